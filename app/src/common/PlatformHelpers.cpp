@@ -1,0 +1,122 @@
+#include "common/PlatformHelpers.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <cstdarg>
+#include <cstdio>
+#include <grp.h>
+#include <pwd.h>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace ka {
+
+bool LaunchIllustrator(QString& error)
+{
+    // Illustrator has no release for this platform: the link falls back to its error path.
+    error = QCoreApplication::translate("ka::App", "Failed to find an installation of the correct version of Illustrator");
+    return false;
+}
+
+bool LaunchPackZ(const QString& folder, QString& error)
+{
+    const QString path = folder + QStringLiteral("/PackZ.app");
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile() || !info.isExecutable()) {
+        error = QCoreApplication::translate("ka::App", "Invalid path set to PackZ");
+        return false;
+    }
+    if (!QProcess::startDetached(path, QStringList())) {
+        error = QCoreApplication::translate("ka::App", "Invalid path set to PackZ");
+        return false;
+    }
+    return true;
+}
+
+bool RunWithAdminRights(const QString& path)
+{
+    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    if (pkexec.isEmpty()) {
+        MacLog("Error Creating Initial Authorization: %d", -1);
+        return false;
+    }
+    // pkexec asks for an administrator's password through the desktop's agent; the child runs on
+    // its own and nothing waits for it.
+    if (!QProcess::startDetached(pkexec, QStringList{path})) {
+        MacLog("Error: %d", -2);
+        return false;
+    }
+    return true;
+}
+
+QStringList AdminGroupNames()
+{
+    return {QStringLiteral("sudo"), QStringLiteral("wheel"), QStringLiteral("admin")};
+}
+
+bool IsMemberOfGroups(const QString& userName, const QStringList& groups)
+{
+    for (const QString& name : groups) {
+        const QByteArray groupName = name.toLocal8Bit();
+        group entry {};
+        group* found = nullptr;
+        QByteArray buffer(16384, '\0');
+        if (getgrnam_r(groupName.constData(), &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found)
+            continue;
+        for (char** member = found->gr_mem; member && *member; ++member) {
+            if (QString::fromLocal8Bit(*member) == userName)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool IsAdminUser()
+{
+    if (getuid() == 0)
+        return true;
+    return IsMemberOfGroups(CurrentUserName(), AdminGroupNames());
+}
+
+QString CurrentUserName()
+{
+    passwd entry {};
+    passwd* found = nullptr;
+    QByteArray buffer(16384, '\0');
+    if (getpwuid_r(getuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found && found->pw_name)
+        return QString::fromUtf8(found->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+namespace {
+QByteArray VFormatLogLine(const char* format, va_list args)
+{
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    return QByteArray(buffer);
+}
+} // namespace
+
+QByteArray FormatLogLine(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const QByteArray line = VFormatLogLine(format, args);
+    va_end(args);
+    return line;
+}
+
+void MacLog(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const QByteArray line = VFormatLogLine(format, args);
+    va_end(args);
+    syslog(LOG_NOTICE, "%s", line.constData());
+}
+
+} // namespace ka

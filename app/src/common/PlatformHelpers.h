@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace ka {
+
+/// Brings the outside artwork editor Illustrator forward, or starts it. Returns false with a
+/// user-facing error text when it is not installed.
+bool LaunchIllustrator(QString& error);
+
+/// Starts the outside PDF editor PackZ from folder + "/PackZ.app". False with an error text when
+/// nothing is there.
+bool LaunchPackZ(const QString& folder, QString& error);
+
+/// Starts the program at path with administrator rights, without waiting for it. The system asks
+/// the user to authorise. Failures go to the system log only.
+bool RunWithAdminRights(const QString& path);
+
+/// Whether the current user belongs to the system's administrator group.
+bool IsAdminUser();
+
+/// The login name of the current user.
+QString CurrentUserName();
+
+/// printf-style line to the system log, cut to 1023 characters. Any thread.
+void MacLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+/// The text MacLog sends: the formatted line, cut to 1023 characters.
+QByteArray FormatLogLine(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+/// Names of the groups whose members count as administrators here.
+QStringList AdminGroupNames();
+
+/// Whether userName is listed as a member of one of the groups (exact comparison).
+bool IsMemberOfGroups(const QString& userName, const QStringList& groups);
+
+} // namespace ka

@@ -1,0 +1,190 @@
+#include "shell/Startup.h"
+
+#include "common/AppGlobals.h"
+#include "common/AppSettings.h"
+#include "common/Oem.h"
+#include "common/PlatformHelpers.h"
+#include "common/SharedDataFolder.h"
+#include "dialogs/MainStatusBar.h"
+#include "dialogs/ProgressDialog.h"
+#include "dialogs/Prompt.h"
+#include "gl/GLFormats.h"
+#include "gl/GLInfo.h"
+#include "raytrace/PluginSearchPath.h"
+#include "shell/App.h"
+#include "shell/Language.h"
+#include "shell/MainWin.h"
+#include "shell/TransparentSplashScreen.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLibraryInfo>
+#include <QNetworkProxyFactory>
+#include <QPainter>
+#include <QUndoStack>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace ka {
+
+namespace {
+
+bool g_handlerInstalled = false;
+
+// Qt's diagnostics are dropped; ZUNO_DEBUG=1 sends them to standard error for developers.
+void StartupMessageHandler(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    static const bool debug = qEnvironmentVariableIntValue("ZUNO_DEBUG") != 0;
+    if (debug)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
+Version ConfigureOpenGL()
+{
+    const GLInfo info = GetGLInfo();
+    const QByteArray text = info.versionText.toUtf8();
+    const Version version(text.constData(), Version::StopAtSpace);
+    if (version >= Version(3, 2, 0))
+        SetDefaultGLVersion(int(version.Major()), int(version.Minor()), info.core);
+    return version;
+}
+
+bool CheckOpenGLVersion(const Version& version)
+{
+    if (version >= Version(3, 2, 0))
+        return true;
+    Prompt::Critical(nullptr, QCoreApplication::translate("ka::App", "Machine Incompatible"),
+                     QCoreApplication::translate("ka::App",
+                                                 "Unable to start application as machine doesn't support at least "
+                                                 "OpenGL 3.2"));
+    return false;
+}
+
+QPixmap PaintSplashPixmap(const QPixmap& picture)
+{
+    QPixmap pixmap = picture;
+    if (pixmap.isNull())
+        return pixmap;
+    QPainter painter(&pixmap);
+    QFont font(QStringLiteral("Arial"), 8, 50, false);
+    painter.setFont(font);
+    const QColor grey(98, 98, 98, 255);
+    painter.setPen(grey);
+    painter.setBrush(QBrush(grey, Qt::SolidPattern));
+    const QString versionText =
+        QCoreApplication::translate("ka::App", "Version") + QLatin1Char(' ') + QLatin1String(kProgramVersion);
+    const int width = QFontMetrics(font).horizontalAdvance(versionText);
+    painter.drawText(QPoint(pixmap.width() - 10 - width, 20), versionText);
+    const QString product = QCoreApplication::translate("ka::App", "Zuno");
+    if (!product.isEmpty())
+        painter.drawText(QPoint(10, 20), product);
+    return pixmap;
+}
+
+void InstallTranslations(App& app, const QString& sharedFolder)
+{
+    const int index = ReadStartupLanguage(sharedFolder);
+    if (index < 0)
+        return;
+    // Qt's own files come with Qt; a copy in the resources folder takes precedence.
+    const QString qtFile = TranslationFilePath(index, 0);
+    if (!app.InstallTranslator(qtFile))
+        app.InstallTranslator(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QLatin1Char('/')
+                              + QFileInfo(qtFile).fileName());
+    app.InstallTranslator(TranslationFilePath(index, 1));
+}
+
+bool IsTrustedForElevation(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISREG(info.st_mode) && info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+int RunZuno(int argc, char** argv)
+{
+    // 1. Diagnostics are not shown to users.
+    if (!g_handlerInstalled) {
+        qInstallMessageHandler(StartupMessageHandler);
+        g_handlerInstalled = true;
+    }
+
+    // 2.-4. OpenGL probe and default surface format, before any Qt GUI object exists.
+    const Version glVersion = ConfigureOpenGL();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    // 5. Application object and branding.
+    App app(argc, argv);
+    static Oem oem;
+    AppGlobals::SetBranding(&oem);
+    QCoreApplication::setApplicationName(oem.String(Oem::ApplicationName));
+    QCoreApplication::setOrganizationName(oem.String(Oem::CompanyName));
+    QCoreApplication::setOrganizationDomain(oem.String(Oem::CompanyDomain));
+
+    // 6.-7.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+
+    // 8. The one settings store.
+    static AppSettings settings;
+    AppGlobals::SetSettings(&settings);
+
+    // 9. Shared data folder and translations.
+    InstallTranslations(app, SharedDataFolder());
+
+    // 10. Refuse machines without OpenGL 3.2.
+    if (!CheckOpenGLVersion(glVersion))
+        return -1;
+
+    // 11. Splash.
+    TransparentSplashScreen splash(PaintSplashPixmap(oem.Image(0)));
+    splash.show();
+    QCoreApplication::processEvents();
+
+    // 12. Ray-tracer plug-in folder.
+    const QByteArray pluginFolder =
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/../Raytrace")).toUtf8();
+    lu::SetPluginSearchPath(pluginFolder.constData());
+
+    // 13.-15. Undo stack, progress driver and status channel, published for the whole program.
+    static QUndoStack undoStack;
+    AppGlobals::SetUndoStack(&undoStack);
+    static ProgressDialog progress;
+    AppGlobals::SetProgressDriver(&progress);
+    static MainStatusBar statusChannel;
+    AppGlobals::SetStatusChannel(&statusChannel);
+
+    // 16.-17. Main window.
+    auto mainWindow = std::make_unique<MainWin>();
+    progress.SetMainWindow(mainWindow.get());
+    mainWindow->show();
+    splash.Finish();
+
+    // 18. Event loop.
+    const int result = QApplication::exec();
+
+    // 19. Install an accepted update: only an updater that no ordinary user can have replaced is elevated.
+    if (mainWindow->UpdateStateValue() == MainWin::UpdateOnExit) {
+        const QString updater = QFileInfo(QCoreApplication::applicationDirPath()
+                                          + QStringLiteral("/../../../autoupdate-osx.app/Contents/MacOS/osx-intel"))
+                                    .absoluteFilePath();
+        if (IsTrustedForElevation(updater))
+            RunWithAdminRights(updater);
+        else
+            MacLog("Updater not started: %s is missing or not protected", qPrintable(updater));
+    }
+
+    // 20. Tear down: main window first, then (on return) the splash and the application object.
+    progress.SetMainWindow(nullptr);
+    statusChannel.SetMainWindow(nullptr);
+    mainWindow.reset();
+    return result;
+}
+
+} // namespace ka

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "gl/Version.h"
+
+#include <QPixmap>
+#include <QString>
+
+namespace ka {
+
+class App;
+
+/// The program's version as shown on the splash and compared by the welcome messages.
+constexpr const char* kProgramVersion = "5.5.6";
+
+/// The whole start-up, event loop and tear-down of the program; returns main's exit code.
+int RunZuno(int argc, char** argv);
+
+/// Probes the machine's OpenGL, parses its version and, from 3.2 on, makes it the default surface
+/// format (core profile when obtained). Runs before the application object exists.
+Version ConfigureOpenGL();
+
+/// Refuses a machine below OpenGL 3.2 with the "Machine Incompatible" message; true when it may start.
+bool CheckOpenGLVersion(const Version& version);
+
+/// The splash picture with the version text and the product name painted on it.
+QPixmap PaintSplashPixmap(const QPixmap& picture);
+
+/// Installs Qt's and the program's translations of the language stored in the shared data folder.
+void InstallTranslations(App& app, const QString& sharedFolder);
+
+/// Whether an executable may be started with administrator rights: a regular file owned by root
+/// that neither its group nor others can change.
+bool IsTrustedForElevation(const QString& path);
+
+} // namespace ka

@@ -1,0 +1,50 @@
+#include "model/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ExceptionTest, MessageWithAndWithoutSourceLocation)
+{
+    struct Case
+    {
+        const char* file;
+        int line;
+        int code;
+        QString expected;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 0, QStringLiteral("Unable to read")},
+        {nullptr, 42, 7, QStringLiteral("Unable to read")},
+        {"app/src/model/Mesh.cpp", 42, 2, QStringLiteral("Unable to read\nFile: app/src/model/Mesh.cpp\nLine: 42 ")},
+        {"d\xc3\xa9j\xc3\xa0.cpp", 1, 0, QString::fromUtf8("Unable to read\nFile: d\xc3\xa9j\xc3\xa0.cpp\nLine: 1 ")},
+    };
+    for (const Case& c : cases) {
+        const ka::Exception e(QStringLiteral("Unable to read"), c.code, c.file, c.line);
+        EXPECT_EQ(e.Message(), c.expected);
+        EXPECT_EQ(e.Code(), c.code);
+    }
+}
+
+TEST(ExceptionTest, CopiesKeepMessageAndCode)
+{
+    ka::Exception a(QStringLiteral("first"), 3);
+    ka::Exception b(QStringLiteral("second"), 9);
+    b = a;
+    EXPECT_EQ(b.Message(), QStringLiteral("first"));
+    EXPECT_EQ(b.Code(), 3);
+    ka::Exception& self = a;
+    a = self;
+    EXPECT_EQ(a.Message(), QStringLiteral("first"));
+    const ka::Exception c(b);
+    EXPECT_EQ(c.Code(), 3);
+    try {
+        KA_THROW(QStringLiteral("thrown"), 5);
+    } catch (const ka::Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("thrown\nFile: ")));
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("ExceptionTest.cpp\nLine: %1 ").arg(__LINE__ - 3)));
+        EXPECT_EQ(e.Code(), 5);
+    }
+}
+
+} // namespace

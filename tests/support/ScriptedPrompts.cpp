@@ -1,0 +1,58 @@
+#include "support/ScriptedPrompts.h"
+
+namespace ka::testing {
+
+ScriptedPrompts& ScriptedPrompts::Instance()
+{
+    static ScriptedPrompts prompts;
+    return prompts;
+}
+
+void ScriptedPrompts::AnswerMessage(int answer)
+{
+    m_messageAnswers.enqueue(answer);
+}
+
+void ScriptedPrompts::AnswerFiles(const QStringList& paths)
+{
+    m_fileAnswers.enqueue(paths);
+}
+
+int ScriptedPrompts::Message(const MessageRequest& request)
+{
+    m_messages.append(request);
+    if (!m_messageAnswers.isEmpty())
+        return m_messageAnswers.dequeue();
+    ++m_unexpected;
+    if (!request.customButtons.isEmpty())
+        return request.defaultCustomButton;
+    if (request.defaultButton != QMessageBox::NoButton)
+        return request.defaultButton;
+    for (QMessageBox::StandardButton escape : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok}) {
+        if (request.buttons.testFlag(escape))
+            return escape;
+    }
+    return QMessageBox::NoButton;
+}
+
+QStringList ScriptedPrompts::Files(const FileRequest& request, QString* selectedFilter)
+{
+    m_files.append(request);
+    if (selectedFilter)
+        *selectedFilter = request.selectedFilter;
+    if (!m_fileAnswers.isEmpty())
+        return m_fileAnswers.dequeue();
+    ++m_unexpected;
+    return QStringList();
+}
+
+void ScriptedPrompts::Reset()
+{
+    m_messageAnswers.clear();
+    m_fileAnswers.clear();
+    m_messages.clear();
+    m_files.clear();
+    m_unexpected = 0;
+}
+
+} // namespace ka::testing

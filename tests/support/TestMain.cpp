@@ -1,0 +1,104 @@
+// Shared main of every test program: one QApplication per run, with settings, XDG folders and the
+// shared data folder in a temporary folder, the process-wide objects published as start-up does,
+// and every prompt answered by script.
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+#include "common/AppGlobals.h"
+#include "common/AppSettings.h"
+#include "common/Oem.h"
+#include "common/SharedDataFolder.h"
+#include "dialogs/MainStatusBar.h"
+#include "dialogs/ProgressDialog.h"
+#include "dialogs/Prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <cstring>
+
+namespace ka::testing {
+void SetTestRoot(const QString& root);
+}
+
+namespace {
+
+// Fails a test that showed prompts nobody scripted an answer for, then clears the script.
+class PromptCheck : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { ka::testing::ScriptedPrompts::Instance().Reset(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        auto& prompts = ka::testing::ScriptedPrompts::Instance();
+        if (prompts.Unexpected() > 0) {
+            QString titles;
+            for (const ka::MessageRequest& m : prompts.Messages())
+                titles += QStringLiteral(" [%1: %2]").arg(m.title, m.text);
+            ADD_FAILURE() << prompts.Unexpected() << " unexpected prompt(s) with no scripted answer:"
+                          << titles.toStdString();
+        }
+        prompts.Reset();
+    }
+};
+
+void SetEnv(const char* name, const QString& value)
+{
+    qputenv(name, value.toLocal8Bit());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zuno-test-XXXXXX"));
+    if (!root.isValid())
+        return 2;
+    const QString base = root.path();
+    for (const char* sub : {"config", "data", "cache", "runtime", "shared"})
+        QDir().mkpath(base + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(base + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    SetEnv("XDG_CONFIG_HOME", base + QStringLiteral("/config"));
+    SetEnv("XDG_DATA_HOME", base + QStringLiteral("/data"));
+    SetEnv("XDG_CACHE_HOME", base + QStringLiteral("/cache"));
+    SetEnv("XDG_RUNTIME_DIR", base + QStringLiteral("/runtime"));
+    SetEnv(ka::kSharedDataFolderEnv, base + QStringLiteral("/shared"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, base + QStringLiteral("/config"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, base + QStringLiteral("/config"));
+    ka::testing::SetTestRoot(base);
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    // The process-wide objects, as start-up publishes them.
+    static ka::Oem oem;
+    QCoreApplication::setApplicationName(oem.String(ka::Oem::ApplicationName));
+    QCoreApplication::setOrganizationName(oem.String(ka::Oem::CompanyName));
+    QCoreApplication::setOrganizationDomain(oem.String(ka::Oem::CompanyDomain));
+    ka::AppGlobals::SetBranding(&oem);
+    static ka::AppSettings settings;
+    ka::AppGlobals::SetSettings(&settings);
+    static QUndoStack undoStack;
+    ka::AppGlobals::SetUndoStack(&undoStack);
+    static ka::ProgressDialog progress;
+    ka::AppGlobals::SetProgressDriver(&progress);
+    static ka::MainStatusBar statusChannel;
+    ka::AppGlobals::SetStatusChannel(&statusChannel);
+
+    ka::Prompt::SetHandler(&ka::testing::ScriptedPrompts::Instance());
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PromptCheck);
+
+    const int result = RUN_ALL_TESTS();
+    ka::Prompt::SetHandler(nullptr);
+    return result;
+}
