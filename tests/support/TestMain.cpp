@@ -22,10 +22,14 @@
 #include <QUndoStack>
 
 #include <cstring>
+#include <memory>
 
 namespace ka::testing {
 void SetTestRoot(const QString& root);
 }
+
+// A test program may build its own application object (the shell's tests use the program's own).
+QApplication* ZunoCreateTestApplication(int& argc, char** argv) __attribute__((weak));
 
 namespace {
 
@@ -78,7 +82,8 @@ int main(int argc, char** argv)
     ka::testing::SetTestRoot(base);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    std::unique_ptr<QApplication> app(ZunoCreateTestApplication ? ZunoCreateTestApplication(argc, argv)
+                                                                 : new QApplication(argc, argv));
 
     // The process-wide objects, as start-up publishes them.
     static ka::Oem oem;

@@ -1,0 +1,133 @@
+#include "dialogs/ExtendedQProgressDialog.h"
+#include "dialogs/ProgressDialog.h"
+#include "dialogs/ProgressEvents.h"
+
+#include "common/AppGlobals.h"
+#include "dialogs/MainStatusBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QFutureWatcher>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <atomic>
+
+namespace {
+
+TEST(ProgressDialogTest, EventTypesAreRegisteredInOrder)
+{
+    // The test main built the driver, then the status channel, as start-up does.
+    const int title = ka::SetTitleEvent::Type();
+    EXPECT_EQ(ka::SetRangeEvent::Type(), title - 1);
+    EXPECT_EQ(ka::SetLabelEvent::Type(), title - 2);
+    EXPECT_EQ(ka::SetPositionEvent::Type(), title - 3);
+    EXPECT_EQ(SetMessageEvent::Type(), title - 4);
+}
+
+TEST(ProgressDialogTest, SettersKeepValuesWithoutAWindow)
+{
+    ka::ProgressDialog driver;
+    driver.SetPosition(5);
+    driver.SetMaximum(-1);
+    EXPECT_EQ(driver.Maximum(), 0) << "-1 is a busy indicator";
+    EXPECT_EQ(driver.Position(), 5) << "-1 keeps the position";
+    driver.SetMaximum(40);
+    EXPECT_EQ(driver.Maximum(), 40);
+    EXPECT_EQ(driver.Position(), 0);
+    driver.SetTitle(QStringLiteral("Saving"));
+    EXPECT_EQ(driver.Title(), QStringLiteral("Saving"));
+    EXPECT_EQ(driver.Window(), nullptr);
+}
+
+TEST(ProgressDialogTest, WindowFollowsAWorkerAndClosesWhenItFinishes)
+{
+    ka::ProgressDialog driver;
+    QMainWindow main;
+    driver.SetMainWindow(&main);
+    QFutureWatcher<void> watcher;
+    std::atomic<bool> windowSeen{false};
+    std::atomic<bool> inspected{false};
+    QString labelSeen;
+    int valueSeen = -1;
+    int maximumSeen = -1;
+    QTimer::singleShot(0, [&] {
+        // Runs inside the modal loop: the window exists now.
+        windowSeen = driver.Window() != nullptr;
+        watcher.setFuture(QtConcurrent::run([&] {
+            driver.SetMaximum(10);
+            driver.SetPosition(7);
+            driver.SetLabelText(QStringLiteral("Writing meshes"));
+            while (!inspected)
+                QThread::msleep(2);
+        }));
+        QTimer::singleShot(100, [&] {
+            if (auto* w = driver.Window()) {
+                labelSeen = w->labelText();
+                valueSeen = w->value();
+                maximumSeen = w->maximum();
+            }
+            inspected = true;
+        });
+    });
+    driver.WatchFinished(&watcher);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* w = driver.Window())
+            w->done(QDialog::Rejected);
+    });
+    guard.start(5000);
+    driver.Start(QStringLiteral("Saving Project"), QStringLiteral("Please wait"), true);
+    EXPECT_TRUE(guard.isActive()) << "closed by the operation, not by the guard";
+    EXPECT_TRUE(windowSeen);
+    EXPECT_EQ(driver.Window(), nullptr);
+    EXPECT_EQ(maximumSeen, 10);
+    EXPECT_EQ(valueSeen, 7);
+    EXPECT_EQ(labelSeen, QStringLiteral("Writing meshes"));
+}
+
+class CountingObserver : public ka::ThreadObserver
+{
+public:
+    void abort() override { ++aborts; }
+    std::atomic<int> aborts{0};
+};
+
+TEST(ProgressDialogTest, CancelAbortsRegisteredObservers)
+{
+    ka::ProgressDialog driver;
+    CountingObserver observer;
+    driver.AddObserver(&observer);
+    driver.AddObserver(&observer); // twice keeps one entry
+    QTimer::singleShot(0, [&] {
+        if (auto* w = driver.Window()) {
+            if (auto* button = w->findChild<QPushButton*>())
+                button->click();
+        }
+    });
+    driver.Start(QStringLiteral("Loading"), QStringLiteral("Loading Project File : a.zun"), false);
+    EXPECT_EQ(observer.aborts.load(), 1);
+    EXPECT_TRUE(ka::ThreadObserverRegistry::Instance().Contains(&observer)) << "observers remove themselves";
+    driver.RemoveObserver(&observer);
+    EXPECT_FALSE(ka::ThreadObserverRegistry::Instance().Contains(&observer));
+}
+
+TEST(ProgressDialogTest, WindowTakesPostedEvents)
+{
+    ka::ExtendedQProgressDialog window;
+    QCoreApplication::postEvent(&window, new ka::SetTitleEvent(QStringLiteral("T")));
+    QCoreApplication::postEvent(&window, new ka::SetRangeEvent(50));
+    QCoreApplication::postEvent(&window, new ka::SetPositionEvent(20));
+    QCoreApplication::postEvent(&window, new ka::SetLabelEvent(QStringLiteral("L")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("T"));
+    EXPECT_EQ(window.maximum(), 50);
+    EXPECT_EQ(window.value(), 20);
+    EXPECT_EQ(window.labelText(), QStringLiteral("L"));
+}
+
+} // namespace
