@@ -22,6 +22,7 @@
 #include <QLibraryInfo>
 #include <QNetworkProxyFactory>
 #include <QPainter>
+#include <QScreen>
 #include <QUndoStack>
 
 #include <sys/stat.h>
@@ -144,6 +145,8 @@ int RunZuno(int argc, char** argv)
 
     // 11. Splash.
     TransparentSplashScreen splash(PaintSplashPixmap(oem.Image(0)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        splash.move(screen->availableGeometry().center() - splash.rect().center());
     splash.show();
     QCoreApplication::processEvents();
 
@@ -164,6 +167,7 @@ int RunZuno(int argc, char** argv)
     auto mainWindow = std::make_unique<MainWin>();
     progress.SetMainWindow(mainWindow.get());
     mainWindow->show();
+    splash.raise(); // stays in front also where no window manager honours the on-top hint
     splash.Finish();
 
     // 18. Event loop.
