@@ -1,5 +1,8 @@
 #include "geometry/AABoundingBox.h"
 
+#include "model/DocumentReader.h"
+#include "model/DocumentWriter.h"
+
 #include <QMatrix4x4>
 
 #include <algorithm>
@@ -53,14 +56,18 @@ AABoundingBox::AABoundingBox(const AABoundingBox& box, const QMatrix4x4& matrix)
     *this = matrix * box;
 }
 
-AABoundingBox& AABoundingBox::operator=(const AABoundingBox& other)
+void AABoundingBox::Read(DocumentReader& reader)
 {
-    if (this != &other) {
-        valid = other.valid;
-        minima = other.minima;
-        maxima = other.maxima;
-    }
-    return *this;
+    reader.ReadValue(QStringLiteral("valid"), valid);
+    reader.ReadValue(QStringLiteral("minima"), minima);
+    reader.ReadValue(QStringLiteral("maxima"), maxima);
+}
+
+void AABoundingBox::Write(DocumentWriter& writer) const
+{
+    writer.WriteValue(QStringLiteral("valid"), valid);
+    writer.WriteValue(QStringLiteral("minima"), minima);
+    writer.WriteValue(QStringLiteral("maxima"), maxima);
 }
 
 void AABoundingBox::Widen(const QVector3D& p)

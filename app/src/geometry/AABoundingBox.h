@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Serialise.h"
+
 #include <QPointF>
 #include <QVector>
 #include <QVector2D>
@@ -15,7 +17,9 @@ namespace ka {
 /// shrunk to a point. Widening an empty box first makes it the degenerate box at the first point.
 /// Nothing keeps minima below maxima: the two-corner constructor stores what it is given, and the
 /// widening operations compare strictly per axis, so a NaN coordinate never replaces a corner.
-class AABoundingBox
+/// Stored as a nested record ("valid", "minima", "maxima"); a key missing from a file leaves that
+/// member as it was.
+class AABoundingBox : public Serialise
 {
 public:
     AABoundingBox() = default;
@@ -29,7 +33,10 @@ public:
     /// The box around the eight corners of box mapped through matrix; an empty box stays empty.
     AABoundingBox(const AABoundingBox& box, const QMatrix4x4& matrix);
 
-    AABoundingBox& operator=(const AABoundingBox& other);
+    AABoundingBox& operator=(const AABoundingBox& other) = default;
+
+    void Read(DocumentReader& reader) override;
+    void Write(DocumentWriter& writer) const override;
 
     void AddPoint(const QVector3D& p);
     void AddPoint(float x, float y, float z);
