@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QString>
+#include <QtGlobal>
+
+#include <iterator>
+
+class QDataStream;
+class QIODevice;
+
+namespace ka::archive {
+
+/// "!PAK": the first four bytes of every keyed archive.
+constexpr quint32 kMagic = 0x2150414Bu;
+/// Stands in a field's length until the field is complete.
+constexpr quint32 kLengthPlaceholder = 0xDEADBEEFu;
+/// The archive version of every ordinary save, and of files older releases read.
+constexpr int kStreamVersion = 4;
+constexpr int kBlockVersion = 2;
+/// How much of the payload a metadata-only read inflates to find the "meta" record.
+constexpr int kMetaPrefixBytes = 50000;
+
+/// The key of the root field of every archive.
+QString RootKey();
+/// The key of the one record of a single-object file.
+QString SingleKey();
+/// The key of the metadata record that library files store first.
+QString MetaKey();
+
+/// Sets the byte layout every archive stream uses, whatever Qt's defaults are: big-endian,
+/// floats as 8-byte doubles, and the value layouts of stream version 17 (Qt 5.6).
+void ConfigureStream(QDataStream& stream);
+
+/// A text of the archive, translated in the application's context.
+QString Tr(const char* text);
+
+/// The open writers or readers of the process by their payload device, so a record's Write or
+/// Read can find the writer or reader behind the stream it is handed. Any thread.
+template <typename Owner>
+class DeviceRegistry
+{
+public:
+    void Enter(QIODevice* device, Owner* owner)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_owners.insert(device, owner);
+    }
+    void Leave(Owner* owner)
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_owners.begin(); it != m_owners.end();)
+            it = it.value() == owner ? m_owners.erase(it) : std::next(it);
+    }
+    Owner* Find(QIODevice* device)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_owners.value(device, nullptr);
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QIODevice*, Owner*> m_owners;
+};
+
+} // namespace ka::archive

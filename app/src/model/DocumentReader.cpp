@@ -1,0 +1,494 @@
+#include "model/DocumentReader.h"
+
+#include "formats/Compression.h"
+#include "model/ArchiveFormat.h"
+#include "model/Exception.h"
+#include "model/Hash.h"
+
+#include <QDir>
+#include <QIcon>
+#include <QImageReader>
+#include <QMutexLocker>
+#include <QPixmap>
+#include <QSize>
+
+#include <algorithm>
+#include <limits>
+
+namespace ka {
+
+namespace {
+
+archive::DeviceRegistry<DocumentReader>& Readers()
+{
+    static archive::DeviceRegistry<DocumentReader> registry;
+    return registry;
+}
+
+// Image data that claims more pixels than its bytes could describe is damaged. The most any
+// image codec Qt reads can pack into one byte is about 8 × 1032 pixels (a one-bit PNG at zlib's
+// largest ratio); small images are always allowed.
+constexpr qint64 kFreeImagePixels = 65536;
+constexpr qint64 kMaxPixelsPerByte = 8 * kZlibMaxRatio;
+
+// Smallest stored icon entry: image flag, file name length, size (two ints), mode and state.
+constexpr qint64 kMinIconEntryBytes = 4 + 4 + 8 + 4 + 4;
+
+} // namespace
+
+DocumentReader::DocumentReader(QIODevice* device, bool metaOnly)
+    : m_in(device),
+      m_currentKey(archive::RootKey()),
+      m_metaOnly(metaOnly)
+{
+    archive::ConfigureStream(m_in);
+    ThreadObserverRegistry::Instance().AddObserver(this);
+    try {
+        quint32 magic = 0;
+        m_in >> magic;
+        CheckStream(m_in);
+        if (magic != archive::kMagic)
+            throw Exception(archive::Tr("Unable to identify file"), 0);
+        m_in >> m_version;
+        CheckStream(m_in);
+
+        QIODevice* payloadDevice = nullptr;
+        if (m_version > 3 && !metaOnly) {
+            m_payloadFile.setFileTemplate(QDir::tempPath() + QStringLiteral("/zuno-payload-XXXXXX"));
+            if (!m_payloadFile.open())
+                throw Exception(archive::Tr("Unable to open uncompress temp file"), 0);
+            bool complete = false;
+            if (!UncompressDevice(device, &m_payloadFile, &complete))
+                throw Exception(archive::Tr("Unable to write to uncompress file %1").arg(m_payloadFile.fileName()), 0);
+            if (!m_payloadFile.flush() || !m_payloadFile.seek(0))
+                throw Exception(archive::Tr("Unable to write to uncompress file %1").arg(m_payloadFile.fileName()), 0);
+            // A file cut short inside its compressed payload is damaged even where the cut falls
+            // between fields: later keys must not silently read as absent.
+            if (!complete)
+                ThrowPastEnd();
+            payloadDevice = &m_payloadFile;
+        } else {
+            QByteArray payload;
+            if (m_version > 3) {
+                m_compressedStart = device->pos();
+                payload = UncompressStream(m_in, archive::kMetaPrefixBytes);
+            } else if (metaOnly) {
+                // Over the block's length and the stated size of the compressed form.
+                device->seek(device->pos() + 8);
+                m_compressedStart = device->pos();
+                payload = UncompressStream(m_in, archive::kMetaPrefixBytes);
+            } else {
+                QByteArray block;
+                m_in >> block;
+                payload = UncompressQtBlock(block.constData(), block.size(), std::numeric_limits<int>::max());
+            }
+            m_payloadBuffer.setData(payload);
+            if (!m_payloadBuffer.open(QIODevice::ReadOnly))
+                throw Exception(archive::Tr("Unable to read"), 0);
+            payloadDevice = &m_payloadBuffer;
+        }
+        m_payload.setDevice(payloadDevice);
+        archive::ConfigureStream(m_payload);
+        Readers().Enter(payloadDevice, this);
+
+        m_occurrences.append(0);
+        m_counts.append(1);
+        m_fieldEnds.append(PayloadSize());
+        m_fieldPos = 0;
+        m_contentStart = 8;
+        BuildIndex(metaOnly ? "single" : nullptr);
+    } catch (...) {
+        ThreadObserverRegistry::Instance().RemoveObserver(this);
+        Readers().Leave(this);
+        throw;
+    }
+}
+
+DocumentReader::~DocumentReader()
+{
+    Close();
+}
+
+void DocumentReader::abort()
+{
+    QMutexLocker lock(&m_mutex);
+    m_aborted = true;
+}
+
+bool DocumentReader::Aborted() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_aborted;
+}
+
+bool DocumentReader::IsCancel(const Exception& e)
+{
+    return e.Code() == 2 && e.Message() == archive::Tr("Write aborted");
+}
+
+int DocumentReader::IdentifyFile(QIODevice* device)
+{
+    if (!device)
+        return -1;
+    const qint64 start = device->pos();
+    QDataStream stream(device);
+    archive::ConfigureStream(stream);
+    quint32 magic = 0;
+    stream >> magic;
+    if (stream.status() != QDataStream::Ok || magic != archive::kMagic)
+        return -1;
+    qint32 version = 0;
+    stream >> version;
+    device->seek(start);
+    return version;
+}
+
+void DocumentReader::CheckStream(QDataStream& stream)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_aborted)
+            throw Exception(archive::Tr("Write aborted"), 2);
+        if (m_state == Closed)
+            throw Exception(archive::Tr("Writer closed"), 3);
+    }
+    switch (stream.status()) {
+    case QDataStream::ReadPastEnd:
+        ThrowPastEnd();
+    case QDataStream::ReadCorruptData:
+        ThrowCorrupt();
+    default:
+        break;
+    }
+}
+
+void DocumentReader::ThrowCorrupt() const
+{
+    throw Exception(archive::Tr("Read corrupt data"), 1);
+}
+
+void DocumentReader::ThrowPastEnd() const
+{
+    throw Exception(archive::Tr("Read past end"), 0);
+}
+
+qint64 DocumentReader::PayloadSize() const
+{
+    return m_payload.device() ? m_payload.device()->size() : 0;
+}
+
+void DocumentReader::SeekPayload(qint64 position)
+{
+    QIODevice* device = m_payload.device();
+    if (!device || position < 0 || position > device->size() || !device->seek(position))
+        ThrowPastEnd();
+}
+
+void DocumentReader::RequireCount(qint64 count, qint64 minSize)
+{
+    if (count < 0)
+        ThrowCorrupt();
+    const qint64 position = m_payload.device()->pos();
+    const qint64 need = count * std::max<qint64>(minSize, 1);
+    if (need > m_fieldEnds.last() - position)
+        ThrowCorrupt(); // more than the field holds: a damaged count
+    if (need > PayloadSize() - position)
+        ThrowPastEnd();
+}
+
+void DocumentReader::ExtendPayload(qint64 end)
+{
+    // Inflate again from the start, as far as the record being read reaches; never further than
+    // the compressed bytes that remain could possibly inflate.
+    QIODevice* device = m_in.device();
+    const qint64 possible = (device->size() - m_compressedStart) * kZlibMaxRatio + 1024;
+    if (!device->seek(m_compressedStart))
+        ThrowPastEnd();
+    const qint64 want = std::min({end, possible, qint64(std::numeric_limits<int>::max())});
+    const QByteArray more = UncompressStream(m_in, int(want));
+    if (more.size() <= m_payloadBuffer.size())
+        return;
+    const qint64 position = m_payloadBuffer.pos();
+    m_payloadBuffer.close();
+    m_payloadBuffer.setData(more);
+    if (!m_payloadBuffer.open(QIODevice::ReadOnly))
+        throw Exception(archive::Tr("Unable to read"), 0);
+    m_payloadBuffer.seek(position);
+}
+
+void DocumentReader::BuildIndex(const char* stopKey)
+{
+    CheckStream(m_payload);
+    quint32 hash = 0;
+    m_payload >> hash;
+    CheckStream(m_payload);
+    if (hash != HashString(m_currentKey))
+        throw Exception(archive::Tr("File read error, mismatch hashes"), 0);
+    quint32 length = 0;
+    m_payload >> length;
+    CheckStream(m_payload);
+    const qint64 end = m_payload.device()->pos() + qint64(length);
+    if (end > PayloadSize()) {
+        if (!m_metaOnly)
+            ThrowPastEnd();
+        // Metadata-only: the root and "single" reach far beyond the inflated start, which is
+        // expected; the metadata record itself is inflated as far as it needs.
+        if (m_indexes.size() >= 2)
+            ExtendPayload(end);
+    }
+
+    SeekPayload(m_contentStart);
+    const quint32 stopHash = stopKey ? HashString(QString::fromLatin1(stopKey)) : 0;
+    QMap<quint32, QVector<qint64>> index;
+    for (qint64 position = m_payload.device()->pos(); position < end; position = m_payload.device()->pos()) {
+        if (end - position < 8)
+            ThrowCorrupt(); // a child header that does not fit in its parent
+        quint32 childHash = 0;
+        quint32 childLength = 0;
+        m_payload >> childHash;
+        CheckStream(m_payload);
+        m_payload >> childLength;
+        CheckStream(m_payload);
+        index[childHash].append(position);
+        if (stopKey && childHash == stopHash)
+            break;
+        const qint64 next = position + 8 + qint64(childLength);
+        if (next > end)
+            ThrowCorrupt(); // a child reaching past its parent: the lengths are damaged
+        SeekPayload(next);
+    }
+    m_indexes.append(index);
+}
+
+void DocumentReader::PopIndex()
+{
+    if (!m_indexes.isEmpty())
+        m_indexes.removeLast();
+}
+
+bool DocumentReader::Find(const QString& key, qint64& start) const
+{
+    if (m_indexes.isEmpty() || m_occurrences.isEmpty())
+        return false;
+    const QMap<quint32, QVector<qint64>>& index = m_indexes.last();
+    const auto it = index.constFind(HashString(key));
+    if (it == index.constEnd())
+        return false;
+    const int occurrence = m_occurrences.last();
+    if (occurrence < 0 || occurrence >= it->size())
+        return false;
+    start = it->at(occurrence);
+    return true;
+}
+
+void DocumentReader::EnterField(qint64 start, const QString& key)
+{
+    m_fieldPos = start;
+    m_currentKey = key;
+    SeekPayload(start + 4);
+    quint32 length = 0;
+    m_payload >> length;
+    CheckStream(m_payload);
+    m_occurrences.append(0);
+    m_counts.append(1);
+    m_fieldEnds.append(start + 8 + qint64(length));
+    m_contentStart = start + 8;
+}
+
+bool DocumentReader::EnterByKey(const QString& key)
+{
+    CheckStream(m_payload);
+    qint64 start = 0;
+    if (!Find(key, start))
+        return false;
+    EnterField(start, key);
+    return true;
+}
+
+void DocumentReader::LeaveField()
+{
+    if (!m_occurrences.isEmpty())
+        m_occurrences.removeLast();
+    if (!m_counts.isEmpty())
+        m_counts.removeLast();
+    if (!m_fieldEnds.isEmpty())
+        m_fieldEnds.removeLast();
+}
+
+bool DocumentReader::BeginField(const QString& key)
+{
+    if (!EnterByKey(key))
+        return false;
+    qint32 count = 0;
+    m_payload >> count;
+    CheckStream(m_payload);
+    m_counts.last() = count;
+    m_contentStart = m_payload.device()->pos();
+    return true;
+}
+
+void DocumentReader::EndField()
+{
+    LeaveField();
+}
+
+bool DocumentReader::ReadValue(const QString& key, bool& value) { return ReadScalar(key, value); }
+bool DocumentReader::ReadValue(const QString& key, qint8& value) { return ReadScalar(key, value); }
+bool DocumentReader::ReadValue(const QString& key, quint8& value) { return ReadScalar(key, value); }
+bool DocumentReader::ReadValue(const QString& key, qint16& value) { return ReadScalar(key, value); }
+bool DocumentReader::ReadValue(const QString& key, quint16& value) { return ReadScalar(key, value); }
+bool DocumentReader::ReadValue(const QString& key, qint32& value) { return ReadScalar(key, value); }
+bool DocumentReader::ReadValue(const QString& key, quint32& value) { return ReadScalar(key, value); }
+bool DocumentReader::ReadValue(const QString& key, qint64& value) { return ReadScalar(key, value); }
+bool DocumentReader::ReadValue(const QString& key, quint64& value) { return ReadScalar(key, value); }
+bool DocumentReader::ReadValue(const QString& key, double& value) { return ReadScalar(key, value); }
+
+void DocumentReader::ReadBool(bool& value)
+{
+    quint8 byte = 0;
+    m_payload >> byte;
+    if (m_payload.status() == QDataStream::Ok)
+        value = byte == 1;
+}
+
+QImage DocumentReader::DecodeImage(const char* formatHint)
+{
+    QIODevice* device = m_payload.device();
+    const qint64 remaining = std::max<qint64>(0, std::min(m_fieldEnds.last(), PayloadSize()) - device->pos());
+    QImageReader reader(device, formatHint ? QByteArray(formatHint) : QByteArray());
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kFreeImagePixels + kMaxPixelsPerByte * remaining)
+        ThrowCorrupt();
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    return image;
+}
+
+void DocumentReader::ReadImage(QImage& image)
+{
+    qint32 flag = 0;
+    m_payload >> flag;
+    if (m_payload.status() != QDataStream::Ok)
+        return;
+    if (flag == 0) {
+        image = QImage();
+        return;
+    }
+    const QImage decoded = DecodeImage("png");
+    if (decoded.isNull()) {
+        m_payload.setStatus(QDataStream::ReadPastEnd); // as Qt reads images: undecodable data
+        return;
+    }
+    image = decoded;
+}
+
+void DocumentReader::ReadIcon(QIcon& icon)
+{
+    const qint64 keyPos = m_payload.device()->pos();
+    QString engine;
+    m_payload >> engine;
+    if (m_payload.status() != QDataStream::Ok)
+        return;
+    if (engine != QLatin1String("QPixmapIconEngine")) {
+        // Theme names and plugin engines: Qt's own reading.
+        SeekPayload(keyPos);
+        m_payload >> icon;
+        return;
+    }
+    qint32 count = 0;
+    m_payload >> count;
+    if (m_payload.status() != QDataStream::Ok)
+        return;
+    RequireCount(count, kMinIconEntryBytes);
+    QIcon result;
+    for (qint32 i = 0; i < count; ++i) {
+        QImage image;
+        QString fileName;
+        QSize size;
+        quint32 mode = 0;
+        quint32 state = 0;
+        ReadImage(image);
+        m_payload >> fileName >> size >> mode >> state;
+        if (m_payload.status() != QDataStream::Ok)
+            return;
+        // Entries naming a file instead of holding pixels are left out: a file read from the
+        // archive never decides which local files get opened.
+        if (image.isNull() || mode > QIcon::Selected || state > QIcon::Off)
+            continue;
+        result.addPixmap(QPixmap::fromImage(image), QIcon::Mode(mode), QIcon::State(state));
+    }
+    icon = result;
+}
+
+bool DocumentReader::ReadEncodedImage(const QString& key, QImage& image)
+{
+    if (!EnterByKey(key))
+        return false;
+    qint32 flag = 0;
+    m_payload >> flag;
+    CheckStream(m_payload);
+    QImage result;
+    if (flag == 1)
+        result = DecodeImage(nullptr);
+    CheckStream(m_payload);
+    LeaveField();
+    image = result;
+    return true;
+}
+
+bool DocumentReader::ReadEncodedImages(const QString& key, QVector<QImage>& images)
+{
+    if (!EnterByKey(key))
+        return false;
+    qint32 count = 0;
+    m_payload >> count;
+    CheckStream(m_payload);
+    RequireCount(count, 4);
+    images.resize(count);
+    for (qint32 i = 0; i < count; ++i) {
+        qint32 flag = 0;
+        m_payload >> flag;
+        CheckStream(m_payload);
+        images[i] = flag == 1 ? DecodeImage(nullptr) : QImage();
+        CheckStream(m_payload);
+    }
+    LeaveField();
+    return true;
+}
+
+bool DocumentReader::ReadRawBytes(const QString& key, QVector<unsigned char>& bytes)
+{
+    if (!BeginField(key))
+        return false;
+    const qint32 count = m_counts.last();
+    RequireCount(count, 1);
+    bytes.resize(count);
+    if (count > 0 && m_payload.readRawData(reinterpret_cast<char*>(bytes.data()), count) != count)
+        ThrowPastEnd();
+    CheckStream(m_payload);
+    EndField();
+    return true;
+}
+
+void DocumentReader::Close()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_state == Open && !m_aborted) {
+            PopIndex();
+            LeaveField();
+            m_state = Closed;
+        }
+    }
+    // Never under m_mutex: the progress window holds the registry's lock while it calls abort.
+    ThreadObserverRegistry::Instance().RemoveObserver(this);
+    Readers().Leave(this);
+}
+
+DocumentReader* DocumentReader::ForDevice(QIODevice* device)
+{
+    return Readers().Find(device);
+}
+
+} // namespace ka

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "model/ArchiveTraits.h"
+#include "model/ThreadObserver.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QImage>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QTemporaryFile>
+#include <QVariant>
+#include <QVector>
+
+class QIODevice;
+
+namespace ka {
+
+/// \brief Writes one keyed archive onto a device the caller has opened for writing.
+///
+/// Records write themselves field by field through Write, nesting sub-records and lists freely;
+/// Close compresses the payload onto the device. Every stream operation is checked, so a failing
+/// device or a cancel from another thread (abort, reached through the progress window) ends the
+/// write with a ka::Exception. A cancelled or failed writer never completes the archive: whoever
+/// owns the device discards its content (SaveSingleObject writes to a temporary file for this).
+class DocumentWriter : public ThreadObserver
+{
+public:
+    /// Version 4 for every ordinary save (streamed compression); 2 for files older releases read
+    /// (the payload held in memory and compressed in one block).
+    DocumentWriter(QIODevice* device, const QMap<QString, QVariant>& options = {}, int version = 4);
+    ~DocumentWriter() override;
+
+    DocumentWriter(const DocumentWriter&) = delete;
+    DocumentWriter& operator=(const DocumentWriter&) = delete;
+
+    /// Stops the writer from any thread: the next check on the writing thread throws "Write aborted".
+    void abort() override;
+
+    /// Throws when the writer was aborted or closed, or a stream failed; otherwise does nothing.
+    void CheckStream(QDataStream& stream);
+
+    /// Writes a field header with a length placeholder; start receives the position after it.
+    void BeginField(const QString& key, qint64& start);
+    /// Completes the field begun at start (patches its length).
+    void EndField(qint64 start);
+
+    void WriteValue(const QString& key, bool value);
+    void WriteValue(const QString& key, qint8 value);
+    void WriteValue(const QString& key, quint8 value);
+    void WriteValue(const QString& key, qint16 value);
+    void WriteValue(const QString& key, quint16 value);
+    void WriteValue(const QString& key, qint32 value);
+    void WriteValue(const QString& key, quint32 value);
+    void WriteValue(const QString& key, qint64 value);
+    void WriteValue(const QString& key, quint64 value);
+    void WriteValue(const QString& key, double value);
+    /// Every other value kind: float, Qt value types, enumerations, records, lists of values, lists
+    /// of lists and sets, maps, lists of records and of record pointers, float images.
+    template <typename T>
+    void WriteValue(const QString& key, const T& value);
+
+    /// One field in the JPEG image form (flag 1 and JPEG data, or flag 0 for a null image).
+    void WriteJpegImage(const QString& key, const QImage& image);
+    void WriteJpegImages(const QString& key, const QVector<QImage>& images);
+    void WriteRawBytes(const QString& key, const QVector<unsigned char>& bytes);
+
+    /// A save option ("noartwork"), or fallback when none was given.
+    QVariant Option(const QString& name, const QVariant& fallback) const;
+
+    /// Finishes the archive: closes the root field and compresses the payload onto the device.
+    /// Throws "Write aborted" when the writer was aborted (nothing more is written then) and
+    /// "Unable to write" when the device fails. A second call does nothing.
+    void Close();
+
+    /// The payload stream, for values written between BeginField and EndField.
+    QDataStream& Stream() { return m_payload; }
+    int Version() const { return m_version; }
+
+    /// The open writer whose payload stream runs on device, or null.
+    static DocumentWriter* ForDevice(QIODevice* device);
+
+private:
+    enum State { Open = 0, Closed = 1 };
+
+    template <typename T>
+    void WriteContent(const T& value);
+    template <typename T>
+    void WriteElement(const T& element);
+    void WriteJpegData(const QImage& image);
+    void Finish(bool reportFailures);
+    void Unregister();
+
+    qint32 m_state = Open;
+    QDataStream m_out;
+    QDataStream m_payload;
+    qint64 m_rootStart = 0;
+    QBuffer m_payloadBuffer;
+    QTemporaryFile m_payloadFile;
+    mutable QMutex m_mutex;
+    bool m_aborted = false;
+    qint32 m_version = 4;
+    QMap<QString, QVariant> m_options;
+};
+
+template <typename T>
+void DocumentWriter::WriteValue(const QString& key, const T& value)
+{
+    CheckStream(m_payload);
+    qint64 start = 0;
+    BeginField(key, start);
+    WriteContent(value);
+    CheckStream(m_payload);
+    EndField(start);
+}
+
+template <typename T>
+void DocumentWriter::WriteContent(const T& value)
+{
+    if constexpr (archive::IsList<T>) {
+        m_payload << qint32(value.size());
+        CheckStream(m_payload);
+        for (const auto& element : value) {
+            WriteElement(element);
+            CheckStream(m_payload);
+        }
+    } else {
+        WriteElement(value);
+    }
+}
+
+template <typename T>
+void DocumentWriter::WriteElement(const T& element)
+{
+    if constexpr (std::is_pointer_v<T>) {
+        using Record = std::remove_cv_t<std::remove_pointer_t<T>>;
+        static_assert(archive::IsRecord<Record>, "lists of pointers hold records");
+        // A missing element still writes every key, so the elements after it keep their places.
+        if (element)
+            m_payload << static_cast<const Serialise&>(*element);
+        else
+            m_payload << static_cast<const Serialise&>(Record());
+    } else if constexpr (archive::IsRecord<T>) {
+        m_payload << static_cast<const Serialise&>(element);
+    } else if constexpr (std::is_enum_v<T>) {
+        m_payload << qint32(element);
+    } else if constexpr (archive::IsMapType<T>::value) {
+        // Qt's own order depends on build settings; the archive stores the last key first.
+        m_payload << quint32(element.size());
+        for (auto it = element.constEnd(); it != element.constBegin();) {
+            --it;
+            WriteElement(it.key());
+            WriteElement(it.value());
+        }
+    } else {
+        m_payload << element; // Qt's own form (inner lists, sets and maps included)
+    }
+}
+
+} // namespace ka

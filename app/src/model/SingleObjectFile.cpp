@@ -1,0 +1,65 @@
+#include "model/SingleObjectFile.h"
+
+#include "model/Exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace ka::archive {
+
+void SaveSingle(const QString& path, const QMap<QString, QVariant>& options, int version,
+                const std::function<void(DocumentWriter&)>& write)
+{
+    const QFileInfo target(path);
+    // A file marked read-only is not replaced, even for a user the system would let write it.
+    if (target.exists()
+        && (target.isDir() || !target.isWritable() || !(target.permissions() & QFileDevice::WriteOwner)))
+        throw Exception(Tr("Unable to write to %1").arg(path), 0);
+
+    // The new file is written beside the target and renamed over it when complete (the rename
+    // is atomic), so the old file survives a failed, cancelled or interrupted save.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(Tr("Unable to write to %1").arg(path), 0);
+    {
+        DocumentWriter writer(&file, options, version);
+        try {
+            writer.CheckStream(writer.Stream());
+            write(writer);
+            writer.Close();
+        } catch (...) {
+            writer.abort(); // nothing more goes to the file; it is discarded below
+            file.cancelWriting();
+            throw;
+        }
+    }
+    if (!file.commit())
+        throw Exception(Tr("Unable to write to %1").arg(path), 0);
+}
+
+void LoadSingle(const QString& path, bool metaOnly, const std::function<void(DocumentReader&)>& read)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable())
+        throw Exception(Tr("Unable to read from %1").arg(path), 0);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(Tr("Unable to read %1").arg(path), 0);
+    if (DocumentReader::IdentifyFile(&file) == -1)
+        throw Exception(Tr("Not a valid file %1").arg(path), 0);
+
+    try {
+        DocumentReader reader(&file, metaOnly);
+        read(reader);
+    } catch (const Exception& e) {
+        // A cancel is not a damaged file: it goes back unchanged, so callers can tell them apart.
+        if (DocumentReader::IsCancel(e))
+            throw;
+        throw Exception(Tr("%1 reading file %2").arg(e.Message(), path), 0);
+    }
+}
+
+} // namespace ka::archive

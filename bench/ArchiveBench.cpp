@@ -1,0 +1,178 @@
+// Throughput of the keyed archive on a 50 MB payload of mesh-like data (positions, normals,
+// texture coordinates and triangle indices of a finely tessellated surface), beside plain zlib
+// compress and uncompress of the very same payload bytes, all in one run.
+
+#include "formats/Compression.h"
+#include "model/DocumentReader.h"
+#include "model/DocumentWriter.h"
+#include "model/Serialise.h"
+#include "model/SingleObjectFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVector2D>
+#include <QVector3D>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <cmath>
+
+namespace {
+
+struct MeshData : public ka::Serialise
+{
+    QVector<QVector3D> vertices;
+    QVector<QVector3D> normals;
+    QVector<QVector2D> uvs;
+    QVector<uint> indices;
+
+    void Read(ka::DocumentReader& r) override
+    {
+        r.ReadValue(QStringLiteral("vertices"), vertices);
+        r.ReadValue(QStringLiteral("normals"), normals);
+        r.ReadValue(QStringLiteral("uvs"), uvs);
+        r.ReadValue(QStringLiteral("indices"), indices);
+    }
+    void Write(ka::DocumentWriter& w) const override
+    {
+        w.WriteValue(QStringLiteral("vertices"), vertices);
+        w.WriteValue(QStringLiteral("normals"), normals);
+        w.WriteValue(QStringLiteral("uvs"), uvs);
+        w.WriteValue(QStringLiteral("indices"), indices);
+    }
+};
+
+// A torus grid: each vertex costs 24 + 24 + 16 bytes and its two triangles 24 bytes of payload.
+const MeshData& Mesh()
+{
+    static MeshData mesh = [] {
+        MeshData m;
+        const int rings = 800, sides = 710; // 568000 vertices: a payload of about 50 MB
+        const float pi = 3.14159265f;
+        for (int i = 0; i < rings; ++i) {
+            for (int j = 0; j < sides; ++j) {
+                const float u = 2 * pi * float(i) / rings, v = 2 * pi * float(j) / sides;
+                const QVector3D n(std::cos(u) * std::cos(v), std::sin(u) * std::cos(v), std::sin(v));
+                m.vertices.append(QVector3D(std::cos(u) * 100.0f, std::sin(u) * 100.0f, 0.0f) + n * 25.0f);
+                m.normals.append(n);
+                m.uvs.append(QVector2D(float(i) / rings, float(j) / sides));
+                const uint a = uint(i * sides + j), b = uint(((i + 1) % rings) * sides + j);
+                const uint c = uint(i * sides + (j + 1) % sides), d = uint(((i + 1) % rings) * sides + (j + 1) % sides);
+                m.indices << a << b << c << c << b << d;
+            }
+        }
+        return m;
+    }();
+    return mesh;
+}
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zuno-bench-XXXXXX"));
+    return dir;
+}
+
+QString ArchivePath()
+{
+    return Folder().path() + QStringLiteral("/mesh.mdl");
+}
+
+// The uncompressed payload of the archive as written (the same bytes zlib gets below).
+const QByteArray& Payload()
+{
+    static QByteArray payload = [] {
+        ka::SaveSingleObject(ArchivePath(), Mesh());
+        QFile f(ArchivePath());
+        f.open(QIODevice::ReadOnly);
+        f.seek(8); // magic and version
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ka::UncompressDevice(&f, &out);
+        return out.data();
+    }();
+    return payload;
+}
+
+void SetThroughput(benchmark::State& state)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * Payload().size());
+    state.counters["payload_MB"] = double(Payload().size()) / 1e6;
+}
+
+void BM_ArchiveWrite(benchmark::State& state)
+{
+    const int version = int(state.range(0));
+    for (auto _ : state)
+        ka::SaveSingleObject(ArchivePath() + QStringLiteral(".w"), Mesh(), {}, version);
+    state.counters["file_MB"] = double(QFile(ArchivePath() + QStringLiteral(".w")).size()) / 1e6;
+    SetThroughput(state);
+}
+
+void BM_ArchiveRead(benchmark::State& state)
+{
+    const int version = int(state.range(0));
+    const QString path = ArchivePath() + QStringLiteral(".r%1").arg(version);
+    ka::SaveSingleObject(path, Mesh(), {}, version);
+    for (auto _ : state) {
+        MeshData loaded;
+        ka::LoadSingleObject(path, loaded);
+        if (loaded.indices.size() != Mesh().indices.size())
+            state.SkipWithError("read back a different mesh");
+        benchmark::DoNotOptimize(loaded.vertices.constData());
+    }
+    SetThroughput(state);
+}
+
+void BM_ZlibCompress(benchmark::State& state)
+{
+    const QByteArray& payload = Payload();
+    QByteArray out(int(compressBound(uLong(payload.size()))), '\0');
+    uLongf size = 0;
+    for (auto _ : state) {
+        size = uLongf(out.size());
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(payload.constData()),
+                  uLong(payload.size()), Z_DEFAULT_COMPRESSION);
+    }
+    state.counters["file_MB"] = double(size) / 1e6;
+    SetThroughput(state);
+}
+
+void BM_ZlibUncompress(benchmark::State& state)
+{
+    const QByteArray& payload = Payload();
+    QByteArray packed(int(compressBound(uLong(payload.size()))), '\0');
+    uLongf packedSize = uLongf(packed.size());
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(payload.constData()),
+              uLong(payload.size()), Z_DEFAULT_COMPRESSION);
+    QByteArray out(payload.size(), '\0');
+    for (auto _ : state) {
+        uLongf size = uLongf(out.size());
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.constData()), packedSize);
+    }
+    SetThroughput(state);
+}
+
+BENCHMARK(BM_ArchiveWrite)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ArchiveRead)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Payload(); // build the mesh and its payload before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
