@@ -12,6 +12,13 @@
 #include <QTemporaryFile>
 #include <QVariant>
 #include <QVector>
+#include <QVector2D>
+#include <QVector3D>
+#include <QVector4D>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
 
 class QIODevice;
 
@@ -88,6 +95,9 @@ private:
     void WriteContent(const T& value);
     template <typename T>
     void WriteElement(const T& element);
+    // Fixed-size numbers and vectors, converted and written in blocks rather than one by one.
+    template <typename T>
+    void WritePlainElements(const T* values, int count);
     void WriteJpegData(const QImage& image);
     void Finish(bool reportFailures);
     void Unregister();
@@ -121,12 +131,54 @@ void DocumentWriter::WriteContent(const T& value)
     if constexpr (archive::IsList<T>) {
         m_payload << qint32(value.size());
         CheckStream(m_payload);
+        using Element = typename archive::ListTraits<T>::Element;
+        if constexpr (archive::PlainComponents<Element> > 0 && std::is_same_v<T, QVector<Element>>) {
+            WritePlainElements(value.constData(), value.size());
+            return;
+        }
         for (const auto& element : value) {
             WriteElement(element);
             CheckStream(m_payload);
         }
     } else {
         WriteElement(value);
+    }
+}
+
+template <typename T>
+void DocumentWriter::WritePlainElements(const T* values, int count)
+{
+    constexpr int components = archive::PlainComponents<T>;
+    using Number = std::conditional_t<(components > 1), float, T>;
+    constexpr int numberBytes = std::is_floating_point_v<Number> ? 8 : int(sizeof(Number));
+    constexpr int block = 16384;
+    QByteArray raw;
+    for (int done = 0; done < count;) {
+        const int n = std::min(block, count - done);
+        raw.resize(n * components * numberBytes);
+        uchar* p = reinterpret_cast<uchar*>(raw.data());
+        for (int i = 0; i < n; ++i) {
+            const T& v = values[done + i];
+            for (int c = 0; c < components; ++c, p += numberBytes) {
+                Number x;
+                if constexpr (components == 1)
+                    x = v;
+                else
+                    x = v[c];
+                if constexpr (std::is_floating_point_v<Number>) {
+                    const double d = double(x); // every float is stored as a double
+                    quint64 bits;
+                    std::memcpy(&bits, &d, 8);
+                    qToBigEndian(bits, p);
+                } else {
+                    qToBigEndian(x, p);
+                }
+            }
+        }
+        if (m_payload.writeRawData(raw.constData(), raw.size()) != raw.size())
+            m_payload.setStatus(QDataStream::WriteFailed);
+        CheckStream(m_payload);
+        done += n;
     }
 }
 
