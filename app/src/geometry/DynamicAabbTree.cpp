@@ -1,0 +1,228 @@
+#include "geometry/DynamicAabbTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace ka {
+
+namespace {
+
+DynamicAabbTreeNode* DatAllocateNode()
+{
+    void* block = ::operator new(sizeof(DynamicAabbTreeNode), std::align_val_t(alignof(DynamicAabbTreeNode)));
+    std::memset(block, 0, sizeof(DynamicAabbTreeNode));
+    return static_cast<DynamicAabbTreeNode*>(block);
+}
+
+void DatFreeNode(DynamicAabbTreeNode* node)
+{
+    if (node)
+        ::operator delete(node, std::align_val_t(alignof(DynamicAabbTreeNode)));
+}
+
+void DatUnion(const DynamicAabbTreeBox& a, const DynamicAabbTreeBox& b, DynamicAabbTreeBox& out)
+{
+    for (int k = 0; k < 4; ++k) {
+        out.minimum[k] = std::min(a.minimum[k], b.minimum[k]);
+        out.maximum[k] = std::max(a.maximum[k], b.maximum[k]);
+    }
+}
+
+bool DatContains(const DynamicAabbTreeBox& outer, const DynamicAabbTreeBox& inner)
+{
+    for (int k = 0; k < 3; ++k)
+        if (!(outer.minimum[k] <= inner.minimum[k] && outer.maximum[k] >= inner.maximum[k]))
+            return false;
+    return true;
+}
+
+bool DatSameCorners(const DynamicAabbTreeBox& a, const DynamicAabbTreeBox& b)
+{
+    for (int k = 0; k < 3; ++k)
+        if (a.minimum[k] != b.minimum[k] || a.maximum[k] != b.maximum[k])
+            return false;
+    return true;
+}
+
+/// Twice the city-block distance between the centres of a and b.
+float DatProximity(const DynamicAabbTreeBox& a, const DynamicAabbTreeBox& b)
+{
+    float sum = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        sum += std::fabs((a.minimum[k] + a.maximum[k]) - (b.minimum[k] + b.maximum[k]));
+    return sum;
+}
+
+int DatIndexInParent(const DynamicAabbTreeNode* node)
+{
+    return node->parent->secondChild == node ? 1 : 0;
+}
+
+void DatSetChild(DynamicAabbTreeNode* parent, int index, DynamicAabbTreeNode* child)
+{
+    if (index)
+        parent->secondChild = child;
+    else
+        parent->firstChild = child;
+}
+
+} // namespace
+
+DynamicAabbTree::~DynamicAabbTree()
+{
+    Clear();
+}
+
+DynamicAabbTreeNode* DynamicAabbTree::MakeNode(DynamicAabbTreeNode* parent, void* value)
+{
+    DynamicAabbTreeNode* node = m_spare;
+    if (node) {
+        m_spare = nullptr;
+    } else {
+        node = DatAllocateNode();
+        ++m_nodeCount;
+    }
+    node->parent = parent;
+    node->value = value;
+    node->secondChild = nullptr;
+    return node;
+}
+
+DynamicAabbTreeNode* DynamicAabbTree::MakeNode(DynamicAabbTreeNode* parent, const DynamicAabbTreeBox& a,
+                                               const DynamicAabbTreeBox& b)
+{
+    DynamicAabbTreeNode* node = MakeNode(parent, nullptr);
+    DatUnion(a, b, node->box);
+    return node;
+}
+
+void DynamicAabbTree::DeleteNode(DynamicAabbTreeNode* node)
+{
+    if (m_spare) {
+        DatFreeNode(m_spare);
+        --m_nodeCount;
+    }
+    m_spare = node;
+}
+
+DynamicAabbTreeNode* DynamicAabbTree::Insert(const DynamicAabbTreeBox& volume, void* value)
+{
+    DynamicAabbTreeNode* leaf = MakeNode(nullptr, value);
+    leaf->box = volume;
+    InsertLeaf(m_root, leaf);
+    ++m_leafCount;
+    return leaf;
+}
+
+void DynamicAabbTree::InsertLeaf(DynamicAabbTreeNode* start, DynamicAabbTreeNode* leaf)
+{
+    if (!m_root) {
+        m_root = leaf;
+        leaf->parent = nullptr;
+        return;
+    }
+    DynamicAabbTreeNode* sibling = start;
+    while (!sibling->IsLeaf()) {
+        const float first = DatProximity(sibling->firstChild->box, leaf->box);
+        const float second = DatProximity(sibling->secondChild->box, leaf->box);
+        sibling = first < second ? sibling->firstChild : sibling->secondChild;
+    }
+    DynamicAabbTreeNode* parent = sibling->parent;
+    DynamicAabbTreeNode* node = MakeNode(parent, leaf->box, sibling->box);
+    node->firstChild = sibling;
+    node->secondChild = leaf;
+    if (parent) {
+        DatSetChild(parent, DatIndexInParent(sibling), node);
+        sibling->parent = node;
+        leaf->parent = node;
+        // Widen the ancestors until one already holds the new node.
+        while (parent && !DatContains(parent->box, node->box)) {
+            DatUnion(parent->firstChild->box, parent->secondChild->box, parent->box);
+            node = parent;
+            parent = node->parent;
+        }
+    } else {
+        sibling->parent = node;
+        leaf->parent = node;
+        m_root = node;
+    }
+}
+
+DynamicAabbTreeNode* DynamicAabbTree::RemoveLeaf(DynamicAabbTreeNode* leaf)
+{
+    if (leaf == m_root) {
+        m_root = nullptr;
+        return nullptr;
+    }
+    DynamicAabbTreeNode* parent = leaf->parent;
+    DynamicAabbTreeNode* grandparent = parent->parent;
+    DynamicAabbTreeNode* sibling = parent->Child(1 - DatIndexInParent(leaf));
+    if (!grandparent) {
+        m_root = sibling;
+        sibling->parent = nullptr;
+        DeleteNode(parent);
+        return m_root;
+    }
+    DatSetChild(grandparent, DatIndexInParent(parent), sibling);
+    sibling->parent = grandparent;
+    DeleteNode(parent);
+    // Shrink the ancestors until one keeps its box.
+    while (grandparent) {
+        const DynamicAabbTreeBox before = grandparent->box;
+        DatUnion(grandparent->firstChild->box, grandparent->secondChild->box, grandparent->box);
+        if (DatSameCorners(before, grandparent->box))
+            return grandparent;
+        grandparent = grandparent->parent;
+    }
+    return m_root;
+}
+
+void DynamicAabbTree::Update(DynamicAabbTreeNode* leaf, const DynamicAabbTreeBox& volume)
+{
+    DynamicAabbTreeNode* start = RemoveLeaf(leaf);
+    if (start) {
+        if (m_lookahead >= 0) {
+            for (int i = 0; i < m_lookahead && start->parent; ++i)
+                start = start->parent;
+        } else {
+            start = m_root;
+        }
+    }
+    if (&volume != &leaf->box)
+        leaf->box = volume;
+    InsertLeaf(start, leaf);
+}
+
+void DynamicAabbTree::Clear()
+{
+    // Children before parents, with an explicit stack: a tree fed with sorted boxes can be as deep
+    // as it has leaves.
+    if (m_root) {
+        std::vector<std::pair<DynamicAabbTreeNode*, bool>> stack;
+        stack.emplace_back(m_root, false);
+        while (!stack.empty()) {
+            auto [node, childrenDone] = stack.back();
+            if (!childrenDone && !node->IsLeaf()) {
+                stack.back().second = true;
+                stack.emplace_back(node->secondChild, false);
+                stack.emplace_back(node->firstChild, false);
+                continue;
+            }
+            stack.pop_back();
+            if (node == m_root)
+                m_root = nullptr;
+            DeleteNode(node);
+        }
+    }
+    DatFreeNode(m_spare);
+    m_spare = nullptr;
+    m_root = nullptr;
+    m_leafCount = 0;
+    m_nodeCount = 0;
+    m_lookahead = -1;
+}
+
+} // namespace ka

@@ -1,0 +1,77 @@
+#pragma once
+
+namespace ka {
+
+/// A box on four lanes (x, y, z and a fourth lane that no rule reads), so that unions work on
+/// all four at once.
+struct alignas(16) DynamicAabbTreeBox
+{
+    float minimum[4];
+    float maximum[4];
+};
+
+/// A node of the dynamic tree. A leaf has no second child and keeps the owner's value in place of
+/// its first child.
+struct alignas(16) DynamicAabbTreeNode
+{
+    DynamicAabbTreeBox box;
+    DynamicAabbTreeNode* parent;
+    union {
+        DynamicAabbTreeNode* firstChild;
+        void* value;
+    };
+    DynamicAabbTreeNode* secondChild;
+
+    bool IsLeaf() const { return secondChild == nullptr; }
+    DynamicAabbTreeNode* Child(int index) const { return index ? secondChild : firstChild; }
+};
+
+/// \brief Binary tree of boxes whose leaves are added and moved one at a time.
+///
+/// For objects that move every simulation step (the triangles of a shrink film, the faces the
+/// point editor drags). Leaves are inserted beside their nearest neighbour; moving a leaf takes it
+/// out, refits the boxes above only as far as they change, and puts it back in. One spare node is
+/// kept, so a run of moves allocates nothing. The tree has no query of its own: owners walk it
+/// from Root(). Leaves stay valid until Clear or destruction.
+class DynamicAabbTree
+{
+public:
+    DynamicAabbTree() = default;
+    ~DynamicAabbTree();
+    DynamicAabbTree(const DynamicAabbTree&) = delete;
+    DynamicAabbTree& operator=(const DynamicAabbTree&) = delete;
+
+    /// Makes a leaf with a copy of volume and value and inserts it from the root.
+    DynamicAabbTreeNode* Insert(const DynamicAabbTreeBox& volume, void* value);
+    /// Moves leaf (which must belong to this tree) to volume: removes it and inserts it again,
+    /// starting lookahead levels above where it was taken out (from the root when negative).
+    void Update(DynamicAabbTreeNode* leaf, const DynamicAabbTreeBox& volume);
+    /// Deletes every node and the spare; the tree is as new.
+    void Clear();
+
+    DynamicAabbTreeNode* Root() const { return m_root; }
+    /// The node kept for reuse, or null.
+    DynamicAabbTreeNode* Spare() const { return m_spare; }
+    int Lookahead() const { return m_lookahead; }
+    void SetLookahead(int levels) { m_lookahead = levels; }
+    /// Insertions since construction or the last Clear.
+    int LeafCount() const { return m_leafCount; }
+    /// Nodes allocated from the heap, the spare included.
+    int NodeCount() const { return m_nodeCount; }
+
+private:
+    DynamicAabbTreeNode* MakeNode(DynamicAabbTreeNode* parent, void* value);
+    DynamicAabbTreeNode* MakeNode(DynamicAabbTreeNode* parent, const DynamicAabbTreeBox& a,
+                                  const DynamicAabbTreeBox& b);
+    void DeleteNode(DynamicAabbTreeNode* node);
+    void InsertLeaf(DynamicAabbTreeNode* start, DynamicAabbTreeNode* leaf);
+    DynamicAabbTreeNode* RemoveLeaf(DynamicAabbTreeNode* leaf);
+
+    DynamicAabbTreeNode* m_root = nullptr;
+    DynamicAabbTreeNode* m_spare = nullptr;
+    int m_lookahead = -1;
+    int m_leafCount = 0;
+    int m_nodeCount = 0;
+};
+
+} // namespace ka

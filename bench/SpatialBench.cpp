@@ -1,0 +1,233 @@
+// Spatial trees and the convex hull, in one run:
+// - the quantised tree over a 200k-triangle mesh: build time, and ray queries per second beside a
+//   brute-force pass over every face's box giving the same answer;
+// - the convex hull of 100k points beside qhull's qconvex (Debian qhull-bin) on the same points,
+//   timed as a whole process (start, reading the points, hull, output), with qhull's own figure
+//   for the hull alone as a counter.
+
+#include "geometry/ConvexHullComputer.h"
+#include "geometry/QuantizedBvh.h"
+#include "geometry/SpatialTestMeshes.h"
+#include "model/Progress.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kMeshFaces = 200000;
+constexpr int kHullPoints = 100000;
+
+const ka::Mesh& Mesh()
+{
+    static const ka::Mesh mesh = ka::testing::RandomTriangleSoup(kMeshFaces, 100.0f, 1.5f, 7);
+    return mesh;
+}
+
+const ka::QuantizedBvh& Tree()
+{
+    static const ka::QuantizedBvh tree(Mesh(), ka::AABoundingBox(), ka::DefaultProgress());
+    return tree;
+}
+
+struct Segment
+{
+    QVector3D from, to;
+};
+
+/// Picking-like segments: across the whole scene in random directions.
+const std::vector<Segment>& Segments()
+{
+    static const std::vector<Segment> segments = [] {
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> where(0.0f, 100.0f);
+        std::vector<Segment> s;
+        for (int i = 0; i < 1024; ++i)
+            s.push_back({QVector3D(where(rng), where(rng), where(rng)), QVector3D(where(rng), where(rng), where(rng))});
+        return s;
+    }();
+    return segments;
+}
+
+void BM_QuantizedBvhBuild(benchmark::State& state)
+{
+    const ka::Mesh& mesh = Mesh();
+    for (auto _ : state) {
+        ka::QuantizedBvh tree(mesh, ka::AABoundingBox(), ka::DefaultProgress());
+        benchmark::DoNotOptimize(tree.NodeCount());
+    }
+    state.counters["faces"] = kMeshFaces;
+}
+BENCHMARK(BM_QuantizedBvhBuild)->Unit(benchmark::kMillisecond);
+
+void BM_QuantizedBvhRayTest(benchmark::State& state)
+{
+    const ka::QuantizedBvh& tree = Tree();
+    const std::vector<Segment>& segments = Segments();
+    QVector<int> hits;
+    size_t i = 0;
+    int64_t found = 0;
+    for (auto _ : state) {
+        const Segment& s = segments[i++ % segments.size()];
+        tree.RayTest(s.from, s.to, hits);
+        found += hits.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hits/query"] = benchmark::Counter(double(found) / double(state.iterations()));
+}
+BENCHMARK(BM_QuantizedBvhRayTest)->Unit(benchmark::kMicrosecond);
+
+/// Every face's leaf box as the tree stores it, widened as RayTest widens it.
+struct LeafBoxes
+{
+    std::vector<QVector3D> lo, hi;
+};
+
+LeafBoxes WidenedLeafBoxes(const ka::QuantizedBvh& tree, const ka::Mesh& mesh)
+{
+    LeafBoxes boxes;
+    const QVector3D pad(0.01f, 0.01f, 0.01f);
+    for (int f = 0; f < kMeshFaces; ++f) {
+        ka::AABoundingBox box;
+        for (int k = 0; k < 3; ++k)
+            box.AddPoint(ka::testing::Corner(mesh, f, k));
+        box.PadThinAxes(0.002f, 0.001f);
+        boxes.lo.push_back(tree.UnquantizePoint(tree.QuantizePoint(box.minima, false).data()) - pad);
+        boxes.hi.push_back(tree.UnquantizePoint(tree.QuantizePoint(box.maxima, true).data()) + pad);
+    }
+    return boxes;
+}
+
+/// The segment tested against every face's box in turn (slab test).
+void BruteForceRay(const LeafBoxes& boxes, const Segment& s, QVector<int>& hits)
+{
+    const QVector3D delta = s.to - s.from;
+    const QVector3D dir = delta.normalized();
+    const float reach = QVector3D::dotProduct(dir, delta);
+    float inv[3];
+    for (int a = 0; a < 3; ++a)
+        inv[a] = dir[a] == 0.0f ? 1e18f : 1.0f / dir[a];
+    hits.clear();
+    for (int f = 0; f < kMeshFaces; ++f) {
+        float entry = -INFINITY, exit = INFINITY;
+        for (int a = 0; a < 3; ++a) {
+            const float t0 = (boxes.lo[size_t(f)][a] - s.from[a]) * inv[a];
+            const float t1 = (boxes.hi[size_t(f)][a] - s.from[a]) * inv[a];
+            entry = std::max(entry, std::min(t0, t1));
+            exit = std::min(exit, std::max(t0, t1));
+        }
+        if (entry <= exit && entry < reach && exit > 0.0f)
+            hits.append(f);
+    }
+}
+
+void BM_BruteForceRayTest(benchmark::State& state)
+{
+    const ka::QuantizedBvh& tree = Tree();
+    const LeafBoxes boxes = WidenedLeafBoxes(tree, Mesh());
+    const std::vector<Segment>& segments = Segments();
+    QVector<int> hits, treeHits;
+    // Both answer alike: checked on the first segments, outside the timing.
+    int mismatches = 0;
+    for (size_t k = 0; k < 64; ++k) {
+        BruteForceRay(boxes, segments[k], hits);
+        tree.RayTest(segments[k].from, segments[k].to, treeHits);
+        std::sort(treeHits.begin(), treeHits.end());
+        mismatches += hits == treeHits ? 0 : 1;
+    }
+    size_t i = 0;
+    int64_t found = 0;
+    for (auto _ : state) {
+        BruteForceRay(boxes, segments[i++ % segments.size()], hits);
+        found += hits.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hits/query"] = benchmark::Counter(double(found) / double(state.iterations()));
+    state.counters["mismatches"] = mismatches;
+}
+BENCHMARK(BM_BruteForceRayTest)->Unit(benchmark::kMicrosecond);
+
+/// Uniform in the unit ball, scaled; single precision as the program's meshes are.
+const QVector<QVector3D>& HullPoints()
+{
+    static const QVector<QVector3D> points = [] {
+        std::mt19937 rng(8);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        QVector<QVector3D> p;
+        while (p.size() < kHullPoints) {
+            const QVector3D v(u(rng), u(rng), u(rng));
+            if (v.lengthSquared() <= 1.0f)
+                p.append(v * 250.0f);
+        }
+        return p;
+    }();
+    return points;
+}
+
+void BM_ConvexHullComputer(benchmark::State& state)
+{
+    const QVector<QVector3D>& points = HullPoints();
+    ka::ConvexHullComputer hull;
+    for (auto _ : state)
+        hull.Compute(points.constData(), false, int(sizeof(QVector3D)), points.size(), 0.0f, 0.0f);
+    state.counters["points"] = kHullPoints;
+    state.counters["vertices"] = hull.vertices.size();
+}
+BENCHMARK(BM_ConvexHullComputer)->Unit(benchmark::kMillisecond);
+
+void BM_Qconvex(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QDir(dir.path()).filePath(QStringLiteral("points.txt")).toLocal8Bit();
+    FILE* file = std::fopen(path.constData(), "w");
+    if (!file) {
+        state.SkipWithError("cannot write the point file");
+        return;
+    }
+    const QVector<QVector3D>& points = HullPoints();
+    std::fprintf(file, "3\n%d\n", points.size());
+    for (const QVector3D& p : points)
+        std::fprintf(file, "%.9g %.9g %.9g\n", double(p.x()), double(p.y()), double(p.z()));
+    std::fclose(file);
+    // "s" makes qhull report its own hull time (after reading the input) on stderr.
+    const QByteArray statsPath = QDir(dir.path()).filePath(QStringLiteral("stats.txt")).toLocal8Bit();
+    const QByteArray command = "qconvex TI " + path + " Fx s 2>" + statsPath;
+    int vertices = 0;
+    for (auto _ : state) {
+        FILE* out = popen(command.constData(), "r");
+        if (!out || std::fscanf(out, "%d", &vertices) != 1) {
+            if (out)
+                pclose(out);
+            state.SkipWithError("qconvex (Debian qhull-bin) did not run");
+            return;
+        }
+        char buffer[4096];
+        while (std::fread(buffer, 1, sizeof buffer, out) > 0) {
+        }
+        pclose(out);
+    }
+    state.counters["points"] = kHullPoints;
+    state.counters["vertices"] = vertices;
+    QFile stats(QString::fromLocal8Bit(statsPath));
+    if (stats.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stats.readAll();
+        const QByteArray label = "CPU seconds to compute hull (after input):";
+        const int at = text.indexOf(label);
+        if (at >= 0)
+            state.counters["qhull_own_ms"] = 1000.0 * text.mid(at + label.size()).trimmed().split('\n').front().toDouble();
+    }
+}
+BENCHMARK(BM_Qconvex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
