@@ -24,7 +24,7 @@ using ChI64 = std::int64_t;
 using ChI128 = __int128;
 using ChU128 = unsigned __int128;
 
-/// Half the number of grid steps across the cloud on each axis.
+/// Grid steps across the cloud on each axis (integer coordinates lie within 5108 of 0).
 constexpr float kChGridSteps = 10216.0f;
 
 using ChP = std::array<ChI64, 3>;
