@@ -100,6 +100,20 @@ TEST(ZipArchiveTest, ZipFolderOutputListsAndExtractsWithUnzip)
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/none.zip")));
 }
 
+TEST(ZipArchiveTest, ZipFolderDoesNotFollowLinkedFoldersIntoALoop)
+{
+    const QString root = MakeTempFolder(QStringLiteral("zip-loop"));
+    const QString src = root + QStringLiteral("/export");
+    ZipWriteText(src + QStringLiteral("/sub/a.txt"), "a");
+    ASSERT_TRUE(QFile::link(src, src + QStringLiteral("/sub/back")));
+    const QString archive = root + QStringLiteral("/export.zip");
+    ASSERT_TRUE(ka::ZipFolder(src, archive));
+    const QString out = root + QStringLiteral("/out");
+    ASSERT_TRUE(ka::Unzip(archive, out));
+    EXPECT_EQ(ZipReadText(out + QStringLiteral("/sub/a.txt")), QByteArray("a"));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/sub/back")));
+}
+
 TEST(ZipArchiveTest, HostileEntriesExtractNothingOutsideAndCleanUp)
 {
     const QString root = MakeTempFolder(QStringLiteral("hostile"));

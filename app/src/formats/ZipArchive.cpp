@@ -167,6 +167,8 @@ bool AddFolderToZip(const QFileInfo& folder, const QString& prefix, zip* archive
                                                         | QDir::NoDotAndDotDot,
                                                     QDir::DirsFirst);
     for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && entry.isSymLink())
+            continue; // a linked folder can lead back into itself; only real folders are packed
         if (entry.isDir()) {
             // The folder's whole name: "tex.v1" and "tex.v2" must stay two folders.
             const QString name = prefix + entry.fileName();
