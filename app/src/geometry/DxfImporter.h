@@ -1,0 +1,123 @@
+#pragma once
+
+#include "geometry/DxfEntity.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class QGraphicsItem;
+
+namespace ka {
+
+/// How one piece of a profile meets its nearest neighbours (see DxfImporter::LinkPieces).
+struct PieceLink
+{
+    int piece = -1;
+    int startNeighbour = -1;  ///< piece with an end nearest to this piece's first point, -1 when none is near
+    int endNeighbour = -1;    ///< piece with an end nearest to this piece's last point, -1 when none
+    bool startMeetsEnd = false; ///< the first point is nearest to the start neighbour's last point
+    bool endMeetsStart = false; ///< the last point is nearest to the end neighbour's first point
+};
+
+/// \brief The program's DXF reader for die-lines, bottle profiles, shape and lens outlines.
+///
+/// Reads a drawing through the dxflib reader and turns its lines, arcs, circles, ellipses,
+/// polylines (with their arc segments) and splines, block references expanded, into plain 2D
+/// geometry: one point list per entity, a combined point list, and on request one die-line edge
+/// item per entity for the 2D views. Used once per import: construct, ReadFile, then Points,
+/// CreateGraphicsItems and Colours as needed.
+class DxfImporter
+{
+public:
+    /// A drawing that expands beyond this many entities is refused as damaged.
+    static constexpr int kMaxEntities = 250000;
+    /// Sampling that would give more points than this in one build is refused as damaged.
+    static constexpr qint64 kMaxPoints = 20000000;
+
+    DxfImporter();
+    ~DxfImporter();
+    DxfImporter(const DxfImporter&) = delete;
+    DxfImporter& operator=(const DxfImporter&) = delete;
+
+    /// Reads the drawing at path. units (when given) receives the declared unit as a code: 3
+    /// inches, 4 feet, 1 centimetres, 2 metres, 5 yards, 0 millimetres or anything else; no
+    /// coordinate is scaled by it. With buildGeometry, BuildGeometry(1, joinProfile) runs.
+    /// Returns true; a file that cannot be opened, is not DXF text, is truncated or damaged
+    /// throws ka::Exception with a message for the user, and the importer stays as it was.
+    bool ReadFile(const QString& path, bool buildGeometry, bool joinProfile, int* units);
+
+    /// The combined point list of the builds so far.
+    QVector<QPointF> Points() const { return m_points; }
+
+    /// Samples every entity at scale and appends the lists in entity order to the combined point
+    /// list (joinProfile false), or replaces that list by the entities joined into one profile of
+    /// at most 100 points (joinProfile true).
+    void BuildGeometry(float scale, bool joinProfile);
+
+    /// New die-line edges, one per entity with points (a line always gives one), at scale and
+    /// mirrored top to bottom for the y-down views about the middle of the combined point list;
+    /// appends the drawing at scale to the combined point list first. The caller owns the items.
+    QVector<QGraphicsItem*> CreateGraphicsItems(float scale);
+
+    /// The distinct entity colours (colour keys) in the order of their first appearance.
+    QVector<QColor> Colours() const;
+
+    const std::vector<std::unique_ptr<DxfEntity>>& Entities() const { return m_entities; }
+    void AddEntity(std::unique_ptr<DxfEntity> entity) { m_entities.push_back(std::move(entity)); }
+
+    /// The points of one entity in drawing coordinates (its placement applied), unscaled.
+    static QVector<QPointF> EntityPoints(const DxfEntity& entity);
+    /// An arc from its start to its end angle counter-clockwise, or for an arc through 0 degrees
+    /// from its end back to its start; a circle (0 to 360) closes on its first point.
+    static QVector<QPointF> SampleArc(const DxfEntity& arc, double lengthFactor = 1.0);
+    /// The sampled spline with the points that continue a straight run removed; empty when the
+    /// spline cannot be evaluated (degree outside 1 to 3, too few points, damaged knots or weights).
+    static QVector<QPointF> SampleSpline(const DxfEntity& spline);
+    /// samples points at even parameter steps over the whole domain of the B-spline of the given
+    /// degree, knots and weights (one weight per control point); empty when it cannot be evaluated.
+    static QVector<QPointF> EvaluateOpenSpline(int degree, const QVector<double>& knots,
+                                               const QVector<QPointF>& control, const QVector<double>& weights,
+                                               int samples);
+    /// samples points of the closed uniform B-spline whose control polygon wraps round: the first
+    /// degree control points (and weights) are repeated at the end.
+    static QVector<QPointF> EvaluateClosedSpline(int degree, const QVector<QPointF>& control,
+                                                 const QVector<double>& weights, int samples);
+    /// The point of the rational B-spline at parameter t (de Boor); t is clamped to the domain.
+    /// The knots, control points and weights must be ones EvaluateOpenSpline evaluates.
+    static QPointF DeBoorPoint(int degree, const QVector<double>& knots, const QVector<QPointF>& control,
+                               const QVector<double>& weights, double t);
+    /// The control points and knots of the B-spline of the given degree through the points
+    /// (chord-length parameters, averaged knots); false when they do not define one.
+    static bool InterpolateFitPoints(const QVector<QPointF>& fitPoints, int degree, QVector<QPointF>& control,
+                                     QVector<double>& knots);
+
+    /// The pieces joined into one ordered chain (see OrderPieces); empty pieces are left out, and
+    /// more than 2000 pieces (no profile) are concatenated in entity order.
+    static QVector<QPointF> JoinPieces(QVector<QVector<QPointF>> pieces);
+    /// Removes every later piece equal to an earlier one, forwards or backwards.
+    static void RemoveDuplicatePieces(QVector<QVector<QPointF>>& pieces);
+    /// For each piece, the pieces whose ends lie nearest to its ends within a hundredth of the
+    /// drawing's largest extent. Every piece must hold at least one point.
+    static QVector<PieceLink> LinkPieces(const QVector<QVector<QPointF>>& pieces);
+    /// Puts the pieces into chain order, reversing pieces that run the wrong way; true when it
+    /// changed or confirmed the order, false when it gave up (the pieces then stay in order).
+    static bool OrderPieces(QVector<PieceLink>& links, QVector<QVector<QPointF>>& pieces);
+    /// At most count of the points, in their order, chosen by largest deviation (Douglas–Peucker).
+    static QVector<QPointF> SimplifyToCount(const QVector<QPointF>& points, int count);
+
+private:
+    // Every entity's points at scale, in entity order.
+    QVector<QVector<QPointF>> EntityPointLists(float scale) const;
+    void AppendPoints(const QVector<QVector<QPointF>>& lists);
+    static QVector<PieceLink> LinkPieces(const QVector<QVector<QPointF>>& pieces, qint64& work);
+
+    std::vector<std::unique_ptr<DxfEntity>> m_entities;
+    QVector<QPointF> m_points;
+};
+
+} // namespace ka
