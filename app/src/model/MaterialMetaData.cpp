@@ -1,0 +1,48 @@
+#include "model/MaterialMetaData.h"
+
+#include "model/DocumentReader.h"
+#include "model/DocumentWriter.h"
+
+namespace ka {
+
+MaterialMetaData::MaterialMetaData()
+    : name(QStringLiteral("New Material")), category(QStringLiteral("General"))
+{
+}
+
+MaterialMetaData::MaterialMetaData(const QString& filename)
+    : filename(filename), name(QStringLiteral("")), category(QStringLiteral(""))
+{
+}
+
+QIcon MaterialMetaData::DefaultIcon()
+{
+    return QIcon(QStringLiteral(":/resource/iconlrge.png"));
+}
+
+void MaterialMetaData::Read(DocumentReader& reader)
+{
+    reader.ReadValue(QStringLiteral("filename"), filename);
+    reader.ReadValue(QStringLiteral("name"), name);
+    reader.ReadValue(QStringLiteral("category"), category);
+    reader.ReadValue(QStringLiteral("icon"), icon);
+    reader.ReadValue(QStringLiteral("type"), type);
+    if (icon.isNull())
+        icon = DefaultIcon();
+}
+
+void MaterialMetaData::Write(DocumentWriter& writer) const
+{
+    writer.WriteValue(QStringLiteral("filename"), filename);
+    writer.WriteValue(QStringLiteral("name"), name);
+    writer.WriteValue(QStringLiteral("category"), category);
+    writer.WriteValue(QStringLiteral("icon"), icon);
+    writer.WriteValue(QStringLiteral("type"), type);
+}
+
+bool MaterialMetaData::operator==(const MaterialMetaData& other) const
+{
+    return name == other.name && category == other.category && type == other.type;
+}
+
+} // namespace ka
