@@ -1,0 +1,425 @@
+#include "model/Model.h"
+
+#include "model/DocumentReader.h"
+#include "model/DocumentWriter.h"
+#include "model/Exception.h"
+#include "model/SerialiseIdTable.h"
+#include "model/UniqueId.h"
+#include "scene/ShrinkMembraneDetails.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace ka {
+
+namespace {
+
+QString ModelTr(const char* text)
+{
+    return QCoreApplication::translate("ka::Model", text);
+}
+
+[[noreturn]] void ThrowCorruptModel(const QString& detail)
+{
+    throw Exception(ModelTr("Read corrupt data: %1").arg(detail), 1);
+}
+
+// After a label at position erased left the list: nodes that named it lose their base artwork,
+// nodes that named a later one follow it down.
+void ShiftBaseArtworkAfterErase(QVector<Node>& nodes, int erased)
+{
+    for (Node& node : nodes) {
+        if (node.baseArtworkIndex == erased)
+            node.baseArtworkIndex = -1;
+        else if (node.baseArtworkIndex > erased)
+            --node.baseArtworkIndex;
+    }
+}
+
+} // namespace
+
+Model::Model() : m_id(NewUniqueId()), physicsCartonMesh(0) {}
+
+Model& Model::operator=(const Model& other)
+{
+    if (this == &other)
+        return *this;
+    m_id = other.m_id;
+    metadata = other.metadata;
+    rootNode = other.rootNode;
+    nodes = other.nodes;
+    meshes = other.meshes;
+    materials = other.materials;
+    labels = other.labels;
+    animMeshes = other.animMeshes;
+    unitScale = other.unitScale;
+    meshTrees = other.meshTrees;
+    shrinkMembranes = other.shrinkMembranes;
+    missingTextures = other.missingTextures;
+    flags = other.flags;
+    physicalFoldData = other.physicalFoldData;
+    physicsCartonMesh = other.physicsCartonMesh;
+    curvedFaceData = other.curvedFaceData;
+    hasInteriorMesh = other.hasInteriorMesh;
+    interiorMeshOffset = other.interiorMeshOffset;
+    interiorMeshIndex = other.interiorMeshIndex;
+    m_rayTests = other.m_rayTests;
+    return *this;
+}
+
+int Model::LabelIndexFromId(int id) const
+{
+    for (int i = 0; i < labels.size(); ++i) {
+        if (int(labels[i].id) == id)
+            return i;
+    }
+    return -1;
+}
+
+int Model::NodeIndexFromId(int id) const
+{
+    for (int i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].Id() == id)
+            return i;
+    }
+    return -1;
+}
+
+int Model::MeshIndexFromId(int id) const
+{
+    for (int i = 0; i < meshes.size(); ++i) {
+        if (meshes[i].Id() == id)
+            return i;
+    }
+    return -1;
+}
+
+void Model::Write(DocumentWriter& writer) const
+{
+    SerialiseIdTable::Instance().BeginModel(m_id);
+    writer.WriteValue(QStringLiteral("meta"), metadata);
+    writer.WriteValue(QStringLiteral("rootNode"), rootNode);
+    writer.WriteValue(QStringLiteral("nodes"), nodes);
+    writer.WriteValue(QStringLiteral("meshes"), meshes);
+    writer.WriteValue(QStringLiteral("materials"), materials);
+    writer.WriteValue(QStringLiteral("labels"), labels);
+    writer.WriteValue(QStringLiteral("animMeshes"), animMeshes);
+    const std::vector<ShrinkMembraneDetails> details = ShrinkMembraneDetailsList();
+    writer.WriteValue(QStringLiteral("shrinkmembranes"),
+                      QVector<ShrinkMembraneDetails>(details.begin(), details.end()));
+    writer.WriteValue(QStringLiteral("flags"), flags);
+    writer.WriteValue(QStringLiteral("physicalFoldData"), physicalFoldData);
+    writer.WriteValue(QStringLiteral("physicsCartonMesh"), physicsCartonMesh);
+    writer.WriteValue(QStringLiteral("curvedFaceData"), curvedFaceData);
+    writer.WriteValue(QStringLiteral("hasInteriorMesh"), hasInteriorMesh);
+    writer.WriteValue(QStringLiteral("interiorMeshOffset"), interiorMeshOffset);
+    writer.WriteValue(QStringLiteral("interiorMeshIndex"), interiorMeshIndex);
+}
+
+std::vector<ShrinkMembraneDetails> Model::ShrinkMembraneDetailsList() const
+{
+    std::vector<ShrinkMembraneDetails> list;
+    for (const Label& label : labels) {
+        if (!(label.flags & Label::ShrinkSleeve) || (label.flags & Label::NotInMembranes))
+            continue;
+        const auto membrane = shrinkMembranes.constFind(label.ContentHash());
+        if (membrane == shrinkMembranes.constEnd() || membrane->NodeIds().isEmpty())
+            continue;
+        const int nodeId = membrane->NodeIds().first();
+        const bool known = std::any_of(list.begin(), list.end(),
+                                       [nodeId](const ShrinkMembraneDetails& d) { return d.node == nodeId; });
+        if (!known)
+            list.emplace_back(int(label.id), nodeId);
+    }
+    return list;
+}
+
+void Model::Read(DocumentReader& reader)
+{
+    SerialiseIdTable::Instance().BeginModel(m_id);
+    reader.ReadValue(QStringLiteral("meta"), metadata);
+    reader.ReadValue(QStringLiteral("rootNode"), rootNode);
+    reader.ReadValue(QStringLiteral("nodes"), nodes);
+    reader.ReadValue(QStringLiteral("meshes"), meshes);
+    reader.ReadValue(QStringLiteral("materials"), materials);
+    reader.ReadValue(QStringLiteral("labels"), labels);
+    reader.ReadValue(QStringLiteral("animMeshes"), animMeshes);
+    reader.ReadValue(QStringLiteral("flags"), flags);
+    reader.ReadValue(QStringLiteral("physicalFoldData"), physicalFoldData);
+    reader.ReadValue(QStringLiteral("physicsCartonMesh"), physicsCartonMesh);
+    reader.ReadValue(QStringLiteral("curvedFaceData"), curvedFaceData);
+    reader.ReadValue(QStringLiteral("hasInteriorMesh"), hasInteriorMesh);
+    reader.ReadValue(QStringLiteral("interiorMeshOffset"), interiorMeshOffset);
+    reader.ReadValue(QStringLiteral("interiorMeshIndex"), interiorMeshIndex);
+    CheckReadReferences();
+
+    // Curved cartons of older releases carry no physics data.
+    if (metadata.modelType == ModelMetaData::CurvedCarton && physicsCartonMesh.vertices.isEmpty()
+        && (physicalFoldData.folds.isEmpty() || physicalFoldData.faces.isEmpty())) {
+        for (const Mesh& mesh : meshes) {
+            if (mesh.flags & 0x40) {
+                metadata.modelType = ModelMetaData::CurvedCartonNoPhysics;
+                break;
+            }
+        }
+    }
+
+    PruneLabelNodes();
+    NormaliseMeshNodes();
+    missingTextures.clear();
+    if (m_rayTests)
+        RebuildMeshTrees();
+
+    for (int m = 0; m < meshes.size(); ++m) {
+        const Mesh& mesh = meshes[m];
+        if (mesh.vertices.size() == mesh.tangents.size() && mesh.vertices.size() == mesh.bitangents.size())
+            continue;
+        for (int n = 0; n < nodes.size(); ++n) {
+            if (nodes[n].meshes.contains(quint32(m)))
+                ComputeTangents(n, 0);
+        }
+    }
+
+    for (Label& label : labels)
+        label.UpgradePlacement(*this, reader.Version());
+    RepairLegacyLabels();
+
+    // Base artwork of files from before nodes named it.
+    int baseArtwork = -1;
+    for (int i = 0; i < labels.size() && baseArtwork < 0; ++i) {
+        if (labels[i].flags & Label::BaseArtwork)
+            baseArtwork = i;
+    }
+    for (Node& node : nodes) {
+        if (node.baseArtworkIndex != -2)
+            continue;
+        node.baseArtworkIndex = baseArtwork >= 0 && node.meshes.contains(0u) ? baseArtwork : -1;
+    }
+
+    QVector<ShrinkMembraneDetails> details;
+    reader.ReadValue(QStringLiteral("shrinkmembranes"), details);
+    for (const ShrinkMembraneDetails& entry : details) {
+        const int index = LabelIndexFromId(entry.label);
+        if (index < 0)
+            continue;
+        MeshTopology& membrane = shrinkMembranes[labels[index].ContentHash()];
+        membrane = MeshTopology();
+        membrane.Build(*this, entry.node);
+    }
+
+    if (metadata.modelType == ModelMetaData::LegacyShelf) {
+        metadata.modelType = ModelMetaData::Standard;
+        flags |= ShelfBase;
+    }
+
+    for (int i = 0; i < nodes.size(); ++i) {
+        Node& node = nodes[i];
+        if (node.parent != -1 && !nodes[node.parent].children.contains(quint32(i)))
+            node.deleted = true;
+    }
+}
+
+void Model::CheckReadReferences() const
+{
+    Node::CheckReferences(nodes, meshes.size());
+    if (rootNode < -1 || rootNode >= nodes.size())
+        ThrowCorruptModel(ModelTr("the root node is %1, but the model holds %2 nodes").arg(rootNode).arg(nodes.size()));
+    // A model without materials is drawn with the default one, which every mesh names as 0.
+    for (const Mesh& mesh : meshes) {
+        if (mesh.materialIndex >= quint32(materials.size()) && !(materials.isEmpty() && mesh.materialIndex == 0))
+            ThrowCorruptModel(ModelTr("mesh \"%1\" uses material %2, but the model holds %3 materials")
+                                  .arg(mesh.name)
+                                  .arg(mesh.materialIndex)
+                                  .arg(materials.size()));
+    }
+}
+
+void Model::RepairLegacyLabels()
+{
+    for (int i = labels.size() - 1; i >= 0; --i) {
+        Label& label = labels[i];
+        if (!label.validNodes.isEmpty() || (label.flags & Label::BaseArtwork))
+            continue;
+        const int meshIndex = MeshIndexFromId(int(label.origin.mesh));
+        int nodeIndex = -1;
+        for (int n = 0; meshIndex >= 0 && n < nodes.size() && nodeIndex < 0; ++n) {
+            if (nodes[n].meshes.contains(quint32(meshIndex)))
+                nodeIndex = n;
+        }
+        if (nodeIndex >= 0) {
+            label.origin.node = quint32(nodes[nodeIndex].Id());
+            label.origin.valid = false;
+            label.validNodes.append(quint32(nodes[nodeIndex].Id()));
+        } else {
+            EraseLabelAt(i);
+        }
+    }
+}
+
+void Model::EraseLabelAt(int index)
+{
+    labels.remove(index);
+    ShiftBaseArtworkAfterErase(nodes, index);
+}
+
+void Model::NormaliseMeshNodes()
+{
+    QVector<Node> split;
+    QVector<int> splitFrom;
+    for (int i = 0; i < nodes.size(); ++i) {
+        Node& node = nodes[i];
+        if (node.meshes.size() < 2)
+            continue;
+        for (int k = 1; k < node.meshes.size(); ++k) {
+            Node extra;
+            extra.AssignAsNew(node);
+            extra.children.clear();
+            extra.meshes = {node.meshes[k]};
+            split.append(extra);
+            splitFrom.append(i);
+        }
+        node.meshes.resize(1);
+    }
+    for (int s = 0; s < split.size(); ++s) {
+        Node& extra = split[s];
+        const int position = nodes.size();
+        // A root that carries several meshes: its other meshes hang below it, so walks from the
+        // root still reach them; the root's own matrix already applies to them.
+        if (extra.parent == -1 && splitFrom[s] == rootNode) {
+            extra.parent = rootNode;
+            extra.transformation = QMatrix4x4();
+            extra.origTransformation = QMatrix4x4();
+            extra.m_translation = QVector3D();
+            extra.rotation = QVector3D();
+            extra.scaling = QVector3D(1, 1, 1);
+        }
+        nodes.append(extra);
+        if (nodes[position].parent != -1)
+            nodes[nodes[position].parent].children.append(quint32(position));
+    }
+
+    if (rootNode < 0)
+        return;
+    for (int m = 0; m < meshes.size(); ++m) {
+        const Mesh& mesh = meshes[m];
+        if ((mesh.flags & Mesh::Deleted) || mesh.primitiveTypes != 4)
+            continue;
+        const bool carried = std::any_of(nodes.cbegin(), nodes.cend(), [m](const Node& node) {
+            return !node.meshes.isEmpty() && node.meshes.first() == quint32(m);
+        });
+        if (carried)
+            continue;
+        Node node;
+        node.name = QStringLiteral("Node for ") + mesh.name;
+        node.meshes = {quint32(m)};
+        node.parent = rootNode;
+        nodes.append(node);
+        nodes[rootNode].children.append(quint32(nodes.size() - 1));
+    }
+}
+
+void Model::PruneLabelNodes()
+{
+    QVector<int> emptied;
+    for (Label& label : labels) {
+        QVector<quint32> kept;
+        for (quint32 id : label.validNodes) {
+            const int index = NodeIndexFromId(int(id));
+            if (index >= 0 && !nodes[index].deleted)
+                kept.append(id);
+        }
+        if (kept == label.validNodes)
+            continue;
+        if (kept.isEmpty())
+            emptied.append(int(label.id));
+        else
+            label.SetValidNodes(kept);
+    }
+    for (int id : emptied) {
+        const int index = LabelIndexFromId(id);
+        if (index >= 0)
+            EraseLabelAt(index);
+    }
+}
+
+void Model::CopyFrom(const Model& other)
+{
+    if (this == &other)
+        return;
+    metadata = other.metadata;
+    m_id = NewUniqueId();
+    rootNode = other.rootNode;
+    nodes = other.nodes;
+    meshes = other.meshes;
+    materials = other.materials;
+    labels = other.labels;
+    animMeshes = other.animMeshes;
+    for (Node& node : nodes)
+        node.AssignAsNew(Node(node));
+    for (Mesh& mesh : meshes)
+        mesh.AssignAsNew(Mesh(mesh));
+    for (Label& label : labels)
+        label.CopyAsNew(Label(label));
+    for (Mesh& mesh : animMeshes)
+        mesh.AssignAsNew(Mesh(mesh));
+    // AssignAsNew clears the deleted marks; the copy keeps them until the next clean-up.
+    for (int i = 0; i < nodes.size(); ++i)
+        nodes[i].deleted = other.nodes[i].deleted;
+    for (int i = 0; i < meshes.size(); ++i)
+        meshes[i].flags = other.meshes[i].flags;
+    for (int i = 0; i < animMeshes.size(); ++i)
+        animMeshes[i].flags = other.animMeshes[i].flags;
+
+    unitScale = other.unitScale;
+    meshTrees = other.meshTrees;
+    m_rayTests = other.m_rayTests;
+    missingTextures = other.missingTextures;
+
+    QHash<int, int> map;
+    QHash<uint, uint> labelMap;
+    for (int i = 0; i < nodes.size(); ++i) {
+        map.insert(other.nodes[i].Id(), nodes[i].Id());
+        labelMap.insert(uint(other.nodes[i].Id()), uint(nodes[i].Id()));
+    }
+    for (int i = 0; i < meshes.size(); ++i) {
+        map.insert(other.meshes[i].Id(), meshes[i].Id());
+        labelMap.insert(uint(other.meshes[i].Id()), uint(meshes[i].Id()));
+    }
+    for (Node& node : nodes) {
+        if (node.cloneSource != 0)
+            node.cloneSource = map.value(node.cloneSource, 0);
+    }
+
+    // The membranes are keyed by their labels' content keys, which follow the valid nodes: look
+    // each one up under its label's old key and file it under the new one.
+    QHash<quint32, MeshTopology> membranes;
+    QHash<quint32, quint32> rekey;
+    for (int i = 0; i < labels.size(); ++i) {
+        const quint32 oldKey = other.labels[i].ContentHash();
+        labels[i].RemapIds(labelMap);
+        rekey.insert(oldKey, labels[i].ContentHash());
+    }
+    for (auto it = other.shrinkMembranes.constBegin(); it != other.shrinkMembranes.constEnd(); ++it) {
+        MeshTopology membrane = it.value();
+        membrane.RemapIds(map);
+        membranes.insert(rekey.value(it.key(), it.key()), membrane);
+    }
+    shrinkMembranes = membranes;
+
+    flags = other.flags;
+    physicalFoldData = other.physicalFoldData;
+    physicsCartonMesh = other.physicsCartonMesh;
+    curvedFaceData = other.curvedFaceData;
+    hasInteriorMesh = other.hasInteriorMesh;
+    interiorMeshOffset = other.interiorMeshOffset;
+    interiorMeshIndex = other.interiorMeshIndex;
+}
+
+const Model::Overrides& Model::NoOverrides()
+{
+    static const Overrides none;
+    return none;
+}
+
+} // namespace ka

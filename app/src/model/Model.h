@@ -1,0 +1,145 @@
+#pragma once
+
+#include "carton/PCurveFaceData.h"
+#include "geometry/AABoundingBox.h"
+#include "geometry/MeshTopology.h"
+#include "geometry/QuantizedBvh.h"
+#include "model/Label.h"
+#include "model/Material.h"
+#include "model/Mesh.h"
+#include "model/MissingTexture.h"
+#include "model/ModelMetaData.h"
+#include "model/Node.h"
+#include "model/PhysicalFoldData.h"
+#include "model/SegmentHit.h"
+#include "model/Serialise.h"
+
+#include <QHash>
+#include <QList>
+#include <QMatrix4x4>
+#include <QVector>
+
+#include <vector>
+
+namespace ka {
+
+class ShrinkMembraneDetails;
+
+/// \brief One object of a scene: a placed pack, an imported 3D file, a library model or a shelf.
+///
+/// The model owns its scene graph of nodes, the meshes they carry, the materials the meshes use,
+/// the labels placed on it and the carton data of folded and curved cartons, all by value. Records
+/// refer to each other by position (children, meshes, materials) or by unique identifier (labels,
+/// membranes); positions are what files store. Copies and assignment keep every identifier (undo
+/// snapshots, background work); CopyFrom makes an independent duplicate with fresh ones.
+///
+/// Derived data (one bounding-volume tree per mesh) is rebuilt lazily: a geometry edit sets
+/// TreesOutOfDate in flags and the next spatial query rebuilds the trees.
+class Model : public Serialise
+{
+    // First, so that the physics carton mesh takes the identifier after the model's.
+    int m_id;
+
+public:
+    /// Bits of flags this record looks at; the others pass through unchanged.
+    enum Flag : qint32 {
+        ShelfBase = 0x02,
+        TreesOutOfDate = 0x04,
+    };
+
+    /// Node transform overrides: node identifier to a matrix applied after the node's own.
+    using Overrides = QHash<int, QMatrix4x4>;
+
+    Model();
+    Model(const Model& other) = default;
+    Model& operator=(const Model& other);
+
+    /// Reads the model and repairs what older or damaged files leave: one mesh per node, labels
+    /// that follow the nodes that still exist, legacy model types, detached nodes. Positions that
+    /// point outside the model throw ka::Exception.
+    void Read(DocumentReader& reader) override;
+    void Write(DocumentWriter& writer) const override;
+
+    int Id() const { return m_id; }
+
+    /// Assigns other, then gives this model and every node, mesh, label and alternative mesh a
+    /// fresh identifier and renumbers the references between them.
+    void CopyFrom(const Model& other);
+
+    /// Splits nodes that carry several meshes into siblings and gives every live triangle mesh
+    /// that no node carries a node of its own under the root.
+    void NormaliseMeshNodes();
+    /// Drops label references to nodes that are gone or deleted, and labels left without nodes.
+    void PruneLabelNodes();
+    /// What is stored of the shrink membranes: one record per membrane node.
+    std::vector<ShrinkMembraneDetails> ShrinkMembraneDetailsList() const;
+
+    int LabelIndexFromId(int id) const;
+    int NodeIndexFromId(int id) const;
+    int MeshIndexFromId(int id) const;
+
+    // Derived data and spatial queries.
+    void RebuildMeshTrees();
+    /// Bounds of the mesh's tree; the empty box for an index without a tree.
+    const AABoundingBox& MeshBounds(int meshIndex);
+    /// The tree of the mesh with that identifier (an empty tree when there is none).
+    const QuantizedBvh& MeshTree(int meshId);
+    void ComputeTangents(int nodeIndex, int uvChannel);
+    QHash<int, QMatrix4x4> WorldTransforms(const Overrides& overrides = NoOverrides()) const;
+    AABoundingBox BoundingBox(const Overrides& overrides = NoOverrides()) const;
+    AABoundingBox BoundingBox(const QVector<int>& selection, const Overrides& overrides = NoOverrides()) const;
+    AABoundingBox TreeBoundingBox(const QVector<int>& selection, const Overrides& overrides = NoOverrides());
+    AABoundingBox NodeBoundingBox(int nodeIndex, const QMatrix4x4& parent, const Overrides& overrides,
+                                  const QVector<int>& selection) const;
+    AABoundingBox NodeTreeBoundingBox(int nodeIndex, const QMatrix4x4& parent, const Overrides& overrides,
+                                      const QVector<int>& selection);
+
+    /// Every hit of the segment, at most one per node and mesh, in walk order; sides: 1 front
+    /// faces, 2 back faces, 3 both. The caller deletes the records.
+    QList<SegmentHit*> RayIntersect(const QVector3D& from, const QVector3D& to, const Overrides& overrides,
+                                    int sides);
+    /// The exact segment test of one subtree; t is left 0.
+    void SegmentHits(float interpolation, int nodeIndex, const QVector3D& from, const QVector3D& to,
+                     const QMatrix4x4& parentMatrix, const Overrides& overrides, int sides,
+                     QList<SegmentHit*>& hits);
+
+    bool RayTestsEnabled() const { return m_rayTests; }
+    void SetRayTestsEnabled(bool enabled) { m_rayTests = enabled; }
+
+    /// The process-wide empty override table.
+    static const Overrides& NoOverrides();
+
+    ModelMetaData metadata;
+    qint32 rootNode = -1;
+    QVector<Node> nodes;
+    QVector<Mesh> meshes;
+    QVector<Material> materials;
+    QVector<Label> labels;
+    /// For flexible models: the alternative positions of each mesh, blended by the interpolation.
+    QVector<Mesh> animMeshes;
+    /// The unit scale the import library reported; 0 none. Not stored.
+    float unitScale = 0.0f;
+    /// One tree per mesh; derived, never stored.
+    QVector<QuantizedBvh> meshTrees;
+    /// The membrane of each shrink label, keyed by the label's content key.
+    QHash<quint32, MeshTopology> shrinkMembranes;
+    /// Textures the import could not load; emptied by every read.
+    QVector<MissingTexture> missingTextures;
+    qint32 flags = 0;
+    PhysicalFoldData physicalFoldData;
+    Mesh physicsCartonMesh;
+    QVector<PCurveFaceData> curvedFaceData;
+    bool hasInteriorMesh = false;
+    quint32 interiorMeshOffset = 0xFFFFFFFF;
+    qint32 interiorMeshIndex = -1;
+
+private:
+    void CheckReadReferences() const;
+    void EraseLabelAt(int index);
+    void RepairLegacyLabels();
+    QVector3D BlendedPosition(const Mesh& mesh, int meshIndex, int vertex, float interpolation) const;
+
+    bool m_rayTests = true;
+};
+
+} // namespace ka
