@@ -58,6 +58,13 @@ void SetEnv(const char* name, const QString& value)
 
 } // namespace
 
+// Sanitizer defaults for test programs, so a plain ctest run behaves like scripts/test: Qt's offscreen
+// and xcb plugins keep a few allocations until exit, which the leak checker would report every time.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0:detect_odr_violation=0";
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
