@@ -1,10 +1,7 @@
+#include "LabelTestModel.h"
 #include "RecordTestUtil.h"
 
 #include "model/Label.h"
-#include "model/Mesh.h"
-#include "model/Node.h"
-#include "model/SerialiseIdTable.h"
-#include "model/UniqueId.h"
 
 #include <gtest/gtest.h>
 
@@ -13,35 +10,6 @@ namespace {
 using ka::Label;
 using ka::Material;
 using namespace ka::testing;
-
-// Labels stored as a model stores them: after its nodes and meshes, with the id table holding the
-// model. extra writes further label-level keys into the first label's place (older files).
-struct LabelModel : public ka::Serialise
-{
-    int modelId = ka::NewUniqueId();
-    QVector<ka::Node> nodes = QVector<ka::Node>(3);
-    QVector<ka::Mesh> meshes = QVector<ka::Mesh>(2);
-    QVector<Label> labels;
-
-    void Write(ka::DocumentWriter& writer) const override
-    {
-        ka::SerialiseIdTable& table = ka::SerialiseIdTable::Instance();
-        table.Clear();
-        table.BeginModel(modelId);
-        writer.WriteValue(QStringLiteral("nodes"), nodes);
-        writer.WriteValue(QStringLiteral("meshes"), meshes);
-        writer.WriteValue(QStringLiteral("labels"), labels);
-    }
-    void Read(ka::DocumentReader& reader) override
-    {
-        ka::SerialiseIdTable& table = ka::SerialiseIdTable::Instance();
-        table.Clear();
-        table.BeginModel(modelId);
-        reader.ReadValue(QStringLiteral("nodes"), nodes);
-        reader.ReadValue(QStringLiteral("meshes"), meshes);
-        reader.ReadValue(QStringLiteral("labels"), labels);
-    }
-};
 
 // A model file of three nodes and two meshes whose one label is what writeLabel writes.
 QString HandWrittenLabelFile(const std::function<void(ka::DocumentWriter&)>& writeLabel)
@@ -206,6 +174,7 @@ TEST(LabelTest, RoundTripThroughAModel)
     model.labels = {label};
 
     const QString path = SaveRecordFile(model);
+    ka::SaveSingleObject(MaterialFuzzSeedPath(QStringLiteral("label-model.zun")), model);
     EXPECT_EQ(StoredOriginPositions(path), std::make_pair(2, 1));
     LabelModel back = LoadLabelModel(path);
     ASSERT_EQ(back.labels.size(), 1);
@@ -318,6 +287,8 @@ TEST(LabelTest, OlderFlagAndLayoutKeysAreReadAndNotWrittenAgain)
         w.WriteValue(QStringLiteral("rearFlapOffset"), 1.5f);
         w.WriteValue(QStringLiteral("artworkHeightOffset"), 2.5f);
     });
+    QFile::remove(MaterialFuzzSeedPath(QStringLiteral("label-legacy.zun")));
+    QFile::copy(path, MaterialFuzzSeedPath(QStringLiteral("label-legacy.zun")));
     LabelModel back = LoadLabelModel(path);
     const Label& label = back.labels[0];
     EXPECT_EQ(label.flags, 0x0F);
