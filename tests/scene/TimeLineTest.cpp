@@ -1,5 +1,6 @@
 #include "model/DocumentReader.h"
 #include "model/DocumentWriter.h"
+#include "model/Exception.h"
 #include "model/Model.h"
 #include "model/SerialiseIdTable.h"
 #include "scene/SceneTestUtil.h"
@@ -114,7 +115,8 @@ TEST(TimeLineTest, OverwriteKeepsOneElementAndItsSerial)
     const int serial = line.Elements()[1].SerialNumber();
     TimeLineSignals spy(line);
 
-    TimeLineElement replacement(QVector<int>{3, 7}, 0, 2.0f, QVector3D(9, 9, 9), QVector3D(0, 90, 0), QVector3D(1, 0, 0));
+    TimeLineElement replacement(QVector<int>{3, 7}, 0, 2.0f, QVector3D(9, 9, 9), QVector3D(0, 90, 0),
+                                QVector3D(1, 0, 0));
     replacement.pivot = QVector3D(4, 5, 6);
     line.AddElement(replacement);
     ASSERT_EQ(line.Elements().size(), 2);
