@@ -1,3 +1,4 @@
+#include "ModelBuildUtil.h"
 #include "RecordTestUtil.h"
 
 #include "model/Exception.h"
@@ -21,40 +22,15 @@ using namespace ka::testing;
 // An axis-aligned box mesh of the given side length centred at centre, faces wound outward.
 Mesh BoxMesh(float side, const QVector3D& centre = QVector3D(), const QString& name = QStringLiteral("box"))
 {
-    Mesh mesh;
+    Mesh mesh = BuildBoxMesh(side, centre);
     mesh.name = name;
-    mesh.primitiveTypes = 4;
-    const float h = side / 2;
-    for (int i = 0; i < 8; ++i)
-        mesh.vertices.append(centre + QVector3D(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h));
-    const uint quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& q : quads) {
-        mesh.faces.AddTriangle(q[0], q[1], q[2]);
-        mesh.faces.AddTriangle(q[0], q[2], q[3]);
-    }
-    mesh.normals = mesh.vertices;
     return mesh;
-}
-
-Node NamedNode(const QString& name, int parent, QVector<quint32> meshes = {})
-{
-    Node node;
-    node.name = name;
-    node.parent = parent;
-    node.meshes = meshes;
-    return node;
 }
 
 // Appends a node under parent (or as root) and returns its position.
 int AddNode(Model& model, const QString& name, int parent, QVector<quint32> meshes = {})
 {
-    model.nodes.append(NamedNode(name, parent, meshes));
-    const int position = model.nodes.size() - 1;
-    if (parent >= 0)
-        model.nodes[parent].children.append(quint32(position));
-    else
-        model.rootNode = position;
-    return position;
+    return AppendNode(model, name, parent, meshes);
 }
 
 // root(box 0) -> a(box 1) -> b(box 2)

@@ -103,6 +103,27 @@ public:
                      const QMatrix4x4& parentMatrix, const Overrides& overrides, int sides,
                      QList<SegmentHit*>& hits);
 
+    // Clean-up and node-tree edits.
+    /// Erases deleted nodes, empty leaves and unused or deleted meshes, renumbering every
+    /// position; live nodes below an erased node move to its nearest live ancestor. Then labels
+    /// and materials follow.
+    void PurgeDeleted();
+    /// One pass erasing childless nodes without meshes (never the root nor the shelf base);
+    /// true when a node went.
+    bool RemoveEmptyLeafNodes();
+    /// Marks every listed mesh with flags bit 1 deleted and takes it out of its node.
+    void DetachFlaggedMeshes();
+    /// Keeps the first of every group of equal materials and points the others' meshes at it.
+    void MergeDuplicateMaterials();
+    void SetInterpolation(float t);
+    /// Appends the ids of the node's descendants, depth first in pre-order, without its own.
+    void CollectDescendantIds(int nodeIndex, QVector<int>& ids) const;
+    QVector<int> ShelfBaseDescendantIds() const;
+    /// Puts a new node "New Root Node" at position 0, above the current root.
+    void InsertNewRootNode();
+    /// Removes the materials no mesh uses; meshes without a valid material take the last one.
+    void RemoveUnusedMaterials();
+
     bool RayTestsEnabled() const { return m_rayTests; }
     void SetRayTestsEnabled(bool enabled) { m_rayTests = enabled; }
 
