@@ -17,8 +17,10 @@
 #include <QHash>
 #include <QList>
 #include <QMatrix4x4>
+#include <QSet>
 #include <QVector>
 
+#include <array>
 #include <vector>
 
 namespace ka {
@@ -124,6 +126,23 @@ public:
     /// Removes the materials no mesh uses; meshes without a valid material take the last one.
     void RemoveUnusedMaterials();
 
+    // Current geometry: with a flexible model's blend active (interpolation not 0), base and
+    // alternative blended by the interpolation, directions renormalised; else the mesh's own.
+    QVector<QVector3D> CurrentVertices(int meshIndex) const;
+    QVector<QVector3D> CurrentNormals(int meshIndex) const;
+    QVector<QVector3D> CurrentTangents(int meshIndex) const;
+    QVector<QVector3D> CurrentBitangents(int meshIndex) const;
+    std::array<QVector3D, 3> CurrentFaceVertices(int meshIndex, uint a, uint b, uint c) const;
+    std::array<QVector3D, 3> CurrentFaceNormals(int meshIndex, uint a, uint b, uint c) const;
+
+    /// Multiplies every node matrix of the tree into the geometry, starting from parent, and
+    /// leaves identity transforms. A mesh that several nodes carry is copied for each further
+    /// node first.
+    void BakeNodeTransforms(const QMatrix4x4& parent);
+    void BakeNodeTransforms(int nodeIndex, const QMatrix4x4& meshParent, const QMatrix4x4& animParent);
+    /// Moves the model so that its bounding box is centred on the origin.
+    void CentreOnOrigin();
+
     bool RayTestsEnabled() const { return m_rayTests; }
     void SetRayTestsEnabled(bool enabled) { m_rayTests = enabled; }
 
@@ -158,6 +177,10 @@ private:
     void CheckReadReferences() const;
     void EraseLabelAt(int index);
     void RepairLegacyLabels();
+    const QVector<QVector3D>& CurrentSource(int meshIndex, int channel, bool anim) const;
+    QVector<QVector3D> CurrentChannel(int meshIndex, int channel) const;
+    std::array<QVector3D, 3> CurrentFaceChannel(int meshIndex, int channel, uint a, uint b, uint c) const;
+    void BakeNode(int nodeIndex, const QMatrix4x4& meshParent, const QMatrix4x4& animParent, QSet<int>& visited);
     QVector3D BlendedPosition(const Mesh& mesh, int meshIndex, int vertex, float interpolation) const;
 
     bool m_rayTests = true;

@@ -155,4 +155,18 @@ void Node::CheckReferences(const QVector<Node>& nodes, int meshCount)
     }
 }
 
+NodeModifier* Node::FindModifier(int type)
+{
+    return const_cast<NodeModifier*>(static_cast<const Node*>(this)->FindModifier(type));
+}
+
+const NodeModifier* Node::FindModifier(int type) const
+{
+    for (const NodeModifier& modifier : modifiers) {
+        if (modifier.type == type)
+            return &modifier;
+    }
+    return nullptr;
+}
+
 } // namespace ka

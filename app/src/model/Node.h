@@ -35,6 +35,10 @@ public:
 
     int Id() const { return m_id; }
 
+    /// The first modifier of that type (3 the fold); null when there is none.
+    NodeModifier* FindModifier(int type);
+    const NodeModifier* FindModifier(int type) const;
+
     /// Checks what a model read from a file says about its node tree: every parent, child and
     /// mesh position inside the model, and no node among its own descendants. Throws
     /// ka::Exception naming the first fault.
