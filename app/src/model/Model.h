@@ -77,6 +77,39 @@ public:
     std::vector<ShrinkMembraneDetails> ShrinkMembraneDetailsList() const;
 
     int LabelIndexFromId(int id) const;
+    /// Id of the node of that name nearest below the start node (0: the root); 0 none.
+    int FindNodeIdByName(const QString& name, int startNodeId) const;
+    QVector<int> NodeIdsWithMaterial(int materialIndex) const;
+    QVector<int> NodeIdsWithMesh(int meshIndex) const;
+    bool NodeHasTriangles(int nodeId) const;
+
+    // Node tree edits.
+    /// Id of the new last child of the parent; 0 when the parent is unknown.
+    int AddChildNode(int parentNodeId, const QString& name);
+    /// Copies the source and its subtree under the target parent; the copies share meshes and
+    /// name the master node as their clone source.
+    void DuplicateNode(int sourceNodeId, int targetParentNodeId);
+    /// Erases the node's subtree (or only its duplicates); false when the id is unknown.
+    bool RemoveNode(int nodeId, bool duplicatesOnly);
+    QVector3D NodeTranslation(int nodeId) const;
+    QVector3D NodeRotation(int nodeId) const;
+    QVector3D NodeScaling(int nodeId) const;
+    /// Product of the transformations from the root down to the node.
+    QMatrix4x4 NodeWorldMatrix(int nodeIndex) const;
+    QMatrix4x4 NodeOriginalWorldMatrix(int nodeIndex) const;
+
+    // Transforms; the stored translation is a world-space offset, rotation in degrees.
+    void SetNodeTranslation(int nodeIndex, const Overrides& overrides, float x, float y, float z);
+    void SetNodeScaling(int nodeIndex, const Overrides& overrides, float x, float y, float z);
+    void SetNodeRotation(int nodeIndex, const Overrides& overrides, bool rebuildAgain, float ax, float ay, float az,
+                         const QVector3D& pivot);
+    /// Rebuilds transformation as origTransformation times the adjustment of the stored values.
+    void UpdateNodeTransform(int nodeIndex, const Overrides& overrides, const QVector3D& pivot);
+    /// The adjustment the rebuild would apply for these values, storing nothing.
+    QMatrix4x4 ComposeNodeTransform(int nodeIndex, const QVector3D& translation, const QVector3D& rotation,
+                                    const QVector3D& scaling, const QVector3D& pivot) const;
+    /// Gives the mesh an equal existing material or a new one, then drops unused materials.
+    void SetMeshMaterial(int meshIndex, const Material& material);
     int NodeIndexFromId(int id) const;
     int MeshIndexFromId(int id) const;
 
@@ -180,6 +213,9 @@ private:
     const QVector<QVector3D>& CurrentSource(int meshIndex, int channel, bool anim) const;
     QVector<QVector3D> CurrentChannel(int meshIndex, int channel) const;
     std::array<QVector3D, 3> CurrentFaceChannel(int meshIndex, int channel, uint a, uint b, uint c) const;
+    QMatrix4x4 NodeAdjustment(int nodeIndex, const QVector3D& translation, const QVector3D& rotation,
+                              const QVector3D& scaling, const QVector3D& pivot, const Overrides& overrides) const;
+    QMatrix4x4 ChainMatrix(int nodeIndex, bool original) const;
     void BakeNode(int nodeIndex, const QMatrix4x4& meshParent, const QMatrix4x4& animParent, QSet<int>& visited);
     QVector3D BlendedPosition(const Mesh& mesh, int meshIndex, int vertex, float interpolation) const;
 
