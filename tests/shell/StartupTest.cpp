@@ -4,6 +4,8 @@
 
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
+#include "scene/Environment.h"
+#include "scene/EnvironmentMessages.h"
 #include "dialogs/MainStatusBar.h"
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStatusBar>
 #include <QTest>
 
@@ -129,6 +132,24 @@ TEST(StartupTest, MainWindowAttachesTheStatusChannelWhenShown)
     EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("direct"));
     window.close();
     channel->SetMainWindow(nullptr);
+}
+
+// First start: the default map appears in the Maps folder, and what environments mend reaches the
+// status bar.
+TEST(StartupTest, EnvironmentMapsAreInstalledAndReportToTheStatusBar)
+{
+    const QString map = ka::Environment::MapsFolder() + QStringLiteral("default.env");
+    QFile::remove(map);
+    ka::MainWin window;
+    window.show();
+    ka::StartEnvironmentMaps();
+    EXPECT_TRUE(QFile::exists(map));
+    ka::ReportEnvironmentMessage(QStringLiteral("The built-in map is used instead."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("The built-in map is used instead."));
+    ka::SetEnvironmentMessageHandler({});
+    window.close();
+    ka::AppGlobals::StatusChannel()->SetMainWindow(nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace ka {
 
@@ -86,14 +87,19 @@ void ProjectFaceToEquirectangular(float yaw, float pitch, float fieldOfView, con
     };
 
     // Longitudes are the same on every row.
-    QVector<double> cosPhi(width), sinPhi(width);
+    std::vector<double> cosPhi(static_cast<size_t>(width)), sinPhi(static_cast<size_t>(width));
     for (int u = 0; u < width; ++u) {
         const float phi = float(u) / float(width - 1) * 2.0f * pi;
         cosPhi[u] = std::cos(double(phi));
         sinPhi[u] = std::sin(double(phi));
     }
+    // Rows whose latitude lies farther from the face's centre than its corners cannot meet it.
+    const double centreLatitude = std::asin(std::clamp(m[0][2], -1.0, 1.0));
+    const double reach = std::atan(std::tan(double(fieldOfView) / 2.0) * std::sqrt(2.0)) + 0.02;
     for (int v = 0; v < height; ++v) {
         const float theta = (float(v) / float(height - 1) - 0.5f) * pi;
+        if (std::abs(double(theta) - centreLatitude) > reach)
+            continue;
         const double cosTheta = std::cos(double(theta));
         const double sinTheta = std::sin(double(theta));
         float* row = target.ScanLine(v);

@@ -11,6 +11,8 @@
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
 #include "raytrace/PluginSearchPath.h"
+#include "scene/Environment.h"
+#include "scene/EnvironmentMessages.h"
 #include "shell/App.h"
 #include "shell/Language.h"
 #include "shell/MainWin.h"
@@ -100,6 +102,15 @@ void InstallTranslations(App& app, const QString& sharedFolder)
     app.InstallTranslator(TranslationFilePath(index, 1));
 }
 
+void StartEnvironmentMaps()
+{
+    SetEnvironmentMessageHandler([](const QString& text) {
+        if (MainStatusBar* channel = AppGlobals::StatusChannel())
+            channel->SetMessage(text, 0);
+    });
+    Environment::InstallDefaultMap();
+}
+
 bool IsTrustedForElevation(const QString& path)
 {
     struct stat info {};
@@ -168,6 +179,8 @@ int RunZuno(int argc, char** argv)
     progress.SetMainWindow(mainWindow.get());
     mainWindow->show();
     splash.raise(); // stays in front also where no window manager honours the on-top hint
+
+    StartEnvironmentMaps();
     splash.Finish();
 
     // 18. Event loop.
@@ -185,6 +198,7 @@ int RunZuno(int argc, char** argv)
     }
 
     // 20. Tear down: main window first, then (on return) the splash and the application object.
+    SetEnvironmentMessageHandler({});
     progress.SetMainWindow(nullptr);
     statusChannel.SetMainWindow(nullptr);
     mainWindow.reset();
