@@ -8,6 +8,7 @@
 #include <QQuaternion>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -16,7 +17,8 @@ namespace ka {
 
 namespace {
 
-constexpr float kTopologyCellSize = 5.0f;
+constexpr double kTopologyCellSize = 5.0;
+constexpr double kTopologyFineCellSize = 0.1;
 constexpr float kTopologyWeldDistance = 0.001f;
 constexpr float kTopologyWeldSquared = 1.0000001e-6f;
 constexpr float kTopologyCreaseDot = 0.2f;
@@ -82,17 +84,24 @@ QVector3D TopologyNormalSum(const Mesh& mesh, const uint* idx)
 }
 
 // Cell coordinate along one axis, kept inside the int range (and 0 for a non-finite value).
-qint64 TopologyCellCoordinate(float value, float origin)
+qint64 TopologyCellCoordinate(float value, float origin, double size)
 {
-    const double c = std::floor((double(value) - double(origin)) / double(kTopologyCellSize));
+    const double c = std::floor((double(value) - double(origin)) / size);
     if (!std::isfinite(c))
         return 0;
     return qint64(std::clamp(c, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
-quint64 TopologyKeyOf(qint64 cx, qint64 cy, qint64 cz)
+quint64 TopologyFineKey(qint64 cx, qint64 cy, qint64 cz)
 {
-    return (quint64(cx) & 0xFFFFu) << 16 | (quint64(cy) & 0xFFFFu) << 32 | (quint64(cz) & 0xFFFFu) << 48;
+    return (quint64(cx) & 0x1FFFFFu) | (quint64(cy) & 0x1FFFFFu) << 21 | (quint64(cz) & 0x1FFFFFu) << 42;
+}
+
+quint64 TopologyFineKey(const QVector3D& p, const QVector3D& origin)
+{
+    return TopologyFineKey(TopologyCellCoordinate(p.x(), origin.x(), kTopologyFineCellSize),
+                           TopologyCellCoordinate(p.y(), origin.y(), kTopologyFineCellSize),
+                           TopologyCellCoordinate(p.z(), origin.z(), kTopologyFineCellSize));
 }
 
 quint64 TopologyEdgeKey(int a, int b)
@@ -109,10 +118,15 @@ float TopologyCross(const QVector2D& a, const QVector2D& b)
 } // namespace
 
 /// Build-local welding and twin-linking state.
+///
+/// Which welded vertex a point joins is defined on cells of edge 5 around the origin: the first
+/// one within reach, taking the cells in x, y, z order and each cell's vertices in the order they
+/// were added. The vertices are looked up through cells of edge 0.1, so that a dense mesh does not
+/// scan the hundreds of vertices of a large cell for every corner.
 struct MeshTopology::BuildState
 {
     QVector3D origin;
-    /// Cell key to the first and last welded vertex filed in it; cellNext chains the rest in
+    /// Fine cell key to the first and last welded vertex filed in it; cellNext chains the rest in
     /// insertion order.
     QHash<quint64, int> cellFirst;
     QHash<quint64, int> cellLast;
@@ -235,7 +249,7 @@ void MeshTopology::CollectMesh(const Model& model, int nodeId, int meshIndex, co
                 vertex.position = p[k];
                 weldedVertices.append(vertex);
                 state.cellNext.append(-1);
-                const quint64 key = CellKey(p[k], state.origin);
+                const quint64 key = TopologyFineKey(p[k], state.origin);
                 const auto last = state.cellLast.find(key);
                 if (last == state.cellLast.end()) {
                     state.cellFirst.insert(key, welded);
@@ -316,36 +330,49 @@ void MeshTopology::CollectMesh(const Model& model, int nodeId, int meshIndex, co
     }
 }
 
-quint64 MeshTopology::CellKey(const QVector3D& p, const QVector3D& origin)
-{
-    return TopologyKeyOf(TopologyCellCoordinate(p.x(), origin.x()), TopologyCellCoordinate(p.y(), origin.y()),
-                         TopologyCellCoordinate(p.z(), origin.z()));
-}
-
 int MeshTopology::FindVertex(const QVector3D& p, const BuildState& state) const
 {
-    const QVector3D lo = p - QVector3D(kTopologyWeldDistance, kTopologyWeldDistance, kTopologyWeldDistance);
-    const QVector3D hi = p + QVector3D(kTopologyWeldDistance, kTopologyWeldDistance, kTopologyWeldDistance);
-    qint64 from[3], to[3];
+    const QVector3D reach(kTopologyWeldDistance, kTopologyWeldDistance, kTopologyWeldDistance);
+    const QVector3D lo = p - reach, hi = p + reach;
+    // The large cells that may answer, and the fine cells that hold their candidates; at most two
+    // of each per axis, whatever rounding does far from the origin.
+    qint64 from[3], to[3], fineFrom[3], fineTo[3];
     for (int axis = 0; axis < 3; ++axis) {
-        from[axis] = TopologyCellCoordinate(lo[axis], state.origin[axis]);
-        // At most two cells per axis, whatever rounding does far from the origin.
-        to[axis] = std::clamp(TopologyCellCoordinate(hi[axis], state.origin[axis]), from[axis], from[axis] + 1);
+        from[axis] = TopologyCellCoordinate(lo[axis], state.origin[axis], kTopologyCellSize);
+        to[axis] = std::clamp(TopologyCellCoordinate(hi[axis], state.origin[axis], kTopologyCellSize), from[axis],
+                              from[axis] + 1);
+        fineFrom[axis] = TopologyCellCoordinate(lo[axis], state.origin[axis], kTopologyFineCellSize);
+        fineTo[axis] = std::clamp(TopologyCellCoordinate(hi[axis], state.origin[axis], kTopologyFineCellSize),
+                                  fineFrom[axis], fineFrom[axis] + 1);
     }
-    for (qint64 cx = from[0]; cx <= to[0]; ++cx) {
-        for (qint64 cy = from[1]; cy <= to[1]; ++cy) {
-            for (qint64 cz = from[2]; cz <= to[2]; ++cz) {
-                const auto first = state.cellFirst.constFind(TopologyKeyOf(cx, cy, cz));
+    int best = -1;
+    std::array<qint64, 4> bestOrder{};
+    for (qint64 fx = fineFrom[0]; fx <= fineTo[0]; ++fx) {
+        for (qint64 fy = fineFrom[1]; fy <= fineTo[1]; ++fy) {
+            for (qint64 fz = fineFrom[2]; fz <= fineTo[2]; ++fz) {
+                const auto first = state.cellFirst.constFind(TopologyFineKey(fx, fy, fz));
                 if (first == state.cellFirst.constEnd())
                     continue;
                 for (int v = first.value(); v >= 0; v = state.cellNext[v]) {
-                    if ((weldedVertices[v].position - p).lengthSquared() < kTopologyWeldSquared)
-                        return v;
+                    const QVector3D& q = weldedVertices[v].position;
+                    if ((q - p).lengthSquared() >= kTopologyWeldSquared)
+                        continue;
+                    std::array<qint64, 4> order{};
+                    bool inRange = true;
+                    for (int axis = 0; axis < 3; ++axis) {
+                        order[size_t(axis)] = TopologyCellCoordinate(q[axis], state.origin[axis], kTopologyCellSize);
+                        inRange = inRange && order[size_t(axis)] >= from[axis] && order[size_t(axis)] <= to[axis];
+                    }
+                    order[3] = v;
+                    if (inRange && (best < 0 || order < bestOrder)) {
+                        best = v;
+                        bestOrder = order;
+                    }
                 }
             }
         }
     }
-    return -1;
+    return best;
 }
 
 QMatrix3x3 MeshTopology::FaceFrame(const QVector3D& n)

@@ -146,7 +146,6 @@ private:
     AABoundingBox SelectionBounds(const Model& model, int nodeIndex, const QMatrix4x4& parent, int depth) const;
     void Collect(const Model& model, int nodeIndex, const QMatrix4x4& parent, BuildState& state, int depth);
     void CollectMesh(const Model& model, int nodeId, int meshIndex, const QMatrix4x4& world, BuildState& state);
-    static quint64 CellKey(const QVector3D& p, const QVector3D& origin);
     int FindVertex(const QVector3D& p, const BuildState& state) const;
 
     static LabelRect LabelBounds(float width, float height, const QRectF& region, int side);
