@@ -1,5 +1,6 @@
 #include "formats/CubeMapLayout.h"
 #include "lighting/FloatImage.h"
+#include "model/Exception.h"
 #include "scene/CachedJPGData.h"
 #include "scene/Environment.h"
 #include "scene/EnvironmentImageStorage.h"
@@ -48,6 +49,16 @@ TEST(CachedJPGDataTest, StoresNullAndRealImages)
     EXPECT_NEAR(centre.blue(), 240, 4);
     cache.Set(QImage());
     EXPECT_TRUE(cache.Get().isNull()) << "a later store replaces the whole file";
+}
+
+// JPEG cannot hold an image wider than 65535 pixels: the store fails loudly and leaves no cache
+// that claims an image it does not hold.
+TEST(CachedJPGDataTest, FailedJpegWriteIsReported)
+{
+    CachedJPGData cache;
+    cache.Set(FilledCacheImage(8, 8, Qt::red));
+    EXPECT_THROW(cache.Set(FilledCacheImage(70000, 1, Qt::red)), ka::Exception);
+    EXPECT_TRUE(cache.Get().isNull());
 }
 
 TEST(CachedJPGDataTest, CopiesShareUntilOneStores)

@@ -374,6 +374,31 @@ TEST_F(EnvironmentFixture, DamagedSourceImageIsRebuiltAndReported)
     }
 }
 
+// When the source image cannot be packed (here: no temporary file for the compression), the file
+// is still written, without it, and the user is told.
+TEST_F(EnvironmentFixture, SourceImageThatCannotBeStoredIsReported)
+{
+    const Environment written = EnvTestEnvironment(true);
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const QString notAFolder = MakeTempFolder() + QStringLiteral("/file");
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    const QString path = SaveWrittenFile([&](ka::DocumentWriter& writer) {
+        qputenv("TMPDIR", QFile::encodeName(notAFolder));
+        writer.WriteValue(QStringLiteral("env"), written);
+        qputenv("TMPDIR", savedTemp);
+    });
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("could not be stored")));
+    Environment read;
+    ReadRecordFile(path, [&](ka::DocumentReader& reader) {
+        ASSERT_TRUE(reader.ReadValue(QStringLiteral("env"), read));
+    });
+    EXPECT_EQ(read.SourceImage().Size(), QSize(2048, 1024)) << "rebuilt from the specular images";
+    EXPECT_EQ(read.specularHash, written.specularHash);
+}
+
 TEST_F(EnvironmentFixture, ReadingKeysOfOlderFiles)
 {
     Environment filled = EnvTestEnvironment(false);
