@@ -57,6 +57,11 @@ TEST(CachedJPGDataTest, FailedJpegWriteIsReported)
 {
     CachedJPGData cache;
     cache.Set(FilledCacheImage(8, 8, Qt::red));
+    CachedJPGData copy = cache;
+    EXPECT_THROW(copy.Store(FilledCacheImage(70000, 1, Qt::red)), ka::Exception);
+    EXPECT_TRUE(copy.SharesWith(cache)) << "a failed store into a shared cache keeps sharing";
+    EXPECT_EQ(copy.Get().size(), QSize(8, 8));
+    copy = CachedJPGData();
     EXPECT_THROW(cache.Set(FilledCacheImage(70000, 1, Qt::red)), ka::Exception);
     EXPECT_TRUE(cache.Get().isNull());
 }

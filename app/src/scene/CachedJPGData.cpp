@@ -138,7 +138,20 @@ void CachedJPGData::Detach()
 
 void CachedJPGData::Store(const QImage& image)
 {
-    if (IsShared())
-        Detach();
-    Set(image);
+    if (!IsShared()) {
+        Set(image);
+        return;
+    }
+    // The store replaces the whole file, so the shared one need not be copied first; on failure
+    // the handle keeps sharing it.
+    Block* shared = m_block;
+    m_block = new Block;
+    try {
+        Set(image);
+    } catch (...) {
+        Release(m_block);
+        m_block = shared;
+        throw;
+    }
+    Release(shared);
 }

@@ -27,7 +27,8 @@ public:
     /// Gives this handle its own copy of the whole file (copy-on-write). Throws ka::Exception when
     /// the new file cannot be opened or the copy is incomplete; the handle is unchanged then.
     void Detach();
-    /// Detaches when shared, then stores the image.
+    /// Stores the image into a file of this handle's own: a shared file is left to the other
+    /// handles (the effect of Detach and Set, without copying the file first).
     void Store(const QImage& image);
 
     bool IsShared() const;
