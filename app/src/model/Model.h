@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMatrix4x4>
 #include <QSet>
 #include <QVector>
@@ -176,6 +177,47 @@ public:
     /// Moves the model so that its bounding box is centred on the origin.
     void CentreOnOrigin();
 
+    // Texture-coordinate projection onto a world-space box, into channel 0 (UvProjection.cpp).
+    // A box without extent along an axis a projection divides by gives 0 along it.
+    /// Planar along z: u from x, v from y; the node and its descendants.
+    void GeneratePlanarUVs(int nodeIndex, const AABoundingBox& box);
+    /// Planar, faces towards +z into the band [1 - share, 1], the others mirrored into [0, share].
+    void GenerateTwoSidedUVs(int nodeIndex, const AABoundingBox& box, float share);
+    /// Cylindrical about the vertical through the box centre (u 0.5 towards +z), turned by
+    /// degrees; the node's first mesh only.
+    void GenerateUVs(int nodeIndex, const AABoundingBox& box, int degrees);
+    /// Cylindrical with the top and bottom caps in bands of their own; the first mesh only.
+    void GenerateCappedCylinderUVs(int nodeIndex, const AABoundingBox& box);
+
+    // Carton to model conversion (CartonConversion.cpp).
+    /// Meshes being merged by label index (high 32 bits), face kind (bits 24 to 31) and material.
+    using CartonMergeTable = QMap<quint64, Mesh>;
+    /// Freezes a folded carton at the given fold state into a plain model: the panel meshes are
+    /// merged per label, face side and material under new nodes of the root, the fold nodes go
+    /// and the base-artwork label is split into "Front Artwork" and "Back Artwork".
+    void ConvertCartonToModel(const Overrides& nodeTransforms);
+    /// The walk of one panel subtree of the conversion.
+    void ConvertCartonNode(int nodeIndex, const QMatrix4x4& parentMatrix, const Overrides& nodeTransforms,
+                           CartonMergeTable& table, QVector<int>& nodesToDelete, QVector<int>& meshesToDelete);
+
+    // Shrink membranes (ModelShrink.cpp).
+    /// The label's membrane, refreshed with the node transforms, or built when the table has none
+    /// (a shrink sleeve first gets its capsule node; the label's earlier one is removed).
+    MeshTopology& UpdateShrinkMembrane(const Label& label, const Overrides& nodeTransforms);
+    /// Builds a capsule around the selected nodes, shrinks it onto their surface one world unit
+    /// above it, and hangs it under the root as a new node "Shrink". Returns the new node's id;
+    /// 0 (no node added) when the selected nodes hold no triangles.
+    int CreateShrinkNode(const QVector<int>& selectedNodeIds);
+    /// Widens [min, max] by the dot products of the selected nodes' triangle vertices with axis.
+    void ProjectedExtent(int nodeIndex, const QMatrix4x4& parentMatrix, const QVector3D& axis,
+                         const QVector<int>& selectedNodeIds, float& min, float& max) const;
+    /// Per mesh of the subtree, the nearest triangle a sphere of the radius touches moving along
+    /// the segment (up to 1.1 of its length), face -1 and t left to the caller. Uses the mesh
+    /// trees as they are.
+    void ThickSegmentHits(float radius, float interpolation, int nodeIndex, const QVector3D& from,
+                          const QVector3D& to, const QMatrix4x4& parentMatrix, int sides,
+                          QList<SegmentHit*>& hits) const;
+
     bool RayTestsEnabled() const { return m_rayTests; }
     void SetRayTestsEnabled(bool enabled) { m_rayTests = enabled; }
 
@@ -218,6 +260,13 @@ private:
     QMatrix4x4 ChainMatrix(int nodeIndex, bool original) const;
     void BakeNode(int nodeIndex, const QMatrix4x4& meshParent, const QMatrix4x4& animParent, QSet<int>& visited);
     QVector3D BlendedPosition(const Mesh& mesh, int meshIndex, int vertex, float interpolation) const;
+
+    // Shrink membranes (ModelShrink.cpp).
+    /// Removes a capsule node made by CreateShrinkNode, and its mesh when no other node carries it.
+    bool RemoveShrinkNode(int nodeId);
+    /// Removes the capsules of the membrane table: of every shrink-sleeve entry, or only of the
+    /// entries that no label of the model owns any more (those entries are dropped).
+    void RetireShrinkMembranes(bool staleOnly);
 
     bool m_rayTests = true;
 };
