@@ -395,16 +395,18 @@ int Model::CreateShrinkNode(const QVector<int>& selectedNodeIds)
         }
     }
 
-    for (int f = 0; f < mesh.faces.FaceCount();) {
+    // Faces with two equal corners go (the pole rings always make some); one pass, in order.
+    FaceArray kept;
+    kept.Reserve(mesh.faces.FaceCount(), mesh.faces.IndexCount());
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
         const uint* face = mesh.faces.Face(f);
         const QVector3D& a = mesh.vertices[int(face[0])];
         const QVector3D& b = mesh.vertices[int(face[1])];
         const QVector3D& c = mesh.vertices[int(face[2])];
-        if (a == b || b == c || a == c)
-            mesh.faces.RemoveFace(f);
-        else
-            ++f;
+        if (!(a == b || b == c || a == c))
+            kept.AppendFace(face, mesh.faces.FaceVertexCount(f), 0);
     }
+    mesh.faces = kept;
 
     // A flexible model blends mesh i with alternative mesh i: keep the two lists in step.
     const bool alternativesAligned = animMeshes.size() == meshes.size();
