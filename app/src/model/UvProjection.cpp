@@ -163,13 +163,14 @@ void Model::GenerateCappedCylinderUVs(int nodeIndex, const AABoundingBox& box)
     Mesh& mesh = meshes[meshIndex];
     UvPrepareChannel(mesh);
 
-    // 1 top cap, 2 bottom cap, 0 side, by the stored position and the world normal.
+    // 1 top cap, 2 bottom cap, 0 side, by the world position and normal; the cap boxes are taken
+    // in world space too, like the box and the positions they are compared with.
     const int count = mesh.vertices.size();
     QVector<int> part(count, 0);
     AABoundingBox top;
     AABoundingBox bottom;
     for (int v = 0; v < count; ++v) {
-        const QVector3D& q = mesh.vertices[v];
+        const QVector3D q = world.map(mesh.vertices[v]);
         const QVector3D n = v < mesh.normals.size() ? normalMatrix.mapVector(mesh.normals[v]) : QVector3D();
         if (q.y() > max.y() - margin && n.y() > 0.5f) {
             part[v] = 1;
