@@ -104,6 +104,14 @@ void Model::ConvertCartonToModel(const Overrides& nodeTransforms)
         nodes[index].deleted = true;
     for (int index : meshesToDelete)
         meshes[index].flags |= Mesh::Deleted;
+    // Panels keep no list of merged meshes, so that those left without children are empty
+    // leaves for the purge.
+    for (Node& node : nodes) {
+        for (int j = node.meshes.size() - 1; j >= 0; --j) {
+            if (node.meshes[j] < quint32(meshes.size()) && (meshes[int(node.meshes[j])].flags & Mesh::Deleted))
+                node.meshes.removeAt(j);
+        }
+    }
 
     int backLabel = -1;
     if (rootNode >= 0 && rootNode < nodes.size()) {
