@@ -5,6 +5,7 @@
 #include "geometry/MeshTopology.h"
 #include "geometry/QuantizedBvh.h"
 #include "model/Label.h"
+#include "model/LabelMeshes.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
 #include "model/MissingTexture.h"
@@ -19,6 +20,7 @@
 #include <QMap>
 #include <QMatrix4x4>
 #include <QSet>
+#include <QSize>
 #include <QVector>
 
 #include <array>
@@ -26,6 +28,7 @@
 
 namespace ka {
 
+class Progress;
 class ShrinkMembraneDetails;
 
 /// \brief One object of a scene: a placed pack, an imported 3D file, a library model or a shelf.
@@ -217,6 +220,28 @@ public:
     void ThickSegmentHits(float radius, float interpolation, int nodeIndex, const QVector3D& from,
                           const QVector3D& to, const QMatrix4x4& parentMatrix, int sides,
                           QList<SegmentHit*>& hits) const;
+
+    // Label placement and labels turned into meshes (LabelMeshes.cpp).
+    /// The point of the face at the weights, in world space; an interpolation below 0 takes the
+    /// model's own (flexible models) or 0. faceVertexIndices is empty when there is no such face.
+    SurfacePointInfo SurfacePoint(int nodeId, int meshId, int face, float b0, float b1, float b2,
+                                  float interpolation) const;
+    /// Appends the world corners (and normals, when given) of the face of the mesh with meshId
+    /// carried by the node with nodeId, searching the subtree of startNode; false when not found.
+    bool FaceCornersInWorld(float interpolation, int startNode, int nodeId, int meshId, int face,
+                            const QMatrix4x4& parentMatrix, QVector<QVector3D>& positions,
+                            QVector<QVector3D>* normals = nullptr) const;
+    QVector3D LabelWorldUp(const Label& label) const;
+    void SetLabelWorldUp(Label& label, const QVector3D& worldUp) const;
+    /// Turns every placed label into meshes over what it covers, lifted off the surface, with
+    /// materials carrying its artwork (texture size -1 x -1: the preferences'), and then removes
+    /// all labels. A model without labels is left as it is.
+    void ConvertLabelsToMeshes(const QSize& textureSize, Progress& progress);
+    /// The meshes of one label in the subtree of startNode; nodeMeshCounts limits each node to the
+    /// meshes it had before the conversion began.
+    void BuildLabelMeshes(int startNode, const Label& label, const QSize& textureSize,
+                          const LabelCoordinateTable& coordinates, const QMatrix4x4& parentMatrix,
+                          const QHash<int, int>& nodeMeshCounts);
 
     bool RayTestsEnabled() const { return m_rayTests; }
     void SetRayTestsEnabled(bool enabled) { m_rayTests = enabled; }
