@@ -132,7 +132,7 @@ TEST(ModelTest, ContainerOfTwoModelsRoundTrips)
     EXPECT_TRUE(back.labels[0].origin.valid);
     const auto membrane = back.shrinkMembranes.constFind(back.labels[1].ContentHash());
     ASSERT_NE(membrane, back.shrinkMembranes.constEnd());
-    EXPECT_EQ(membrane->NodeIds(), QVector<int>{back.nodes[0].Id()});
+    EXPECT_EQ(membrane->nodeIds, QVector<int>{back.nodes[0].Id()});
     EXPECT_EQ(read.models[0].nodes.size(), 3);
 
     // Labels and their materials do not save byte for byte after a read yet; the model without
@@ -344,7 +344,7 @@ TEST(ModelTest, CopyFromGivesFreshIdentifiers)
     EXPECT_EQ(got, expected);
     const auto membrane = copy.shrinkMembranes.constFind(copy.labels[0].ContentHash());
     ASSERT_NE(membrane, copy.shrinkMembranes.constEnd());
-    EXPECT_EQ(membrane->NodeIds(), QVector<int>{copy.nodes[2].Id()});
+    EXPECT_EQ(membrane->nodeIds, QVector<int>{copy.nodes[2].Id()});
 
     const int id = copy.Id();
     const int firstNode = copy.nodes[0].Id();
