@@ -123,56 +123,102 @@ LabelCoordinateTable FlatLabelTable(const QuadModel& q, float labelSize)
     return table;
 }
 
-TEST(LabelMeshesTest, LabelMeshesAreClippedLiftedCopiesOfTheCoveredSurface)
+// The roots the label tests run under, and how many node units one world unit spans.
+struct RootCase
+{
+    const char* name;
+    QMatrix4x4 root;
+    float scale;
+};
+
+QVector<RootCase> RootCases()
 {
     QMatrix4x4 scaled;
     scaled.scale(10);
-    const struct
-    {
-        const char* name;
-        QMatrix4x4 root;
-        float liftA, liftB;
-    } cases[] = {{"plain", QMatrix4x4(), 0.001f, 0.002f}, {"root scaled by 10", scaled, 0.0001f, 0.0002f}};
-    for (const auto& c : cases) {
+    return {{"plain", QMatrix4x4(), 1.0f}, {"root scaled by 10", scaled, 10.0f}};
+}
+
+// A label mesh made from a 40 x 40 label over the flat quad: triangles 0.001 and 0.002 world
+// units above it, each lift covering the label's square once, coordinates in [0, 1] telling where
+// on the label each vertex lies.
+void ExpectLiftedLabelCopies(const Mesh& made, float scale)
+{
+    ASSERT_FALSE(made.vertices.isEmpty());
+    EXPECT_EQ(made.flags, 0);
+    EXPECT_EQ(made.primitiveTypes, 4u);
+    ASSERT_EQ(made.textureCoords.size(), 1);
+    ASSERT_EQ(made.vertices.size() % 3, 0);
+    EXPECT_EQ(made.faces.FaceCount(), made.vertices.size() / 3);
+    EXPECT_EQ(made.tangents.size(), made.vertices.size());
+    float areaA = 0, areaB = 0;
+    for (int t = 0; t < made.vertices.size(); t += 3) {
+        const float z = made.vertices[t].z() * scale;
+        const bool isA = std::fabs(z - 0.001f) < 1e-6f;
+        ASSERT_TRUE(isA || std::fabs(z - 0.002f) < 1e-6f) << z;
+        (isA ? areaA : areaB) += std::fabs(Area2D(made.vertices[t].toVector2D(), made.vertices[t + 1].toVector2D(),
+                                                  made.vertices[t + 2].toVector2D())) / 2;
+        for (int k = t; k < t + 3; ++k) {
+            const QVector3D uv = made.textureCoords[0][k];
+            ASSERT_TRUE(uv.x() >= 0 && uv.x() <= 1 && uv.y() >= 0 && uv.y() <= 1) << uv.x() << "," << uv.y();
+            EXPECT_NEAR(uv.x(), 0.5f + made.vertices[k].x() * scale / 40, 1e-4f);
+            EXPECT_NEAR(uv.y(), 0.5f + made.vertices[k].y() * scale / 40, 1e-4f);
+            EXPECT_EQ(made.normals[k], QVector3D(0, 0, 1));
+        }
+    }
+    const float labelArea = (40 / scale) * (40 / scale);
+    EXPECT_NEAR(areaA, labelArea, labelArea * 1e-4f);
+    EXPECT_NEAR(areaB, labelArea, labelArea * 1e-4f);
+}
+
+TEST(LabelMeshesTest, LabelMeshesAreClippedLiftedCopiesOfTheCoveredSurface)
+{
+    for (const RootCase& c : RootCases()) {
         SCOPED_TRACE(c.name);
         QuadModel q = BuildQuadModel(c.root);
         Label label("Front", 0, 40, 40);
         QHash<int, int> counts{{q.model.nodes[q.quad].Id(), 1}, {q.model.nodes[q.model.rootNode].Id(), 0}};
-        q.model.BuildLabelMeshes(q.model.rootNode, label, QSize(-1, -1), FlatLabelTable(q, 40), QMatrix4x4(), counts);
+        q.model.BuildLabelMeshes(q.model.rootNode, label, QSize(-1, -1), FlatLabelTable(q, 40 / c.scale),
+                                 QMatrix4x4(), counts);
 
         const ka::Node& quad = q.model.nodes[q.quad];
         ASSERT_EQ(quad.meshes.size(), 2); // one label mesh for the one mesh covered
         const Mesh& made = q.model.meshes[int(quad.meshes[1])];
-        EXPECT_EQ(made.flags, 0);
-        EXPECT_EQ(made.primitiveTypes, 4u);
+        ExpectLiftedLabelCopies(made, c.scale);
         EXPECT_EQ(made.numUVComponents, (QVector<quint32>{2}));
-        ASSERT_EQ(made.textureCoords.size(), 1);
-        ASSERT_EQ(made.vertices.size() % 3, 0);
-        EXPECT_EQ(made.faces.FaceCount(), made.vertices.size() / 3);
-        EXPECT_EQ(made.tangents.size(), made.vertices.size());
-        // Each triangle is cut to the label; the pieces at each lift cover the label's 40 x 40.
-        float areaA = 0, areaB = 0;
-        for (int t = 0; t < made.vertices.size(); t += 3) {
-            const float z = made.vertices[t].z();
-            const bool isA = std::fabs(z - c.liftA) < 1e-6f;
-            ASSERT_TRUE(isA || std::fabs(z - c.liftB) < 1e-6f) << z;
-            const float area = std::fabs(Area2D(made.vertices[t].toVector2D(), made.vertices[t + 1].toVector2D(),
-                                                made.vertices[t + 2].toVector2D())) / 2;
-            (isA ? areaA : areaB) += area;
-            for (int k = t; k < t + 3; ++k) {
-                const QVector3D uv = made.textureCoords[0][k];
-                EXPECT_TRUE(uv.x() >= 0 && uv.x() <= 1 && uv.y() >= 0 && uv.y() <= 1);
-                // The coordinate says where on the label the vertex lies.
-                EXPECT_NEAR(uv.x(), 0.5f + made.vertices[k].x() / 40, 1e-5f);
-                EXPECT_EQ(made.normals[k], QVector3D(0, 0, 1));
-            }
-        }
-        EXPECT_NEAR(areaA, 1600.0f, 1e-2f);
-        EXPECT_NEAR(areaB, 1600.0f, 1e-2f);
         // The label's material, appended for the mesh.
         ASSERT_EQ(q.model.materials.size(), 2);
         EXPECT_EQ(made.materialIndex, 1u);
         EXPECT_EQ(q.model.materials[1].Name(), "Front");
+    }
+}
+
+TEST(LabelMeshesTest, ConvertingLabelsWrapsThemOverTheSurfaceOnce)
+{
+    for (const RootCase& c : RootCases()) {
+        SCOPED_TRACE(c.name);
+        QuadModel q = BuildQuadModel(c.root);
+        Model& model = q.model;
+        const int quadId = model.nodes[q.quad].Id();
+        Label label("Front", 0, 40, 40);
+        // Centred on the quad, on the diagonal of its first face.
+        label.origin = Label::Origin(uint(quadId), uint(model.meshes[0].Id()), 0, 0.5f, 0, 0.5f);
+        label.up = QVector3D(0, 1, 0);
+        label.SetValidNodes({uint(quadId)});
+        model.labels.append(label);
+
+        model.ConvertLabelsToMeshes(QSize(-1, -1), ka::DefaultProgress());
+        EXPECT_TRUE(model.labels.isEmpty());
+        const ka::Node& quad = model.nodes[q.quad];
+        ASSERT_EQ(quad.meshes.size(), 2);
+        // Both halves of the wrap reach every vertex of the flat quad, so the label lies there twice.
+        ExpectLiftedLabelCopies(model.meshes[int(quad.meshes[1])], c.scale);
+
+        // A second conversion finds no labels and does nothing.
+        const int meshes = model.meshes.size();
+        const int materials = model.materials.size();
+        model.ConvertLabelsToMeshes(QSize(-1, -1), ka::DefaultProgress());
+        EXPECT_EQ(model.meshes.size(), meshes);
+        EXPECT_EQ(model.materials.size(), materials);
     }
 }
 

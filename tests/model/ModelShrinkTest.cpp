@@ -200,18 +200,18 @@ TEST(ModelShrinkTest, RebuildingAMembraneKeepsOneCapsule)
     model.labels.append(label);
 
     const ka::MeshTopology& first = model.UpdateShrinkMembrane(model.labels[0], Model::NoOverrides());
-    ASSERT_FALSE(first.NodeIds().isEmpty());
-    const int shrinkId = first.NodeIds().first();
+    ASSERT_FALSE(first.nodeIds.isEmpty());
+    const int shrinkId = first.nodeIds.first();
     EXPECT_EQ(model.nodes[model.NodeIndexFromId(shrinkId)].name, "Shrink");
     const int meshCount = model.meshes.size();
     // Looked up again: the same membrane.
-    EXPECT_EQ(model.UpdateShrinkMembrane(model.labels[0], Model::NoOverrides()).NodeIds().first(), shrinkId);
+    EXPECT_EQ(model.UpdateShrinkMembrane(model.labels[0], Model::NoOverrides()).nodeIds.first(), shrinkId);
 
     // A new interpolation empties the membranes; the next update makes a new capsule in place
     // of the old one.
     model.SetInterpolation(0.5f);
     EXPECT_EQ(CountNamed(model, "Shrink"), 0);
-    const int rebuilt = model.UpdateShrinkMembrane(model.labels[0], Model::NoOverrides()).NodeIds().first();
+    const int rebuilt = model.UpdateShrinkMembrane(model.labels[0], Model::NoOverrides()).nodeIds.first();
     EXPECT_NE(rebuilt, shrinkId);
     EXPECT_EQ(CountNamed(model, "Shrink"), 1);
     EXPECT_EQ(model.meshes.size(), meshCount);

@@ -15,15 +15,20 @@ namespace ka {
 
 namespace {
 
-// The label's layout on its membrane: per side, the points the wrap reached.
+// The label's layout on its membrane: per half of the label, the vertices the wrap reached.
 QVector<QVector<LabelLayoutPoint>> MembraneLabelLayout(MeshTopology& membrane, const SurfacePointInfo& point,
                                                        const QVector3D& up, const Label& label)
 {
-    (void)membrane;
-    (void)point;
-    (void)up;
-    (void)label;
-    return {};
+    const QVector<QList<MeshTopology::PlacedVertex>>& placed =
+        membrane.WrapLabel(point.position, up, int(label.origin.node), label.origin.face, label.clipregion,
+                           label.width, label.height, label.overlapRight);
+    QVector<QVector<LabelLayoutPoint>> sides(placed.size());
+    for (int s = 0; s < placed.size(); ++s) {
+        sides[s].reserve(placed[s].size());
+        for (const MeshTopology::PlacedVertex& vertex : placed[s])
+            sides[s].append({vertex.labelPosition, vertex.nodeIds, vertex.vertexIndices});
+    }
+    return sides;
 }
 
 // Signed distance inside edge e of the unit square: u = 0, v = 1, u = 1, v = 0 in turn.

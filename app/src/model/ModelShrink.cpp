@@ -120,8 +120,8 @@ void Model::RetireShrinkMembranes(bool staleOnly)
             continue;
         }
         // Only a capsule this model made is removed, never a node of the pack itself.
-        if ((stale || sleeve) && !it->NodeIds().isEmpty())
-            RemoveShrinkNode(it->NodeIds().first());
+        if ((stale || sleeve) && !it->nodeIds.isEmpty())
+            RemoveShrinkNode(it->nodeIds.first());
         it = staleOnly ? shrinkMembranes.erase(it) : std::next(it);
     }
 }
@@ -131,7 +131,7 @@ MeshTopology& Model::UpdateShrinkMembrane(const Label& label, const Overrides& n
     const quint32 key = label.ContentHash();
     const auto found = shrinkMembranes.find(key);
     if (found != shrinkMembranes.end()) {
-        found->Refresh(*this, WorldTransforms(nodeTransforms));
+        found->UpdatePositions(*this, WorldTransforms(nodeTransforms));
         return *found;
     }
     const QVector<int> valid(label.validNodes.begin(), label.validNodes.end());
