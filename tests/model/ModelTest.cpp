@@ -135,10 +135,9 @@ TEST(ModelTest, ContainerOfTwoModelsRoundTrips)
     EXPECT_EQ(membrane->NodeIds(), QVector<int>{back.nodes[0].Id()});
     EXPECT_EQ(read.models[0].nodes.size(), 3);
 
-    // Labels and their materials do not save byte for byte after a read yet; the model without
-    // them must.
-    EXPECT_EQ(Bytes(read.models[0]), Bytes(list.models[0]));
+    // Positions, not identifiers, are stored: the model read back saves the same bytes.
     EXPECT_FALSE(firstBytes.isEmpty());
+    EXPECT_EQ(Bytes(read), firstBytes);
 }
 
 TEST(ModelTest, MembraneRecordOfARecordNoLongerInTheModel)
