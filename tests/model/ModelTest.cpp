@@ -386,12 +386,7 @@ TEST(ModelTest, BoundingBoxes)
 
 TEST(ModelTest, FlexibleModelBoxBlendsHalfway)
 {
-    Model model;
-    model.metadata.modelType = ka::ModelMetaData::Flexible;
-    model.metadata.interpolation = 0.5f;
-    model.meshes = {BoxMesh(2)};
-    model.animMeshes = {BoxMesh(2, QVector3D(4, 0, 0))};
-    AddNode(model, "root", -1, {0});
+    Model model = FlexibleCubeModel(0.5f, QVector3D(4, 0, 0));
     EXPECT_EQ(model.BoundingBox(), ka::AABoundingBox(QVector3D(1, -1, -1), QVector3D(3, 1, 1)));
     model.RebuildMeshTrees();
     EXPECT_EQ(model.MeshBounds(0), ka::AABoundingBox(QVector3D(1, -1, -1), QVector3D(3, 1, 1)));

@@ -136,7 +136,8 @@ QVector3D Model::LongestAxis(const QVector<int>& nodeIds) const
     const QVector3D extent = box.valid ? box.maxima - box.minima : QVector3D();
     if (extent.x() > extent.y() && extent.x() > extent.z())
         return QVector3D(1, 0, 0);
-    if (extent.y() > extent.x() && extent.y() > extent.z())
+    // A tie between x and y, both longer than z, goes to y; every other tie to z.
+    if (extent.y() >= extent.x() && extent.y() > extent.z())
         return QVector3D(0, 1, 0);
     return QVector3D(0, 0, 1);
 }
