@@ -370,6 +370,8 @@ TEST(ModelTest, BoundingBoxes)
     twice.scale(2);
     overrides.insert(model.nodes[1].Id(), twice);
     EXPECT_EQ(model.BoundingBox({grandchild}, overrides), ka::AABoundingBox(QVector3D(-2, 18, 3), QVector3D(2, 22, 7)));
+    EXPECT_EQ(model.TreeBoundingBox({grandchild}, overrides),
+              ka::AABoundingBox(QVector3D(-2, 18, 3), QVector3D(2, 22, 7)));
     EXPECT_EQ(model.WorldTransforms(overrides).value(grandchild).map(QVector3D(0, 10, 0)), QVector3D(0, 20, 5));
 
     // Two meshes on one node give the union in both forms; a changed mesh is seen after 0x04.

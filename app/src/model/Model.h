@@ -5,6 +5,7 @@
 #include "geometry/MeshTopology.h"
 #include "geometry/QuantizedBvh.h"
 #include "model/Label.h"
+#include "model/LiveModelCount.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
 #include "model/MissingTexture.h"
@@ -241,6 +242,9 @@ private:
     QVector3D BlendedPosition(const Mesh& mesh, int meshIndex, int vertex, float interpolation) const;
 
     bool m_rayTests = true;
+
+    // Live-model count: every constructor counts the model, the destructor lets it go.
+    LiveModelCount m_liveCount;
 };
 
 } // namespace ka
