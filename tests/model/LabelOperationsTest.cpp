@@ -327,7 +327,15 @@ TEST(LabelOperationsTest, PlacementHash)
     EXPECT_NE(other, hash);
     label.SetRotation(45);
     EXPECT_FALSE(label.placementHashValid);
-    EXPECT_NE(label.PlacementHash(), other);
+    const quint32 turned = label.PlacementHash();
+    EXPECT_NE(turned, other);
+
+    // A model copy renumbers the origin: the hash follows; other identifiers leave it.
+    label.RemapIds({{1, 2}});
+    EXPECT_TRUE(label.placementHashValid);
+    label.RemapIds({{12345, 54321}});
+    EXPECT_FALSE(label.placementHashValid);
+    EXPECT_NE(label.PlacementHash(), turned);
 }
 
 TEST(LabelOperationsTest, LayerLookupsAndContentKeys)

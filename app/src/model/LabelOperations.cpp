@@ -44,8 +44,12 @@ void Label::RemapIds(const QHash<uint, uint>& map)
 {
     for (quint32& node : validNodes)
         node = map.value(node, node);
+    const Origin before = origin;
     origin.node = map.value(origin.node, origin.node);
     origin.mesh = map.value(origin.mesh, origin.mesh);
+    // The placement hash covers the origin's identifiers.
+    if (origin != before)
+        placementHashValid = false;
 }
 
 void Label::UpgradePlacement(Model& model, int version)
@@ -59,6 +63,7 @@ void Label::UpgradePlacement(Model& model, int version)
             const SegmentHit& hit = **nearest;
             origin = Origin(uint(hit.nodeId), uint(hit.meshId), hit.faceIndex, hit.weights[0], hit.weights[1],
                             hit.weights[2]);
+            placementHashValid = false;
         }
         qDeleteAll(hits);
     }
