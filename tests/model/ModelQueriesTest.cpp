@@ -213,11 +213,13 @@ TEST(ModelQueriesTest, RemovingOneOfTwoLabelsOfAMembraneKeepsIt)
     EXPECT_EQ(model.shrinkMembranes.size(), 1);
     EXPECT_EQ(model.nodes.size(), 3);
 
-    // A changed interpolation dropped the membranes: the last label still goes, nothing else.
+    // A changed interpolation dropped the membranes, and their capsule with them: the last label
+    // still goes, nothing else.
     model.SetInterpolation(0.5f);
+    EXPECT_EQ(model.nodes.size(), 2);
     ASSERT_TRUE(model.RemoveLabel(int(second.id)));
     EXPECT_TRUE(model.labels.isEmpty());
-    EXPECT_EQ(model.nodes.size(), 3);
+    EXPECT_EQ(model.nodes.size(), 2);
 }
 
 } // namespace

@@ -30,21 +30,6 @@ const QString& ShrinkNodeName()
     return name;
 }
 
-// The coordinate axis along which the selected nodes' box (in the root's space) is longest; ties
-// go to z, and a tie of x and y above z to y.
-QVector3D ShrinkLongestAxis(const Model& model, const QVector<int>& selected)
-{
-    AABoundingBox box;
-    for (quint32 child : model.nodes[model.rootNode].children)
-        box = box.United(model.NodeBoundingBox(int(child), QMatrix4x4(), Model::NoOverrides(), selected));
-    const QVector3D extent = box.maxima - box.minima;
-    if (extent.x() > extent.y() && extent.x() > extent.z())
-        return QVector3D(1, 0, 0);
-    if (extent.y() >= extent.x() && extent.y() > extent.z())
-        return QVector3D(0, 1, 0);
-    return QVector3D(0, 0, 1);
-}
-
 // An angle made as a fraction of a turn in single precision, scaled and offset in double precision,
 // then rounded to single precision: the capsule's rings line up exactly with its cylinder.
 float ShrinkAngle(int step, float perStep, double scale, double offset)
@@ -257,7 +242,7 @@ int Model::CreateShrinkNode(const QVector<int>& selectedNodeIds)
     if ((flags & TreesOutOfDate) || meshTrees.size() != meshes.size())
         RebuildMeshTrees();
 
-    const QVector3D axis = ShrinkLongestAxis(*this, selectedNodeIds);
+    const QVector3D axis = LongestAxis(selectedNodeIds);
     QVector3D b1;
     QVector3D b2;
     PerpendicularBasis(axis, b1, b2);
