@@ -195,6 +195,9 @@ TEST(ModelShrinkTest, RebuildingAMembraneKeepsOneCapsule)
 {
     int boxId = 0;
     Model model = ShrinkBoxModel(QMatrix4x4(), boxId);
+    // A flexible model: mesh i blends with alternative mesh i, so capsules come and go in both.
+    model.metadata.modelType = ka::ModelMetaData::Flexible;
+    model.animMeshes = model.meshes;
     Label label("Sleeve", Label::ShrinkSleeve, 100, 40);
     label.SetValidNodes({uint(boxId)});
     model.labels.append(label);
@@ -224,6 +227,7 @@ TEST(ModelShrinkTest, RebuildingAMembraneKeepsOneCapsule)
     EXPECT_EQ(CountNamed(model, "Shrink"), 1);
     EXPECT_EQ(model.shrinkMembranes.size(), 1);
     EXPECT_EQ(model.meshes.size(), meshCount);
+    EXPECT_EQ(model.animMeshes.size(), model.meshes.size());
     // The capsule node is what the stored membrane details name.
     const auto details = model.ShrinkMembraneDetailsList();
     ASSERT_EQ(details.size(), 1u);
