@@ -5,11 +5,11 @@
 
 #include "FuzzInputFile.h"
 
+#include "common/StatusMessages.h"
 #include "model/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "scene/DynamicBackground.h"
 #include "scene/Environment.h"
-#include "scene/EnvironmentMessages.h"
 
 #include <QApplication>
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char name[] = "fuzz_environment";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv); // the camera lines are graphics items
-    ka::SetEnvironmentMessageHandler([](const QString&) {});
+    ka::SetStatusMessageHandler([](const QString&, int) {});
     return 0;
 }
 

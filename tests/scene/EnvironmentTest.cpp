@@ -2,12 +2,12 @@
 
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
+#include "common/StatusMessages.h"
 #include "lighting/FloatImage.h"
 #include "model/Exception.h"
 #include "model/Hash.h"
 #include "scene/Environment.h"
 #include "scene/EnvironmentImageStorage.h"
-#include "scene/EnvironmentMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -116,13 +116,13 @@ class EnvironmentFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ka::SetEnvironmentMessageHandler([this](const QString& text) { messages.append(text); });
+        ka::SetStatusMessageHandler([this](const QString& text, int) { messages.append(text); });
         QDir(Environment::MapsFolder()).removeRecursively();
         ka::AppGlobals::Settings()->remove(QStringLiteral("Lighting/DefaultMapName"));
     }
     void TearDown() override
     {
-        ka::SetEnvironmentMessageHandler({});
+        ka::SetStatusMessageHandler({});
         QDir(Environment::MapsFolder()).removeRecursively();
         ka::AppGlobals::Settings()->remove(QStringLiteral("Lighting/DefaultMapName"));
     }

@@ -5,7 +5,7 @@
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 #include "scene/Environment.h"
-#include "scene/EnvironmentMessages.h"
+#include "model/SingleObjectFile.h"
 #include "dialogs/MainStatusBar.h"
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
@@ -134,22 +134,16 @@ TEST(StartupTest, MainWindowAttachesTheStatusChannelWhenShown)
     channel->SetMainWindow(nullptr);
 }
 
-// First start: the default map appears in the Maps folder, and what environments mend reaches the
-// status bar.
-TEST(StartupTest, EnvironmentMapsAreInstalledAndReportToTheStatusBar)
+// First start: the shipped default map appears in the Maps folder.
+TEST(StartupTest, DefaultEnvironmentMapIsInstalled)
 {
     const QString map = ka::Environment::MapsFolder() + QStringLiteral("default.env");
     QFile::remove(map);
-    ka::MainWin window;
-    window.show();
     ka::StartEnvironmentMaps();
-    EXPECT_TRUE(QFile::exists(map));
-    ka::ReportEnvironmentMessage(QStringLiteral("The built-in map is used instead."));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("The built-in map is used instead."));
-    ka::SetEnvironmentMessageHandler({});
-    window.close();
-    ka::AppGlobals::StatusChannel()->SetMainWindow(nullptr);
+    ASSERT_TRUE(QFile::exists(map));
+    ka::Environment installed;
+    ka::LoadSingleObject(map, installed);
+    EXPECT_TRUE(installed.IsValid());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
+#include "common/StatusMessages.h"
 #include "formats/CubeMapLayout.h"
 #include "lighting/ImageFiles.h"
 #include "model/DocumentReader.h"
@@ -10,7 +11,6 @@
 #include "model/Hash.h"
 #include "model/SingleObjectFile.h"
 #include "scene/EnvironmentImageStorage.h"
-#include "scene/EnvironmentMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -217,7 +217,7 @@ void Environment::Write(DocumentWriter& writer) const
         } else {
             // The file stays usable (its lighting is rebuilt from the specular images when read),
             // but the user must know that the high-dynamic-range source was not saved.
-            ReportEnvironmentMessage(
+            PostStatusMessage(
                 EnvTr("The environment's high-dynamic-range source image could not be stored; it will be "
                       "rebuilt from the lighting images when the file is opened."));
         }
@@ -311,7 +311,7 @@ void Environment::ReadSourceImage(DocumentReader& reader)
         return;
     }
     RebuildSourceImage();
-    ReportEnvironmentMessage(
+    PostStatusMessage(
         inflated.isEmpty()
             ? EnvTr("The environment's stored source image is damaged; it was rebuilt from the lighting images.")
             : EnvTr("The environment's stored source image could not be decoded; it was rebuilt from the lighting "
@@ -388,7 +388,7 @@ Environment Environment::DefaultEnvironment()
         } catch (const Exception& e) {
             problem = e.Message();
         }
-        ReportEnvironmentMessage(source == path
+        PostStatusMessage(source == path
                                      ? EnvTr("The default environment map %1 could not be used (%2); the built-in "
                                              "map is used instead.")
                                            .arg(QDir::toNativeSeparators(path), problem)
@@ -422,7 +422,7 @@ bool Environment::InstallDefaultMap()
     const bool done = folderReady && source.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)
                       && out.write(source.readAll()) == source.size() && out.commit();
     if (!done)
-        ReportEnvironmentMessage(EnvTr("The default environment map could not be installed in %1.")
+        PostStatusMessage(EnvTr("The default environment map could not be installed in %1.")
                                      .arg(QDir::toNativeSeparators(folder)));
     return done;
 }

@@ -81,7 +81,7 @@ public:
     static QString DefaultMapName();
     /// The default map read from its file; the compiled-in map when that file is missing or cannot
     /// be read, and a plain grey environment built here when neither can. Whatever was mended is
-    /// reported through ReportEnvironmentMessage; nothing is thrown.
+    /// posted as a status text (PostStatusMessage); nothing is thrown.
     static Environment DefaultEnvironment();
     /// A neutral grey studio light built in code, valid, with a source image.
     static Environment PlainEnvironment();

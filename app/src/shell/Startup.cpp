@@ -13,7 +13,6 @@
 #include "gl/GLInfo.h"
 #include "raytrace/PluginSearchPath.h"
 #include "scene/Environment.h"
-#include "scene/EnvironmentMessages.h"
 #include "shell/App.h"
 #include "shell/Language.h"
 #include "shell/MainWin.h"
@@ -105,10 +104,6 @@ void InstallTranslations(App& app, const QString& sharedFolder)
 
 void StartEnvironmentMaps()
 {
-    SetEnvironmentMessageHandler([](const QString& text) {
-        if (MainStatusBar* channel = AppGlobals::StatusChannel())
-            channel->SetMessage(text, 0);
-    });
     Environment::InstallDefaultMap();
 }
 
@@ -201,7 +196,6 @@ int RunZuno(int argc, char** argv)
     }
 
     // 20. Tear down: main window first, then (on return) the splash and the application object.
-    SetEnvironmentMessageHandler({});
     progress.SetMainWindow(nullptr);
     SetStatusMessageHandler({});
     statusChannel.SetMainWindow(nullptr);

@@ -28,9 +28,8 @@ QPixmap PaintSplashPixmap(const QPixmap& picture);
 /// Installs Qt's and the program's translations of the language stored in the shared data folder.
 void InstallTranslations(App& app, const QString& sharedFolder);
 
-/// Routes what environment maps report (a default map that could not be read, a source image that
-/// had to be rebuilt) to the status bar, and installs the shipped default map in the Maps folder of
-/// the shared data folder on first start. Runs once the main window is shown.
+/// Installs the shipped default environment map in the Maps folder of the shared data folder on
+/// first start. Runs once the main window is shown, so that a failure reaches the status bar.
 void StartEnvironmentMaps();
 
 /// Whether an executable may be started with administrator rights: a regular file owned by root
