@@ -47,6 +47,9 @@ bool RemeshHasBoundaryEdge(const RemeshMesh& mesh, OpenMesh::VertexHandle v)
 
 void RemeshSplitPass(RemeshMesh& mesh, const RemeshChannels& channels, double high)
 {
+    // The walk takes in the edges that splits append, and looks again at an edge it has just split:
+    // that edge now holds one half of the old one. Moving on past it would leave long halves whose
+    // neighbours are split ever thinner towards them, and the pass would never end.
     for (int i = 0; i < int(mesh.n_edges()); ++i) {
         const OpenMesh::EdgeHandle e(i);
         if (mesh.status(e).deleted())
@@ -62,6 +65,7 @@ void RemeshSplitPass(RemeshMesh& mesh, const RemeshChannels& channels, double hi
         for (const auto& handle : channels.handles)
             mesh.property(handle, v) = (mesh.property(handle, a) + mesh.property(handle, b)) * 0.5f;
         mesh.split(e, v);
+        --i;
     }
 }
 
