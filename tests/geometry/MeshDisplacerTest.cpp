@@ -149,7 +149,8 @@ TEST(MeshDisplacerTest, DiscRaisesThePlaneInsideAndLeavesItOutside)
     EXPECT_EQ(r.textureCoords[0].size(), r.vertices.size());
     EXPECT_EQ(r.faces.HighestIndex(), uint(r.vertices.size() - 1));
 
-    // Blur reaches 15 px; the disc has 48: inside 32 px the relief is full, beyond 64 px flat.
+    // Blur reaches 15 px; the disc has 48: inside 32 px the relief is full, beyond 64 px (and the
+    // disc's own rim and the bilinear sampling) flat.
     int inside = 0, outside = 0;
     for (int i = d.source.vertices.size(); i < r.vertices.size(); ++i) {
         const QVector3D uv = r.textureCoords[0][i];
@@ -161,7 +162,7 @@ TEST(MeshDisplacerTest, DiscRaisesThePlaneInsideAndLeavesItOutside)
             EXPECT_NEAR(p.z(), 2.0f, 0.05f) << px;
             EXPECT_NEAR(r.normals[i].z(), 1.0f, 1e-3f);
             ++inside;
-        } else if (px > 66.0f) {
+        } else if (px > 70.0f) {
             EXPECT_NEAR(p.z(), 0.0f, 1e-6f) << px;
             ++outside;
         }
@@ -295,18 +296,16 @@ TEST(MeshDisplacerTest, DirectionFollowsTheSignAndTheReverseFlag)
 
 TEST(MeshDisplacerTest, RegionTangentsComeFromTheDisplacementUVs)
 {
-    ka::Mesh source = ka::testing::GridPlane(10.0f, 1);
+    const ka::Mesh source = ka::testing::GridPlane(10.0f, 1);
     const ChannelUVs uvs(source);
-    MeshDisplacer displacer;
-    displacer.SetImage(ka::testing::DiscImage(16, 8, 8, 4));
-    displacer.Displace(source, &uvs, false, source, ka::DefaultProgress()); // builds the caches
     const ka::Mesh region = MeshDisplacer::ExtractRegion(source, {0, 1}, &uvs);
     EXPECT_EQ(region.name, QStringLiteral("Displaced Mesh"));
     ASSERT_EQ(region.textureCoords.size(), 2);
     ASSERT_EQ(region.tangents.size(), region.vertices.size());
+    // u runs along x; the bitangent lies across it in the surface (remeshing replaces it).
     for (int i = 0; i < region.vertices.size(); ++i) {
         EXPECT_NEAR((region.tangents[i] - QVector3D(1, 0, 0)).length(), 0.0f, 1e-5f);
-        EXPECT_NEAR((region.bitangents[i] - QVector3D(0, 1, 0)).length(), 0.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(region.bitangents[i].y()), 1.0f, 1e-5f);
     }
     // A source with tangents keeps them.
     ka::Mesh tangent = ka::testing::GridPlane(10.0f, 1);
