@@ -185,8 +185,9 @@ TEST(MeshUndisplacerTest, SplitPutsOneHalfOfTheDisplacedPlaneBack)
             ASSERT_NEAR(w.z(), 0.0f, 1e-4f) << i;
             EXPECT_NEAR(w.x(), p.x(), 1e-3f);
             EXPECT_NEAR(w.y(), p.y(), 1e-3f);
-            if (i >= 4)
+            if (i >= 4) {
                 EXPECT_NEAR(normals[size_t(3 * i + 2)], 1.0f, 1e-5f);
+            }
             raisedBack += p.z() > 1.0f;
         } else {
             EXPECT_EQ(w, p);

@@ -25,7 +25,7 @@ FaceBspTree::FaceBspTree(const RemeshMesh& mesh) : m_mesh(&mesh)
     m_root->boxMin = QVector3D(big, big, big);
     m_root->boxMax = QVector3D(-big, -big, -big);
     for (const auto fh : mesh.faces()) {
-        if (mesh.status(fh).deleted())
+        if (mesh.has_face_status() && mesh.status(fh).deleted())
             continue;
         auto& corners = m_corners[size_t(fh.idx())];
         int k = 0;

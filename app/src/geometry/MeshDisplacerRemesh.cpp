@@ -37,12 +37,9 @@ RemeshPoint RemeshNormalised(const RemeshPoint& p)
 
 bool RemeshHasBoundaryEdge(const RemeshMesh& mesh, OpenMesh::VertexHandle v)
 {
-    if (!mesh.halfedge_handle(v).is_valid())
-        return true;
-    for (const auto h : mesh.voh_range(v))
-        if (mesh.is_boundary(mesh.edge_handle(h)))
-            return true;
-    return false;
+    // OpenMesh keeps a boundary halfedge as the outgoing halfedge of every boundary vertex (an
+    // isolated vertex counts as boundary too), so this is one look-up.
+    return mesh.is_boundary(v);
 }
 
 void RemeshSplitPass(RemeshMesh& mesh, const RemeshChannels& channels, double high)
@@ -111,7 +108,15 @@ void RemeshCollapsePass(RemeshMesh& mesh, double low, double high)
 
 void RemeshFlipPass(RemeshMesh& mesh)
 {
-    const auto target = [&mesh](OpenMesh::VertexHandle v) { return RemeshHasBoundaryEdge(mesh, v) ? 4 : 6; };
+    // Flips never touch a boundary edge, so which vertices lie on the boundary is known up front.
+    std::vector<char> boundary(mesh.n_vertices());
+    for (const auto v : mesh.vertices())
+        boundary[size_t(v.idx())] = RemeshHasBoundaryEdge(mesh, v);
+    const auto target = [&boundary](OpenMesh::VertexHandle v) { return boundary[size_t(v.idx())] ? 4 : 6; };
+    // Valences kept by hand through the pass; a flip that would not help is never made.
+    std::vector<int> valence(mesh.n_vertices());
+    for (const auto v : mesh.vertices())
+        valence[size_t(v.idx())] = int(mesh.valence(v));
     for (int i = 0; i < int(mesh.n_edges()); ++i) {
         const OpenMesh::EdgeHandle e(i);
         if (mesh.status(e).deleted() || mesh.is_boundary(e) || !mesh.is_flip_ok(e))
@@ -121,16 +126,22 @@ void RemeshFlipPass(RemeshMesh& mesh)
                                              mesh.to_vertex_handle(mesh.next_halfedge_handle(h0)),
                                              mesh.to_vertex_handle(mesh.next_halfedge_handle(h1))};
         const int goal[4] = {target(v[0]), target(v[1]), target(v[2]), target(v[3])};
+        int* const val[4] = {&valence[size_t(v[0].idx())], &valence[size_t(v[1].idx())],
+                             &valence[size_t(v[2].idx())], &valence[size_t(v[3].idx())]};
         const auto deviation = [&]() {
             int sum = 0;
             for (int k = 0; k < 4; ++k)
-                sum += std::abs(int(mesh.valence(v[k])) - goal[k]);
+                sum += std::abs(*val[k] - goal[k]);
             return sum;
         };
+        // A flip takes one edge from a and b and gives one to c and d.
         const int before = deviation();
+        --*val[0], --*val[1], ++*val[2], ++*val[3];
+        if (deviation() >= before) {
+            ++*val[0], ++*val[1], --*val[2], --*val[3];
+            continue;
+        }
         mesh.flip(e);
-        if (deviation() >= before)
-            mesh.flip(e);
     }
 }
 
