@@ -172,6 +172,17 @@ TEST(MeshDisplacerTest, DiscRaisesThePlaneInsideAndLeavesItOutside)
     EXPECT_GT(outside, 0);
 }
 
+TEST(MeshDisplacerTest, TheSameInputGivesTheSameMesh)
+{
+    const DiscDisplacement& d = Disc();
+    MeshDisplacer displacer;
+    displacer.SetImage(ka::testing::DiscImage(256, 128.0f, 128.0f, 48.0f));
+    const ChannelUVs uvs(d.source);
+    ka::Mesh again;
+    ASSERT_TRUE(displacer.Displace(d.source, &uvs, false, again, ka::DefaultProgress()));
+    EXPECT_TRUE(again == d.result);
+}
+
 TEST(MeshDisplacerTest, UntouchedFacesComeFirstInSourceOrder)
 {
     // An 8 × 8 grid with a disc in one corner: most triangles miss it and stay as they were.

@@ -44,10 +44,10 @@ MeshDisplacer::~MeshDisplacer() = default;
 
 void MeshDisplacer::SetHeight(float height)
 {
-    const float h = std::clamp(height, -20.0f, 20.0f);
-    if (!DisplacerChanged(d->height, std::isnan(height) ? height : h))
+    const float h = std::isnan(height) ? height : std::clamp(height, -20.0f, 20.0f);
+    if (!DisplacerChanged(d->height, h))
         return;
-    d->height = std::isnan(height) ? height : h;
+    d->height = h;
     d->dirty |= 1;
 }
 
