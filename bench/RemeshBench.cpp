@@ -128,6 +128,23 @@ void BM_CgalIsotropicRemesh(benchmark::State& state)
     Report(state, lengths, int(result.number_of_faces()));
 }
 
+/// The whole displacement: a 100 mm plane of 20k triangles raised by a disc image (height 2,
+/// smoothness 0.5), as the displacement template runs it; no reference exists for this one.
+void BM_DisplaceDisc(benchmark::State& state)
+{
+    const ka::Mesh plane = ka::testing::GridPlane(100.0f, 100);
+    const ka::testing::ChannelUVs uvs(plane);
+    ka::Mesh result;
+    for (auto _ : state) {
+        ka::MeshDisplacer displacer;
+        displacer.SetImage(ka::testing::DiscImage(1024, 512.0f, 512.0f, 200.0f));
+        displacer.Displace(plane, &uvs, false, result, ka::DefaultProgress());
+        benchmark::DoNotOptimize(result.vertices.data());
+    }
+    state.counters["triangles"] = result.faces.FaceCount();
+}
+
+BENCHMARK(BM_DisplaceDisc)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OurIsotropicRemesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CgalIsotropicRemesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 

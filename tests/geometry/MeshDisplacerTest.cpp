@@ -305,6 +305,32 @@ TEST(MeshDisplacerTest, DirectionFollowsTheSignAndTheReverseFlag)
     }
 }
 
+TEST(MeshDisplacerTest, PolygonsStayAndMissingNormalsComeFromTheFaces)
+{
+    // A quad beside a triangle, no normals, vertex colours: the quad is kept as it is, the
+    // triangle displaced along its face normal, and every per-vertex list stays one per vertex.
+    ka::Mesh source;
+    source.vertices = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {20, 0, 0}};
+    source.textureCoords = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 0, 0}}};
+    source.numUVComponents = {2};
+    source.colors = {QVector<QColor>(5, Qt::red)};
+    source.faces.AddFace({0, 1, 2, 3});
+    source.faces.AddTriangle(1, 4, 2);
+    const ChannelUVs uvs(source);
+    QImage white(8, 8, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    MeshDisplacer displacer;
+    displacer.SetImage(white);
+    displacer.SetMeshSmoothness(0.0f);
+    ka::Mesh result;
+    ASSERT_TRUE(displacer.Displace(source, &uvs, false, result, ka::DefaultProgress()));
+    ASSERT_EQ(result.faces.FaceVertexCount(0), 4);
+    EXPECT_EQ(result.normals.size(), result.vertices.size());
+    EXPECT_EQ(result.colors[0].size(), result.vertices.size());
+    for (int i = 5; i < result.vertices.size(); ++i)
+        EXPECT_NEAR(result.vertices[i].z(), 2.0f, 1e-5f);
+}
+
 TEST(MeshDisplacerTest, RegionTangentsComeFromTheDisplacementUVs)
 {
     const ka::Mesh source = ka::testing::GridPlane(10.0f, 1);
