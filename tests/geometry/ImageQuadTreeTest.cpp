@@ -29,7 +29,8 @@ TEST(ImageSourceTest, BothSourcesFindSetPixelsOnTheInclusiveEdges)
     qimage.setPixel(3, 1, qRgba(200, 0, 0, 255));
     const ka::ImageSource_Image a(mask);
     const ka::ImageSource_QImage b(qimage);
-    for (const ka::ImageSource* s : {static_cast<const ka::ImageSource*>(&a), static_cast<const ka::ImageSource*>(&b)}) {
+    const ka::ImageSource* sources[] = {&a, &b};
+    for (const ka::ImageSource* s : sources) {
         EXPECT_EQ(s->Width(), 8);
         EXPECT_EQ(s->Height(), 5);
         EXPECT_TRUE(s->AnySet(QRect(7, 4, 1, 1)));                   // last column and row

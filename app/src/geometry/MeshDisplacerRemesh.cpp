@@ -196,7 +196,9 @@ void RemeshProjectPass(RemeshMesh& mesh, const RemeshMesh& reference, const Face
         QVector3D w;
         if (!TriangleBarycentric(x, c0, c1, c2, w))
             continue;
-        const auto blend = [&w, &r](const auto& value) { return value(r[0]) * w[0] + value(r[1]) * w[1] + value(r[2]) * w[2]; };
+        const auto blend = [&w, &r](const auto& value) {
+            return value(r[0]) * w[0] + value(r[1]) * w[1] + value(r[2]) * w[2];
+        };
         mesh.set_point(v, RemeshFromQt(x));
         mesh.set_normal(v, RemeshNormalised(blend([&](OpenMesh::VertexHandle h) { return reference.normal(h); })));
         mesh.set_texcoord3D(v,
@@ -276,7 +278,8 @@ void MeshDisplacer::IsotropicRemesh(Mesh& mesh, Progress& progress) const
     float shortest = 100000000.0f;
     for (const auto e : half.edges()) {
         const auto h = half.halfedge_handle(e, 0);
-        shortest = std::min(shortest, (half.point(half.to_vertex_handle(h)) - half.point(half.from_vertex_handle(h))).sqrnorm());
+        const RemeshPoint edge = half.point(half.to_vertex_handle(h)) - half.point(half.from_vertex_handle(h));
+        shortest = std::min(shortest, edge.sqrnorm());
     }
     const double target = std::max(1.0, 0.25 * std::sqrt(double(shortest)));
     RemeshPasses(target, half, channels, progress);

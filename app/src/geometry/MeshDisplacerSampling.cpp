@@ -251,7 +251,9 @@ void MeshDisplacer::DisplaceSamples(const Mesh& region, const DisplacementUV* uv
     const float direction = negative ? -1.0f : 1.0f;
     const bool clamp = uvSource ? uvSource->ClampToEdge() : true;
     const QVector<QVector3D>& uv = region.textureCoords.last();
-    const auto wrap = [clamp](int i, int size) { return clamp ? std::clamp(i, 0, size - 1) : ((i % size) + size) % size; };
+    const auto wrap = [clamp](int i, int size) {
+        return clamp ? std::clamp(i, 0, size - 1) : ((i % size) + size) % size;
+    };
     const auto value = [&](int x, int y) { return pixels[(qint64(y) * W + x) * channels]; };
 
     int sample = 0;
@@ -331,7 +333,8 @@ void MeshDisplacer::TransferNormals(const Mesh& region, const QVector<int>& regi
             const QVector3D ti = b0 * t0 + b1 * t1 + b2 * t2;
             const QVector3D N = normals[s].toVector3D();
             const QVector3D tn = (ti - QVector3D::dotProduct(ti, N) * N).normalized();
-            accumulator[s] += tn * QVector3D::dotProduct(L, T) + QVector3D::crossProduct(N, tn) * QVector3D::dotProduct(L, B) +
+            accumulator[s] += tn * QVector3D::dotProduct(L, T) +
+                              QVector3D::crossProduct(N, tn) * QVector3D::dotProduct(L, B) +
                               N * QVector3D::dotProduct(L, nf);
         }
     }
