@@ -174,13 +174,17 @@ TEST(MeshDisplacerTest, DiscRaisesThePlaneInsideAndLeavesItOutside)
 
 TEST(MeshDisplacerTest, TheSameInputGivesTheSameMesh)
 {
-    const DiscDisplacement& d = Disc();
-    MeshDisplacer displacer;
-    displacer.SetImage(ka::testing::DiscImage(256, 128.0f, 128.0f, 48.0f));
-    const ChannelUVs uvs(d.source);
-    ka::Mesh again;
-    ASSERT_TRUE(displacer.Displace(d.source, &uvs, false, again, ka::DefaultProgress()));
-    EXPECT_TRUE(again == d.result);
+    const ka::Mesh source = ka::testing::GridPlane(40.0f, 4);
+    const ChannelUVs uvs(source);
+    ka::Mesh results[2];
+    for (ka::Mesh& result : results) {
+        MeshDisplacer displacer;
+        displacer.SetMeshSmoothness(0.2f);
+        displacer.SetImage(ka::testing::DiscImage(64, 30.0f, 34.0f, 12.0f));
+        ASSERT_TRUE(displacer.Displace(source, &uvs, false, result, ka::DefaultProgress()));
+    }
+    EXPECT_GT(results[0].faces.FaceCount(), 1000);
+    EXPECT_TRUE(results[0] == results[1]);
 }
 
 TEST(MeshDisplacerTest, UntouchedFacesComeFirstInSourceOrder)
