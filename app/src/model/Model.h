@@ -5,6 +5,7 @@
 #include "geometry/MeshTopology.h"
 #include "geometry/QuantizedBvh.h"
 #include "model/Label.h"
+#include "model/LiveModelCount.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
 #include "model/MissingTexture.h"
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QMatrix4x4>
+#include <QPair>
 #include <QSet>
 #include <QVector>
 
@@ -138,6 +140,26 @@ public:
                      const QMatrix4x4& parentMatrix, const Overrides& overrides, int sides,
                      QList<SegmentHit*>& hits);
 
+    // Region queries and label removal (ModelQueries.cpp).
+    /// Face lists of a region query keyed by (mesh id, node id).
+    using FaceLists = QHash<QPair<int, int>, QVector<int>>;
+    /// Appends the world-space corners, three per face, of every face whose tree box meets box;
+    /// returns the size of corners.
+    int CollectTrianglesInBox(const AABoundingBox& box, const Overrides& overrides, QVector<QVector3D>& corners,
+                              bool clearFirst);
+    /// As CollectTrianglesInBox, and appends one face record per face to hits (never emptied).
+    int CollectFacesInBox(const AABoundingBox& box, const Overrides& overrides, QVector<QVector3D>& corners,
+                          bool clearFirst, QList<SegmentHit*>& hits);
+    /// For every listed node (every node when nodeIds is empty) and each of its meshes, stores
+    /// the faces whose tree boxes meet box under (mesh id, node id); returns the entry count.
+    int CollectWorldGeometry(const AABoundingBox& box, const QVector<int>& nodeIds, const Overrides& overrides,
+                             FaceLists& faces, bool clearFirst);
+    /// The unit axis along which the selected part of the root's subtrees is longest.
+    QVector3D LongestAxis(const QVector<int>& nodeIds) const;
+    /// Removes the label with its membrane (and shrink node) and base-artwork links; false when
+    /// no label has that id.
+    bool RemoveLabel(int labelId);
+
     // Clean-up and node-tree edits.
     /// Erases deleted nodes, empty leaves and unused or deleted meshes, renumbering every
     /// position; live nodes below an erased node move to its nearest live ancestor. Then labels
@@ -220,6 +242,9 @@ private:
     QVector3D BlendedPosition(const Mesh& mesh, int meshIndex, int vertex, float interpolation) const;
 
     bool m_rayTests = true;
+
+    // Live-model count: every constructor counts the model, the destructor lets it go.
+    LiveModelCount m_liveCount;
 };
 
 } // namespace ka
