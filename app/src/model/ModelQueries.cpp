@@ -157,8 +157,8 @@ bool Model::RemoveLabel(int labelId)
             // The membrane may be gone already (a changed interpolation drops them all).
             const auto membrane = shrinkMembranes.constFind(key);
             if ((label.flags & Label::ShrinkSleeve) && membrane != shrinkMembranes.constEnd()
-                && !membrane->NodeIds().isEmpty())
-                RemoveNode(membrane->NodeIds().first(), false);
+                && !membrane->nodeIds.isEmpty())
+                RemoveNode(membrane->nodeIds.first(), false);
             shrinkMembranes.remove(key);
         }
     }
