@@ -13,49 +13,6 @@ namespace {
 constexpr float kSliceSeedTextureReach = 0.25f;
 constexpr float kSliceClosureReach = 0.0625f;
 
-// Interim stand-in for the model's world-geometry query: for each listed node (every node when
-// the list is empty) and each of its meshes, the faces whose tree boxes meet the world box mapped
-// into the node's space, keyed by (mesh id, node id). Deleted nodes count, as in the model's
-// other box queries.
-SliceFaceLists SliceCandidateFaces(Model& model, const AABoundingBox& box, const QVector<int>& nodeIds)
-{
-    SliceFaceLists lists;
-    if (!box.valid || model.rootNode < 0 || model.rootNode >= model.nodes.size())
-        return lists;
-    if ((model.flags & Model::TreesOutOfDate) || model.meshTrees.size() != model.meshes.size())
-        model.RebuildMeshTrees();
-    struct Step
-    {
-        int node;
-        QMatrix4x4 parent;
-    };
-    QVector<Step> stack{{model.rootNode, QMatrix4x4()}};
-    QVector<bool> seen(model.nodes.size(), false);
-    while (!stack.isEmpty()) {
-        const Step step = stack.takeLast();
-        if (seen[step.node])
-            continue;
-        seen[step.node] = true;
-        const Node& node = model.nodes[step.node];
-        const QMatrix4x4 world = step.parent * node.transformation;
-        if (!node.meshes.isEmpty() && (nodeIds.isEmpty() || nodeIds.contains(node.Id()))) {
-            const AABoundingBox local(box, world.inverted());
-            for (quint32 meshIndex : node.meshes) {
-                if (meshIndex >= quint32(model.meshTrees.size()))
-                    continue;
-                QVector<int> faces;
-                model.meshTrees[int(meshIndex)].FindOverlapping(local, faces);
-                lists.insert(qMakePair(model.meshes[int(meshIndex)].Id(), node.Id()), faces);
-            }
-        }
-        for (int c = node.children.size() - 1; c >= 0; --c) {
-            if (node.children[c] < quint32(model.nodes.size()))
-                stack.append({int(node.children[c]), world});
-        }
-    }
-    return lists;
-}
-
 // The box around the points where the plane crosses the twelve edges of box.
 AABoundingBox SlicePlaneBox(const AABoundingBox& box, const Plane& plane)
 {
@@ -314,7 +271,8 @@ QList<FaceCut> SliceModel(Model& model, const QVector<int>& nodeIds, const AABou
     const QVector3D normal = toWorld.mapVector(plane.normal);
     const QVector3D point = toWorld.mapVector(plane.normal * plane.dist);
     const Plane worldPlane(normal, QVector3D::dotProduct(normal, point));
-    const SliceFaceLists lists = SliceCandidateFaces(model, SlicePlaneBox(modelBox, worldPlane), nodeIds);
+    Model::FaceLists lists;
+    model.CollectWorldGeometry(SlicePlaneBox(modelBox, worldPlane), nodeIds, Model::NoOverrides(), lists, true);
 
     for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
         const int meshIndex = model.MeshIndexFromId(it.key().first);

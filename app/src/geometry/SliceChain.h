@@ -76,9 +76,6 @@ struct ChainPathPoint
     QVector2D textureCoordinate;
 };
 
-/// Face lists keyed by (mesh id, node id).
-using SliceFaceLists = QHash<QPair<int, int>, QVector<int>>;
-
 /// Cuts the triangles of the carrying nodes that lie near the plane (the model's box cut by the
 /// plane, widened by 1) with the plane; one face cut per crossed triangle. Meshes without
 /// texture coordinates carry no artwork and are left out.
