@@ -264,15 +264,18 @@ QVector<int> ClassifySeamSides(const QVector<ChainSample>& samples, int componen
     const auto jump = [&](int i, int j) {
         return samples[i].found && samples[j].found && std::fabs(value(i) - value(j)) > kGridSeamJump;
     };
-    for (int i = n / 2; i >= 0; --i) {
-        if (i + 1 < n && jump(i, i + 1)) {
+    // The middle sample belongs to neither side, so that a jump next to it is taken by one search
+    // only: taken by both, the two halves would move apart by two periods.
+    const int middle = n / 2;
+    for (int i = middle - 1; i >= 0; --i) {
+        if (jump(i, i + 1)) {
             const int side = value(i) > value(i + 1) ? 1 : 2;
             std::fill(sides.begin(), sides.begin() + i + 1, side);
             break;
         }
     }
-    for (int i = n / 2; i < n; ++i) {
-        if (i >= 1 && jump(i - 1, i)) {
+    for (int i = middle + 1; i < n; ++i) {
+        if (jump(i - 1, i)) {
             const int side = value(i) > value(i - 1) ? 1 : 2;
             std::fill(sides.begin() + i, sides.end(), side);
             break;
