@@ -113,25 +113,52 @@ TEST(SliceChain, TextureCoordinateChoosesTheSeed)
     EXPECT_EQ(BuildSliceChain({}, between).seedIndex, -1);
 }
 
-TEST(SliceChain, CutsThroughAVertexLinkByThatVertex)
+TEST(SliceChain, PlaneAlongMeshEdgesGivesASimpleChain)
 {
-    Mesh mesh;
-    mesh.primitiveTypes = 4;
-    mesh.vertices = {{-1, -1, 0}, {-1, 1, 0}, {0, 0, 0}, {1, -1, 0}, {1, 1, 0}};
-    mesh.faces.AddTriangle(0, 2, 1);
-    mesh.faces.AddTriangle(2, 3, 4);
-    mesh.textureCoords = {{{0, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0}, {1, 0, 0}, {1, 1, 0}}};
-    SlicedModel sliced(mesh);
-    const QList<FaceCut> slice = sliced.Slice(Plane(QVector3D(1, 0, 0), 0.0f));
-    ASSERT_EQ(slice.size(), 2);
-    for (const FaceCut& cut : slice) {
-        ASSERT_EQ(cut.crossings.size(), 1);
-        EXPECT_EQ(cut.crossings[0].first, 2);
-        EXPECT_EQ(cut.crossings[0].second, 2);
-        EXPECT_EQ(cut.crossings[0].textureCoordinate, QVector2D(0.5f, 0.5f));
+    // x = 30 runs through a column of the grid's vertices and along its edges.
+    SlicedModel sliced(GridMesh(7, 5, QVector3D(0, 0, 0), QVector2D(70, 50), true));
+    const QList<FaceCut> slice = sliced.Slice(Plane(QVector3D(1, 0, 0), 30.0f));
+    const SliceChain chain = BuildSliceChain(slice, QVector3D(30, 25, 0), QVector2D(30.0f / 70, 0.5f));
+    ASSERT_GE(chain.seedIndex, 0);
+    EXPECT_EQ(chain.cuts.size(), slice.size());
+    EXPECT_FALSE(chain.front.found || chain.back.found);
+    // One way along the column, from one end of it to the other.
+    float previous = chain.cuts.first().crossings.first().position.y();
+    const bool upwards = previous == 0.0f;
+    EXPECT_TRUE(upwards || previous == 50.0f);
+    for (const FaceCut& cut : chain.cuts) {
+        for (const SliceCrossing& c : cut.crossings) {
+            EXPECT_FLOAT_EQ(c.position.x(), 30.0f);
+            EXPECT_TRUE(upwards ? c.position.y() >= previous : c.position.y() <= previous);
+            previous = c.position.y();
+        }
     }
-    const SliceChain chain = BuildSliceChain(slice, QVector3D());
-    EXPECT_EQ(chain.cuts.size(), 2);
+    EXPECT_NEAR(ChainLength(chain), 50.0f, 1e-4f);
+    const QVector<ChainSample> samples = WalkChainSamples(40, chain, Plane(QVector3D(0, 1, 0), 25.0f), 5);
+    ASSERT_EQ(samples.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(samples[i].found);
+        EXPECT_NEAR(samples[i].position.y(), 5.0f + 10.0f * float(i), 1e-4f);
+        EXPECT_NEAR(samples[i].textureCoordinate.x(), 30.0f / 70, 1e-6f);
+    }
+
+    // A plane that only touches a vertex: the triangle that reaches it from the negative side gives
+    // a cut of no length there; the one on the positive side gives none.
+    Mesh touching;
+    touching.primitiveTypes = 4;
+    touching.vertices = {{-1, -1, 0}, {-1, 1, 0}, {0, 0, 0}, {1, -1, 0}, {1, 1, 0}};
+    touching.faces.AddTriangle(0, 2, 1);
+    touching.faces.AddTriangle(2, 3, 4);
+    touching.textureCoords = {{{0, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0}, {1, 0, 0}, {1, 1, 0}}};
+    SlicedModel touched(touching);
+    const QList<FaceCut> cuts = touched.Slice(Plane(QVector3D(1, 0, 0), 0.0f));
+    ASSERT_EQ(cuts.size(), 1);
+    EXPECT_EQ(cuts[0].face, 0);
+    ASSERT_EQ(cuts[0].crossings.size(), 2);
+    for (const SliceCrossing& c : cuts[0].crossings) {
+        EXPECT_EQ(c.position, QVector3D());
+        EXPECT_EQ(c.textureCoordinate, QVector2D(0.5f, 0.5f));
+    }
 }
 
 // A chain of n cuts round a small closed polygon, given by hand.

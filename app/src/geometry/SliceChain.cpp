@@ -39,13 +39,6 @@ AABoundingBox SlicePlaneBox(const AABoundingBox& box, const Plane& plane)
     return result;
 }
 
-bool SliceHasCrossing(const FaceCut& cut, int first, int second)
-{
-    return std::any_of(cut.crossings.begin(), cut.crossings.end(), [first, second](const SliceCrossing& c) {
-        return c.first == first && c.second == second;
-    });
-}
-
 float SliceSegmentDistanceSquared(const QVector3D& a, const QVector3D& b, const QVector3D& p)
 {
     QVector3D closest;
@@ -58,24 +51,73 @@ QVector3D SliceTexturePoint(const QVector2D& uv)
     return QVector3D(uv.x(), uv.y(), 0.0f);
 }
 
-// Where the end of the chain connects: the cut whose first (or else last) crossing crossed the
-// reversed pair; reversed tells that its crossings run the other way.
-int SliceFindNeighbour(const QList<FaceCut>& pool, const SliceCrossing& end, bool& firstMatched)
+quint64 SlicePairKey(int first, int second)
 {
-    for (int i = 0; i < pool.size(); ++i) {
-        const SliceCrossing& first = pool[i].crossings.first();
-        const SliceCrossing& last = pool[i].crossings.last();
-        if (first.first == end.second && first.second == end.first) {
-            firstMatched = true;
-            return i;
-        }
-        if (last.first == end.second && last.second == end.first) {
-            firstMatched = false;
-            return i;
+    return quint64(quint32(first)) << 32 | quint32(second);
+}
+
+// The face cuts of a slice that no chain holds yet, looked up by the pair of their first or last
+// crossing. A search answers what a scan of the remaining cuts in slice order would: the first
+// cut whose first or last crossing matches, its first crossing checked before its last.
+class SlicePool
+{
+public:
+    SlicePool(const QList<FaceCut>& slice, int taken) : m_slice(slice), m_used(slice.size(), false)
+    {
+        m_used[taken] = true;
+        for (int i = 0; i < slice.size(); ++i) {
+            const QList<SliceCrossing>& crossings = slice[i].crossings;
+            if (crossings.isEmpty()) {
+                m_used[i] = true;
+                continue;
+            }
+            m_byFirst[SlicePairKey(crossings.first().first, crossings.first().second)].cuts.append(i);
+            m_byLast[SlicePairKey(crossings.last().first, crossings.last().second)].cuts.append(i);
         }
     }
-    return -1;
-}
+
+    /// The cut that continues a chain ending in the crossing end (it crossed the same edge the
+    /// other way round); firstMatched tells which of its crossings matched. -1 when none.
+    int Find(const SliceCrossing& end, bool& firstMatched)
+    {
+        const quint64 key = SlicePairKey(end.second, end.first);
+        const int byFirst = Earliest(m_byFirst, key);
+        const int byLast = Earliest(m_byLast, key);
+        if (byFirst < 0 && byLast < 0)
+            return -1;
+        firstMatched = byFirst >= 0 && (byLast < 0 || byFirst <= byLast);
+        return firstMatched ? byFirst : byLast;
+    }
+
+    FaceCut Take(int index)
+    {
+        m_used[index] = true;
+        return m_slice[index];
+    }
+
+private:
+    struct Entry
+    {
+        QVector<int> cuts;
+        int head = 0;
+    };
+
+    int Earliest(QHash<quint64, Entry>& index, quint64 key)
+    {
+        const auto it = index.find(key);
+        if (it == index.end())
+            return -1;
+        Entry& entry = it.value();
+        while (entry.head < entry.cuts.size() && m_used[entry.cuts[entry.head]])
+            ++entry.head;
+        return entry.head < entry.cuts.size() ? entry.cuts[entry.head] : -1;
+    }
+
+    const QList<FaceCut>& m_slice;
+    QVector<bool> m_used;
+    QHash<quint64, Entry> m_byFirst;
+    QHash<quint64, Entry> m_byLast;
+};
 
 FaceCut SliceReversed(FaceCut cut)
 {
@@ -86,11 +128,10 @@ FaceCut SliceReversed(FaceCut cut)
 SliceChain SliceBuildChain(const QList<FaceCut>& slice, const QVector3D& point, const QVector2D* uv)
 {
     SliceChain chain;
-    QList<FaceCut> pool = slice;
     int seed = -1;
     float best = 999999.0f;
-    for (int i = 0; i < pool.size(); ++i) {
-        const FaceCut& cut = pool[i];
+    for (int i = 0; i < slice.size(); ++i) {
+        const FaceCut& cut = slice[i];
         if (cut.crossings.isEmpty())
             continue;
         const SliceCrossing& a = cut.crossings.first();
@@ -108,25 +149,23 @@ SliceChain SliceBuildChain(const QList<FaceCut>& slice, const QVector3D& point, 
     if (seed < 0)
         return chain;
 
-    chain.cuts.append(pool.takeAt(seed));
+    chain.cuts.append(slice[seed]);
     chain.seedIndex = 0;
-    // Face cuts without crossings can never link; leave them out of the search.
-    pool.erase(std::remove_if(pool.begin(), pool.end(), [](const FaceCut& c) { return c.crossings.isEmpty(); }),
-               pool.end());
+    SlicePool pool(slice, seed);
     bool grew = true;
     while (grew) {
         grew = false;
         bool firstMatched = false;
-        int found = SliceFindNeighbour(pool, chain.cuts.first().crossings.first(), firstMatched);
+        int found = pool.Find(chain.cuts.first().crossings.first(), firstMatched);
         if (found >= 0) {
-            FaceCut cut = pool.takeAt(found);
+            const FaceCut cut = pool.Take(found);
             chain.cuts.prepend(firstMatched ? SliceReversed(cut) : cut);
             ++chain.seedIndex;
             grew = true;
         }
-        found = SliceFindNeighbour(pool, chain.cuts.last().crossings.last(), firstMatched);
+        found = pool.Find(chain.cuts.last().crossings.last(), firstMatched);
         if (found >= 0) {
-            FaceCut cut = pool.takeAt(found);
+            const FaceCut cut = pool.Take(found);
             chain.cuts.append(firstMatched ? cut : SliceReversed(cut));
             grew = true;
         }
@@ -297,21 +336,20 @@ QList<FaceCut> SliceModel(Model& model, const QVector<int>& nodeIds, const AABou
                 uv[k] = coords[int(idx[k])].toVector2D();
                 d[k] = plane.Distance(p[k]);
             }
+            // A vertex exactly on the plane counts as lying on its positive side, so that every
+            // crossing is an edge that the neighbouring triangle crosses too. Crossings at a
+            // vertex, linked to any cut through that vertex, would let a plane that runs along
+            // mesh edges (through a column of vertices, as through the front of a can) give a
+            // chain that doubles back on itself.
             FaceCut cut;
             cut.face = face;
             for (int i = 0; i < 3; ++i) {
                 const int j = (i + 1) % 3;
-                const int vi = int(idx[i]), vj = int(idx[j]);
-                float t = 0.0f;
-                if (d[i] == 0.0f) {
-                    if (!SliceHasCrossing(cut, vi, vi))
-                        cut.crossings.append({p[i], uv[i], vi, vi});
-                } else if (d[j] == 0.0f) {
-                    if (!SliceHasCrossing(cut, vj, vj))
-                        cut.crossings.append({p[j], uv[j], vj, vj});
-                } else if (IntersectSegmentPlane(p[i], p[j], plane, t)) {
-                    cut.crossings.append({p[i] + (p[j] - p[i]) * t, uv[i] + (uv[j] - uv[i]) * t, vi, vj});
-                }
+                if ((d[i] < 0.0f) == (d[j] < 0.0f))
+                    continue;
+                const float t = d[i] / (d[i] - d[j]);
+                cut.crossings.append(
+                    {p[i] + (p[j] - p[i]) * t, uv[i] + (uv[j] - uv[i]) * t, int(idx[i]), int(idx[j])});
             }
             if (!cut.crossings.isEmpty())
                 slice.append(cut);

@@ -21,9 +21,9 @@ class Model;
 // direction to +Y; planes are given in that frame. Nothing here fails: missing results are
 // records marked absent or not found.
 
-/// One point where a triangle meets the plane. What was crossed: for an edge, the mesh's vertex
-/// indices of its first and second vertex in the triangle's own order; for a vertex lying on the
-/// plane, that vertex index twice.
+/// One point where a triangle's edge crosses the plane: the mesh's vertex indices of the edge's
+/// first and second vertex in the triangle's own order. A vertex lying exactly on the plane counts
+/// as lying on its positive side.
 struct SliceCrossing
 {
     QVector3D position;
