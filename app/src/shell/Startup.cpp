@@ -5,6 +5,7 @@
 #include "common/Oem.h"
 #include "common/PlatformHelpers.h"
 #include "common/SharedDataFolder.h"
+#include "common/StatusMessages.h"
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/ProgressDialog.h"
 #include "dialogs/Prompt.h"
@@ -162,6 +163,8 @@ int RunZuno(int argc, char** argv)
     AppGlobals::SetProgressDriver(&progress);
     static MainStatusBar statusChannel;
     AppGlobals::SetStatusChannel(&statusChannel);
+    // Code below the interface (models, records, files) posts its status texts through this hook.
+    SetStatusMessageHandler([](const QString& text, int timeoutMs) { statusChannel.SetMessage(text, timeoutMs); });
 
     // 16.-17. Main window.
     auto mainWindow = std::make_unique<MainWin>();
@@ -186,6 +189,7 @@ int RunZuno(int argc, char** argv)
 
     // 20. Tear down: main window first, then (on return) the splash and the application object.
     progress.SetMainWindow(nullptr);
+    SetStatusMessageHandler({});
     statusChannel.SetMainWindow(nullptr);
     mainWindow.reset();
     return result;
