@@ -1,4 +1,5 @@
 #include "geometry/BezierSegment.h"
+#include "geometry/PointListCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 namespace {
 
 using ka::BezierSegment;
+using ka::testing::ExpectPoints;
 
 // The curve in double precision, independent of the class's mixed-precision weights.
 QVector2D CurvePoint(const QVector2D& p0, const QVector2D& p1, const QVector2D& c0, const QVector2D& c1, double t)
@@ -22,15 +24,6 @@ QVector2D CurvePoint(const QVector2D& p0, const QVector2D& p1, const QVector2D& 
         y += w[i] * points[i]->y();
     }
     return QVector2D(float(x), float(y));
-}
-
-void ExpectPoints(const QVector<QVector2D>& actual, const QVector<QVector2D>& expected, float tolerance)
-{
-    ASSERT_EQ(actual.size(), expected.size());
-    for (int i = 0; i < actual.size(); ++i) {
-        EXPECT_NEAR(actual[i].x(), expected[i].x(), tolerance) << "point " << i;
-        EXPECT_NEAR(actual[i].y(), expected[i].y(), tolerance) << "point " << i;
-    }
 }
 
 TEST(BezierSegmentTest, FixedSteps)

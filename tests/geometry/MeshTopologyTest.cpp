@@ -198,6 +198,27 @@ TEST(MeshTopology, UpdatePositionsFollowsMovedNodesOnly)
                     0.0f, 1e-5f);
 }
 
+TEST(MeshTopology, FlexibleModelUsesTheBlendedPositions)
+{
+    Model model = SingleNodeModel({BuildBoxMesh(2)});
+    model.animMeshes = {BuildBoxMesh(4, QVector3D(10, 0, 0))};
+    model.metadata.modelType = ka::ModelMetaData::Flexible;
+    model.metadata.interpolation = 0.25f;
+    MeshTopology topology(model, {model.nodes[0].Id()});
+    ASSERT_EQ(topology.weldedVertices.size(), 8);
+    const auto blended = [&model](int i) {
+        const QVector3D& base = model.meshes[0].vertices[i];
+        return base + (model.animMeshes[0].vertices[i] - base) * 0.25f;
+    };
+    for (const MeshTopology::Vertex& v : topology.weldedVertices)
+        EXPECT_NEAR(v.position.distanceToPoint(blended(v.vertexIndices[0])), 0.0f, 1e-5f);
+
+    model.nodes[0].transformation.translate(0, 5, 0);
+    topology.UpdatePositions(model, model.WorldTransforms());
+    for (const MeshTopology::Vertex& v : topology.weldedVertices)
+        EXPECT_NEAR(v.position.distanceToPoint(blended(v.vertexIndices[0]) + QVector3D(0, 5, 0)), 0.0f, 1e-5f);
+}
+
 TEST(MeshTopology, RemapNodeIdsRenamesNodesAndMeshesAndKeepsTheRest)
 {
     Model model = SingleNodeModel({BuildBoxMesh(2)});

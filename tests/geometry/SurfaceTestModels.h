@@ -56,9 +56,10 @@ inline double CylinderAngle(int j, int segments)
 }
 
 /// An open cylinder about the y axis from y = -height/2 to height/2, faces wound outward.
-/// Column j sits at (r sin a, y, r cos a) with a = CylinderAngle(j). With a seam the column at the
-/// back is doubled (u = 0 and u = 1, v from 0 at the bottom to 1 at the top); without one every
-/// vertex is shared and there are no texture coordinates.
+/// Column j sits at (r sin a, y, r cos a) with a = CylinderAngle(j), with u = j / segments and v
+/// from 0 at the bottom to 1 at the top. With a seam the column at the back is doubled (u = 0 and
+/// u = 1); without one every vertex is shared, and the last column of faces runs from u near 1
+/// back to 0.
 inline Mesh CylinderMesh(int segments, int rings, float radius, float height, bool seam)
 {
     Mesh mesh;
@@ -79,10 +80,8 @@ inline Mesh CylinderMesh(int segments, int rings, float radius, float height, bo
     AddCellTriangles(mesh, segments, rings, [columns, segments, seam](int j, int i) {
         return uint(i * columns + (seam ? j : j % segments));
     });
-    if (seam) {
-        mesh.textureCoords.append(coords);
-        mesh.numUVComponents.append(2);
-    }
+    mesh.textureCoords.append(coords);
+    mesh.numUVComponents.append(2);
     return mesh;
 }
 

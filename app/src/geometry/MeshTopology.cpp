@@ -54,15 +54,20 @@ float TopologyBlend(const Model& model)
     return model.metadata.modelType == ModelMetaData::Flexible ? model.metadata.interpolation : 0.0f;
 }
 
-// The mesh's positions, blended towards its alternative by t where the alternative has them.
+// Vertex i of the mesh, blended towards its alternative by t where the alternative has it.
+QVector3D TopologyLocalPosition(const Mesh& mesh, const Mesh& anim, float t, int i)
+{
+    const QVector3D& base = mesh.vertices[i];
+    if (t == 0.0f || &anim == &mesh || i >= anim.vertices.size())
+        return base;
+    return base + (anim.vertices[i] - base) * t;
+}
+
 QVector<QVector3D> TopologyLocalPositions(const Mesh& mesh, const Mesh& anim, float t)
 {
-    QVector<QVector3D> local = mesh.vertices;
-    if (t != 0.0f && &anim != &mesh) {
-        const int n = std::min(local.size(), anim.vertices.size());
-        for (int i = 0; i < n; ++i)
-            local[i] += (anim.vertices[i] - local[i]) * t;
-    }
+    QVector<QVector3D> local(mesh.vertices.size());
+    for (int i = 0; i < local.size(); ++i)
+        local[i] = TopologyLocalPosition(mesh, anim, t, i);
     return local;
 }
 
@@ -403,7 +408,8 @@ void MeshTopology::UpdatePositions(const Model& model, const QHash<int, QMatrix4
     int lastNodeId = -1, lastMeshId = -1;
     bool lastFound = false;
     QMatrix4x4 matrix;
-    QVector<QVector3D> positions;
+    const Mesh* source = nullptr;
+    const Mesh* anim = nullptr;
     for (Vertex& vertex : weldedVertices) {
         if (vertex.nodeIds.isEmpty())
             continue;
@@ -421,7 +427,8 @@ void MeshTopology::UpdatePositions(const Model& model, const QHash<int, QMatrix4
                     const Mesh& mesh = model.meshes[int(m)];
                     if (mesh.primitiveTypes != 4 || mesh.Id() != meshId)
                         continue;
-                    positions = TopologyLocalPositions(mesh, TopologyAnimMesh(model, int(m)), t);
+                    source = &mesh;
+                    anim = &TopologyAnimMesh(model, int(m));
                     matrix = worldMatrices.value(nodeId);
                     lastFound = true;
                     break;
@@ -430,8 +437,8 @@ void MeshTopology::UpdatePositions(const Model& model, const QHash<int, QMatrix4
         }
         // A source that is gone keeps the position last known.
         const int index = vertex.vertexIndices[0];
-        if (lastFound && index >= 0 && index < positions.size())
-            vertex.position = matrix * positions[index];
+        if (lastFound && index >= 0 && index < source->vertices.size())
+            vertex.position = matrix * TopologyLocalPosition(*source, *anim, t, index);
     }
 
     QHash<int, QMatrix3x3> normalMatrices;
