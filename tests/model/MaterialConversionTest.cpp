@@ -152,6 +152,12 @@ TEST_F(MaterialTextureTest, PathsResolveInsideTheModelFolderOnly)
     for (const auto& c : cases)
         EXPECT_EQ(model.ResolveTexturePath(c.stored), c.expected) << c.stored.toStdString();
 
+    // Models in compiled-in resources find their textures beside them.
+    Model resource;
+    resource.metadata.filename = ":/oem/model.obj";
+    EXPECT_EQ(resource.ResolveTexturePath("logo.png"), ":/oem/logo.png");
+    EXPECT_EQ(resource.ResolveTexturePath("../oem/logo.png"), ":/oem/logo.png");
+
     // A link inside the folder that leads out is refused too.
     ASSERT_TRUE(QFile::link(dir.filePath("outside.png"), dir.filePath("model/link.png")));
     EXPECT_EQ(model.ResolveTexturePath("link.png"), QString());
