@@ -43,6 +43,27 @@ TEST(MaterialMetaDataTest, ReadRecordsAlwaysHaveAnIcon)
     EXPECT_EQ(ownBack.icon.pixmap(8, 8).toImage().pixel(4, 4), qRgb(255, 0, 0));
 }
 
+// The picture shown for a missing icon stays out of the file, so a record read and saved again
+// stores the same bytes; an icon given after the read is stored.
+TEST(MaterialMetaDataTest, SavesAreByteStableAcrossGenerations)
+{
+    const MaterialMetaData fresh;
+    const QByteArray first = StoredBytes(fresh);
+    const MaterialMetaData second = RoundTripRecord(fresh);
+    ASSERT_FALSE(second.icon.isNull());
+    EXPECT_EQ(StoredBytes(second), first);
+    const MaterialMetaData copy = second;
+    EXPECT_EQ(StoredBytes(RoundTripRecord(copy)), first);
+
+    MaterialMetaData given = second;
+    QImage blue(8, 8, QImage::Format_ARGB32);
+    blue.fill(qRgb(0, 0, 255));
+    given.icon = QIcon(QPixmap::fromImage(blue));
+    const MaterialMetaData givenBack = RoundTripRecord(given);
+    EXPECT_EQ(givenBack.icon.pixmap(8, 8).toImage().pixel(4, 4), qRgb(0, 0, 255));
+    EXPECT_EQ(StoredBytes(givenBack), StoredBytes(given));
+}
+
 TEST(MaterialMetaDataTest, EqualityAndAbsentKeys)
 {
     MaterialMetaData a;

@@ -54,6 +54,19 @@ inline Model CubesModel(int count)
     return model;
 }
 
+/// A flexible model: a root carrying a cube of side 2 at the origin whose alternative is the same
+/// cube at animCentre, shown at that interpolation.
+inline Model FlexibleCubeModel(float interpolation, const QVector3D& animCentre)
+{
+    Model model;
+    model.metadata.modelType = ModelMetaData::Flexible;
+    model.metadata.interpolation = interpolation;
+    model.meshes = {BuildBoxMesh(2)};
+    model.animMeshes = {BuildBoxMesh(2, animCentre)};
+    AppendNode(model, QStringLiteral("root"), -1, {0});
+    return model;
+}
+
 /// Names of the nodes in position order.
 inline QStringList NodeNames(const Model& model)
 {

@@ -2,6 +2,7 @@
 // Collada with a node of three meshes, UV sets and vertex colours), resources and failures.
 
 #include "model/Exception.h"
+#include "model/ImportLog.h"
 #include "model/LiveModelCount.h"
 #include "model/Model.h"
 
@@ -237,17 +238,17 @@ TEST(ModelImportTest, ResourcePathsLinesAndFailures)
 
 TEST(ModelImportTest, LiveModelsKeepTheLogStreamAttached)
 {
-    const int before = ka::LiveModelCount::Count();
+    const int before = ka::LiveModelCount::Value();
     {
-        Model a;
-        Model b(a);
-        EXPECT_EQ(ka::LiveModelCount::Count(), before + 2);
-        EXPECT_TRUE(ka::LiveModelCount::LogStreamAttached());
-        a = b;
-        EXPECT_EQ(ka::LiveModelCount::Count(), before + 2);
+        Model imported(":/test/cube.obj", false);
+        EXPECT_TRUE(ka::ImportLogStreamAttached());
+        Model copy(imported);
+        EXPECT_EQ(ka::LiveModelCount::Value(), before + 2);
+        copy = Model();
+        EXPECT_EQ(ka::LiveModelCount::Value(), before + 2);
     }
-    EXPECT_EQ(ka::LiveModelCount::Count(), before);
-    EXPECT_EQ(ka::LiveModelCount::LogStreamAttached(), before > 0);
+    EXPECT_EQ(ka::LiveModelCount::Value(), before);
+    EXPECT_EQ(ka::ImportLogStreamAttached(), before > 0);
 }
 
 } // namespace

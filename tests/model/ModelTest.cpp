@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
 #include <algorithm>
 #include <memory>
 
@@ -93,13 +97,22 @@ TEST(ModelTest, ContainerOfTwoModelsRoundTrips)
     second.metadata.name = QStringLiteral("second");
     const int clone = AddNode(second, "clone", second.rootNode, {1});
     second.nodes[clone].cloneSource = second.nodes[1].Id();
-    Label onThird;
-    onThird.name = QStringLiteral("on third");
+    // Materials, one with an icon of its own, and labels with their layers and an artwork raster.
+    second.materials = {ka::Material(), ka::Material(true, true)};
+    QImage swatch(4, 4, QImage::Format_ARGB32);
+    swatch.fill(qRgba(10, 200, 30, 255));
+    second.materials[1].SetIcon(QIcon(QPixmap::fromImage(swatch)));
+    second.meshes[2].materialIndex = 1;
+    Label onThird(QStringLiteral("on third"), 0, 60, 30);
+    ka::ArtworkRaster raster;
+    raster.artwork = {'z', 'i', 'p'};
+    raster.numColors = 4;
+    raster.width = 60;
+    raster.height = 30;
+    onThird.layers[0].SetArtwork({raster}, 0);
     onThird.validNodes = {quint32(second.nodes[2].Id())};
     onThird.origin = Label::Origin(second.nodes[2].Id(), second.meshes[2].Id(), 3, 0.2f, 0.3f, 0.5f);
-    Label shrink;
-    shrink.name = QStringLiteral("shrink");
-    shrink.flags = Label::ShrinkSleeve;
+    Label shrink(QStringLiteral("shrink"), Label::ShrinkSleeve, 40, 40);
     shrink.validNodes = {quint32(second.nodes[1].Id())};
     shrink.origin = Label::Origin(second.nodes[1].Id(), second.meshes[1].Id(), 0, 1, 0, 0);
     second.labels = {onThird, shrink};
@@ -130,15 +143,19 @@ TEST(ModelTest, ContainerOfTwoModelsRoundTrips)
     EXPECT_EQ(back.labels[0].origin.node, quint32(back.nodes[2].Id()));
     EXPECT_EQ(back.labels[0].origin.mesh, quint32(back.meshes[2].Id()));
     EXPECT_TRUE(back.labels[0].origin.valid);
+    EXPECT_EQ(back.labels[0].layers, second.labels[0].layers);
+    ASSERT_EQ(back.labels[0].layers[0].frontLayerArt.size(), 1);
+    EXPECT_EQ(back.labels[0].layers[0].frontLayerArt[0].artwork, (QVector<char>{'z', 'i', 'p'}));
+    EXPECT_EQ(back.meshes[2].materialIndex, 1u);
+    EXPECT_EQ(back.materials[1].Icon().pixmap(4, 4).toImage().pixel(1, 1), qRgba(10, 200, 30, 255));
     const auto membrane = back.shrinkMembranes.constFind(back.labels[1].ContentHash());
     ASSERT_NE(membrane, back.shrinkMembranes.constEnd());
-    EXPECT_EQ(membrane->NodeIds(), QVector<int>{back.nodes[0].Id()});
+    EXPECT_EQ(membrane->nodeIds, QVector<int>{back.nodes[0].Id()});
     EXPECT_EQ(read.models[0].nodes.size(), 3);
 
-    // Labels and their materials do not save byte for byte after a read yet; the model without
-    // them must.
-    EXPECT_EQ(Bytes(read.models[0]), Bytes(list.models[0]));
+    // Positions, not identifiers, are stored: the model read back saves the same bytes.
     EXPECT_FALSE(firstBytes.isEmpty());
+    EXPECT_EQ(Bytes(read), firstBytes);
 }
 
 TEST(ModelTest, MembraneRecordOfARecordNoLongerInTheModel)
@@ -344,7 +361,7 @@ TEST(ModelTest, CopyFromGivesFreshIdentifiers)
     EXPECT_EQ(got, expected);
     const auto membrane = copy.shrinkMembranes.constFind(copy.labels[0].ContentHash());
     ASSERT_NE(membrane, copy.shrinkMembranes.constEnd());
-    EXPECT_EQ(membrane->NodeIds(), QVector<int>{copy.nodes[2].Id()});
+    EXPECT_EQ(membrane->nodeIds, QVector<int>{copy.nodes[2].Id()});
 
     const int id = copy.Id();
     const int firstNode = copy.nodes[0].Id();
@@ -371,6 +388,8 @@ TEST(ModelTest, BoundingBoxes)
     twice.scale(2);
     overrides.insert(model.nodes[1].Id(), twice);
     EXPECT_EQ(model.BoundingBox({grandchild}, overrides), ka::AABoundingBox(QVector3D(-2, 18, 3), QVector3D(2, 22, 7)));
+    EXPECT_EQ(model.TreeBoundingBox({grandchild}, overrides),
+              ka::AABoundingBox(QVector3D(-2, 18, 3), QVector3D(2, 22, 7)));
     EXPECT_EQ(model.WorldTransforms(overrides).value(grandchild).map(QVector3D(0, 10, 0)), QVector3D(0, 20, 5));
 
     // Two meshes on one node give the union in both forms; a changed mesh is seen after 0x04.
@@ -387,12 +406,7 @@ TEST(ModelTest, BoundingBoxes)
 
 TEST(ModelTest, FlexibleModelBoxBlendsHalfway)
 {
-    Model model;
-    model.metadata.modelType = ka::ModelMetaData::Flexible;
-    model.metadata.interpolation = 0.5f;
-    model.meshes = {BoxMesh(2)};
-    model.animMeshes = {BoxMesh(2, QVector3D(4, 0, 0))};
-    AddNode(model, "root", -1, {0});
+    Model model = FlexibleCubeModel(0.5f, QVector3D(4, 0, 0));
     EXPECT_EQ(model.BoundingBox(), ka::AABoundingBox(QVector3D(1, -1, -1), QVector3D(3, 1, 1)));
     model.RebuildMeshTrees();
     EXPECT_EQ(model.MeshBounds(0), ka::AABoundingBox(QVector3D(1, -1, -1), QVector3D(3, 1, 1)));

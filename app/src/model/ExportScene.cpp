@@ -3,6 +3,7 @@
 
 #include "formats/ExportHelpers.h"
 #include "model/AssimpStrings.h"
+#include "model/ImportLog.h"
 #include "model/Model.h"
 #include "model/NodeModifier.h"
 #include "model/Progress.h"
@@ -328,6 +329,7 @@ int Model::BuildAnyExportScene(const QString& path, bool stl, int format, const 
                                const QMatrix4x4& view, Progress* progress, float nearPlane, float farPlane,
                                float fieldOfView) const
 {
+    InstallImportLogStream();
     Progress& report = progress ? *progress : DefaultProgress();
     ExportSections sections(report);
     sections.Begin(stl ? 2 : 4);

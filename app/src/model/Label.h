@@ -14,6 +14,9 @@
 #include <QVector>
 #include <QVector3D>
 
+#include <functional>
+#include <initializer_list>
+
 namespace ka {
 
 class Model;
@@ -193,6 +196,66 @@ public:
     /// an origin on the model's surface, and an old world-space up moves into the node's space.
     void UpgradePlacement(Model& model, int version);
 
+    // Layers, artwork, size and colour, with the image cache kept in step (LabelOperations.cpp).
+    /// Layer field of the two image-cache slots that depend on all effect layers of a side.
+    static constexpr int kWholeLabelSlotA = 0xFFFF;
+    static constexpr int kWholeLabelSlotB = 0xFFFE;
+    /// Image-cache key: bit 31 the front, bits 8 to 23 the layer index (or a whole-label slot),
+    /// bits 0 to 7 the layer type (0 for a whole-label slot).
+    static quint32 ImageKey(bool front, int layerIndex, int type);
+
+    /// The first layer named "Artwork"; null when none.
+    Layer* ArtworkLayer();
+    const Layer* ArtworkLayer() const;
+    /// The first layer with that identifier; null when none.
+    Layer* FindLayer(quint32 layerId);
+    const Layer* FindLayer(quint32 layerId) const;
+    /// Puts the layer on top (index 0).
+    void AddLayer(const Layer& layer);
+    /// Inserts at index 0 to the layer count (the count appends); false, changing nothing,
+    /// outside that range.
+    bool InsertLayer(int index, const Layer& layer);
+    /// False when no layer has that identifier.
+    bool RemoveLayer(quint32 layerId);
+    /// Exchanges two layers and their cached images; false, changing nothing, when an index is
+    /// outside the list (true at once when both are the same).
+    bool SwapLayers(int a, int b);
+    /// Exchanges the cached images of two keys; a single image moves to the other key.
+    void SwapLayerImages(quint32 keyA, quint32 keyB);
+
+    /// Gives the rasters to the layer at index for the side (0 the front, other values the back)
+    /// and drops the images made from the old ones; new front cut-out artwork sets the clip region
+    /// from its bounds. An index outside the list does nothing.
+    void SetLayerArtwork(const QVector<ArtworkRaster>& rasters, int layerIndex, int side);
+    /// Empties one side's artwork of every layer with that identifier and drops its images.
+    void ClearLayerArtwork(quint32 layerId, bool front);
+    /// Empties the front artwork of every cut-out layer; the label is no longer clipped.
+    void ClearCutouts();
+    /// Empties the back artwork of every "Artwork" layer and drops every back image.
+    void ClearBackArtwork();
+    /// Replaces the outside editor's document of one side.
+    void SetArtworkFile(const QVector<unsigned char>& bytes, bool back, float version, int source);
+
+    /// A bent label (originalWidth and bendAmount not 0) keeps its size in originalWidth and
+    /// originalHeight; others in width and height.
+    void SetWidth(float value);
+    void SetHeight(float value);
+    float GetWidth() const;
+    float GetHeight() const;
+    /// Stores width and height directly, whatever the bend.
+    void SetSize(float newWidth, float newHeight);
+    void SetRotation(float value);
+    void SetOverlapRight(bool value);
+
+    /// Colour adjustments; each drops the adjusted images of the artwork layers.
+    void SetBrightness(float value);
+    void SetContrast(float value);
+    void SetSaturation(float value);
+    void SetHue(float value);
+
+    /// Hash of the placement members, cached until one of them changes.
+    quint32 PlacementHash();
+
     quint32 id;
     QString name = QStringLiteral("New Label");
     qint32 flags = 0;
@@ -252,6 +315,14 @@ public:
 private:
     // Every member but the identifier, the image cache and the legacy placement.
     void CopyContent(const Label& other);
+    // Rebuilds the image cache with each layer index moved to what newIndex gives (-1 drops the
+    // entry); the whole-label slots keep their keys.
+    void RenumberImages(const std::function<int(int)>& newIndex);
+    void DropWholeLabelImages();
+    void DropWholeLabelImages(bool front);
+    void DropLayerImages(bool front, int layerIndex, std::initializer_list<int> types);
+    void DropArtworkAdjustments();
+    void SetClipRegion(const QRectF& region);
 };
 
 } // namespace ka

@@ -1,41 +1,34 @@
 #include "model/LiveModelCount.h"
 
-#include <QDebug>
-#include <QMutex>
-#include <QMutexLocker>
-
-#include <assimp/cimport.h>
+#include <mutex>
 
 namespace ka {
 
 namespace {
 
-QMutex& LiveModelMutex()
+struct LiveModelState
 {
-    static QMutex mutex;
-    return mutex;
+    std::mutex mutex;
+    int count = 0;
+    bool attached = false;
+    LiveModelCount::Hook attach = nullptr;
+    LiveModelCount::Hook detach = nullptr;
+};
+
+// Built on first use, never destroyed, so models destroyed during program exit still find it.
+LiveModelState& LiveModels()
+{
+    static LiveModelState* state = new LiveModelState;
+    return *state;
 }
 
-int g_liveModels = 0;
-bool g_logAttached = false;
-
-void ImportLogMessage(const char* message, char*)
+void LiveModelAcquire()
 {
-    qDebug().noquote() << QString::fromUtf8(message).trimmed();
-}
-
-const aiLogStream& ImportLogStream()
-{
-    static const aiLogStream stream = {ImportLogMessage, nullptr};
-    return stream;
-}
-
-void RaiseLiveModels()
-{
-    QMutexLocker lock(&LiveModelMutex());
-    if (g_liveModels++ == 0 && !g_logAttached) {
-        aiAttachLogStream(&ImportLogStream());
-        g_logAttached = true;
+    LiveModelState& state = LiveModels();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.count++ == 0 && state.attach && !state.attached) {
+        state.attach();
+        state.attached = true;
     }
 }
 
@@ -43,33 +36,50 @@ void RaiseLiveModels()
 
 LiveModelCount::LiveModelCount()
 {
-    RaiseLiveModels();
+    LiveModelAcquire();
 }
 
 LiveModelCount::LiveModelCount(const LiveModelCount&)
 {
-    RaiseLiveModels();
+    LiveModelAcquire();
+}
+
+LiveModelCount& LiveModelCount::operator=(const LiveModelCount&)
+{
+    return *this;
 }
 
 LiveModelCount::~LiveModelCount()
 {
-    QMutexLocker lock(&LiveModelMutex());
-    if (--g_liveModels == 0 && g_logAttached) {
-        aiDetachLogStream(&ImportLogStream());
-        g_logAttached = false;
+    LiveModelState& state = LiveModels();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (--state.count == 0 && state.attached) {
+        if (state.detach)
+            state.detach();
+        state.attached = false;
     }
 }
 
-int LiveModelCount::Count()
+int LiveModelCount::Value()
 {
-    QMutexLocker lock(&LiveModelMutex());
-    return g_liveModels;
+    LiveModelState& state = LiveModels();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.count;
 }
 
-bool LiveModelCount::LogStreamAttached()
+void LiveModelCount::SetLogStreamHooks(Hook attach, Hook detach)
 {
-    QMutexLocker lock(&LiveModelMutex());
-    return g_logAttached;
+    LiveModelState& state = LiveModels();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.attached && state.detach)
+        state.detach();
+    state.attached = false;
+    state.attach = attach;
+    state.detach = detach;
+    if (state.count > 0 && state.attach) {
+        state.attach();
+        state.attached = true;
+    }
 }
 
 } // namespace ka

@@ -27,8 +27,11 @@ void MaterialMetaData::Read(DocumentReader& reader)
     reader.ReadValue(QStringLiteral("category"), category);
     reader.ReadValue(QStringLiteral("icon"), icon);
     reader.ReadValue(QStringLiteral("type"), type);
-    if (icon.isNull())
+    m_defaultIconKey = 0;
+    if (icon.isNull()) {
         icon = DefaultIcon();
+        m_defaultIconKey = icon.cacheKey();
+    }
 }
 
 void MaterialMetaData::Write(DocumentWriter& writer) const
@@ -36,7 +39,10 @@ void MaterialMetaData::Write(DocumentWriter& writer) const
     writer.WriteValue(QStringLiteral("filename"), filename);
     writer.WriteValue(QStringLiteral("name"), name);
     writer.WriteValue(QStringLiteral("category"), category);
-    writer.WriteValue(QStringLiteral("icon"), icon);
+    // The stand-in picture would be stored as a pixmap of its own, in a form that changes again
+    // with every save; the file keeps what it had: no icon.
+    const bool standIn = m_defaultIconKey != 0 && icon.cacheKey() == m_defaultIconKey;
+    writer.WriteValue(QStringLiteral("icon"), standIn ? QIcon() : icon);
     writer.WriteValue(QStringLiteral("type"), type);
 }
 

@@ -23,6 +23,8 @@ public:
 
     /// Reads the record; a material without an icon gets the program's material picture.
     void Read(DocumentReader& reader) override;
+    /// Writes the record; the picture a read gave in place of a missing icon is not written, so
+    /// the record stores the same bytes in every generation.
     void Write(DocumentWriter& writer) const override;
 
     /// Name, category and type; the file name and icon are not compared.
@@ -38,6 +40,10 @@ public:
     QString category;
     QIcon icon;
     qint32 type = 0;
+
+private:
+    /// Cache key of the picture Read put in place of a missing icon; 0 none.
+    qint64 m_defaultIconKey = 0;
 };
 
 } // namespace ka

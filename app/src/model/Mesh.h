@@ -5,6 +5,7 @@
 #include "model/Serialise.h"
 
 #include <QColor>
+#include <QMatrix4x4>
 #include <QString>
 #include <QVector>
 #include <QVector3D>
@@ -57,6 +58,14 @@ public:
     /// of consecutive vertices, each face going to the chunk of its highest index, with copies of
     /// the earlier vertices it also uses. A face larger than the limit still gets its chunk.
     static QVector<Mesh> SplitByVertexLimit(const Mesh& source, int maxVertices);
+
+    // Merging (MeshMerge.cpp).
+    /// Appends other: its vertices mapped by b, or, when other has weights, those of weight 0 by a
+    /// and the others by b; directions by the normal matrix of the same choice. Every per-vertex
+    /// list and channel that either mesh has comes out with one entry per vertex (missing entries
+    /// padded), and the faces are shifted onto the appended vertices. Takes other's material,
+    /// flags and component counts; keeps this mesh's name, id, constraints and fill flag.
+    void Merge(const Mesh& other, const QMatrix4x4& a, const QMatrix4x4& b);
 
     QString name;
     /// Primitive kinds present: 1 points, 2 lines, 4 triangles, 8 polygons.

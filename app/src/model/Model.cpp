@@ -124,9 +124,9 @@ std::vector<ShrinkMembraneDetails> Model::ShrinkMembraneDetailsList() const
         if (!(label.flags & Label::ShrinkSleeve) || (label.flags & Label::NotInMembranes))
             continue;
         const auto membrane = shrinkMembranes.constFind(label.ContentHash());
-        if (membrane == shrinkMembranes.constEnd() || membrane->NodeIds().isEmpty())
+        if (membrane == shrinkMembranes.constEnd() || membrane->nodeIds.isEmpty())
             continue;
-        const int nodeId = membrane->NodeIds().first();
+        const int nodeId = membrane->nodeIds.first();
         const bool known = std::any_of(list.begin(), list.end(),
                                        [nodeId](const ShrinkMembraneDetails& d) { return d.node == nodeId; });
         if (!known)
@@ -402,7 +402,7 @@ void Model::CopyFrom(const Model& other)
     }
     for (auto it = other.shrinkMembranes.constBegin(); it != other.shrinkMembranes.constEnd(); ++it) {
         MeshTopology membrane = it.value();
-        membrane.RemapIds(map);
+        membrane.RemapNodeIds(map);
         membranes.insert(rekey.value(it.key(), it.key()), membrane);
     }
     shrinkMembranes = membranes;

@@ -5,6 +5,7 @@
 #include "geometry/MeshTopology.h"
 #include "geometry/QuantizedBvh.h"
 #include "model/Label.h"
+#include "model/LabelMeshes.h"
 #include "model/LiveModelCount.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
@@ -17,8 +18,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMatrix4x4>
+#include <QPair>
 #include <QSet>
+#include <QSize>
 #include <QVector>
 
 #include <array>
@@ -144,6 +148,26 @@ public:
                      const QMatrix4x4& parentMatrix, const Overrides& overrides, int sides,
                      QList<SegmentHit*>& hits);
 
+    // Region queries and label removal (ModelQueries.cpp).
+    /// Face lists of a region query keyed by (mesh id, node id).
+    using FaceLists = QHash<QPair<int, int>, QVector<int>>;
+    /// Appends the world-space corners, three per face, of every face whose tree box meets box;
+    /// returns the size of corners.
+    int CollectTrianglesInBox(const AABoundingBox& box, const Overrides& overrides, QVector<QVector3D>& corners,
+                              bool clearFirst);
+    /// As CollectTrianglesInBox, and appends one face record per face to hits (never emptied).
+    int CollectFacesInBox(const AABoundingBox& box, const Overrides& overrides, QVector<QVector3D>& corners,
+                          bool clearFirst, QList<SegmentHit*>& hits);
+    /// For every listed node (every node when nodeIds is empty) and each of its meshes, stores
+    /// the faces whose tree boxes meet box under (mesh id, node id); returns the entry count.
+    int CollectWorldGeometry(const AABoundingBox& box, const QVector<int>& nodeIds, const Overrides& overrides,
+                             FaceLists& faces, bool clearFirst);
+    /// The unit axis along which the selected part of the root's subtrees is longest.
+    QVector3D LongestAxis(const QVector<int>& nodeIds) const;
+    /// Removes the label with its membrane (and shrink node) and base-artwork links; false when
+    /// no label has that id.
+    bool RemoveLabel(int labelId);
+
     // Clean-up and node-tree edits.
     /// Erases deleted nodes, empty leaves and unused or deleted meshes, renumbering every
     /// position; live nodes below an erased node move to its nearest live ancestor. Then labels
@@ -181,6 +205,69 @@ public:
     void BakeNodeTransforms(int nodeIndex, const QMatrix4x4& meshParent, const QMatrix4x4& animParent);
     /// Moves the model so that its bounding box is centred on the origin.
     void CentreOnOrigin();
+
+    // Texture-coordinate projection onto a world-space box, into channel 0 (UvProjection.cpp).
+    // A box without extent along an axis a projection divides by gives 0 along it.
+    /// Planar along z: u from x, v from y; the node and its descendants.
+    void GeneratePlanarUVs(int nodeIndex, const AABoundingBox& box);
+    /// Planar, faces towards +z into the band [1 - share, 1], the others mirrored into [0, share].
+    void GenerateTwoSidedUVs(int nodeIndex, const AABoundingBox& box, float share);
+    /// Cylindrical about the vertical through the box centre (u 0.5 towards +z), turned by
+    /// degrees; the node's first mesh only.
+    void GenerateUVs(int nodeIndex, const AABoundingBox& box, int degrees);
+    /// Cylindrical with the top and bottom caps in bands of their own; the first mesh only.
+    void GenerateCappedCylinderUVs(int nodeIndex, const AABoundingBox& box);
+
+    // Carton to model conversion (CartonConversion.cpp).
+    /// Meshes being merged by label index (high 32 bits), face kind (bits 24 to 31) and material.
+    using CartonMergeTable = QMap<quint64, Mesh>;
+    /// Freezes a folded carton at the given fold state into a plain model: the panel meshes are
+    /// merged per label, face side and material under new nodes of the root, the fold nodes go
+    /// and the base-artwork label is split into "Front Artwork" and "Back Artwork".
+    void ConvertCartonToModel(const Overrides& nodeTransforms);
+    /// The walk of one panel subtree of the conversion.
+    void ConvertCartonNode(int nodeIndex, const QMatrix4x4& parentMatrix, const Overrides& nodeTransforms,
+                           CartonMergeTable& table, QVector<int>& nodesToDelete, QVector<int>& meshesToDelete);
+
+    // Shrink membranes (ModelShrink.cpp).
+    /// The label's membrane, refreshed with the node transforms, or built when the table has none
+    /// (a shrink sleeve first gets its capsule node; the label's earlier one is removed).
+    MeshTopology& UpdateShrinkMembrane(const Label& label, const Overrides& nodeTransforms);
+    /// Builds a capsule around the selected nodes, shrinks it onto their surface one world unit
+    /// above it, and hangs it under the root as a new node "Shrink". Returns the new node's id;
+    /// 0 (no node added) when the selected nodes hold no triangles.
+    int CreateShrinkNode(const QVector<int>& selectedNodeIds);
+    /// Widens [min, max] by the dot products of the selected nodes' triangle vertices with axis.
+    void ProjectedExtent(int nodeIndex, const QMatrix4x4& parentMatrix, const QVector3D& axis,
+                         const QVector<int>& selectedNodeIds, float& min, float& max) const;
+    /// Per mesh of the subtree, the nearest triangle a sphere of the radius touches moving along
+    /// the segment (up to 1.1 of its length), face -1 and t left to the caller. Uses the mesh
+    /// trees as they are.
+    void ThickSegmentHits(float radius, float interpolation, int nodeIndex, const QVector3D& from,
+                          const QVector3D& to, const QMatrix4x4& parentMatrix, int sides,
+                          QList<SegmentHit*>& hits) const;
+
+    // Label placement and labels turned into meshes (LabelMeshes.cpp).
+    /// The point of the face at the weights, in world space; an interpolation below 0 takes the
+    /// model's own (flexible models) or 0. faceVertexIndices is empty when there is no such face.
+    SurfacePointInfo SurfacePoint(int nodeId, int meshId, int face, float b0, float b1, float b2,
+                                  float interpolation) const;
+    /// Appends the world corners (and normals, when given) of the face of the mesh with meshId
+    /// carried by the node with nodeId, searching the subtree of startNode; false when not found.
+    bool FaceCornersInWorld(float interpolation, int startNode, int nodeId, int meshId, int face,
+                            const QMatrix4x4& parentMatrix, QVector<QVector3D>& positions,
+                            QVector<QVector3D>* normals = nullptr) const;
+    QVector3D LabelWorldUp(const Label& label) const;
+    void SetLabelWorldUp(Label& label, const QVector3D& worldUp) const;
+    /// Turns every placed label into meshes over what it covers, lifted off the surface, with
+    /// materials carrying its artwork (texture size -1 x -1: the preferences'), and then removes
+    /// all labels. A model without labels is left as it is.
+    void ConvertLabelsToMeshes(const QSize& textureSize, Progress& progress);
+    /// The meshes of one label in the subtree of startNode; nodeMeshCounts limits each node to the
+    /// meshes it had before the conversion began.
+    void BuildLabelMeshes(int startNode, const Label& label, const QSize& textureSize,
+                          const LabelCoordinateTable& coordinates, const QMatrix4x4& parentMatrix,
+                          const QHash<int, int>& nodeMeshCounts);
 
     bool RayTestsEnabled() const { return m_rayTests; }
     void SetRayTestsEnabled(bool enabled) { m_rayTests = enabled; }
@@ -259,6 +346,13 @@ private:
     void BakeNode(int nodeIndex, const QMatrix4x4& meshParent, const QMatrix4x4& animParent, QSet<int>& visited);
     QVector3D BlendedPosition(const Mesh& mesh, int meshIndex, int vertex, float interpolation) const;
 
+    // Shrink membranes (ModelShrink.cpp).
+    /// Removes a capsule node made by CreateShrinkNode, and its mesh when no other node carries it.
+    bool RemoveShrinkNode(int nodeId);
+    /// Removes the capsules of the membrane table: of every shrink-sleeve entry, or only of the
+    /// entries that no label of the model owns any more (those entries are dropped).
+    void RetireShrinkMembranes(bool staleOnly);
+
     bool m_rayTests = true;
 
     // 3D import and export.
@@ -266,7 +360,8 @@ private:
     int BuildAnyExportScene(const QString& path, bool stl, int format, const Overrides& overrides,
                             const QMatrix4x4& view, Progress* progress, float nearPlane, float farPlane,
                             float fieldOfView) const;
-    /// Counts this model among the live models (the import library's log follows the count).
+
+    // Live-model count: every constructor counts the model, the destructor lets it go.
     LiveModelCount m_liveCount;
 };
 

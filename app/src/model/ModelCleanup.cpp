@@ -230,6 +230,8 @@ void Model::SetInterpolation(float t)
 {
     metadata.interpolation = t;
     flags |= TreesOutOfDate;
+    // The capsules are rebuilt for the new shape with their membranes; the old ones go with them.
+    RetireShrinkMembranes(false);
     shrinkMembranes.clear();
 }
 

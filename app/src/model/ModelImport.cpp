@@ -1,6 +1,7 @@
 // Import of 3D files through the assimp library into the model's own records.
 
 #include "model/Exception.h"
+#include "model/ImportLog.h"
 #include "model/Model.h"
 #include "raytrace/AssimpFileIO.h"
 
@@ -162,6 +163,7 @@ void ImportNodeTree(const aiNode* root, const aiScene& scene, QVector<Node>& nod
 
 Model::Model(const QString& path, bool minimal) : Model()
 {
+    InstallImportLogStream();
     metadata.filename = path;
     metadata.name = path.split(QLatin1Char('/')).last();
 

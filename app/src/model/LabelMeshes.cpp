@@ -1,0 +1,446 @@
+// Label placement in world space and labels turned into ordinary geometry: for every mesh a
+// label covers, a mesh of the covered surface lifted slightly off it, with label coordinates and
+// a material carrying the artwork. Exporters use it so that other programs show the artwork.
+
+#include "model/Model.h"
+
+#include "materials/ExportMaterial.h"
+#include "model/Progress.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace ka {
+
+namespace {
+
+// The label's layout on its membrane: per half of the label, the vertices the wrap reached.
+QVector<QVector<LabelLayoutPoint>> MembraneLabelLayout(MeshTopology& membrane, const SurfacePointInfo& point,
+                                                       const QVector3D& up, const Label& label)
+{
+    const QVector<QList<MeshTopology::PlacedVertex>>& placed =
+        membrane.WrapLabel(point.position, up, int(label.origin.node), label.origin.face, label.clipregion,
+                           label.width, label.height, label.overlapRight);
+    QVector<QVector<LabelLayoutPoint>> sides(placed.size());
+    for (int s = 0; s < placed.size(); ++s) {
+        sides[s].reserve(placed[s].size());
+        for (const MeshTopology::PlacedVertex& vertex : placed[s])
+            sides[s].append({vertex.labelPosition, vertex.nodeIds, vertex.vertexIndices});
+    }
+    return sides;
+}
+
+// Signed distance inside edge e of the unit square: u = 0, v = 1, u = 1, v = 0 in turn.
+float LabelEdgeDistance(const QVector2D& p, int edge)
+{
+    switch (edge) {
+    case 0: return p.x();
+    case 1: return 1.0f - p.y();
+    case 2: return 1.0f - p.x();
+    default: return p.y();
+    }
+}
+
+// Tangent or bitangent of one vertex: the face direction with each component c less c times the
+// square of the normal's component, normalised (the same rule as the model's tangent rebuild).
+QVector3D LabelVertexTangent(const QVector3D& direction, const QVector3D& normal)
+{
+    return (direction - normal * normal * direction).normalized();
+}
+
+} // namespace
+
+float InverseScale(const QMatrix4x4& m)
+{
+    // A direction: the node's translation says nothing about its scale.
+    const float k = float(1.0 / std::sqrt(3.0));
+    return m.inverted().mapVector(QVector3D(k, k, k)).length();
+}
+
+QVector<QVector2D> FaceLabelCoordinates(const QHash<int, LabelCoordinateEntry>& vertices, uint a, uint b, uint c,
+                                        bool* firstIsA)
+{
+    QVector<QVector2D> result;
+    const auto ea = vertices.constFind(int(a));
+    const auto eb = vertices.constFind(int(b));
+    const auto ec = vertices.constFind(int(c));
+    if (firstIsA)
+        *firstIsA = false;
+    if (ea == vertices.constEnd() || eb == vertices.constEnd() || ec == vertices.constEnd())
+        return result;
+    if (ea->setA && eb->setA && ec->setA) {
+        result = {ea->a, eb->a, ec->a};
+        if (firstIsA)
+            *firstIsA = true;
+    }
+    if (ea->setB && eb->setB && ec->setB)
+        result += QVector<QVector2D>{ea->b, eb->b, ec->b};
+    return result;
+}
+
+bool ClipToUnitSquare(const QVector2D& a, const QVector2D& b, const QVector2D& c, QVector<QVector2D>& out)
+{
+    out.clear();
+    QVector<QVector2D> polygon{a, b, c};
+    bool cut = false;
+    for (int edge = 0; edge < 4; ++edge) {
+        QVector<float> d(polygon.size());
+        bool anyInside = false;
+        bool anyOutside = false;
+        bool allOn = true;
+        for (int i = 0; i < polygon.size(); ++i) {
+            d[i] = LabelEdgeDistance(polygon[i], edge);
+            anyInside = anyInside || d[i] > 0.0f;
+            anyOutside = anyOutside || d[i] < 0.0f;
+            allOn = allOn && d[i] == 0.0f;
+        }
+        // Wholly outside this edge (touching it at most): nothing of the triangle is on the label.
+        if (!anyInside && !allOn)
+            return false;
+        if (!anyOutside)
+            continue;
+        QVector<QVector2D> clipped;
+        for (int i = 0; i < polygon.size(); ++i) {
+            const int next = (i + 1) % polygon.size();
+            if (d[i] >= 0.0f)
+                clipped.append(polygon[i]);
+            if (d[i] != 0.0f && ((d[i] > 0.0f && d[next] < 0.0f) || (d[i] < 0.0f && d[next] > 0.0f)))
+                clipped.append(polygon[i] + (polygon[next] - polygon[i]) * (d[i] / (d[i] - d[next])));
+        }
+        polygon = clipped;
+        cut = true;
+    }
+    if (polygon.size() < 3)
+        return cut;
+    if (polygon.size() == 3) {
+        out = polygon;
+        return cut;
+    }
+    for (int i = 1; i + 1 < polygon.size(); ++i)
+        out += QVector<QVector2D>{polygon[0], polygon[i], polygon[i + 1]};
+    return cut;
+}
+
+QVector<QVector3D> BarycentricCoordinates2D(const QVector2D& a, const QVector2D& b, const QVector2D& c,
+                                            const QVector<QVector2D>& points)
+{
+    const QVector2D e1 = b - a;
+    const QVector2D e2 = c - a;
+    const float d00 = QVector2D::dotProduct(e1, e1);
+    const float d01 = QVector2D::dotProduct(e1, e2);
+    const float d11 = QVector2D::dotProduct(e2, e2);
+    const float denominator = d00 * d11 - d01 * d01;
+    QVector<QVector3D> result;
+    result.reserve(points.size());
+    for (const QVector2D& p : points) {
+        if (denominator == 0.0f) {
+            result.append(QVector3D(1, 0, 0));
+            continue;
+        }
+        const float d20 = QVector2D::dotProduct(p - a, e1);
+        const float d21 = QVector2D::dotProduct(p - a, e2);
+        const float v = (d11 * d20 - d01 * d21) / denominator;
+        const float w = (d00 * d21 - d01 * d20) / denominator;
+        result.append(QVector3D(1.0f - v - w, v, w));
+    }
+    return result;
+}
+
+void AddLabelLayout(const QVector<QVector<LabelLayoutPoint>>& sides, float width, float height, bool overlapRight,
+                    LabelCoordinateTable& table)
+{
+    if (width <= 0.0f || height <= 0.0f)
+        return;
+    for (int s = 0; s < sides.size() && s < 2; ++s) {
+        const bool slotA = s == (overlapRight ? 1 : 0);
+        for (const LabelLayoutPoint& point : sides[s]) {
+            if (point.nodeIds.isEmpty())
+                continue;
+            const QVector2D uv(0.5f + point.position.x() / width, 0.5f + point.position.y() / height);
+            for (int i = 0; i < point.vertexIndices.size(); ++i) {
+                const int node = point.nodeIds[std::min(i, point.nodeIds.size() - 1)];
+                LabelCoordinateEntry& entry = table[node][point.vertexIndices[i]];
+                if (slotA) {
+                    entry.a = uv;
+                    entry.setA = true;
+                } else {
+                    entry.b = uv;
+                    entry.setB = true;
+                }
+            }
+        }
+    }
+}
+
+bool Model::FaceCornersInWorld(float interpolation, int startNode, int nodeId, int meshId, int face,
+                               const QMatrix4x4& parentMatrix, QVector<QVector3D>& positions,
+                               QVector<QVector3D>* normals) const
+{
+    if (startNode < 0 || startNode >= nodes.size())
+        return false;
+    // Depth first in child order, each node once.
+    struct Visit
+    {
+        int node;
+        QMatrix4x4 parent;
+    };
+    QVector<Visit> stack{{startNode, parentMatrix}};
+    QSet<int> seen;
+    while (!stack.isEmpty()) {
+        const Visit visit = stack.takeLast();
+        if (visit.node < 0 || visit.node >= nodes.size() || seen.contains(visit.node))
+            continue;
+        seen.insert(visit.node);
+        const Node& node = nodes[visit.node];
+        const QMatrix4x4 world = visit.parent * node.transformation;
+        if (node.Id() == nodeId) {
+            for (quint32 meshIndex : node.meshes) {
+                if (meshIndex >= quint32(meshes.size()) || meshes[meshIndex].Id() != meshId)
+                    continue;
+                const Mesh& mesh = meshes[meshIndex];
+                const uint* corners = mesh.faces.Face(face);
+                if (!corners)
+                    return false;
+                const int count = mesh.faces.FaceVertexCount(face);
+                const bool blend = interpolation != 0.0f && meshIndex < quint32(animMeshes.size());
+                const QMatrix4x4 normalMatrix(world.normalMatrix());
+                for (int k = 0; k < count; ++k) {
+                    const int v = int(corners[k]);
+                    if (v >= mesh.vertices.size())
+                        return false;
+                    positions.append(world.map(BlendedPosition(mesh, int(meshIndex), v, interpolation)));
+                    if (!normals)
+                        continue;
+                    QVector3D n = v < mesh.normals.size() ? mesh.normals[v] : QVector3D();
+                    if (blend && v < animMeshes[meshIndex].normals.size())
+                        n += (animMeshes[meshIndex].normals[v] - n) * interpolation;
+                    normals->append(normalMatrix.mapVector(n).normalized());
+                }
+                return true;
+            }
+        }
+        for (int c = node.children.size() - 1; c >= 0; --c)
+            stack.append({int(node.children[c]), world});
+    }
+    return false;
+}
+
+SurfacePointInfo Model::SurfacePoint(int nodeId, int meshId, int face, float b0, float b1, float b2,
+                                     float interpolation) const
+{
+    SurfacePointInfo info;
+    if (interpolation < 0.0f)
+        interpolation = metadata.modelType == ModelMetaData::Flexible ? metadata.interpolation : 0.0f;
+    QVector<QVector3D> corners;
+    QVector<QVector3D> normals;
+    if (!FaceCornersInWorld(interpolation, rootNode, nodeId, meshId, face, QMatrix4x4(), corners, &normals)
+        || corners.size() < 3)
+        return info;
+    info.position = b0 * corners[0] + b1 * corners[1] + b2 * corners[2];
+    info.normal = (b0 * normals[0] + b1 * normals[1] + b2 * normals[2]).normalized();
+    const uint* indices = meshes[MeshIndexFromId(meshId)].faces.Face(face);
+    info.faceVertexIndices = {indices[0], indices[1], indices[2]};
+    return info;
+}
+
+QVector3D Model::LabelWorldUp(const Label& label) const
+{
+    const int index = NodeIndexFromId(int(label.origin.node));
+    const QMatrix4x4 world = index >= 0 ? NodeWorldMatrix(index) : QMatrix4x4();
+    return QMatrix4x4(world.normalMatrix()).mapVector(label.up).normalized();
+}
+
+void Model::SetLabelWorldUp(Label& label, const QVector3D& worldUp) const
+{
+    const int index = NodeIndexFromId(int(label.origin.node));
+    const QMatrix4x4 world = index >= 0 ? NodeWorldMatrix(index) : QMatrix4x4();
+    label.up = QMatrix4x4(world.inverted().normalMatrix()).mapVector(worldUp).normalized();
+}
+
+void Model::ConvertLabelsToMeshes(const QSize& textureSize, Progress& progress)
+{
+    if (labels.isEmpty())
+        return;
+    progress.BeginSection(2, QString(), __FILE__, __LINE__);
+    QHash<int, int> meshCounts;
+    for (const Node& node : nodes)
+        meshCounts.insert(node.Id(), node.meshes.size());
+
+    progress.BeginSection(labels.size(), QString(), __FILE__, __LINE__);
+    for (int i = 0; i < labels.size(); ++i) {
+        const Label label = labels[i];
+        if (label.flags & Label::BaseArtwork) {
+            progress.Step();
+            continue;
+        }
+        const Label::Origin& origin = label.origin;
+        const SurfacePointInfo point =
+            SurfacePoint(int(origin.node), int(origin.mesh), origin.face, origin.b0, origin.b1, origin.b2, -1.0f);
+        if (point.faceVertexIndices.isEmpty()) {
+            progress.Step();
+            continue;
+        }
+        MeshTopology& membrane = UpdateShrinkMembrane(label, NoOverrides());
+        // A capsule made just now for a shrink sleeve counts with the meshes it has.
+        for (const Node& node : nodes) {
+            if (!meshCounts.contains(node.Id()))
+                meshCounts.insert(node.Id(), node.meshes.size());
+        }
+        const QVector3D up = LabelWorldUp(label);
+        LabelCoordinateTable coordinates;
+        AddLabelLayout(MembraneLabelLayout(membrane, point, up, label), label.width, label.height,
+                       label.overlapRight, coordinates);
+        BuildLabelMeshes(rootNode, label, textureSize, coordinates, QMatrix4x4(), meshCounts);
+        progress.Step();
+    }
+    progress.EndSection();
+    progress.Step();
+
+    progress.BeginSection(nodes.size(), QString(), __FILE__, __LINE__);
+    QSet<quint32> handled;
+    for (int n = 0; n < nodes.size(); ++n) {
+        const Node& node = nodes[n];
+        if (!node.deleted && node.baseArtworkIndex >= 0 && node.baseArtworkIndex < labels.size()
+            && !node.meshes.isEmpty() && node.meshes[0] < quint32(meshes.size())) {
+            const Mesh& first = meshes[node.meshes[0]];
+            const quint32 m = first.materialIndex;
+            if (!handled.contains(m) && m < quint32(materials.size())) {
+                const Label& label = labels[node.baseArtworkIndex];
+                materials[m] = GenerateExportMaterial(materials[m], label, (label.flags & 2) ? 1 : 0,
+                                                      (first.flags & 8) ? 1 : 0, (label.flags & 4) ? 1 : 0,
+                                                      node.modifiers, textureSize.width(), textureSize.height());
+                handled.insert(m);
+            }
+        }
+        progress.Step();
+    }
+    progress.EndSection();
+    labels.clear();
+    // Nodes no longer name labels that are gone.
+    for (Node& node : nodes)
+        node.baseArtworkIndex = -1;
+    progress.EndSection();
+}
+
+void Model::BuildLabelMeshes(int startNode, const Label& label, const QSize& textureSize,
+                             const LabelCoordinateTable& coordinates, const QMatrix4x4& parentMatrix,
+                             const QHash<int, int>& nodeMeshCounts)
+{
+    if (startNode < 0 || startNode >= nodes.size())
+        return;
+    struct Visit
+    {
+        int node;
+        QMatrix4x4 parent;
+    };
+    QVector<Visit> stack{{startNode, parentMatrix}};
+    QSet<int> seen;
+    while (!stack.isEmpty()) {
+        const Visit visit = stack.takeLast();
+        if (visit.node < 0 || visit.node >= nodes.size() || seen.contains(visit.node))
+            continue;
+        seen.insert(visit.node);
+        const QMatrix4x4 world = visit.parent * nodes[visit.node].transformation;
+        const QVector<quint32> children = nodes[visit.node].children;
+        for (int c = children.size() - 1; c >= 0; --c)
+            stack.append({int(children[c]), world});
+
+        const int nodeId = nodes[visit.node].Id();
+        const auto vertexTable = coordinates.constFind(nodeId);
+        const int meshCount = std::min(nodeMeshCounts.value(nodeId, 0), nodes[visit.node].meshes.size());
+        if (nodes[visit.node].deleted || vertexTable == coordinates.constEnd() || meshCount == 0)
+            continue;
+
+        const float scale = InverseScale(world);
+        const float lifts[2] = {0.001f * scale, 0.002f * scale};
+        for (int k = 0; k < meshCount; ++k) {
+            const quint32 meshIndex = nodes[visit.node].meshes[k];
+            if (meshIndex >= quint32(meshes.size()))
+                continue;
+            if ((meshes[meshIndex].flags & Mesh::Deleted) || meshes[meshIndex].primitiveTypes != 4)
+                continue;
+            QVector<QVector3D> positions, normals, uvs;
+            const FaceArray& faces = meshes[meshIndex].faces;
+            for (int f = 0; f < faces.FaceCount(); ++f) {
+                if (faces.FaceVertexCount(f) != 3)
+                    continue;
+                const uint* corner = faces.Face(f);
+                bool firstIsA = false;
+                const QVector<QVector2D> label2D =
+                    FaceLabelCoordinates(*vertexTable, corner[0], corner[1], corner[2], &firstIsA);
+                if (label2D.isEmpty())
+                    continue;
+                const auto facePositions = CurrentFaceVertices(int(meshIndex), corner[0], corner[1], corner[2]);
+                const auto faceNormals = CurrentFaceNormals(int(meshIndex), corner[0], corner[1], corner[2]);
+                for (int g = 0; g + 2 < label2D.size(); g += 3) {
+                    const float lift = lifts[(g == 0 && firstIsA) ? 0 : 1];
+                    QVector<QVector2D> clipped;
+                    const bool cut = ClipToUnitSquare(label2D[g], label2D[g + 1], label2D[g + 2], clipped);
+                    if (clipped.isEmpty())
+                        continue;
+                    QVector<QVector3D> weights;
+                    if (cut)
+                        weights = BarycentricCoordinates2D(label2D[g], label2D[g + 1], label2D[g + 2], clipped);
+                    for (int p = 0; p < clipped.size(); ++p) {
+                        QVector3D position = facePositions[p % 3];
+                        QVector3D normal = faceNormals[p % 3];
+                        if (cut) {
+                            const QVector3D& w = weights[p];
+                            position = w.x() * facePositions[0] + w.y() * facePositions[1] + w.z() * facePositions[2];
+                            normal = w.x() * faceNormals[0] + w.y() * faceNormals[1] + w.z() * faceNormals[2];
+                        }
+                        normal.normalize();
+                        normals.append(normal);
+                        positions.append(position + normal * lift);
+                        uvs.append(QVector3D(clipped[p].x(), clipped[p].y(), 0.0f));
+                    }
+                }
+            }
+            if (positions.isEmpty())
+                continue;
+
+            QVector<QVector3D> tangents(positions.size());
+            QVector<QVector3D> bitangents(positions.size());
+            for (int t = 0; t + 2 < positions.size(); t += 3) {
+                const QVector3D e1 = positions[t + 1] - positions[t];
+                const QVector3D e2 = positions[t + 2] - positions[t];
+                const QVector2D d1 = (uvs[t + 1] - uvs[t]).toVector2D();
+                const QVector2D d2 = (uvs[t + 2] - uvs[t]).toVector2D();
+                const float sigma = d1.y() * d2.x() - d1.x() * d2.y() < 0.0f ? -1.0f : 1.0f;
+                const QVector3D tangent = sigma * (d1.y() * e2 - d2.y() * e1);
+                const QVector3D bitangent = sigma * (d1.x() * e2 - d2.x() * e1);
+                for (int v = t; v < t + 3; ++v) {
+                    tangents[v] = LabelVertexTangent(tangent, normals[v]);
+                    bitangents[v] = LabelVertexTangent(bitangent, normals[v]);
+                }
+            }
+
+            Mesh mesh;
+            mesh.primitiveTypes = 4;
+            mesh.vertices = positions;
+            mesh.normals = normals;
+            mesh.tangents = tangents;
+            mesh.bitangents = bitangents;
+            const int channels = std::max(1, meshes.isEmpty() ? 1 : meshes[0].numUVComponents.size());
+            mesh.numUVComponents = QVector<quint32>(channels, 0u);
+            mesh.numUVComponents[0] = 2u;
+            mesh.textureCoords = {uvs};
+            QVector<uint> triangles(positions.size());
+            for (int v = 0; v < triangles.size(); ++v)
+                triangles[v] = uint(v);
+            mesh.faces.SetTriangles(triangles.constData(), triangles.size() / 3);
+
+            materials.append(GenerateExportMaterial(label.labelFrontMaterial, label, 0, 0, 0, {},
+                                                    textureSize.width(), textureSize.height()));
+            mesh.materialIndex = quint32(materials.size() - 1);
+            meshes.append(mesh);
+            if (metadata.modelType == ModelMetaData::Flexible)
+                animMeshes.append(mesh);
+            nodes[visit.node].meshes.append(quint32(meshes.size() - 1));
+            flags |= TreesOutOfDate;
+        }
+    }
+}
+
+} // namespace ka
