@@ -158,6 +158,8 @@ TEST(ModelImportTest, ColladaNodeOfThreeMeshesIsSplitWithUvSetsAndColours)
     EXPECT_EQ(model.rootNode, 0);
     const ka::Node& root = model.nodes[0];
     EXPECT_EQ(root.parent, -1);
+    EXPECT_TRUE(root.transformation.isIdentity());
+    EXPECT_EQ(model.unitScale, 0.0f);
     EXPECT_EQ(root.children, (QVector<quint32>{1, 2, 3}));
     QMatrix4x4 placed;
     placed.translate(5, 0, 0);
@@ -187,6 +189,20 @@ TEST(ModelImportTest, ColladaNodeOfThreeMeshesIsSplitWithUvSetsAndColours)
     EXPECT_TRUE(model.meshes[1].colors.isEmpty());
     // The collada reader gives every mesh a material; one default remains.
     EXPECT_EQ(model.materials.size(), 1);
+}
+
+TEST(ModelImportTest, ColladaUnitsArriveInTheRootMatrix)
+{
+    // The import library applies a Collada file's unit to the root itself and reports no unit,
+    // so the model's unit scale stays 0 and the root carries the library's scale.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cm.dae");
+    WriteImportFixture(path, ThreeMeshCollada().replace("<unit name=\"meter\" meter=\"1\"/>",
+                                                        "<unit name=\"centimeter\" meter=\"0.01\"/>"));
+    Model model(path, false);
+    EXPECT_EQ(model.unitScale, 0.0f);
+    EXPECT_FLOAT_EQ(model.nodes[0].transformation(0, 0), 0.01f);
+    EXPECT_EQ(model.nodes[0].origTransformation, model.nodes[0].transformation);
 }
 
 TEST(ModelImportTest, MinimalImportKeepsTheFileVertices)

@@ -111,12 +111,17 @@ Mesh ImportedMesh(const aiMesh& in)
     QVector<int> indices;
     for (unsigned int f = 0; f < in.mNumFaces; ++f) {
         const aiFace& face = in.mFaces[f];
-        if (face.mNumIndices == 0)
+        if (face.mNumIndices == 0 || !face.mIndices)
             continue;
         indices.resize(int(face.mNumIndices));
-        for (unsigned int k = 0; k < face.mNumIndices; ++k)
+        bool inside = true;
+        for (unsigned int k = 0; k < face.mNumIndices; ++k) {
+            inside = inside && face.mIndices[k] < in.mNumVertices;
             indices[int(k)] = int(face.mIndices[k]);
-        mesh.faces.AddFace(indices);
+        }
+        // A damaged file's face naming a vertex the mesh does not have is left out.
+        if (inside)
+            mesh.faces.AddFace(indices);
     }
     return mesh;
 }
