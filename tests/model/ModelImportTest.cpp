@@ -13,6 +13,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using ka::Material;
@@ -203,6 +207,26 @@ TEST(ModelImportTest, ColladaUnitsArriveInTheRootMatrix)
     EXPECT_EQ(model.unitScale, 0.0f);
     EXPECT_FLOAT_EQ(model.nodes[0].transformation(0, 0), 0.01f);
     EXPECT_EQ(model.nodes[0].origTransformation, model.nodes[0].transformation);
+}
+
+TEST(ModelImportTest, ImportsRunOnSeveralThreadsAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("three.dae");
+    WriteImportFixture(path, ThreeMeshCollada());
+    std::atomic<int> imported{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            for (int round = 0; round < 5; ++round) {
+                const Model model(path, false);
+                if (model.meshes.size() == 3 && model.nodes.size() == 4)
+                    ++imported;
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(imported, 20);
 }
 
 TEST(ModelImportTest, MinimalImportKeepsTheFileVertices)
