@@ -85,6 +85,36 @@ TEST(ModelEditingTest, DuplicatingIntoItsOwnSubtreeMakesOneCopy)
     }
 }
 
+TEST(ModelEditingTest, ReparentNodeMovesTheSubtreeButNeverIntoItself)
+{
+    Model model;
+    const int root = AppendNode(model, "root", -1);
+    const int a = AppendNode(model, "a", root);
+    const int b = AppendNode(model, "b", root);
+    const int child = AppendNode(model, "child", a);
+    const auto id = [&](int index) { return model.nodes[index].Id(); };
+
+    EXPECT_TRUE(model.ReparentNode(id(a), id(b)));
+    EXPECT_EQ(model.nodes[a].parent, b);
+    EXPECT_EQ(model.nodes[root].children, QVector<quint32>{quint32(b)});
+    EXPECT_EQ(model.nodes[b].children, QVector<quint32>{quint32(a)});
+    EXPECT_EQ(model.nodes[child].parent, a);
+    ExpectConsistentTree(model);
+
+    // Refused: into its own subtree, under itself, unknown ids, a root without a parent.
+    const Model before = model;
+    EXPECT_FALSE(model.ReparentNode(id(a), id(child)));
+    EXPECT_FALSE(model.ReparentNode(id(a), id(a)));
+    EXPECT_FALSE(model.ReparentNode(id(b), id(child)));
+    EXPECT_FALSE(model.ReparentNode(-5, id(b)));
+    EXPECT_FALSE(model.ReparentNode(id(a), -5));
+    EXPECT_FALSE(model.ReparentNode(id(root), id(b)));
+    for (int i = 0; i < model.nodes.size(); ++i) {
+        EXPECT_EQ(model.nodes[i].parent, before.nodes[i].parent) << i;
+        EXPECT_EQ(model.nodes[i].children, before.nodes[i].children) << i;
+    }
+}
+
 TEST(ModelEditingTest, RemoveNodeTakesItsSubtree)
 {
     Model model = CubesModel(1);

@@ -198,6 +198,26 @@ TEST(ModelQueriesTest, RemoveLabelTakesWhatDependsOnIt)
     EXPECT_EQ(model.labels[0].name, QStringLiteral("plain"));
 }
 
+TEST(ModelQueriesTest, RemovingASleeveTakesItsCapsuleMesh)
+{
+    Model model = TwoCubes();
+    model.meshes.append(BuildBoxMesh(3));
+    const int shrinkNode = AppendNode(model, "Shrink", model.rootNode, {2});
+    Label sleeve(QStringLiteral("sleeve"), Label::ShrinkSleeve, 10, 10);
+    sleeve.validNodes = {quint32(model.nodes[1].Id())};
+    model.labels = {sleeve};
+    model.shrinkMembranes[sleeve.ContentHash()].Build(model, model.nodes[shrinkNode].Id());
+    const int firstMesh = model.meshes[0].Id();
+    const int secondMesh = model.meshes[1].Id();
+
+    ASSERT_TRUE(model.RemoveLabel(int(sleeve.id)));
+    EXPECT_EQ(model.nodes.size(), 2);
+    ASSERT_EQ(model.meshes.size(), 2);
+    EXPECT_EQ(model.meshes[0].Id(), firstMesh);
+    EXPECT_EQ(model.meshes[1].Id(), secondMesh);
+    EXPECT_EQ(model.nodes[1].meshes, QVector<quint32>{1});
+}
+
 TEST(ModelQueriesTest, RemovingOneOfTwoLabelsOfAMembraneKeepsIt)
 {
     Model model = TwoCubes();

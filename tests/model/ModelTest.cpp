@@ -3,6 +3,7 @@
 
 #include "model/Exception.h"
 #include "model/Model.h"
+#include "common/StatusMessages.h"
 #include "model/SerialiseIdTable.h"
 #include "scene/ShrinkMembraneDetails.h"
 
@@ -344,8 +345,18 @@ TEST(ModelTest, CopyFromGivesFreshIdentifiers)
     source.labels = {shrink};
     source.shrinkMembranes[shrink.ContentHash()].Build(source, source.nodes[2].Id());
 
+    // The membrane update is announced on the status channel, first without a time-out.
+    QStringList posted;
+    QList<int> timeouts;
+    ka::SetStatusMessageHandler([&](const QString& text, int timeoutMs) {
+        posted << text;
+        timeouts << timeoutMs;
+    });
     Model copy;
     copy.CopyFrom(source);
+    ka::SetStatusMessageHandler({});
+    EXPECT_EQ(posted, QStringList({"Updating membrane layer. Please wait...", "Updating membrane layer finished"}));
+    EXPECT_EQ(timeouts, QList<int>({0, 3000}));
     EXPECT_NE(copy.Id(), source.Id());
     for (int i = 0; i < source.nodes.size(); ++i)
         EXPECT_NE(copy.nodes[i].Id(), source.nodes[i].Id());

@@ -20,19 +20,12 @@ const QStringList kBackgroundKeys = {
     "lastLockImageAspectRatio:f64", "hasForeground:bool", "backgroundStyle:i32",
     "dynamicBackgroundName:str", "defaultBackgroundName:str"};
 
-QImage BackgroundPicture(Qt::GlobalColor colour, int width, int height)
-{
-    QImage picture(width, height, QImage::Format_ARGB32);
-    picture.fill(colour);
-    return picture;
-}
-
 Background FilledBackground()
 {
     Background background;
     background.SetColours(QColor(10, 20, 30, 40), QColor(200, 150, 100, 250));
-    background.SetImage(BackgroundPicture(Qt::red, 4, 3));
-    background.SetForeImage(BackgroundPicture(Qt::blue, 2, 5));
+    background.SetImage(FilledPicture(Qt::red, 4, 3));
+    background.SetForeImage(FilledPicture(Qt::blue, 2, 5));
     background.SetAlignment(4);
     background.SetImageFitToScreen(true);
     background.SetImageLocked(true);
@@ -60,7 +53,7 @@ TEST(BackgroundTest, Reading)
     Background alignedOnly;
     alignedOnly.alignment = 4;
     Background storedHash;
-    storedHash.image = BackgroundPicture(Qt::green, 3, 3);
+    storedHash.image = FilledPicture(Qt::green, 3, 3);
     storedHash.imagehash = 7;
     ExpectReadCases<Background>(
         {
@@ -81,7 +74,7 @@ TEST(BackgroundTest, Reading)
 
 TEST(BackgroundTest, SettersKeepTheHashes)
 {
-    const QImage red = BackgroundPicture(Qt::red, 4, 3);
+    const QImage red = FilledPicture(Qt::red, 4, 3);
     Background background;
     background.SetImage(red);
     EXPECT_EQ(background.imagehash, ka::HashImage(red));

@@ -7,12 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QStringList>
 
 #include <functional>
 #include <vector>
 
 namespace ka::testing {
+
+/// A 32-bit ARGB picture of one colour.
+inline QImage FilledPicture(Qt::GlobalColor colour, int width, int height)
+{
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(colour);
+    return picture;
+}
 
 /// The fields of the record in a single-object file as record_fields.py decodes them: "key=value"
 /// lines in file order. keyTypes names every key the record may hold as "key:type".

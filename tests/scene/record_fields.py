@@ -7,7 +7,8 @@ file order as key=value lines, each decoded by the type given for its key. Fixed
 fill their field exactly. Exits 1 with a message on anything unexpected.
 
 usage: record_fields.py FILE KEY:TYPE...
-types: bool i32 u32 f64 str colour v2 v3 image icon list (list prints the element count)
+types: bool i32 u32 f64 str colour v2 v3 line m3 image icon list record (list prints the element
+count, line the four doubles of a line, m3 the nine doubles of a 3 x 3 matrix, record the number of fields of a nested record)
 """
 
 import struct
@@ -84,6 +85,12 @@ def decode(kind, value):
         return ",".join("%g" % v for v in fixed(value, 16, ">2d"))
     if kind == "v3":
         return ",".join("%g" % v for v in fixed(value, 24, ">3d"))
+    if kind == "line":
+        return ",".join("%g" % v for v in fixed(value, 32, ">4d"))
+    if kind == "m3":
+        return ",".join("%g" % v for v in fixed(value, 72, ">9d"))
+    if kind == "record":
+        return "%d fields" % len(list(fields(value, 0, len(value))))
     if kind == "colour":
         kind, a, r, g, b, _pad = fixed(value, 11, ">bHHHHH")
         if kind != 1:
@@ -108,6 +115,23 @@ def decode(kind, value):
     raise Bad("unknown type " + kind)
 
 
+def single_record(raw):
+    """The bytes of the "single" record of a version 4 single-object file."""
+    if raw[:4] != b"!PAK" or struct.unpack_from(">i", raw, 4)[0] != 4:
+        raise Bad("not a version 4 archive")
+    d = zlib.decompressobj()
+    payload = d.decompress(raw[8:])
+    if not d.eof:
+        raise Bad("zlib stream does not end")
+    root = list(fields(payload, 0, len(payload)))
+    if len(root) != 1 or root[0][0] != murmur3(b"labelEdge"):
+        raise Bad("payload is not one root field")
+    single = [v for h, v in fields(root[0][1], 0, len(root[0][1])) if h == murmur3(b"single")]
+    if len(single) != 1:
+        raise Bad("root holds no single record")
+    return single[0]
+
+
 def main():
     raw = open(sys.argv[1], "rb").read()
     kinds = {}
@@ -115,20 +139,9 @@ def main():
         key, kind = arg.rsplit(":", 1)
         kinds[murmur3(key.encode("utf-8"))] = (key, kind)
     try:
-        if raw[:4] != b"!PAK" or struct.unpack_from(">i", raw, 4)[0] != 4:
-            raise Bad("not a version 4 archive")
-        d = zlib.decompressobj()
-        payload = d.decompress(raw[8:])
-        if not d.eof:
-            raise Bad("zlib stream does not end")
-        root = list(fields(payload, 0, len(payload)))
-        if len(root) != 1 or root[0][0] != murmur3(b"labelEdge"):
-            raise Bad("payload is not one root field")
-        single = [v for h, v in fields(root[0][1], 0, len(root[0][1])) if h == murmur3(b"single")]
-        if len(single) != 1:
-            raise Bad("root holds no single record")
+        record = single_record(raw)
         lines = []
-        for h, value in fields(single[0], 0, len(single[0])):
+        for h, value in fields(record, 0, len(record)):
             if h not in kinds:
                 raise Bad("unknown key hash %08x" % h)
             key, kind = kinds[h]

@@ -4,6 +4,8 @@
 
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
+#include "scene/Environment.h"
+#include "model/SingleObjectFile.h"
 #include "dialogs/MainStatusBar.h"
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStatusBar>
 #include <QTest>
 
@@ -129,6 +132,18 @@ TEST(StartupTest, MainWindowAttachesTheStatusChannelWhenShown)
     EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("direct"));
     window.close();
     channel->SetMainWindow(nullptr);
+}
+
+// First start: the shipped default map appears in the Maps folder.
+TEST(StartupTest, DefaultEnvironmentMapIsInstalled)
+{
+    const QString map = ka::Environment::MapsFolder() + QStringLiteral("default.env");
+    QFile::remove(map);
+    ka::StartEnvironmentMaps();
+    ASSERT_TRUE(QFile::exists(map));
+    ka::Environment installed;
+    ka::LoadSingleObject(map, installed);
+    EXPECT_TRUE(installed.IsValid());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "model/Model.h"
 
+#include "common/StatusMessages.h"
+
 #include "model/DocumentReader.h"
 #include "model/DocumentWriter.h"
 #include "model/Exception.h"
@@ -400,11 +402,15 @@ void Model::CopyFrom(const Model& other)
         labels[i].RemapIds(labelMap);
         rekey.insert(oldKey, labels[i].ContentHash());
     }
+    if (!other.shrinkMembranes.isEmpty())
+        PostStatusMessage(QCoreApplication::translate("Model", "Updating membrane layer. Please wait..."), 0);
     for (auto it = other.shrinkMembranes.constBegin(); it != other.shrinkMembranes.constEnd(); ++it) {
         MeshTopology membrane = it.value();
         membrane.RemapNodeIds(map);
         membranes.insert(rekey.value(it.key(), it.key()), membrane);
     }
+    if (!other.shrinkMembranes.isEmpty())
+        PostStatusMessage(QCoreApplication::translate("Model", "Updating membrane layer finished"), 3000);
     shrinkMembranes = membranes;
 
     flags = other.flags;

@@ -99,6 +99,10 @@ public:
     /// Copies the source and its subtree under the target parent; the copies share meshes and
     /// name the master node as their clone source.
     void DuplicateNode(int sourceNodeId, int targetParentNodeId);
+    /// Moves a node, with its subtree, to the end of another node's children. Nothing changes when
+    /// either is missing, the node is not listed among its parent's children, or the new parent
+    /// lies inside the node's own subtree (that would cut the subtree off the tree in a loop).
+    bool ReparentNode(int nodeId, int newParentNodeId);
     /// Erases the node's subtree (or only its duplicates); false when the id is unknown.
     bool RemoveNode(int nodeId, bool duplicatesOnly);
     QVector3D NodeTranslation(int nodeId) const;

@@ -111,6 +111,28 @@ int Model::AddChildNode(int parentNodeId, const QString& name)
     return nodes.last().Id();
 }
 
+bool Model::ReparentNode(int nodeId, int newParentNodeId)
+{
+    const int index = NodeIndexFromId(nodeId);
+    const int newParent = NodeIndexFromId(newParentNodeId);
+    if (index < 0 || newParent < 0)
+        return false;
+    const int oldParent = nodes[index].parent;
+    if (oldParent < 0 || oldParent >= nodes.size() || !nodes[oldParent].children.contains(quint32(index)))
+        return false;
+    // Walk up from the new parent; meeting the node means the new parent is inside its subtree.
+    // The walk is bounded by the node count, so a damaged tree that loops still ends.
+    int steps = 0;
+    for (int at = newParent; at >= 0 && at < nodes.size() && steps <= nodes.size(); at = nodes[at].parent, ++steps) {
+        if (at == index)
+            return false;
+    }
+    nodes[oldParent].children.removeAll(quint32(index));
+    nodes[newParent].children.append(quint32(index));
+    nodes[index].parent = newParent;
+    return true;
+}
+
 void Model::DuplicateNode(int sourceNodeId, int targetParentNodeId)
 {
     const int source = NodeIndexFromId(sourceNodeId);

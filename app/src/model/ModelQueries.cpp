@@ -158,7 +158,7 @@ bool Model::RemoveLabel(int labelId)
             const auto membrane = shrinkMembranes.constFind(key);
             if ((label.flags & Label::ShrinkSleeve) && membrane != shrinkMembranes.constEnd()
                 && !membrane->nodeIds.isEmpty())
-                RemoveNode(membrane->nodeIds.first(), false);
+                RemoveShrinkNode(membrane->nodeIds.first());
             shrinkMembranes.remove(key);
         }
     }

@@ -5,12 +5,14 @@
 #include "common/Oem.h"
 #include "common/PlatformHelpers.h"
 #include "common/SharedDataFolder.h"
+#include "common/StatusMessages.h"
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/ProgressDialog.h"
 #include "dialogs/Prompt.h"
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
 #include "raytrace/PluginSearchPath.h"
+#include "scene/Environment.h"
 #include "shell/App.h"
 #include "shell/Language.h"
 #include "shell/MainWin.h"
@@ -100,6 +102,11 @@ void InstallTranslations(App& app, const QString& sharedFolder)
     app.InstallTranslator(TranslationFilePath(index, 1));
 }
 
+void StartEnvironmentMaps()
+{
+    Environment::InstallDefaultMap();
+}
+
 bool IsTrustedForElevation(const QString& path)
 {
     struct stat info {};
@@ -162,12 +169,16 @@ int RunZuno(int argc, char** argv)
     AppGlobals::SetProgressDriver(&progress);
     static MainStatusBar statusChannel;
     AppGlobals::SetStatusChannel(&statusChannel);
+    // Code below the interface (models, records, files) posts its status texts through this hook.
+    SetStatusMessageHandler([](const QString& text, int timeoutMs) { statusChannel.SetMessage(text, timeoutMs); });
 
     // 16.-17. Main window.
     auto mainWindow = std::make_unique<MainWin>();
     progress.SetMainWindow(mainWindow.get());
     mainWindow->show();
     splash.raise(); // stays in front also where no window manager honours the on-top hint
+
+    StartEnvironmentMaps();
     splash.Finish();
 
     // 18. Event loop.
@@ -186,6 +197,7 @@ int RunZuno(int argc, char** argv)
 
     // 20. Tear down: main window first, then (on return) the splash and the application object.
     progress.SetMainWindow(nullptr);
+    SetStatusMessageHandler({});
     statusChannel.SetMainWindow(nullptr);
     mainWindow.reset();
     return result;

@@ -28,6 +28,10 @@ QPixmap PaintSplashPixmap(const QPixmap& picture);
 /// Installs Qt's and the program's translations of the language stored in the shared data folder.
 void InstallTranslations(App& app, const QString& sharedFolder);
 
+/// Installs the shipped default environment map in the Maps folder of the shared data folder on
+/// first start. Runs once the main window is shown, so that a failure reaches the status bar.
+void StartEnvironmentMaps();
+
 /// Whether an executable may be started with administrator rights: a regular file owned by root
 /// that neither its group nor others can change.
 bool IsTrustedForElevation(const QString& path);

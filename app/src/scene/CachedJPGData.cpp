@@ -1,0 +1,157 @@
+#include "scene/CachedJPGData.h"
+
+#include "model/Exception.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryFile>
+
+#include <algorithm>
+
+struct CachedJPGData::Block
+{
+    QAtomicInt ref{1};
+    QTemporaryFile file;
+};
+
+namespace {
+
+constexpr qint64 kCacheCopyPiece = 1048576;
+
+ka::Exception CacheError(const char* text)
+{
+    return ka::Exception(QCoreApplication::translate("CachedJPGData", text), 0);
+}
+
+} // namespace
+
+CachedJPGData::CachedJPGData() : m_block(new Block) {}
+
+CachedJPGData::CachedJPGData(const CachedJPGData& other) : m_block(other.m_block)
+{
+    m_block->ref.ref();
+}
+
+CachedJPGData& CachedJPGData::operator=(const CachedJPGData& other)
+{
+    if (other.m_block != m_block) {
+        other.m_block->ref.ref();
+        Release(m_block);
+        m_block = other.m_block;
+    }
+    return *this;
+}
+
+CachedJPGData::~CachedJPGData()
+{
+    Release(m_block);
+}
+
+void CachedJPGData::Release(Block* block)
+{
+    if (block && !block->ref.deref()) {
+        if (block->file.isOpen()) {
+            block->file.flush();
+            block->file.close();
+        }
+        delete block; // removes the temporary file
+    }
+}
+
+bool CachedJPGData::IsShared() const
+{
+    return m_block->ref.loadAcquire() != 1;
+}
+
+void CachedJPGData::Set(const QImage& image)
+{
+    QTemporaryFile& file = m_block->file;
+    if (!file.isOpen() && !file.open())
+        throw CacheError("*** Zuno Unable to open CachedJPGData::Set");
+    file.seek(0);
+    file.resize(0);
+    QDataStream out(&file);
+    out << qint32(image.isNull() ? 0 : 1);
+    bool written = out.status() == QDataStream::Ok;
+    if (written && !image.isNull()) {
+        QImageWriter writer(&file, QByteArrayLiteral("jpg"));
+        written = writer.write(image);
+    }
+    if (!written || !file.flush()) {
+        // A cache that claims an image it does not hold would decode to nothing later on.
+        file.seek(0);
+        file.resize(0);
+        throw CacheError("*** Zuno Unable to write CachedJPGData::Set");
+    }
+}
+
+QImage CachedJPGData::Get() const
+{
+    QTemporaryFile& file = m_block->file;
+    if (!file.isOpen() || !file.seek(0))
+        return QImage();
+    QDataStream in(&file);
+    qint32 flag = 0;
+    in >> flag;
+    if (in.status() != QDataStream::Ok || flag != 1)
+        return QImage();
+    QImageReader reader(&file);
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    return image;
+}
+
+void CachedJPGData::Detach()
+{
+    auto* copy = new Block;
+    copy->ref.storeRelaxed(0);
+    if (!copy->file.open()) {
+        delete copy;
+        throw CacheError("*** Zuno Unable to open copy constructor CachedJPGData");
+    }
+    QTemporaryFile& source = m_block->file;
+    // The whole file, wherever an earlier Get left its position.
+    bool complete = true;
+    if (source.isOpen()) {
+        const qint64 size = source.size();
+        complete = source.seek(0);
+        QByteArray piece;
+        for (qint64 done = 0; complete && done < size;) {
+            piece = source.read(std::min(kCacheCopyPiece, size - done));
+            complete = !piece.isEmpty() && copy->file.write(piece) == piece.size();
+            done += piece.size();
+        }
+        complete = complete && copy->file.flush();
+    }
+    if (!complete) {
+        delete copy;
+        throw CacheError("*** Zuno Unable to copy CachedJPGData");
+    }
+    copy->ref.ref();
+    Release(m_block);
+    m_block = copy;
+}
+
+void CachedJPGData::Store(const QImage& image)
+{
+    if (!IsShared()) {
+        Set(image);
+        return;
+    }
+    // The store replaces the whole file, so the shared one need not be copied first; on failure
+    // the handle keeps sharing it.
+    Block* shared = m_block;
+    m_block = new Block;
+    try {
+        Set(image);
+    } catch (...) {
+        Release(m_block);
+        m_block = shared;
+        throw;
+    }
+    Release(shared);
+}

@@ -1,0 +1,430 @@
+#include "scene/Environment.h"
+
+#include "common/AppGlobals.h"
+#include "common/SharedDataFolder.h"
+#include "common/StatusMessages.h"
+#include "formats/CubeMapLayout.h"
+#include "lighting/ImageFiles.h"
+#include "model/DocumentReader.h"
+#include "model/DocumentWriter.h"
+#include "model/Exception.h"
+#include "model/Hash.h"
+#include "model/SingleObjectFile.h"
+#include "scene/EnvironmentImageStorage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMatrix4x4>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ka {
+
+namespace {
+
+constexpr int kSourceWidth = 2048;
+constexpr int kSourceHeight = 1024;
+constexpr qint32 kSourceTypeHdr = 0;
+constexpr qint32 kSourceTypeExr = 1;
+
+QString EnvTr(const char* text)
+{
+    return QCoreApplication::translate("ka::Environment", text);
+}
+
+QString CompiledInMap()
+{
+    return QStringLiteral(":/resource/default.env");
+}
+
+// A map name from the settings names a file in the Maps folder, never a path elsewhere.
+bool IsPlainMapName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QChar(0)) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// The first three channels of a float image; the image itself when it has three.
+FloatImage ThreeChannels(const FloatImage& image)
+{
+    if (image.Channels() == 3)
+        return image;
+    FloatImage rgb(image.Width(), image.Height(), 3, image.Tag());
+    const int channels = image.Channels();
+    for (int y = 0; y < image.Height(); ++y) {
+        const float* in = image.ConstScanLine(y);
+        float* out = rgb.ScanLine(y);
+        for (int x = 0; x < image.Width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                out[3 * x + c] = in[x * channels + c];
+    }
+    return rgb;
+}
+
+QByteArray ToByteArray(const QVector<unsigned char>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.constData()), bytes.size());
+}
+
+QVector<unsigned char> ToByteVector(const QByteArray& bytes)
+{
+    QVector<unsigned char> out(bytes.size());
+    std::copy(bytes.constBegin(), bytes.constEnd(), reinterpret_cast<char*>(out.data()));
+    return out;
+}
+
+// A mid-grey strip of six faces of the given size.
+QImage GreyStrip(int face)
+{
+    QImage strip(6 * face, face, QImage::Format_RGB32);
+    strip.fill(QColor(128, 128, 128));
+    return strip;
+}
+
+} // namespace
+
+Environment::Environment(const QImage& previewSource, const QImage& background, const QImage& diffuse,
+                         const QVector<QImage>& specularLevels)
+{
+    if (!previewSource.isNull())
+        metadata.preview = previewSource.scaled(220, 110, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    SetBackground(background);
+    SetDiffuse(diffuse);
+    SetSpecularImages(specularLevels);
+}
+
+void Environment::SetBackground(const QImage& strip)
+{
+    background.Store(strip);
+    backgroundhash = HashImage(strip);
+}
+
+void Environment::SetDiffuse(const QImage& strip)
+{
+    diffuse.Store(strip);
+    diffuseHash = HashImage(strip);
+}
+
+void Environment::SetSpecularImages(const QVector<QImage>& levels)
+{
+    specular.resize(levels.size());
+    for (int i = 0; i < levels.size(); ++i)
+        specular[i].Store(levels[i]);
+    specularHash = levels.isEmpty() ? 0 : HashImage(levels.first());
+}
+
+QVector<QImage> Environment::SpecularImages() const
+{
+    QVector<QImage> levels;
+    levels.reserve(specular.size());
+    for (const CachedJPGData& level : specular)
+        levels.append(level.Get());
+    return levels;
+}
+
+bool Environment::SharesImagesWith(const Environment& other) const
+{
+    if (!background.SharesWith(other.background) || !diffuse.SharesWith(other.diffuse)
+        || specular.size() != other.specular.size())
+        return false;
+    for (int i = 0; i < specular.size(); ++i)
+        if (!specular[i].SharesWith(other.specular[i]))
+            return false;
+    return true;
+}
+
+void Environment::SetYaw(float degrees)
+{
+    if (!std::isfinite(degrees)) {
+        yaw = 0.0f;
+        return;
+    }
+    // The same result as adding or taking 360 until the value lies in range, for any magnitude.
+    float value = std::fmod(degrees, 360.0f);
+    if (value < 0.0f)
+        value += 360.0f;
+    if (value > 359.0f)
+        value -= 360.0f;
+    yaw = value;
+}
+
+void Environment::SetPitch(float degrees)
+{
+    pitch = std::isnan(degrees) ? 0.0f : std::max(-180.0f, std::min(180.0f, degrees));
+}
+
+QMatrix3x3 Environment::RotationMatrix() const
+{
+    QMatrix4x4 rotation;
+    rotation.rotate(pitch, 1.0f, 0.0f, 0.0f);
+    rotation.rotate(yaw, 0.0f, 1.0f, 0.0f);
+    QMatrix3x3 result;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            result(row, column) = rotation(row, column);
+    return result;
+}
+
+bool Environment::UsesDynamicRange() const
+{
+    return hasProject && project.dynamicRange != 1.0f;
+}
+
+void Environment::Write(DocumentWriter& writer) const
+{
+    const bool legacy = writer.Version() <= 2;
+    writer.WriteValue(QStringLiteral("meta"), metadata);
+    if (legacy)
+        writer.WriteValue(QStringLiteral("background"), StripToCubeMap(background.Get()));
+    else
+        writer.WriteJpegImage(QStringLiteral("sbackground"), background.Get());
+    writer.WriteValue(QStringLiteral("backgroundhash"), backgroundhash);
+    writer.WriteValue(QStringLiteral("floatBackgroundHash"), floatBackgroundHash);
+    if (legacy) {
+        QVector<QImage> crosses;
+        for (const QImage& level : SpecularImages())
+            crosses.append(StripToCubeMap(level));
+        writer.WriteValue(QStringLiteral("specular"), crosses);
+    } else {
+        writer.WriteJpegImages(QStringLiteral("sspecular"), SpecularImages());
+    }
+    writer.WriteValue(QStringLiteral("specularHash"), specularHash);
+    if (legacy)
+        writer.WriteValue(QStringLiteral("diffuse"), StripToCubeMap(diffuse.Get()));
+    else
+        writer.WriteJpegImage(QStringLiteral("sdiffuse"), diffuse.Get());
+    writer.WriteValue(QStringLiteral("diffuseHash"), diffuseHash);
+    writer.WriteValue(QStringLiteral("yaw"), yaw);
+    writer.WriteValue(QStringLiteral("pitch"), pitch);
+    writer.WriteValue(QStringLiteral("diffusebrightness"), diffusebrightness);
+    writer.WriteValue(QStringLiteral("brightness"), brightness);
+    writer.WriteValue(QStringLiteral("contrast"), contrast);
+    writer.WriteValue(QStringLiteral("saturation"), saturation);
+    writer.WriteValue(QStringLiteral("hue"), hue);
+    if (!sourceImage.IsNull()) {
+        QByteArray encoded;
+        const int result = SaveFloatImageToMemory(sourceImage, 0, encoded);
+        const QVector<unsigned char> packed =
+            result == 0 && !encoded.isEmpty() ? DeflateBytes(ToByteVector(encoded)) : QVector<unsigned char>();
+        if (!packed.isEmpty()) {
+            writer.WriteRawBytes(QStringLiteral("sourceimage"), packed);
+            writer.WriteValue(QStringLiteral("sourceimagetype"), kSourceTypeExr);
+        } else {
+            // The file stays usable (its lighting is rebuilt from the specular images when read),
+            // but the user must know that the high-dynamic-range source was not saved.
+            PostStatusMessage(
+                EnvTr("The environment's high-dynamic-range source image could not be stored; it will be "
+                      "rebuilt from the lighting images when the file is opened."));
+        }
+    }
+    writer.WriteValue(QStringLiteral("hasProject"), hasProject);
+    writer.WriteValue(QStringLiteral("project"), project);
+    writer.WriteValue(QStringLiteral("isNewAndUnsaved"), isNewAndUnsaved);
+}
+
+void Environment::Read(DocumentReader& reader)
+{
+    reader.ReadValue(QStringLiteral("meta"), metadata);
+
+    QImage strip;
+    if (reader.ReadEncodedImage(QStringLiteral("sbackground"), strip)) {
+        reader.ReadValue(QStringLiteral("backgroundhash"), backgroundhash);
+    } else {
+        QImage cross;
+        reader.ReadValue(QStringLiteral("background"), cross);
+        strip = CubeMapToStrip(cross);
+        backgroundhash = HashImage(strip);
+    }
+    floatBackgroundHash = backgroundhash;
+    background.Store(strip);
+
+    QVector<QImage> levels;
+    if (reader.ReadEncodedImages(QStringLiteral("sspecular"), levels)) {
+        reader.ReadValue(QStringLiteral("specularHash"), specularHash);
+    } else {
+        QVector<QImage> crosses;
+        reader.ReadValue(QStringLiteral("specular"), crosses);
+        for (const QImage& cross : crosses)
+            levels.append(CubeMapToStrip(cross));
+        specularHash = levels.isEmpty() ? 0 : HashImage(levels.first());
+    }
+    specular.resize(levels.size());
+    for (int i = 0; i < levels.size(); ++i)
+        specular[i].Store(levels[i]);
+
+    strip = QImage();
+    if (reader.ReadEncodedImage(QStringLiteral("sdiffuse"), strip)) {
+        reader.ReadValue(QStringLiteral("diffuseHash"), diffuseHash);
+    } else {
+        QImage cross;
+        reader.ReadValue(QStringLiteral("diffuse"), cross);
+        strip = CubeMapToStrip(cross);
+        diffuseHash = HashImage(strip);
+    }
+    diffuse.Store(strip);
+
+    reader.ReadValue(QStringLiteral("rotation"), yaw);
+    reader.ReadValue(QStringLiteral("yaw"), yaw);
+    reader.ReadValue(QStringLiteral("pitch"), pitch);
+    reader.ReadValue(QStringLiteral("diffusebrightness"), diffusebrightness);
+    reader.ReadValue(QStringLiteral("brightness"), brightness);
+    reader.ReadValue(QStringLiteral("contrast"), contrast);
+    reader.ReadValue(QStringLiteral("saturation"), saturation);
+    reader.ReadValue(QStringLiteral("hue"), hue);
+
+    ReadSourceImage(reader);
+
+    hasProject = false;
+    reader.ReadValue(QStringLiteral("hasProject"), hasProject);
+    if (hasProject)
+        reader.ReadValue(QStringLiteral("project"), project);
+    else
+        project = LightMapProject();
+
+    isNewAndUnsaved = false;
+    reader.ReadValue(QStringLiteral("isNewAndUnsaved"), isNewAndUnsaved);
+}
+
+void Environment::ReadSourceImage(DocumentReader& reader)
+{
+    QVector<unsigned char> bytes;
+    const bool present = reader.ReadRawBytes(QStringLiteral("sourceimage"), bytes);
+    qint32 type = kSourceTypeExr; // the only kind ever written
+    reader.ReadValue(QStringLiteral("sourceimagetype"), type);
+    if (!present || bytes.isEmpty()) {
+        RebuildSourceImage();
+        return;
+    }
+    const QVector<unsigned char> inflated = InflateBytes(bytes);
+    FloatImage decoded;
+    if (!inflated.isEmpty())
+        LoadFloatImageFromMemory(ToByteArray(inflated), type == kSourceTypeHdr, decoded);
+    if (decoded.Channels() == 4)
+        decoded = ThreeChannels(decoded); // an RGBA file keeps its colours; alpha means nothing here
+    if (decoded.Channels() == 3) {
+        sourceImage = decoded;
+        return;
+    }
+    RebuildSourceImage();
+    PostStatusMessage(
+        inflated.isEmpty()
+            ? EnvTr("The environment's stored source image is damaged; it was rebuilt from the lighting images.")
+            : EnvTr("The environment's stored source image could not be decoded; it was rebuilt from the lighting "
+                    "images."));
+}
+
+void Environment::RebuildSourceImage()
+{
+    sourceImage = specular.isEmpty() ? FloatImage()
+                                     : CubeStripToFloatEquirectangular(specular.first().Get(), kSourceWidth,
+                                                                       kSourceHeight);
+}
+
+FloatImage Environment::CubeStripToFloatEquirectangular(const QImage& strip, int width, int height) const
+{
+    if (strip.isNull() || strip.width() / strip.height() != 6)
+        return FloatImage();
+    const int face = strip.height();
+    FloatImage target(width, height, 3, FloatImage::Tags::Colour);
+    if (target.IsNull())
+        return target;
+    target.Fill(0.0f);
+    struct FaceView
+    {
+        float pitch;
+        float yaw;
+    };
+    // Strip order; the last face looks along yaw 0 and is stored turned over.
+    const FaceView views[6] = {{90, 180}, {0, 90}, {0, 180}, {0, 270}, {-90, 180}, {0, 0}};
+    const float toRadians = float(M_PI) / 180.0f;
+    for (int k = 0; k < 6; ++k) {
+        QImage faceImage = strip.copy(k * face, 0, face, face);
+        if (k == 5)
+            faceImage = faceImage.mirrored(true, true);
+        if (faceImage.format() != QImage::Format_RGB32 && faceImage.format() != QImage::Format_ARGB32)
+            faceImage = faceImage.convertToFormat(QImage::Format_RGB32);
+        const FloatImage floatFace(faceImage, FloatImage::ConvertColour);
+        ProjectFaceToEquirectangular(views[k].yaw * toRadians, views[k].pitch * toRadians, 90.0f * toRadians,
+                                     floatFace, target);
+    }
+    return target;
+}
+
+QString Environment::MapsFolder()
+{
+    return SharedDataFolder() + QStringLiteral("/Maps/");
+}
+
+QString Environment::DefaultMapName()
+{
+    const QString fallback = QStringLiteral("default");
+    QString name = fallback;
+    if (const QSettings* settings = AppGlobals::Settings())
+        name = settings->value(QStringLiteral("Lighting/DefaultMapName"), fallback).toString();
+    if (!IsPlainMapName(name) || !QFileInfo(MapsFolder() + name + QStringLiteral(".env")).isFile())
+        name = fallback;
+    return name;
+}
+
+Environment Environment::DefaultEnvironment()
+{
+    const QString path = MapsFolder() + DefaultMapName() + QStringLiteral(".env");
+    const bool haveFile = QFileInfo(path).isFile();
+    for (const QString& source : {path, CompiledInMap()}) {
+        if (source == path && !haveFile)
+            continue;
+        Environment environment;
+        QString problem;
+        try {
+            LoadSingleObject(source, environment);
+            if (environment.IsValid())
+                return environment;
+            problem = EnvTr("it holds no lighting");
+        } catch (const Exception& e) {
+            problem = e.Message();
+        }
+        PostStatusMessage(source == path
+                                     ? EnvTr("The default environment map %1 could not be used (%2); the built-in "
+                                             "map is used instead.")
+                                           .arg(QDir::toNativeSeparators(path), problem)
+                                     : EnvTr("The built-in environment map could not be used (%1); a plain "
+                                             "environment is used instead.")
+                                           .arg(problem));
+    }
+    return PlainEnvironment();
+}
+
+Environment Environment::PlainEnvironment()
+{
+    QImage preview(220, 110, QImage::Format_RGB32);
+    preview.fill(QColor(128, 128, 128));
+    Environment environment(preview, GreyStrip(64), GreyStrip(16), {GreyStrip(64), GreyStrip(32), GreyStrip(16)});
+    FloatImage source(kSourceWidth, kSourceHeight, 3, FloatImage::Tags::Colour);
+    source.Fill(128.0f / 255.0f);
+    environment.SetSourceImage(source);
+    return environment;
+}
+
+bool Environment::InstallDefaultMap()
+{
+    const QString folder = MapsFolder();
+    const QString target = folder + QStringLiteral("default.env");
+    if (QFileInfo::exists(target))
+        return true;
+    QFile source(CompiledInMap());
+    const bool folderReady = QDir().mkpath(folder);
+    QSaveFile out(target);
+    const bool done = folderReady && source.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)
+                      && out.write(source.readAll()) == source.size() && out.commit();
+    if (!done)
+        PostStatusMessage(EnvTr("The default environment map could not be installed in %1.")
+                                     .arg(QDir::toNativeSeparators(folder)));
+    return done;
+}
+
+} // namespace ka

@@ -1,0 +1,18 @@
+#include "scene/EnvironmentMetaData.h"
+
+#include "model/DocumentReader.h"
+#include "model/DocumentWriter.h"
+
+namespace ka {
+
+void EnvironmentMetaData::Read(DocumentReader& reader)
+{
+    reader.ReadValue(QStringLiteral("preview"), preview);
+}
+
+void EnvironmentMetaData::Write(DocumentWriter& writer) const
+{
+    writer.WriteValue(QStringLiteral("preview"), preview);
+}
+
+} // namespace ka

@@ -1,0 +1,226 @@
+// Builds the environment map the program ships as its default (":/resource/default.env"): a
+// photographic-studio light drawn from a formula, so no picture is needed to make it. The build
+// runs it and compiles the result in; running it again gives the same lighting.
+//
+//     zuno_make_default_environment OUTPUT.env
+//
+// Directions follow the program's equirectangular convention: the top image row looks along -z
+// (up), longitude runs from +x through +y. The studio: a dark floor, a cyc wall brightening
+// towards the ceiling, one large soft key light, a smaller fill and a rim strip, all in linear
+// high-dynamic-range values; the JPEG strips are their gamma-encoded, clipped form.
+
+#include "lighting/FloatImage.h"
+#include "model/Exception.h"
+#include "model/SingleObjectFile.h"
+#include "scene/Environment.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QVector>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kSourceWidth = 2048;
+constexpr int kSourceHeight = 1024;
+constexpr int kFace = 256;
+constexpr int kSpecularLevels = 5;
+constexpr int kDiffuseFace = 32;
+
+double Dot(const Vec& a, const Vec& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Vec Normalised(const Vec& v)
+{
+    const double n = std::sqrt(Dot(v, v));
+    return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+Vec Cross(const Vec& a, const Vec& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// A soft-edged light: full inside the core angle, fading out to the edge angle.
+double SoftLight(const Vec& d, const Vec& centre, double core, double edge)
+{
+    const double angle = std::acos(std::clamp(Dot(d, centre), -1.0, 1.0));
+    if (angle <= core)
+        return 1.0;
+    if (angle >= edge)
+        return 0.0;
+    const double t = (angle - core) / (edge - core);
+    return 0.5 * (1.0 + std::cos(t * kPi));
+}
+
+Vec DirectionAt(double elevationDeg, double azimuthDeg)
+{
+    const double e = elevationDeg * kPi / 180.0;
+    const double a = azimuthDeg * kPi / 180.0;
+    return {std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), -std::sin(e)};
+}
+
+// Linear radiance of the studio seen along the unit direction d.
+Vec Studio(const Vec& d)
+{
+    const double up = -d[2];
+    Vec c;
+    if (up < 0.0) {
+        // Floor: dark grey, a little lighter towards the horizon.
+        const double g = 0.06 + 0.10 * std::exp(up * 6.0);
+        c = {g, g, g * 0.98};
+    } else {
+        // Cyc wall and ceiling, neutral with a faint cool cast at the top.
+        const double t = std::pow(up, 0.6);
+        c = {0.35 + 0.45 * t, 0.36 + 0.47 * t, 0.38 + 0.52 * t};
+    }
+    static const Vec key = DirectionAt(40.0, 35.0);
+    static const Vec fill = DirectionAt(25.0, 200.0);
+    static const Vec rim = DirectionAt(60.0, 120.0);
+    const double k = 9.0 * SoftLight(d, key, 0.20, 0.32);
+    const double f = 3.0 * SoftLight(d, fill, 0.14, 0.26);
+    const double r = 5.0 * SoftLight(d, rim, 0.05, 0.12);
+    c[0] += k * 1.00 + f * 0.92 + r;
+    c[1] += k * 0.98 + f * 0.96 + r;
+    c[2] += k * 0.94 + f * 1.00 + r;
+    return c;
+}
+
+QRgb ToPixel(const Vec& linear)
+{
+    auto channel = [](double v) { return int(std::lround(255.0 * std::pow(std::clamp(v, 0.0, 1.0), 1.0 / 2.2))); };
+    return qRgb(channel(linear[0]), channel(linear[1]), channel(linear[2]));
+}
+
+// The view frame of a strip face as the program's projection uses it: rows of the rotation for
+// yaw and pitch (degrees), the first row looking out of the face.
+std::array<Vec, 3> FaceFrame(double yawDeg, double pitchDeg)
+{
+    const double y = yawDeg * kPi / 180.0, p = pitchDeg * kPi / 180.0;
+    return {{{std::cos(p) * std::cos(y), std::cos(p) * std::sin(y), -std::sin(p)},
+             {-std::sin(y), std::cos(y), 0.0},
+             {std::sin(p) * std::cos(y), std::sin(p) * std::sin(y), std::cos(p)}}};
+}
+
+// Unit directions spread evenly over a cone of the given half angle around the z axis.
+QVector<Vec> ConeSamples(int count, double halfAngle)
+{
+    QVector<Vec> samples;
+    const double golden = kPi * (3.0 - std::sqrt(5.0));
+    const double minCos = std::cos(halfAngle);
+    for (int i = 0; i < count; ++i) {
+        const double z = 1.0 - (1.0 - minCos) * (i + 0.5) / count;
+        const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+        samples.append({r * std::cos(golden * i), r * std::sin(golden * i), z});
+    }
+    return samples;
+}
+
+// The average radiance around d: cone samples for the specular levels, cosine weighting over the
+// hemisphere for the diffuse strip.
+Vec Filtered(const Vec& d, const QVector<Vec>& samples, bool cosineWeighted)
+{
+    if (samples.size() == 1)
+        return Studio(d);
+    const Vec helper = std::abs(d[2]) < 0.9 ? Vec{0, 0, 1} : Vec{1, 0, 0};
+    const Vec t = Normalised(Cross(helper, d));
+    const Vec b = Cross(d, t);
+    Vec sum{0, 0, 0};
+    double weight = 0.0;
+    for (const Vec& s : samples) {
+        const Vec dir = {t[0] * s[0] + b[0] * s[1] + d[0] * s[2], t[1] * s[0] + b[1] * s[1] + d[1] * s[2],
+                         t[2] * s[0] + b[2] * s[1] + d[2] * s[2]};
+        const double w = cosineWeighted ? s[2] : 1.0;
+        const Vec c = Studio(dir);
+        for (int i = 0; i < 3; ++i)
+            sum[i] += w * c[i];
+        weight += w;
+    }
+    return {sum[0] / weight, sum[1] / weight, sum[2] / weight};
+}
+
+// A strip of six faces in the program's order; the last face is stored turned over.
+QImage Strip(int face, const QVector<Vec>& samples, bool cosineWeighted)
+{
+    static const double views[6][2] = {{180, 90}, {90, 0}, {180, 0}, {270, 0}, {180, -90}, {0, 0}};
+    QImage strip(6 * face, face, QImage::Format_RGB32);
+    const double s = 2.0 / face;
+    for (int k = 0; k < 6; ++k) {
+        const std::array<Vec, 3> m = FaceFrame(views[k][0], views[k][1]);
+        for (int j = 0; j < face; ++j) {
+            for (int i = 0; i < face; ++i) {
+                const double a = (i - face / 2.0) * s, b = (j - face / 2.0) * s;
+                const Vec d = Normalised({m[0][0] + a * m[1][0] + b * m[2][0], m[0][1] + a * m[1][1] + b * m[2][1],
+                                          m[0][2] + a * m[1][2] + b * m[2][2]});
+                const int x = k == 5 ? face - 1 - i : i;
+                const int y = k == 5 ? face - 1 - j : j;
+                strip.setPixel(k * face + x, y, ToPixel(Filtered(d, samples, cosineWeighted)));
+            }
+        }
+    }
+    return strip;
+}
+
+ka::FloatImage Equirectangular(int width, int height)
+{
+    ka::FloatImage image(width, height, 3, ka::FloatImage::Tags::Colour);
+    for (int v = 0; v < height; ++v) {
+        const double theta = (double(v) / (height - 1) - 0.5) * kPi;
+        float* row = image.ScanLine(v);
+        for (int u = 0; u < width; ++u) {
+            const double phi = double(u) / (width - 1) * 2.0 * kPi;
+            const Vec c = Studio({std::cos(theta) * std::cos(phi), std::cos(theta) * std::sin(phi), std::sin(theta)});
+            for (int i = 0; i < 3; ++i)
+                row[3 * u + i] = float(c[i]);
+        }
+    }
+    return image;
+}
+
+QImage Preview(const ka::FloatImage& source)
+{
+    QImage preview(440, 220, QImage::Format_RGB32);
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x) {
+            const float* p = source.ConstPixel(x * source.Width() / preview.width(), y * source.Height() / preview.height());
+            preview.setPixel(x, y, ToPixel({p[0], p[1], p[2]}));
+        }
+    return preview;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.env\n", argv[0]);
+        return 2;
+    }
+    const ka::FloatImage source = Equirectangular(kSourceWidth, kSourceHeight);
+    QVector<QImage> specular;
+    for (int level = 0; level < kSpecularLevels; ++level) {
+        // Each level halves the face and widens the blur cone.
+        const int count = level == 0 ? 1 : 24 * level;
+        specular.append(Strip(kFace >> level, ConeSamples(count, 0.08 * level * level + 0.04 * level), false));
+    }
+    const QImage diffuse = Strip(kDiffuseFace, ConeSamples(256, kPi / 2.0), true);
+    try {
+        ka::Environment environment(Preview(source), specular.first(), diffuse, specular);
+        environment.SetSourceImage(source);
+        ka::SaveSingleObject(QString::fromLocal8Bit(argv[1]), environment);
+    } catch (const ka::Exception& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        return 1;
+    }
+    return 0;
+}
