@@ -28,6 +28,10 @@
 #include <array>
 #include <vector>
 
+struct aiMaterial;
+struct aiNode;
+struct aiScene;
+
 namespace ka {
 
 class Progress;
@@ -272,6 +276,40 @@ public:
     bool RayTestsEnabled() const { return m_rayTests; }
     void SetRayTestsEnabled(bool enabled) { m_rayTests = enabled; }
 
+    // 3D file import and export through the assimp library (ModelImport.cpp,
+    // MaterialConversion.cpp, ExportScene.cpp).
+    /// Results of the export scene builders.
+    enum ExportResult : int {
+        ExportWritten = 0,
+        ExportCancelled = 1,
+        ExportFailed = 2,
+        /// The model has no meshes: no file was written.
+        ExportNothing = 3,
+    };
+    /// Imports the 3D file at path (a file or a ":/" resource) into a new model, or throws
+    /// ka::Exception "Unable to import 3D file %1". minimal keeps the file's vertex order and
+    /// count (reduced post-processing).
+    Model(const QString& path, bool minimal);
+    /// Appends one material converted from the imported material, and a label when the material
+    /// carries the label size keys; textures that cannot be loaded go to missingTextures.
+    void ImportMaterial(const aiMaterial* material);
+    /// The existing texture file that a stored texture path names, looked up inside the folder
+    /// tree of the model's source file only; empty when there is none.
+    QString ResolveTexturePath(const QString& storedPath) const;
+    /// Fills out from the material; texture images are written as PNG files named from the
+    /// prefix (folder and file-name stem) when writeImages is set.
+    void ExportMaterial(aiMaterial* out, const Material& material, int index, const QString& prefix,
+                        bool writeImages) const;
+    void ExportTexture(aiMaterial* out, uint textureType, const Material::ColourSource& channel,
+                       const QString& texturePath, bool writeImages) const;
+    /// Writes the model as Collada (format 0) or Wavefront OBJ (format 1) with a camera.
+    int BuildExportScene(const QString& path, int format, const Overrides& overrides, const QMatrix4x4& view,
+                         Progress* progress, float nearPlane, float farPlane, float fieldOfView) const;
+    int BuildStlExportScene(const QString& path, const Overrides& overrides, Progress* progress) const;
+    void FillExportNode(aiNode* out, const Node& node, const Overrides& overrides, aiNode* parent) const;
+    /// Ids of the nodes of the start node's subtree (pre-order) that carry the mesh with that id.
+    QVector<int> NodesUsingMesh(int startNodeIndex, int meshId) const;
+
     /// The process-wide empty override table.
     static const Overrides& NoOverrides();
 
@@ -320,6 +358,12 @@ private:
     void RetireShrinkMembranes(bool staleOnly);
 
     bool m_rayTests = true;
+
+    // 3D import and export.
+    void ConvertImportedScene(const aiScene* scene);
+    int BuildAnyExportScene(const QString& path, bool stl, int format, const Overrides& overrides,
+                            const QMatrix4x4& view, Progress* progress, float nearPlane, float farPlane,
+                            float fieldOfView) const;
 
     // Live-model count: every constructor counts the model, the destructor lets it go.
     LiveModelCount m_liveCount;

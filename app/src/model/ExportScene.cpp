@@ -1,0 +1,450 @@
+// Export of a model to Collada, Wavefront OBJ and STL files through the assimp library: the
+// model becomes an export scene that the library's exporter writes.
+
+#include "formats/ExportHelpers.h"
+#include "model/AssimpStrings.h"
+#include "model/ImportLog.h"
+#include "model/Model.h"
+#include "model/NodeModifier.h"
+#include "model/Progress.h"
+#include "raytrace/AssimpFileIO.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <assimp/cexport.h>
+#include <assimp/cfileio.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace ka {
+
+namespace {
+
+constexpr int kFoldModifier = 3;
+constexpr unsigned int kExportScaleStep = 0x8000000; // aiProcess_GlobalScale, at its default of 1
+const char* const kAuthoringTool = "Zuno Suite, https://www.trelmark.example";
+
+void SetExportMatrix(aiMatrix4x4& out, const QMatrix4x4& m)
+{
+    out = aiMatrix4x4(m(0, 0), m(0, 1), m(0, 2), m(0, 3), m(1, 0), m(1, 1), m(1, 2), m(1, 3), m(2, 0), m(2, 1),
+                      m(2, 2), m(2, 3), m(3, 0), m(3, 1), m(3, 2), m(3, 3));
+}
+
+QMatrix4x4 WithOverride(const Node& node, const Model::Overrides& overrides)
+{
+    const auto found = overrides.constFind(node.Id());
+    return found == overrides.constEnd() ? node.transformation : node.transformation * found.value();
+}
+
+aiVector3D* ExportVectors(const QVector<QVector3D>& in)
+{
+    auto* out = new aiVector3D[size_t(in.size())];
+    for (int i = 0; i < in.size(); ++i)
+        out[i] = aiVector3D(in[i].x(), in[i].y(), in[i].z());
+    return out;
+}
+
+// Ends every section it began, so a builder that stops early leaves the caller's progress whole.
+class ExportSections
+{
+public:
+    explicit ExportSections(Progress& progress) : m_progress(progress) {}
+    ~ExportSections()
+    {
+        while (m_open-- > 0)
+            m_progress.EndSection();
+    }
+    void Begin(int steps)
+    {
+        m_progress.BeginSection(steps, QString());
+        ++m_open;
+    }
+    void End()
+    {
+        m_progress.EndSection();
+        --m_open;
+    }
+
+private:
+    Progress& m_progress;
+    int m_open = 0;
+};
+
+// File access for the exporter: every file it writes goes to a temporary file beside its
+// target, and all of them replace their targets only after the whole export succeeded.
+struct ExportFiles
+{
+    std::vector<std::unique_ptr<QSaveFile>> written;
+
+    bool CommitAll()
+    {
+        bool ok = true;
+        for (auto& file : written)
+            ok = file->commit() && ok;
+        written.clear();
+        return ok;
+    }
+    void CancelAll()
+    {
+        for (auto& file : written)
+            file->cancelWriting();
+        written.clear();
+    }
+};
+
+aiFile* ExportFileOpen(aiFileIO* io, const char* name, const char* mode)
+{
+    const QString path = QString::fromUtf8(name);
+    QIODevice* device = nullptr;
+    if (mode && std::strchr(mode, 'w')) {
+        auto file = std::make_unique<QSaveFile>(path);
+        if (!file->open(QIODevice::WriteOnly))
+            return nullptr;
+        device = file.get();
+        reinterpret_cast<ExportFiles*>(io->UserData)->written.push_back(std::move(file));
+    } else {
+        auto* file = new QFile(path);
+        if (!file->open(QIODevice::ReadOnly)) {
+            delete file;
+            return nullptr;
+        }
+        device = file;
+    }
+    return AssimpDeviceFile(device);
+}
+
+void ExportFileClose(aiFileIO*, aiFile* handle)
+{
+    if (!handle)
+        return;
+    // Files being written stay open until the export is committed or cancelled.
+    if (!qobject_cast<QSaveFile*>(AssimpFileDevice(handle)))
+        delete AssimpFileDevice(handle);
+    delete handle;
+}
+
+// The id of the first export format whose extension is wanted; empty when none is.
+QByteArray ExportFormatId(const char* extension)
+{
+    const size_t count = aiGetExportFormatCount();
+    for (size_t i = 0; i < count; ++i) {
+        const aiExportFormatDesc* desc = aiGetExportFormatDescription(i);
+        if (!desc)
+            continue;
+        const bool match = QByteArray(desc->fileExtension).toLower() == extension;
+        const QByteArray id = desc->id;
+        aiReleaseExportFormatDescription(desc);
+        if (match)
+            return id;
+    }
+    return QByteArray();
+}
+
+aiMetadata* ExportTexts()
+{
+    const QString author = QSettings().value(QStringLiteral("Preferences/exportAuthor")).toString();
+    auto* meta = aiMetadata::Alloc(author.isEmpty() ? 1 : 2);
+    aiString tool;
+    SetAssimpString(tool, QString::fromUtf8(kAuthoringTool));
+    meta->Set(0, "SourceAsset_Generator", tool);
+    if (!author.isEmpty()) {
+        aiString name;
+        SetAssimpString(name, author);
+        meta->Set(1, "Author", name);
+    }
+    return meta;
+}
+
+} // namespace
+
+QVector<int> Model::NodesUsingMesh(int startNodeIndex, int meshId) const
+{
+    QVector<int> ids;
+    if (startNodeIndex < 0 || startNodeIndex >= nodes.size())
+        return ids;
+    QVector<bool> seen(nodes.size(), false);
+    QVector<int> stack{startNodeIndex};
+    while (!stack.isEmpty()) {
+        const int index = stack.takeLast();
+        if (index < 0 || index >= nodes.size() || seen[index])
+            continue;
+        seen[index] = true;
+        const Node& node = nodes[index];
+        for (quint32 m : node.meshes)
+            if (int(m) < meshes.size() && meshes[int(m)].Id() == meshId) {
+                ids.append(node.Id());
+                break;
+            }
+        for (int c = node.children.size(); c-- > 0;)
+            stack.append(int(node.children[c]));
+    }
+    return ids;
+}
+
+void Model::FillExportNode(aiNode* out, const Node& node, const Overrides& overrides, aiNode* parent) const
+{
+    out->mNumMeshes = unsigned(node.meshes.size());
+    out->mMeshes = node.meshes.isEmpty() ? nullptr : new unsigned int[size_t(node.meshes.size())];
+    for (int i = 0; i < node.meshes.size(); ++i)
+        out->mMeshes[i] = node.meshes[i];
+    SetAssimpString(out->mName, node.name);
+    out->mParent = parent;
+    SetExportMatrix(out->mTransformation, WithOverride(node, overrides));
+
+    QVector<int> children;
+    for (quint32 c : node.children)
+        if (int(c) < nodes.size())
+            children.append(int(c));
+    if (children.isEmpty())
+        return;
+    out->mNumChildren = unsigned(children.size());
+    out->mChildren = new aiNode*[size_t(children.size())];
+    for (int i = 0; i < children.size(); ++i) {
+        const Node& child = nodes[children[i]];
+        auto* childNode = new aiNode;
+        out->mChildren[i] = childNode;
+        FillExportNode(childNode, child, overrides, out);
+    }
+}
+
+namespace {
+
+// The inverse placement of the fold node above the first node carrying the mesh, which
+// weight-0 vertices of a folded carton are stored in; identity when there is none.
+QMatrix4x4 FoldCorrection(const Model& model, int meshIndex, const Model::Overrides& overrides)
+{
+    const QVector<int> users = model.NodesUsingMesh(model.rootNode, model.meshes[meshIndex].Id());
+    if (users.isEmpty())
+        return QMatrix4x4();
+    int index = model.NodeIndexFromId(users.first());
+    for (int guard = 0; index >= 0 && guard <= model.nodes.size(); ++guard) {
+        const Node& node = model.nodes[index];
+        if (node.FindModifier(kFoldModifier))
+            return WithOverride(node, overrides).inverted();
+        index = node.parent;
+    }
+    return QMatrix4x4();
+}
+
+} // namespace
+
+namespace {
+
+aiMesh* ExportMeshOf(const Model& model, int meshIndex, const Model::Overrides& overrides)
+{
+    const Mesh& mesh = model.meshes[meshIndex];
+    auto* out = new aiMesh;
+    SetAssimpString(out->mName, mesh.name);
+    if (model.NodesUsingMesh(model.rootNode, mesh.Id()).isEmpty() || (mesh.flags & 0x20))
+        return out;
+
+    QVector<QVector3D> vertices = model.CurrentVertices(meshIndex);
+    QVector<QVector3D> normals = model.CurrentNormals(meshIndex);
+    const bool hasTangents = !mesh.tangents.isEmpty() && !mesh.bitangents.isEmpty();
+    QVector<QVector3D> tangents = hasTangents ? model.CurrentTangents(meshIndex) : QVector<QVector3D>();
+    QVector<QVector3D> bitangents = hasTangents ? model.CurrentBitangents(meshIndex) : QVector<QVector3D>();
+    const int count = vertices.size();
+    normals.resize(count);
+    if (hasTangents) {
+        tangents.resize(count);
+        bitangents.resize(count);
+    }
+
+    if (!mesh.weights.isEmpty()) {
+        const QMatrix4x4 g = FoldCorrection(model, meshIndex, overrides);
+        if (!g.isIdentity()) {
+            const QMatrix3x3 n = g.normalMatrix();
+            auto turn = [&n](const QVector3D& v) {
+                return QVector3D(n(0, 0) * v.x() + n(0, 1) * v.y() + n(0, 2) * v.z(),
+                                 n(1, 0) * v.x() + n(1, 1) * v.y() + n(1, 2) * v.z(),
+                                 n(2, 0) * v.x() + n(2, 1) * v.y() + n(2, 2) * v.z());
+            };
+            for (int v = 0; v < count && v < mesh.weights.size(); ++v) {
+                if (mesh.weights[v] != 0.0f)
+                    continue;
+                vertices[v] = g.map(vertices[v]);
+                normals[v] = turn(normals[v]);
+                if (hasTangents) {
+                    tangents[v] = turn(tangents[v]);
+                    bitangents[v] = turn(bitangents[v]);
+                }
+            }
+        }
+    }
+
+    out->mNumVertices = unsigned(count);
+    out->mVertices = ExportVectors(vertices);
+    out->mNormals = ExportVectors(normals);
+    if (hasTangents) {
+        out->mTangents = ExportVectors(tangents);
+        out->mBitangents = ExportVectors(bitangents);
+    }
+    for (int c = 0; c < mesh.textureCoords.size() && c < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++c) {
+        QVector<QVector3D> coords = mesh.textureCoords[c];
+        coords.resize(count);
+        out->mTextureCoords[c] = ExportVectors(coords);
+        out->mNumUVComponents[c] = c < mesh.numUVComponents.size() && mesh.numUVComponents[c] > 0
+                                       ? std::min(mesh.numUVComponents[c], 3u)
+                                       : 2u;
+    }
+    out->mMaterialIndex = mesh.materialIndex;
+    out->mPrimitiveTypes = mesh.primitiveTypes;
+
+    const FaceArray& faces = mesh.facesHD.IsEmpty() ? mesh.faces : mesh.facesHD;
+    const int faceCount = faces.FaceCount();
+    out->mNumFaces = unsigned(faceCount);
+    out->mFaces = faceCount > 0 ? new aiFace[size_t(faceCount)] : nullptr;
+    for (int f = 0; f < faceCount; ++f) {
+        const int n = faces.FaceVertexCount(f);
+        const uint* indices = faces.Face(f);
+        aiFace& face = out->mFaces[f];
+        face.mNumIndices = unsigned(n);
+        face.mIndices = new unsigned int[size_t(n)];
+        for (int k = 0; k < n; ++k)
+            face.mIndices[k] = indices[k] < uint(count) ? indices[k] : 0u;
+    }
+    return out;
+}
+
+} // namespace
+
+int Model::BuildExportScene(const QString& path, int format, const Overrides& overrides, const QMatrix4x4& view,
+                            Progress* progress, float nearPlane, float farPlane, float fieldOfView) const
+{
+    return BuildAnyExportScene(path, false, format, overrides, view, progress, nearPlane, farPlane, fieldOfView);
+}
+
+int Model::BuildStlExportScene(const QString& path, const Overrides& overrides, Progress* progress) const
+{
+    return BuildAnyExportScene(path, true, 0, overrides, QMatrix4x4(), progress, 0.0f, 0.0f, 0.0f);
+}
+
+int Model::BuildAnyExportScene(const QString& path, bool stl, int format, const Overrides& overrides,
+                               const QMatrix4x4& view, Progress* progress, float nearPlane, float farPlane,
+                               float fieldOfView) const
+{
+    InstallImportLogStream();
+    Progress& report = progress ? *progress : DefaultProgress();
+    ExportSections sections(report);
+    sections.Begin(stl ? 2 : 4);
+
+    std::unique_ptr<aiScene> scene(new aiScene);
+    auto* root = new aiNode("RootNode");
+    scene->mRootNode = root;
+    const bool hasRoot = rootNode >= 0 && rootNode < nodes.size();
+    if (stl) {
+        if (hasRoot)
+            FillExportNode(root, nodes[rootNode], overrides, nullptr);
+    } else {
+        root->mMetaData = ExportTexts();
+        // One slot more for the camera node added below.
+        root->mChildren = new aiNode*[hasRoot ? 2 : 1];
+        if (hasRoot) {
+            auto* top = new aiNode;
+            root->mChildren[root->mNumChildren++] = top;
+            FillExportNode(top, nodes[rootNode], overrides, root);
+        }
+    }
+    if (report.cancelled())
+        return ExportCancelled;
+    report.Step();
+
+    // Texture files are named after the export file, inside its folder whatever the names hold.
+    const QFileInfo target(path);
+    const QString stem = target.fileName().left(std::max(0, target.fileName().size() - 4));
+    if (!meshes.isEmpty()) {
+        sections.Begin(2);
+        scene->mMeshes = new aiMesh*[size_t(meshes.size())];
+        sections.Begin(meshes.size());
+        for (int m = 0; m < meshes.size(); ++m) {
+            scene->mMeshes[m] = ExportMeshOf(*this, m, overrides);
+            scene->mNumMeshes = unsigned(m + 1);
+            if (report.cancelled())
+                return ExportCancelled;
+            report.Step();
+        }
+        sections.End();
+        report.Step();
+        if (!materials.isEmpty()) {
+            sections.Begin(materials.size());
+            scene->mMaterials = new aiMaterial*[size_t(materials.size())];
+            for (int i = 0; i < materials.size(); ++i) {
+                const QString name = stem + QLatin1Char('_') + materials[i].Name() + QLatin1Char('_')
+                                     + (stl ? QString() : QString::number(i) + QLatin1Char('_'));
+                const QString prefix = target.absolutePath() + QLatin1Char('/') + SafeFileName(name);
+                auto* material = new aiMaterial;
+                ExportMaterial(material, materials[i], i, prefix, !stl);
+                scene->mMaterials[i] = material;
+                scene->mNumMaterials = unsigned(i + 1);
+                if (report.cancelled())
+                    return ExportCancelled;
+                report.Step();
+            }
+            sections.End();
+        }
+        sections.End();
+        // The exporters index the material array with every mesh's material: a model without
+        // materials gets one plain material so they never read past it.
+        if (scene->mNumMaterials == 0) {
+            scene->mMaterials = new aiMaterial*[1];
+            auto* material = new aiMaterial;
+            AddStringProperty(material, QStringLiteral("DefaultMaterial"), "?mat.name", 0, 0);
+            scene->mMaterials[0] = material;
+            scene->mNumMaterials = 1;
+        }
+        for (unsigned int m = 0; m < scene->mNumMeshes; ++m)
+            scene->mMeshes[m]->mMaterialIndex = std::min(scene->mMeshes[m]->mMaterialIndex, scene->mNumMaterials - 1);
+    }
+
+    if (!stl) {
+        report.Step();
+        auto* cameraNode = new aiNode("Camera");
+        cameraNode->mParent = root;
+        SetExportMatrix(cameraNode->mTransformation, view.inverted());
+        root->mChildren[root->mNumChildren++] = cameraNode;
+        scene->mNumCameras = 1;
+        scene->mCameras = new aiCamera*[1];
+        auto* camera = new aiCamera;
+        camera->mName = aiString("Camera");
+        camera->mClipPlaneNear = nearPlane;
+        camera->mClipPlaneFar = farPlane;
+        camera->mHorizontalFOV = float(double(fieldOfView) * 0.017453292519943295);
+        camera->mPosition = aiVector3D(0, 0, 0);
+        camera->mUp = aiVector3D(0, 1, 0);
+        camera->mLookAt = aiVector3D(0, 0, 1);
+        camera->mAspect = 0.0f;
+        scene->mCameras[0] = camera;
+    }
+    report.Step();
+    if (report.cancelled())
+        return ExportCancelled;
+
+    if (meshes.isEmpty())
+        return ExportNothing;
+    const char* extension = stl ? "stl" : format == 0 ? "dae" : format == 1 ? "obj" : "";
+    const QByteArray formatId = *extension ? ExportFormatId(extension) : QByteArray();
+    if (formatId.isEmpty())
+        return ExportFailed;
+    ExportFiles files;
+    aiFileIO io = {ExportFileOpen, ExportFileClose, reinterpret_cast<aiUserData>(&files)};
+    const aiReturn exported = aiExportSceneEx(scene.get(), formatId.constData(), path.toUtf8().constData(), &io,
+                                              stl ? 0u : kExportScaleStep);
+    sections.End();
+    if (report.cancelled()) {
+        files.CancelAll();
+        return ExportCancelled;
+    }
+    if (exported != aiReturn_SUCCESS) {
+        files.CancelAll();
+        return ExportFailed;
+    }
+    return files.CommitAll() ? ExportWritten : ExportFailed;
+}
+
+} // namespace ka
