@@ -2,6 +2,7 @@
 // material, fold nodes removed, base artwork split into front and back labels.
 
 #include "model/Model.h"
+#include "model/NodeWalk.h"
 
 #include <QSet>
 
@@ -163,18 +164,9 @@ void Model::ConvertCartonNode(int nodeIndex, const QMatrix4x4& parentMatrix, con
                               CartonMergeTable& table, QVector<int>& nodesToDelete, QVector<int>& meshesToDelete)
 {
     // Iterative, so that a damaged tree with a cycle cannot recurse for ever.
-    struct Visit
-    {
-        int node;
-        QMatrix4x4 parent;
-    };
-    QVector<Visit> stack{{nodeIndex, parentMatrix}};
-    QSet<int> seen;
-    while (!stack.isEmpty()) {
-        const Visit visit = stack.takeLast();
-        if (visit.node < 0 || visit.node >= nodes.size() || seen.contains(visit.node))
-            continue;
-        seen.insert(visit.node);
+    NodeWalk walk(nodes, nodeIndex, parentMatrix);
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
         const Node& node = nodes[visit.node];
         const QMatrix4x4 m = visit.parent * node.transformation * CartonOverride(nodeTransforms, node.Id());
 
@@ -217,8 +209,7 @@ void Model::ConvertCartonNode(int nodeIndex, const QMatrix4x4& parentMatrix, con
         if (node.FindModifier(NodeModifier::Fold) || parentFolds)
             nodesToDelete.append(visit.node);
 
-        for (int c = node.children.size() - 1; c >= 0; --c)
-            stack.append({int(node.children[c]), m});
+        walk.PushChildren(node.children, m);
     }
 }
 
