@@ -139,6 +139,57 @@ SliceChain GridChain(const GridSetup& setup, const Plane& plane, const QVector3D
 const QVector3D kGridRight(1, 0, 0);
 const QVector3D kGridUp(0, 1, 0);
 
+// The planes of the grid's rows, top first, evenly over the frame's height.
+QVector<Plane> GridRowPlanes(const GridSetup& g, int rows)
+{
+    const QVector3D& c = g.centre;
+    const float absH = 2 * g.halfHeight;
+    QVector<Plane> planes;
+    for (int k = 0; k < rows; ++k)
+        planes.append(Plane(kGridUp, QVector3D(c.x(), c.y() + g.halfHeight - float(k) * absH / float(rows - 1), c.z())));
+    return planes;
+}
+
+// Every line of one direction (rows true: the rows) of a projected grid: each line is the slice
+// through the point where the centre chain meets its plane, sampled where it meets the crossing
+// planes; a line the centre chain does not reach is missing.
+void PlaceProjectedLines(GridState& grid, const GridSetup& g, const SliceChain& centre, bool rows,
+                         const QVector<Plane>& linePlanes, const QVector<Plane>& crossPlanes)
+{
+    const QVector<ChainSample> centreSamples = IntersectChainWithPlanes(centre, linePlanes);
+    const int count = rows ? grid.b : grid.a;
+    for (int k = 0; k < count; ++k) {
+        if (!centreSamples[k].found) {
+            grid.PlaceLine(k, rows, nullptr, {});
+            continue;
+        }
+        const SliceChain line = GridChain(g, linePlanes[k], centreSamples[k].position,
+                                          centreSamples[k].textureCoordinate);
+        grid.PlaceLine(k, rows, &line, IntersectChainWithPlanes(line, crossPlanes));
+    }
+}
+
+// Every line of one direction (rows true: the rows) of a wrapped grid: each line is the slice
+// through its point of the path walked along the centre chain, sampled by walking crossLength
+// along it; all lines are missing when the path is short.
+void PlaceWrappedLines(GridState& grid, const GridSetup& g, const QVector<ChainPathPoint>& path, bool rows,
+                       float crossLength)
+{
+    const int count = rows ? grid.b : grid.a;
+    const int crossCount = rows ? grid.a : grid.b;
+    const QVector3D lineNormal = rows ? kGridUp : kGridRight;
+    const QVector3D crossNormal = rows ? kGridRight : -kGridUp;
+    for (int k = 0; k < count; ++k) {
+        if (path.size() != count) {
+            grid.PlaceLine(k, rows, nullptr, {});
+            continue;
+        }
+        const QVector3D& p = path[k].position;
+        const SliceChain line = GridChain(g, Plane(lineNormal, p), p, path[k].textureCoordinate);
+        grid.PlaceLine(k, rows, &line, WalkChainSamples(crossLength, line, Plane(crossNormal, p), crossCount));
+    }
+}
+
 } // namespace
 
 bool DistortionGridSizeValid(quint32 a, quint32 b)
@@ -378,44 +429,20 @@ int ProjectedDistortionGrid(const QRectF& rect, Model& model, const QVector<int>
     GridState grid(rect, int(a), int(b), W, H, s);
     const QVector3D& c = g.centre;
     const float w = float(rect.width());
-    const float absW = 2 * g.halfWidth, absH = 2 * g.halfHeight;
+    const float absW = 2 * g.halfWidth;
 
     if (orientation != 2) {
         const SliceChain centre = GridChain(g, Plane(kGridRight, c), c, g.centreCoordinate);
-        QVector<Plane> rowPlanes;
-        for (int k = 0; k < grid.b; ++k)
-            rowPlanes.append(Plane(kGridUp, QVector3D(c.x(), c.y() + g.halfHeight - float(k) * absH / float(b - 1), c.z())));
         QVector<Plane> columnPlanes;
         for (int i = 0; i < grid.a; ++i)
             columnPlanes.append(Plane(kGridRight, c.x() - g.halfWidth + float(i) * w / float(a - 1)));
-        const QVector<ChainSample> centreSamples = IntersectChainWithPlanes(centre, rowPlanes);
-        for (int j = 0; j < grid.b; ++j) {
-            if (!centreSamples[j].found) {
-                grid.PlaceLine(j, true, nullptr, {});
-                continue;
-            }
-            const SliceChain row = GridChain(g, rowPlanes[j], centreSamples[j].position,
-                                             centreSamples[j].textureCoordinate);
-            grid.PlaceLine(j, true, &row, IntersectChainWithPlanes(row, columnPlanes));
-        }
+        PlaceProjectedLines(grid, g, centre, true, GridRowPlanes(g, grid.b), columnPlanes);
     } else {
         const SliceChain centre = GridChain(g, Plane(kGridUp, c), c, g.centreCoordinate);
         QVector<Plane> columnPlanes;
         for (int i = 0; i < grid.a; ++i)
             columnPlanes.append(Plane(kGridRight, QVector3D(c.x() - g.halfWidth + float(i) * absW / float(a - 1), c.y(), c.z())));
-        QVector<Plane> rowPlanes;
-        for (int j = 0; j < grid.b; ++j)
-            rowPlanes.append(Plane(kGridUp, QVector3D(c.x(), c.y() + g.halfHeight - float(j) * absH / float(b - 1), c.z())));
-        const QVector<ChainSample> centreSamples = IntersectChainWithPlanes(centre, columnPlanes);
-        for (int i = 0; i < grid.a; ++i) {
-            if (!centreSamples[i].found) {
-                grid.PlaceLine(i, false, nullptr, {});
-                continue;
-            }
-            const SliceChain column = GridChain(g, columnPlanes[i], centreSamples[i].position,
-                                                centreSamples[i].textureCoordinate);
-            grid.PlaceLine(i, false, &column, IntersectChainWithPlanes(column, rowPlanes));
-        }
+        PlaceProjectedLines(grid, g, centre, false, columnPlanes, GridRowPlanes(g, grid.b));
     }
     grid.Finish(out);
     return 0;
@@ -434,28 +461,10 @@ int WrappedDistortionGrid(const QRectF& rect, Model& model, const QVector<int>& 
 
     if (orientation != 2) {
         const SliceChain centre = GridChain(g, Plane(kGridRight, c), c, g.centreCoordinate);
-        const QVector<ChainPathPoint> path = WalkChainPath(absH, centre, Plane(-kGridUp, c), grid.b);
-        for (int j = 0; j < grid.b; ++j) {
-            if (path.size() != grid.b) {
-                grid.PlaceLine(j, true, nullptr, {});
-                continue;
-            }
-            const QVector3D& p = path[j].position;
-            const SliceChain row = GridChain(g, Plane(kGridUp, p), p, path[j].textureCoordinate);
-            grid.PlaceLine(j, true, &row, WalkChainSamples(w, row, Plane(kGridRight, p), grid.a));
-        }
+        PlaceWrappedLines(grid, g, WalkChainPath(absH, centre, Plane(-kGridUp, c), grid.b), true, w);
     } else {
         const SliceChain centre = GridChain(g, Plane(kGridUp, c), c, g.centreCoordinate);
-        const QVector<ChainPathPoint> path = WalkChainPath(w, centre, Plane(kGridRight, c), grid.a);
-        for (int i = 0; i < grid.a; ++i) {
-            if (path.size() != grid.a) {
-                grid.PlaceLine(i, false, nullptr, {});
-                continue;
-            }
-            const QVector3D& p = path[i].position;
-            const SliceChain column = GridChain(g, Plane(kGridRight, p), p, path[i].textureCoordinate);
-            grid.PlaceLine(i, false, &column, WalkChainSamples(absH, column, Plane(-kGridUp, p), grid.b));
-        }
+        PlaceWrappedLines(grid, g, WalkChainPath(w, centre, Plane(kGridRight, c), grid.a), false, absH);
     }
     grid.Finish(out);
     return 0;
