@@ -146,7 +146,8 @@ QVector<Plane> GridRowPlanes(const GridSetup& g, int rows)
     const float absH = 2 * g.halfHeight;
     QVector<Plane> planes;
     for (int k = 0; k < rows; ++k)
-        planes.append(Plane(kGridUp, QVector3D(c.x(), c.y() + g.halfHeight - float(k) * absH / float(rows - 1), c.z())));
+        planes.append(
+            Plane(kGridUp, QVector3D(c.x(), c.y() + g.halfHeight - float(k) * absH / float(rows - 1), c.z())));
     return planes;
 }
 
