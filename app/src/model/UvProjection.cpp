@@ -56,6 +56,29 @@ QVector<int> UvSubtree(const Model& model, int nodeIndex)
     return order;
 }
 
+// Sets channel 0 of every mesh in the subtree of nodeIndex from each vertex's world position and
+// world normal (zero where the mesh has none), then the tangents of the mesh's node.
+template <typename Coordinate>
+void UvProjectSubtree(Model& model, int nodeIndex, Coordinate coordinate)
+{
+    for (int at : UvSubtree(model, nodeIndex)) {
+        const QMatrix4x4 world = model.NodeWorldMatrix(at);
+        const QMatrix4x4 normalMatrix(world.normalMatrix());
+        for (quint32 meshIndex : model.nodes[at].meshes) {
+            if (meshIndex >= quint32(model.meshes.size()))
+                continue;
+            Mesh& mesh = model.meshes[meshIndex];
+            UvPrepareChannel(mesh);
+            for (int v = 0; v < mesh.vertices.size(); ++v) {
+                const QVector3D p = world.map(mesh.vertices[v]);
+                const QVector3D n = v < mesh.normals.size() ? normalMatrix.mapVector(mesh.normals[v]) : QVector3D();
+                mesh.textureCoords[0][v] = coordinate(p, n);
+            }
+            model.ComputeTangents(at, 0);
+        }
+    }
+}
+
 // u of the cylindrical projection about the centre: 0.5 towards +z, growing towards +x, the seam
 // at -z.
 float UvCylinderU(const QVector3D& p, const QVector3D& centre)
@@ -77,46 +100,21 @@ void Model::GeneratePlanarUVs(int nodeIndex, const AABoundingBox& box)
 {
     const QVector3D min = box.minima;
     const QVector3D extent = box.maxima - box.minima;
-    for (int at : UvSubtree(*this, nodeIndex)) {
-        const QMatrix4x4 world = NodeWorldMatrix(at);
-        for (quint32 meshIndex : nodes[at].meshes) {
-            if (meshIndex >= quint32(meshes.size()))
-                continue;
-            Mesh& mesh = meshes[meshIndex];
-            UvPrepareChannel(mesh);
-            for (int v = 0; v < mesh.vertices.size(); ++v) {
-                const QVector3D p = world.map(mesh.vertices[v]);
-                mesh.textureCoords[0][v] =
-                    QVector3D(UvRatio(p.x() - min.x(), extent.x()), UvRatio(p.y() - min.y(), extent.y()), 0.0f);
-            }
-            ComputeTangents(at, 0);
-        }
-    }
+    UvProjectSubtree(*this, nodeIndex, [&](const QVector3D& p, const QVector3D&) {
+        return QVector3D(UvRatio(p.x() - min.x(), extent.x()), UvRatio(p.y() - min.y(), extent.y()), 0.0f);
+    });
 }
 
 void Model::GenerateTwoSidedUVs(int nodeIndex, const AABoundingBox& box, float share)
 {
     const QVector3D min = box.minima;
     const QVector3D extent = box.maxima - box.minima;
-    for (int at : UvSubtree(*this, nodeIndex)) {
-        const QMatrix4x4 world = NodeWorldMatrix(at);
-        const QMatrix4x4 normalMatrix(world.normalMatrix());
-        for (quint32 meshIndex : nodes[at].meshes) {
-            if (meshIndex >= quint32(meshes.size()))
-                continue;
-            Mesh& mesh = meshes[meshIndex];
-            UvPrepareChannel(mesh);
-            for (int v = 0; v < mesh.vertices.size(); ++v) {
-                const QVector3D p = world.map(mesh.vertices[v]);
-                const QVector3D n = v < mesh.normals.size() ? normalMatrix.mapVector(mesh.normals[v]) : QVector3D();
-                const float u = UvRatio(p.x() - min.x(), extent.x());
-                const float t = UvRatio(p.y() - min.y(), extent.y()) * share;
-                const float vv = n.z() >= 0.0f ? t + (1.0f - share) : share - t;
-                mesh.textureCoords[0][v] = QVector3D(u, vv, 0.0f);
-            }
-            ComputeTangents(at, 0);
-        }
-    }
+    UvProjectSubtree(*this, nodeIndex, [&](const QVector3D& p, const QVector3D& n) {
+        const float u = UvRatio(p.x() - min.x(), extent.x());
+        const float t = UvRatio(p.y() - min.y(), extent.y()) * share;
+        const float vv = n.z() >= 0.0f ? t + (1.0f - share) : share - t;
+        return QVector3D(u, vv, 0.0f);
+    });
 }
 
 void Model::GenerateUVs(int nodeIndex, const AABoundingBox& box, int degrees)
