@@ -191,6 +191,24 @@ void PlaceWrappedLines(GridState& grid, const GridSetup& g, const QVector<ChainP
     }
 }
 
+// What both grid styles share: the checked request, the grid being assembled and the centre
+// chain, across the rows (orientation other than 2) or the columns; placeLines fills the lines
+// of that direction. 1 when nothing could be computed, else 0.
+template <typename PlaceLines>
+int BuildDistortionGrid(const QRectF& rect, Model& model, const QVector<int>& nodeIds, int orientation, quint32 a,
+                        quint32 b, float W, float H, float s, QVector<QVector2D>& out, PlaceLines placeLines)
+{
+    GridSetup g;
+    if (!PrepareGrid(rect, model, nodeIds, a, b, W, H, out, g))
+        return 1;
+    GridState grid(rect, int(a), int(b), W, H, s);
+    const bool rows = orientation != 2;
+    const SliceChain centre = GridChain(g, Plane(rows ? kGridRight : kGridUp, g.centre), g.centre, g.centreCoordinate);
+    placeLines(g, grid, centre, rows);
+    grid.Finish(out);
+    return 0;
+}
+
 } // namespace
 
 bool DistortionGridSizeValid(quint32 a, quint32 b)
@@ -424,51 +442,40 @@ void FillMissingGridPoints(QHash<QPair<int, int>, int>& missing, const QVector<Q
 int ProjectedDistortionGrid(const QRectF& rect, Model& model, const QVector<int>& nodeIds, int orientation,
                             quint32 a, quint32 b, float W, float H, float s, QVector<QVector2D>& out)
 {
-    GridSetup g;
-    if (!PrepareGrid(rect, model, nodeIds, a, b, W, H, out, g))
-        return 1;
-    GridState grid(rect, int(a), int(b), W, H, s);
-    const QVector3D& c = g.centre;
-    const float w = float(rect.width());
-    const float absW = 2 * g.halfWidth;
-
-    if (orientation != 2) {
-        const SliceChain centre = GridChain(g, Plane(kGridRight, c), c, g.centreCoordinate);
-        QVector<Plane> columnPlanes;
-        for (int i = 0; i < grid.a; ++i)
-            columnPlanes.append(Plane(kGridRight, c.x() - g.halfWidth + float(i) * w / float(a - 1)));
-        PlaceProjectedLines(grid, g, centre, true, GridRowPlanes(g, grid.b), columnPlanes);
-    } else {
-        const SliceChain centre = GridChain(g, Plane(kGridUp, c), c, g.centreCoordinate);
-        QVector<Plane> columnPlanes;
-        for (int i = 0; i < grid.a; ++i)
-            columnPlanes.append(Plane(kGridRight, QVector3D(c.x() - g.halfWidth + float(i) * absW / float(a - 1), c.y(), c.z())));
-        PlaceProjectedLines(grid, g, centre, false, columnPlanes, GridRowPlanes(g, grid.b));
-    }
-    grid.Finish(out);
-    return 0;
+    return BuildDistortionGrid(
+        rect, model, nodeIds, orientation, a, b, W, H, s, out,
+        [&](const GridSetup& g, GridState& grid, const SliceChain& centre, bool rows) {
+            const QVector3D& c = g.centre;
+            const float w = float(rect.width());
+            const float absW = 2 * g.halfWidth;
+            QVector<Plane> columnPlanes;
+            if (rows) {
+                for (int i = 0; i < grid.a; ++i)
+                    columnPlanes.append(Plane(kGridRight, c.x() - g.halfWidth + float(i) * w / float(a - 1)));
+                PlaceProjectedLines(grid, g, centre, true, GridRowPlanes(g, grid.b), columnPlanes);
+            } else {
+                for (int i = 0; i < grid.a; ++i)
+                    columnPlanes.append(Plane(
+                        kGridRight, QVector3D(c.x() - g.halfWidth + float(i) * absW / float(a - 1), c.y(), c.z())));
+                PlaceProjectedLines(grid, g, centre, false, columnPlanes, GridRowPlanes(g, grid.b));
+            }
+        });
 }
 
 int WrappedDistortionGrid(const QRectF& rect, Model& model, const QVector<int>& nodeIds, int orientation, quint32 a,
                           quint32 b, float W, float H, float s, QVector<QVector2D>& out)
 {
-    GridSetup g;
-    if (!PrepareGrid(rect, model, nodeIds, a, b, W, H, out, g))
-        return 1;
-    GridState grid(rect, int(a), int(b), W, H, s);
-    const QVector3D& c = g.centre;
-    const float w = float(rect.width());
-    const float absH = 2 * g.halfHeight;
-
-    if (orientation != 2) {
-        const SliceChain centre = GridChain(g, Plane(kGridRight, c), c, g.centreCoordinate);
-        PlaceWrappedLines(grid, g, WalkChainPath(absH, centre, Plane(-kGridUp, c), grid.b), true, w);
-    } else {
-        const SliceChain centre = GridChain(g, Plane(kGridUp, c), c, g.centreCoordinate);
-        PlaceWrappedLines(grid, g, WalkChainPath(w, centre, Plane(kGridRight, c), grid.a), false, absH);
-    }
-    grid.Finish(out);
-    return 0;
+    return BuildDistortionGrid(
+        rect, model, nodeIds, orientation, a, b, W, H, s, out,
+        [&](const GridSetup& g, GridState& grid, const SliceChain& centre, bool rows) {
+            const QVector3D& c = g.centre;
+            const float w = float(rect.width());
+            const float absH = 2 * g.halfHeight;
+            if (rows)
+                PlaceWrappedLines(grid, g, WalkChainPath(absH, centre, Plane(-kGridUp, c), grid.b), true, w);
+            else
+                PlaceWrappedLines(grid, g, WalkChainPath(w, centre, Plane(kGridRight, c), grid.a), false, absH);
+        });
 }
 
 } // namespace ka
