@@ -2,6 +2,7 @@
 
 #include "geometry/Intersection.h"
 #include "model/Model.h"
+#include "model/NodeWalk.h"
 
 #include <QVector4D>
 
@@ -229,21 +230,10 @@ void FindProbeHits(const Model& model, const QVector<int>& nodeIds, int nodeInde
                    const std::array<QPointF, 3>& probes, QVector<ProbeHit>& hits, float W, float H, int& found)
 {
     // Iterative, each node once, so that a damaged tree ends.
-    struct Step
-    {
-        int node;
-        QMatrix4x4 parent;
-    };
-    if (nodeIndex < 0 || nodeIndex >= model.nodes.size())
-        return;
-    QVector<Step> stack{{nodeIndex, parent}};
-    QVector<bool> seen(model.nodes.size(), false);
+    NodeWalk walk(model.nodes, nodeIndex, parent);
+    NodeWalk::Visit step;
     const int probeCount = std::min(int(probes.size()), hits.size());
-    while (!stack.isEmpty() && found < probeCount) {
-        const Step step = stack.takeLast();
-        if (seen[step.node])
-            continue;
-        seen[step.node] = true;
+    while (found < probeCount && walk.Next(step)) {
         const Node& node = model.nodes[step.node];
         const QMatrix4x4 world = step.parent * node.transformation;
         if (nodeIds.contains(node.Id())) {
@@ -286,10 +276,7 @@ void FindProbeHits(const Model& model, const QVector<int>& nodeIds, int nodeInde
                 }
             }
         }
-        for (int c = node.children.size() - 1; c >= 0; --c) {
-            if (node.children[c] < quint32(model.nodes.size()))
-                stack.append({int(node.children[c]), world});
-        }
+        walk.PushChildren(node.children, world);
     }
 }
 

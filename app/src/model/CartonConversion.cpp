@@ -40,22 +40,13 @@ QMatrix4x4 CartonOverride(const Model::Overrides& nodeTransforms, int nodeId)
 // The first node of the root's subtree, in pre-order, whose mesh list names the mesh; -1 none.
 int CartonFirstNodeUsingMesh(const Model& model, int meshIndex)
 {
-    if (model.rootNode < 0 || model.rootNode >= model.nodes.size())
-        return -1;
-    QSet<int> seen;
-    QVector<int> stack{model.rootNode};
-    while (!stack.isEmpty()) {
-        const int at = stack.takeLast();
-        if (seen.contains(at))
-            continue;
-        seen.insert(at);
-        const Node& node = model.nodes[at];
+    NodeWalk walk(model.nodes, model.rootNode, QMatrix4x4());
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
+        const Node& node = model.nodes[visit.node];
         if (node.meshes.contains(quint32(meshIndex)))
-            return at;
-        for (int c = node.children.size() - 1; c >= 0; --c) {
-            if (node.children[c] < quint32(model.nodes.size()))
-                stack.append(int(node.children[c]));
-        }
+            return visit.node;
+        walk.PushChildren(node.children, visit.parent);
     }
     return -1;
 }

@@ -13,9 +13,13 @@ bool NodeWalk::Next(Visit& visit)
 {
     while (!stack_.isEmpty()) {
         visit = stack_.takeLast();
-        if (visit.node < 0 || visit.node >= nodes_.size() || seen_.contains(visit.node))
+        if (visit.node < 0 || visit.node >= nodes_.size())
             continue;
-        seen_.insert(visit.node);
+        if (seen_.size() < nodes_.size())
+            seen_.resize(nodes_.size());
+        if (seen_[visit.node])
+            continue;
+        seen_[visit.node] = true;
         return true;
     }
     return false;

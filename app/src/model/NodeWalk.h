@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMatrix4x4>
-#include <QSet>
 #include <QVector>
 
 namespace ka {
@@ -43,7 +42,7 @@ public:
 private:
     const QVector<Node>& nodes_;
     QVector<Visit> stack_;
-    QSet<int> seen_;
+    QVector<bool> seen_;
 };
 
 } // namespace ka

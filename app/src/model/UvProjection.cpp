@@ -2,8 +2,7 @@
 // with caps. They give a model without usable coordinates a mapping for base artwork.
 
 #include "model/Model.h"
-
-#include <QSet>
+#include "model/NodeWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,21 +36,11 @@ void UvPrepareChannel(Mesh& mesh)
 QVector<int> UvSubtree(const Model& model, int nodeIndex)
 {
     QVector<int> order;
-    if (nodeIndex < 0 || nodeIndex >= model.nodes.size())
-        return order;
-    QSet<int> seen;
-    QVector<int> stack{nodeIndex};
-    while (!stack.isEmpty()) {
-        const int at = stack.takeLast();
-        if (seen.contains(at))
-            continue;
-        seen.insert(at);
-        order.append(at);
-        const Node& node = model.nodes[at];
-        for (int c = node.children.size() - 1; c >= 0; --c) {
-            if (node.children[c] < quint32(model.nodes.size()))
-                stack.append(int(node.children[c]));
-        }
+    NodeWalk walk(model.nodes, nodeIndex, QMatrix4x4());
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
+        order.append(visit.node);
+        walk.PushChildren(model.nodes[visit.node].children, visit.parent);
     }
     return order;
 }
