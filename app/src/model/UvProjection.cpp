@@ -68,6 +68,15 @@ void UvProjectSubtree(Model& model, int nodeIndex, Coordinate coordinate)
     }
 }
 
+// The first mesh of the node, which the cylindrical projections map; null when there is none.
+Mesh* UvFirstMesh(Model& model, int nodeIndex)
+{
+    if (nodeIndex < 0 || nodeIndex >= model.nodes.size() || model.nodes[nodeIndex].meshes.isEmpty())
+        return nullptr;
+    const quint32 meshIndex = model.nodes[nodeIndex].meshes.first();
+    return meshIndex < quint32(model.meshes.size()) ? &model.meshes[meshIndex] : nullptr;
+}
+
 // u of the cylindrical projection about the centre: 0.5 towards +z, growing towards +x, the seam
 // at -z.
 float UvCylinderU(const QVector3D& p, const QVector3D& centre)
@@ -108,15 +117,13 @@ void Model::GenerateTwoSidedUVs(int nodeIndex, const AABoundingBox& box, float s
 
 void Model::GenerateUVs(int nodeIndex, const AABoundingBox& box, int degrees)
 {
-    if (nodeIndex < 0 || nodeIndex >= nodes.size() || nodes[nodeIndex].meshes.isEmpty())
-        return;
-    const quint32 meshIndex = nodes[nodeIndex].meshes.first();
-    if (meshIndex >= quint32(meshes.size()))
+    Mesh* const first = UvFirstMesh(*this, nodeIndex);
+    if (!first)
         return;
     const QVector3D centre = box.valid ? (box.minima + box.maxima) * 0.5f : QVector3D();
     const QMatrix4x4 world = NodeWorldMatrix(nodeIndex);
     const float dy = box.maxima.y() - box.minima.y();
-    Mesh& mesh = meshes[meshIndex];
+    Mesh& mesh = *first;
     UvPrepareChannel(mesh);
     for (int v = 0; v < mesh.vertices.size(); ++v) {
         const QVector3D p = world.map(mesh.vertices[v]);
@@ -133,10 +140,8 @@ void Model::GenerateUVs(int nodeIndex, const AABoundingBox& box, int degrees)
 
 void Model::GenerateCappedCylinderUVs(int nodeIndex, const AABoundingBox& box)
 {
-    if (nodeIndex < 0 || nodeIndex >= nodes.size() || nodes[nodeIndex].meshes.isEmpty())
-        return;
-    const quint32 meshIndex = nodes[nodeIndex].meshes.first();
-    if (meshIndex >= quint32(meshes.size()))
+    Mesh* const first = UvFirstMesh(*this, nodeIndex);
+    if (!first)
         return;
     const QMatrix4x4 world = NodeWorldMatrix(nodeIndex);
     const QMatrix4x4 normalMatrix(world.normalMatrix());
@@ -147,7 +152,7 @@ void Model::GenerateCappedCylinderUVs(int nodeIndex, const AABoundingBox& box)
     const float dz = max.z() - min.z();
     const float margin = dy * 0.02f;
     const QVector3D centre = box.valid ? (min + max) * 0.5f : QVector3D();
-    Mesh& mesh = meshes[meshIndex];
+    Mesh& mesh = *first;
     UvPrepareChannel(mesh);
 
     // 1 top cap, 2 bottom cap, 0 side, by the world position and normal; the cap boxes are taken
