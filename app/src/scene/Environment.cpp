@@ -254,9 +254,10 @@ void Environment::Read(DocumentReader& reader)
 {
     reader.ReadValue(QStringLiteral("meta"), metadata);
 
-    background.Store(ReadEnvironmentCubeMap(reader, QStringLiteral("background"), QStringLiteral("sbackground"),
-                                            QStringLiteral("backgroundhash"), backgroundhash));
+    const QImage strip = ReadEnvironmentCubeMap(reader, QStringLiteral("background"), QStringLiteral("sbackground"),
+                                                QStringLiteral("backgroundhash"), backgroundhash);
     floatBackgroundHash = backgroundhash;
+    background.Store(strip);
 
     QVector<QImage> levels;
     if (reader.ReadEncodedImages(QStringLiteral("sspecular"), levels)) {
