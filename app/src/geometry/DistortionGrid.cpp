@@ -2,6 +2,7 @@
 
 #include "geometry/Intersection.h"
 #include "model/Model.h"
+#include "model/NodeWalk.h"
 
 #include <QVector4D>
 
@@ -139,6 +140,76 @@ SliceChain GridChain(const GridSetup& setup, const Plane& plane, const QVector3D
 const QVector3D kGridRight(1, 0, 0);
 const QVector3D kGridUp(0, 1, 0);
 
+// The planes of the grid's rows, top first, evenly over the frame's height.
+QVector<Plane> GridRowPlanes(const GridSetup& g, int rows)
+{
+    const QVector3D& c = g.centre;
+    const float absH = 2 * g.halfHeight;
+    QVector<Plane> planes;
+    for (int k = 0; k < rows; ++k)
+        planes.append(
+            Plane(kGridUp, QVector3D(c.x(), c.y() + g.halfHeight - float(k) * absH / float(rows - 1), c.z())));
+    return planes;
+}
+
+// Every line of one direction (rows true: the rows) of a projected grid: each line is the slice
+// through the point where the centre chain meets its plane, sampled where it meets the crossing
+// planes; a line the centre chain does not reach is missing.
+void PlaceProjectedLines(GridState& grid, const GridSetup& g, const SliceChain& centre, bool rows,
+                         const QVector<Plane>& linePlanes, const QVector<Plane>& crossPlanes)
+{
+    const QVector<ChainSample> centreSamples = IntersectChainWithPlanes(centre, linePlanes);
+    const int count = rows ? grid.b : grid.a;
+    for (int k = 0; k < count; ++k) {
+        if (!centreSamples[k].found) {
+            grid.PlaceLine(k, rows, nullptr, {});
+            continue;
+        }
+        const SliceChain line = GridChain(g, linePlanes[k], centreSamples[k].position,
+                                          centreSamples[k].textureCoordinate);
+        grid.PlaceLine(k, rows, &line, IntersectChainWithPlanes(line, crossPlanes));
+    }
+}
+
+// Every line of one direction (rows true: the rows) of a wrapped grid: each line is the slice
+// through its point of the path walked along the centre chain, sampled by walking crossLength
+// along it; all lines are missing when the path is short.
+void PlaceWrappedLines(GridState& grid, const GridSetup& g, const QVector<ChainPathPoint>& path, bool rows,
+                       float crossLength)
+{
+    const int count = rows ? grid.b : grid.a;
+    const int crossCount = rows ? grid.a : grid.b;
+    const QVector3D lineNormal = rows ? kGridUp : kGridRight;
+    const QVector3D crossNormal = rows ? kGridRight : -kGridUp;
+    for (int k = 0; k < count; ++k) {
+        if (path.size() != count) {
+            grid.PlaceLine(k, rows, nullptr, {});
+            continue;
+        }
+        const QVector3D& p = path[k].position;
+        const SliceChain line = GridChain(g, Plane(lineNormal, p), p, path[k].textureCoordinate);
+        grid.PlaceLine(k, rows, &line, WalkChainSamples(crossLength, line, Plane(crossNormal, p), crossCount));
+    }
+}
+
+// What both grid styles share: the checked request, the grid being assembled and the centre
+// chain, across the rows (orientation other than 2) or the columns; placeLines fills the lines
+// of that direction. 1 when nothing could be computed, else 0.
+template <typename PlaceLines>
+int BuildDistortionGrid(const QRectF& rect, Model& model, const QVector<int>& nodeIds, int orientation, quint32 a,
+                        quint32 b, float W, float H, float s, QVector<QVector2D>& out, PlaceLines placeLines)
+{
+    GridSetup g;
+    if (!PrepareGrid(rect, model, nodeIds, a, b, W, H, out, g))
+        return 1;
+    GridState grid(rect, int(a), int(b), W, H, s);
+    const bool rows = orientation != 2;
+    const SliceChain centre = GridChain(g, Plane(rows ? kGridRight : kGridUp, g.centre), g.centre, g.centreCoordinate);
+    placeLines(g, grid, centre, rows);
+    grid.Finish(out);
+    return 0;
+}
+
 } // namespace
 
 bool DistortionGridSizeValid(quint32 a, quint32 b)
@@ -159,21 +230,10 @@ void FindProbeHits(const Model& model, const QVector<int>& nodeIds, int nodeInde
                    const std::array<QPointF, 3>& probes, QVector<ProbeHit>& hits, float W, float H, int& found)
 {
     // Iterative, each node once, so that a damaged tree ends.
-    struct Step
-    {
-        int node;
-        QMatrix4x4 parent;
-    };
-    if (nodeIndex < 0 || nodeIndex >= model.nodes.size())
-        return;
-    QVector<Step> stack{{nodeIndex, parent}};
-    QVector<bool> seen(model.nodes.size(), false);
+    NodeWalk walk(model.nodes, nodeIndex, parent);
+    NodeWalk::Visit step;
     const int probeCount = std::min(int(probes.size()), hits.size());
-    while (!stack.isEmpty() && found < probeCount) {
-        const Step step = stack.takeLast();
-        if (seen[step.node])
-            continue;
-        seen[step.node] = true;
+    while (found < probeCount && walk.Next(step)) {
         const Node& node = model.nodes[step.node];
         const QMatrix4x4 world = step.parent * node.transformation;
         if (nodeIds.contains(node.Id())) {
@@ -216,10 +276,7 @@ void FindProbeHits(const Model& model, const QVector<int>& nodeIds, int nodeInde
                 }
             }
         }
-        for (int c = node.children.size() - 1; c >= 0; --c) {
-            if (node.children[c] < quint32(model.nodes.size()))
-                stack.append({int(node.children[c]), world});
-        }
+        walk.PushChildren(node.children, world);
     }
 }
 
@@ -372,93 +429,40 @@ void FillMissingGridPoints(QHash<QPair<int, int>, int>& missing, const QVector<Q
 int ProjectedDistortionGrid(const QRectF& rect, Model& model, const QVector<int>& nodeIds, int orientation,
                             quint32 a, quint32 b, float W, float H, float s, QVector<QVector2D>& out)
 {
-    GridSetup g;
-    if (!PrepareGrid(rect, model, nodeIds, a, b, W, H, out, g))
-        return 1;
-    GridState grid(rect, int(a), int(b), W, H, s);
-    const QVector3D& c = g.centre;
-    const float w = float(rect.width());
-    const float absW = 2 * g.halfWidth, absH = 2 * g.halfHeight;
-
-    if (orientation != 2) {
-        const SliceChain centre = GridChain(g, Plane(kGridRight, c), c, g.centreCoordinate);
-        QVector<Plane> rowPlanes;
-        for (int k = 0; k < grid.b; ++k)
-            rowPlanes.append(Plane(kGridUp, QVector3D(c.x(), c.y() + g.halfHeight - float(k) * absH / float(b - 1), c.z())));
-        QVector<Plane> columnPlanes;
-        for (int i = 0; i < grid.a; ++i)
-            columnPlanes.append(Plane(kGridRight, c.x() - g.halfWidth + float(i) * w / float(a - 1)));
-        const QVector<ChainSample> centreSamples = IntersectChainWithPlanes(centre, rowPlanes);
-        for (int j = 0; j < grid.b; ++j) {
-            if (!centreSamples[j].found) {
-                grid.PlaceLine(j, true, nullptr, {});
-                continue;
+    return BuildDistortionGrid(
+        rect, model, nodeIds, orientation, a, b, W, H, s, out,
+        [&](const GridSetup& g, GridState& grid, const SliceChain& centre, bool rows) {
+            const QVector3D& c = g.centre;
+            const float w = float(rect.width());
+            const float absW = 2 * g.halfWidth;
+            QVector<Plane> columnPlanes;
+            if (rows) {
+                for (int i = 0; i < grid.a; ++i)
+                    columnPlanes.append(Plane(kGridRight, c.x() - g.halfWidth + float(i) * w / float(a - 1)));
+                PlaceProjectedLines(grid, g, centre, true, GridRowPlanes(g, grid.b), columnPlanes);
+            } else {
+                for (int i = 0; i < grid.a; ++i)
+                    columnPlanes.append(Plane(
+                        kGridRight, QVector3D(c.x() - g.halfWidth + float(i) * absW / float(a - 1), c.y(), c.z())));
+                PlaceProjectedLines(grid, g, centre, false, columnPlanes, GridRowPlanes(g, grid.b));
             }
-            const SliceChain row = GridChain(g, rowPlanes[j], centreSamples[j].position,
-                                             centreSamples[j].textureCoordinate);
-            grid.PlaceLine(j, true, &row, IntersectChainWithPlanes(row, columnPlanes));
-        }
-    } else {
-        const SliceChain centre = GridChain(g, Plane(kGridUp, c), c, g.centreCoordinate);
-        QVector<Plane> columnPlanes;
-        for (int i = 0; i < grid.a; ++i)
-            columnPlanes.append(Plane(kGridRight, QVector3D(c.x() - g.halfWidth + float(i) * absW / float(a - 1), c.y(), c.z())));
-        QVector<Plane> rowPlanes;
-        for (int j = 0; j < grid.b; ++j)
-            rowPlanes.append(Plane(kGridUp, QVector3D(c.x(), c.y() + g.halfHeight - float(j) * absH / float(b - 1), c.z())));
-        const QVector<ChainSample> centreSamples = IntersectChainWithPlanes(centre, columnPlanes);
-        for (int i = 0; i < grid.a; ++i) {
-            if (!centreSamples[i].found) {
-                grid.PlaceLine(i, false, nullptr, {});
-                continue;
-            }
-            const SliceChain column = GridChain(g, columnPlanes[i], centreSamples[i].position,
-                                                centreSamples[i].textureCoordinate);
-            grid.PlaceLine(i, false, &column, IntersectChainWithPlanes(column, rowPlanes));
-        }
-    }
-    grid.Finish(out);
-    return 0;
+        });
 }
 
 int WrappedDistortionGrid(const QRectF& rect, Model& model, const QVector<int>& nodeIds, int orientation, quint32 a,
                           quint32 b, float W, float H, float s, QVector<QVector2D>& out)
 {
-    GridSetup g;
-    if (!PrepareGrid(rect, model, nodeIds, a, b, W, H, out, g))
-        return 1;
-    GridState grid(rect, int(a), int(b), W, H, s);
-    const QVector3D& c = g.centre;
-    const float w = float(rect.width());
-    const float absH = 2 * g.halfHeight;
-
-    if (orientation != 2) {
-        const SliceChain centre = GridChain(g, Plane(kGridRight, c), c, g.centreCoordinate);
-        const QVector<ChainPathPoint> path = WalkChainPath(absH, centre, Plane(-kGridUp, c), grid.b);
-        for (int j = 0; j < grid.b; ++j) {
-            if (path.size() != grid.b) {
-                grid.PlaceLine(j, true, nullptr, {});
-                continue;
-            }
-            const QVector3D& p = path[j].position;
-            const SliceChain row = GridChain(g, Plane(kGridUp, p), p, path[j].textureCoordinate);
-            grid.PlaceLine(j, true, &row, WalkChainSamples(w, row, Plane(kGridRight, p), grid.a));
-        }
-    } else {
-        const SliceChain centre = GridChain(g, Plane(kGridUp, c), c, g.centreCoordinate);
-        const QVector<ChainPathPoint> path = WalkChainPath(w, centre, Plane(kGridRight, c), grid.a);
-        for (int i = 0; i < grid.a; ++i) {
-            if (path.size() != grid.a) {
-                grid.PlaceLine(i, false, nullptr, {});
-                continue;
-            }
-            const QVector3D& p = path[i].position;
-            const SliceChain column = GridChain(g, Plane(kGridRight, p), p, path[i].textureCoordinate);
-            grid.PlaceLine(i, false, &column, WalkChainSamples(absH, column, Plane(-kGridUp, p), grid.b));
-        }
-    }
-    grid.Finish(out);
-    return 0;
+    return BuildDistortionGrid(
+        rect, model, nodeIds, orientation, a, b, W, H, s, out,
+        [&](const GridSetup& g, GridState& grid, const SliceChain& centre, bool rows) {
+            const QVector3D& c = g.centre;
+            const float w = float(rect.width());
+            const float absH = 2 * g.halfHeight;
+            if (rows)
+                PlaceWrappedLines(grid, g, WalkChainPath(absH, centre, Plane(-kGridUp, c), grid.b), true, w);
+            else
+                PlaceWrappedLines(grid, g, WalkChainPath(w, centre, Plane(kGridRight, c), grid.a), false, absH);
+        });
 }
 
 } // namespace ka

@@ -2,6 +2,7 @@
 // material, fold nodes removed, base artwork split into front and back labels.
 
 #include "model/Model.h"
+#include "model/NodeWalk.h"
 
 #include <QSet>
 
@@ -39,22 +40,13 @@ QMatrix4x4 CartonOverride(const Model::Overrides& nodeTransforms, int nodeId)
 // The first node of the root's subtree, in pre-order, whose mesh list names the mesh; -1 none.
 int CartonFirstNodeUsingMesh(const Model& model, int meshIndex)
 {
-    if (model.rootNode < 0 || model.rootNode >= model.nodes.size())
-        return -1;
-    QSet<int> seen;
-    QVector<int> stack{model.rootNode};
-    while (!stack.isEmpty()) {
-        const int at = stack.takeLast();
-        if (seen.contains(at))
-            continue;
-        seen.insert(at);
-        const Node& node = model.nodes[at];
+    NodeWalk walk(model.nodes, model.rootNode, QMatrix4x4());
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
+        const Node& node = model.nodes[visit.node];
         if (node.meshes.contains(quint32(meshIndex)))
-            return at;
-        for (int c = node.children.size() - 1; c >= 0; --c) {
-            if (node.children[c] < quint32(model.nodes.size()))
-                stack.append(int(node.children[c]));
-        }
+            return visit.node;
+        walk.PushChildren(node.children, visit.parent);
     }
     return -1;
 }
@@ -163,18 +155,9 @@ void Model::ConvertCartonNode(int nodeIndex, const QMatrix4x4& parentMatrix, con
                               CartonMergeTable& table, QVector<int>& nodesToDelete, QVector<int>& meshesToDelete)
 {
     // Iterative, so that a damaged tree with a cycle cannot recurse for ever.
-    struct Visit
-    {
-        int node;
-        QMatrix4x4 parent;
-    };
-    QVector<Visit> stack{{nodeIndex, parentMatrix}};
-    QSet<int> seen;
-    while (!stack.isEmpty()) {
-        const Visit visit = stack.takeLast();
-        if (visit.node < 0 || visit.node >= nodes.size() || seen.contains(visit.node))
-            continue;
-        seen.insert(visit.node);
+    NodeWalk walk(nodes, nodeIndex, parentMatrix);
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
         const Node& node = nodes[visit.node];
         const QMatrix4x4 m = visit.parent * node.transformation * CartonOverride(nodeTransforms, node.Id());
 
@@ -217,8 +200,7 @@ void Model::ConvertCartonNode(int nodeIndex, const QMatrix4x4& parentMatrix, con
         if (node.FindModifier(NodeModifier::Fold) || parentFolds)
             nodesToDelete.append(visit.node);
 
-        for (int c = node.children.size() - 1; c >= 0; --c)
-            stack.append({int(node.children[c]), m});
+        walk.PushChildren(node.children, m);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "model/ImportLog.h"
 #include "model/Model.h"
 #include "model/NodeModifier.h"
+#include "model/NodeWalk.h"
 #include "model/Progress.h"
 #include "raytrace/AssimpFileIO.h"
 
@@ -166,23 +167,16 @@ aiMetadata* ExportTexts()
 QVector<int> Model::NodesUsingMesh(int startNodeIndex, int meshId) const
 {
     QVector<int> ids;
-    if (startNodeIndex < 0 || startNodeIndex >= nodes.size())
-        return ids;
-    QVector<bool> seen(nodes.size(), false);
-    QVector<int> stack{startNodeIndex};
-    while (!stack.isEmpty()) {
-        const int index = stack.takeLast();
-        if (index < 0 || index >= nodes.size() || seen[index])
-            continue;
-        seen[index] = true;
-        const Node& node = nodes[index];
+    NodeWalk walk(nodes, startNodeIndex, QMatrix4x4());
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
+        const Node& node = nodes[visit.node];
         for (quint32 m : node.meshes)
             if (int(m) < meshes.size() && meshes[int(m)].Id() == meshId) {
                 ids.append(node.Id());
                 break;
             }
-        for (int c = node.children.size(); c-- > 0;)
-            stack.append(int(node.children[c]));
+        walk.PushChildren(node.children, visit.parent);
     }
     return ids;
 }

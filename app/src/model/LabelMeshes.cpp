@@ -3,6 +3,7 @@
 // a material carrying the artwork. Exporters use it so that other programs show the artwork.
 
 #include "model/Model.h"
+#include "model/NodeWalk.h"
 
 #include "materials/ExportMaterial.h"
 #include "model/Progress.h"
@@ -180,18 +181,9 @@ bool Model::FaceCornersInWorld(float interpolation, int startNode, int nodeId, i
     if (startNode < 0 || startNode >= nodes.size())
         return false;
     // Depth first in child order, each node once.
-    struct Visit
-    {
-        int node;
-        QMatrix4x4 parent;
-    };
-    QVector<Visit> stack{{startNode, parentMatrix}};
-    QSet<int> seen;
-    while (!stack.isEmpty()) {
-        const Visit visit = stack.takeLast();
-        if (visit.node < 0 || visit.node >= nodes.size() || seen.contains(visit.node))
-            continue;
-        seen.insert(visit.node);
+    NodeWalk walk(nodes, startNode, parentMatrix);
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
         const Node& node = nodes[visit.node];
         const QMatrix4x4 world = visit.parent * node.transformation;
         if (node.Id() == nodeId) {
@@ -220,8 +212,7 @@ bool Model::FaceCornersInWorld(float interpolation, int startNode, int nodeId, i
                 return true;
             }
         }
-        for (int c = node.children.size() - 1; c >= 0; --c)
-            stack.append({int(node.children[c]), world});
+        walk.PushChildren(node.children, world);
     }
     return false;
 }
@@ -329,22 +320,11 @@ void Model::BuildLabelMeshes(int startNode, const Label& label, const QSize& tex
 {
     if (startNode < 0 || startNode >= nodes.size())
         return;
-    struct Visit
-    {
-        int node;
-        QMatrix4x4 parent;
-    };
-    QVector<Visit> stack{{startNode, parentMatrix}};
-    QSet<int> seen;
-    while (!stack.isEmpty()) {
-        const Visit visit = stack.takeLast();
-        if (visit.node < 0 || visit.node >= nodes.size() || seen.contains(visit.node))
-            continue;
-        seen.insert(visit.node);
+    NodeWalk walk(nodes, startNode, parentMatrix);
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
         const QMatrix4x4 world = visit.parent * nodes[visit.node].transformation;
-        const QVector<quint32> children = nodes[visit.node].children;
-        for (int c = children.size() - 1; c >= 0; --c)
-            stack.append({int(children[c]), world});
+        walk.PushChildren(nodes[visit.node].children, world);
 
         const int nodeId = nodes[visit.node].Id();
         const auto vertexTable = coordinates.constFind(nodeId);

@@ -2,6 +2,7 @@
 // of a label with what depends on it.
 
 #include "model/Model.h"
+#include "model/NodeWalk.h"
 
 #include <functional>
 
@@ -29,19 +30,10 @@ void QueryBoxWalk(Model& model, const AABoundingBox& box, const Model::Overrides
         return;
     if ((model.flags & Model::TreesOutOfDate) || model.meshTrees.size() != model.meshes.size())
         model.RebuildMeshTrees();
-    struct Step
-    {
-        int node;
-        QMatrix4x4 parent;
-    };
-    QVector<Step> stack{{model.rootNode, QMatrix4x4()}};
-    QVector<bool> seen(model.nodes.size(), false);
+    NodeWalk walk(model.nodes, model.rootNode, QMatrix4x4());
+    NodeWalk::Visit step;
     QVector<int> faces;
-    while (!stack.isEmpty()) {
-        const Step step = stack.takeLast();
-        if (seen[step.node])
-            continue;
-        seen[step.node] = true;
+    while (walk.Next(step)) {
         const Node& node = model.nodes[step.node];
         const QMatrix4x4 world = step.parent * QueryLocalMatrix(node, overrides);
         if (!node.meshes.isEmpty()) {
@@ -54,10 +46,7 @@ void QueryBoxWalk(Model& model, const AABoundingBox& box, const Model::Overrides
                 visit(step.node, int(meshIndex), world, faces);
             }
         }
-        for (int c = node.children.size() - 1; c >= 0; --c) {
-            if (node.children[c] < quint32(model.nodes.size()))
-                stack.append({int(node.children[c]), world});
-        }
+        walk.PushChildren(node.children, world);
     }
 }
 

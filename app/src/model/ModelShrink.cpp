@@ -199,24 +199,20 @@ void Model::ThickSegmentHits(float radius, float interpolation, int nodeIndex, c
                 float t = 0.0f;
                 bool embedded = false;
                 bool touched = false;
-                if (sides & 1) {
-                    touched = IntersectMovingSphereTriangle(p, q, a, b, c, radius, contact, t, embedded);
+                // The sweep against one winding of the face; a nearer touch that is not embedded is the best.
+                const auto sweepFace = [&](const QVector3D& x, const QVector3D& y, const QVector3D& z, int side) {
+                    touched = IntersectMovingSphereTriangle(p, q, x, y, z, radius, contact, t, embedded);
                     if (touched && !embedded && t < best) {
                         best = t;
                         bestPoint = contact;
-                        bestNormal = TriangleNormal(a, b, c);
-                        bestSide = 1;
+                        bestNormal = TriangleNormal(x, y, z);
+                        bestSide = side;
                     }
-                }
-                if ((!(sides & 1) || !touched) && (sides & 2)) {
-                    touched = IntersectMovingSphereTriangle(p, q, c, b, a, radius, contact, t, embedded);
-                    if (touched && !embedded && t < best) {
-                        best = t;
-                        bestPoint = contact;
-                        bestNormal = TriangleNormal(c, b, a);
-                        bestSide = 2;
-                    }
-                }
+                };
+                if (sides & 1)
+                    sweepFace(a, b, c, 1);
+                if ((!(sides & 1) || !touched) && (sides & 2))
+                    sweepFace(c, b, a, 2);
             }
             if (bestSide == 0)
                 continue;

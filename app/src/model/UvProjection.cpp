@@ -2,8 +2,7 @@
 // with caps. They give a model without usable coordinates a mapping for base artwork.
 
 #include "model/Model.h"
-
-#include <QSet>
+#include "model/NodeWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,23 +36,45 @@ void UvPrepareChannel(Mesh& mesh)
 QVector<int> UvSubtree(const Model& model, int nodeIndex)
 {
     QVector<int> order;
-    if (nodeIndex < 0 || nodeIndex >= model.nodes.size())
-        return order;
-    QSet<int> seen;
-    QVector<int> stack{nodeIndex};
-    while (!stack.isEmpty()) {
-        const int at = stack.takeLast();
-        if (seen.contains(at))
-            continue;
-        seen.insert(at);
-        order.append(at);
-        const Node& node = model.nodes[at];
-        for (int c = node.children.size() - 1; c >= 0; --c) {
-            if (node.children[c] < quint32(model.nodes.size()))
-                stack.append(int(node.children[c]));
-        }
+    NodeWalk walk(model.nodes, nodeIndex, QMatrix4x4());
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
+        order.append(visit.node);
+        walk.PushChildren(model.nodes[visit.node].children, visit.parent);
     }
     return order;
+}
+
+// Sets channel 0 of every mesh in the subtree of nodeIndex from each vertex's world position and
+// world normal (zero where the mesh has none), then the tangents of the mesh's node.
+template <typename Coordinate>
+void UvProjectSubtree(Model& model, int nodeIndex, Coordinate coordinate)
+{
+    for (int at : UvSubtree(model, nodeIndex)) {
+        const QMatrix4x4 world = model.NodeWorldMatrix(at);
+        const QMatrix4x4 normalMatrix(world.normalMatrix());
+        for (quint32 meshIndex : model.nodes[at].meshes) {
+            if (meshIndex >= quint32(model.meshes.size()))
+                continue;
+            Mesh& mesh = model.meshes[meshIndex];
+            UvPrepareChannel(mesh);
+            for (int v = 0; v < mesh.vertices.size(); ++v) {
+                const QVector3D p = world.map(mesh.vertices[v]);
+                const QVector3D n = v < mesh.normals.size() ? normalMatrix.mapVector(mesh.normals[v]) : QVector3D();
+                mesh.textureCoords[0][v] = coordinate(p, n);
+            }
+            model.ComputeTangents(at, 0);
+        }
+    }
+}
+
+// The first mesh of the node, which the cylindrical projections map; null when there is none.
+Mesh* UvFirstMesh(Model& model, int nodeIndex)
+{
+    if (nodeIndex < 0 || nodeIndex >= model.nodes.size() || model.nodes[nodeIndex].meshes.isEmpty())
+        return nullptr;
+    const quint32 meshIndex = model.nodes[nodeIndex].meshes.first();
+    return meshIndex < quint32(model.meshes.size()) ? &model.meshes[meshIndex] : nullptr;
 }
 
 // u of the cylindrical projection about the centre: 0.5 towards +z, growing towards +x, the seam
@@ -77,59 +98,32 @@ void Model::GeneratePlanarUVs(int nodeIndex, const AABoundingBox& box)
 {
     const QVector3D min = box.minima;
     const QVector3D extent = box.maxima - box.minima;
-    for (int at : UvSubtree(*this, nodeIndex)) {
-        const QMatrix4x4 world = NodeWorldMatrix(at);
-        for (quint32 meshIndex : nodes[at].meshes) {
-            if (meshIndex >= quint32(meshes.size()))
-                continue;
-            Mesh& mesh = meshes[meshIndex];
-            UvPrepareChannel(mesh);
-            for (int v = 0; v < mesh.vertices.size(); ++v) {
-                const QVector3D p = world.map(mesh.vertices[v]);
-                mesh.textureCoords[0][v] =
-                    QVector3D(UvRatio(p.x() - min.x(), extent.x()), UvRatio(p.y() - min.y(), extent.y()), 0.0f);
-            }
-            ComputeTangents(at, 0);
-        }
-    }
+    UvProjectSubtree(*this, nodeIndex, [&](const QVector3D& p, const QVector3D&) {
+        return QVector3D(UvRatio(p.x() - min.x(), extent.x()), UvRatio(p.y() - min.y(), extent.y()), 0.0f);
+    });
 }
 
 void Model::GenerateTwoSidedUVs(int nodeIndex, const AABoundingBox& box, float share)
 {
     const QVector3D min = box.minima;
     const QVector3D extent = box.maxima - box.minima;
-    for (int at : UvSubtree(*this, nodeIndex)) {
-        const QMatrix4x4 world = NodeWorldMatrix(at);
-        const QMatrix4x4 normalMatrix(world.normalMatrix());
-        for (quint32 meshIndex : nodes[at].meshes) {
-            if (meshIndex >= quint32(meshes.size()))
-                continue;
-            Mesh& mesh = meshes[meshIndex];
-            UvPrepareChannel(mesh);
-            for (int v = 0; v < mesh.vertices.size(); ++v) {
-                const QVector3D p = world.map(mesh.vertices[v]);
-                const QVector3D n = v < mesh.normals.size() ? normalMatrix.mapVector(mesh.normals[v]) : QVector3D();
-                const float u = UvRatio(p.x() - min.x(), extent.x());
-                const float t = UvRatio(p.y() - min.y(), extent.y()) * share;
-                const float vv = n.z() >= 0.0f ? t + (1.0f - share) : share - t;
-                mesh.textureCoords[0][v] = QVector3D(u, vv, 0.0f);
-            }
-            ComputeTangents(at, 0);
-        }
-    }
+    UvProjectSubtree(*this, nodeIndex, [&](const QVector3D& p, const QVector3D& n) {
+        const float u = UvRatio(p.x() - min.x(), extent.x());
+        const float t = UvRatio(p.y() - min.y(), extent.y()) * share;
+        const float vv = n.z() >= 0.0f ? t + (1.0f - share) : share - t;
+        return QVector3D(u, vv, 0.0f);
+    });
 }
 
 void Model::GenerateUVs(int nodeIndex, const AABoundingBox& box, int degrees)
 {
-    if (nodeIndex < 0 || nodeIndex >= nodes.size() || nodes[nodeIndex].meshes.isEmpty())
-        return;
-    const quint32 meshIndex = nodes[nodeIndex].meshes.first();
-    if (meshIndex >= quint32(meshes.size()))
+    Mesh* const first = UvFirstMesh(*this, nodeIndex);
+    if (!first)
         return;
     const QVector3D centre = box.valid ? (box.minima + box.maxima) * 0.5f : QVector3D();
     const QMatrix4x4 world = NodeWorldMatrix(nodeIndex);
     const float dy = box.maxima.y() - box.minima.y();
-    Mesh& mesh = meshes[meshIndex];
+    Mesh& mesh = *first;
     UvPrepareChannel(mesh);
     for (int v = 0; v < mesh.vertices.size(); ++v) {
         const QVector3D p = world.map(mesh.vertices[v]);
@@ -146,10 +140,8 @@ void Model::GenerateUVs(int nodeIndex, const AABoundingBox& box, int degrees)
 
 void Model::GenerateCappedCylinderUVs(int nodeIndex, const AABoundingBox& box)
 {
-    if (nodeIndex < 0 || nodeIndex >= nodes.size() || nodes[nodeIndex].meshes.isEmpty())
-        return;
-    const quint32 meshIndex = nodes[nodeIndex].meshes.first();
-    if (meshIndex >= quint32(meshes.size()))
+    Mesh* const first = UvFirstMesh(*this, nodeIndex);
+    if (!first)
         return;
     const QMatrix4x4 world = NodeWorldMatrix(nodeIndex);
     const QMatrix4x4 normalMatrix(world.normalMatrix());
@@ -160,7 +152,7 @@ void Model::GenerateCappedCylinderUVs(int nodeIndex, const AABoundingBox& box)
     const float dz = max.z() - min.z();
     const float margin = dy * 0.02f;
     const QVector3D centre = box.valid ? (min + max) * 0.5f : QVector3D();
-    Mesh& mesh = meshes[meshIndex];
+    Mesh& mesh = *first;
     UvPrepareChannel(mesh);
 
     // 1 top cap, 2 bottom cap, 0 side, by the world position and normal; the cap boxes are taken

@@ -78,6 +78,34 @@ QVector<unsigned char> ToByteVector(const QByteArray& bytes)
     return out;
 }
 
+// One cube map: files of version 2 and before hold it as a cross under crossKey, later ones as a
+// JPEG strip under stripKey.
+void WriteEnvironmentCubeMap(DocumentWriter& writer, bool legacy, const QString& crossKey, const QString& stripKey,
+                             const QImage& strip)
+{
+    if (legacy)
+        writer.WriteValue(crossKey, StripToCubeMap(strip));
+    else
+        writer.WriteJpegImage(stripKey, strip);
+}
+
+// The strip of one cube map, stored either way; its hash is read beside a strip and computed from
+// the strip made of a cross.
+QImage ReadEnvironmentCubeMap(DocumentReader& reader, const QString& crossKey, const QString& stripKey,
+                              const QString& hashKey, quint32& hash)
+{
+    QImage strip;
+    if (reader.ReadEncodedImage(stripKey, strip)) {
+        reader.ReadValue(hashKey, hash);
+    } else {
+        QImage cross;
+        reader.ReadValue(crossKey, cross);
+        strip = CubeMapToStrip(cross);
+        hash = HashImage(strip);
+    }
+    return strip;
+}
+
 // A mid-grey strip of six faces of the given size.
 QImage GreyStrip(int face)
 {
@@ -179,10 +207,8 @@ void Environment::Write(DocumentWriter& writer) const
 {
     const bool legacy = writer.Version() <= 2;
     writer.WriteValue(QStringLiteral("meta"), metadata);
-    if (legacy)
-        writer.WriteValue(QStringLiteral("background"), StripToCubeMap(background.Get()));
-    else
-        writer.WriteJpegImage(QStringLiteral("sbackground"), background.Get());
+    WriteEnvironmentCubeMap(writer, legacy, QStringLiteral("background"), QStringLiteral("sbackground"),
+                            background.Get());
     writer.WriteValue(QStringLiteral("backgroundhash"), backgroundhash);
     writer.WriteValue(QStringLiteral("floatBackgroundHash"), floatBackgroundHash);
     if (legacy) {
@@ -194,10 +220,7 @@ void Environment::Write(DocumentWriter& writer) const
         writer.WriteJpegImages(QStringLiteral("sspecular"), SpecularImages());
     }
     writer.WriteValue(QStringLiteral("specularHash"), specularHash);
-    if (legacy)
-        writer.WriteValue(QStringLiteral("diffuse"), StripToCubeMap(diffuse.Get()));
-    else
-        writer.WriteJpegImage(QStringLiteral("sdiffuse"), diffuse.Get());
+    WriteEnvironmentCubeMap(writer, legacy, QStringLiteral("diffuse"), QStringLiteral("sdiffuse"), diffuse.Get());
     writer.WriteValue(QStringLiteral("diffuseHash"), diffuseHash);
     writer.WriteValue(QStringLiteral("yaw"), yaw);
     writer.WriteValue(QStringLiteral("pitch"), pitch);
@@ -231,15 +254,8 @@ void Environment::Read(DocumentReader& reader)
 {
     reader.ReadValue(QStringLiteral("meta"), metadata);
 
-    QImage strip;
-    if (reader.ReadEncodedImage(QStringLiteral("sbackground"), strip)) {
-        reader.ReadValue(QStringLiteral("backgroundhash"), backgroundhash);
-    } else {
-        QImage cross;
-        reader.ReadValue(QStringLiteral("background"), cross);
-        strip = CubeMapToStrip(cross);
-        backgroundhash = HashImage(strip);
-    }
+    const QImage strip = ReadEnvironmentCubeMap(reader, QStringLiteral("background"), QStringLiteral("sbackground"),
+                                                QStringLiteral("backgroundhash"), backgroundhash);
     floatBackgroundHash = backgroundhash;
     background.Store(strip);
 
@@ -257,16 +273,8 @@ void Environment::Read(DocumentReader& reader)
     for (int i = 0; i < levels.size(); ++i)
         specular[i].Store(levels[i]);
 
-    strip = QImage();
-    if (reader.ReadEncodedImage(QStringLiteral("sdiffuse"), strip)) {
-        reader.ReadValue(QStringLiteral("diffuseHash"), diffuseHash);
-    } else {
-        QImage cross;
-        reader.ReadValue(QStringLiteral("diffuse"), cross);
-        strip = CubeMapToStrip(cross);
-        diffuseHash = HashImage(strip);
-    }
-    diffuse.Store(strip);
+    diffuse.Store(ReadEnvironmentCubeMap(reader, QStringLiteral("diffuse"), QStringLiteral("sdiffuse"),
+                                         QStringLiteral("diffuseHash"), diffuseHash));
 
     reader.ReadValue(QStringLiteral("rotation"), yaw);
     reader.ReadValue(QStringLiteral("yaw"), yaw);
