@@ -3,6 +3,7 @@
 // upkeep.
 
 #include "model/Model.h"
+#include "model/NodeWalk.h"
 
 #include "geometry/Intersection.h"
 #include "geometry/VectorHelpers.h"
@@ -140,94 +141,96 @@ MeshTopology& Model::UpdateShrinkMembrane(const Label& label, const Overrides& n
 void Model::ProjectedExtent(int nodeIndex, const QMatrix4x4& parentMatrix, const QVector3D& axis,
                             const QVector<int>& selectedNodeIds, float& min, float& max) const
 {
-    if (nodeIndex < 0 || nodeIndex >= nodes.size())
-        return;
-    const Node& node = nodes[nodeIndex];
-    const QMatrix4x4 world = parentMatrix * node.transformation;
-    if (!node.deleted && selectedNodeIds.contains(node.Id())) {
-        for (quint32 meshIndex : node.meshes) {
-            if (meshIndex >= quint32(meshes.size()) || meshes[meshIndex].primitiveTypes != 4)
-                continue;
-            for (const QVector3D& vertex : meshes[meshIndex].vertices) {
-                const float d = QVector3D::dotProduct(world.map(vertex), axis);
-                if (d < min)
-                    min = d;
-                if (d > max)
-                    max = d;
+    NodeWalk walk(nodes, nodeIndex, parentMatrix);
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
+        const Node& node = nodes[visit.node];
+        const QMatrix4x4 world = visit.parent * node.transformation;
+        walk.PushChildren(node.children, world);
+        if (!node.deleted && selectedNodeIds.contains(node.Id())) {
+            for (quint32 meshIndex : node.meshes) {
+                if (meshIndex >= quint32(meshes.size()) || meshes[meshIndex].primitiveTypes != 4)
+                    continue;
+                for (const QVector3D& vertex : meshes[meshIndex].vertices) {
+                    const float d = QVector3D::dotProduct(world.map(vertex), axis);
+                    if (d < min)
+                        min = d;
+                    if (d > max)
+                        max = d;
+                }
             }
         }
     }
-    for (quint32 child : node.children)
-        ProjectedExtent(int(child), world, axis, selectedNodeIds, min, max);
 }
 
 void Model::ThickSegmentHits(float radius, float interpolation, int nodeIndex, const QVector3D& from,
                              const QVector3D& to, const QMatrix4x4& parentMatrix, int sides,
                              QList<SegmentHit*>& hits) const
 {
-    if (nodeIndex < 0 || nodeIndex >= nodes.size())
-        return;
-    const Node& node = nodes[nodeIndex];
-    const QMatrix4x4 world = parentMatrix * node.transformation;
-    if (!node.deleted && !node.meshes.isEmpty()) {
-        const QMatrix4x4 inverse = world.inverted();
-        const QVector3D p = inverse.map(from);
-        const QVector3D q = inverse.map(to);
-        const AABoundingBox sweep(QVector3D(-radius, -radius, -radius), QVector3D(radius, radius, radius));
-        QVector<int> candidates;
-        for (quint32 meshIndex : node.meshes) {
-            if (meshIndex >= quint32(meshes.size()) || meshIndex >= quint32(meshTrees.size()))
-                continue;
-            const Mesh& mesh = meshes[meshIndex];
-            if (!meshTrees[meshIndex].BoxCast(p, q, sweep, candidates))
-                continue;
-            float best = 1.1f;
-            QVector3D bestPoint;
-            QVector3D bestNormal;
-            int bestSide = 0;
-            for (int face : candidates) {
-                if (mesh.faces.FaceVertexCount(face) != 3)
+    NodeWalk walk(nodes, nodeIndex, parentMatrix);
+    NodeWalk::Visit visit;
+    while (walk.Next(visit)) {
+        const Node& node = nodes[visit.node];
+        const QMatrix4x4 world = visit.parent * node.transformation;
+        walk.PushChildren(node.children, world);
+        if (!node.deleted && !node.meshes.isEmpty()) {
+            const QMatrix4x4 inverse = world.inverted();
+            const QVector3D p = inverse.map(from);
+            const QVector3D q = inverse.map(to);
+            const AABoundingBox sweep(QVector3D(-radius, -radius, -radius), QVector3D(radius, radius, radius));
+            QVector<int> candidates;
+            for (quint32 meshIndex : node.meshes) {
+                if (meshIndex >= quint32(meshes.size()) || meshIndex >= quint32(meshTrees.size()))
                     continue;
-                const uint* indices = mesh.faces.Face(face);
-                if (indices[0] >= uint(mesh.vertices.size()) || indices[1] >= uint(mesh.vertices.size())
-                    || indices[2] >= uint(mesh.vertices.size()))
+                const Mesh& mesh = meshes[meshIndex];
+                if (!meshTrees[meshIndex].BoxCast(p, q, sweep, candidates))
                     continue;
-                const QVector3D a = BlendedPosition(mesh, int(meshIndex), int(indices[0]), interpolation);
-                const QVector3D b = BlendedPosition(mesh, int(meshIndex), int(indices[1]), interpolation);
-                const QVector3D c = BlendedPosition(mesh, int(meshIndex), int(indices[2]), interpolation);
-                QVector3D contact;
-                float t = 0.0f;
-                bool embedded = false;
-                bool touched = false;
-                // The sweep against one winding of the face; a nearer touch that is not embedded is the best.
-                const auto sweepFace = [&](const QVector3D& x, const QVector3D& y, const QVector3D& z, int side) {
-                    touched = IntersectMovingSphereTriangle(p, q, x, y, z, radius, contact, t, embedded);
-                    if (touched && !embedded && t < best) {
-                        best = t;
-                        bestPoint = contact;
-                        bestNormal = TriangleNormal(x, y, z);
-                        bestSide = side;
-                    }
-                };
-                if (sides & 1)
-                    sweepFace(a, b, c, 1);
-                if ((!(sides & 1) || !touched) && (sides & 2))
-                    sweepFace(c, b, a, 2);
+                float best = 1.1f;
+                QVector3D bestPoint;
+                QVector3D bestNormal;
+                int bestSide = 0;
+                for (int face : candidates) {
+                    if (mesh.faces.FaceVertexCount(face) != 3)
+                        continue;
+                    const uint* indices = mesh.faces.Face(face);
+                    if (indices[0] >= uint(mesh.vertices.size()) || indices[1] >= uint(mesh.vertices.size())
+                        || indices[2] >= uint(mesh.vertices.size()))
+                        continue;
+                    const QVector3D a = BlendedPosition(mesh, int(meshIndex), int(indices[0]), interpolation);
+                    const QVector3D b = BlendedPosition(mesh, int(meshIndex), int(indices[1]), interpolation);
+                    const QVector3D c = BlendedPosition(mesh, int(meshIndex), int(indices[2]), interpolation);
+                    QVector3D contact;
+                    float t = 0.0f;
+                    bool embedded = false;
+                    bool touched = false;
+                    // The sweep against one winding of the face; a nearer touch that is not embedded is the best.
+                    const auto sweepFace = [&](const QVector3D& x, const QVector3D& y, const QVector3D& z, int side) {
+                        touched = IntersectMovingSphereTriangle(p, q, x, y, z, radius, contact, t, embedded);
+                        if (touched && !embedded && t < best) {
+                            best = t;
+                            bestPoint = contact;
+                            bestNormal = TriangleNormal(x, y, z);
+                            bestSide = side;
+                        }
+                    };
+                    if (sides & 1)
+                        sweepFace(a, b, c, 1);
+                    if ((!(sides & 1) || !touched) && (sides & 2))
+                        sweepFace(c, b, a, 2);
+                }
+                if (bestSide == 0)
+                    continue;
+                auto* record = new SegmentHit;
+                record->nodeId = node.Id();
+                record->meshId = mesh.Id();
+                record->faceIndex = -1;
+                record->point = world.map(bestPoint);
+                record->normal = QMatrix4x4(world.normalMatrix()).mapVector(bestNormal).normalized();
+                record->side = bestSide;
+                hits.append(record);
             }
-            if (bestSide == 0)
-                continue;
-            auto* record = new SegmentHit;
-            record->nodeId = node.Id();
-            record->meshId = mesh.Id();
-            record->faceIndex = -1;
-            record->point = world.map(bestPoint);
-            record->normal = QMatrix4x4(world.normalMatrix()).mapVector(bestNormal).normalized();
-            record->side = bestSide;
-            hits.append(record);
         }
     }
-    for (quint32 child : node.children)
-        ThickSegmentHits(radius, interpolation, int(child), from, to, world, sides, hits);
 }
 
 int Model::CreateShrinkNode(const QVector<int>& selectedNodeIds)
