@@ -116,6 +116,9 @@ void Model::ComputeTangents(int nodeIndex, int uvChannel)
             for (uint v : {i0, i1, i2}) {
                 if (visited[v])
                     continue;
+                // Each component x loses n_x^2 * x (component-wise), deliberately not the
+                // projection onto the normal: stored frames and shading depend on this rule, and
+                // the label meshes use the same one.
                 const QVector3D n = mesh.normals[v];
                 const QVector3D nn = n * n;
                 mesh.tangents[v] = (t - nn * t).normalized();
