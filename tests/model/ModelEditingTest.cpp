@@ -252,4 +252,36 @@ TEST(ModelEditingTest, SetMeshMaterialReusesEqualMaterialsAndCompacts)
     EXPECT_EQ(model.materials.size(), 2);
 }
 
+TEST(ModelEditingTest, SetMeshMaterialKeepsADeletedMaterialWhileAMeshUsesIt)
+{
+    // Deleted materials as the first and as the last entry, each still on a mesh: every mesh keeps
+    // its own material and an index inside the list; an unused deleted one goes.
+    for (const int deletedIndex : {0, 1}) {
+        Model model = CubesModel(3);
+        Material red;
+        red.SetName("red");
+        Material blue;
+        blue.SetName("blue");
+        Material unused;
+        unused.SetName("unused");
+        unused.deleted = true;
+        model.materials = {red, blue, unused};
+        model.materials[deletedIndex].deleted = true;
+        model.meshes[1].materialIndex = 0;
+        model.meshes[2].materialIndex = 1;
+        const QString onMesh1 = model.materials[0].Name();
+        const QString onMesh2 = model.materials[1].Name();
+
+        Material green;
+        green.SetName("green");
+        model.SetMeshMaterial(0, green);
+        for (int m = 0; m < model.meshes.size(); ++m)
+            ASSERT_LT(model.meshes[m].materialIndex, quint32(model.materials.size())) << deletedIndex << " " << m;
+        EXPECT_EQ(model.materials[int(model.meshes[0].materialIndex)].Name(), "green") << deletedIndex;
+        EXPECT_EQ(model.materials[int(model.meshes[1].materialIndex)].Name(), onMesh1) << deletedIndex;
+        EXPECT_EQ(model.materials[int(model.meshes[2].materialIndex)].Name(), onMesh2) << deletedIndex;
+        EXPECT_EQ(model.materials.size(), 3) << deletedIndex;
+    }
+}
+
 } // namespace

@@ -338,12 +338,14 @@ void Model::SetMeshMaterial(int meshIndex, const Material& material)
     }
     target.materialIndex = quint32(equal);
 
-    // Unused and deleted materials make way for the last one; the moved one is checked again.
+    // Unused materials make way for the last one; the moved one is checked again. A material marked
+    // deleted goes only once no mesh uses it: removing it while used would leave its meshes on the
+    // material moved into its place, or past the end of the list when it was the last one.
     for (int m = 0; m < materials.size();) {
         bool used = false;
         for (const Mesh& mesh : meshes)
             used = used || mesh.materialIndex == quint32(m);
-        if (used && !materials[m].deleted) {
+        if (used) {
             ++m;
             continue;
         }
