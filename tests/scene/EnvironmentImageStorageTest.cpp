@@ -10,6 +10,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using ka::FloatImage;
@@ -64,6 +68,36 @@ TEST(CachedJPGDataTest, FailedJpegWriteIsReported)
     copy = CachedJPGData();
     EXPECT_THROW(cache.Set(FilledCacheImage(70000, 1, Qt::red)), ka::Exception);
     EXPECT_TRUE(cache.Get().isNull());
+}
+
+// A project save reads an environment's caches on a pool thread while the view paints from its
+// own copy: copies sharing one file, read and detached on several threads at once, all get the
+// whole image.
+TEST(CachedJPGDataTest, SharedCopiesReadOnSeveralThreadsAtOnce)
+{
+    CachedJPGData cache;
+    cache.Set(FaceColouredStrip(64));
+    const QImage expected = cache.Get();
+    ASSERT_FALSE(expected.isNull());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([copy = cache, &expected, &wrong, t]() mutable {
+            for (int i = 0; i < 25; ++i) {
+                if (copy.Get() != expected)
+                    ++wrong;
+                if (t == 0 && i % 5 == 0) {
+                    CachedJPGData own = copy;
+                    own.Detach();
+                    if (own.Get() != expected)
+                        ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(CachedJPGDataTest, CopiesShareUntilOneStores)

@@ -7,6 +7,8 @@
 #include <QDataStream>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -14,6 +16,9 @@
 struct CachedJPGData::Block
 {
     QAtomicInt ref{1};
+    // Copies of an environment share the file and its read position: a project save on a pool
+    // thread reads the caches while the view paints from them, so every use of the file locks.
+    QMutex mutex;
     QTemporaryFile file;
 };
 
@@ -68,6 +73,7 @@ bool CachedJPGData::IsShared() const
 
 void CachedJPGData::Set(const QImage& image)
 {
+    QMutexLocker lock(&m_block->mutex);
     QTemporaryFile& file = m_block->file;
     if (!file.isOpen() && !file.open())
         throw CacheError("*** Zuno Unable to open CachedJPGData::Set");
@@ -90,6 +96,7 @@ void CachedJPGData::Set(const QImage& image)
 
 QImage CachedJPGData::Get() const
 {
+    QMutexLocker lock(&m_block->mutex);
     QTemporaryFile& file = m_block->file;
     if (!file.isOpen() || !file.seek(0))
         return QImage();
@@ -116,6 +123,7 @@ void CachedJPGData::Detach()
     QTemporaryFile& source = m_block->file;
     // The whole file, wherever an earlier Get left its position.
     bool complete = true;
+    QMutexLocker lock(&m_block->mutex);
     if (source.isOpen()) {
         const qint64 size = source.size();
         complete = source.seek(0);
@@ -127,6 +135,7 @@ void CachedJPGData::Detach()
         }
         complete = complete && copy->file.flush();
     }
+    lock.unlock();
     if (!complete) {
         delete copy;
         throw CacheError("*** Zuno Unable to copy CachedJPGData");

@@ -10,7 +10,8 @@ class QTemporaryFile;
 /// environment copies cheaply: copies share one file (atomic reference count) and a handle that
 /// is shared is detached before a new image is stored into it. The file holds an int32 flag (1: a
 /// JPEG file follows; 0: the null image). No file exists before the first Set; it is removed when
-/// the last handle goes. One block is used by one thread at a time.
+/// the last handle goes. Handles sharing a file may be used from different threads: each read or
+/// store of the file holds the file's lock.
 class CachedJPGData
 {
 public:
