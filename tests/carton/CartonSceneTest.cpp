@@ -8,8 +8,10 @@
 #include "CartonViewFixture.h"
 
 #include <QPainterPath>
+#include <QDir>
 #include <QSignalSpy>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,7 @@ using ka::CartonError;
 using ka::CartonFace;
 using ka::CartonPoint;
 using ka::CartonScene;
+using ka::testing::PixelBox;
 
 class CartonSceneTest : public ka::testing::CartonViewFixture
 {
@@ -452,6 +455,63 @@ TEST_F(CartonSceneTest, SelectionCommands)
     scene->SelectAll();
     EXPECT_EQ(Selected(), (QVector<bool>{true, true, true, true, true}));
     EXPECT_EQ(changed.count(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// A small die-line as the editor shows it, saved for a look at build/<preset>/screenshots.
+TEST_F(CartonSceneTest, DieLineWithFacesHandlesAndAMarker)
+{
+    scene->SetMode(CartonScene::MovePoints);
+    const QRectF panels[] = {{-180, -60, 80, 120}, {-100, -60, 100, 120}, {0, -60, 80, 120}, {80, -60, 90, 120}};
+    for (const QRectF& r : panels) {
+        CartonFace* f = AddFace(r);
+        f->front = r.left() == -100;
+    }
+    AddFace(QRectF(-100, -130, 100, 70));
+    scene->Faces()[2]->setSelected(true);
+    // Cut outline, folds between the panels, a linked fold, a bridge.
+    const QPointF outline[] = {{-180, -60}, {-100, -60}, {-100, -130}, {0, -130}, {0, -60}, {170, -60},
+                               {170, 60},   {-180, 60},  {-180, -60}};
+    for (int i = 0; i + 1 < int(std::size(outline)); ++i)
+        AddEdge(QLineF(outline[i], outline[i + 1]), CartonEdge::EdgeCut);
+    AddEdge(QLineF(-100, -60, -100, 60), CartonEdge::EdgeFold);
+    AddEdge(QLineF(0, -60, 0, 60), CartonEdge::EdgeCrushFold);
+    AddEdge(QLineF(80, -60, 80, 60), CartonEdge::EdgeFold)->linkFold = true;
+    AddEdge(QLineF(-100, -60, 0, -60), CartonEdge::EdgeBridge);
+    AddEdge(QLineF(120, -20, 150, 20), CartonEdge::EdgeCut)->showDebug = true;
+    for (const auto& e : edges)
+        e->setZValue(20); // above the faces, as the editor shows its lines
+    AddPoints({{-100, -60}, {0, -60}, {0, 60}});
+    Drag(QPointF(-10, -70), QPointF(10, 70)); // selects the two handles on the crush fold
+
+    ka::LayoutSegment loose{QLineF(120, -20, 150, 20), 1, ka::LayoutSegment::KindCut, false, true, 0};
+    ka::LayoutVertex end{QPointF(150, 20), 1, {&loose}, false, false};
+    auto marker = std::make_unique<CartonError>(1, 2, 1, &loose, &end);
+    scene->ShowErrors({marker.get()});
+    // A real hover shows the bubble at the next paint.
+    Hover(QPointF(135, 0));
+    EXPECT_TRUE(marker->hovered);
+
+    const QImage image = Grab();
+    const QString folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + QStringLiteral("/carton_scene.png")));
+    auto at = [&](const QPointF& p) { return QColor(image.pixel(Pixel(p))); };
+    EXPECT_EQ(at(QPointF(-170, 0)), QColor(235, 255, 235));
+    EXPECT_EQ(at(QPointF(10, -40)), QColor(255, 235, 235)); // the selected face
+    EXPECT_EQ(at(QPointF(170, 0)).green(), 255);          // cut lines are green
+    EXPECT_EQ(at(QPointF(-100, -30)), QColor(255, 0, 255)); // a fold
+    EXPECT_EQ(at(QPointF(0, -30)), QColor(0, 0, 255));     // a crush fold
+    EXPECT_EQ(at(QPointF(80, -30)), QColor(255, 177, 140)); // a linked fold
+    const QRect bubble = PixelBox(image, [](const QColor& c) { return c == QColor(255, 255, 191); });
+    EXPECT_NEAR(bubble.width(), 198, 3);
+
+    Hover(QPointF(-150, 100));
+    EXPECT_FALSE(marker->hovered);
+    scene->HideErrors();
 }
 
 } // namespace

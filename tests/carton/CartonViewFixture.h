@@ -61,16 +61,19 @@ protected:
         return p;
     }
 
-    void Mouse(QEvent::Type type, const QPointF& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    void Mouse(QEvent::Type type, const QPointF& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               bool buttonHeld = true)
     {
         const QPoint p = Pixel(at);
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || !buttonHeld ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, p, view->viewport()->mapToGlobal(p), button, held, modifiers);
         QApplication::sendEvent(view->viewport(), &event);
     }
     void Press(const QPointF& at, Qt::KeyboardModifiers m = Qt::NoModifier) { Mouse(QEvent::MouseButtonPress, at, m); }
     void Move(const QPointF& at) { Mouse(QEvent::MouseMove, at); }
+    /// A move with no button held, as the mouse passes over items.
+    void Hover(const QPointF& at) { Mouse(QEvent::MouseMove, at, Qt::NoModifier, false); }
     void Release(const QPointF& at, Qt::KeyboardModifiers m = Qt::NoModifier) { Mouse(QEvent::MouseButtonRelease, at, m); }
     void Click(const QPointF& at, Qt::KeyboardModifiers m = Qt::NoModifier)
     {

@@ -187,6 +187,9 @@ TEST_F(DielineOutlineDxf, NormalisedLeftToRightAboveTheAxis)
     EXPECT_FALSE(noRed.Loaded());
     EXPECT_FALSE(noRed.LoadError().isEmpty());
     EXPECT_TRUE(noRed.secondLine.isEmpty());
+    const DielineOutline tooMany = Read("too_many.dxf");
+    EXPECT_FALSE(tooMany.Loaded());
+    EXPECT_TRUE(tooMany.LoadError().contains(QStringLiteral("too many"))) << tooMany.LoadError().toStdString();
     const DielineOutline missing = Read("missing.dxf");
     EXPECT_FALSE(missing.Loaded());
     EXPECT_FALSE(missing.LoadError().isEmpty());

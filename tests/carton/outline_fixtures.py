@@ -45,3 +45,10 @@ drawing('apart.dxf', [(RED, outline), (BLUE, square), (MAGENTA, [(20, 40), (30, 
 # One colour only (not red), and several colours without red.
 drawing('blue_only.dxf', [(BLUE, outline)])
 drawing('no_red.dxf', [(BLUE, outline), (GREEN, [(-10, 35), (110, 35)])])
+
+# More separate pieces than any outline has.
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+for i in range(20001):
+    msp.add_line((i, 0), (i + 0.5, 1), dxfattribs={'color': RED})
+doc.saveas(f'{folder}/too_many.dxf')

@@ -19,6 +19,8 @@ namespace ka {
 
 namespace {
 
+constexpr int kMaxOutlinePieces = 20000;
+
 QString OutlineText(const char* text)
 {
     return QCoreApplication::translate("ka::DielineOutline", text);
@@ -184,6 +186,12 @@ void DielineOutline::ReadDxfOutline(const QString& path)
     }
     if (items.isEmpty())
         return;
+    // Joining compares every piece with every other: a seam outline has a few hundred pieces, and
+    // a drawing with very many is no outline but would stall the program for minutes.
+    if (items.size() > kMaxOutlinePieces) {
+        m_loadError = OutlineText("The drawing %1 has too many lines for an outline").arg(path);
+        return;
+    }
 
     QVector<SegmentGroup> groups = JoinSegments(items, 0.01f);
     groups.erase(std::remove_if(groups.begin(), groups.end(),
@@ -429,6 +437,7 @@ QVector<QVector2D> DielineOutline::PlaceOutline(const QVector<QVector2D>& list, 
     }
     const QVector2D by = anchor - placed.first();
     OutlineMove(placed, by);
+    placed.first() = anchor; // exactly, whatever the rounding of the move
     if (offset)
         *offset = by;
     return placed;
