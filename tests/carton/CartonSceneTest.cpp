@@ -389,6 +389,15 @@ TEST_F(CartonSceneTest, ZoomModes)
     EXPECT_EQ(zoom.count(), 2);
     EXPECT_EQ(zoom[0][0].toPointF(), QPointF(5, 5));
     EXPECT_EQ(area.count(), 2);
+
+    // Panning hands the drag to the view while the button is down.
+    scene->SetMode(CartonScene::Pan);
+    Press(QPointF(0, 0));
+    EXPECT_EQ(view->dragMode(), QGraphicsView::ScrollHandDrag);
+    Release(QPointF(0, 0));
+    EXPECT_EQ(view->dragMode(), QGraphicsView::NoDrag);
+    EXPECT_EQ(view->viewport()->cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(zoom.count(), 2);
 }
 
 TEST_F(CartonSceneTest, ErrorMarkersAreLaidOutOverWhatTheyAreAbout)
