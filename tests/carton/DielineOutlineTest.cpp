@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -88,6 +89,9 @@ TEST(DielineOutlinePointFile, RepeatsDamageAndMissingFiles)
         // A count far beyond the file must be refused before anything is allocated for it.
         {"huge count", WritePointFile(QStringLiteral("huge.crv"), PointListBytes(0xFFFFFFFFu, {{0, 0}}))},
         {"count without points", WritePointFile(QStringLiteral("count.crv"), PointListBytes(3, {}))},
+        {"not a number", WritePointFile(QStringLiteral("nan.crv"),
+                                        PointListBytes(2, {{0, 0}, {std::numeric_limits<double>::quiet_NaN(), 1}}))},
+        {"beyond single precision", WritePointFile(QStringLiteral("big.crv"), PointListBytes(2, {{0, 0}, {1e300, 1}}))},
         {"empty file", WritePointFile(QStringLiteral("empty.crv"), QByteArray())},
         {"no points", WritePointFile(QStringLiteral("zero.crv"), PointListBytes(0, {}))},
     };

@@ -156,7 +156,9 @@ void DielineOutline::ReadPointFile(const QString& path)
     for (quint32 i = 0; i < count; ++i) {
         double x = 0.0, y = 0.0;
         in >> x >> y;
-        if (in.status() != QDataStream::Ok) {
+        // Points beyond single precision would turn every placement into infinities.
+        const bool finite = std::isfinite(float(x)) && std::isfinite(float(y));
+        if (in.status() != QDataStream::Ok || !finite) {
             m_loadError = OutlineText("The outline file %1 is damaged").arg(path);
             return;
         }
