@@ -164,7 +164,7 @@ void DocumentReader::CheckStream(QDataStream& stream)
 
 void DocumentReader::ThrowCorrupt() const
 {
-    throw Exception(archive::Tr("Read corrupt data"), 1);
+    throw archive::CorruptData();
 }
 
 void DocumentReader::ThrowPastEnd() const

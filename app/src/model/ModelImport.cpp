@@ -1,11 +1,11 @@
 // Import of 3D files through the assimp library into the model's own records.
 
+#include "model/ArchiveFormat.h"
 #include "model/Exception.h"
 #include "model/ImportLog.h"
 #include "model/Model.h"
 #include "raytrace/AssimpFileIO.h"
 
-#include <QCoreApplication>
 
 #include <assimp/cimport.h>
 #include <assimp/postprocess.h>
@@ -174,7 +174,7 @@ Model::Model(const QString& path, bool minimal) : Model()
 
     std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(ImportScene(path.toUtf8(), minimal));
     if (!scene)
-        throw Exception(QCoreApplication::translate("Application", "Unable to import 3D file %1").arg(path), 0);
+        throw Exception(archive::Tr("Unable to import 3D file %1").arg(path), 0);
     ConvertImportedScene(scene.get());
 }
 
