@@ -79,8 +79,11 @@ void CachedJPGData::Set(const QImage& image)
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, QByteArrayLiteral("jpg"));
-        if (!writer.write(image) || jpeg.isEmpty())
+        if (!writer.write(image) || jpeg.isEmpty()) {
+            // As a failed write to the file: the cache no longer holds the image it held.
+            WriteFile(QByteArray());
             throw CacheError("*** Zuno Unable to write CachedJPGData::Set");
+        }
     }
     WriteFile(jpeg);
 }
