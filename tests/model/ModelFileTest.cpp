@@ -24,7 +24,8 @@ Model TwoCubeModel()
     model.metadata.shelfNodeIndex = 1;
     const int root = AppendNode(model, QStringLiteral("root"), -1, {0});
     AppendNode(model, QStringLiteral("child"), root, {1});
-    model.flags |= Model::TreesOutOfDate;
+    // As a model in use is saved: its trees up to date, so the stored flags do not ask for new ones.
+    model.RebuildMeshTrees();
     return model;
 }
 
