@@ -30,6 +30,11 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("ZUNO_TEST_GL_VERSION"));
+        // The program's own leak suppressions (the last one given wins): D-Bus keeps a buffer until
+        // the process ends, and a leak check of the program must not count it.
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           environment.value(QStringLiteral("LSAN_OPTIONS"))
+                               + QStringLiteral(":suppressions=" ZUNO_TEST_SOURCE_DIR "/tests/shell/program_lsan.supp"));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
