@@ -115,6 +115,20 @@ TEST_F(ProgramTest, StartsToTheMainWindowAndQuitsCleanly)
     EXPECT_GT(main.geometry.width(), 200);
     EXPECT_GT(main.geometry.height(), 100);
 
+    // Closed as a user would, once start-up is over: the splash has gone and the main window is the
+    // program's only window.
+    QElapsedTimer clock;
+    clock.start();
+    bool alone = false;
+    while (!alone && clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
+        alone = true;
+        for (const XTopWindow& window : ka::testing::XTopWindows())
+            if (window.viewable && window.pid == program.processId() && window.id != main.id)
+                alone = false;
+        if (!alone)
+            program.waitForFinished(100);
+    }
+    ASSERT_TRUE(alone) << "the splash stays";
     ka::testing::XCloseWindow(main.id);
     ASSERT_TRUE(program.waitForFinished(30000)) << "still running after its main window was closed";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
