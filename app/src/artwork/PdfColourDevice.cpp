@@ -357,6 +357,22 @@ void ColourEndLayer(fz_context* ctx, fz_device* dev)
 
 } // namespace
 
+void PdfColourToRgb(fz_context* ctx, fz_colorspace* cs, const float* colour, float rgb[3])
+{
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    if (!cs || !colour)
+        return;
+    if (IsCmykBased(ctx, cs)) {
+        float cmyk[FZ_MAX_COLORS] = {};
+        fz_convert_color(ctx, cs, colour, fz_device_cmyk(ctx), cmyk, nullptr, fz_default_color_params);
+        PdfCmykToRgb(cmyk, rgb);
+        return;
+    }
+    float out[FZ_MAX_COLORS] = {};
+    fz_convert_color(ctx, cs, colour, fz_device_rgb(ctx), out, nullptr, fz_default_color_params);
+    std::memcpy(rgb, out, 3 * sizeof(float));
+}
+
 fz_device* NewPdfColourDevice(fz_context* ctx, fz_device* target, bool convertCmyk, bool keepOverprint, fz_irect area)
 {
     PdfColourDeviceData* d = fz_new_derived_device(ctx, PdfColourDeviceData);

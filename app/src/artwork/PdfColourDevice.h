@@ -8,6 +8,9 @@
 
 namespace ka {
 
+/// RGB (0..1) of a colour: CMYK-based spaces through the colour profile, others by the library.
+void PdfColourToRgb(fz_context* ctx, fz_colorspace* cs, const float* colour, float rgb[3]);
+
 /// area: the pixels the target draws (shadings are rasterised within it).
 fz_device* NewPdfColourDevice(fz_context* ctx, fz_device* target, bool convertCmyk, bool keepOverprint, fz_irect area);
 

@@ -265,15 +265,21 @@ QVector<PdfDocument::Layer> PdfDocument::GetLayers() const
     return layers;
 }
 
+int PdfLayerGroup(PdfEngine& engine, int layerIndex)
+{
+    const std::vector<PdfOrderEntry> entries = PdfOrder(engine);
+    return layerIndex < 0 || size_t(layerIndex) >= entries.size() ? -1 : entries[size_t(layerIndex)].group;
+}
+
 bool PdfDocument::SetLayerState(int layerIndex, bool on)
 {
-    const std::vector<PdfOrderEntry> entries = PdfOrder(*m_engine);
-    if (layerIndex < 0 || size_t(layerIndex) >= entries.size() || entries[size_t(layerIndex)].group < 0)
+    const int group = PdfLayerGroup(*m_engine, layerIndex);
+    if (group < 0)
         return false;
     fz_context* ctx = m_engine->ctx;
     fz_try(ctx)
     {
-        pdf_enable_layer(ctx, m_engine->doc, entries[size_t(layerIndex)].group, on ? 1 : 0);
+        pdf_enable_layer(ctx, m_engine->doc, group, on ? 1 : 0);
     }
     fz_catch(ctx)
     {

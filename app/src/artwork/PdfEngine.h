@@ -31,6 +31,10 @@ struct PdfEngine
 /// Throws ka::PdfException "<what>: <the library's message>". Call it inside fz_catch only.
 [[noreturn]] void ThrowPdfError(fz_context* ctx, const QString& what);
 
+/// The position in the document's group list of the layer at layerIndex of
+/// ka::PdfDocument::GetLayers, or -1 when that entry is no layer.
+int PdfLayerGroup(PdfEngine& engine, int layerIndex);
+
 /// Translated text of the PDF layer.
 QString PdfText(const char* text);
 

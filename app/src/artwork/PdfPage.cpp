@@ -2,6 +2,7 @@
 
 #include "artwork/PdfColour.h"
 #include "artwork/PdfColourDevice.h"
+#include "artwork/PdfContentWalker.h"
 #include "artwork/PdfDocument.h"
 #include "artwork/PdfEngine.h"
 #include "artwork/PdfException.h"
@@ -547,6 +548,155 @@ RasterBuffer PdfPage::RenderSeparation(const QString& colorant, const QRectF& ar
     if (mirror)
         mask.MirrorHorizontally();
     return mask;
+}
+
+namespace {
+
+int RgbByte(float v)
+{
+    return qBound(0, int(v * 255.0), 255);
+}
+
+QColor RgbColour(const float rgb[3])
+{
+    return QColor(RgbByte(rgb[0]), RgbByte(rgb[1]), RgbByte(rgb[2]));
+}
+
+struct SpotListing
+{
+    QVector<PdfPage::SpotColour> spots;
+};
+
+void ListSpot(void* user, const char* name, const float rgb[3])
+{
+    auto* listing = static_cast<SpotListing*>(user);
+    const QString colorant = QString::fromUtf8(name);
+    for (const PdfPage::SpotColour& spot : listing->spots) {
+        if (spot.name == colorant)
+            return;
+    }
+    listing->spots.append({colorant, RgbColour(rgb)});
+}
+
+struct PathListing
+{
+    PdfPage::Box crop;
+    QVector<PdfPage::ColouredPath> paths;
+};
+
+// A rectangle whose end points span the crop box (every signed difference below 0.1 point).
+bool TracesCropBox(const float* s, int count, const PdfPage::Box& crop)
+{
+    float minX = s[0], minY = s[1], maxX = s[0], maxY = s[1];
+    for (int i = 0; i < count * 2; ++i) {
+        minX = qMin(minX, s[2 * i]);
+        maxX = qMax(maxX, s[2 * i]);
+        minY = qMin(minY, s[2 * i + 1]);
+        maxY = qMax(maxY, s[2 * i + 1]);
+    }
+    return minX - crop.x < 0.1 && minY - crop.y < 0.1 && (maxX - minX) - crop.width < 0.1 &&
+           (maxY - minY) - crop.height < 0.1;
+}
+
+void ListPath(void* user, const float* segments, int count, int rectangle, const float strokeRgb[3])
+{
+    auto* listing = static_cast<PathListing*>(user);
+    if (rectangle && count == 4 && TracesCropBox(segments, count, listing->crop))
+        return;
+    // Points to millimetres with 25.4 in single precision, as the die-line readers expect.
+    const double mm = double(25.4f) / 72.0;
+    const double top = listing->crop.y + listing->crop.height;
+    PdfPage::ColouredPath path;
+    path.colour = RgbColour(strokeRgb);
+    path.lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const float* p = segments + size_t(i) * 4;
+        path.lines.append(QLineF((p[0] - listing->crop.x) * mm, (top - p[1]) * mm, (p[2] - listing->crop.x) * mm,
+                                 (top - p[3]) * mm));
+    }
+    listing->paths.append(path);
+}
+
+} // namespace
+
+QVector<PdfPage::SpotColour> PdfPage::GetSpotColours() const
+{
+    PdfEngine& e = m_document->Engine();
+    SpotListing listing;
+    PdfWalkSink sink;
+    sink.user = &listing;
+    sink.colorant = ListSpot;
+    fz_try(e.ctx)
+    {
+        WalkPdfContent(e.ctx, e.doc, LibraryPage(m_page), nullptr, sink);
+    }
+    fz_catch(e.ctx)
+    {
+        ThrowPdfError(e.ctx, PdfText("Unable to read the spot colours of the PDF page"));
+    }
+    return listing.spots;
+}
+
+QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPage>& page, const QVector<int>& layerIndices)
+{
+    if (!page)
+        return {};
+    PdfEngine& e = page->m_document->Engine();
+    PathListing listing;
+    listing.crop = page->GetBox(CropBox);
+    PdfWalkSink sink;
+    sink.user = &listing;
+    sink.path = ListPath;
+
+    // The chosen layers on, all others off, for this walk only.
+    std::vector<int> saved;
+    std::vector<int> chosen;
+    const char* usage = nullptr;
+    int groups = 0;
+    fz_try(e.ctx)
+    {
+        groups = pdf_count_layers(e.ctx, e.doc);
+    }
+    fz_catch(e.ctx)
+    {
+        ThrowPdfError(e.ctx, PdfText("Unable to read the layers of the PDF document"));
+    }
+    if (!layerIndices.isEmpty() && groups > 0) {
+        usage = "View";
+        for (int index : layerIndices) {
+            const int group = PdfLayerGroup(e, index);
+            if (group >= 0)
+                chosen.push_back(group);
+        }
+        saved.resize(size_t(groups));
+    }
+    int* states = saved.data();
+    const int* on = chosen.data();
+    const int onCount = int(chosen.size());
+    fz_try(e.ctx)
+    {
+        if (usage) {
+            for (int i = 0; i < groups; ++i) {
+                states[i] = pdf_layer_is_enabled(e.ctx, e.doc, i);
+                pdf_enable_layer(e.ctx, e.doc, i, 0);
+            }
+            for (int i = 0; i < onCount; ++i)
+                pdf_enable_layer(e.ctx, e.doc, on[i], 1);
+        }
+        WalkPdfContent(e.ctx, e.doc, LibraryPage(page->m_page), usage, sink);
+    }
+    fz_always(e.ctx)
+    {
+        if (usage) {
+            for (int i = 0; i < groups; ++i)
+                pdf_enable_layer(e.ctx, e.doc, i, states[i]);
+        }
+    }
+    fz_catch(e.ctx)
+    {
+        ThrowPdfError(e.ctx, PdfText("Unable to read the paths of the PDF page"));
+    }
+    return listing.paths;
 }
 
 } // namespace ka

@@ -2,9 +2,12 @@
 
 #include "artwork/RasterBuffer.h"
 
+#include <QColor>
+#include <QLineF>
 #include <QRectF>
 #include <QSharedPointer>
 #include <QString>
+#include <QVector>
 
 class QImage;
 
@@ -34,6 +37,21 @@ public:
         /// the reversed box that `GetContentBounds` gives for a page without content.
         Box Intersected(const Box& other) const;
         QRectF ToRect() const { return QRectF(x, y, width, height); }
+    };
+
+    /// A spot ink of the page with the colour of its first use.
+    struct SpotColour
+    {
+        QString name;
+        QColor colour;
+    };
+
+    /// One path of the page as straight segments in millimetres, x from the crop box's left
+    /// edge to the right, y from its top edge down; colour is the stroke colour.
+    struct ColouredPath
+    {
+        QColor colour;
+        QVector<QLineF> lines;
     };
 
     /// Page boxes in the order callers pass them to `GetBox`.
@@ -66,6 +84,16 @@ public:
     /// both the ink's coverage (0 none to 255 full); (0, 255) everywhere when the page does not
     /// use the ink.
     RasterBuffer RenderSeparation(const QString& colorant, const QRectF& area, bool overprint, bool mirror, int dpi);
+
+    /// The spot inks (Separation colour spaces) that paths, text, images and shadings use, forms
+    /// and hidden layers included, in order of first use.
+    QVector<SpotColour> GetSpotColours() const;
+
+    /// The page's paths in content order, curves as 31 segments each, forms in place with their
+    /// matrix; a rectangle operator that traces the crop box (the page frame) is left out.
+    /// layerIndices (positions of ka::PdfDocument::GetLayers) picks the layers whose paths count;
+    /// empty: every path. The document's layer states are the same afterwards.
+    static QVector<ColouredPath> ExtractPaths(const QSharedPointer<PdfPage>& page, const QVector<int>& layerIndices);
 
     struct Render;
 
