@@ -3,12 +3,15 @@
 #include "artwork/PdfTestWriter.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTransform>
 #include <QXmlStreamReader>
 
 #include <lcms2.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +258,159 @@ TEST(PdfPaths, PointsAgreeWithMutoolTrace)
             EXPECT_NEAR(ours[k].y(), trace[i][k].y(), 1e-3) << i << " " << k;
         }
     }
+}
+
+} // namespace
+} // namespace ka::testing
+
+namespace ka::testing {
+namespace {
+
+struct RemovalPage
+{
+    QSharedPointer<PdfDocument> doc;
+    QSharedPointer<PdfPage> page;
+};
+
+RemovalPage RemovalFixture(const QByteArray& content)
+{
+    PdfTestWriter writer;
+    const int image = writer.AddStream(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        QByteArray("\xff\x00\x00", 3));
+    const int opaque = writer.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "1 0 0 rg 50 50 100 100 re f");
+    const int spotForm = writer.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /ColorSpace << "
+                                          "/G2 " + kGold + " >> >>",
+                                          "/G2 cs 1 scn 50 50 100 100 re f");
+    PdfTestPage page;
+    page.content = content;
+    page.resources = "<< /ColorSpace << /Gold " + kGold + " >> /ExtGState << /OP << /OP true /op true /OPM 1 >> "
+                     "/Mul << /BM /Multiply >> /Half << /ca 0.5 >> >> /XObject << /Im " + QByteArray::number(image) +
+                     " 0 R /Fm " + QByteArray::number(opaque) + " 0 R /Fm2 " + QByteArray::number(spotForm) + " 0 R >> >>";
+    const QByteArray pdf = PdfWithPages(writer, {page});
+    EXPECT_TRUE(QpdfAccepts(pdf));
+    RemovalPage r;
+    r.doc = PdfDocument::OpenFromMemory(pdf.constData(), pdf.size());
+    r.page = PdfPage::Get(r.doc, 1);
+    return r;
+}
+
+struct Rgba
+{
+    int r, g, b, a;
+    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+Rgba At(const RasterBuffer& raster, int x, int y)
+{
+    const uchar* p = raster.ConstData() + (qint64(y) * raster.Width() + x) * 4;
+    return {p[2], p[1], p[0], p[3]};
+}
+
+int MaxCoverage(const RasterBuffer& mask)
+{
+    int most = 0;
+    for (qint64 i = 0; i < mask.Size(); i += 2)
+        most = qMax(most, int(mask.ConstData()[i]));
+    return most;
+}
+
+const QByteArray kCyanBackground = "1 0 0 0 k 0 0 200 200 re f\n";
+
+TEST(PdfSpotRemoval, RemovedInksPaintNothingAndTheRestStays)
+{
+    const QSet<QString> gold = {"Gold"};
+    struct Case
+    {
+        const char* what;
+        QByteArray content;
+        QSet<QString> remove;
+        enum { White, Below, Same } centreAfter;
+    };
+    const Case cases[] = {
+        {"knockout fill", kCyanBackground + "/Gold cs 1 scn 50 50 100 100 re f", gold, Case::White},
+        {"overprinting fill", kCyanBackground + "/OP gs /Gold cs 1 scn 50 50 100 100 re f", gold, Case::Below},
+        {"multiply at tint 0", kCyanBackground + "/Mul gs /Gold cs 1 scn 50 50 100 100 re f", gold, Case::Below},
+        {"RGB image under a spot fill space", kCyanBackground + "/Gold cs 1 scn q 100 0 0 100 50 50 cm /Im Do Q", gold,
+         Case::Below},
+        {"spot fill inside a form", kCyanBackground + "/Fm2 Do", gold, Case::White},
+        {"stroke in the ink, clipped fill kept", kCyanBackground + "/Gold CS 1 SCN 20 w 0 0 1 rg 50 50 100 100 re W B",
+         gold, Case::Same},
+        {"other inks stay", kCyanBackground + "q 100 0 0 100 50 50 cm /Im Do Q", gold, Case::Same},
+    };
+    for (const Case& c : cases) {
+        const RemovalPage p = RemovalFixture(c.content);
+        const RasterBuffer before = p.page->Rasterise(QRectF(), false, false, false, 72);
+        p.page->RemoveSpotColours(c.remove);
+        const RasterBuffer after = p.page->Rasterise(QRectF(), false, false, false, 72);
+        const Rgba centre = At(after, 100, 100);
+        const Rgba below = At(after, 10, 10);
+        EXPECT_EQ(below, At(before, 10, 10)) << c.what << ": pixels away from the inks are unchanged";
+        switch (c.centreAfter) {
+        case Case::White:
+            // Tint 0 is the profile's paper white.
+            EXPECT_GE(qMin(centre.r, qMin(centre.g, centre.b)), 253) << c.what;
+            EXPECT_EQ(centre.a, 255) << c.what;
+            break;
+        case Case::Below: EXPECT_EQ(centre, below) << c.what; break;
+        case Case::Same: EXPECT_EQ(centre, At(before, 100, 100)) << c.what; break;
+        }
+        EXPECT_EQ(MaxCoverage(p.page->RenderSeparation("Gold", QRectF(), false, false, 72)), 0) << c.what;
+    }
+}
+
+TEST(PdfSpotRemoval, TranslucentFormIsDrawnOnceAndAnEmptySetChangesNothing)
+{
+    const RemovalPage p = RemovalFixture("/Half gs /Fm Do\n/Gold cs 0.5 scn 0 0 20 20 re f\n0 0 1 RG 3 w 10 190 m 190 150 l S");
+    const RasterBuffer before = p.page->Rasterise(QRectF(), false, false, false, 72);
+    EXPECT_NEAR(At(before, 100, 100).a, 128, 2);
+    p.page->RemoveSpotColours({});
+    const RasterBuffer after = p.page->Rasterise(QRectF(), false, false, false, 72);
+    EXPECT_NEAR(At(after, 100, 100).a, 128, 2) << "the opaque path at 0.5, once";
+    ASSERT_EQ(after.Size(), before.Size());
+    int worst = 0;
+    for (qint64 i = 0; i < after.Size(); ++i)
+        worst = qMax(worst, qAbs(int(after.ConstData()[i]) - int(before.ConstData()[i])));
+    EXPECT_LE(worst, 1) << "an empty set renders the same page";
+}
+
+TEST(PdfSpotRemoval, RewrittenDocumentIsValidAndMutoolDrawsItAsWeDo)
+{
+    // An RGB background: mutool converts CMYK by its plain formula, so the comparison keeps to
+    // what both draw alike (the removed inks leave tint 0, white, or nothing).
+    const RemovalPage p = RemovalFixture("0.2 0.8 0.3 rg 0 0 200 200 re f /Gold cs 1 scn 50 50 100 100 re f /OP gs /Gold cs 1 scn "
+                                         "20 120 60 60 re f q 30 0 0 30 150 10 cm /Im Do Q /Fm2 Do");
+    p.page->RemoveSpotColours({"Gold"});
+    const QByteArray saved = p.doc->SaveToMemory();
+    QString report;
+    EXPECT_TRUE(QpdfAccepts(saved, &report)) << report.toStdString();
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("removed.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(saved);
+    file.close();
+    const QString png = dir.filePath("removed.png");
+    QProcess mutool;
+    mutool.start("mutool", {"draw", "-q", "-r", "72", "-o", png, file.fileName(), "1"});
+    ASSERT_TRUE(mutool.waitForFinished(30000));
+    ASSERT_EQ(mutool.exitCode(), 0);
+    const QImage reference = QImage(png).convertToFormat(QImage::Format_RGB32);
+    const auto reopened = PdfDocument::OpenFromMemory(saved.constData(), saved.size());
+    const RasterBuffer ours = PdfPage::Get(reopened, 1)->Rasterise(QRectF(), false, false, false, 72);
+    ASSERT_EQ(reference.size(), QSize(ours.Width(), ours.Height()));
+    int worst = 0;
+    for (int y = 0; y < reference.height(); ++y) {
+        for (int x = 0; x < reference.width(); ++x) {
+            const Rgba o = At(ours, x, y);
+            const QRgb m = reference.pixel(x, y);
+            worst = qMax(worst, qMax(qAbs(o.r - qRed(m)), qMax(qAbs(o.g - qGreen(m)), qAbs(o.b - qBlue(m)))));
+        }
+    }
+    EXPECT_LE(worst, 2);
+    const RasterBuffer inMemory = p.page->Rasterise(QRectF(), false, false, false, 72);
+    EXPECT_EQ(std::memcmp(inMemory.ConstData(), ours.ConstData(), size_t(ours.Size())), 0)
+        << "the saved document renders as the rewritten one in memory";
 }
 
 } // namespace

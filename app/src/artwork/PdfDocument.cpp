@@ -250,6 +250,39 @@ void PdfDocument::ApplyDefaultConfiguration()
     }
 }
 
+QByteArray PdfDocument::SaveToMemory() const
+{
+    fz_context* ctx = m_engine->ctx;
+    fz_buffer* buffer = nullptr;
+    fz_output* out = nullptr;
+    QByteArray bytes;
+    fz_var(buffer);
+    fz_var(out);
+    fz_try(ctx)
+    {
+        buffer = fz_new_buffer(ctx, 64 * 1024);
+        out = fz_new_output_with_buffer(ctx, buffer);
+        pdf_write_options options = pdf_default_write_options;
+        options.do_compress = 1;
+        pdf_write_document(ctx, m_engine->doc, out, &options);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, buffer);
+        ThrowPdfError(ctx, PdfText("Unable to write the PDF document"));
+    }
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, buffer, &data);
+    bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    fz_drop_buffer(ctx, buffer);
+    return bytes;
+}
+
 int PdfDocument::PageCount() const
 {
     return m_pageCount;

@@ -45,6 +45,10 @@ public:
     /// Switches the layer at layerIndex of `GetLayers`; false when that entry is no layer.
     bool SetLayerState(int layerIndex, bool on);
 
+    /// The document as it is now (rewritten pages included; layer switches are not saved), as
+    /// PDF bytes.
+    QByteArray SaveToMemory() const;
+
     /// The library objects, for the PDF layer's own files.
     PdfEngine& Engine() const { return *m_engine; }
 

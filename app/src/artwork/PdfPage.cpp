@@ -637,6 +637,31 @@ QVector<PdfPage::SpotColour> PdfPage::GetSpotColours() const
     return listing.spots;
 }
 
+namespace {
+
+int IsRemovedSpot(void* user, const char* name)
+{
+    return static_cast<const QSet<QString>*>(user)->contains(QString::fromUtf8(name)) ? 1 : 0;
+}
+
+} // namespace
+
+void PdfPage::RemoveSpotColours(const QSet<QString>& colorants)
+{
+    PdfEngine& e = m_document->Engine();
+    PdfWalkSink sink;
+    sink.user = const_cast<QSet<QString>*>(&colorants);
+    sink.removed = IsRemovedSpot;
+    fz_try(e.ctx)
+    {
+        RewritePdfContent(e.ctx, e.doc, LibraryPage(m_page), sink);
+    }
+    fz_catch(e.ctx)
+    {
+        ThrowPdfError(e.ctx, PdfText("Unable to remove spot colours from the PDF page"));
+    }
+}
+
 QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPage>& page, const QVector<int>& layerIndices)
 {
     if (!page)

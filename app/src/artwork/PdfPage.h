@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QLineF>
 #include <QRectF>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -88,6 +89,12 @@ public:
     /// The spot inks (Separation colour spaces) that paths, text, images and shadings use, forms
     /// and hidden layers included, in order of first use.
     QVector<SpotColour> GetSpotColours() const;
+
+    /// Takes the named spot inks out of the page for good (in the open document): a fill or
+    /// stroke in such an ink paints no ink where it knocks out and nothing where it overprints;
+    /// images and shadings in such an ink, or drawn while the fill space is one, disappear. The
+    /// page always gets new content, also for an empty set.
+    void RemoveSpotColours(const QSet<QString>& colorants);
 
     /// The page's paths in content order, curves as 31 segments each, forms in place with their
     /// matrix; a rectangle operator that traces the crop box (the page frame) is left out.
