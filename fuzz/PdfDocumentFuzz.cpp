@@ -1,7 +1,8 @@
-// Feeds arbitrary bytes to the PDF layer the way label artwork reaches it: the document from
-// memory, its layers (switching each), every page's boxes and content bounds, and a 10 dpi colour
-// raster with the no-ink pass, a screen render and a spot mask of the first page. Any
-// ka::Exception is a clean refusal; anything else is a finding.
+// Feeds arbitrary bytes to the PDF layer the way label artwork and die-lines reach it: the
+// document from memory, its layers (switching each), every page's boxes, content bounds, spot
+// inks and paths (all, and of the first layer), and for the first page a 10 dpi colour raster
+// with the no-ink pass, a screen render and a spot mask, then the removal of its spot inks and a
+// raster of the result. Any ka::Exception is a clean refusal; anything else is a finding.
 
 #include "artwork/PdfDocument.h"
 #include "artwork/PdfPage.h"
@@ -9,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QSet>
 
 #include <cstdint>
 
@@ -46,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int box = 0; box <= 5; ++box)
                 page->GetBox(box);
             const ka::PdfPage::Box bounds = page->GetContentBounds().Intersected(page->GetMediaBox());
+            const QVector<ka::PdfPage::SpotColour> spots = page->GetSpotColours();
+            ka::PdfPage::ExtractPaths(page, {});
+            ka::PdfPage::ExtractPaths(page, {0});
             const ka::PdfPage::Box crop = page->GetBox(ka::PdfPage::CropBox);
             if (n > 1 || crop.width > kFuzzLargestSide || crop.height > kFuzzLargestSide)
                 continue;
@@ -54,6 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QImage image;
             page->RenderToImage(QRectF(), 10, image, false, true);
             page->RenderSeparation(QStringLiteral("Gold"), QRectF(), true, false, 10);
+            QSet<QString> inks = {QStringLiteral("Gold")};
+            for (const ka::PdfPage::SpotColour& spot : spots)
+                inks.insert(spot.name);
+            page->RemoveSpotColours(inks);
+            page->Rasterise(QRectF(), false, false, false, 10);
+            doc->SaveToMemory();
         }
     } catch (const ka::Exception&) {
     }
