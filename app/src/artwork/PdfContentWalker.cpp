@@ -738,14 +738,23 @@ void EndHidden(fz_context* ctx, PdfWalker* w, int hide)
         EmitOpacity(ctx, w, Current(w)->fillAlpha, Current(w)->strokeAlpha);
 }
 
+// Reports an image and, when rewriting, begins to hide it if it must go; -1 when nothing is written.
+int BeginImage(fz_context* ctx, PdfWalker* w, fz_image* image)
+{
+    Image(ctx, w, image);
+    if (!w->chain)
+        return -1;
+    const int hide = HidesImage(ctx, w, image ? image->colorspace : nullptr);
+    BeginHidden(ctx, w, hide);
+    return hide;
+}
+
 void WalkInlineImage(fz_context* ctx, pdf_processor* proc, fz_image* image, const char* colorspace)
 {
     PdfWalker* w = Walker(proc);
-    Image(ctx, w, image);
-    if (!w->chain)
+    const int hide = BeginImage(ctx, w, image);
+    if (hide < 0)
         return;
-    const int hide = HidesImage(ctx, w, image ? image->colorspace : nullptr);
-    BeginHidden(ctx, w, hide);
     w->chain->op_BI(ctx, w->chain, image, colorspace);
     EndHidden(ctx, w, hide);
 }
@@ -753,11 +762,9 @@ void WalkInlineImage(fz_context* ctx, pdf_processor* proc, fz_image* image, cons
 void WalkImage(fz_context* ctx, pdf_processor* proc, const char* name, fz_image* image)
 {
     PdfWalker* w = Walker(proc);
-    Image(ctx, w, image);
-    if (!w->chain)
+    const int hide = BeginImage(ctx, w, image);
+    if (hide < 0)
         return;
-    const int hide = HidesImage(ctx, w, image ? image->colorspace : nullptr);
-    BeginHidden(ctx, w, hide);
     w->chain->op_Do_image(ctx, w->chain, name, image);
     EndHidden(ctx, w, hide);
 }
@@ -904,10 +911,12 @@ void WalkForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* f
 // Optional content: the layer states of the document, when the walk has a usage.
 void OpenMarked(PdfWalker* w, int hides)
 {
-    if (w->marked < int(sizeof w->markedHidden))
+    // Beyond the depth kept, sequences neither hide nor unhide.
+    if (w->marked < int(sizeof w->markedHidden)) {
         w->markedHidden[w->marked] = (unsigned char)hides;
+        w->hidden += hides;
+    }
     ++w->marked;
-    w->hidden += hides;
 }
 
 void WalkBMC(fz_context* ctx, pdf_processor* proc, const char* tag)
