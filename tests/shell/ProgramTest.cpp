@@ -120,15 +120,20 @@ TEST_F(ProgramTest, StartsToTheMainWindowAndQuitsCleanly)
     QElapsedTimer clock;
     clock.start();
     bool alone = false;
+    QStringList others;
     while (!alone && clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
         alone = true;
+        others.clear();
         for (const XTopWindow& window : ka::testing::XTopWindows())
-            if (window.viewable && window.pid == program.processId() && window.id != main.id)
+            if (window.viewable && window.pid == program.processId() && window.id != main.id) {
                 alone = false;
+                others << QStringLiteral("\"%1\" %2x%3").arg(window.title).arg(window.geometry.width())
+                                                        .arg(window.geometry.height());
+            }
         if (!alone)
             program.waitForFinished(100);
     }
-    ASSERT_TRUE(alone) << "the splash stays";
+    ASSERT_TRUE(alone) << "other windows stay: " << qPrintable(others.join(QLatin1String(", ")));
     // Without a window manager a close sent while the program is still busy finishing its start-up can
     // be dropped by the toolkit; a user would click again, so the close is repeated a few times.
     bool finished = false;
