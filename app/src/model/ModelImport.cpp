@@ -3,7 +3,7 @@
 #include "model/Exception.h"
 #include "model/ImportLog.h"
 #include "model/Model.h"
-#include "raytrace/AssimpFileIO.h"
+#include "raytrace/ImportFileSystem.h"
 
 #include <QCoreApplication>
 
@@ -47,11 +47,11 @@ struct PropertyStoreDeleter
 const aiScene* ImportScene(const QByteArray& path, bool minimal)
 {
     if (minimal)
-        return aiImportFileEx(path.constData(), kMinimalImportSteps, AssimpFileIO());
+        return aiImportFileEx(path.constData(), kMinimalImportSteps, ImportFileSystem());
     std::unique_ptr<aiPropertyStore, PropertyStoreDeleter> store(aiCreatePropertyStore());
     aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
     aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
-    return aiImportFileExWithProperties(path.constData(), kImportSteps, AssimpFileIO(), store.get());
+    return aiImportFileExWithProperties(path.constData(), kImportSteps, ImportFileSystem(), store.get());
 }
 
 QString ImportedName(const aiString& name)
