@@ -25,12 +25,6 @@ using ka::RenderContext;
 class RenderContextTest : public ka::testing::GLTestFixture
 {
 protected:
-    GLint Integer(GLenum name)
-    {
-        GLint value = 0;
-        gl()->glGetIntegerv(name, &value);
-        return value;
-    }
 
     QSharedPointer<ka::ShaderProgram> FlatProgram()
     {
@@ -75,54 +69,54 @@ TEST_F(RenderContextTest, FirstUseBuildsAFreshRecord)
     EXPECT_EQ(RenderContext::GetViewport(), QRect(0, 0, 0, 0));
     EXPECT_TRUE(RenderContext::GetFrameBuffer().isNull());
     EXPECT_EQ(RenderContext::GetFrontFace(), 0);
-    EXPECT_EQ(Integer(GL_LINE_SMOOTH_HINT), GL_FASTEST);
+    EXPECT_EQ(GetInteger(GL_LINE_SMOOTH_HINT), GL_FASTEST);
 }
 
 TEST_F(RenderContextTest, ModeCodesReachGL)
 {
     gl()->glDepthFunc(GL_GEQUAL);
     RenderContext::SetDepthTest(7);
-    EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_GEQUAL);
+    EXPECT_EQ(GetInteger(GL_DEPTH_FUNC), GL_GEQUAL);
     EXPECT_TRUE(gl()->glIsEnabled(GL_DEPTH_TEST));
     RenderContext::SetDepthTest(3);
-    EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(GetInteger(GL_DEPTH_FUNC), GL_LEQUAL);
     RenderContext::SetDepthTest(0);
     EXPECT_FALSE(gl()->glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(GetInteger(GL_DEPTH_FUNC), GL_LEQUAL);
 
     gl()->glBlendEquation(GL_MAX);
     RenderContext::SetBlendMode(2);
     EXPECT_TRUE(gl()->glIsEnabled(GL_BLEND));
-    EXPECT_EQ(Integer(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD);
-    EXPECT_EQ(Integer(GL_BLEND_SRC_RGB), GL_DST_ALPHA);
-    EXPECT_EQ(Integer(GL_BLEND_DST_RGB), GL_ONE);
-    EXPECT_EQ(Integer(GL_BLEND_SRC_ALPHA), GL_ZERO);
-    EXPECT_EQ(Integer(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(GetInteger(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD);
+    EXPECT_EQ(GetInteger(GL_BLEND_SRC_RGB), GL_DST_ALPHA);
+    EXPECT_EQ(GetInteger(GL_BLEND_DST_RGB), GL_ONE);
+    EXPECT_EQ(GetInteger(GL_BLEND_SRC_ALPHA), GL_ZERO);
+    EXPECT_EQ(GetInteger(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
     RenderContext::SetBlendFunc(10, 1);
-    EXPECT_EQ(Integer(GL_BLEND_SRC_RGB), GL_ZERO);
-    EXPECT_EQ(Integer(GL_BLEND_DST_RGB), GL_ONE);
+    EXPECT_EQ(GetInteger(GL_BLEND_SRC_RGB), GL_ZERO);
+    EXPECT_EQ(GetInteger(GL_BLEND_DST_RGB), GL_ONE);
     RenderContext::SetBlendMode(0);
     EXPECT_FALSE(gl()->glIsEnabled(GL_BLEND));
 
     RenderContext::SetStencilFunc(9, 3, 0xff);
-    EXPECT_EQ(Integer(GL_STENCIL_FUNC), GL_NEVER);
-    EXPECT_EQ(Integer(GL_STENCIL_REF), 3);
+    EXPECT_EQ(GetInteger(GL_STENCIL_FUNC), GL_NEVER);
+    EXPECT_EQ(GetInteger(GL_STENCIL_REF), 3);
     EXPECT_TRUE(gl()->glIsEnabled(GL_STENCIL_TEST));
     RenderContext::SetStencilFunc(0, 0, 0);
     EXPECT_FALSE(gl()->glIsEnabled(GL_STENCIL_TEST));
 
     RenderContext::SetFrontFace(5);
-    EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CW);
+    EXPECT_EQ(GetInteger(GL_FRONT_FACE), GL_CW);
     EXPECT_EQ(RenderContext::GetFrontFace(), 1);
     // Cached: a call with an equal mode sends nothing, so a change made behind its back stays.
     gl()->glFrontFace(GL_CCW);
     RenderContext::SetFrontFace(1);
-    EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CCW);
+    EXPECT_EQ(GetInteger(GL_FRONT_FACE), GL_CCW);
 
     RenderContext::SetCullMode(1);
-    EXPECT_EQ(Integer(GL_CULL_FACE_MODE), GL_FRONT);
+    EXPECT_EQ(GetInteger(GL_CULL_FACE_MODE), GL_FRONT);
     RenderContext::SetCullMode(2);
-    EXPECT_EQ(Integer(GL_CULL_FACE_MODE), GL_BACK);
+    EXPECT_EQ(GetInteger(GL_CULL_FACE_MODE), GL_BACK);
 
     RenderContext::SetLineWidth(25.0f);
     EXPECT_EQ(gl()->glGetError(), GLenum(GL_NO_ERROR));
@@ -205,10 +199,10 @@ TEST_F(RenderContextTest, ScopesUnwindToTheCallersState)
     EXPECT_EQ(RenderContext::GetProgram(), first);
     EXPECT_TRUE(first->IsActive());
     EXPECT_FALSE(second->IsActive());
-    EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), GLint(first->Name()));
+    EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), GLint(first->Name()));
     EXPECT_EQ(RenderContext::GetMatrix(RenderContext::Model), model);
     RenderContext::UseProgram({});
-    EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), 0);
 }
 
 TEST_F(RenderContextTest, TextureUnitsBelowTheFirstAreIgnoredAndEmptyTexturesUnbind)
@@ -216,13 +210,13 @@ TEST_F(RenderContextTest, TextureUnitsBelowTheFirstAreIgnoredAndEmptyTexturesUnb
     GLuint name = 0;
     gl()->glGenTextures(1, &name);
     RenderContext::BindTexture(GL_TEXTURE_2D, name, GL_TEXTURE0 + 2);
-    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0 + 2);
-    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), GLint(name));
+    EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0 + 2);
+    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), GLint(name));
     RenderContext::BindTexture(GL_TEXTURE_2D, name, 0);
     RenderContext::BindTexture(QSharedPointer<ka::Texture>(), 0);
-    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0 + 2);
+    EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0 + 2);
     RenderContext::BindTexture(QSharedPointer<ka::Texture>(), GL_TEXTURE0 + 2);
-    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0);
     gl()->glDeleteTextures(1, &name);
 }
 

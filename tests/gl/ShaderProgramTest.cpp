@@ -5,6 +5,7 @@
 #include "model/Exception.h"
 
 #include "support/FlatColourShader.h"
+#include "support/CaughtException.h"
 #include "support/GLTestFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -43,16 +44,6 @@ protected:
         return path;
     }
 
-    template <typename F>
-    static ka::Exception Failure(F f)
-    {
-        try {
-            f();
-        } catch (const ka::Exception& e) {
-            return e;
-        }
-        return ka::Exception(QStringLiteral("no failure"), -1);
-    }
 
     float UniformFloat(const QSharedPointer<ShaderProgram>& p, const char* name)
     {
@@ -109,12 +100,12 @@ TEST_F(ShaderProgramTest, UniformsQueueUntilUseAndMissingOnesFail)
     // u_unused is declared but optimised away.
     EXPECT_FALSE(program->HasUniform("u_unused"));
     EXPECT_TRUE(program->HasUniform("u_gain"));
-    const ka::Exception missing = Failure([&] { program->SetUniform("u_unused", 1.0f); });
+    const ka::Exception missing = ka::testing::CaughtException([&] { program->SetUniform("u_unused", 1.0f); });
     EXPECT_EQ(missing.Code(), 4);
     EXPECT_TRUE(missing.Message().startsWith(QStringLiteral("Unable to locate uniform param u_unused")));
     RenderContext::UseProgram({});
-    EXPECT_EQ(Failure([&] { program->SetUniformArray("u_gain", {1.0f}); }).Code(), 7);
-    EXPECT_EQ(Failure([&] { program->Disable(); }).Code(), 6);
+    EXPECT_EQ(ka::testing::CaughtException([&] { program->SetUniformArray("u_gain", {1.0f}); }).Code(), 7);
+    EXPECT_EQ(ka::testing::CaughtException([&] { program->Disable(); }).Code(), 6);
 }
 
 // Relinking for new attribute names keeps the values and sampler units queued before it.
@@ -168,23 +159,23 @@ TEST_F(ShaderProgramTest, FailuresCarryTheirCodes)
     const QString empty = WriteFile(QStringLiteral("empty.vs"), "\r\r");
     const QString fs = WriteFile(QStringLiteral("plain.fs"),
                                  "#version 150\nout vec4 o_colour;\nvoid main() { o_colour = vec4(1.0); }\n");
-    const ka::Exception noCode = Failure([&] { ShaderProgram::Create(empty, fs, QString()); });
+    const ka::Exception noCode = ka::testing::CaughtException([&] { ShaderProgram::Create(empty, fs, QString()); });
     EXPECT_EQ(noCode.Code(), 4);
     EXPECT_EQ(noCode.Message(), QStringLiteral("No code available in shader in file ") + empty);
 
     const QString absent = m_folder + QStringLiteral("/absent.vs");
-    const ka::Exception noFile = Failure([&] { ShaderProgram::Create(absent, fs, QString()); });
+    const ka::Exception noFile = ka::testing::CaughtException([&] { ShaderProgram::Create(absent, fs, QString()); });
     EXPECT_EQ(noFile.Code(), 0);
     EXPECT_TRUE(noFile.Message().startsWith(QStringLiteral("Not a valid file at location ") + absent));
 
-    const ka::Exception compile = Failure([&] {
+    const ka::Exception compile = ka::testing::CaughtException([&] {
         ShaderProgram::Create(QStringList{QStringLiteral("#version 150"), QStringLiteral("void main() { nonsense; }")},
                               ka::testing::FlatColourFragmentLines(), {});
     });
     EXPECT_EQ(compile.Code(), 1);
     EXPECT_TRUE(compile.Message().startsWith(QStringLiteral("Error compiling shader : "))) << compile.Message().toStdString();
 
-    const ka::Exception link = Failure([&] {
+    const ka::Exception link = ka::testing::CaughtException([&] {
         ShaderProgram::Create(ka::testing::FlatColourVertexLines(),
                               QStringList{QStringLiteral("#version 150"), QStringLiteral("out vec4 o_colour;"),
                                           QStringLiteral("void colour() { o_colour = vec4(1.0); }")},

@@ -24,6 +24,14 @@ protected:
     QOpenGLFunctions_3_2_Core* gl() const { return m_functions; }
     QOpenGLContext* context() const { return m_context.get(); }
 
+    /// glGetIntegerv of one value.
+    GLint GetInteger(GLenum name) const
+    {
+        GLint value = 0;
+        m_functions->glGetIntegerv(name, &value);
+        return value;
+    }
+
     /// Makes an RGBA8 colour and depth-stencil frame buffer of that size the bound draw and read
     /// target and sets the GL viewport to it; it is deleted in TearDown.
     void BindTarget(int width, int height);

@@ -255,7 +255,14 @@ void RenderContext::PushFrameBuffer(const QSharedPointer<FrameBuffer>& fb)
     FrameBufferEntry entry;
     entry.frameBuffer = fb;
     if (fb) {
-        fb->Enable();
+        try {
+            fb->Enable();
+        } catch (...) {
+            // The stack is unchanged: GL must show the level that is still on top.
+            if (top)
+                top->Enable();
+            throw;
+        }
         entry.viewport = QRect(0, 0, fb->Width(), fb->Height());
         if (fb->Width() != 0 && fb->Height() != 0)
             s.gl->glViewport(0, 0, fb->Width(), fb->Height());

@@ -1,32 +1,117 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
+#include <QList>
 #include <QSharedPointer>
+#include <QSize>
+#include <QString>
 #include <qopengl.h>
 
 namespace ka {
 
-/// \brief One GL texture object (2D, rectangle or cube map) that the drawing code samples.
+/// \brief One GL texture object (2D, rectangle or cube map) that the drawing code samples and the
+/// off-screen passes render into.
 ///
-/// Interim: only the bind the render context calls; the factories, uploads, queued sampling
-/// parameters and read-back are still to come.
+/// Made by static factories. Sampling parameters set before the first Bind are queued and applied
+/// by that bind (or by a frame-buffer attachment); afterwards they act at once on the texture bound
+/// to the target on the active unit. The class's own binding work happens on the last texture
+/// unit (the work unit), above the units shader programs hand out.
+///
+/// Interim: block compression, cube maps cut from cross images and float-image loads are still to
+/// come; every image is uploaded uncompressed.
 class Texture
 {
 public:
+    /// Load flags.
+    enum LoadFlags
+    {
+        RedChannel = 1,
+        RedGreenChannels = 2,
+        NoCompression = 32,
+        Rectangle = 64,
+    };
+
+    struct PendingParameter
+    {
+        GLenum name = 0;
+        int kind = 0; ///< 0 integer, 1 float
+        int count = 1;
+        union {
+            GLint i[4];
+            GLfloat f[4];
+        } values = {};
+    };
+
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    /// Binds the texture to its target on the active unit.
+    /// An empty texture of a type code (0 to 18) with levels 0 to mipLevels.
+    static QSharedPointer<Texture> Make(int width, int height, int type, int mipLevels, int flags);
+    static QSharedPointer<Texture> Make(const QSize& size, int type, int mipLevels, int flags);
+    static QSharedPointer<Texture> MakeFromImage(const QImage& image, int flags);
+    static QSharedPointer<Texture> MakeFromFile(const QString& path, int flags);
+
+    /// Loads one level of a 2D or rectangle texture; level -1 means 0 and lets another target be
+    /// remade as 2D.
+    void Load(const QImage& image, int level, int flags);
+
     void Bind();
+    void ApplyPendingParameters();
+    /// 0 nearest, 1 linear, 2 trilinear.
+    void SetFilter(int mode);
+    /// 0 repeat, 1 clamp to edge, 2 clamp to border (with the border colour); others repeat.
+    void SetWrap(int mode, const QColor& border = QColor());
+    void SetWrapS(int mode, const QColor& border = QColor());
+    void SetWrapT(int mode, const QColor& border = QColor());
+    void SetAnisotropy(float value);
+    /// Mode 1 compares with the function (0 LEQUAL ... 6 ALWAYS, others NEVER); others switch off.
+    void SetCompareMode(int mode, int function);
+    int GenerateMipmaps(int maxLevel);
+    void Resize(int width, int height, const void* pixels, int level);
+    /// Reads a level back (2D and cube maps; the layout places cube faces).
+    QImage GetImage(int level, int layout);
 
     GLuint Name() const { return m_name; }
+    int Type() const { return m_type; }
     GLenum Target() const { return m_target; }
+    GLenum Format() const { return m_format; }
+    GLenum InternalFormat() const { return m_internalFormat; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    int MipLevels() const { return m_mipLevels; }
+    bool IsBound() const { return m_bound; }
+    int PendingParameterCount() const { return m_pending.size(); }
+
+    /// GL_TEXTURE0 + units - 1.
+    static GLenum WorkUnit();
+    /// Whether the contexts support anisotropic filtering (read once per process).
+    static bool AnisotropySupported();
 
 private:
-    Texture() = default;
+    Texture();
+    void Release();
+    void BindOnWorkUnit();
+    void UnbindFromWorkUnit();
+    void Queue(GLenum parameter, GLint value);
+    void Queue(GLenum parameter, const QColor& colour);
+    void Queue(GLenum parameter, GLfloat value);
+    void Submit(const PendingParameter& p);
+    void ApplyList();
+    void SetDefaultSampling(bool filters, bool linear);
+    static void CheckUpload(const QString& message);
 
     GLuint m_name = 0;
+    int m_type = 0;
     GLenum m_target = GL_TEXTURE_2D;
+    GLenum m_format = 0;
+    GLenum m_internalFormat = 0;
+    int m_width = 0;
+    int m_height = 0;
+    QList<PendingParameter> m_pending;
+    int m_mipLevels = 0;
+    bool m_bound = false;
 };
 
 } // namespace ka
