@@ -48,6 +48,19 @@ TEST_F(FrameBufferTest, AttachmentsCollectAndSizeTheBuffer)
     EXPECT_EQ(fb->GetTexture(0, 0), b);
     EXPECT_TRUE(fb->HasColourAttachment());
 
+    // Queued sampling parameters are applied when the attachment is made.
+    b->SetFilter(0);
+    ASSERT_EQ(b->PendingParameterCount(), 2);
+    RenderContext::PushFrameBuffer(fb);
+    EXPECT_EQ(b->PendingParameterCount(), 0);
+    EXPECT_FALSE(b->IsBound());
+    GLint filter = 0;
+    gl()->glBindTexture(GL_TEXTURE_2D, b->Name());
+    gl()->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    gl()->glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(filter, GL_NEAREST);
+    RenderContext::PopFrameBuffer();
+
     const ka::Exception point = ka::testing::CaughtException([&] { fb->AttachTexture(b, 8, 0); });
     EXPECT_EQ(point.Code(), 1);
     EXPECT_TRUE(point.Message().startsWith(QStringLiteral("Attachment point unsupported 8")));

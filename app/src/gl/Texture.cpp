@@ -2,10 +2,13 @@
 
 #include "gl/GLFormats.h"
 #include "gl/RenderContext.h"
+#include "gl/TextureBlocks.h"
+#include "lighting/FloatImage.h"
 #include "lighting/ImageFiles.h"
 #include "model/Exception.h"
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QOpenGLFunctions_3_2_Core>
 
 #include <algorithm>
@@ -59,16 +62,35 @@ const TextureType kTextureTypes[] = {
 constexpr int kTextureTypeCount = int(sizeof(kTextureTypes) / sizeof(kTextureTypes[0]));
 
 std::atomic<int> g_textureUnits{0};
-std::atomic<int> g_anisotropy{-1}; // -1 unknown, 0 unsupported, 1 supported
+// -1 unknown (treated as unsupported), 0 unsupported, 1 supported.
+std::atomic<int> g_anisotropy{-1};
+std::atomic<int> g_s3tc{-1};
+std::atomic<int> g_rgtc{-1};
 
 void ReadTextureLimits()
 {
-    if (g_textureUnits.load() != 0)
-        return;
-    GLint units = 0;
-    RenderContext::GL().glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
-    g_textureUnits = std::max(int(units), 1);
-    g_anisotropy = GLExtensions().contains(QStringLiteral("GL_EXT_texture_filter_anisotropic")) ? 1 : 0;
+    if (g_textureUnits.load() == 0) {
+        GLint units = 0;
+        RenderContext::GL().glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+        g_textureUnits = std::max(int(units), 1);
+    }
+    if (g_anisotropy.load() == -1 || g_s3tc.load() == -1 || g_rgtc.load() == -1) {
+        const QStringList extensions = GLExtensions();
+        auto flag = [&](std::atomic<int>& f, const char* name) {
+            if (f.load() == -1)
+                f = extensions.contains(QLatin1String(name)) ? 1 : 0;
+        };
+        flag(g_anisotropy, "GL_EXT_texture_filter_anisotropic");
+        flag(g_s3tc, "GL_EXT_texture_compression_s3tc");
+        flag(g_rgtc, "GL_ARB_texture_compression_rgtc");
+    }
+}
+
+bool CompressionSupported(GLenum format)
+{
+    if (format == GL_RED)
+        return g_rgtc.load() == 1;
+    return (format == GL_RGB || format == GL_RGBA) && g_s3tc.load() == 1;
 }
 
 GLenum CubeFace(int face)
@@ -101,61 +123,17 @@ int PaddedRow(int bytes)
     return (bytes + 3) & ~3;
 }
 
-// Whether every pixel (or colour-table entry) is opaque.
-bool IsOpaque(const QImage& image)
+// Face cells (column, row, half turn) of the three cross layouts, faces +X, -X, +Y, -Y, +Z, -Z.
+struct CrossCell
 {
-    if (image.format() == QImage::Format_Indexed8) {
-        const QVector<QRgb> table = image.colorTable();
-        return std::all_of(table.cbegin(), table.cend(), [](QRgb c) { return qAlpha(c) == 255; });
-    }
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(row[x]) != 255)
-                return false;
-    }
-    return true;
-}
-
-// The pixel's 0xAARRGGBB value; an index outside the colour table reads as that grey.
-QRgb SourcePixel(const QImage& image, const uchar* row, int x, const QVector<QRgb>& table)
-{
-    if (image.format() == QImage::Format_Indexed8) {
-        const int index = row[x];
-        return index < table.size() ? table.at(index) : qRgb(index, index, index);
-    }
-    if (image.format() == QImage::Format_Grayscale8)
-        return qRgb(row[x], row[x], row[x]);
-    return reinterpret_cast<const QRgb*>(row)[x];
-}
-
-// Rows bottom first, in the byte layout of format (GL_RED, GL_RGB or GL_RGBA).
-QByteArray ConvertRows(const QImage& image, GLenum format)
-{
-    const int w = image.width();
-    const int h = image.height();
-    const int channels = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 1;
-    const int stride = channels == 4 ? 4 * w : PaddedRow(channels * w);
-    QByteArray rows(stride * h, '\0');
-    const QVector<QRgb> table = image.colorTable();
-    for (int r = 0; r < h; ++r) {
-        const uchar* src = image.constScanLine(h - 1 - r);
-        auto* dst = reinterpret_cast<uchar*>(rows.data()) + qint64(r) * stride;
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = SourcePixel(image, src, x, table);
-            if (channels == 1) {
-                dst[x] = image.format() == QImage::Format_Grayscale8 ? src[x] : uchar(qBlue(p));
-            } else {
-                dst[channels * x + 0] = uchar(qRed(p));
-                dst[channels * x + 1] = uchar(qGreen(p));
-                dst[channels * x + 2] = uchar(qBlue(p));
-                if (channels == 4)
-                    dst[channels * x + 3] = uchar(qAlpha(p));
-            }
-        }
-    }
-    return rows;
-}
+    int column, row;
+    bool turned;
+};
+const CrossCell kCrossCells[3][6] = {
+    {{2, 1, true}, {0, 1, true}, {1, 0, false}, {1, 2, false}, {3, 1, true}, {1, 1, true}},
+    {{2, 1, true}, {0, 1, true}, {1, 0, false}, {1, 2, false}, {1, 3, false}, {1, 1, true}},
+    {{3, 0, true}, {1, 0, true}, {0, 0, false}, {4, 0, false}, {5, 0, false}, {2, 0, true}},
+};
 
 } // namespace
 
@@ -163,6 +141,15 @@ GLenum Texture::WorkUnit()
 {
     ReadTextureLimits();
     return GLenum(GL_TEXTURE0 + g_textureUnits.load() - 1);
+}
+
+void Texture::OverrideSupport(int s3tc, int rgtc, int anisotropy)
+{
+    g_s3tc = s3tc;
+    g_rgtc = rgtc;
+    g_anisotropy = anisotropy;
+    if (QOpenGLContext::currentContext())
+        ReadTextureLimits();
 }
 
 bool Texture::AnisotropySupported()
@@ -307,18 +294,20 @@ QSharedPointer<Texture> Texture::MakeFromFile(const QString& path, int flags)
     }
 }
 
-void Texture::Load(const QImage& image, int level, int flags)
+void Texture::PrepareTarget(GLenum target, int level)
 {
-    QOpenGLFunctions_3_2_Core& gl = RenderContext::GL();
-    if (m_name != 0 && m_target != GL_TEXTURE_2D && !(m_target == GL_TEXTURE_RECTANGLE && (flags & Rectangle))) {
+    if (m_name != 0 && m_target != target) {
         if (level != -1)
             KA_THROW(TextureText("Unable to load level as texture type incompatible"), 4);
         Release();
     }
     if (m_name == 0)
-        gl.glGenTextures(1, &m_name);
-    m_target = (flags & Rectangle) ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
+        RenderContext::GL().glGenTextures(1, &m_name);
+    m_target = target;
+}
 
+void Texture::ChooseFormat(const QImage& image, int flags)
+{
     const QImage::Format f = image.format();
     if (image.isNull()
         || (f != QImage::Format_Indexed8 && f != QImage::Format_Grayscale8 && f != QImage::Format_RGB32
@@ -330,13 +319,20 @@ void Texture::Load(const QImage& image, int level, int flags)
     } else if (flags & RedGreenChannels) {
         m_internalFormat = GL_RG8;
         m_format = GL_RG;
-    } else if (f == QImage::Format_RGB32 || IsOpaque(image)) {
+    } else if (f == QImage::Format_RGB32 || IsOpaqueImage(image)) {
         m_internalFormat = GL_RGB8;
         m_format = GL_RGB;
     } else {
         m_internalFormat = GL_RGBA8;
         m_format = GL_RGBA;
     }
+}
+
+void Texture::Load(const QImage& image, int level, int flags)
+{
+    QOpenGLFunctions_3_2_Core& gl = RenderContext::GL();
+    PrepareTarget((flags & Rectangle) ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D, level);
+    ChooseFormat(image, flags);
     if (m_format == GL_RGBA)
         m_type = 2;
     else if (m_format == GL_RGB)
@@ -345,12 +341,14 @@ void Texture::Load(const QImage& image, int level, int flags)
         m_type = 0;
     const int used = (level == -1 || m_target == GL_TEXTURE_RECTANGLE) ? 0 : level;
 
-    const QByteArray rows = m_format == GL_RG ? QByteArray() : ConvertRows(image, m_format);
+    const QByteArray rows = ConvertImageRows(image, m_format);
     RenderContext::ClearErrors();
     BindOnWorkUnit();
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl.glTexImage2D(m_target, used, GLint(m_internalFormat), image.width(), image.height(), 0, m_format,
-                    GL_UNSIGNED_BYTE, rows.isEmpty() ? nullptr : rows.constData());
+    // Rectangle textures take no compressed formats.
+    const GLenum compressed =
+        Upload(m_target, used, image.width(), image.height(), rows, m_target == GL_TEXTURE_RECTANGLE ? flags | NoCompression : flags);
+    if (compressed != 0)
+        m_format = compressed;
     CheckUpload(TextureText("Error creating texture Texture::Load( Image ) %1 x %2").arg(image.width()).arg(image.height()));
     m_width = image.width();
     m_height = image.height();
@@ -359,6 +357,162 @@ void Texture::Load(const QImage& image, int level, int flags)
     if (m_target != GL_TEXTURE_RECTANGLE)
         gl.glTexParameteri(m_target, GL_TEXTURE_MAX_LEVEL, m_mipLevels);
     UnbindFromWorkUnit();
+}
+
+QSharedPointer<Texture> Texture::MakeCubeFromCross(const QImage& cross, int layout, int flags)
+{
+    QSharedPointer<Texture> texture(new Texture);
+    try {
+        texture->LoadCross(cross, layout, -1, flags);
+    } catch (...) {
+        texture->Release();
+        throw;
+    }
+    return texture;
+}
+
+QSharedPointer<Texture> Texture::MakeCubeFromCrosses(const QVector<QImage>& crosses, int layout, int flags)
+{
+    QSharedPointer<Texture> texture(new Texture);
+    try {
+        for (int i = 0; i < crosses.size(); ++i)
+            texture->LoadCross(crosses.at(i), layout, i == 0 ? -1 : i, flags);
+    } catch (...) {
+        texture->Release();
+        throw;
+    }
+    return texture;
+}
+
+void Texture::LoadCross(const QImage& cross, int layout, int level, int flags)
+{
+    const int w = cross.width();
+    const int h = cross.height();
+    const int l = std::clamp(layout, 0, 2);
+    int s = 0;
+    if (l == 0) {
+        if (w != (h / 3) * 4 || w == 0)
+            KA_THROW(TextureText("Invalid size for horizontal crossmap %1, %2").arg(w).arg(h), 3);
+        s = w / 4;
+    } else if (l == 1) {
+        if (h != (w / 3) * 4 || h == 0)
+            KA_THROW(TextureText("Invalid size for vertical crossmap %1, %2").arg(w).arg(h), 3);
+        s = h / 4;
+    } else {
+        if (w / 6 != h || h == 0)
+            KA_THROW(TextureText("Invalid size for straight crossmap %1, %2").arg(w).arg(h), 3);
+        s = h;
+    }
+    int p = 1;
+    while (p < s)
+        p <<= 1;
+    PrepareTarget(GL_TEXTURE_CUBE_MAP, level);
+    ChooseFormat(cross, flags);
+    if (m_format == GL_RGBA)
+        m_type = 4;
+    else if (m_format == GL_RGB)
+        m_type = 3;
+    const int used = level == -1 ? 0 : level;
+    QOpenGLFunctions_3_2_Core& gl = RenderContext::GL();
+    RenderContext::ClearErrors();
+    BindOnWorkUnit();
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (int face = 0; face < 6; ++face) {
+        const CrossCell& c = kCrossCells[l][face];
+        QImage cell = cross.copy(c.column * s, c.row * s, s, s);
+        if (s != p)
+            cell = cell.scaled(p, p, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        if (c.turned)
+            cell = cell.mirrored(true, true);
+        Upload(CubeFace(face), used, p, p, ConvertImageRows(cell, m_format), flags);
+        CheckUpload(TextureText("Error creating texture Texture::Load( Image ) %1 x %2").arg(p).arg(p));
+    }
+    if (used == 0) {
+        m_width = p;
+        m_height = p;
+        SetDefaultSampling(true, true);
+    }
+    m_mipLevels = std::max(m_mipLevels, used);
+    gl.glTexParameteri(m_target, GL_TEXTURE_MAX_LEVEL, m_mipLevels);
+    UnbindFromWorkUnit();
+}
+
+QSharedPointer<Texture> Texture::MakeFromFloatImage(const FloatImage& image, int flags)
+{
+    QSharedPointer<Texture> texture(new Texture);
+    try {
+        texture->LoadFloat(image, flags);
+    } catch (...) {
+        texture->Release();
+        throw;
+    }
+    return texture;
+}
+
+// Every channel count uploads its numbers; a vector image (tag 1) is moved from -1..1 into 0..1.
+void Texture::LoadFloat(const FloatImage& image, int flags)
+{
+    const int channels = image.Channels();
+    const bool vector = image.Tag() == FloatImage::Tags::Vector;
+    static const GLenum formats[] = {GL_RED, GL_RG, GL_RGB, GL_RGBA};
+    static const GLenum internals[] = {GL_R16F, GL_RG16F, GL_RGB16F, GL_RGBA16F};
+    static const int types[] = {11, -1, 12, 13};
+    int uploadChannels = channels;
+    if (vector && channels >= 2) {
+        m_format = GL_RG;
+        m_internalFormat = GL_RG16F;
+        m_type = 10;
+        uploadChannels = 2;
+    } else if (channels >= 1 && channels <= 4) {
+        m_format = formats[channels - 1];
+        m_internalFormat = internals[channels - 1];
+        if (types[channels - 1] >= 0)
+            m_type = types[channels - 1];
+    } else {
+        KA_THROW(TextureText("Error creating texture Texture::Load( Image ) %1 x %2").arg(image.Width()).arg(image.Height()),
+                 2);
+    }
+    PrepareTarget((flags & Rectangle) ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D, -1);
+    const int w = image.Width();
+    const int h = image.Height();
+    std::vector<float> data(size_t(w) * size_t(h) * size_t(uploadChannels));
+    for (int y = 0; y < h; ++y) {
+        const float* row = image.ScanLine(y);
+        float* out = data.data() + size_t(y) * size_t(w) * size_t(uploadChannels);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < uploadChannels; ++c)
+                out[x * uploadChannels + c] = vector ? (row[x * channels + c] + 1.0f) * 0.5f : row[x * channels + c];
+    }
+    QOpenGLFunctions_3_2_Core& gl = RenderContext::GL();
+    RenderContext::ClearErrors();
+    BindOnWorkUnit();
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glTexImage2D(m_target, 0, GLint(m_internalFormat), w, h, 0, m_format, GL_FLOAT, data.data());
+    CheckUpload(TextureText("Error creating texture Texture::Load( Image ) %1 x %2").arg(w).arg(h));
+    m_width = w;
+    m_height = h;
+    SetDefaultSampling(m_target != GL_TEXTURE_RECTANGLE, true);
+    gl.glTexParameteri(m_target, GL_TEXTURE_MAX_LEVEL, m_mipLevels);
+    RenderContext::ClearErrors();
+    UnbindFromWorkUnit();
+}
+
+GLenum Texture::Upload(GLenum target, int level, int width, int height, const QByteArray& rows, int flags)
+{
+    QOpenGLFunctions_3_2_Core& gl = RenderContext::GL();
+    GLenum compressedFormat = 0;
+    const QByteArray blocks = (flags & NoCompression) || !CompressionSupported(m_format)
+                                  ? QByteArray()
+                                  : CompressImageRows(rows, width, height, m_format, &compressedFormat);
+    if (!blocks.isEmpty()) {
+        gl.glCompressedTexImage2D(target, level, compressedFormat, width, height, 0, GLsizei(blocks.size()),
+                                  blocks.constData());
+        return compressedFormat;
+    }
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glTexImage2D(target, level, GLint(m_internalFormat), width, height, 0, m_format, GL_UNSIGNED_BYTE,
+                    rows.constData());
+    return 0;
 }
 
 // Sampling parameters.
@@ -585,24 +739,13 @@ QImage Texture::GetImage(int level, int layout)
                 row[x] = texel(x, y);
         }
     } else {
-        // Face cells (column, row, half turn) of the three layouts, faces +X, -X, +Y, -Y, +Z, -Z.
-        struct Cell
-        {
-            int column, row;
-            bool turned;
-        };
-        static const Cell cells[3][6] = {
-            {{2, 1, true}, {0, 1, true}, {1, 0, false}, {1, 2, false}, {3, 1, true}, {1, 1, true}},
-            {{2, 1, true}, {0, 1, true}, {1, 0, false}, {1, 2, false}, {1, 3, false}, {1, 1, true}},
-            {{3, 0, true}, {1, 0, true}, {0, 0, false}, {4, 0, false}, {5, 0, false}, {2, 0, true}},
-        };
         const int l = std::clamp(layout, 0, 2);
         const int p = width;
         image = l == 2 ? QImage(6 * p, p, format) : l == 1 ? QImage(3 * p, 4 * p, format) : QImage(4 * p, 3 * p, format);
         image.fill(Qt::white);
         for (int face = 0; face < 6; ++face) {
             gl.glGetTexImage(CubeFace(face), level, rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, texels.data());
-            const Cell& c = cells[l][face];
+            const CrossCell& c = kCrossCells[l][face];
             for (int y = 0; y < p; ++y) {
                 // Loads store rows bottom first; a turned cell was mirrored both ways as well.
                 const int sourceRow = c.turned ? y : p - 1 - y;

@@ -6,9 +6,12 @@
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
+#include <QVector>
 #include <qopengl.h>
 
 namespace ka {
+
+class FloatImage;
 
 /// \brief One GL texture object (2D, rectangle or cube map) that the drawing code samples and the
 /// off-screen passes render into.
@@ -18,8 +21,8 @@ namespace ka {
 /// to the target on the active unit. The class's own binding work happens on the last texture
 /// unit (the work unit), above the units shader programs hand out.
 ///
-/// Interim: block compression, cube maps cut from cross images and float-image loads are still to
-/// come; every image is uploaded uncompressed.
+/// 8-bit image levels whose sides are multiples of 4 are block-compressed on the CPU (BC4, DXT1,
+/// DXT5) where the context lists the S3TC and RGTC extensions, unless flag 32 asks for exact texels.
 class Texture
 {
 public:
@@ -52,6 +55,11 @@ public:
     static QSharedPointer<Texture> Make(const QSize& size, int type, int mipLevels, int flags);
     static QSharedPointer<Texture> MakeFromImage(const QImage& image, int flags);
     static QSharedPointer<Texture> MakeFromFile(const QString& path, int flags);
+    /// A cube map cut from a cross image (layout 0 horizontal, 1 vertical, 2 straight strip).
+    static QSharedPointer<Texture> MakeCubeFromCross(const QImage& cross, int layout, int flags);
+    /// A cube map whose level i comes from cross i.
+    static QSharedPointer<Texture> MakeCubeFromCrosses(const QVector<QImage>& crosses, int layout, int flags);
+    static QSharedPointer<Texture> MakeFromFloatImage(const FloatImage& image, int flags);
 
     /// Loads one level of a 2D or rectangle texture; level -1 means 0 and lets another target be
     /// remade as 2D.
@@ -88,10 +96,17 @@ public:
     static GLenum WorkUnit();
     /// Whether the contexts support anisotropic filtering (read once per process).
     static bool AnisotropySupported();
+    /// Replaces the S3TC, RGTC and anisotropy flags read from the context (1 on, 0 off, -1 read
+    /// them again), so tests can run the plain paths on any driver.
+    static void OverrideSupport(int s3tc, int rgtc, int anisotropy);
 
 private:
     Texture();
     void Release();
+    void LoadCross(const QImage& cross, int layout, int level, int flags);
+    void LoadFloat(const FloatImage& image, int flags);
+    void ChooseFormat(const QImage& image, int flags);
+    void PrepareTarget(GLenum target, int level);
     void BindOnWorkUnit();
     void UnbindFromWorkUnit();
     void Queue(GLenum parameter, GLint value);
@@ -101,6 +116,8 @@ private:
     void ApplyList();
     void SetDefaultSampling(bool filters, bool linear);
     static void CheckUpload(const QString& message);
+    /// Uploads rows (compressed where allowed) to one face or level; returns the compressed format or 0.
+    GLenum Upload(GLenum target, int level, int width, int height, const QByteArray& rows, int flags);
 
     GLuint m_name = 0;
     int m_type = 0;
