@@ -150,6 +150,20 @@ TEST_F(TextureTest, ImagesLoadBottomRowFirstAndChooseTheirFormat)
     grey.fill(7);
     EXPECT_EQ(Texture::MakeFromImage(grey, Texture::RedGreenChannels)->InternalFormat(), GLenum(GL_R8));
 
+    // Two-channel loads carry the red and green bytes.
+    QImage rg(4, 4, QImage::Format_RGB32);
+    rg.fill(qRgb(11, 22, 33));
+    const auto twoChannels = Texture::MakeFromImage(rg, Texture::RedGreenChannels);
+    EXPECT_EQ(twoChannels->InternalFormat(), GLenum(GL_RG8));
+    uchar texels[32] = {};
+    gl()->glActiveTexture(Texture::WorkUnit());
+    gl()->glBindTexture(GL_TEXTURE_2D, twoChannels->Name());
+    gl()->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl()->glGetTexImage(GL_TEXTURE_2D, 0, GL_RG, GL_UNSIGNED_BYTE, texels);
+    gl()->glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(texels[0], 11);
+    EXPECT_EQ(texels[1], 22);
+
     // A 16-colour table uploads through the table.
     QImage indexed(4, 4, QImage::Format_Indexed8);
     QVector<QRgb> table(16, qRgb(0, 0, 0));
