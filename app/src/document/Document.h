@@ -2,6 +2,7 @@
 
 #include "document/DocumentMetaData.h"
 #include "model/Model.h"
+#include "model/Progress.h"
 #include "model/Serialise.h"
 #include "scene/AmbientOcclusion.h"
 #include "scene/Background.h"
@@ -80,9 +81,27 @@ public:
     explicit Document(bool applyDefaultBackground);
     ~Document() override;
 
-    /// The project record (keys "meta", "models", "environment", ...).
+    /// The project record (keys "meta", "models", "environment", ...). Read brings older files up
+    /// to date and emits nothing.
     void Read(DocumentReader& reader) override;
     void Write(DocumentWriter& writer) const override;
+
+    // Project files and 3D files. Each runs on a worker thread while the main window waits, reports
+    // its texts to progress and throws ka::Exception with the user's message on failure.
+    /// Reads a project (or, with allowVariants, a template variant) into this document and emits
+    /// modified(false), or imports another 3D file as one new model and emits modified(true).
+    /// Returns messages for the user (none so far).
+    QStringList Load(const QString& path, bool allowVariants, Progress& progress = DefaultProgress());
+    /// Writes the project through a temporary file that replaces path; without artwork the labels
+    /// leave their artwork out. Emits modified(false) once written.
+    void Save(const QString& path, bool withArtwork, int version, Progress& progress = DefaultProgress());
+    void LoadProject(const QString& path, Progress& progress = DefaultProgress());
+    void Load3DFile(const QString& path, Progress& progress = DefaultProgress());
+    /// The suffix is the project extension (or "var" with allowVariants), in any case.
+    static bool IsProjectFile(const QString& path, bool allowVariants);
+    /// The open dialog's filters, projects first.
+    static QStringList ImportFilters();
+    static QStringList VariantFilters();
 
     // Identifier lookups. Each walks the models in order and, inside a model, its nodes, meshes
     // and labels in order; the first match wins. Null when nothing matches.
@@ -151,6 +170,10 @@ public:
     /// Appends a copy with fresh identifiers of the model that has, or whose root node has, the
     /// identifier, named with " - Copy" and moved by offset; shelf records come along.
     void DuplicateModel(const QVector3D& offset, uint id, int* newIndex);
+
+    /// Hinge and fold key frames name the first node of the model they animate; older files named
+    /// the model or another of its nodes.
+    void UpgradeKeyFrameNodeIds();
 
     /// The frame dirty mask (FrameDirty bits).
     int FrameDirtyBits() const { return m_frameDirty; }
@@ -353,6 +376,7 @@ private:
     Q_DISABLE_COPY(Document)
 
     void ApplyDefaultBackground();
+    void TakeDefaultMapImages();
     void RestoreKeyFrames(const QVector<TimeLineElement>& keyFrames);
 
     /// The scene as the time line shows it at its current time; evaluated again when a dirty
