@@ -323,6 +323,11 @@ TEST_F(DocumentFile, LoadDecidesByTheSuffix)
     const QString zae = Path(QStringLiteral("scene.zae"));
     ASSERT_TRUE(ka::ZipFolder(package, zae));
 
+    ASSERT_TRUE(WriteBytes(Path(QStringLiteral("part.STL")), "solid part\n facet normal 0 0 1\n  outer loop\n"
+                                                          "   vertex 0 0 0\n   vertex 1 0 0\n   vertex 0 1 0\n"
+                                                          "  endloop\n endfacet\nendsolid part\n"));
+    ASSERT_TRUE(WriteBytes(Path(QStringLiteral("broken.stl")), "solid part\nnothing useful here\n"));
+
     const QString format = QStringLiteral("Unable to handle this file format %1");
     struct Row
     {
@@ -338,6 +343,9 @@ TEST_F(DocumentFile, LoadDecidesByTheSuffix)
         {QStringLiteral("shelf.var"), false, format.arg(Path(QStringLiteral("shelf.var"))), 0, false},
         {QStringLiteral("box.DAE"), false, QString(), 1, true},
         {QStringLiteral("scene.zae"), false, QString(), 1, true},
+        {QStringLiteral("part.STL"), false, QString(), 1, true},
+        {QStringLiteral("broken.stl"), false,
+         QStringLiteral("STL File Read returned error: STL file is an invalid format."), 0, false},
         {QStringLiteral("x"), false, format.arg(Path(QStringLiteral("x"))), 0, false},
         {QStringLiteral("x.d"), false, format.arg(Path(QStringLiteral("x.d"))), 0, false},
         {QStringLiteral("x.st"), false, format.arg(Path(QStringLiteral("x.st"))), 0, false},

@@ -6,6 +6,7 @@
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 #include "common/PlatformHelpers.h"
+#include "formats/StlReader.h"
 #include "formats/ZipArchive.h"
 #include "model/Exception.h"
 #include "model/SingleObjectFile.h"
@@ -118,8 +119,16 @@ void Document::Load3DFile(const QString& path, Progress& progress)
     progress.setLabel(tr("Loading 3D File : %1").arg(QFileInfo(path).fileName()));
     const QString suffix = QFileInfo(path).suffix();
     if (suffix.compare(QLatin1String("stl"), Qt::CaseInsensitive) == 0) {
-        // Interim: the STL reader is not built yet; the file is refused with a message.
-        throw Exception(tr("STL files cannot be read yet: %1").arg(path), 0);
+        // The reader shows nothing (this runs on a worker thread): its error comes back to the
+        // user as the load's failure, and the open project stays.
+        const StlReader reader(path, smoothStl);
+        std::unique_ptr<Model> model = reader.ErrorText().isEmpty() ? reader.ToModel() : nullptr;
+        if (!model)
+            throw Exception(reader.ErrorText().isEmpty() ? tr("Unable to import 3D file %1").arg(path)
+                                                         : reader.ErrorText(),
+                            0);
+        models.append(*model);
+        return;
     }
     if (suffix.compare(QLatin1String("zae"), Qt::CaseInsensitive) != 0) {
         models.append(Model(path, false));
