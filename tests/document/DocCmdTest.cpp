@@ -3,12 +3,16 @@
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
 #include "model/Exception.h"
+#include "model/Progress.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTranslator>
 #include <QUndoStack>
+
+#include <functional>
 
 namespace {
 
@@ -220,6 +224,43 @@ TEST_F(DocCmdTest, FailuresAreReportedAndTheStackStaysUsable)
         stack.undo();
         EXPECT_FLOAT_EQ(document->cameraYaw, 1.0f);
     }
+}
+
+// Runs an action when the save reports its label: the moment the document is being written.
+class ActingProgress : public ka::Progress
+{
+public:
+    explicit ActingProgress(std::function<void()> action) : m_action(std::move(action)) {}
+    void setLabel(const QString&) override { m_action(); }
+
+private:
+    std::function<void()> m_action;
+};
+
+TEST_F(DocCmdTest, EditsWaitForASaveAndLeaveNoEntry)
+{
+    stack.push(new ProbeYaw(document, 5.0f));
+    ka::testing::SignalLog log(document.data());
+    bool busy = false;
+    ActingProgress progress([&] {
+        busy = document->IsBusy();
+        stack.push(new ProbePitch(document, 9.0f));
+        stack.undo();
+    });
+    document->Save(ka::testing::MakeTempFolder() + QStringLiteral("/busy.zun"), true, 4, progress);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(document->IsBusy());
+    // The refused push left no entry; the refused undo kept the earlier edit and dropped its
+    // entry, so the stack claims nothing the document does not show.
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_FLOAT_EQ(document->cameraPitch, 0.0f);
+    EXPECT_FLOAT_EQ(document->cameraYaw, 5.0f);
+    EXPECT_EQ(log.names(), (QStringList{"updateStatus", "updateStatus", "modified"}));
+    EXPECT_TRUE(log.spy("updateStatus").at(0).at(0).toString().contains(QStringLiteral("Add Model")));
+
+    stack.push(new ProbePitch(document, 9.0f));
+    EXPECT_EQ(stack.count(), 1);
+    EXPECT_FLOAT_EQ(document->cameraPitch, 9.0f);
 }
 
 TEST_F(DocCmdTest, CommandsKeepTheDocumentAlive)

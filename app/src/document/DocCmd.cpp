@@ -26,6 +26,20 @@ QString DocCmd::UndoText(const char* text, const char* comment)
     return QCoreApplication::translate("QApplication", text, comment);
 }
 
+bool DocCmd::RefusedWhileBusy()
+{
+    if (!document || !document->IsBusy())
+        return false;
+    // The stack then drops the command: a push leaves no entry, and an undo or redo that could
+    // not run leaves no entry claiming a state the document does not have.
+    setObsolete(true);
+    Q_EMIT document->updateStatus(
+        QCoreApplication::translate("QApplication", "The project is being loaded or saved; \"%1\" was not done.")
+            .arg(text()),
+        kCommandFailureTimeoutMs);
+    return true;
+}
+
 void DocCmd::ReportFailure(const Exception& e) const
 {
     if (!document)

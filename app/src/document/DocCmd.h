@@ -26,10 +26,14 @@ public:
     ~DocCmd() override;
 
 protected:
-    /// Runs one step of a redo or undo; a ka::Exception stops the step and is reported.
+    /// Runs one step of a redo or undo; a ka::Exception stops the step and is reported. While a
+    /// load or save task has the document the step is refused and reported, and the stack drops
+    /// the command (a push leaves no entry; a refused undo or redo keeps the document as it is).
     template <typename Step>
     void Run(Step&& step)
     {
+        if (RefusedWhileBusy())
+            return;
         try {
             step();
         } catch (const Exception& e) {
@@ -52,6 +56,7 @@ protected:
 
 private:
     void ReportFailure(const Exception& e) const;
+    bool RefusedWhileBusy();
 };
 
 } // namespace ka

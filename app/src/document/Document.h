@@ -20,6 +20,8 @@
 #include <QVector>
 #include <QVector3D>
 
+#include <atomic>
+
 namespace ka {
 
 /// Bits of the document's playback state, set by the animation dock and read by the views.
@@ -97,6 +99,8 @@ public:
     void Save(const QString& path, bool withArtwork, int version, Progress& progress = DefaultProgress());
     void LoadProject(const QString& path, Progress& progress = DefaultProgress());
     void Load3DFile(const QString& path, Progress& progress = DefaultProgress());
+    /// A load or save task is filling or writing the document; edits must wait.
+    bool IsBusy() const { return m_busy.load(); }
     /// The suffix is the project extension (or "var" with allowVariants), in any case.
     static bool IsProjectFile(const QString& path, bool allowVariants);
     /// The open dialog's filters, projects first.
@@ -383,6 +387,8 @@ private:
     /// bit asks for it.
     TimeLineFrame m_frame;
     int m_frameDirty = FrameDirtyAll | FrameDirtyCamera;
+    /// Set by Load and Save for their whole run (on the worker thread), read by the commands.
+    std::atomic<bool> m_busy{false};
 };
 
 } // namespace ka

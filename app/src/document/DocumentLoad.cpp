@@ -50,6 +50,18 @@ QString ZaeExtractionFolder(const QString& extracted)
     return temp + QLatin1Char('/') + first;
 }
 
+// Marks the document busy for the life of a load or save.
+class DocumentBusyScope
+{
+public:
+    explicit DocumentBusyScope(std::atomic<bool>& busy) : m_busy(busy), m_was(busy.exchange(true)) {}
+    ~DocumentBusyScope() { m_busy.store(m_was); }
+
+private:
+    std::atomic<bool>& m_busy;
+    bool m_was;
+};
+
 } // namespace
 
 QStringList Document::ImportFilters()
@@ -80,6 +92,7 @@ bool Document::IsProjectFile(const QString& path, bool allowVariants)
 
 QStringList Document::Load(const QString& path, bool allowVariants, Progress& progress)
 {
+    const DocumentBusyScope busy(m_busy);
     const QStringList messages;
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
@@ -151,6 +164,7 @@ void Document::Load3DFile(const QString& path, Progress& progress)
 
 void Document::Save(const QString& path, bool withArtwork, int version, Progress& progress)
 {
+    const DocumentBusyScope busy(m_busy);
     progress.setTitle(tr("Saving..."));
     progress.setLabel(tr("Saving Project File : %1").arg(QFileInfo(path).fileName()));
     QMap<QString, QVariant> options;
