@@ -179,6 +179,48 @@ public:
     /// the model or another of its nodes.
     void UpgradeKeyFrameNodeIds();
 
+    /// The animation frame at the time line's current time, evaluated again first when a dirty
+    /// bit asks for it (bit 0 everything, bit 1 the camera only).
+    TimeLineFrame& CurrentFrame();
+
+    // Shelves: items are subtrees "Item<k>" below the shelf model's node "ShelfBaseZ14G".
+    /// Merges the centred source (wrapped in a new root, labels optionally turned into meshes) into
+    /// the model with targetId: under item itemIndex of a shelf, else under the target's root.
+    /// previousModel and previousShelves receive what the undo restores.
+    void InsertModelIntoModel(uint targetId, Model& source, Model& previousModel, QVector<ShelfData>& previousShelves,
+                              uint* itemNodeId, int itemIndex, bool convertLabels, bool placeOnShelf);
+    void RestoreModelAndShelfData(uint modelId, const Model& model, const QVector<ShelfData>& shelves);
+    /// Removes the item's subtree with its meshes and the labels on it, and renumbers later items.
+    void RemoveShelfItem(int nodeId, int modelIndex, int itemIndex, int itemCount);
+    /// The item node of that number below the model's shelf base, made when missing; -1 without a base.
+    static int ShelfItemNode(Model& model, int itemIndex);
+    /// Rebuilds the copies of an item (numAcross x numDeep x numHigh places, the original first)
+    /// below its "DupeNode"; emits updateView when copies were made.
+    void DuplicateNodeGrid(float altRowXOffset, float altRowZOffset, float interItemSpacingX,
+                           float interItemSpacingZ, uint id, int numAcross, int numDeep, int numHigh,
+                           int altRowRotation);
+    bool IsDuplicateNode(int modelIndex, int nodeIndex) const;
+    int ShelfBaseNodeIndex(int modelIndex) const;
+    void CollectIdsOutsideShelfBase(int modelIndex, int nodeIndex, QVector<int>& ids) const;
+    /// The shelf without the items standing on it.
+    AABoundingBox ShelfBounds(int modelIndex) const;
+    bool AnyModelHasFlags() const;
+    bool SelectShelfModel(uint id);
+    void SelectShelfModels();
+    void AnnounceFirstShelf();
+    void RequestAddModelToShelf(const QString& path);
+    /// The node's identifier and those of its ancestors up to the root.
+    QVector<uint> NodeAncestorIds(int modelIndex, int nodeIndex) const;
+    /// Brings shelves of the older layout (items below the root) to the current one.
+    void UpgradeLegacyShelves();
+    // Parts of the merge, on models outside the document.
+    static void BakeFlexibleInterpolation(Model& model);
+    static void SplitNodeMeshes(Model& model, int nodeIndex);
+    static int FindOrAddMaterial(Model& model, const Material& material);
+    static void AppendNodeTree(Model& target, const Model& source, int sourceNodeIndex, int parentNodeIndex,
+                               int labelOffset, QHash<int, int>& idMap);
+    static bool RemapLabelReferences(const QHash<int, int>& idMap, Label& label, const Model& model);
+
     /// The frame dirty mask (FrameDirty bits).
     int FrameDirtyBits() const { return m_frameDirty; }
 
@@ -381,6 +423,8 @@ private:
 
     void ApplyDefaultBackground();
     void TakeDefaultMapImages();
+    /// CollectNodeIds, leaving out the subtrees of nodes named skippedName (none when empty).
+    void AppendSubtreeIds(int modelIndex, int nodeIndex, const QString& skippedName, QVector<uint>& ids) const;
     void RestoreKeyFrames(const QVector<TimeLineElement>& keyFrames);
 
     /// The scene as the time line shows it at its current time; evaluated again when a dirty

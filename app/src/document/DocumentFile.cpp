@@ -80,6 +80,7 @@ void Document::Read(DocumentReader& reader)
     reader.ReadValue(QStringLiteral("lockLightingToRotation"), lockLightingToRotation);
 
     m_frameDirty = FrameDirtyAll | FrameDirtyCamera;
+    UpgradeLegacyShelves();
     for (Model& model : models)
         model.PurgeDeleted();
     loadedCamera.yaw = cameraYaw;

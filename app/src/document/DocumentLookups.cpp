@@ -218,6 +218,11 @@ void Document::FindOwningModel(uint id, int* modelIndex, uint* modelId) const
 
 void Document::CollectNodeIds(int modelIndex, int nodeIndex, QVector<uint>& ids) const
 {
+    AppendSubtreeIds(modelIndex, nodeIndex, QString(), ids);
+}
+
+void Document::AppendSubtreeIds(int modelIndex, int nodeIndex, const QString& skippedName, QVector<uint>& ids) const
+{
     if (modelIndex < 0 || modelIndex >= models.size())
         return;
     const Model& model = models[modelIndex];
@@ -225,6 +230,8 @@ void Document::CollectNodeIds(int modelIndex, int nodeIndex, QVector<uint>& ids)
     NodeWalk::Visit visit;
     while (walk.Next(visit)) {
         const Node& node = model.nodes[visit.node];
+        if (!skippedName.isEmpty() && node.name == skippedName)
+            continue;
         ids.append(uint(node.Id()));
         for (quint32 mesh : node.meshes) {
             if (int(mesh) < model.meshes.size())
