@@ -6,6 +6,7 @@
 #include "model/DocumentWriter.h"
 #include "model/Exception.h"
 #include "model/SingleObjectFile.h"
+#include "model/ThreadObserver.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,23 @@ TEST_F(DocumentFile, EveryValueComesBackAndSavesToTheSameBytes)
     const QString second = Path(QStringLiteral("again.zun"));
     ASSERT_TRUE(OnPool([&] { b.Save(second, true, 4); }).isNull());
     EXPECT_EQ(FileBytes(second), FileBytes(first));
+    ka::testing::KeepArtifact(first);
+
+    // An independent reader (python3 zlib and struct) walks the file: every field closes.
+    if (!ka::testing::HaveTool(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 is missing";
+    const QStringList keys = {"author", "models", "environmentname", "environment", "background", "useenvasback",
+                              "shelfData", "pitch", "yaw", "campos", "campivot", "timeline", "floorreflections",
+                              "ambientocclusion", "activeshadowlights", "shadowlights", "camFOV", "displayQuality",
+                              "handleCMYK0WhiteAsTransparent", "hideRearFacingRTElements", "lockLightingToRotation",
+                              "meta"};
+    QString output;
+    const int rc = ka::testing::RunProgram(
+        QStringLiteral("python3"), QStringList{ka::testing::SourceDir() + QStringLiteral("/tests/model/archive_walk.py"), first} + keys,
+        &output);
+    EXPECT_EQ(rc, 0) << output.toStdString();
+    // The archive's root field, "single", the 21 keys of the record and the author inside "meta".
+    EXPECT_TRUE(output.contains(QStringLiteral("fields=24"))) << output.toStdString();
 }
 
 TEST_F(DocumentFile, OlderFilesAreBroughtUpToDate)
@@ -307,6 +325,7 @@ TEST_F(DocumentFile, LoadDecidesByTheSuffix)
     source.models = {FileModel("Box")};
     const QString project = Path(QStringLiteral("model.ZUN"));
     source.Save(project, true, 4);
+    ka::testing::KeepArtifact(project);
     QFile::copy(project, Path(QStringLiteral("shelf.var")));
     QFile::copy(project, Path(QStringLiteral("x")));
     QFile::copy(project, Path(QStringLiteral("x.d")));
@@ -411,6 +430,39 @@ TEST_F(DocumentFile, DamagedProjectsAreRefused)
             << failure->Message().toStdString();
         EXPECT_EQ(failure->Code(), 0);
     }
+}
+
+TEST_F(DocumentFile, ACancelledSaveKeepsTheOldFile)
+{
+    Document document(false);
+    document.models = {FileModel("Old")};
+    const QString path = Path(QStringLiteral("cancel.zun"));
+    document.Save(path, true, 4);
+    const QByteArray before = FileBytes(path);
+    // Enough geometry that the save is still running when the cancel arrives.
+    ka::Mesh& mesh = document.models[0].meshes[0];
+    mesh.vertices = QVector<QVector3D>(600000, QVector3D(1, 2, 3));
+    mesh.normals = mesh.vertices;
+
+    SignalLog log(&document);
+    QAtomicInt done(0);
+    QSharedPointer<ka::Exception> failure;
+    QThreadPool::globalInstance()->start([&] {
+        try {
+            document.Save(path, true, 4);
+        } catch (const ka::Exception& e) {
+            failure.reset(new ka::Exception(e));
+        }
+        done.storeRelease(1);
+    });
+    // What the progress window's cancel does, from the main thread, until the save ends.
+    while (!done.loadAcquire())
+        ka::ThreadObserverRegistry::Instance().AbortAll();
+    ASSERT_FALSE(failure.isNull());
+    EXPECT_EQ(failure->Code(), 2);
+    EXPECT_TRUE(log.names().isEmpty());
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).filter(QStringLiteral("cancel")), QStringList{"cancel.zun"});
 }
 
 TEST_F(DocumentFile, SavesKeepTheOldFileOnFailureAndArtworkOnRequest)

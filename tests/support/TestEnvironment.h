@@ -18,6 +18,11 @@ QString SourceDir();
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr,
                int timeoutMs = 60000);
 
+/// When ZUNO_TEST_ARTIFACTS names a folder, copies a file the program wrote in the running test
+/// there as "<suite>.<test>-<file name>", for outside tools to look at; otherwise does nothing.
+/// For files the program wrote, not for hand-made or damaged ones.
+void KeepArtifact(const QString& path);
+
 /// Whether an outside checking tool is on PATH (tests that need it skip clearly when it is not).
 bool HaveTool(const QString& program);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Exception.h"
+
 #include <QSharedPointer>
 #include <QString>
 #include <QUndoCommand>
@@ -9,7 +11,6 @@
 namespace ka {
 
 class Document;
-class Exception;
 
 /// \brief The base of every undoable edit of the open project.
 ///
