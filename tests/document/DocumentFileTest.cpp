@@ -414,11 +414,20 @@ TEST_F(DocumentFile, DamagedProjectsAreRefused)
     magic[0] = char(magic[0] ^ 0x5A);
     QByteArray flipped = bytes;
     flipped[bytes.size() / 2] = char(flipped[bytes.size() / 2] ^ 0x10);
+    // A model list that claims two thousand million models in a file of a few hundred bytes.
+    const QString huge = Path(QStringLiteral("huge.zun"));
+    ka::SaveSingleObject(huge, RawProject([](ka::DocumentWriter& w) {
+                             qint64 start = 0;
+                             w.BeginField(QStringLiteral("models"), start);
+                             w.Stream() << qint32(0x7FFFFFF0);
+                             w.EndField(start);
+                         }));
     const struct
     {
         const char* what;
         QByteArray bytes;
-    } rows[] = {{"truncated", bytes.left(bytes.size() / 2)}, {"wrong magic", magic}, {"bit flipped", flipped}, {"empty", {}}};
+    } rows[] = {{"truncated", bytes.left(bytes.size() / 2)}, {"wrong magic", magic}, {"bit flipped", flipped},
+                {"empty", {}}, {"huge count", FileBytes(huge)}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const QString path = Path(QStringLiteral("bad.zun"));
@@ -430,6 +439,10 @@ TEST_F(DocumentFile, DamagedProjectsAreRefused)
             << failure->Message().toStdString();
         EXPECT_EQ(failure->Code(), 0);
     }
+    // The document that was open is not touched by failed loads into fresh ones.
+    const QString again = Path(QStringLiteral("again.zun"));
+    source.Save(again, true, 4);
+    EXPECT_EQ(FileBytes(again), bytes);
 }
 
 TEST_F(DocumentFile, ACancelledSaveKeepsTheOldFile)
