@@ -370,10 +370,10 @@ TEST_F(DocumentFile, LoadDecidesByTheSuffix)
         {QStringLiteral("x.st"), false, format.arg(Path(QStringLiteral("x.st"))), 0, false},
         {QStringLiteral("missing.zun"), false, QStringLiteral("Unable to read"), 0, false},
     };
-    const auto zaeFolders = [] {
-        return QDir(QDir::tempPath()).entryList({QStringLiteral("zae-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    };
-    const QStringList foldersBefore = zaeFolders();
+    // A temporary folder of this test's own, so that no other process's folders count.
+    const QString temp = ka::testing::MakeTempFolder(QStringLiteral("tmp"));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toLocal8Bit());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file.toStdString());
         Document document(false);
@@ -394,7 +394,12 @@ TEST_F(DocumentFile, LoadDecidesByTheSuffix)
             EXPECT_TRUE(document.environment.IsValid());
         }
     }
-    EXPECT_EQ(zaeFolders(), foldersBefore);
+    // The extraction folder of the .zae is gone again.
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
     EXPECT_TRUE(Document::IsProjectFile(QStringLiteral("a.Zun"), false));
     EXPECT_FALSE(Document::IsProjectFile(QStringLiteral("a.var"), false));
     EXPECT_TRUE(Document::IsProjectFile(QStringLiteral("a.VAR"), true));
