@@ -14,17 +14,10 @@ QVector2D ToOutlineFrame(const QVector2D& p)
     return QVector2D(p.x(), -p.y());
 }
 
-bool OutlineCoordinatesFuzzyEqual(float a, float b)
-{
-    return std::fabs(a - b) * 100000.0f <= std::fmin(std::fabs(a), std::fabs(b));
-}
-
 /// Ends of two edges meet when equal in single precision or closer than 0.1.
 bool OutlinePointsMeet(const QVector2D& a, const QVector2D& b)
 {
-    if (OutlineCoordinatesFuzzyEqual(a.x(), b.x()) && OutlineCoordinatesFuzzyEqual(a.y(), b.y()))
-        return true;
-    return (a - b).lengthSquared() < 0.010000001f;
+    return DielinePointsMeet(a, b, 0.010000001f);
 }
 
 /// Zero or more in the y-up frame is counter-clockwise.
@@ -66,6 +59,16 @@ void ReverseOutlineWithStarts(QVector<QVector2D>& outline, EdgeStartList& starts
 }
 
 } // namespace
+
+bool DielinePointsMeet(const QVector2D& a, const QVector2D& b, float maxSquaredDistance)
+{
+    const auto fuzzyEqual = [](float p, float q) {
+        return std::fabs(p - q) * 100000.0f <= std::fmin(std::fabs(p), std::fabs(q));
+    };
+    if (fuzzyEqual(a.x(), b.x()) && fuzzyEqual(a.y(), b.y()))
+        return true;
+    return (a - b).lengthSquared() < maxSquaredDistance;
+}
 
 QVector2D AppendEdgePoints(const QVector<QVector2D>& points, int direction, QVector<QVector2D>& outline)
 {

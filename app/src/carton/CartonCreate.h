@@ -2,11 +2,14 @@
 
 #include "carton/DielineFace.h"
 
+#include <QList>
 #include <QPair>
 #include <QVector>
 #include <QVector2D>
 
 namespace ka {
+
+class Plane;
 
 // The steps that turn die-line faces into flat carton geometry, in the builders' y-up frame: a
 // die-line point (x, y) becomes (x, -y).
@@ -32,5 +35,90 @@ bool BuildFaceOutline(const DielineFace& face, int orientation, QVector<QVector2
 /// Appends the points, as (x, -y), forward (direction 0) or backward (any other value), except
 /// the last one met, and returns that one as (x, -y). The points must not be empty.
 QVector2D AppendEdgePoints(const QVector<QVector2D>& points, int direction, QVector<QVector2D>& outline);
+
+/// Whether two outline points stand for one: both coordinates equal in single precision
+/// (|a - b| * 100000 <= min(|a|, |b|)) or a squared distance below maxSquaredDistance.
+bool DielinePointsMeet(const QVector2D& a, const QVector2D& b, float maxSquaredDistance);
+
+// Polygon splitting for the curved-fold layouts. A cutting line is a ka::Plane whose normal lies in
+// the xy plane; points are taken with z = 0.
+
+using PolygonList = QVector<QVector<QVector2D>>;
+
+/// Appends the pieces into which the line cuts the polygon (open, or closed by repeating its first
+/// point; at least one point); points on the line count as in front. A line that does not cross
+/// gives the polygon itself. The first piece holds the polygon's first point; pieces keep the
+/// polygon's direction and only the first may be closed.
+void SplitPolygonByPlane(const QVector<QVector2D>& polygon, const Plane& plane, PolygonList& pieces);
+
+/// Whether a point lies more than 0.001 in front of the line.
+bool AnyPointInFront(const Plane& plane, const QVector<QVector2D>& points);
+
+/// A copy without points equal to or within 0.1 of the one before (of a close run only the first
+/// stays), closed by repeating the first point unless the last one already stands for it.
+QVector<QVector2D> CleanClosedOutline(const QVector<QVector2D>& points);
+
+/// Whether edges i and j of the face run within about 41 degrees of each other, either way
+/// (|cos| > 0.75). False for a position outside the list or an edge without length.
+bool EdgesNearlyParallel(const DielineFace& face, int i, int j);
+
+/// Which piece a loop of cut steps keeps as its current polygon.
+enum class CutKeepRule {
+    /// The side behind the line, decided at the loop's first two-piece split.
+    BehindOnce,
+    /// The side in front, decided at the loop's first two-piece split.
+    FrontOnce,
+    /// The side in front, decided at every cut.
+    FrontEachCut,
+};
+
+/// One cut of a layout loop: when the line splits the current polygon into exactly two pieces,
+/// the cleaned kept piece becomes the current polygon and the cleaned other one is appended to
+/// output; otherwise nothing changes. keptIndex is the loop's decision, -1 while undecided.
+void CutPolygonStep(QVector<QVector2D>& current, const Plane& plane, PolygonList& output, CutKeepRule rule,
+                    int& keptIndex);
+
+// Triangles of the flat faces.
+
+/// The points in reverse order.
+QVector<QVector2D> ReversedOutline(const QVector<QVector2D>& points);
+
+/// Appends the triangles of every outline, each cut by all the holes, one block of vertices per
+/// outline (nothing shared between blocks); an outline the tessellator fails on adds nothing.
+void TessellateOutlines(const PolygonList& outlines, const PolygonList& holes, QVector<QVector2D>& vertices,
+                        QVector<uint>& indices);
+
+/// Appends the triangle list to the output lists with each distinct point once (exact equality),
+/// in order of first use; the triangle and corner order stay. A triangle naming a vertex beyond the
+/// list, and a trailing partial triangle, are skipped.
+void WeldAppend(const QVector<QVector2D>& vertices, const QVector<uint>& indices, QVector<QVector2D>& outVertices,
+                QVector<uint>& outIndices);
+
+/// Tessellates each polygon with all the holes into one vertex and triangle list (both replaced)
+/// and merges vertices within 0.1 of each other into the centre of their cluster's box, so the
+/// pieces of a split face share their vertices along the cuts. Appends each polygon's own
+/// tessellated vertices to rawPieces.
+void TriangulateFacePolygons(const PolygonList& polygons, const PolygonList& holes, QVector<QVector2D>& vertices,
+                             QVector<uint>& triangles, PolygonList& rawPieces);
+
+/// Drops triangles with a repeated corner, welds points within 0.001 (vertices numbered in order
+/// of first use, unused ones gone) and drops triangles whose corners an earlier one already holds.
+void CleanFaceTriangles(QVector<QVector2D>& vertices, QVector<uint>& triangles);
+
+/// For each point the first vertex that stands for it (equal in single precision or within 0.1),
+/// else the nearest one; 0 when there are no vertices.
+QVector<int> MatchPointsToVertices(const QVector<QVector2D>& points, const QVector<QVector2D>& vertices);
+
+/// A directed edge between two local vertex indexes, and a chain of them end to end.
+using DirectedEdge = QPair<int, int>;
+using EdgeChain = QList<DirectedEdge>;
+
+/// The boundary edges of the triangles that are not segments of the fold vertex lists, joined
+/// into chains (in ascending edge order, so one face always gives the same chains).
+QVector<EdgeChain> FreeEdgeChains(const QVector<uint>& triangles, const QVector<QVector<int>>& foldVertexLists);
+
+/// Each chain as the vertex list of a face record's free edges: the second vertex of every edge
+/// from the last to the first, then the first vertex of the first edge, each plus base.
+QVector<QVector<int>> ChainVertexIndexes(const QVector<EdgeChain>& chains, int base);
 
 } // namespace ka
