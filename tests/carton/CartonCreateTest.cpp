@@ -34,13 +34,7 @@ DielineFace OutlineTestFace(const QVector<DielineEdge>& edges)
 /// Twice the shoelace area in the outline's own (y-up) frame.
 double TwiceSignedArea(const Points& outline)
 {
-    double sum = 0.0;
-    for (int i = 0; i < outline.size(); ++i) {
-        const QVector2D& a = outline.at(i);
-        const QVector2D& b = outline.at((i + 1) % outline.size());
-        sum += double(a.x()) * b.y() - double(b.x()) * a.y();
-    }
-    return sum;
+    return 2.0 * ka::testing::ShoelaceArea(outline);
 }
 
 /// Each start opens a run of the outline, up to the next start (the last closing onto position

@@ -160,4 +160,15 @@ DielineFaceList WindowWithFlap()
     return sketch.Faces();
 }
 
+double ShoelaceArea(const QVector<QVector2D>& points)
+{
+    double sum = 0.0;
+    for (int i = 0; i < points.size(); ++i) {
+        const QVector2D& a = points.at(i);
+        const QVector2D& b = points.at((i + 1) % points.size());
+        sum += double(a.x()) * b.y() - double(b.x()) * a.y();
+    }
+    return 0.5 * sum;
+}
+
 } // namespace ka::testing

@@ -68,4 +68,7 @@ QVector<QVector2D> CurvedFoldPoints();
 /// cut-out; panel 4 (100..150) on fold x = 100.
 DielineFaceList WindowWithFlap();
 
+/// The signed area of the polygon (closed implicitly), positive when counter-clockwise.
+double ShoelaceArea(const QVector<QVector2D>& points);
+
 } // namespace ka::testing

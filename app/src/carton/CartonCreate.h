@@ -78,6 +78,35 @@ enum class CutKeepRule {
 void CutPolygonStep(QVector<QVector2D>& current, const Plane& plane, PolygonList& output, CutKeepRule rule,
                     int& keptIndex);
 
+// Faces with curved folds, cut into pieces that can bend. Outlines are counter-clockwise in the
+// y-up frame with their first point repeated at the end; a curve with start s and count n points
+// occupies positions s to s + n - 1.
+
+/// Strips between two curves (start1 < start2): lines from the first curve's k-th point to the
+/// second curve's k-th point from its end. Replaces polygons[0] by the pieces; nothing changes when
+/// a curve lies outside the outline.
+void SplitBetweenTwoCurves(PolygonList& polygons, int start1, int count1, int start2, int count2);
+
+/// A grid for three curves of which the two whose starts pair holds (ascending) are nearly
+/// parallel: strips from the third curve to the chord from the first parallel curve's start to
+/// the second's end, each cut across between corresponding points of the parallel curves.
+void SplitBetweenThreeCurves(PolygonList& polygons, int start0, int count0, int start1, int count1, int start2,
+                             int count2, const QVector<int>& pair);
+
+/// The same grid with the chord along the straight fold starting at foldStart, from its second
+/// point back to its first.
+void SplitBetweenThreeCurvesAndFold(PolygonList& polygons, int start0, int count0, int start1, int count1,
+                                    int start2, int count2, int foldStart, const QVector<int>& pair);
+
+/// Classifies a face by its own curved folds (type 0 edges of more than two points), straight
+/// folds and cuts into a face fold type 1 to 7 (faceFoldType is left alone otherwise), sets the
+/// single-curved-fold flag for type 1, and replaces its outline (polygons[0]) by the strips, fan
+/// triangles or grid cells of that type. Layouts of two, three or four curves run only when the
+/// curves have one point count; otherwise the face keeps its type and its polygon. An edge missing
+/// from the starts leaves the polygon too.
+void SplitCurvedFoldFace(const DielineFace& face, PolygonList& polygons, const EdgeStartList& starts,
+                         bool& singleCurvedFold, int& faceFoldType);
+
 // Triangles of the flat faces.
 
 /// The points in reverse order.
