@@ -160,6 +160,22 @@ DielineFaceList WindowWithFlap()
     return sketch.Faces();
 }
 
+DielineFaceList CurvedCartonFixture()
+{
+    QVector<QVector2D> curve;
+    for (int i = 0; i < 12; ++i) {
+        const float t = float(i) / 11.0f;
+        curve.append(QVector2D(100.0f * t, 100.0f + 10.0f * std::sin(float(M_PI) * t)));
+    }
+    DielineSketch sketch;
+    sketch.AddFace(1, {{{0, 0}, {100, 0}}, {{100, 0}, {100, 100}}, curve, {{0, 100}, {0, 0}}});
+    sketch.AddPolygon(2, {{100, 0}, {150, 0}, {150, 100}, {100, 100}});
+    sketch.AddFace(3, {curve, {{100, 100}, {100, 150}}, {{100, 150}, {0, 150}}, {{0, 150}, {0, 100}}});
+    sketch.AddPolygon(4, {{0, -60}, {100, -60}, {100, 0}, {0, 0}});
+    sketch.AddInnerPolygon(4, 5, {{30, -45}, {70, -45}, {70, -15}, {30, -15}});
+    return sketch.Faces();
+}
+
 double ShoelaceArea(const QVector<QVector2D>& points)
 {
     double sum = 0.0;

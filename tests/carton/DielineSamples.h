@@ -68,6 +68,12 @@ QVector<QVector2D> CurvedFoldPoints();
 /// cut-out; panel 4 (100..150) on fold x = 100.
 DielineFaceList WindowWithFlap();
 
+/// A small curved carton: front panel 1 (0..100 x 0..100); side panel 2 (100..150) on the straight
+/// fold x = 100; panel 3 (below, to y = 150) on a 12-point curved fold from (0, 100) to (100, 100)
+/// bulging to y = 110; panel 4 (above, y -60..0) on the straight fold y = 0, with window 5
+/// (30..70 x -45..-15) cut out of it.
+DielineFaceList CurvedCartonFixture();
+
 /// The signed area of the polygon (closed implicitly), positive when counter-clockwise.
 double ShoelaceArea(const QVector<QVector2D>& points);
 

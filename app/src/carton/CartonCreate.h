@@ -9,6 +9,11 @@
 
 namespace ka {
 
+class Mesh;
+class PBridgeData;
+class PFaceData;
+class PFoldData;
+class PhysicalFoldData;
 class Plane;
 
 // The steps that turn die-line faces into flat carton geometry, in the builders' y-up frame: a
@@ -149,5 +154,28 @@ QVector<EdgeChain> FreeEdgeChains(const QVector<uint>& triangles, const QVector<
 /// Each chain as the vertex list of a face record's free edges: the second vertex of every edge
 /// from the last to the first, then the first vertex of the first edge, each plus base.
 QVector<QVector<int>> ChainVertexIndexes(const QVector<EdgeChain>& chains, int base);
+
+// Fold data of a carton.
+
+/// Appends the face's flat triangles (z = 0, facing +z) and the fills of its cut-outs (facing -z)
+/// to the carton mesh as one block, one fold record per fold edge (its own, and the straight
+/// folds of its inner faces when the face has no curved fold), one half bridge record per bridge
+/// edge and the face record. False, with nothing appended, when the outline of the face or of an
+/// inner face does not close or the face gets no triangle.
+bool BuildFaceFoldData(const DielineFace& face, Mesh& mesh, QVector<PFoldData>& folds, QVector<PFaceData>& faces,
+                       QVector<PBridgeData>& bridges);
+
+/// Walks the faces from the front face across their folds and stores in data the fold records of
+/// the side that reaches each fold first, the face records with their folds as tree positions and
+/// the bridge halves paired by edge. Children of a tree fold name tree positions only: the record
+/// of the other side when the tree holds it, else the folds that the face across carries.
+/// Appends child positions to the input folds it keeps. Always true.
+bool BuildFoldTree(const DielineFaceList& dielineFaces, PhysicalFoldData& data, QVector<PFoldData>& folds,
+                   const QVector<PFaceData>& faces, const QVector<PBridgeData>& bridges, int frontFaceIndex);
+
+/// One step of the walk: the face at faceIndex, unless visited, hands its unvisited fold edges to
+/// the tree and the walk goes on to the faces across them.
+void VisitFoldTreeFace(PhysicalFoldData& data, QVector<PFoldData>& folds, const DielineFaceList& dielineFaces,
+                       int faceIndex, QVector<int>& visitedFaceIDs, QVector<int>& visitedEdgeIDs);
 
 } // namespace ka
