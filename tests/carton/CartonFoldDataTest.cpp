@@ -14,6 +14,7 @@
 #include <QMatrix4x4>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace {
@@ -158,6 +159,45 @@ TEST(CurvedCartonRoadTest, FixtureBuildsSoundRecords)
     EXPECT_EQ(ka::testing::StoredBytes(read.physicalFoldData), ka::testing::StoredBytes(built.data));
     EXPECT_EQ(read.physicalFoldData.folds.size(), built.data.folds.size());
     EXPECT_EQ(read.physicsCartonMesh.vertices, mesh.vertices);
+}
+
+TEST(CurvedCartonRoadTest, FilesNamingRecordsOutsideTheirListsAreRefused)
+{
+    const BuiltCarton built = BuildCurvedCartonData(ka::testing::CurvedCartonFixture());
+    ka::Model model;
+    model.physicalFoldData = built.data;
+    model.physicsCartonMesh = built.mesh;
+    struct Case
+    {
+        const char* name;
+        std::function<void(ka::PhysicalFoldData&)> damage;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a fold naming vertex 10^6", [](ka::PhysicalFoldData& d) { d.folds[0].rotationIndexes.append(1000000); }, true},
+        {"a face naming fold 99", [](ka::PhysicalFoldData& d) { d.faces[0].connectedFolds.append(99); }, true},
+        {"a face naming mesh 3 of none", [](ka::PhysicalFoldData& d) { d.faces[1].sideMeshIndex = 3; }, true},
+        {"a face triangle beyond the face", [](ka::PhysicalFoldData& d) { d.faces[2].triIndices[0] = 5000; }, true},
+        {"a free edge naming vertex -2", [](ka::PhysicalFoldData& d) { d.faces[0].edgeVertIndexes[0][0] = -2; }, true},
+        {"a bridge naming face 8", [](ka::PhysicalFoldData& d) { d.bridges.append(PBridgeData()); d.bridges[0].faceIndex1 = 8; },
+         true},
+        // Earlier releases stored positions of the builder's list as children: dropped, not refused.
+        {"a child beyond the folds", [](ka::PhysicalFoldData& d) { d.folds[0].children = {0, 40}; }, false},
+    };
+    for (const Case& c : cases) {
+        ka::Model damaged = model;
+        c.damage(damaged.physicalFoldData);
+        const QString path = ka::testing::SaveRecordFile(damaged);
+        try {
+            const ka::Model read = ka::testing::LoadRecordFile<ka::Model>(path);
+            EXPECT_FALSE(c.refused) << c.name;
+            EXPECT_EQ(read.physicalFoldData.folds.first().children, QVector<int>{0}) << c.name;
+        } catch (const ka::Exception& e) {
+            EXPECT_TRUE(c.refused) << c.name << ": " << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QLatin1String("Read corrupt data"))) << c.name;
+            EXPECT_TRUE(e.Message().contains(path)) << c.name;
+        }
+    }
 }
 
 TEST(CurvedCartonRoadTest, SidePanelFoldsAboutItsCrease)
