@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtMath>
+
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -349,6 +352,47 @@ TEST(ClearCartonModelTest, KeepsMaterialsAndEmptiesTheTree)
     EXPECT_EQ(model.materials.size(), materialCount);
     EXPECT_GE(model.nodes.capacity(), nodeCapacity);
     EXPECT_EQ(model.physicalFoldData.thickness, 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CurveProfileFoldAnglesTest, Bends)
+{
+    struct Snap
+    {
+        float a, bend;
+    };
+    const Snap snaps[] = {{359.95f, 0}, {44.95f, 45}, {44.5f, 44.5f}, {270, -90}, {0.05f, 0}, {180, 180}, {180.5f, -179.5f}};
+    for (const Snap& s : snaps)
+        EXPECT_FLOAT_EQ(ka::ProfileBendAngle(s.a), s.bend) << s.a;
+
+    EXPECT_EQ(ka::CurveProfileFoldAngles({{0, 0}, {0, -100}}), QVector<float>(10, 0.0f));
+    EXPECT_EQ(ka::CurveProfileFoldAngles({{0, 0}}), QVector<float>(10, 0.0f));
+
+    // An arc of a circle turning one way, drawn towards smaller y.
+    QVector<QPointF> bent;
+    for (int i = 0; i <= 6; ++i) {
+        const double theta = qDegreesToRadians(10.0 * i);
+        bent.append(QPointF(100.0 * (1.0 - std::cos(theta)), -100.0 * std::sin(theta)));
+    }
+    QVector<QPointF> mirrored;
+    for (const QPointF& p : bent)
+        mirrored.append(QPointF(-p.x(), p.y()));
+    const QVector<float> angles = ka::CurveProfileFoldAngles(bent);
+    const QVector<float> mirror = ka::CurveProfileFoldAngles(mirrored);
+    ASSERT_EQ(angles.size(), 10);
+    ASSERT_EQ(mirror.size(), 10);
+    int positive = 0, negative = 0;
+    for (int i = 0; i < 10; ++i) {
+        // The lead-in and the smoothing leave ripples below a degree where the arc starts.
+        positive += angles.at(i) >= 1.0f ? 1 : 0;
+        negative += angles.at(i) <= -1.0f ? 1 : 0;
+        EXPECT_NEAR(mirror.at(i), -angles.at(i), 1e-3f) << i;
+    }
+    EXPECT_GT(positive + negative, 6);
+    EXPECT_TRUE(positive == 0 || negative == 0) << positive << " " << negative;
 }
 
 } // namespace

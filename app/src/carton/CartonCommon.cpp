@@ -3,11 +3,15 @@
 #include "carton/CartonException.h"
 #include "geometry/AABoundingBox.h"
 #include "model/Model.h"
+#include "model/OutlineHelpers.h"
 #include "model/Plane.h"
 
 #include <QCoreApplication>
+#include <QLineF>
+#include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ka {
 
@@ -242,6 +246,60 @@ void LinkedEdges(const LinkedFoldGroups& groups, int edgeID, QVector<int>& edges
         edges += others;
         return;
     }
+}
+
+float ProfileBendAngle(float a)
+{
+    const float whole = std::floor(a);
+    const float fraction = a - whole;
+    if (fraction > 0.9f)
+        a = whole + 1.0f;
+    else if (fraction < 0.1f)
+        a = whole;
+    if (a > 359.9f || a < 0.1f)
+        return 0.0f;
+    return a > 180.0f ? a - 360.0f : a;
+}
+
+QVector<float> CurveProfileFoldAngles(const QVector<QPointF>& profile)
+{
+    constexpr int kBends = 10;
+    QVector<float> bends;
+    if (profile.size() < 2)
+        return QVector<float>(kBends, 0.0f);
+    QVector<QVector2D> points;
+    for (const QPointF& p : profile)
+        points.append(QVector2D(p));
+    points.prepend(-points.at(1));
+    const QVector<QVector2D> smooth = SmoothOpenOutline(points, 0.0f, 10.0f);
+    if (smooth.isEmpty())
+        return QVector<float>(kBends, 0.0f);
+    QPainterPath path(smooth.first().toPointF());
+    for (int i = 1; i < smooth.size(); ++i)
+        path.lineTo(smooth.at(i).toPointF());
+
+    // Ten samples at t = 0, 0.1, ... summed in single precision, and the end.
+    QVector<QPointF> samples;
+    float t = 0.0f;
+    for (int i = 0; i < kBends; ++i, t += 0.1f)
+        samples.append(path.pointAtPercent(qreal(t)));
+    samples.append(path.pointAtPercent(1.0));
+
+    const auto differ = [](qreal a, qreal b) { return std::fabs(a - b) * 1e12 > std::fmin(std::fabs(a), std::fabs(b)); };
+    QLineF reference(samples.first(), samples.first() - QPointF(0.0, 100.0));
+    for (int i = 1; i <= kBends; ++i) {
+        const QLineF segment(samples.at(i - 1), samples.at(i));
+        const qreal angle = reference.angleTo(segment);
+        const qreal length = segment.length();
+        if (differ(segment.p1().x(), segment.p2().x()) || differ(segment.p1().y(), segment.p2().y())) {
+            const QPointF unit = (segment.p2() - segment.p1()) / length;
+            reference = QLineF(segment.p2(), segment.p1() + (length + 100.0) * unit);
+        } else {
+            reference = QLineF(segment.p2(), segment.p2());
+        }
+        bends.append(ProfileBendAngle(float(360.0 - angle)));
+    }
+    return bends;
 }
 
 } // namespace ka

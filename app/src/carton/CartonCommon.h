@@ -2,6 +2,7 @@
 
 #include "carton/DielineFace.h"
 
+#include <QPointF>
 #include <QRectF>
 #include <QVector>
 #include <QVector2D>
@@ -59,5 +60,15 @@ QRectF HighlightRect(const DielineFaceList& faces, int faceID, int edgeID);
 /// The edges that fold together with the edge: the edge itself first, then the other members of
 /// the first group holding it, ascending.
 void LinkedEdges(const LinkedFoldGroups& groups, int edgeID, QVector<int>& edges);
+
+/// The ten bend angles in degrees of a curved face's profile (editor scene coordinates, y down),
+/// one per tenth of its smoothed length, each against the tenth before it (the first against a
+/// line towards smaller y): 0 straight on, positive one way up to 180, negative the other. Ten
+/// zeros for fewer than two points.
+QVector<float> CurveProfileFoldAngles(const QVector<QPointF>& profile);
+
+/// One bend of CurveProfileFoldAngles from a = 360 - the Qt line angle: snapped to a whole degree
+/// within 0.1, 0 within 0.1 of 0 or 360, above 180 taken the other way round.
+float ProfileBendAngle(float a);
 
 } // namespace ka
