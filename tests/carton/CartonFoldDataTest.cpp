@@ -12,9 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <QMatrix4x4>
+#include <QTemporaryDir>
+
+#include <assimp/cimport.h>
+#include <assimp/scene.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -200,6 +205,67 @@ TEST(CurvedCartonRoadTest, FilesNamingRecordsOutsideTheirListsAreRefused)
     }
 }
 
+/// Triangles and their total area in a file, as assimp reads it.
+QPair<int, double> TrianglesInFile(const QString& path)
+{
+    std::unique_ptr<const aiScene, void (*)(const aiScene*)> scene(aiImportFile(path.toUtf8().constData(), 0),
+                                                                   aiReleaseImport);
+    if (!scene)
+        return {-1, 0.0};
+    int count = 0;
+    double area = 0.0;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = scene->mMeshes[m];
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const aiFace& face = mesh->mFaces[f];
+            if (face.mNumIndices != 3)
+                continue;
+            ++count;
+            const aiVector3D a = mesh->mVertices[face.mIndices[0]], b = mesh->mVertices[face.mIndices[1]],
+                             c = mesh->mVertices[face.mIndices[2]];
+            const aiVector3D ab = b - a, ac = c - a;
+            const double x = double(ab.y) * ac.z - double(ab.z) * ac.y, y = double(ab.z) * ac.x - double(ab.x) * ac.z,
+                         z = double(ab.x) * ac.y - double(ab.y) * ac.x;
+            area += 0.5 * std::sqrt(x * x + y * y + z * z);
+        }
+    }
+    return {count, area};
+}
+
+TEST(CurvedCartonRoadTest, FlatCartonExportsWhole)
+{
+    BuiltCarton built = BuildCurvedCartonData(ka::testing::CurvedCartonFixture());
+    ka::Model model;
+    built.mesh.name = QStringLiteral("Carton");
+    built.mesh.primitiveTypes = 4;
+    built.mesh.materialIndex = 0;
+    model.meshes = {built.mesh};
+    model.materials = {ka::Material()};
+    ka::Node root;
+    root.name = QStringLiteral("Carton");
+    root.parent = -1;
+    root.meshes = {0};
+    model.nodes = {root};
+    model.rootNode = 0;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString obj = dir.filePath(QStringLiteral("carton.obj")), stl = dir.filePath(QStringLiteral("carton.stl"));
+    QMatrix4x4 view;
+    view.lookAt(QVector3D(0, 0, 500), QVector3D(), QVector3D(0, 1, 0));
+    ASSERT_EQ(model.BuildExportScene(obj, 1, ka::Model::NoOverrides(), view, nullptr, 2, 20000, 45), 0);
+    ASSERT_EQ(model.BuildStlExportScene(stl, ka::Model::NoOverrides(), nullptr), 0);
+
+    // Panels 100 x 150 (the curve only moves area between two of them), 50 x 100 and 100 x 60;
+    // the window left out of the last comes back as its fill.
+    const double dielineArea = 100.0 * 150.0 + 50.0 * 100.0 + 100.0 * 60.0;
+    for (const QString& path : {obj, stl}) {
+        const QPair<int, double> read = TrianglesInFile(path);
+        EXPECT_EQ(read.first, built.mesh.faces.FaceCount()) << path.toStdString();
+        EXPECT_NEAR(read.second, dielineArea, 1e-5 * dielineArea) << path.toStdString();
+    }
+}
+
 TEST(CurvedCartonRoadTest, SidePanelFoldsAboutItsCrease)
 {
     const BuiltCarton built = BuildCurvedCartonData(ka::testing::CurvedCartonFixture());
@@ -310,6 +376,24 @@ TEST(BuildFaceFoldDataTest, Records)
         EXPECT_EQ(mesh.textureCoords.first().size(), 104);
         EXPECT_EQ(mesh.numUVComponents, (QVector<quint32>{3, 0}));
     }
+}
+
+TEST(BuildFaceFoldDataTest, FoldListsAlwaysHoldMeshIndexes)
+{
+    // Two sides under one fold identifier: no record can be made, but the fold list the face
+    // keeps still names mesh vertices.
+    DielineFace face = FoldDataRectangle({DielineEdge::Cut, DielineEdge::Fold, DielineEdge::Cut, DielineEdge::Fold});
+    face.edges[3].edgeID = 12;
+    ka::Mesh mesh;
+    mesh.vertices.resize(100);
+    QVector<PFoldData> folds;
+    QVector<PFaceData> faces;
+    QVector<PBridgeData> bridges;
+    ASSERT_TRUE(ka::BuildFaceFoldData(face, mesh, folds, faces, bridges));
+    EXPECT_TRUE(folds.isEmpty());
+    ASSERT_TRUE(faces.first().faceFoldIndexes.contains(12));
+    for (int v : faces.first().faceFoldIndexes.value(12))
+        EXPECT_TRUE(faces.first().faceIndexes.contains(v)) << v;
 }
 
 TEST(BuildFaceFoldDataTest, CurvedFoldsCutOutsAndFailures)
