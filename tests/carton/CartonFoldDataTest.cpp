@@ -18,6 +18,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -394,6 +395,72 @@ TEST(BuildFaceFoldDataTest, FoldListsAlwaysHoldMeshIndexes)
     ASSERT_TRUE(faces.first().faceFoldIndexes.contains(12));
     for (int v : faces.first().faceFoldIndexes.value(12))
         EXPECT_TRUE(faces.first().faceIndexes.contains(v)) << v;
+}
+
+/// n die-line points from a to b bulging sideways by up to bow.
+QVector<QVector2D> BulgingFold(const QVector2D& a, const QVector2D& b, int n, float bow)
+{
+    const QVector2D d = (b - a).normalized();
+    QVector<QVector2D> points;
+    for (int i = 0; i < n; ++i) {
+        const float t = float(i) / float(n - 1);
+        points.append(a + t * (b - a) + bow * std::sin(3.14159265f * t) * QVector2D(-d.y(), d.x()));
+    }
+    return points;
+}
+
+TEST(BuildFaceFoldDataTest, UnusualCurvedFacesBuildWhole)
+{
+    // Faces the die-line check would not pass on (the outline primitive hands them over as they
+    // are): every one still gives triangles covering the face once, facing +z.
+    const QVector2D apex(50, -80);
+    const auto face = [](const QVector<QPair<int, QVector<QVector2D>>>& edges) {
+        DielineFace f;
+        f.faceID = 1;
+        quint32 id = 10;
+        for (const auto& e : edges)
+            f.edges.append(FoldDataTestEdge(id++, e.first, e.second));
+        return f;
+    };
+    constexpr int F = DielineEdge::Fold, K = DielineEdge::Cut;
+    struct Case
+    {
+        const char* name;
+        DielineFace face;
+        int type;
+    };
+    const Case cases[] = {
+        {"four 6-point curves",
+         face({{F, BulgingFold({0, 0}, {100, 0}, 6, 3)}, {F, BulgingFold({100, 0}, {100, 100}, 6, 3)},
+               {F, BulgingFold({100, 100}, {0, 100}, 6, 3)}, {F, BulgingFold({0, 100}, {0, 0}, 6, 3)}}),
+         4},
+        {"curves of 12 and 6 points",
+         face({{F, BulgingFold({0, 100}, {0, 0}, 12, 5)}, {K, {{0, 0}, {60, 0}}}, {F, BulgingFold({60, 0}, {60, 100}, 6, 5)},
+               {K, {{60, 100}, {0, 100}}}}),
+         0},
+        {"apex-first fan", face({{K, {apex, {0, 0}}}, {F, BulgingFold({0, 0}, {100, 0}, 12, 10)}, {K, {{100, 0}, apex}}}),
+         1},
+    };
+    for (const Case& c : cases) {
+        ka::Mesh mesh;
+        QVector<PFoldData> folds;
+        QVector<PFaceData> faces;
+        QVector<PBridgeData> bridges;
+        ASSERT_TRUE(ka::BuildFaceFoldData(c.face, mesh, folds, faces, bridges)) << c.name;
+        EXPECT_EQ(faces.first().faceFoldType, c.type) << c.name;
+        QVector<QVector2D> outline;
+        ASSERT_TRUE(ka::BuildFaceOutline(c.face, ka::OutlineCounterClockwise, outline));
+        double area = 0.0;
+        for (float z : TriangleFacing(mesh)) {
+            EXPECT_GT(z, 0.0f) << c.name;
+            area += 0.5 * double(z);
+        }
+        EXPECT_NEAR(area, ka::testing::ShoelaceArea(outline), 1e-3 * area) << c.name;
+        for (const PFoldData& fold : folds) {
+            for (int v : fold.foldIndexes + fold.rotationIndexes)
+                EXPECT_TRUE(v >= 0 && v < mesh.vertices.size()) << c.name;
+        }
+    }
 }
 
 TEST(BuildFaceFoldDataTest, CurvedFoldsCutOutsAndFailures)
