@@ -179,9 +179,92 @@ public:
     /// the model or another of its nodes.
     void UpgradeKeyFrameNodeIds();
 
+    // The model list. None of these pushes an undo command.
+    /// What the flexible-model command keeps between its redo and its undo.
+    struct FlexibleState
+    {
+        uint modelId = 0;
+        float interpolation = 0.0f;
+        QVector<Mesh> meshes;
+        QVector<Mesh> animMeshes;
+    };
+    /// Appends a copy and writes its position; announces shelves and cartons.
+    void AddModel(const Model& model, int* index);
+    /// Throws ka::Exception for an index beyond the list.
+    void RemoveModel(uint index);
+    /// insertIndex -1 replaces the model at modelIndex, otherwise the copy goes before insertIndex.
+    void ReplaceModel(const Model& model, int modelIndex, int insertIndex);
+    /// Takes one mesh out of the model (the whole model when it is its only mesh, reporting the
+    /// model's index); a node goes with it only when left without meshes and children. backup
+    /// receives the model as it was. Throws ka::Exception for positions beyond the lists.
+    void RemoveMesh(int modelIndex, int meshIndex, Model& backup, int* removedModelIndex);
+    /// The first node whose mesh list holds the mesh; nodeIndex is left alone when none does.
+    void FindNodeOfMesh(int modelIndex, int meshIndex, int* nodeIndex) const;
+    /// Redo: moves the mesh out of the last node holding it into a new sibling node, writing
+    /// that node's position, the mesh's former position in it and the new node's identifier.
+    /// Undo: removes the node with splitNodeId and puts the mesh back.
+    void MakeMeshUnique(uint meshId, int* nodeIndex, int* meshPosition, uint* splitNodeId, bool undo);
+    /// The node's special-effect modifier (its first one); null when there is none.
+    const NodeModifier* NodeModifierOf(uint modelId, uint nodeId) const;
+    void ResetModelTransform(uint modelId);
+    /// Bakes the node transformations and moves the geometry so that its box is centred.
+    void CentreModel(uint modelId);
+    void FitToScreen();
+    void SetFlexiInterpolation(uint modelId, float value, float* oldValue);
+    /// Bakes the blend of a flexible model into its meshes and makes it a standard one.
+    void FlexiModelToStandardModel(int modelIndex, FlexibleState* saved);
+    void RestoreFlexiModel(const FlexibleState& saved);
+    float CameraFov() const { return cameraFov; }
+    static QStringList SaveFilters();
+
     /// The animation frame at the time line's current time, evaluated again first when a dirty
     /// bit asks for it (bit 0 everything, bit 1 the camera only).
     TimeLineFrame& CurrentFrame();
+
+    // The camera. Each setter moves the stored camera so that the current frame shows the wanted
+    // value, or, while camera changes are recorded, adds a camera key frame instead.
+    /// Camera changes become key frames (the animate and camera edit switches are both on).
+    bool RecordingCamera() const { return animationMode && cameraAnimation; }
+    void SetCameraPitch(float pitch);
+    void SetCameraYaw(float yaw);
+    void SetCameraPosition(const QVector3D& position);
+    void SetCameraPivot(const QVector3D& pivot);
+    /// While recording, a camera key frame at the current time holding the offsets of the wanted
+    /// camera from the stored one; otherwise nothing.
+    void AddCameraKeyFrame(float yaw, float pitch, const QVector3D& position, const QVector3D& pivot);
+    /// The viewing distance (clamped to 2..10000) as the current frame shows it.
+    void SetCameraZoom(float zoom);
+    float CameraZoom();
+    /// Clamped to 1..179 degrees.
+    void SetCameraFov(float fov);
+    /// Centre of the object's box (a model or a node with its subtree) at the current frame;
+    /// the origin for an unknown identifier.
+    QVector3D NodeCentre(uint id);
+    /// Centre of the box around the centres of the objects; the origin for none.
+    QVector3D NodeCentres(const QVector<uint>& ids);
+    /// Post-multiplies the node's (a model's root's) transformation by a translation; emits
+    /// updateView even for an unknown identifier.
+    void TranslateNode(uint id, const QVector3D& offset);
+    void SelectAll();
+    void UpdateViews();
+    void NotifyUnitsUpdated();
+    void DropMaterial(const QVector<uint>& first, const QVector<uint>& second, const QString& path);
+
+    // Key-frame recording. Key frames hold offsets from the node's own values; cartons are keyed
+    // through their root node. Nothing happens unless animationMode is on; previous receives the
+    // overwritten key frame (replaced true) or the new one, for the caller's undo.
+    void RecordTranslateKeyFrame(const QVector3D& translation, uint objectId, TimeLineElement& previous,
+                                 bool& replaced);
+    void RecordRotateKeyFrame(const QVector3D& rotation, uint objectId, TimeLineElement& previous, bool& replaced,
+                              const QVector3D& rotationOffset);
+    /// Identifier of the root node of the first model with that identifier; 0 when none.
+    uint RootNodeIdOfModel(uint modelId) const;
+    void AddTimeLineElement(const TimeLineElement& e);
+    /// Removes the key frame of that type of the object at that time, handing back a copy.
+    void RemoveKeyFrame(float time, uint objectId, int type, TimeLineElement& removed);
+    /// Removes every key frame of the object (0: the camera), handing them back.
+    void TakeAnimation(uint objectId, QVector<TimeLineElement>& removed);
+    void SetPlaybackFlags(AnimPlaybackFlags flags);
 
     // Shelves: items are subtrees "Item<k>" below the shelf model's node "ShelfBaseZ14G".
     /// Merges the centred source (wrapped in a new root, labels optionally turned into meshes) into
@@ -426,6 +509,13 @@ private:
     /// CollectNodeIds, leaving out the subtrees of nodes named skippedName (none when empty).
     void AppendSubtreeIds(int modelIndex, int nodeIndex, const QString& skippedName, QVector<uint>& ids) const;
     void RestoreKeyFrames(const QVector<TimeLineElement>& keyFrames);
+    /// The model and node an identifier names for key framing: a model's identifier its root, a
+    /// carton always its root node. False when nothing (or no root) matches.
+    bool KeyFramedNode(uint objectId, int* modelIndex, int* nodeIndex) const;
+    void RecordNodeKeyFrame(uint objectId, bool translation, const QVector3D& value, const QVector3D& rotationOffset,
+                            TimeLineElement& previous, bool& replaced);
+    /// Turns the environment with the camera when lighting is locked to rotation.
+    void TurnLockedEnvironment(float pitchChange, float yawChange);
 
     /// The scene as the time line shows it at its current time; evaluated again when a dirty
     /// bit asks for it.
