@@ -15,6 +15,7 @@
 #include "scene/TimeLineFrame.h"
 #include "scene/TimeLineFrameSource.h"
 
+#include <QMatrix4x4>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -216,6 +217,47 @@ public:
     void RestoreFlexiModel(const FlexibleState& saved);
     float CameraFov() const { return cameraFov; }
     static QStringList SaveFilters();
+
+    // Nodes and materials. The transform setters take a model's identifier (its root node) or a
+    // node's; a carton reports its root node's identifier in nodeMatrixChanged.
+    /// What a transform reset or bake changed in one node, for its undo.
+    struct NodeTransformRecord
+    {
+        QMatrix4x4 origTransformation;
+        QMatrix4x4 transformation;
+        QVector3D translation;
+        QVector3D rotation;
+        QVector3D scaling;
+        int modelIndex = -1;
+        int nodeIndex = -1;
+    };
+    /// Stores the node's special-effect modifier when it differs; false when the model or node
+    /// is missing.
+    bool SetNodeModifier(uint modelId, uint nodeId, const NodeModifier& modifier);
+    void SetNodeTranslation(uint id, float x, float y, float z);
+    void SetNodeRotation(uint id, float x, float y, float z, const QVector3D& offset, bool rebuildAgain);
+    void SetNodeScaling(uint id, float x, float y, float z);
+    /// Undo puts the records back. Otherwise the node (allModels: every node of every model)
+    /// not at rest is recorded and gets back its original transformation.
+    void ResetNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels);
+    /// As the reset, but the current transformation becomes the original one.
+    void BakeNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels);
+    void SetMaterial(int modelIndex, int materialIndex, const Material& material);
+    /// Gives the mesh the material; a mesh carrying base artwork announces its label.
+    void SetMeshMaterial(int modelIndex, int meshIndex, const Material& material);
+    void AddMaterial(int modelIndex, const Material& material);
+    void RemoveMaterial(int modelIndex, int materialIndex);
+    /// Null for positions outside the lists.
+    const Material* GetMaterial(int modelIndex, int materialIndex) const;
+    void NotifyMaterialChanged(int modelIndex, int materialIndex, uint labelId);
+    /// A channel of one of a model's materials.
+    struct MaterialChannelKey
+    {
+        int materialIndex = -1;
+        int channel = 0;
+    };
+    /// Loads the image file into that channel.
+    void LoadMaterialImage(int modelIndex, const MaterialChannelKey& key, const QString& file);
 
     /// The animation frame at the time line's current time, evaluated again first when a dirty
     /// bit asks for it (bit 0 everything, bit 1 the camera only).
@@ -514,6 +556,9 @@ private:
     bool KeyFramedNode(uint objectId, int* modelIndex, int* nodeIndex) const;
     void RecordNodeKeyFrame(uint objectId, bool translation, const QVector3D& value, const QVector3D& rotationOffset,
                             TimeLineElement& previous, bool& replaced);
+    /// The model and node a transform setter's identifier names, and the identifier it reports.
+    bool TransformedNode(uint id, int* modelIndex, int* nodeIndex, uint* reportedId) const;
+    void ChangeNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels, bool bake);
     /// Turns the environment with the camera when lighting is locked to rotation.
     void TurnLockedEnvironment(float pitchChange, float yawChange);
 
