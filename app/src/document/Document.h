@@ -259,6 +259,30 @@ public:
     /// Loads the image file into that channel.
     void LoadMaterialImage(int modelIndex, const MaterialChannelKey& key, const QString& file);
 
+    // Visibility (flags bit 0 hides a model); each emits updateView and modelVisibilityChanged.
+    void HideModel(uint modelId);
+    void ShowModel(uint modelId);
+    void ShowAllModels();
+    // Lookups.
+    /// Model identifiers become their root node's; nodes that move with an ancestor in the list
+    /// (their parent or their model's root) and identifiers of anything else are dropped.
+    void PruneNodeSelection(QVector<uint>& ids) const;
+    /// How many models own one of the identifiers as their own or a node's.
+    int CountModelsOf(const QVector<uint>& ids) const;
+    bool IsModelOrRootNode(uint id) const;
+    QStringList LabelNamesLowerCase() const;
+    int LabelCount(uint modelId) const;
+    void MeshIdsUsingMaterial(int modelIndex, int materialIndex, QVector<uint>& ids) const;
+    /// The first node holding the mesh; nodeId stays as it is when none does.
+    void FindNodeIdOfMesh(int modelIndex, int meshIndex, uint& nodeId) const;
+    /// Turns the model's labels into meshes, one node per mesh; saved receives the model first.
+    void ConvertLabelsToMeshes(int modelIndex, Model& saved);
+    void RestoreConvertedModel(int modelIndex, const Model& saved);
+    void ModifyLabelFlags(int modelIndex, int labelIndex, uint mask, bool set);
+    /// Appends the mesh unless the model already has one with its identifier.
+    void AddMeshToModel(uint modelId, const Mesh& mesh);
+    void PurgeDeletedNodes(int modelIndex);
+
     /// The animation frame at the time line's current time, evaluated again first when a dirty
     /// bit asks for it (bit 0 everything, bit 1 the camera only).
     TimeLineFrame& CurrentFrame();
