@@ -88,6 +88,7 @@ void Document::ApplyDefaultBackground()
 void Document::TimeLineElementAdded()
 {
     m_frameDirty |= FrameDirtyAll;
+    RefoldCurvedCartons();
     Q_EMIT timeLineElementAdded();
     Q_EMIT timeLineUpdate();
 }
@@ -95,6 +96,7 @@ void Document::TimeLineElementAdded()
 void Document::TimeLineElementRemoved()
 {
     m_frameDirty |= FrameDirtyAll;
+    RefoldCurvedCartons();
     Q_EMIT timeLineElementRemoved();
     Q_EMIT timeLineUpdate();
 }
@@ -102,6 +104,7 @@ void Document::TimeLineElementRemoved()
 void Document::TimeLineElementTimeChanged(int index, float previousTime)
 {
     m_frameDirty |= FrameDirtyAll;
+    RefoldCurvedCartons();
     Q_EMIT timeLineElementTimeChanged(index, previousTime);
     Q_EMIT timeLineUpdate();
 }
@@ -109,6 +112,7 @@ void Document::TimeLineElementTimeChanged(int index, float previousTime)
 void Document::TimeLineElementContentsChanged()
 {
     m_frameDirty |= FrameDirtyAll;
+    RefoldCurvedCartons();
     Q_EMIT timeLineElementContentsChanged();
     Q_EMIT timeLineUpdate();
 }
@@ -116,6 +120,7 @@ void Document::TimeLineElementContentsChanged()
 void Document::TimeLineTimeChanged(float time)
 {
     m_frameDirty |= FrameDirtyAll;
+    RefoldCurvedCartons();
     Q_EMIT timeLineTimeChanged(time);
     Q_EMIT timeLineUpdate();
 }

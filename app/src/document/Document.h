@@ -283,6 +283,23 @@ public:
     void AddMeshToModel(uint modelId, const Mesh& mesh);
     void PurgeDeletedNodes(int modelIndex);
 
+    // Carton folds.
+    /// Sets one fold of the carton: a curved carton is rebuilt (and its buffers reset), a folded
+    /// one turns its nodes. An unknown model changes nothing; a model of another type makes the
+    /// folding engine throw ka::CartonException.
+    void SetFoldAngle(float angle, uint modelId, uint edgeId, bool centre);
+    /// Rebuilds the curved cartons whose animated fold angles differ from those they were built
+    /// with; nothing while the time line animates no fold.
+    void RefoldCurvedCartons();
+    /// Freezes the carton at the current frame's fold state into plain geometry.
+    void ConvertCartonToMesh(int modelIndex);
+    /// Puts a kept copy back over the model at modelIndex.
+    void ReplaceModelAt(const Model& model, int modelIndex);
+    /// While animating: keys the fold of edgeId on node nodeId (a curved carton's fold as a fold
+    /// angle, a folded carton's hinge as a hinge angle) as an offset from its own angle.
+    void RecordFoldAngleKeyFrame(float angle, uint modelId, uint nodeId, uint edgeId, TimeLineElement& previous,
+                                 bool& replaced);
+
     /// The animation frame at the time line's current time, evaluated again first when a dirty
     /// bit asks for it (bit 0 everything, bit 1 the camera only).
     TimeLineFrame& CurrentFrame();
