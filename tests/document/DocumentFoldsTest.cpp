@@ -2,6 +2,7 @@
 #include "carton/CartonFoldAngles.h"
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
+#include "model/ModelBuildUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,40 @@ TEST(DocumentFolds, FoldKeyFramesAreOffsetsFromTheFoldsOwnAngle)
         EXPECT_TRUE(replaced);
         EXPECT_FLOAT_EQ(previous.angle, 40.0f);
         EXPECT_FLOAT_EQ(document->timeLine.FindElement(wantType, {int(hinge)}, 2.0f)->angle, 60.0f);
+    }
+}
+
+TEST(DocumentFolds, ConversionKeepsTheAnimatedAngles)
+{
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        ka::Model carton;
+        carton.metadata.modelType = ModelMetaData::FoldedCarton;
+        carton.meshes = {ka::testing::BuildBoxMesh(2, QVector3D(10, 0, 0))};
+        carton.materials = {ka::Material()};
+        ka::testing::AppendNode(carton, "root", -1);
+        const int panel = ka::testing::AppendNode(carton, "panel", 0, {0});
+        ka::NodeModifier hinge(ka::NodeModifier::Fold);
+        hinge.edgeid = kFoldEdge;
+        hinge.foldvec = QVector3D(0, 1, 0);
+        carton.nodes[panel].modifiers = {hinge};
+        auto document = DocumentWith({carton});
+        document->timeLine.SetNumFrames(300);
+        if (animated)
+            document->timeLine.AddElement(TimeLineElement(1.0f, 90.0f, {int(NodeId(carton, panel))}, int(NodeId(carton, 0))));
+        document->timeLine.SetTime(1.0f);
+
+        SignalLog log(document.data());
+        document->ConvertCartonToMesh(0);
+        EXPECT_EQ(log.names(), (QStringList{"resetVBOs", "resetIBOs", "allLabelMaterialsChanged", "rebuildLabels",
+                                            "modelChanged"}));
+        const ka::AABoundingBox box = document->models[0].BoundingBox();
+        ASSERT_TRUE(box.valid);
+        QMatrix4x4 turn;
+        if (animated)
+            turn.rotate(90.0f, 0, 1, 0);
+        const QVector3D want = turn.map(QVector3D(10, 0, 0));
+        EXPECT_LT(((box.minima + box.maxima) / 2 - want).length(), 1e-4f);
     }
 }
 
