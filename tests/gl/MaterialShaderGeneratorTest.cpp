@@ -10,6 +10,7 @@
 #include "support/CaughtException.h"
 #include "support/FlatColourShader.h"
 #include "support/GLTestFixture.h"
+#include "support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <QVector3D>
 
 #include <clocale>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -504,11 +506,19 @@ protected:
     // samplers get units of their own so no two sampler types share one.
     void BindEnvironment(const QSharedPointer<ShaderProgram>& program, int grey)
     {
+        BindEnvironment(program, QVector<QColor>(6, QColor(grey, grey, grey)));
+    }
+
+    /// Faces in GL order (+x, -x, +y, -y, +z, -z), one texel each.
+    void BindEnvironment(const QSharedPointer<ShaderProgram>& program, const QVector<QColor>& faces)
+    {
         gl()->glGenTextures(1, &m_cube);
         gl()->glBindTexture(GL_TEXTURE_CUBE_MAP, m_cube);
-        const uchar texel[4] = {uchar(grey), uchar(grey), uchar(grey), 255};
-        for (int face = 0; face < 6; ++face)
+        for (int face = 0; face < 6; ++face) {
+            const QColor& c = faces[face];
+            const uchar texel[4] = {uchar(c.red()), uchar(c.green()), uchar(c.blue()), 255};
             gl()->glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        }
         gl()->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl()->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl()->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, 0);
@@ -626,6 +636,63 @@ TEST_F(MaterialShaderPixelTest, NormalOutputGoesToTheSecondAttachment)
     gl()->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl()->glDeleteRenderbuffers(3, buffers);
     gl()->glDeleteFramebuffers(1, &frameBuffer);
+}
+
+// A shaded sphere: diffuse and glossy specular light from an environment with six face colours.
+TEST_F(MaterialShaderPixelTest, GlossySphereMatchesGolden)
+{
+    constexpr int size = 48;
+    BindTarget(size, size);
+    gl()->glClearColor(0, 0, 0, 0);
+    gl()->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl()->glEnable(GL_DEPTH_TEST);
+    QMatrix4x4 projection;
+    projection.perspective(40.0f, 1.0f, 1.0f, 10.0f);
+    QMatrix4x4 view;
+    view.translate(0, 0, -3);
+    RenderContext::SetMatrix(RenderContext::Projection, projection);
+    RenderContext::SetMatrix(RenderContext::View, view);
+
+    Material material = Blank();
+    material.sources[0] = Source(QColor(180, 140, 90));
+    material.sources[1] = Source(QColor(90, 90, 90));
+    material.sources[3] = Source(0.6f);
+    const auto program = MaterialShaderGenerator::CreateProgram(MakeMesh(kLayouts[0]), material, 0);
+    RenderContext::UseProgram(program);
+    BindEnvironment(program, {QColor(230, 60, 40), QColor(40, 200, 220), QColor(255, 255, 255), QColor(30, 30, 30),
+                              QColor(120, 120, 120), QColor(40, 60, 230)});
+    SetIfPresent(program, "u_diff", material.sources[0].colour);
+    SetIfPresent(program, "u_spec", material.sources[1].colour);
+    SetIfPresent(program, "u_shin", 0.6f);
+    SetIfPresent(program, "u_brightness", 0.0f);
+    SetIfPresent(program, "u_contrast", 1.2f);
+    SetIfPresent(program, "u_diffuseBrightness", 0.0f);
+    SetIfPresent(program, "u_tint", QVector3D(0, 0, 0));
+
+    // A UV sphere of radius 1, its normals the positions.
+    constexpr int rings = 16;
+    constexpr int segments = 24;
+    auto point = [](int ring, int segment) {
+        const float theta = float(M_PI) * ring / rings;
+        const float phi = 2.0f * float(M_PI) * segment / segments;
+        return QVector3D(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+    };
+    QVector<QVector3D> positions;
+    for (int r = 0; r < rings; ++r) {
+        for (int g = 0; g < segments; ++g) {
+            positions << point(r, g) << point(r + 1, g) << point(r + 1, g + 1) << point(r, g) << point(r + 1, g + 1)
+                      << point(r, g + 1);
+        }
+    }
+    const auto vb = ka::VertexBuffer::Make("3f3f", positions.size(), 0);
+    vb->Lock(0, 0, ka::VertexBuffer::ToEnd);
+    for (const QVector3D& p : positions) {
+        vb->Add(p);
+        vb->Add(p);
+    }
+    vb->Unlock();
+    RenderContext::Draw(0, ka::VertexArray::Create(vb, ShaderProgram::DefaultAttributes(QStringLiteral("a_vertex,a_normal"))));
+    EXPECT_TRUE(ka::testing::MatchesGolden(ReadPixels(size, size), QStringLiteral("gl"), QStringLiteral("material-sphere"), 2, 8));
 }
 
 // A label triangle with a vertex at u = 1000 lies outside the label and is dropped.
