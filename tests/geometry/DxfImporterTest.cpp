@@ -37,7 +37,7 @@ protected:
         source.open(QIODevice::ReadOnly);
         const QByteArray digest = QCryptographicHash::hash(source.readAll(), QCryptographicHash::Md5);
         const QString hash = QString::fromLatin1(digest.toHex().left(12));
-        s_folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/test-fixtures/dxf-") + hash;
+        s_folder = ka::testing::BinaryDir() + QStringLiteral("/test-fixtures/dxf-") + hash;
         if (!QFile::exists(s_folder + QStringLiteral("/reference.json"))) {
             const QString building = s_folder + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
             QDir(building).removeRecursively();
@@ -376,7 +376,7 @@ TEST_F(DxfImporterTest, UnreadableFilesFailWithAMessage)
     };
     const QString folder = ka::testing::MakeTempFolder(QStringLiteral("bad-dxf"));
     // Each damaged drawing is also kept as a seed of the DXF fuzz target.
-    const QString seeds = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/dxf");
+    const QString seeds = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/dxf");
     QDir().mkpath(seeds);
     auto write = [&folder, &seeds](const char* name, const QByteArray& content) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(name);
