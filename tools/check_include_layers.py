@@ -84,7 +84,7 @@ def main():
                     layer = folder
                 if layer in allowed:
                     continue
-                problems.append(f"{shown}:{number}: includes \"{target}\", a header of {layer}, "
+                problems.append(f"{shown}:{number}: includes \"{target}\", a header of zuno_{layer}, "
                                 f"which {user} does not depend on (DEPS)")
 
     for folder in sorted(libraries):
