@@ -1,11 +1,12 @@
 // Import of 3D files through the assimp library into the model's own records.
 
+#include "model/ArchiveFormat.h"
+#include "model/AssimpImport.h"
 #include "model/Exception.h"
 #include "model/ImportLog.h"
 #include "model/Model.h"
 #include "raytrace/AssimpFileIO.h"
 
-#include <QCoreApplication>
 
 #include <assimp/cimport.h>
 #include <assimp/postprocess.h>
@@ -43,16 +44,6 @@ struct PropertyStoreDeleter
 {
     void operator()(aiPropertyStore* store) const { aiReleasePropertyStore(store); }
 };
-
-const aiScene* ImportScene(const QByteArray& path, bool minimal)
-{
-    if (minimal)
-        return aiImportFileEx(path.constData(), kMinimalImportSteps, AssimpFileIO());
-    std::unique_ptr<aiPropertyStore, PropertyStoreDeleter> store(aiCreatePropertyStore());
-    aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
-    aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
-    return aiImportFileExWithProperties(path.constData(), kImportSteps, AssimpFileIO(), store.get());
-}
 
 QString ImportedName(const aiString& name)
 {
@@ -166,15 +157,25 @@ void ImportNodeTree(const aiNode* root, const aiScene& scene, QVector<Node>& nod
 
 } // namespace
 
+const aiScene* ImportAssimpScene(const QByteArray& path, bool minimal)
+{
+    if (minimal)
+        return aiImportFileEx(path.constData(), kMinimalImportSteps, AssimpFileIO());
+    std::unique_ptr<aiPropertyStore, PropertyStoreDeleter> store(aiCreatePropertyStore());
+    aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
+    aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
+    return aiImportFileExWithProperties(path.constData(), kImportSteps, AssimpFileIO(), store.get());
+}
+
 Model::Model(const QString& path, bool minimal) : Model()
 {
     InstallImportLogStream();
     metadata.filename = path;
     metadata.name = path.split(QLatin1Char('/')).last();
 
-    std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(ImportScene(path.toUtf8(), minimal));
+    std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(ImportAssimpScene(path.toUtf8(), minimal));
     if (!scene)
-        throw Exception(QCoreApplication::translate("Application", "Unable to import 3D file %1").arg(path), 0);
+        throw Exception(archive::Tr("Unable to import 3D file %1").arg(path), 0);
     ConvertImportedScene(scene.get());
 }
 
