@@ -17,6 +17,8 @@ pkg_check_modules(DXFLIB REQUIRED IMPORTED_TARGET dxflib)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale)
+# Colour management of PDF artwork (MuPDF is built without it).
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 
 find_library(GLU_LIBRARY GLU REQUIRED)
 find_path(GLU_INCLUDE_DIR GL/glu.h REQUIRED)
