@@ -52,3 +52,13 @@ target_link_libraries(zuno::mupdf INTERFACE ${MUPDF_LIBRARY} ${MUPDF_THIRD_LIBRA
                       PkgConfig::MUPDF_DEPS Freetype::Freetype JPEG::JPEG ZLIB::ZLIB m)
 
 find_package(GTest REQUIRED)
+
+# libsquish: the reference block coder of the texture tests and benchmark only (Debian's
+# libsquish.pc names a wrong prefix, so the library is found directly).
+if(ZUNO_BUILD_TESTS OR ZUNO_BENCH)
+  find_path(SQUISH_INCLUDE_DIR squish.h REQUIRED)
+  find_library(SQUISH_LIBRARY squish REQUIRED)
+  add_library(zuno::squish INTERFACE IMPORTED)
+  target_link_libraries(zuno::squish INTERFACE ${SQUISH_LIBRARY})
+  target_include_directories(zuno::squish INTERFACE ${SQUISH_INCLUDE_DIR})
+endif()

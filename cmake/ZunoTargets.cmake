@@ -5,7 +5,7 @@
 #     CLAIM compiles a file of another folder into this library: low-level pieces that sit in a
 #     higher subsystem's folder but are needed further down. A claimed file is left out of its own
 #     folder's library, and its header counts as one of this library's headers for the include
-#     layering check. Declare libraries lowest first. A folder without sources yet is registered
+#     layering check. A header-only file is claimed by its .h path. Declare libraries lowest first. A folder without sources yet is registered
 #     all the same, so users may name it in DEPS before it has code.
 #
 #   zuno_test_folder(<folder> [DEPS targets...] [GL] [PER_CASE suites...])
@@ -13,6 +13,8 @@
 #     and one CTest test per GoogleTest suite (named after the suite, labelled <folder>).
 #     GL marks suites that need a real X display (run under Xvfb on the xcb platform).
 #     PER_CASE names suites whose cases each need a process of their own (say why at the call).
+#     NO_LEAK_CHECK turns leak checking off for the folder's tests: only as a named interim while
+#     known leaks of ours are being mended (say which at the call).
 #
 #   zuno_check_folders(<root> <kind>)
 #     Fails configuration when a folder below <root> was registered by no zuno_library or
@@ -118,8 +120,9 @@ function(zuno_library folder)
   endforeach()
   foreach(c IN LISTS ARG_CLAIM)
     set(path ${ZUNO_SRC}/${c})
-    if(NOT c MATCHES "^([^/]+)/[^/]+\\.cpp$")
-      message(FATAL_ERROR "${caller}: CLAIM '${c}' is not a folder/File.cpp path below app/src.")
+    if(NOT c MATCHES "^([^/]+)/[^/]+\\.(cpp|h)$")
+      message(FATAL_ERROR "${caller}: CLAIM '${c}' is not a folder/File.cpp (or header-only File.h) "
+              "path below app/src.")
     endif()
     if(CMAKE_MATCH_1 IN_LIST registered)
       message(FATAL_ERROR "${caller}: CLAIM '${c}' comes after zuno_library(${CMAKE_MATCH_1}) already "
@@ -132,9 +135,13 @@ function(zuno_library folder)
     if(path IN_LIST claimed)
       message(FATAL_ERROR "${caller}: CLAIM '${c}' is already claimed by a lower library.")
     endif()
-    list(APPEND own ${path})
     set_property(GLOBAL APPEND PROPERTY ZUNO_CLAIMED_FILES ${path})
     set_property(GLOBAL APPEND PROPERTY ZUNO_LAYER_LINES "claim ${c}: ${folder}")
+    if(c MATCHES "\\.h$")
+      list(APPEND headers ${path})
+      continue()
+    endif()
+    list(APPEND own ${path})
     string(REGEX REPLACE "\\.cpp$" ".h" hdr ${path})
     if(EXISTS ${hdr})
       list(APPEND headers ${hdr})
@@ -157,16 +164,20 @@ endfunction()
 # Sanitizer and run-time settings of every test process. The source and build folders reach the tests
 # here, at run time, so that no compile command names the clone it was built in.
 function(zuno_test_environment out_var platform)
+  set(leaks "")
+  if(ARGV2 STREQUAL "NO_LEAK_CHECK")
+    set(leaks "detect_leaks=0:")
+  endif()
   set(${out_var}
     "QT_QPA_PLATFORM=${platform}"
     "ZUNO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "ZUNO_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
-    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0"
+    "LSAN_OPTIONS=${leaks}suppressions=${CMAKE_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0"
     PARENT_SCOPE)
 endfunction()
 
 function(zuno_test_folder folder)
-  cmake_parse_arguments(ARG "GL" "" "DEPS;PER_CASE" ${ARGN})
+  cmake_parse_arguments(ARG "GL;NO_LEAK_CHECK" "" "DEPS;PER_CASE" ${ARGN})
   zuno_register(tests ${folder} deps ${ARG_DEPS})
 
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -183,7 +194,11 @@ function(zuno_test_folder folder)
   else()
     set(platform offscreen)
   endif()
-  zuno_test_environment(environment ${platform})
+  if(ARG_NO_LEAK_CHECK)
+    zuno_test_environment(environment ${platform} NO_LEAK_CHECK)
+  else()
+    zuno_test_environment(environment ${platform})
+  endif()
 
   # The suites are listed when CTest runs (the program must exist by then), one test per suite:
   # each process pays Qt's start-up, the sanitizer runtime and often a GL context, so one per case

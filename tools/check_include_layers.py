@@ -56,7 +56,7 @@ def main():
     reach = {name: closure(libraries, [name]) for name in libraries}
     src = os.path.join(root, "app", "src")
     # A claimed header is found through the claimed source's name.
-    claimed_headers = {c[:-4] + ".h": owner for c, owner in claims.items()}
+    claimed_headers = {os.path.splitext(c)[0] + ".h": owner for c, owner in claims.items()}
 
     def owner_of(relative):
         """The library a file below app/src belongs to ('model/Foo.h' -> 'model')."""

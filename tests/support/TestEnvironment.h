@@ -21,6 +21,11 @@ QString BinaryDir();
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr,
                int timeoutMs = 60000);
 
+/// When ZUNO_TEST_ARTIFACTS names a folder, copies a file the program wrote in the running test
+/// there as "<suite>.<test>-<file name>", for outside tools to look at; otherwise does nothing.
+/// For files the program wrote, not for hand-made or damaged ones.
+void KeepArtifact(const QString& path);
+
 /// Runs the fixture script (a path in the source tree) with Debian's python3 as
 /// `python3 script <folder>` once per version of the script: the folder is prefix + "-" + a hash of
 /// the script, shared by every test process of the build. Returns the folder, or an empty string
