@@ -218,6 +218,53 @@ TEST(DocumentModels, BakingEditsAndLookups)
     EXPECT_TRUE(Document::SaveFilters().first().startsWith("Project Files (*."));
 }
 
+TEST(DocumentModels, MergeMeshSelectionLeavesTheDocumentAlone)
+{
+    ka::Model a = ka::testing::CubesModel(2); // cubes at 0 and 10
+    ka::testing::AppendNode(a, "root", -1, {0});
+    ka::testing::AppendNode(a, "second", 0, {1});
+    ka::Model b = ka::testing::CubesModel(2);
+    ka::testing::AppendNode(b, "root", -1, {0, 1}); // one node holds both meshes
+    b.labels.append(ka::Label());
+    b.nodes[0].baseArtworkIndex = 0;
+    ka::Model c = ka::testing::CubesModel(1);
+    ka::testing::AppendNode(c, "root", -1, {0});
+    auto document = DocumentWith({a, b, c});
+    const QVector<ka::Model> documentBefore = document->models;
+
+    QVector<ka::Model> after;
+    QVector<ka::Model> before;
+    QVector<int> changed;
+    QVector<int> removed{9};
+    document->MergeMeshSelection({0, 0, 1, 2}, {0, 1, 1, 0}, after, before, changed, removed);
+    EXPECT_EQ(changed, (QVector<int>{0, 1, 2}));
+    EXPECT_EQ(removed, QVector<int>{2}); // c had only that mesh
+    ASSERT_EQ(after.size(), 3);
+    ASSERT_EQ(before.size(), 3);
+    EXPECT_EQ(before[1].meshes.size(), 2);
+    for (int m = 0; m < 3; ++m)
+        EXPECT_EQ(document->models[m].meshes.size(), documentBefore[m].meshes.size());
+
+    const ka::Model& merged = after[0];
+    EXPECT_EQ(merged.meshes[0].vertices.size(), 4 * 8); // its own, a's second, b's second, c's
+    EXPECT_EQ(merged.materials.size(), 3);              // b's and c's materials came along
+    EXPECT_EQ(merged.labels.size(), 1);                 // b's node carried a label
+    EXPECT_EQ(merged.nodes.size(), 4);
+    for (const ka::Node& node : merged.nodes) {
+        for (quint32 mesh : node.meshes)
+            EXPECT_EQ(mesh, 0u); // merged-away meshes are no longer referenced
+    }
+    // b keeps its other mesh and the node that held both (only the mesh left it).
+    ASSERT_EQ(after[1].meshes.size(), 1);
+    ASSERT_EQ(after[1].nodes.size(), 1);
+    EXPECT_EQ(after[1].nodes[0].meshes, QVector<quint32>{0});
+
+    document->MergeMeshSelection({0}, {0}, after, before, changed, removed);
+    EXPECT_EQ(changed, QVector<int>{0});
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_EQ(after[0].meshes[0].vertices.size(), 8);
+}
+
 TEST(DocumentModels, CurrentFrameEvaluatesOnceWhenDirty)
 {
     auto document = DocumentWith({});

@@ -199,6 +199,13 @@ public:
     /// model's index); a node goes with it only when left without meshes and children. backup
     /// receives the model as it was. Throws ka::Exception for positions beyond the lists.
     void RemoveMesh(int modelIndex, int meshIndex, Model& backup, int* removedModelIndex);
+    /// Computes, without touching the document, the merge of the selected meshes (parallel lists,
+    /// the first entry the target) for the merge command: before and after hold the changed
+    /// models at their own positions, changed their indices, removed the models left empty.
+    /// Meshes from other models come along with a copy of their material, node and label; only
+    /// the mesh leaves its model, its node only when left without meshes and children.
+    void MergeMeshSelection(const QVector<int>& modelIndices, const QVector<int>& meshIndices, QVector<Model>& after,
+                            QVector<Model>& before, QVector<int>& changed, QVector<int>& removed) const;
     /// The first node whose mesh list holds the mesh; nodeIndex is left alone when none does.
     void FindNodeOfMesh(int modelIndex, int meshIndex, int* nodeIndex) const;
     /// Redo: moves the mesh out of the last node holding it into a new sibling node, writing

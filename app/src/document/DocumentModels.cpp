@@ -38,6 +38,28 @@ void EraseModelNode(Model& model, int index)
         --model.rootNode;
 }
 
+// Erases the mesh and renumbers the mesh positions above it. Only the mesh goes: its holder
+// keeps its other meshes and its children, and goes itself only when nothing is left below it.
+void TakeMeshOutOfModel(Model& model, int meshIndex, int holderIndex)
+{
+    const bool alternatives = model.animMeshes.size() == model.meshes.size();
+    model.meshes.removeAt(meshIndex);
+    if (alternatives)
+        model.animMeshes.removeAt(meshIndex);
+    for (Node& node : model.nodes) {
+        node.meshes.removeAll(quint32(meshIndex));
+        for (quint32& mesh : node.meshes) {
+            if (mesh > quint32(meshIndex))
+                --mesh;
+        }
+    }
+    if (holderIndex < 0 || holderIndex >= model.nodes.size())
+        return;
+    const Node& holder = model.nodes[holderIndex];
+    if (holder.meshes.isEmpty() && holder.children.isEmpty() && holderIndex != model.rootNode)
+        EraseModelNode(model, holderIndex);
+}
+
 } // namespace
 
 void Document::AddModel(const Model& model, int* index)
@@ -121,22 +143,7 @@ void Document::RemoveMesh(int modelIndex, int meshIndex, Model& backup, int* rem
         Q_EMIT updateView();
         return;
     }
-    // Only the mesh goes: the node keeps its other meshes and its children, and goes itself only
-    // when nothing is left below it.
-    const bool alternatives = model.animMeshes.size() == model.meshes.size();
-    model.meshes.removeAt(meshIndex);
-    if (alternatives)
-        model.animMeshes.removeAt(meshIndex);
-    for (Node& node : model.nodes) {
-        node.meshes.removeAll(quint32(meshIndex));
-        for (quint32& mesh : node.meshes) {
-            if (mesh > quint32(meshIndex))
-                --mesh;
-        }
-    }
-    const Node& holder = model.nodes[nodeIndex];
-    if (holder.meshes.isEmpty() && holder.children.isEmpty() && nodeIndex != model.rootNode)
-        EraseModelNode(model, nodeIndex);
+    TakeMeshOutOfModel(model, meshIndex, nodeIndex);
     model.RebuildMeshTrees();
     const QVector<uint> ids{uint(model.Id())};
     Q_EMIT resetVBOs(ids);
@@ -286,6 +293,105 @@ void Document::RestoreFlexiModel(const FlexibleState& saved)
         model->animMeshes[i] = saved.animMeshes[i];
     model->RebuildMeshTrees();
     Q_EMIT flexibilityChanged();
+}
+
+void Document::MergeMeshSelection(const QVector<int>& modelIndices, const QVector<int>& meshIndices,
+                                  QVector<Model>& after, QVector<Model>& before, QVector<int>& changed,
+                                  QVector<int>& removed) const
+{
+    // Only entries naming a mesh that exists take part.
+    QVector<std::pair<int, int>> entries;
+    for (int i = 0; i < modelIndices.size() && i < meshIndices.size(); ++i) {
+        const int m = modelIndices[i];
+        if (m >= 0 && m < models.size() && meshIndices[i] >= 0 && meshIndices[i] < models[m].meshes.size())
+            entries.append({m, meshIndices[i]});
+    }
+    changed.clear();
+    removed.clear();
+    for (const auto& entry : qAsConst(entries)) {
+        if (!changed.contains(entry.first))
+            changed.append(entry.first);
+    }
+    before = QVector<Model>(models.size());
+    for (int m : qAsConst(changed))
+        before[m] = models[m];
+    after = before;
+    if (entries.size() < 2)
+        return;
+
+    const int m0 = entries[0].first;
+    const int target = entries[0].second;
+    Model& into = after[m0];
+    Mesh merged = into.meshes[target];
+    QVector<int> mergedAway;
+    for (int i = 1; i < entries.size(); ++i) {
+        const auto [m, k] = entries[i];
+        if (m == m0) {
+            if (k != target && !mergedAway.contains(k)) {
+                merged.Merge(into.meshes[k], QMatrix4x4(), QMatrix4x4());
+                mergedAway.append(k);
+            }
+            continue;
+        }
+        // Read from the document: the copies in after lose meshes as the loop goes on.
+        const Model& source = models[m];
+        Mesh mesh = source.meshes[k];
+        if (int(mesh.materialIndex) < source.materials.size()) {
+            into.materials.append(source.materials[int(mesh.materialIndex)]);
+            mesh.materialIndex = quint32(into.materials.size() - 1);
+        }
+        into.meshes.append(mesh);
+        const int appended = into.meshes.size() - 1;
+        int holder = -1;
+        FindNodeOfMesh(m, k, &holder);
+        if (holder >= 0 && into.rootNode >= 0 && into.rootNode < into.nodes.size()) {
+            Node node;
+            node.AssignAsNew(source.nodes[holder]);
+            node.parent = into.rootNode;
+            node.children.clear();
+            node.meshes = {quint32(appended)};
+            const int label = node.baseArtworkIndex;
+            if (label >= 0 && label < source.labels.size()) {
+                Label copy;
+                copy.CopyAsNew(source.labels[label]);
+                into.labels.append(copy);
+                node.baseArtworkIndex = into.labels.size() - 1;
+            }
+            into.nodes.append(node);
+            into.nodes[into.rootNode].children.append(quint32(into.nodes.size() - 1));
+        }
+        merged.Merge(into.meshes[appended], QMatrix4x4(), QMatrix4x4());
+        mergedAway.append(appended);
+        if (source.meshes.size() == 1) {
+            if (!removed.contains(m))
+                removed.append(m);
+        } else {
+            Model& left = after[m];
+            const int now = left.MeshIndexFromId(mesh.Id());
+            int leftHolder = -1;
+            for (int n = 0; now >= 0 && n < left.nodes.size() && leftHolder < 0; ++n) {
+                if (left.nodes[n].meshes.contains(quint32(now)))
+                    leftHolder = n;
+            }
+            if (now >= 0)
+                TakeMeshOutOfModel(left, now, leftHolder);
+            // Every mesh of the model went into the target: the model goes as well.
+            if (left.meshes.isEmpty() && !removed.contains(m))
+                removed.append(m);
+        }
+    }
+    into.meshes[target] = merged;
+    int targetNode = -1;
+    for (int n = 0; n < into.nodes.size() && targetNode < 0; ++n) {
+        if (into.nodes[n].meshes.contains(quint32(target)))
+            targetNode = n;
+    }
+    if (targetNode >= 0)
+        into.ComputeTangents(targetNode, 0);
+    for (Node& node : into.nodes) {
+        for (int k : qAsConst(mergedAway))
+            node.meshes.removeAll(quint32(k));
+    }
 }
 
 QStringList Document::SaveFilters()
