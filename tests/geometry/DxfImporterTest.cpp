@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -30,33 +28,11 @@ class DxfImporterTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The drawings are made once per version of the script and shared by every test process
-        // of the build (ctest runs each test on its own).
-        const QString script = ka::testing::SourceDir() + QStringLiteral("/tests/geometry/dxf_fixtures.py");
-        QFile source(script);
-        source.open(QIODevice::ReadOnly);
-        const QByteArray digest = QCryptographicHash::hash(source.readAll(), QCryptographicHash::Md5);
-        const QString hash = QString::fromLatin1(digest.toHex().left(12));
-        s_folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/test-fixtures/dxf-") + hash;
-        if (!QFile::exists(s_folder + QStringLiteral("/reference.json"))) {
-            const QString building = s_folder + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-            QDir(building).removeRecursively();
-            QDir().mkpath(building);
-            // Debian's interpreter carries python3-ezdxf; another python3 on PATH may not.
-            bool made = false;
-            for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-                QString output;
-                if (ka::testing::RunProgram(python, {script, building}, &output) == 0) {
-                    made = true;
-                    break;
-                }
-                s_failure = output;
-            }
-            if (made && !QDir().rename(building, s_folder))
-                QDir(building).removeRecursively(); // another process was quicker
-            if (!made)
-                return;
-        }
+        s_folder = ka::testing::MakeScriptFixtures(
+            ka::testing::SourceDir() + QStringLiteral("/tests/geometry/dxf_fixtures.py"),
+            QStringLiteral(ZUNO_TEST_BINARY_DIR "/test-fixtures/dxf"), &s_failure);
+        if (s_folder.isEmpty())
+            return;
         QFile file(s_folder + QStringLiteral("/reference.json"));
         if (file.open(QIODevice::ReadOnly))
             s_reference = QJsonDocument::fromJson(file.readAll()).object();

@@ -1,7 +1,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -49,6 +53,37 @@ int RunProgram(const QString& program, const QStringList& arguments, QString* ou
     if (process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();
+}
+
+QString MakeScriptFixtures(const QString& script, const QString& prefix, QString* failure)
+{
+    QFile source(script);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (failure)
+            *failure = QStringLiteral("cannot read ") + script;
+        return QString();
+    }
+    const QByteArray digest = QCryptographicHash::hash(source.readAll(), QCryptographicHash::Md5);
+    const QString folder = prefix + QLatin1Char('-') + QString::fromLatin1(digest.toHex().left(12));
+    if (QFileInfo::exists(folder))
+        return folder;
+    // Written beside the final folder and renamed into place, so a reader never sees half of it.
+    const QString building = folder + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+    QDir(building).removeRecursively();
+    QDir().mkpath(building);
+    // Debian's interpreter carries python3-ezdxf; another python3 on PATH may not.
+    for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QString output;
+        if (RunProgram(python, {script, building}, &output) == 0) {
+            if (!QDir().rename(building, folder))
+                QDir(building).removeRecursively(); // another process was quicker
+            return folder;
+        }
+        if (failure)
+            *failure = output;
+    }
+    QDir(building).removeRecursively();
+    return QString();
 }
 
 bool HaveTool(const QString& program)
