@@ -123,8 +123,9 @@ TEST(SealedShrinkwrapNoPhysicsTest, BuildsTheFlatMembrane)
         EXPECT_EQ(membrane.ChangeFlags(), 0x0F);
         const auto& m = membrane.Data();
         EXPECT_EQ(membrane.VertexCount(), 2 * c.frontVertices);
-        if (c.frontTriangles >= 0)
+        if (c.frontTriangles >= 0) {
             EXPECT_EQ(membrane.TriangleCount(), 2 * c.frontTriangles);
+        }
         ASSERT_EQ(m.normals.size(), m.positions.size());
         ASSERT_EQ(m.uvs.size(), m.positions.size());
         const int front = m.positions.size() / 2;
