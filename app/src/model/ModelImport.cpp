@@ -5,7 +5,7 @@
 #include "model/Exception.h"
 #include "model/ImportLog.h"
 #include "model/Model.h"
-#include "raytrace/AssimpFileIO.h"
+#include "raytrace/ImportFileSystem.h"
 
 
 #include <assimp/cimport.h>
@@ -160,11 +160,11 @@ void ImportNodeTree(const aiNode* root, const aiScene& scene, QVector<Node>& nod
 const aiScene* ImportAssimpScene(const QByteArray& path, bool minimal)
 {
     if (minimal)
-        return aiImportFileEx(path.constData(), kMinimalImportSteps, AssimpFileIO());
+        return aiImportFileEx(path.constData(), kMinimalImportSteps, ImportFileSystem());
     std::unique_ptr<aiPropertyStore, PropertyStoreDeleter> store(aiCreatePropertyStore());
     aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
     aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
-    return aiImportFileExWithProperties(path.constData(), kImportSteps, AssimpFileIO(), store.get());
+    return aiImportFileExWithProperties(path.constData(), kImportSteps, ImportFileSystem(), store.get());
 }
 
 Model::Model(const QString& path, bool minimal) : Model()
