@@ -16,6 +16,8 @@ struct XTopWindow
     bool viewable = false;
     /// The process that owns the window (_NET_WM_PID), 0 when it does not say.
     qint64 pid = 0;
+    /// Marked as a splash screen: it carries the program's name as its title too.
+    bool splash = false;
 };
 
 /// The children of the root window of DISPLAY (the top-level windows when no window manager
@@ -23,7 +25,7 @@ struct XTopWindow
 QVector<XTopWindow> XTopWindows();
 
 /// Asks the window to close as a window manager would (WM_DELETE_WINDOW); false when the display
-/// cannot be opened.
+/// cannot be opened or the window has gone.
 bool XCloseWindow(unsigned long id);
 
 } // namespace ka::testing

@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -35,9 +37,45 @@ QString MakeTempFolder(const QString& hint)
     return path;
 }
 
+QString BinaryDir()
+{
+    const QString fromCTest = qEnvironmentVariable("ZUNO_TEST_BINARY_DIR");
+    if (!fromCTest.isEmpty())
+        return fromCTest;
+    // Test programs sit in <build>/bin.
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+}
+
+void KeepArtifact(const QString& path)
+{
+    const QString folder = qEnvironmentVariable("ZUNO_TEST_ARTIFACTS");
+    if (folder.isEmpty())
+        return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = test ? QStringLiteral("%1.%2-").arg(QString::fromUtf8(test->test_suite_name()),
+                                                             QString::fromUtf8(test->name()))
+                              : QString();
+    QDir().mkpath(folder);
+    const QString target = folder + QLatin1Char('/') + name + QFileInfo(path).fileName();
+    QFile::remove(target);
+    QFile::copy(path, target);
+}
+
 QString SourceDir()
 {
-    return QStringLiteral(ZUNO_TEST_SOURCE_DIR_VALUE);
+    const QString fromCTest = qEnvironmentVariable("ZUNO_TEST_SOURCE_DIR");
+    if (!fromCTest.isEmpty())
+        return fromCTest;
+    QFile cache(BinaryDir() + QStringLiteral("/CMakeCache.txt"));
+    if (cache.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+        while (!cache.atEnd()) {
+            const QByteArray line = cache.readLine().trimmed();
+            if (line.startsWith(key))
+                return QString::fromLocal8Bit(line.mid(key.size()));
+        }
+    }
+    return QString();
 }
 
 int RunProgram(const QString& program, const QStringList& arguments, QString* output, int timeoutMs)

@@ -10,13 +10,21 @@ QString TestRoot();
 /// A fresh, empty folder below the test root (unique per call).
 QString MakeTempFolder(const QString& hint = QStringLiteral("tmp"));
 
-/// The source tree (for fixtures under tests/).
+/// The source tree (for fixtures under tests/) and the build tree, as CTest hands them to the test
+/// ("ZUNO_TEST_SOURCE_DIR", "ZUNO_TEST_BINARY_DIR"); a program started by hand finds them from its
+/// own place in the build tree.
 QString SourceDir();
+QString BinaryDir();
 
 /// Runs program with arguments and returns its exit code (-1 when it could not start); output
 /// of both channels goes into output when given.
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr,
                int timeoutMs = 60000);
+
+/// When ZUNO_TEST_ARTIFACTS names a folder, copies a file the program wrote in the running test
+/// there as "<suite>.<test>-<file name>", for outside tools to look at; otherwise does nothing.
+/// For files the program wrote, not for hand-made or damaged ones.
+void KeepArtifact(const QString& path);
 
 /// Runs the fixture script (a path in the source tree) with Debian's python3 as
 /// `python3 script <folder>` once per version of the script: the folder is prefix + "-" + a hash of
