@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QVector>
 #include <QVector2D>
+#include <QVector3D>
 
 namespace ka {
 
@@ -177,5 +178,24 @@ bool BuildFoldTree(const DielineFaceList& dielineFaces, PhysicalFoldData& data, 
 /// the tree and the walk goes on to the faces across them.
 void VisitFoldTreeFace(PhysicalFoldData& data, QVector<PFoldData>& folds, const DielineFaceList& dielineFaces,
                        int faceIndex, QVector<int>& visitedFaceIDs, QVector<int>& visitedEdgeIDs);
+
+// Edges and side walls of the folded (legacy) carton's faces.
+
+/// The unit vector along the edge against the outline's direction where the outline runs along it
+/// from its first to its last point; otherwise from its first point to its last (y flipped, z 0).
+/// ends, when given, gets the positions in the edge's points of the vector's start and end.
+QVector3D OutlineEdgeDirection(const DielineEdge& edge, const QVector<QVector2D>& outline,
+                               QPair<int, int>* ends = nullptr);
+
+/// The fold vector of the face's edge: OutlineEdgeDirection against its counter-clockwise
+/// outline, so the two faces of a straight fold get opposite vectors; (0, 1, 0) for an edge the
+/// outline's starts do not list. Throws ka::CartonException (code 1) for an edge the face does not
+/// have and for an outline that does not close.
+QVector3D FaceFoldVector(const DielineFace& face, int edgeID);
+
+/// Appends the polylines along which the face needs side walls: the runs of consecutive non-fold
+/// edges along its clockwise outline, a fold ending a run. Nothing for a face without cuts or
+/// whose outline does not close.
+void FaceSideRuns(const DielineFace& face, QVector<QVector<QVector2D>>& runs);
 
 } // namespace ka
