@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <QVector>
 #include <QVector2D>
 #include <QVector3D>
@@ -11,6 +12,7 @@
 namespace ka {
 
 class Mesh;
+class Model;
 class PBridgeData;
 class PFaceData;
 class PFoldData;
@@ -197,5 +199,21 @@ QVector3D FaceFoldVector(const DielineFace& face, int edgeID);
 /// edges along its clockwise outline, a fold ending a run. Nothing for a face without cuts or
 /// whose outline does not close.
 void FaceSideRuns(const DielineFace& face, QVector<QVector<QVector2D>>& runs);
+
+/// Adds a flat surface of a rigid part as the node "Face<faceIndex>-<suffix>" under the parent,
+/// with the mesh "Mesh<faceIndex>-<suffix>" (flags 0x4 for material 0, else 0x8): the points at z 0,
+/// the triangles as given (winding 1) or reversed, weight 1 on every vertex.
+void AddLegacyFaceMesh(int parentNode, int faceIndex, const QVector<QVector2D>& points,
+                       const QVector<int>& triangles, int materialIndex, const QVector3D& normal,
+                       const QVector3D& tangent, const QVector3D& bitangent, int winding, const QString& suffix,
+                       Model& model);
+
+/// Adds the hinge of a part hanging from folds: the node "Face<faceIndex>-<suffix>" under the
+/// parent with a front strip, a back strip (rows of weight 0 and 1 at the same places along each
+/// segment) and the side walls closing the board at both ends of each segment. Segment i runs
+/// between the points ends[i] of edges[i] (die-line coordinates, taken as (x, -y, 0)).
+void AddLegacyConnectMeshes(int parentNode, int faceIndex, const QVector<const DielineEdge*>& edges,
+                            const QVector<QPair<int, int>>& ends, const QVector3D& foldVector,
+                            const QString& suffix, Model& model);
 
 } // namespace ka
