@@ -128,4 +128,87 @@ TEST(LegacyConnectMeshes, MakesHingeStripsAndEndWalls)
     }
 }
 
+QVector3D TriangleFacing(const ka::Mesh& mesh, int f)
+{
+    const uint* t = mesh.faces.Face(f);
+    const QVector3D& a = mesh.vertices[int(t[0])];
+    return QVector3D::crossProduct(mesh.vertices[int(t[1])] - a, mesh.vertices[int(t[2])] - a).normalized();
+}
+
+TEST(LegacySideMesh, SplitsSharpCornersAndSmoothsTheRest)
+{
+    Model model = WithRoot();
+    // Clockwise (y up) square, closed, as a face's outline is handed over.
+    const QVector<QVector2D> square = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+    ka::AddLegacySideMesh(0, 4, {square}, 0.5f, model);
+    ASSERT_EQ(model.meshes.size(), 1);
+    const ka::Mesh& side = model.meshes[0];
+    EXPECT_EQ(model.nodes[1].name, QStringLiteral("Face4-Side"));
+    EXPECT_EQ(side.name, QStringLiteral("Mesh4-Side"));
+    EXPECT_EQ(side.flags, 0x10);
+    EXPECT_EQ(side.materialIndex, 2u);
+    EXPECT_EQ(side.vertices.size(), 16);
+    EXPECT_EQ(side.faces.FaceCount(), 8);
+    // Flat walls facing out of the face; pairs stay top over bottom.
+    for (int f = 0; f < side.faces.FaceCount(); ++f) {
+        const QVector3D facing = TriangleFacing(side, f);
+        for (int k = 0; k < 3; ++k) {
+            const int v = int(side.faces.Face(f)[k]);
+            EXPECT_LT((side.normals[v] - facing).length(), 1e-5f) << f;
+            EXPECT_GT(QVector3D::dotProduct(facing, side.vertices[v] - QVector3D(5, 5, side.vertices[v].z())), 0) << f;
+        }
+    }
+    for (int v = 0; v < side.vertices.size(); v += 2) {
+        EXPECT_EQ(side.vertices[v].z(), 5.0f);
+        EXPECT_EQ(side.vertices[v + 1].z(), -5.0f);
+        EXPECT_EQ(side.vertices[v].toVector2D(), side.vertices[v + 1].toVector2D());
+    }
+    EXPECT_EQ(side.weights, QVector<float>(16, 1.0f));
+
+    // Open lines: u restarts per line; a gentle bend keeps one smooth pair; noise around 0 at the
+    // end is not a closed loop.
+    Model open = WithRoot();
+    const QVector<QVector2D> bend = {{0, 0}, {10, 0}, {20, 3}};
+    const QVector<QVector2D> almost = {{0, 20}, {10, 20}, {10, 30}, {0.00001f, 20}};
+    ka::AddLegacySideMesh(0, 4, {bend, almost}, 0.5f, open);
+    const ka::Mesh& band = open.meshes[0];
+    // bend: 3 pairs; almost: 4 pairs and a copy at each of its two corners (90 and 135 degrees).
+    EXPECT_EQ(band.vertices.size(), 6 + 8 + 4);
+    EXPECT_EQ(band.faces.FaceCount(), 4 + 6);
+    EXPECT_EQ(band.textureCoords[0][2], QVector3D(5, 0, 0));
+    EXPECT_EQ(band.textureCoords[0][3], QVector3D(5, 1, 0));
+    EXPECT_EQ(band.textureCoords[0][6], QVector3D(0, 0, 0));
+    const QVector3D n1 = TriangleFacing(band, 0), n2 = TriangleFacing(band, 2);
+    EXPECT_LT((band.normals[2] - (n1 + n2).normalized()).length(), 1e-5f);
+}
+
+TEST(LegacyCutoutMeshes, FillTheCutoutsFrontAndBack)
+{
+    Model model = WithRoot();
+    const QVector<QVector2D> hole = {{2, 2}, {6, 2}, {6, 5}, {2, 5}};
+    ka::AddLegacyCutoutMeshes(0, 9, {hole}, model);
+    ASSERT_EQ(model.nodes.size(), 4);
+    EXPECT_EQ(model.nodes[1].name, QStringLiteral("Face9-Cutout"));
+    EXPECT_EQ(model.nodes[2].name, QStringLiteral("Face9-Cutout-Front"));
+    EXPECT_EQ(model.nodes[3].name, QStringLiteral("Face9-Cutout-Back"));
+    const ka::Mesh& front = model.meshes[0];
+    const ka::Mesh& back = model.meshes[1];
+    EXPECT_EQ(front.flags, 0x24);
+    EXPECT_EQ(back.flags, 0x28);
+    EXPECT_EQ(front.vertices.size(), 4);
+    EXPECT_EQ(front.vertices, back.vertices);
+    ASSERT_EQ(front.faces.FaceCount(), back.faces.FaceCount());
+    float area = 0.0f;
+    for (int f = 0; f < front.faces.FaceCount(); ++f) {
+        const uint* a = front.faces.Face(f);
+        const uint* b = back.faces.Face(f);
+        EXPECT_EQ((QVector<uint>{a[0], a[1], a[2]}), (QVector<uint>{b[2], b[1], b[0]}));
+        const QVector3D& p = front.vertices[int(a[0])];
+        area += QVector3D::crossProduct(front.vertices[int(a[1])] - p, front.vertices[int(a[2])] - p).z() / 2;
+    }
+    EXPECT_FLOAT_EQ(area, 12.0f);
+    EXPECT_EQ(back.normals, QVector<QVector3D>(4, QVector3D(0, 0, -1)));
+    EXPECT_EQ(front.textureCoords[0].size(), 4);
+}
+
 } // namespace

@@ -216,4 +216,17 @@ void AddLegacyConnectMeshes(int parentNode, int faceIndex, const QVector<const D
                             const QVector<QPair<int, int>>& ends, const QVector3D& foldVector,
                             const QString& suffix, Model& model);
 
+/// Adds the board edge of a part: the node "Face<faceIndex>-Side" under the part with a band of
+/// quads standing on each side line (z 5 over z -5, vertex pairs top then bottom; a line whose
+/// last point repeats its first is closed), split into separate vertices at corners sharper than
+/// 45 degrees and smoothly shaded elsewhere; u runs along each line by sideTextureScale.
+void AddLegacySideMesh(int partNode, int faceIndex, const QVector<QVector<QVector2D>>& sideLines,
+                       float sideTextureScale, Model& model);
+
+/// Adds the fills of a part's cut-outs (counter-clockwise outlines): the node
+/// "Face<faceIndex>-Cutout" with a front (flags 0x24) and a back (0x28, triangles reversed) mesh
+/// at z 0.
+void AddLegacyCutoutMeshes(int partNode, int faceIndex, const QVector<QVector<QVector2D>>& cutoutOutlines,
+                           Model& model);
+
 } // namespace ka
