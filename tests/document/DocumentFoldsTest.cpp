@@ -1,4 +1,5 @@
 #include "carton/CartonException.h"
+#include "carton/CartonFold.h"
 #include "carton/CartonFoldAngles.h"
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"

@@ -1,38 +1,9 @@
 #include "carton/CartonFoldAngles.h"
 
-#include "carton/CartonException.h"
 #include "model/Hash.h"
 #include "model/Model.h"
 
-#include <QCoreApplication>
-
 namespace ka {
-
-float FoldModifierAngle(const Node& node)
-{
-    const NodeModifier* fold = node.FindModifier(NodeModifier::Fold);
-    return fold != nullptr ? fold->foldangle : 0.0f;
-}
-
-void SetCartonFoldAngle(Model& model, int edgeId, float angle, bool centre, const QHash<int, QMatrix4x4>& nodeTransforms)
-{
-    // Interim: see the declaration.
-    Q_UNUSED(centre)
-    Q_UNUSED(nodeTransforms)
-    if (model.metadata.modelType != ModelMetaData::FoldedCarton)
-        KA_THROW_CARTON(QCoreApplication::translate("ka::Carton", "Not a carton model"),
-                        CartonException::NotCartonModel, QVector<int>(), QVector<int>(), QRectF());
-    for (Node& node : model.nodes) {
-        for (NodeModifier& modifier : node.modifiers) {
-            if (modifier.type == NodeModifier::Fold && int(modifier.edgeid) == edgeId)
-                modifier.foldangle = angle;
-        }
-    }
-    for (PFoldData& fold : model.physicalFoldData.folds) {
-        if (fold.edgeID == edgeId)
-            fold.angle = angle;
-    }
-}
 
 quint32 CurvedFoldHash(const Model& model, const QHash<uint, float>& angleOffsets)
 {

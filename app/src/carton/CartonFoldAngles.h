@@ -5,26 +5,14 @@
 
 #include <QHash>
 #include <QMap>
-#include <QMatrix4x4>
 #include <QSet>
 #include <QVector>
 
 namespace ka {
 
 class Model;
-class Node;
 
-// Fold angles of carton models, as the document and its commands set them.
-
-/// The foldangle of the node's first fold modifier; 0 when it has none.
-float FoldModifierAngle(const Node& node);
-
-/// Sets the angle of the folds of that die-line edge of a folded carton (type 3).
-/// Interim: stores the angle in the fold modifiers and the fold records only; the hinge
-/// transforms and the centring follow with the folding engine. Throws ka::CartonException
-/// "Not a carton model" for any other model type.
-void SetCartonFoldAngle(Model& model, int edgeId, float angle, bool centre,
-                        const QHash<int, QMatrix4x4>& nodeTransforms);
+// Fold angles of curved cartons (model type 4), as the document and its commands set them.
 
 /// The hash over the folds' angles plus the offsets of their edges, in fold order.
 quint32 CurvedFoldHash(const Model& model, const QHash<uint, float>& angleOffsets);

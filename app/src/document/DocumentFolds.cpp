@@ -1,6 +1,7 @@
 // Fold angles of the document's cartons: single folds, the refold of curved cartons when the
 // time line's animated fold angles change, fold key frames, and the freeze into plain geometry.
 
+#include "carton/CartonFold.h"
 #include "carton/CartonFoldAngles.h"
 #include "common/AppGlobals.h"
 #include "document/Document.h"
