@@ -221,6 +221,59 @@ public:
                                int labelOffset, QHash<int, int>& idMap);
     static bool RemapLabelReferences(const QHash<int, int>& idMap, Label& label, const Model& model);
 
+    // Scene settings. Each changes one record and emits the one signal the views and docks listen to.
+    /// Stores the name and the whole record; always emits environmentChanged.
+    void SetEnvironment(const QString& name, const Environment& newEnvironment);
+    /// Pitch clamped to -180..180, yaw wrapped into 0..359.
+    void SetEnvironmentRotation(float pitch, float yaw);
+    void RotateEnvironment(float pitchChange, float yawChange);
+    // A change of exactly 0 does nothing; otherwise the value grows by it and the new value is sent.
+    void AdjustDiffuseBrightness(float change);
+    void AdjustBrightness(float change);
+    void AdjustContrast(float change);
+    void AdjustSaturation(float change);
+    void AdjustHue(float change);
+    void SetUseEnvironmentAsBackground(bool use);
+    // Colour adjustments of the first label with the identifier; every call for an existing label
+    // emits allLabelMaterialsChanged, a change of 0 included.
+    void AdjustLabelBrightness(uint labelId, float change);
+    void AdjustLabelContrast(uint labelId, float change);
+    void AdjustLabelSaturation(uint labelId, float change);
+    void AdjustLabelHue(uint labelId, float change);
+    void NotifyAllLabelMaterialsChanged();
+    /// Stores the colours that differ and emits backgroundColourChanged once when any did.
+    void SetBackgroundColours(const QColor& top, const QColor& bottom);
+    void SetBackgroundTopColour(const QColor& colour);
+    void SetBackgroundBottomColour(const QColor& colour);
+    void SetBackgroundImage(const QImage& image);
+    void SetForegroundImage(const QImage& image);
+    /// Nothing when all three equal the stored ones.
+    void SetBackgroundImageAlignment(int alignment, bool fitToScreen, bool locked);
+    /// Emits even when the flag is unchanged.
+    void SetBackgroundImageLocked(bool locked);
+    // These assign and emit without comparing.
+    void SetFloorReflections(const FloorReflections& reflections);
+    void SetAmbientOcclusion(const AmbientOcclusion& occlusion);
+    void SetShadowLights(const ShadowMap& map);
+    void SetShadowLightsActive(bool active);
+
+    // Camera and flexible-model setters used by the dynamic-background and flexibility commands
+    // (DocumentCameraSetters.cpp), kept apart from the other camera operations.
+    /// Hands the model's interpolation back through oldValue (when given), then sets value; nothing
+    /// when no model has the identifier. Emits flexibilityChanged and updateView.
+    void SetFlexiInterpolation(uint modelId, float value, float* oldValue);
+    /// Degrees, clamped to 1..179 (0 or 180 would make a degenerate projection); emits updateView.
+    void SetCameraFov(float fov);
+    float CameraFov() const { return cameraFov; }
+    /// Moves the camera so that the animated frame shows the distance (clamped to 2..10000), or
+    /// records a camera key frame while the camera is being animated; emits updateView.
+    void SetCameraZoom(float zoom);
+    /// The distance of the animated frame's camera.
+    float CameraZoom();
+    /// While both animate switches are on, a camera key frame at the current time holding the
+    /// offsets of the values from the stored camera; otherwise nothing.
+    void AddCameraKeyFrame(float yaw, float pitch, const QVector3D& position, const QVector3D& pivot);
+
     /// The frame dirty mask (FrameDirty bits).
     int FrameDirtyBits() const { return m_frameDirty; }
 
