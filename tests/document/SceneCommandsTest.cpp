@@ -20,6 +20,8 @@
 #include "document/SetBackgroundImage.h"
 #include "document/SetBackgroundImageAlignment.h"
 #include "document/SetDBCameraFOV.h"
+#include "document/SetDBCameraPitch.h"
+#include "document/SetDBCameraYaw.h"
 #include "document/SetDBCameraZoom.h"
 #include "document/SetFloorReflectionDepth.h"
 #include "document/SetFloorReflectionOffset.h"
@@ -394,6 +396,41 @@ TEST_F(SceneCommandsTest, ZoomWhileAnimatingTheCameraRecordsAKeyFrame)
     EXPECT_FLOAT_EQ(document->CameraZoom(), 60.0f);
     stack.undo();
     EXPECT_FLOAT_EQ(document->CameraZoom(), 40.0f);
+}
+
+TEST_F(SceneCommandsTest, BackgroundCameraAnglesTurnTheLockedEnvironmentAlong)
+{
+    document->cameraPitch = 5.0f;
+    document->cameraYaw = 0.0f;
+    document->lockLightingToRotation = true;
+    document->SetEnvironmentRotation(10.0f, 350.0f);
+    SignalLog log(document.data());
+    stack.push(new ka::SetDBCameraYaw(document, 20.0f));
+    stack.push(new ka::SetDBCameraPitch(document, 30.0f));
+    EXPECT_FLOAT_EQ(document->cameraYaw, 20.0f);
+    EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, 20.0f);
+    EXPECT_FLOAT_EQ(document->cameraPitch, 30.0f);
+    EXPECT_FLOAT_EQ(document->environment.yaw, 10.0f);
+    EXPECT_FLOAT_EQ(document->environment.pitch, 35.0f);
+    EXPECT_EQ(log.spy("envRotationChanged").count(), 2);
+    stack.undo();
+    stack.undo();
+    EXPECT_FLOAT_EQ(document->cameraYaw, 0.0f);
+    EXPECT_FLOAT_EQ(document->cameraPitch, 5.0f);
+    EXPECT_FLOAT_EQ(document->environment.yaw, 350.0f);
+    EXPECT_FLOAT_EQ(document->environment.pitch, 10.0f);
+    EXPECT_EQ(Texts(), QStringList({"Set Background Yaw", "Set Background Pitch"}));
+
+    // While the camera is animated the angle becomes a key frame and the stored one stays.
+    stack.clear();
+    document->lockLightingToRotation = false;
+    document->animationMode = true;
+    document->cameraAnimation = true;
+    stack.push(new ka::SetDBCameraYaw(document, 40.0f));
+    EXPECT_FLOAT_EQ(document->cameraYaw, 0.0f);
+    EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, 40.0f);
+    stack.undo();
+    EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, 0.0f);
 }
 
 } // namespace

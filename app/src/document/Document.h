@@ -273,6 +273,11 @@ public:
     /// While both animate switches are on, a camera key frame at the current time holding the
     /// offsets of the values from the stored camera; otherwise nothing.
     void AddCameraKeyFrame(float yaw, float pitch, const QVector3D& position, const QVector3D& pivot);
+    /// Moves the stored camera so that the animated frame shows the angle (degrees), or records a
+    /// camera key frame while the camera is being animated; with lighting locked to rotation the
+    /// environment turns along.
+    void SetCameraPitch(float pitch);
+    void SetCameraYaw(float yaw);
 
     /// The frame dirty mask (FrameDirty bits).
     int FrameDirtyBits() const { return m_frameDirty; }

@@ -54,4 +54,47 @@ void Document::AddCameraKeyFrame(float yaw, float pitch, const QVector3D& positi
                                         position - cameraPosition, pivot - cameraPivot));
 }
 
+void Document::SetCameraPitch(float pitch)
+{
+    const float old = cameraPitch;
+    const TimeLineFrame::CameraDesc camera = CurrentFrame().camera;
+    if (animationMode && cameraAnimation) {
+        AddCameraKeyFrame(camera.yaw, pitch, camera.position, camera.pivot);
+    } else {
+        // Keep the animated offset: the frame shows stored + offset.
+        cameraPitch = pitch - (camera.pitch - old);
+        m_frameDirty |= FrameDirtyCamera;
+        Q_EMIT timeLineElementContentsChanged();
+    }
+    if (lockLightingToRotation) {
+        float angle = (cameraPitch - old) + environment.pitch;
+        while (angle > 180.0f)
+            angle -= 360.0f;
+        while (angle < -180.0f)
+            angle += 360.0f;
+        environment.SetPitch(angle);
+        Q_EMIT interactiveEnvironmentRotated();
+        Q_EMIT envRotationChanged();
+    }
+}
+
+void Document::SetCameraYaw(float yaw)
+{
+    const float old = cameraYaw;
+    const TimeLineFrame::CameraDesc camera = CurrentFrame().camera;
+    if (animationMode && cameraAnimation) {
+        AddCameraKeyFrame(yaw, camera.pitch, camera.position, camera.pivot);
+    } else {
+        cameraYaw = yaw - (camera.yaw - old);
+        m_frameDirty |= FrameDirtyCamera;
+        Q_EMIT timeLineElementContentsChanged();
+    }
+    if (lockLightingToRotation) {
+        // Environment::SetYaw wraps into 0..359 itself.
+        environment.SetYaw((cameraYaw - old) + environment.yaw);
+        Q_EMIT interactiveEnvironmentRotated();
+        Q_EMIT envRotationChanged();
+    }
+}
+
 } // namespace ka
