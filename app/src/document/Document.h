@@ -218,6 +218,7 @@ public:
     /// Bakes the node transformations and moves the geometry so that its box is centred.
     void CentreModel(uint modelId);
     void FitToScreen();
+    /// Hands the former interpolation back through oldValue when it is given.
     void SetFlexiInterpolation(uint modelId, float value, float* oldValue);
     /// Bakes the blend of a flexible model into its meshes and makes it a standard one.
     void FlexiModelToStandardModel(int modelIndex, FlexibleState* saved);
@@ -393,6 +394,42 @@ public:
     static void AppendNodeTree(Model& target, const Model& source, int sourceNodeIndex, int parentNodeIndex,
                                int labelOffset, QHash<int, int>& idMap);
     static bool RemapLabelReferences(const QHash<int, int>& idMap, Label& label, const Model& model);
+
+    // Scene settings. Each changes one record and emits the one signal the views and docks listen to.
+    /// Stores the name and the whole record; always emits environmentChanged.
+    void SetEnvironment(const QString& name, const Environment& newEnvironment);
+    /// Pitch clamped to -180..180, yaw wrapped into 0..359.
+    void SetEnvironmentRotation(float pitch, float yaw);
+    void RotateEnvironment(float pitchChange, float yawChange);
+    // A change of exactly 0 does nothing; otherwise the value grows by it and the new value is sent.
+    void AdjustDiffuseBrightness(float change);
+    void AdjustBrightness(float change);
+    void AdjustContrast(float change);
+    void AdjustSaturation(float change);
+    void AdjustHue(float change);
+    void SetUseEnvironmentAsBackground(bool use);
+    // Colour adjustments of the first label with the identifier; every call for an existing label
+    // emits allLabelMaterialsChanged, a change of 0 included.
+    void AdjustLabelBrightness(uint labelId, float change);
+    void AdjustLabelContrast(uint labelId, float change);
+    void AdjustLabelSaturation(uint labelId, float change);
+    void AdjustLabelHue(uint labelId, float change);
+    void NotifyAllLabelMaterialsChanged();
+    /// Stores the colours that differ and emits backgroundColourChanged once when any did.
+    void SetBackgroundColours(const QColor& top, const QColor& bottom);
+    void SetBackgroundTopColour(const QColor& colour);
+    void SetBackgroundBottomColour(const QColor& colour);
+    void SetBackgroundImage(const QImage& image);
+    void SetForegroundImage(const QImage& image);
+    /// Nothing when all three equal the stored ones.
+    void SetBackgroundImageAlignment(int alignment, bool fitToScreen, bool locked);
+    /// Emits even when the flag is unchanged.
+    void SetBackgroundImageLocked(bool locked);
+    // These assign and emit without comparing.
+    void SetFloorReflections(const FloorReflections& reflections);
+    void SetAmbientOcclusion(const AmbientOcclusion& occlusion);
+    void SetShadowLights(const ShadowMap& map);
+    void SetShadowLightsActive(bool active);
 
     /// The frame dirty mask (FrameDirty bits).
     int FrameDirtyBits() const { return m_frameDirty; }

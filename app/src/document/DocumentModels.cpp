@@ -246,7 +246,8 @@ void Document::SetFlexiInterpolation(uint modelId, float value, float* oldValue)
     Model* model = ModelById(modelId);
     if (model == nullptr)
         return;
-    *oldValue = model->metadata.interpolation;
+    if (oldValue)
+        *oldValue = model->metadata.interpolation;
     model->SetInterpolation(value);
     Q_EMIT flexibilityChanged();
     Q_EMIT updateView();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "document/DocCmd.h"
+
+namespace ka {
+
+/// Turns the ambient occlusion on or off. Undo sets the opposite: the dock pushes it only when the switch differs from the
+/// document's.
+class EnableAmbientOcclusion : public DocCmd
+{
+public:
+    EnableAmbientOcclusion(const QSharedPointer<Document>& document, bool active);
+    void redo() override;
+    void undo() override;
+
+private:
+    void Apply(bool active);
+
+    bool m_active;
+};
+
+} // namespace ka

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "document/DocCmd.h"
+
+#include <QImage>
+
+namespace ka {
+
+/// Replaces the picture drawn in front of the packs.
+class SetForegroundImage : public DocCmd
+{
+public:
+    SetForegroundImage(const QSharedPointer<Document>& document, const QImage& image);
+    void redo() override;
+    void undo() override;
+
+private:
+    QImage m_new;
+    QImage m_old;
+};
+
+} // namespace ka
