@@ -54,24 +54,7 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// A model as files keep it: every node with one mesh holding a triangle, and a material.
-ka::Model FileModel(const QString& name)
-{
-    ka::Model model = ka::testing::TreeModel(name);
-    model.nodes[0].meshes = {0};
-    model.nodes[1].meshes = {1};
-    model.meshes.removeLast();
-    for (ka::Mesh& mesh : model.meshes) {
-        mesh.primitiveTypes = 4;
-        mesh.vertices = {QVector3D(0, 0, 0), QVector3D(1, 0, 0), QVector3D(0, 1, 0)};
-        mesh.normals = QVector<QVector3D>(3, QVector3D(0, 0, 1));
-        const uint triangle[] = {0, 1, 2};
-        mesh.faces.SetTriangles(triangle, 1);
-    }
-    model.labels.clear();
-    model.materials.append(ka::Material(false, false));
-    return model;
-}
+using ka::testing::FileModel;
 
 // A record written as the "single" field in place of a document: old layouts and odd values.
 class RawProject : public ka::Serialise

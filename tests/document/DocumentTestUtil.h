@@ -12,6 +12,7 @@
 #include <QSharedPointer>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QUndoStack>
 
 #include <memory>
 #include <vector>
@@ -154,6 +155,36 @@ inline QVector<uint> AllIds(const ka::Model& model)
     for (const ka::Label& label : model.labels)
         ids.append(label.id);
     return ids;
+}
+
+/// A model as files keep it: every node with one mesh holding a triangle, and a material; the
+/// label stays only with withLabel.
+inline ka::Model FileModel(const QString& name, bool withLabel = false)
+{
+    ka::Model model = TreeModel(name);
+    model.nodes[0].meshes = {0};
+    model.nodes[1].meshes = {1};
+    model.meshes.removeLast();
+    for (ka::Mesh& mesh : model.meshes) {
+        mesh.primitiveTypes = 4;
+        mesh.vertices = {QVector3D(0, 0, 0), QVector3D(1, 0, 0), QVector3D(0, 1, 0)};
+        mesh.normals = QVector<QVector3D>(3, QVector3D(0, 0, 1));
+        const uint triangle[] = {0, 1, 2};
+        mesh.faces.SetTriangles(triangle, 1);
+    }
+    if (!withLabel)
+        model.labels.clear();
+    model.materials.append(ka::Material(false, false));
+    return model;
+}
+
+/// The texts of the stack's entries, oldest first.
+inline QStringList UndoTexts(const QUndoStack& stack)
+{
+    QStringList texts;
+    for (int i = 0; i < stack.count(); ++i)
+        texts.append(stack.text(i));
+    return texts;
 }
 
 /// A document without the default background holding the given models.

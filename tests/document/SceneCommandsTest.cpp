@@ -47,13 +47,7 @@ using DocumentPtr = QSharedPointer<Document>;
 class SceneCommandsTest : public ka::testing::EmptySettingsTest
 {
 protected:
-    QStringList Texts() const
-    {
-        QStringList texts;
-        for (int i = 0; i < stack.count(); ++i)
-            texts.append(stack.text(i));
-        return texts;
-    }
+    QStringList Texts() const { return ka::testing::UndoTexts(stack); }
 
     DocumentPtr document = DocumentPtr::create(false);
     QUndoStack stack;

@@ -1,0 +1,149 @@
+#include "document/TransformNode.h"
+
+#include "document/CommandIds.h"
+#include "document/Document.h"
+
+#include <QMatrix4x4>
+
+#include <algorithm>
+
+namespace ka {
+
+TransformNode::TransformNode(const QSharedPointer<Document>& document, int mode, const QVector<uint>& nodeIds,
+                             const QVector<QVector3D>& newValues, const QVector<QVector3D>& rotationOffsets,
+                             bool merge)
+    : DocCmd(document, nullptr),
+      m_nodeIds(nodeIds),
+      m_mode(mode),
+      m_newValues(newValues),
+      m_merge(merge),
+      m_keyFrameMode(document->animationMode),
+      m_rotationOffsets(rotationOffsets)
+{
+    setText(UndoText("Transform Node(s)"));
+    document->PruneNodeSelection(m_nodeIds);
+    for (uint id : qAsConst(m_nodeIds)) {
+        int nodeIndex = -1;
+        int modelIndex = -1;
+        document->NodeIndexById(id, &nodeIndex, &modelIndex);
+        QVector3D value;
+        if (modelIndex >= 0 && nodeIndex >= 0 && nodeIndex < document->models[modelIndex].nodes.size()) {
+            const Node& node = document->models[modelIndex].nodes[nodeIndex];
+            value = mode == Translation ? node.m_translation : mode == Scaling ? node.scaling : node.rotation;
+        }
+        m_oldValues.append(value);
+    }
+    if (m_rotationOffsets.isEmpty())
+        m_rotationOffsets = QVector<QVector3D>(m_nodeIds.size());
+}
+
+int TransformNode::Count() const
+{
+    return std::min({m_nodeIds.size(), m_newValues.size(), m_rotationOffsets.size()});
+}
+
+void TransformNode::Apply(const QVector<QVector3D>& values, bool undoing)
+{
+    for (int i = 0; i < Count(); ++i) {
+        const QVector3D& v = values[i];
+        const uint id = m_nodeIds[i];
+        if (m_mode == Translation) {
+            document->SetNodeTranslation(id, v.x(), v.y(), v.z());
+        } else if (m_mode == Scaling) {
+            document->SetNodeScaling(id, v.x(), v.y(), v.z());
+        } else if (!undoing) {
+            document->SetNodeRotation(id, v.x(), v.y(), v.z(), m_rotationOffsets[i], false);
+        } else {
+            // The centre moved with the rotation being undone.
+            QMatrix4x4 turn;
+            const QVector3D& done = m_newValues[i];
+            turn.rotate(done.x(), 1, 0, 0);
+            turn.rotate(done.y(), 0, 1, 0);
+            turn.rotate(done.z(), 0, 0, 1);
+            const QVector3D& offset = m_rotationOffsets[i];
+            const QVector3D centre = offset.isNull() ? offset : turn.map(offset);
+            document->SetNodeRotation(id, v.x(), v.y(), v.z(), centre, true);
+        }
+    }
+}
+
+void TransformNode::RecordKeyFrames()
+{
+    m_replaced = QVector<TimeLineElement>(m_nodeIds.size());
+    m_overwritten = QVector<bool>(m_nodeIds.size(), false);
+    for (int i = 0; i < Count(); ++i) {
+        bool replaced = false;
+        if (m_mode == Translation)
+            document->RecordTranslateKeyFrame(m_newValues[i], m_nodeIds[i], m_replaced[i], replaced);
+        else if (m_mode == Rotation)
+            document->RecordRotateKeyFrame(m_newValues[i], m_nodeIds[i], m_replaced[i], replaced,
+                                           m_rotationOffsets[i]);
+        m_overwritten[i] = replaced;
+    }
+}
+
+void TransformNode::RemoveKeyFrames()
+{
+    for (int i = 0; i < std::min(Count(), m_replaced.size()); ++i) {
+        const TimeLineElement& previous = m_replaced[i];
+        if (previous.type == TimeLineElement::None)
+            continue;
+        if (m_overwritten[i]) {
+            document->AddTimeLineElement(previous);
+            continue;
+        }
+        const uint id = m_nodeIds[i];
+        TimeLineElement scratch;
+        document->RemoveKeyFrame(previous.time, id, previous.type, scratch);
+        // The first key frame at a later time brought a base key frame at time 0 with it.
+        QVector<const TimeLineElement*> left;
+        for (const TimeLineElement& e : document->timeLine.Elements()) {
+            if (e.RefersTo(int(id)))
+                left.append(&e);
+        }
+        if (left.size() == 1 && left[0]->time == 0.0f)
+            document->RemoveKeyFrame(0.0f, id, TimeLineElement::NodeTransform, scratch);
+    }
+}
+
+void TransformNode::redo()
+{
+    Run([this] {
+        if (!m_keyFrameMode)
+            Apply(m_newValues, false);
+        else
+            RecordKeyFrames();
+        Q_EMIT document->transformChanged();
+    });
+}
+
+void TransformNode::undo()
+{
+    Run([this] {
+        if (!m_keyFrameMode)
+            Apply(m_oldValues, true);
+        else if (m_mode != Scaling)
+            RemoveKeyFrames();
+        Q_EMIT document->transformChanged();
+    });
+}
+
+int TransformNode::id() const
+{
+    return CommandId::TransformNode;
+}
+
+bool TransformNode::mergeWith(const QUndoCommand* other)
+{
+    const auto* newer = NewerOfSameClass<TransformNode>(other);
+    // A drag that crossed a change of the animate switch keeps its two halves apart: one moved the
+    // nodes, the other keyed them.
+    if (!newer || newer->m_mode != m_mode || !newer->m_merge || newer->m_nodeIds != m_nodeIds ||
+        newer->m_keyFrameMode != m_keyFrameMode)
+        return false;
+    for (int i = 0; i < std::min(m_newValues.size(), newer->m_newValues.size()); ++i)
+        m_newValues[i] = newer->m_newValues[i];
+    return true;
+}
+
+} // namespace ka

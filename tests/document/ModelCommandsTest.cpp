@@ -1,0 +1,148 @@
+#include "document/AddModel.h"
+#include "document/DeleteModel.h"
+#include "document/Document.h"
+#include "document/DocumentTestUtil.h"
+#include "document/RenameModel.h"
+#include "document/TransformNode.h"
+
+#include <gtest/gtest.h>
+
+#include <QUndoStack>
+
+namespace {
+
+using ka::Document;
+using ka::TimeLineElement;
+using ka::testing::NodeId;
+using ka::testing::SignalLog;
+
+class ModelCommandsTest : public ka::testing::EmptySettingsTest
+{
+protected:
+    QStringList Texts() const { return ka::testing::UndoTexts(stack); }
+    QVector3D Translation(int model, int node) const { return document->models[model].nodes[node].m_translation; }
+    QVector<const TimeLineElement*> KeysOf(uint id) const
+    {
+        QVector<const TimeLineElement*> keys;
+        for (const TimeLineElement& e : document->timeLine.Elements()) {
+            if (e.RefersTo(int(id)))
+                keys.append(&e);
+        }
+        return keys;
+    }
+
+    QSharedPointer<Document> document =
+        ka::testing::DocumentWith({ka::testing::TreeModel("Box"), ka::testing::TreeModel("Can")});
+    QUndoStack stack;
+};
+
+TEST_F(ModelCommandsTest, ADragIsOneEntryAndOtherTransformsStaySeparate)
+{
+    const uint child = NodeId(document->models[0], 1);
+    stack.push(new ka::TransformNode(document, ka::TransformNode::Translation, {child}, {QVector3D(1, 0, 0)}, {}, false));
+    for (int step = 2; step <= 5; ++step)
+        stack.push(new ka::TransformNode(document, ka::TransformNode::Translation, {child}, {QVector3D(step, 0, 0)}, {},
+                                         true));
+    EXPECT_EQ(Texts(), QStringList{"Transform Node(s)"});
+    EXPECT_EQ(Translation(0, 1), QVector3D(5, 0, 0));
+    stack.undo();
+    EXPECT_EQ(Translation(0, 1), QVector3D());
+    stack.redo();
+    EXPECT_EQ(Translation(0, 1), QVector3D(5, 0, 0));
+
+    // Merge off, another mode or another node list each start an entry of their own.
+    stack.push(new ka::TransformNode(document, ka::TransformNode::Translation, {child}, {QVector3D(6, 0, 0)}, {}, false));
+    stack.push(new ka::TransformNode(document, ka::TransformNode::Rotation, {child}, {QVector3D(0, 30, 0)}, {}, true));
+    stack.push(new ka::TransformNode(document, ka::TransformNode::Translation, {child}, {QVector3D(7, 0, 0)}, {}, true));
+    const uint other = NodeId(document->models[1], 1);
+    stack.push(new ka::TransformNode(document, ka::TransformNode::Translation, {child, other},
+                                     {QVector3D(8, 0, 0), QVector3D(0, 8, 0)}, {}, true));
+    EXPECT_EQ(stack.count(), 5);
+    EXPECT_EQ(Translation(1, 1), QVector3D(0, 8, 0));
+    while (stack.canUndo())
+        stack.undo();
+    EXPECT_EQ(Translation(0, 1), QVector3D());
+    EXPECT_EQ(Translation(1, 1), QVector3D());
+    EXPECT_EQ(document->models[0].nodes[1].rotation, QVector3D());
+}
+
+TEST_F(ModelCommandsTest, AnimatedTransformsAreKeyFramesThatUndoTakesAway)
+{
+    const uint child = NodeId(document->models[0], 1);
+    document->animationMode = true;
+    document->timeLine.SetTime(2.0f);
+    stack.push(new ka::TransformNode(document, ka::TransformNode::Translation, {child}, {QVector3D(1, 2, 3)}, {}, false));
+    EXPECT_EQ(Translation(0, 1), QVector3D()) << "a key frame, not a move";
+    ASSERT_EQ(KeysOf(child).size(), 2) << "the key frame and the base key frame at time 0";
+    stack.undo();
+    EXPECT_TRUE(KeysOf(child).isEmpty());
+    stack.redo();
+
+    // Overwriting the key frame at 2, undone, puts its former content back.
+    const QVector3D keyed = KeysOf(child).last()->translation;
+    stack.push(new ka::TransformNode(document, ka::TransformNode::Translation, {child}, {QVector3D(9, 9, 9)}, {}, false));
+    ASSERT_EQ(KeysOf(child).size(), 2);
+    stack.undo();
+    ASSERT_EQ(KeysOf(child).size(), 2);
+    EXPECT_EQ(KeysOf(child).last()->translation, keyed);
+
+    // Scaling has no key frame: neither it nor its undo changes anything.
+    const QVector<TimeLineElement> before = document->timeLine.Elements();
+    stack.push(new ka::TransformNode(document, ka::TransformNode::Scaling, {child}, {QVector3D(2, 2, 2)}, {}, false));
+    stack.undo();
+    EXPECT_EQ(document->models[0].nodes[1].scaling, QVector3D(1, 1, 1));
+    EXPECT_EQ(document->timeLine.Elements().size(), before.size());
+    document->animationMode = false;
+}
+
+TEST_F(ModelCommandsTest, RenameUndoGivesNodeAndItsMeshTheirOwnNames)
+{
+    const ka::Model& box = document->models[0];
+    const uint child = NodeId(box, 1);
+    SignalLog log(document.data());
+    stack.push(new ka::RenameModel(document, child, QStringLiteral("Lid")));
+    EXPECT_EQ(log.names(), QStringList{"timeLineNameChanged"});
+    EXPECT_EQ(document->models[0].meshes[2].name, QStringLiteral("Lid"));
+    log.clear();
+    stack.undo();
+    EXPECT_EQ(document->models[0].nodes[1].name, QStringLiteral("Box child"));
+    EXPECT_EQ(document->models[0].meshes[2].name, QStringLiteral("Box mesh 2"));
+    EXPECT_EQ(log.names().last(), QStringLiteral("modelChanged"));
+    EXPECT_EQ(log.names().first(), QStringLiteral("timeLineNameChanged"));
+    EXPECT_EQ(Texts(), QStringList{"Rename Model Object"});
+}
+
+TEST_F(ModelCommandsTest, DeletedModelsComeBackInOrderWithTheirKeyFrames)
+{
+    const uint box = uint(document->models[0].Id());
+    const uint can = uint(document->models[1].Id());
+    document->timeLine.AddElement(TimeLineElement(1.0f, {int(box)}, int(box), QVector3D(1, 0, 0)));
+    const int keys = document->timeLine.Elements().size();
+    stack.beginMacro(QStringLiteral("Delete Model Component(s)"));
+    stack.push(new ka::DeleteModel(document, box));
+    stack.push(new ka::DeleteModel(document, can));
+    stack.endMacro();
+    EXPECT_TRUE(document->models.isEmpty());
+    EXPECT_TRUE(document->timeLine.Elements().isEmpty()) << "the key frame and its base went with the model";
+    stack.undo();
+    ASSERT_EQ(document->models.size(), 2);
+    EXPECT_EQ(uint(document->models[0].Id()), box);
+    EXPECT_EQ(uint(document->models[1].Id()), can);
+    EXPECT_EQ(document->timeLine.Elements().size(), keys);
+}
+
+TEST_F(ModelCommandsTest, AddingACartonAnnouncesItAndItsRemoval)
+{
+    ka::Model carton = ka::testing::TreeModel("Carton");
+    carton.metadata.modelType = ka::ModelMetaData::FoldedCarton;
+    SignalLog log(document.data());
+    stack.push(new ka::AddModel(document, carton));
+    EXPECT_EQ(stack.text(0), QStringLiteral("Add Model"));
+    ASSERT_EQ(document->models.size(), 3);
+    EXPECT_EQ(log.spy("cartonAdded").count(), 1);
+    stack.undo();
+    EXPECT_EQ(document->models.size(), 2);
+    EXPECT_EQ(log.spy("cartonRemoved").count(), 1);
+}
+
+} // namespace
