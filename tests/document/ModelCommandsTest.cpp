@@ -76,7 +76,11 @@ TEST_F(ModelCommandsTest, AnimatedTransformsAreKeyFramesThatUndoTakesAway)
     ASSERT_EQ(KeysOf(child).size(), 2) << "the key frame and the base key frame at time 0";
     stack.undo();
     EXPECT_TRUE(KeysOf(child).isEmpty());
+    // The command keys at every redo, whatever the switch says by then.
+    document->animationMode = false;
     stack.redo();
+    EXPECT_FALSE(document->animationMode);
+    document->animationMode = true;
 
     // Overwriting the key frame at 2, undone, puts its former content back.
     const QVector3D keyed = KeysOf(child).last()->translation;

@@ -89,8 +89,9 @@ protected:
         default: {
             const int mode = pick(3);
             const uint node = nodes[pick(nodes.size())];
-            // Interim: transforms recorded as key frames stay out until their redo gives the same
-            // time line as the first pass.
+            // Half the transforms are recorded as key frames (at the run's one time: a key frame
+            // goes to the time line's time at each redo).
+            document->animationMode = pick(2) == 1;
             // A drag: commands after the first merge into it.
             return new ka::TransformNode(document, mode, {node}, {mode == 1 ? value() + QVector3D(3, 3, 3) : value()},
                                          {}, pick(2) == 1);
@@ -103,6 +104,7 @@ protected:
         SCOPED_TRACE(::testing::Message() << "seed " << seed << " (rerun with ZUNO_UNDO_SEED=" << seed << ")");
         Fill();
         std::mt19937 random(seed);
+        document->timeLine.SetTime(float(seed % 3));
         QUndoStack stack;
         const QByteArray before = Saved();
         for (int i = 0; i < 12; ++i)

@@ -9,6 +9,24 @@
 
 namespace ka {
 
+namespace {
+
+// Turns the animate switch on for a scope and back to what it was, also when a step throws.
+class AnimateSwitchOn
+{
+public:
+    explicit AnimateSwitchOn(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~AnimateSwitchOn() { m_flag = m_was; }
+    AnimateSwitchOn(const AnimateSwitchOn&) = delete;
+    AnimateSwitchOn& operator=(const AnimateSwitchOn&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
+} // namespace
+
 TransformNode::TransformNode(const QSharedPointer<Document>& document, int mode, const QVector<uint>& nodeIds,
                              const QVector<QVector3D>& newValues, const QVector<QVector3D>& rotationOffsets,
                              bool merge)
@@ -71,6 +89,8 @@ void TransformNode::RecordKeyFrames()
 {
     m_replaced = QVector<TimeLineElement>(m_nodeIds.size());
     m_overwritten = QVector<bool>(m_nodeIds.size(), false);
+    // The switch was sampled at construction; a redo after it was turned off still keys.
+    const AnimateSwitchOn animate(document->animationMode);
     for (int i = 0; i < Count(); ++i) {
         bool replaced = false;
         if (m_mode == Translation)
