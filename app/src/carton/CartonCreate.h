@@ -179,3 +179,15 @@ void VisitFoldTreeFace(PhysicalFoldData& data, QVector<PFoldData>& folds, const 
                        int faceIndex, QVector<int>& visitedFaceIDs, QVector<int>& visitedEdgeIDs);
 
 } // namespace ka
+
+namespace ka {
+
+/// Whether every point of inner lies inside outer's outline by the even-odd rule, or within 0.01
+/// of it. Faces whose rectangles only touch, and faces without points, are never inside.
+bool DielineFaceInside(const DielineFace& inner, const DielineFace& outer);
+
+/// Whether the closed polygon (first point not repeated) winds counter-clockwise with y up; also
+/// true for polygons of no area, of fewer than three points and for a NaN sum.
+bool IsCounterClockwise(const QVector<QVector2D>& polygon);
+
+} // namespace ka
