@@ -8,7 +8,13 @@
 #include "model/Mesh.h"
 #include "model/PhysicalFoldData.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -436,4 +442,57 @@ TEST(DielineFaceGeneratorTest, FoldBranchesInPostOrder)
     EXPECT_EQ(data.folds[1].children, QVector<int>{0});
     // (B, e3)'s far side (front, e2) is not in the tree: no dangling position is kept.
     EXPECT_TRUE(data.folds[0].children.isEmpty());
+}
+
+TEST(DielineFaceGeneratorTest, PanelGridsMatchShapelyPolygonize)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Grid
+    {
+        int k;
+        int m;
+    };
+    for (const Grid& grid : {Grid{1, 1}, Grid{2, 3}, Grid{3, 2}, Grid{4, 4}, Grid{1, 5}}) {
+        // k x m panels of 100 x 100; inner borders are folds, every other panel has a hole.
+        LooseDieline d;
+        for (int i = 0; i <= grid.k; ++i)
+            for (int j = 0; j < grid.m; ++j)
+                d.Add({QPointF(i * 100, j * 100), QPointF(i * 100, j * 100 + 100)},
+                      i == 0 || i == grid.k ? CartonEdge::EdgeCut : CartonEdge::EdgeFold);
+        for (int j = 0; j <= grid.m; ++j)
+            for (int i = 0; i < grid.k; ++i)
+                d.Add({QPointF(i * 100 + 100, j * 100), QPointF(i * 100, j * 100)},
+                      j == 0 || j == grid.m ? CartonEdge::EdgeCut : CartonEdge::EdgeFold);
+        for (int i = 0; i < grid.k; ++i)
+            for (int j = 0; j < grid.m; ++j)
+                if ((i + j) % 2 == 0)
+                    d.AddLoop({QPointF(i * 100 + 20, j * 100 + 30), QPointF(i * 100 + 70, j * 100 + 30),
+                               QPointF(i * 100 + 70, j * 100 + 60), QPointF(i * 100 + 20, j * 100 + 60)});
+        const QString path = dir.filePath(QStringLiteral("grid.txt"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const auto& edge : d.edges)
+            for (const QLineF& line : edge->edgeLines)
+                file.write(QStringLiteral("%1 %2 %3 %4\n").arg(line.x1()).arg(line.y1()).arg(line.x2()).arg(line.y2()).toLatin1());
+        file.close();
+        QString output;
+        ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("/usr/bin/python3"),
+                                          {ka::testing::SourceDir() + QStringLiteral("/tests/carton/polygonize_count.py"), path},
+                                          &output),
+                  0)
+            << output.toStdString();
+        const QStringList counts = output.split(QLatin1Char(' '));
+        ASSERT_EQ(counts.size(), 2) << output.toStdString();
+
+        DielineFaceGenerator g(d.List());
+        ASSERT_TRUE(g.Generate()) << grid.k << "x" << grid.m << ": " << g.errorMessage.toStdString();
+        int holes = 0;
+        for (const DielineFace& face : g.faces)
+            holes += face.children.size();
+        EXPECT_EQ(g.faces.size(), counts[0].toInt()) << grid.k << "x" << grid.m;
+        EXPECT_EQ(holes, counts[1].trimmed().toInt()) << grid.k << "x" << grid.m;
+    }
 }
