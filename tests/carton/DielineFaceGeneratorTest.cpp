@@ -3,6 +3,7 @@
 #include "carton/CartonEdge.h"
 #include "carton/CartonException.h"
 #include "carton/DielineFaceGenerator.h"
+#include "carton/DielineFuzzCoding.h"
 #include "carton/PFaceData.h"
 #include "carton/PFoldData.h"
 #include "model/Mesh.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -123,6 +125,16 @@ DielineFace Square(quint32 id, double x, double y, double size, int foldSide = -
     return face;
 }
 
+// Seeds of the face generator's fuzz target (fuzz/README.md).
+void WriteFuzzSeed(const QString& name, const LooseDieline& d)
+{
+    const QString folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/generator");
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(ka::testing::EncodeFuzzDieline(d.List()));
+}
+
 int CountFaces(const QVector<DielineFace>& faces)
 {
     int n = 0;
@@ -227,6 +239,18 @@ TEST(DielineFaceGeneratorTest, ThreePanelBlankWithWindow)
             d.Add({QPointF(250, 100), QPointF(250, 80)});
             d.Add({QPointF(250, 80), QPointF(260, 70)});
             d.Add({QPointF(260, 70), QPointF(250, 60)});
+        }
+        // The byte form the fuzz target reads gives the same die-line back (within its range).
+        if (c.dx == 0.0) {
+        WriteFuzzSeed(QStringLiteral("blank-%1").arg(c.slits), d);
+        const QByteArray bytes = ka::testing::EncodeFuzzDieline(d.List());
+        const auto decoded = ka::testing::DecodeFuzzDieline(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                            size_t(bytes.size()));
+        ASSERT_EQ(decoded.size(), d.edges.size());
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            EXPECT_EQ(decoded[i]->edgeLines, d.edges[i]->edgeLines) << i;
+            EXPECT_EQ(decoded[i]->edgeType, d.edges[i]->edgeType) << i;
+        }
         }
         DielineFaceGenerator g(d.List());
         ASSERT_TRUE(g.Generate()) << c.name << ": " << g.errorMessage.toStdString();
@@ -471,6 +495,7 @@ TEST(DielineFaceGeneratorTest, PanelGridsMatchShapelyPolygonize)
                 if ((i + j) % 2 == 0)
                     d.AddLoop({QPointF(i * 100 + 20, j * 100 + 30), QPointF(i * 100 + 70, j * 100 + 30),
                                QPointF(i * 100 + 70, j * 100 + 60), QPointF(i * 100 + 20, j * 100 + 60)});
+        WriteFuzzSeed(QStringLiteral("grid-%1x%2").arg(grid.k).arg(grid.m), d);
         const QString path = dir.filePath(QStringLiteral("grid.txt"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -832,7 +832,10 @@ bool DielineFaceGenerator::Generate()
         pending.append(PendingFold{start, startEdge->StartPoint()});
     WalkFace(start, visitedStarts, usedEdges, faces, pending, startEdge->EndPoint(), false, true, false);
     if (reverseStart) {
+        // What the walk of the outside reported is not this search's: start it afresh.
         hasError = false;
+        errorMessage.clear();
+        errorEdges.clear();
         visitedStarts.clear();
         usedEdges.clear();
         pending.clear();
@@ -874,7 +877,10 @@ bool DielineFaceGenerator::TestFoldStart(int edge)
     QVector<PendingFold> pending;
     WalkFace(edge, visitedStarts, usedEdges, scratch, pending, edgeList[edge]->EndPoint(), false, true, true);
     if (reverseStart) {
+        // What the walk of the outside reported is not this search's: start it afresh.
         hasError = false;
+        errorMessage.clear();
+        errorEdges.clear();
         visitedStarts.clear();
         usedEdges.clear();
         scratch.clear();
