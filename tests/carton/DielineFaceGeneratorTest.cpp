@@ -521,3 +521,36 @@ TEST(DielineFaceGeneratorTest, PanelGridsMatchShapelyPolygonize)
         EXPECT_EQ(holes, counts[1].trimmed().toInt()) << grid.k << "x" << grid.m;
     }
 }
+
+TEST(DielineFaceGeneratorTest, ClosedLoopsAndSingleEdgeFaces)
+{
+    LooseDieline d;
+    d.Add({QPointF(0, 0), QPointF(10, 0)});                                  // 0
+    d.Add({QPointF(10, 0), QPointF(0, 0)});                                  // 1: two lines in all
+    d.Add({QPointF(10.5, 0), QPointF(10, 10), QPointF(0.4, 0)});             // 2: ends 0.5 and 0.4 off
+    d.Add({QPointF(50, 50), QPointF(60, 50), QPointF(60, 60), QPointF(50, 50)}); // 3: closes itself
+    d.Add({QPointF(70, 70), QPointF(80, 70), QPointF(70, 70)});              // 4: two lines only
+    DielineFaceGenerator g(d.List());
+    struct Case
+    {
+        QVector<int> loop;
+        bool closed;
+    };
+    for (const Case& c : {Case{{0, 1}, false}, Case{{0, 2}, true}, Case{{3}, true}, Case{{4}, false}, Case{{}, false},
+                          Case{{0}, false}})
+        EXPECT_EQ(g.IsClosedLoop(c.loop), c.closed) << c.loop.size() << " " << c.loop.value(0) << c.loop.value(1);
+
+    // A single closed edge walked alone closes at once into a face of one edge.
+    QVector<int> visited, used;
+    QVector<DielineFace> faces;
+    QVector<DielineFaceGenerator::PendingFold> pending;
+    g.WalkFace(3, visited, used, faces, pending, d.edges[3]->EndPoint(), false, false, false);
+    ASSERT_EQ(faces.size(), 1);
+    EXPECT_EQ(faces[0].faceID, 0u);
+    ASSERT_EQ(faces[0].edges.size(), 1);
+    EXPECT_EQ(faces[0].edges[0].points.size(), 4);
+    EXPECT_FALSE(g.hasError);
+    // Walked again, the loop is known and not added twice.
+    g.WalkFace(3, visited, used, faces, pending, d.edges[3]->EndPoint(), false, false, false);
+    EXPECT_EQ(faces.size(), 1);
+}
