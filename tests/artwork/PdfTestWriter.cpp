@@ -1,4 +1,5 @@
 #include "artwork/PdfTestWriter.h"
+#include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -80,7 +81,7 @@ namespace {
 // Every checked fixture also seeds the fuzz target of the PDF layer (fuzz/README.md).
 void KeepAsFuzzSeed(const QByteArray& pdf)
 {
-    const QString folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/pdf");
+    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/pdf");
     QDir().mkpath(folder);
     QFile seed(folder + QLatin1Char('/') +
                QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Md5).toHex()) +

@@ -6,6 +6,7 @@
 #include "carton/LayoutVertex.h"
 
 #include "CartonViewFixture.h"
+#include "support/TestEnvironment.h"
 
 #include <QPainterPath>
 #include <QDir>
@@ -505,7 +506,7 @@ TEST_F(CartonSceneTest, DieLineWithFacesHandlesAndAMarker)
     EXPECT_TRUE(marker->hovered);
 
     const QImage image = Grab();
-    const QString folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/screenshots");
+    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(folder + QStringLiteral("/carton_scene.png")));
     auto at = [&](const QPointF& p) { return QColor(image.pixel(Pixel(p))); };

@@ -142,7 +142,7 @@ protected:
     {
         s_folder = ka::testing::MakeScriptFixtures(
             ka::testing::SourceDir() + QStringLiteral("/tests/carton/outline_fixtures.py"),
-            QStringLiteral(ZUNO_TEST_BINARY_DIR "/test-fixtures/outline"), &s_failure);
+            ka::testing::BinaryDir() + QStringLiteral("/test-fixtures/outline"), &s_failure);
     }
 
     void SetUp() override

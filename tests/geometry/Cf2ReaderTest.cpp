@@ -30,7 +30,7 @@ QString WriteCf2(const QStringList& lines)
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(content);
-    const QString seeds = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/cf2");
+    const QString seeds = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/cf2");
     QDir().mkpath(seeds);
     const QByteArray digest = QCryptographicHash::hash(content, QCryptographicHash::Md5);
     QFile seed(seeds + QLatin1Char('/') + QString::fromLatin1(digest.toHex()));

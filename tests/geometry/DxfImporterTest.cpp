@@ -30,7 +30,7 @@ protected:
     {
         s_folder = ka::testing::MakeScriptFixtures(
             ka::testing::SourceDir() + QStringLiteral("/tests/geometry/dxf_fixtures.py"),
-            QStringLiteral(ZUNO_TEST_BINARY_DIR "/test-fixtures/dxf"), &s_failure);
+            ka::testing::BinaryDir() + QStringLiteral("/test-fixtures/dxf"), &s_failure);
         if (s_folder.isEmpty())
             return;
         QFile file(s_folder + QStringLiteral("/reference.json"));
@@ -352,7 +352,7 @@ TEST_F(DxfImporterTest, UnreadableFilesFailWithAMessage)
     };
     const QString folder = ka::testing::MakeTempFolder(QStringLiteral("bad-dxf"));
     // Each damaged drawing is also kept as a seed of the DXF fuzz target.
-    const QString seeds = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/dxf");
+    const QString seeds = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/dxf");
     QDir().mkpath(seeds);
     auto write = [&folder, &seeds](const char* name, const QByteArray& content) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(name);

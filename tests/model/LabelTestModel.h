@@ -9,6 +9,7 @@
 #include "model/Node.h"
 #include "model/SerialiseIdTable.h"
 #include "model/UniqueId.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QString>
@@ -45,15 +46,13 @@ struct LabelModel : public Serialise
     }
 };
 
-#ifdef ZUNO_TEST_BINARY_DIR
 /// Where the tests leave material and label files as seeds of the fuzz target (a new path each
 /// time the same name is used overwrites the seed).
 inline QString MaterialFuzzSeedPath(const QString& name)
 {
-    const QString folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/material");
+    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/material");
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name;
 }
-#endif
 
 } // namespace ka::testing

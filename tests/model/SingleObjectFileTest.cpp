@@ -101,7 +101,7 @@ void ExpectSameAllKinds(const AllKinds& a, const AllKinds& b)
 // The files the tests write, kept as seeds for the fuzz target of the single-object loader.
 void KeepAsFuzzSeed(const QString& path)
 {
-    const QString folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/archive");
+    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/archive");
     QDir().mkpath(folder);
     const QString target = folder + QLatin1Char('/') + QFileInfo(path).fileName();
     QFile::remove(target);

@@ -1,4 +1,5 @@
 #include "SceneTestUtil.h"
+#include "support/TestEnvironment.h"
 
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
@@ -88,7 +89,7 @@ QString SaveEnvTestFile(const Environment& environment, int version)
     const QString path = MakeTempFolder(QStringLiteral("env")) + QStringLiteral("/map.env");
     ka::SaveSingleObject(path, environment, {}, version);
     static int seed = 0;
-    const QString seeds = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/environment");
+    const QString seeds = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/environment");
     QDir().mkpath(seeds);
     const QString target = seeds + QStringLiteral("/map%1-v%2.env").arg(seed++).arg(version);
     QFile::remove(target);
