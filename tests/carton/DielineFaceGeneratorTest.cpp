@@ -128,7 +128,7 @@ DielineFace Square(quint32 id, double x, double y, double size, int foldSide = -
 // Seeds of the face generator's fuzz target (fuzz/README.md).
 void WriteFuzzSeed(const QString& name, const LooseDieline& d)
 {
-    const QString folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/generator");
+    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/generator");
     QDir().mkpath(folder);
     QFile file(folder + QLatin1Char('/') + name);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
