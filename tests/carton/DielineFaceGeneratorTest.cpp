@@ -307,9 +307,22 @@ TEST(DielineFaceGeneratorTest, MessagesAndStartChoice)
         EXPECT_TRUE(g.errorMessage.startsWith("The model generator found a face that appeared to be a cut-out"));
         EXPECT_EQ(g.errorEdges, QVector<int>{first});
     }
+    // The first fold starts the search when a face reached from it holds an outside edge.
+    for (bool marked : {false, true}) {
+        LooseDieline d;
+        ThreePanelBlank(d);
+        for (int e = 0; e < 8; ++e) // the blank's outline, as the editor marks it
+            d.edges[e]->isOutsideEdge = marked;
+        DielineFaceGenerator g(d.List());
+        EXPECT_EQ(g.FindFoldStart(), marked ? 8 : -1);
+        ASSERT_TRUE(g.Generate()) << g.errorMessage.toStdString();
+        EXPECT_EQ(g.faces.size(), 3);
+        EXPECT_TRUE(g.errorEdges.isEmpty());
+    }
     // Cuts only, the left side drawn either way: one direction walks the outside first and is
     // started again from the other end; both give the same face.
     QVector<QVector<int>> reference;
+    QVector<bool> restarted;
     for (bool reversedLeft : {false, true}) {
         LooseDieline d;
         d.Add(reversedLeft ? QVector<QPointF>{QPointF(0, 0), QPointF(0, 100)}
@@ -320,6 +333,7 @@ TEST(DielineFaceGeneratorTest, MessagesAndStartChoice)
         DielineFaceGenerator g(d.List());
         ASSERT_TRUE(g.Generate()) << g.errorMessage.toStdString();
         EXPECT_EQ(g.FindOutlineStart(), 0);
+        restarted.append(g.reverseStart);
         ASSERT_EQ(g.faces.size(), 1);
         EXPECT_EQ(g.faces[0].edges.size(), 4);
         const QVector<QVector<int>> sig = Signature(d, g.faces);
@@ -327,6 +341,7 @@ TEST(DielineFaceGeneratorTest, MessagesAndStartChoice)
             reference = sig;
         EXPECT_EQ(sig, reference);
     }
+    EXPECT_NE(restarted[0], restarted[1]) << "one of the two starts walks clockwise first";
 }
 
 TEST(DielineFaceGeneratorCutOuts, GroupsAndIdentifiers)
