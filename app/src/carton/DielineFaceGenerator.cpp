@@ -391,12 +391,12 @@ bool DielineFaceGenerator::FaceExists(const QVector<int>& loop, const QVector<Di
                                       bool innerFaces) const
 {
     const auto holds = [&](const DielineFace& face) {
-        QSet<quint32> ids;
-        for (const DielineEdge& edge : face.edges)
-            ids.insert(edge.edgeID);
-        for (int e : loop)
-            if (!ids.contains(edgeList[e]->iD))
+        for (int e : loop) {
+            const quint32 id = edgeList[e]->iD;
+            if (std::none_of(face.edges.cbegin(), face.edges.cend(),
+                             [id](const DielineEdge& edge) { return edge.edgeID == id; }))
                 return false;
+        }
         return true;
     };
     for (const DielineFace& face : faceList) {
