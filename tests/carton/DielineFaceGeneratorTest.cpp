@@ -87,7 +87,7 @@ void ThreePanelBlank(LooseDieline& d, double dx = 0.0, bool window = true)
 }
 
 // Each face as the sorted edge positions of its edges, children after a bar, in face order.
-QVector<QVector<int>> Signature(const LooseDieline& d, const QVector<DielineFace>& faces)
+QVector<QVector<int>> LooseSignature(const LooseDieline& d, const QVector<DielineFace>& faces)
 {
     QVector<QVector<int>> result;
     for (const DielineFace& face : faces) {
@@ -109,7 +109,7 @@ QVector<QVector<int>> Signature(const LooseDieline& d, const QVector<DielineFace
     return result;
 }
 
-DielineFace Square(quint32 id, double x, double y, double size, int foldSide = -1)
+DielineFace LooseSquare(quint32 id, double x, double y, double size, int foldSide = -1)
 {
     DielineFace face;
     face.faceID = id;
@@ -135,11 +135,11 @@ void WriteFuzzSeed(const QString& name, const LooseDieline& d)
         file.write(ka::testing::EncodeFuzzDieline(d.List()));
 }
 
-int CountFaces(const QVector<DielineFace>& faces)
+int CountLooseFaces(const QVector<DielineFace>& faces)
 {
     int n = 0;
     for (const DielineFace& face : faces)
-        n += 1 + CountFaces(face.children);
+        n += 1 + CountLooseFaces(face.children);
     return n;
 }
 
@@ -155,29 +155,29 @@ TEST(DielineFacePredicates, InsideAndWinding)
     EXPECT_TRUE(ka::IsCounterClockwise({}));
     EXPECT_TRUE(ka::IsCounterClockwise({QVector2D(3, 4)}));
 
-    const DielineFace outer = Square(1, 0, 0, 10);
+    const DielineFace outer = LooseSquare(1, 0, 0, 10);
     struct Case
     {
         const char* name;
         DielineFace inner;
         bool inside;
     };
-    DielineFace nearOutline = Square(2, 2, 2, 2);
+    DielineFace nearOutline = LooseSquare(2, 2, 2, 2);
     nearOutline.edges[0].points.append(QVector2D(10.005f, 5.0f)); // 0.005 outside the right side
-    DielineFace beyond = Square(2, 2, 2, 2);
+    DielineFace beyond = LooseSquare(2, 2, 2, 2);
     beyond.edges[0].points.append(QVector2D(10.05f, 5.0f));
     const Case cases[] = {
-        {"well inside", Square(2, 2, 2, 5), true},
-        {"same outline", Square(2, 0, 0, 10), true},
+        {"well inside", LooseSquare(2, 2, 2, 5), true},
+        {"same outline", LooseSquare(2, 0, 0, 10), true},
         {"0.005 from the outline", nearOutline, true},
         {"0.05 beyond the outline", beyond, false},
-        {"touching rectangles", Square(2, 10, 0, 10), false},
-        {"containing", Square(2, -5, -5, 20), false},
+        {"touching rectangles", LooseSquare(2, 10, 0, 10), false},
+        {"containing", LooseSquare(2, -5, -5, 20), false},
         {"no points", DielineFace(), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ka::DielineFaceInside(c.inner, outer), c.inside) << c.name;
-    EXPECT_FALSE(ka::DielineFaceInside(Square(2, 2, 2, 2), DielineFace()));
+    EXPECT_FALSE(ka::DielineFaceInside(LooseSquare(2, 2, 2, 2), DielineFace()));
 }
 
 TEST(DielineFaceGeneratorGrid, FindsEdgesAcrossCellBordersAndFarOut)
@@ -272,7 +272,7 @@ TEST(DielineFaceGeneratorTest, ThreePanelBlankWithWindow)
             }
         }
         EXPECT_EQ(innerFaces, 1) << c.name;
-        QVector<QVector<int>> sig = Signature(d, g.faces);
+        QVector<QVector<int>> sig = LooseSignature(d, g.faces);
         if (c.slits) {
             // The split cuts take the places of the whole ones; the slit lines are in no face.
             for (const QVector<int>& face : sig)
@@ -336,7 +336,7 @@ TEST(DielineFaceGeneratorTest, MessagesAndStartChoice)
         restarted.append(g.reverseStart);
         ASSERT_EQ(g.faces.size(), 1);
         EXPECT_EQ(g.faces[0].edges.size(), 4);
-        const QVector<QVector<int>> sig = Signature(d, g.faces);
+        const QVector<QVector<int>> sig = LooseSignature(d, g.faces);
         if (reference.isEmpty())
             reference = sig;
         EXPECT_EQ(sig, reference);
@@ -346,7 +346,7 @@ TEST(DielineFaceGeneratorTest, MessagesAndStartChoice)
 
 TEST(DielineFaceGeneratorCutOuts, GroupsAndIdentifiers)
 {
-    QVector<DielineFace> ids{Square(0, 0, 0, 1), Square(1, 2, 0, 1), Square(3, 4, 0, 1)};
+    QVector<DielineFace> ids{LooseSquare(0, 0, 0, 1), LooseSquare(1, 2, 0, 1), LooseSquare(3, 4, 0, 1)};
     EXPECT_EQ(DielineFaceGenerator::FreeFaceId(ids), 2);
 
     LooseDieline none;
@@ -360,40 +360,40 @@ TEST(DielineFaceGeneratorCutOuts, GroupsAndIdentifiers)
         QVector<int> nested;
     };
     const Case cases[] = {
-        {"two holes, renumbered by decreasing area", {Square(7, 10, 10, 10), Square(9, 50, 50, 30)}, {1, 2}, {0, 0}},
-        {"window with hinged flap", {Square(7, 10, 10, 40), Square(8, 10, 20, 20, 3)}, {1, 2}, {0, 0}},
-        {"A holds B holds C", {Square(7, 30, 30, 10), Square(8, 10, 10, 60), Square(9, 20, 20, 30)}, {1}, {2}},
+        {"two holes, renumbered by decreasing area", {LooseSquare(7, 10, 10, 10), LooseSquare(9, 50, 50, 30)}, {1, 2}, {0, 0}},
+        {"window with hinged flap", {LooseSquare(7, 10, 10, 40), LooseSquare(8, 10, 20, 20, 3)}, {1, 2}, {0, 0}},
+        {"A holds B holds C", {LooseSquare(7, 30, 30, 10), LooseSquare(8, 10, 10, 60), LooseSquare(9, 20, 20, 30)}, {1}, {2}},
     };
     for (const Case& c : cases) {
-        QVector<DielineFace> faces{Square(0, 0, 0, 100)};
+        QVector<DielineFace> faces{LooseSquare(0, 0, 0, 100)};
         faces[0].children = c.inner;
         g.GroupCutOuts(faces);
         ASSERT_EQ(faces[0].children.size(), c.ids.size()) << c.name;
-        EXPECT_EQ(CountFaces(faces), 1 + c.inner.size()) << c.name << ": a face lost or doubled";
+        EXPECT_EQ(CountLooseFaces(faces), 1 + c.inner.size()) << c.name << ": a face lost or doubled";
         for (int i = 0; i < c.ids.size(); ++i) {
             EXPECT_EQ(faces[0].children[i].faceID, c.ids[i]) << c.name;
             EXPECT_EQ(faces[0].children[i].children.size(), c.nested[i]) << c.name;
         }
     }
     // The window keeps its outline as cuts; the flap keeps its fold.
-    QVector<DielineFace> faces{Square(0, 0, 0, 100)};
-    DielineFace window = Square(7, 10, 10, 40, 3);
-    faces[0].children = {window, Square(8, 10, 20, 20, 3)};
+    QVector<DielineFace> faces{LooseSquare(0, 0, 0, 100)};
+    DielineFace window = LooseSquare(7, 10, 10, 40, 3);
+    faces[0].children = {window, LooseSquare(8, 10, 20, 20, 3)};
     g.GroupCutOuts(faces);
     ASSERT_EQ(faces[0].children.size(), 2);
     for (const DielineEdge& edge : faces[0].children[0].edges)
         EXPECT_EQ(edge.type, DielineEdge::Cut);
     EXPECT_EQ(faces[0].children[1].edges[3].type, DielineEdge::Fold);
     // Areas order the two holes: the larger (30 x 30) first.
-    faces = {Square(0, 0, 0, 100)};
-    faces[0].children = {Square(7, 10, 10, 10), Square(9, 50, 50, 30)};
+    faces = {LooseSquare(0, 0, 0, 100)};
+    faces[0].children = {LooseSquare(7, 10, 10, 10), LooseSquare(9, 50, 50, 30)};
     g.GroupCutOuts(faces);
     EXPECT_EQ(faces[0].children[0].edges[0].edgeID, 90u);
 
     // A movable face that no member holds is kept, not dropped.
-    QVector<DielineFace> kept{Square(1, 0, 0, 50), Square(2, 10, 10, 10), Square(3, 200, 200, 5)};
+    QVector<DielineFace> kept{LooseSquare(1, 0, 0, 50), LooseSquare(2, 10, 10, 10), LooseSquare(3, 200, 200, 5)};
     DielineFaceGenerator::NestCutOuts(kept, 1);
-    EXPECT_EQ(CountFaces(kept), 3);
+    EXPECT_EQ(CountLooseFaces(kept), 3);
 }
 
 TEST(DielineFaceGeneratorTest, OutlinePrimitiveCarton)
@@ -456,7 +456,7 @@ TEST(DielineFaceGeneratorTest, FoldBranchesInPostOrder)
     // A ring: the front face 0 folds on e1 to face A and on e2 to face B; A and B share e3.
     LooseDieline none;
     DielineFaceGenerator g(none.List());
-    DielineFace front = Square(0, 0, 0, 10);
+    DielineFace front = LooseSquare(0, 0, 0, 10);
     front.edges[0].type = DielineEdge::Fold;
     front.edges[0].edgeID = 1;
     front.edges[1].type = DielineEdge::Fold;
