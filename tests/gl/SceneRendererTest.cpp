@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QSettings>
 
 #include <cmath>
 #include <vector>
@@ -422,6 +423,106 @@ TEST_F(SceneRendererTest, ProgramsAreGeneratedOncePerKeyAcrossBothPassesOfAFrame
     EXPECT_EQ(frame(3, {4}), 0);
     EXPECT_EQ(renderer.MeshProgramCount(), 1) << "unused modes are purged";
     EXPECT_EQ(frame(4, {0}), 1);
+}
+
+/// A screen-filling quad at z -0.5 facing +z with one 2-component coordinate set.
+Mesh ScreenQuad()
+{
+    Mesh quad = Rectangle(-1, 1);
+    for (QVector3D& v : quad.vertices)
+        v.setZ(-0.5f);
+    quad.normals = QVector<QVector3D>(6, {0, 0, 1});
+    QVector<QVector3D> uv;
+    for (const QVector3D& v : quad.vertices)
+        uv.append({(v.x() + 1) / 2, (v.y() + 1) / 2, 0});
+    quad.textureCoords = {uv};
+    quad.numUVComponents = {2};
+    return quad;
+}
+
+TEST_F(SceneRendererTest, OpaqueItemsShowTheirMaterialUnderConstantEnvironment)
+{
+    constexpr int size = 8;
+    BindTarget(size, size);
+    ka::RenderContext::SetViewport(QRect(0, 0, size, size));
+    for (int type : {ka::RenderContext::Projection, ka::RenderContext::View, ka::RenderContext::Model})
+        ka::RenderContext::SetMatrix(type, QMatrix4x4());
+    gl()->glDisable(GL_DEPTH_TEST);
+
+    const int grey = 102;
+    QImage cross(64, 48, QImage::Format_RGB32);
+    cross.fill(QColor(grey, grey, grey));
+    SceneRenderer::FrameInputs inputs;
+    inputs.ambientSpecular = ka::Texture::MakeCubeFromCross(cross, 0, 32);
+    inputs.ambientDiffuse = inputs.ambientSpecular;
+    inputs.background = inputs.ambientSpecular;
+    inputs.diffuseBrightness = 0.1f;
+
+    const QColor d(200, 100, 50);
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(d);
+    ka::Material coloured;
+    coloured.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(d));
+    ka::Material textured;
+    textured.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(picture, 0));
+    for (ka::Material* m : {&coloured, &textured}) {
+        m->SetSource(ka::Material::Specular, ka::Material::ColourSource(Qt::black));
+        m->SetSource(ka::Material::Shininess, ka::Material::ColourSource(0.0f));
+    }
+    QSettings().setValue(QStringLiteral("Preferences/3DOptions/CompressTextures"), false);
+
+    SceneRenderer renderer;
+    for (const ka::Material* material : {&coloured, &textured}) {
+        ka::Model model = ListModel({ScreenQuad()});
+        model.materials[0] = *material;
+        for (qint64 frame : {1, 2}) {
+            gl()->glClearColor(0, 0, 0, 0);
+            gl()->glClear(GL_COLOR_BUFFER_BIT);
+            renderer.StartFrame(frame);
+            renderer.UpdateModelBuffers(model);
+            renderer.RebuildDrawLists(&model, {0}, ka::Viewport(), {}, {});
+            ASSERT_EQ(renderer.OpaqueList().size(), 1u);
+            renderer.DrawItemWithMaterial(*renderer.OpaqueList()[0], inputs, 0, {}, {});
+            ka::RenderContext::UseProgram({});
+            renderer.PurgeCaches(frame);
+            const QColor pixel = ReadPixels(size, size).pixelColor(size / 2, size / 2);
+            const double g = grey / 255.0;
+            const double factor = g * (1 - 0.6) + 0.6; // mix(g, 1, 0.5 + b)
+            EXPECT_NEAR(pixel.red(), d.red() * factor, 2.0) << frame;
+            EXPECT_NEAR(pixel.green(), d.green() * factor, 2.0);
+            EXPECT_NEAR(pixel.blue(), d.blue() * factor, 2.0);
+            EXPECT_EQ(pixel.alpha(), 255);
+        }
+        EXPECT_EQ(renderer.Counters().texturesMade, 0) << "second frame";
+        EXPECT_EQ(renderer.Counters().programsGenerated, 0);
+        EXPECT_EQ(renderer.TextureCount(), material == &textured ? 1 : 0);
+    }
+    renderer.StartFrame(3);
+    renderer.PurgeCaches(3);
+    EXPECT_EQ(renderer.TextureCount(), 0);
+    EXPECT_EQ(renderer.MeshProgramCount(), 0);
+    QSettings().remove(QStringLiteral("Preferences/3DOptions/CompressTextures"));
+}
+
+TEST_F(SceneRendererTest, UncompressedSettingUploadsPlainTextures)
+{
+    QImage picture(128, 128, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    auto compressedLevel = [this](const QSharedPointer<ka::Texture>& texture) {
+        GLint compressed = 0;
+        gl()->glBindTexture(GL_TEXTURE_2D, texture->Name());
+        gl()->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+        gl()->glBindTexture(GL_TEXTURE_2D, 0);
+        return compressed != 0;
+    };
+    ka::Texture::OverrideSupport(1, 1, -1);
+    QSettings().setValue(QStringLiteral("Preferences/3DOptions/CompressTextures"), false);
+    const bool off = compressedLevel(SceneRenderer::ChannelTexture(0, 0, {picture}, 0, false));
+    QSettings().remove(QStringLiteral("Preferences/3DOptions/CompressTextures"));
+    const bool on = compressedLevel(SceneRenderer::ChannelTexture(0, 0, {picture}, 0, false));
+    ka::Texture::OverrideSupport(-1, -1, -1);
+    EXPECT_FALSE(off);
+    EXPECT_TRUE(on);
 }
 
 TEST_F(SceneRendererTest, FlexibleModelDrawsHalfwayToItsAnimMesh)

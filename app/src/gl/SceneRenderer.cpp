@@ -2,6 +2,7 @@
 
 #include "gl/GLInfo.h"
 #include "gl/IndexBuffer.h"
+#include "common/AppGlobals.h"
 #include "gl/MaterialShaderGenerator.h"
 #include "gl/RenderContext.h"
 #include "gl/ShaderProgram.h"
@@ -12,12 +13,14 @@
 #include "geometry/AABoundingBox.h"
 #include "materials/ImageBorders.h"
 #include "model/Material.h"
+#include "model/Exception.h"
 #include "model/Mesh.h"
 #include "model/Model.h"
 #include "model/Node.h"
 #include "model/NodeModifier.h"
 
 #include <QPainter>
+#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
@@ -301,6 +304,12 @@ void SceneRenderer::UpdateModelBuffers(const Model& model)
 
 void SceneRenderer::PurgeCaches(qint64 stamp)
 {
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (it->stamp != stamp)
+            it = m_textures.erase(it);
+        else
+            ++it;
+    }
     for (auto it = m_meshPrograms.begin(); it != m_meshPrograms.end();) {
         if (it->stamp != stamp)
             it = m_meshPrograms.erase(it);
@@ -473,6 +482,140 @@ QSharedPointer<ShaderProgram> SceneRenderer::MeshProgram(const Material& materia
     }
     found->stamp = m_stamp;
     return found->program;
+}
+
+void SceneRenderer::DrawItemWithMaterial(DrawItem& item, const FrameInputs& inputs, int drawMode,
+                                         const QSharedPointer<Texture>& peelDepth,
+                                         const QSharedPointer<Texture>& opaqueDepth)
+{
+    if (item.kind >= 2)
+        KA_THROW(QStringLiteral("Label items cannot be drawn yet"), 0);
+    auto buffers = m_modelBuffers.find(item.modelId);
+    if (buffers == m_modelBuffers.end() || !buffers->arrays.value(item.meshIndex))
+        return;
+    RenderContext::SetMatrix(RenderContext::Model, item.world);
+    const Material& material = *item.modelMaterial;
+    const QSharedPointer<ShaderProgram> program = MeshProgram(material, *item.mesh, drawMode);
+    RenderContext::UseProgram(program);
+    const QVector3D tint = (item.flags & 1) ? inputs.selectionTint : QVector3D();
+    BindMaterial(program, material, false, inputs, peelDepth, opaqueDepth, tint);
+    if (item.kind == 1 && program->HasUniform("u_weightMatrix"))
+        program->SetUniform("u_weightMatrix", item.foldMatrix);
+    if (item.kind == 0) {
+        if (item.contentsState == 0)
+            item.contentsState =
+                program->HasUniform("u_contentsclip") && program->HasUniform("u_contdiff") ? 1 : 2;
+        // Either sign of zero counts as no plane.
+        const QVector4D& plane = item.contentsPlane;
+        const bool anyPlane = plane.x() != 0.0f || plane.y() != 0.0f || plane.z() != 0.0f || plane.w() != 0.0f;
+        if (item.contentsState == 1 && anyPlane) {
+            program->SetUniform("u_contentsclip", plane);
+            if (item.contentsDiffuse.isValid()) {
+                program->SetUniform("u_contdiff", item.contentsDiffuse);
+                if (program->HasUniform("u_contspec"))
+                    program->SetUniform("u_contspec", item.contentsSpecular);
+                if (program->HasUniform("u_contopac"))
+                    program->SetUniform("u_contopac", item.contentsOpacity);
+            }
+        }
+    }
+    RenderContext::SetCullMode(item.cullMode);
+    buffers->stamp = m_stamp;
+    RenderContext::Draw(0, buffers->arrays[item.meshIndex]);
+}
+
+void SceneRenderer::BindMaterial(const QSharedPointer<ShaderProgram>& program, const Material& material, bool isLabel,
+                                 const FrameInputs& inputs, const QSharedPointer<Texture>& peelDepth,
+                                 const QSharedPointer<Texture>& opaqueDepth, const QVector3D& tint)
+{
+    const std::pair<const char*, const QSharedPointer<Texture>*> fixed[] = {
+        {"us_ambSpec", &inputs.ambientSpecular}, {"us_ambDiff", &inputs.ambientDiffuse},
+        {"us_background", &inputs.background},   {"us_peeldepth", &peelDepth},
+        {"us_opaquedepth", &opaqueDepth},
+    };
+    for (const auto& sampler : fixed) {
+        const GLenum unit = program->GetTextureUnit(QString::fromLatin1(sampler.first));
+        if (unit != 0 && *sampler.second)
+            RenderContext::BindTexture(*sampler.second, unit);
+    }
+    if (program->HasUniform("u_envRotation"))
+        program->SetUniform("u_envRotation", inputs.environmentRotation);
+    const std::pair<const char*, float> floats[] = {{"u_diffuseBrightness", inputs.diffuseBrightness},
+                                                    {"u_brightness", inputs.brightness},
+                                                    {"u_contrast", inputs.contrast}};
+    for (const auto& uniform : floats) {
+        if (program->HasUniform(uniform.first))
+            program->SetUniform(uniform.first, uniform.second);
+    }
+    if (program->HasUniform("u_holoscale") && material.sources.size() > 12)
+        program->SetUniform("u_holoscale", material.sources[12].heightmapScale);
+    program->SetUniform("u_tint", tint);
+
+    const int channels[] = {0, 1, 2, 3, 4, 5, 6, 12, 13};
+    for (int channel : channels) {
+        if (channel >= material.sources.size())
+            continue;
+        const Material::ColourSource& source = material.sources[channel];
+        if (!source.valid)
+            continue;
+        const QByteArray tag = Material::ChannelTag(channel);
+        if (!(source.textureenabled && source.HasTexture())) {
+            const QByteArray name = "u_" + tag;
+            if (program->HasUniform(name.constData())) {
+                if (source.colour.isValid())
+                    program->SetUniform(name.constData(), source.colour);
+                else
+                    program->SetUniform(name.constData(), source.value);
+            }
+            continue;
+        }
+        // Interim: float images are not uploaded from here yet; their channel is left unbound.
+        if (source.texturevector.isEmpty() || source.texturevector.first().isNull())
+            continue;
+        const int n = source.texturevector.size();
+        const int m = channel == 13 ? program->Properties().value(QStringLiteral("us_lent")).toInt() : n;
+        const qint64 mapKey = qint64(n) | (qint64(m) << 32);
+        auto map = m_samplerMaps.find(mapKey);
+        if (map == m_samplerMaps.end())
+            map = m_samplerMaps.insert(mapKey, SamplerImageMap(n, m));
+        for (int k = 0; k < map->size(); ++k) {
+            QString sampler = QStringLiteral("us_") + QString::fromLatin1(tag);
+            if (map->size() >= 2)
+                sampler += QStringLiteral("[%1]").arg(k);
+            const GLenum unit = program->GetTextureUnit(sampler);
+            if (unit == 0)
+                continue;
+            const int i = map->at(k);
+            const qint64 key = source.hashvector.value(i);
+            auto entry = m_textures.find(key);
+            if (entry == m_textures.end()) {
+                TextureEntry made;
+                made.texture = ChannelTexture(i, channel, source.texturevector, source.texturetype, isLabel);
+                ++m_counters.texturesMade;
+                entry = m_textures.insert(key, made);
+            }
+            entry->stamp = m_stamp;
+            RenderContext::BindTexture(entry->texture, unit);
+            entry->texture->SetWrapS(source.uwrap != 0 ? 0 : 1);
+            entry->texture->SetWrapT(source.vwrap != 0 ? 0 : 1);
+            RenderContext::SetTextureMatrix(0, source.textureMatrix);
+        }
+    }
+}
+
+QSharedPointer<Texture> SceneRenderer::ChannelTexture(int imageIndex, int channel, const QVector<QImage>& images,
+                                                      int textureType, bool isLabel)
+{
+    const QImage& image = images.at(imageIndex);
+    constexpr int kNeverCompress = 32;
+    if (textureType == 1)
+        return Texture::MakeFromImage(image, kNeverCompress);
+    const int border = !isLabel ? 0 : channel == 0 ? 1 : channel == 4 ? 2 : 0;
+    int options = (channel == 3 || channel == 4) ? 1 : 0;
+    const QSettings* settings = AppGlobals::Settings();
+    if (settings && !settings->value(QStringLiteral("Preferences/3DOptions/CompressTextures"), true).toBool())
+        options |= kNeverCompress;
+    return MakeMipmappedTexture(image, border, options);
 }
 
 QVector<int> SceneRenderer::SamplerImageMap(int imageCount, int samplerCount)

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QColor>
 #include <QImage>
+#include <QGenericMatrix>
 #include <QMatrix4x4>
 #include <QSet>
 #include <QVector4D>
@@ -86,6 +87,19 @@ public:
     };
     using DrawList = std::vector<std::unique_ptr<DrawItem>>;
 
+    /// What a frame hands to every colour draw.
+    struct FrameInputs
+    {
+        QSharedPointer<Texture> ambientSpecular;
+        QSharedPointer<Texture> ambientDiffuse;
+        QSharedPointer<Texture> background;
+        float diffuseBrightness = 1.0f;
+        float brightness = 0.0f;
+        float contrast = 1.0f;
+        QMatrix3x3 environmentRotation;
+        QVector3D selectionTint;
+    };
+
     SceneRenderer() = default;
     ~SceneRenderer() = default;
     SceneRenderer(const SceneRenderer&) = delete;
@@ -146,6 +160,19 @@ public:
     /// Number of mesh programs held.
     int MeshProgramCount() const { return m_meshPrograms.size(); }
 
+    /// Draws a mesh item (kinds 0 and 1) with its material program in the draw mode. Label items
+    /// need the label geometry, which is not kept yet; they are refused with ka::Exception.
+    void DrawItemWithMaterial(DrawItem& item, const FrameInputs& inputs, int drawMode,
+                              const QSharedPointer<Texture>& peelDepth, const QSharedPointer<Texture>& opaqueDepth);
+    /// Binds the samplers and uniforms the current program declares for the material.
+    void BindMaterial(const QSharedPointer<ShaderProgram>& program, const Material& material, bool isLabel,
+                      const FrameInputs& inputs, const QSharedPointer<Texture>& peelDepth,
+                      const QSharedPointer<Texture>& opaqueDepth, const QVector3D& tint);
+    /// The texture of one image of a material channel (plain and normal-map images).
+    static QSharedPointer<Texture> ChannelTexture(int imageIndex, int channel, const QVector<QImage>& images,
+                                                  int textureType, bool isLabel);
+    int TextureCount() const { return m_textures.size(); }
+
     /// Which image feeds each of samplerCount sampler elements: first and last image always, the
     /// inner samplers spread evenly over the inner images.
     static QVector<int> SamplerImageMap(int imageCount, int samplerCount);
@@ -182,6 +209,13 @@ private:
 
     QHash<uint, ModelBuffers> m_modelBuffers;
     QHash<quint64, ProgramEntry> m_meshPrograms;
+    struct TextureEntry
+    {
+        qint64 stamp = 0;
+        QSharedPointer<Texture> texture;
+    };
+    QHash<qint64, TextureEntry> m_textures;
+    QHash<qint64, QVector<int>> m_samplerMaps;
     QVector<uint> m_pendingVertexBuffers;
     QVector<uint> m_pendingIndexBuffers;
 };
