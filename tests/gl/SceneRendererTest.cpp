@@ -21,6 +21,7 @@
 #include <QColor>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -225,6 +226,23 @@ protected:
         gl()->glGetBufferSubData(GL_COPY_READ_BUFFER, 0, GLsizeiptr(count * 4), data.data());
         gl()->glBindBuffer(GL_COPY_READ_BUFFER, 0);
         return data;
+    }
+
+    /// Binds a size x size target, identity matrices, and returns frame inputs whose three
+    /// environment maps are one grey cube.
+    SceneRenderer::FrameInputs ConstantScene(int size, int grey)
+    {
+        BindTarget(size, size);
+        ka::RenderContext::SetViewport(QRect(0, 0, size, size));
+        for (int type : {ka::RenderContext::Projection, ka::RenderContext::View, ka::RenderContext::Model})
+            ka::RenderContext::SetMatrix(type, QMatrix4x4());
+        QImage cross(64, 48, QImage::Format_RGB32);
+        cross.fill(QColor(grey, grey, grey));
+        SceneRenderer::FrameInputs inputs;
+        inputs.ambientSpecular = ka::Texture::MakeCubeFromCross(cross, 0, 32);
+        inputs.ambientDiffuse = inputs.ambientSpecular;
+        inputs.background = inputs.ambientSpecular;
+        return inputs;
     }
 
     static QSharedPointer<ka::VertexBuffer> SlotZero(const SceneRenderer& renderer, const ka::Model& model, int mesh)
@@ -443,19 +461,9 @@ Mesh ScreenQuad()
 TEST_F(SceneRendererTest, OpaqueItemsShowTheirMaterialUnderConstantEnvironment)
 {
     constexpr int size = 8;
-    BindTarget(size, size);
-    ka::RenderContext::SetViewport(QRect(0, 0, size, size));
-    for (int type : {ka::RenderContext::Projection, ka::RenderContext::View, ka::RenderContext::Model})
-        ka::RenderContext::SetMatrix(type, QMatrix4x4());
-    gl()->glDisable(GL_DEPTH_TEST);
-
     const int grey = 102;
-    QImage cross(64, 48, QImage::Format_RGB32);
-    cross.fill(QColor(grey, grey, grey));
-    SceneRenderer::FrameInputs inputs;
-    inputs.ambientSpecular = ka::Texture::MakeCubeFromCross(cross, 0, 32);
-    inputs.ambientDiffuse = inputs.ambientSpecular;
-    inputs.background = inputs.ambientSpecular;
+    SceneRenderer::FrameInputs inputs = ConstantScene(size, grey);
+    gl()->glDisable(GL_DEPTH_TEST);
     inputs.diffuseBrightness = 0.1f;
 
     const QColor d(200, 100, 50);
@@ -502,6 +510,63 @@ TEST_F(SceneRendererTest, OpaqueItemsShowTheirMaterialUnderConstantEnvironment)
     EXPECT_EQ(renderer.TextureCount(), 0);
     EXPECT_EQ(renderer.MeshProgramCount(), 0);
     QSettings().remove(QStringLiteral("Preferences/3DOptions/CompressTextures"));
+}
+
+TEST_F(SceneRendererTest, DrawSceneCostsNothingWhenUnchangedAndPurgesWhatItDoesNotDraw)
+{
+    constexpr int size = 8;
+    SceneRenderer::SceneFrame frame;
+    frame.inputs = ConstantScene(size, 102);
+
+    // An opaque screen quad behind a glass quad over the right half.
+    Mesh glass = ScreenQuad();
+    for (QVector3D& v : glass.vertices)
+        v = QVector3D(std::max(v.x(), 0.0f), v.y(), -0.6f);
+    glass.materialIndex = 1;
+    ka::Model model = ListModel({ScreenQuad(), glass});
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(200, 100, 50));
+    model.materials[0].SetSource(ka::Material::Diffuse, ka::Material::ColourSource(picture, 0));
+    model.materials[1].SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(0, 0, 255)));
+    model.materials[1].SetSource(ka::Material::Opacity, ka::Material::ColourSource(0.5f));
+    ASSERT_TRUE(model.materials[1].Transparent());
+
+    SceneRenderer renderer;
+    auto draw = [&](qint64 id, int count, bool keep) {
+        gl()->glClearColor(0, 0, 0, 0);
+        gl()->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        frame.frameId = id;
+        frame.keepDrawLists = keep;
+        renderer.DrawScene(&model, count, frame);
+        const SceneRenderer::FrameCounters& c = renderer.Counters();
+        return std::to_string(c.vertexBuffersBuilt) + " " + std::to_string(c.programsGenerated) + " " +
+               std::to_string(c.texturesMade);
+    };
+    EXPECT_EQ(draw(1, 1, false), "2 2 1");
+    const QImage first = ReadPixels(size, size);
+    EXPECT_EQ(renderer.OpaqueList().size(), 1u);
+    EXPECT_EQ(renderer.TransparentList().size(), 1u);
+    // The glass is blended over the right half only.
+    const QColor left = first.pixelColor(1, size / 2);
+    const QColor right = first.pixelColor(size - 2, size / 2);
+    EXPECT_GT(left.red(), 100);
+    EXPECT_LT(right.red(), left.red() - 20);
+    EXPECT_GT(right.blue(), left.blue() + 20);
+
+    // Mirrored and main pass of one frame, then an unchanged frame: nothing is made again.
+    EXPECT_EQ(draw(2, 1, false), "0 0 0");
+    EXPECT_EQ(draw(2, 1, true), "0 0 0");
+    EXPECT_EQ(draw(3, 1, false), "0 0 0");
+    EXPECT_EQ(ReadPixels(size, size), first);
+    EXPECT_EQ(renderer.TextureCount(), 1);
+
+    // A frame drawing nothing purges every cache.
+    draw(4, 0, false);
+    EXPECT_EQ(renderer.TextureCount(), 0);
+    EXPECT_EQ(renderer.MeshProgramCount(), 0);
+    EXPECT_FALSE(renderer.FindModelBuffers(uint(model.Id())));
+    EXPECT_TRUE(renderer.OpaqueList().empty());
+    ka::RenderContext::UseProgram({});
 }
 
 TEST_F(SceneRendererTest, UncompressedSettingUploadsPlainTextures)

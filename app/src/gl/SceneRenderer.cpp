@@ -131,6 +131,57 @@ QSharedPointer<VertexBuffer> SceneFillVertexBuffer(const Mesh& mesh, Position po
 
 } // namespace
 
+void SceneRenderer::DrawScene(const Model* models, int modelCount, const SceneFrame& frame)
+{
+    QVector<int> indices;
+    for (int i = 0; i < modelCount; ++i)
+        indices.append(i);
+    DrawScene(models, indices, frame);
+}
+
+void SceneRenderer::DrawScene(const Model* models, const QVector<int>& modelIndices, const SceneFrame& frame)
+{
+    StartFrame(frame.frameId);
+    for (int index : modelIndices)
+        UpdateModelBuffers(models[index]);
+    ClearResetLists();
+    if (!frame.keepDrawLists)
+        RebuildDrawLists(models, modelIndices, frame.viewport, frame.nodeTransforms, frame.selection);
+
+    const QMatrix4x4 savedModel = RenderContext::GetMatrix(RenderContext::Model);
+    const bool wireframe = frame.viewport.GetFlags() & 0x8;
+    RenderContext::SetBlendMode(0);
+    RenderContext::SetDepthWrite(true);
+    RenderContext::SetDepthTest(3);
+    if (wireframe) {
+        RenderContext::SetLineWidth(1.0f);
+        RenderContext::SetPolygonMode(1);
+    }
+    // Interim: no ambient occlusion pass exists yet, so the opaque pass never writes normals
+    // (draw mode 4), and transparency is drawn sorted with alpha blending until depth peeling
+    // exists.
+    for (const auto& item : m_opaque)
+        DrawItemWithMaterial(*item, frame.inputs, 0, {}, {});
+    if (!m_transparent.empty())
+        DrawTransparentSorted(frame.inputs);
+    if (wireframe)
+        RenderContext::SetPolygonMode(0);
+    RenderContext::SetMatrix(RenderContext::Model, savedModel);
+    PurgeCaches(m_stamp);
+    RenderContext::SetBlendMode(0);
+    RenderContext::SetDepthWrite(true);
+    RenderContext::SetCullMode(2);
+}
+
+void SceneRenderer::DrawTransparentSorted(const FrameInputs& inputs)
+{
+    RenderContext::SetBlendMode(1);
+    RenderContext::SetDepthWrite(true);
+    RenderContext::SetDepthTest(3);
+    for (const auto& item : m_transparent)
+        DrawItemWithMaterial(*item, inputs, 0, {}, {});
+}
+
 void SceneRenderer::StartFrame(qint64 frameId)
 {
     if (frameId != m_stamp)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gl/Viewport.h"
+
 #include <QHash>
 #include <QColor>
 #include <QImage>
@@ -22,7 +24,6 @@ class Material;
 class Mesh;
 class Model;
 class Node;
-class Viewport;
 class ShaderProgram;
 class Texture;
 class VertexArray;
@@ -100,10 +101,32 @@ public:
         QVector3D selectionTint;
     };
 
+    /// One frame's description, as the owner hands it to DrawScene.
+    struct SceneFrame
+    {
+        FrameInputs inputs;
+        Viewport viewport;
+        /// Evaluated animation: node id to its transform.
+        QHash<int, QMatrix4x4> nodeTransforms;
+        QVector<uint> selection;
+        /// Reuse the draw lists of the previous call (second pass of one frame).
+        bool keepDrawLists = false;
+        /// The owner's frame id: both draws of one frame (mirrored and main pass) pass the same.
+        qint64 frameId = 0;
+    };
+
     SceneRenderer() = default;
     ~SceneRenderer() = default;
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    /// Draws one frame of the listed models into the bound frame buffer; the owner has set the
+    /// viewport, view and projection and cleared. Caches not used by the frame are dropped.
+    void DrawScene(const Model* models, const QVector<int>& modelIndices, const SceneFrame& frame);
+    /// Draws models 0 to count - 1 (none for a count below 1).
+    void DrawScene(const Model* models, int modelCount, const SceneFrame& frame);
+    /// The transparent list in list order with alpha blending.
+    void DrawTransparentSorted(const FrameInputs& inputs);
 
     /// Stamps what follows with frameId and zeroes the frame counters. Passing the id of the frame
     /// already started (the second pass of one frame) keeps the counters running.
