@@ -505,8 +505,26 @@ TEST_F(SceneRendererTest, OpaqueItemsShowTheirMaterialUnderConstantEnvironment)
         EXPECT_EQ(renderer.Counters().programsGenerated, 0);
         EXPECT_EQ(renderer.TextureCount(), material == &textured ? 1 : 0);
     }
+    // One image as a colour and as a single-channel opacity map gets two textures.
+    ka::Model both = ListModel({ScreenQuad()});
+    both.materials[0] = textured;
+    ka::Material::ColourSource opacity(picture, 0);
+    both.materials[0].SetSource(ka::Material::Opacity, opacity);
     renderer.StartFrame(3);
+    renderer.UpdateModelBuffers(both);
+    renderer.RebuildDrawLists(&both, {0}, ka::Viewport(), {}, {});
+    for (const auto& item : renderer.OpaqueList())
+        renderer.DrawItemWithMaterial(*item, inputs, 0, {}, {});
+    for (const auto& item : renderer.TransparentList())
+        renderer.DrawItemWithMaterial(*item, inputs, 0, {}, {});
+    ka::RenderContext::UseProgram({});
     renderer.PurgeCaches(3);
+    // The colour texture of the frames before is reused; the opacity map is made.
+    EXPECT_EQ(renderer.Counters().texturesMade, 1);
+    EXPECT_EQ(renderer.TextureCount(), 2);
+
+    renderer.StartFrame(4);
+    renderer.PurgeCaches(4);
     EXPECT_EQ(renderer.TextureCount(), 0);
     EXPECT_EQ(renderer.MeshProgramCount(), 0);
     QSettings().remove(QStringLiteral("Preferences/3DOptions/CompressTextures"));

@@ -637,7 +637,9 @@ void SceneRenderer::BindMaterial(const QSharedPointer<ShaderProgram>& program, c
             if (unit == 0)
                 continue;
             const int i = map->at(k);
-            const qint64 key = source.hashvector.value(i);
+            // One image loaded two ways (single channel or colour, bordered or not, compressed
+            // or not) needs two textures.
+            const TextureKey key(source.hashvector.value(i), ChannelLoadOptions(channel, source.texturetype, isLabel));
             auto entry = m_textures.find(key);
             if (entry == m_textures.end()) {
                 TextureEntry made;
@@ -654,19 +656,27 @@ void SceneRenderer::BindMaterial(const QSharedPointer<ShaderProgram>& program, c
     }
 }
 
-QSharedPointer<Texture> SceneRenderer::ChannelTexture(int imageIndex, int channel, const QVector<QImage>& images,
-                                                      int textureType, bool isLabel)
+int SceneRenderer::ChannelLoadOptions(int channel, int textureType, bool isLabel)
 {
-    const QImage& image = images.at(imageIndex);
     constexpr int kNeverCompress = 32;
     if (textureType == 1)
-        return Texture::MakeFromImage(image, kNeverCompress);
+        return kNeverCompress | kNormalMapLoad;
     const int border = !isLabel ? 0 : channel == 0 ? 1 : channel == 4 ? 2 : 0;
     int options = (channel == 3 || channel == 4) ? 1 : 0;
     const QSettings* settings = AppGlobals::Settings();
     if (settings && !settings->value(QStringLiteral("Preferences/3DOptions/CompressTextures"), true).toBool())
         options |= kNeverCompress;
-    return MakeMipmappedTexture(image, border, options);
+    return options | (border << 8);
+}
+
+QSharedPointer<Texture> SceneRenderer::ChannelTexture(int imageIndex, int channel, const QVector<QImage>& images,
+                                                      int textureType, bool isLabel)
+{
+    const QImage& image = images.at(imageIndex);
+    const int load = ChannelLoadOptions(channel, textureType, isLabel);
+    if (load & kNormalMapLoad)
+        return Texture::MakeFromImage(image, load & 0xff);
+    return MakeMipmappedTexture(image, (load >> 8) & 3, load & 0xff);
 }
 
 QVector<int> SceneRenderer::SamplerImageMap(int imageCount, int samplerCount)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QColor>
 #include <QImage>
+#include <QPair>
 #include <QGenericMatrix>
 #include <QMatrix4x4>
 #include <QSet>
@@ -194,6 +195,10 @@ public:
     /// The texture of one image of a material channel (plain and normal-map images).
     static QSharedPointer<Texture> ChannelTexture(int imageIndex, int channel, const QVector<QImage>& images,
                                                   int textureType, bool isLabel);
+    /// Load flags (low byte), border mode (bits 8 and 9) and the normal-map bit of one channel
+    /// image; part of the texture cache key.
+    static int ChannelLoadOptions(int channel, int textureType, bool isLabel);
+    static constexpr int kNormalMapLoad = 0x400;
     int TextureCount() const { return m_textures.size(); }
 
     /// Which image feeds each of samplerCount sampler elements: first and last image always, the
@@ -237,7 +242,9 @@ private:
         qint64 stamp = 0;
         QSharedPointer<Texture> texture;
     };
-    QHash<qint64, TextureEntry> m_textures;
+    /// Image hash and ChannelLoadOptions.
+    using TextureKey = QPair<qint64, int>;
+    QHash<TextureKey, TextureEntry> m_textures;
     QHash<qint64, QVector<int>> m_samplerMaps;
     QVector<uint> m_pendingVertexBuffers;
     QVector<uint> m_pendingIndexBuffers;
