@@ -44,14 +44,18 @@ struct PropertyStoreDeleter
     void operator()(aiPropertyStore* store) const { aiReleasePropertyStore(store); }
 };
 
-const aiScene* ImportScene(const QByteArray& path, bool minimal)
+// The files the imported file names (material libraries and the like) are read only from its
+// own folder.
+const aiScene* ImportScene(const QString& file, bool minimal)
 {
+    const QByteArray path = file.toUtf8();
+    AssimpFolderIO io(file);
     if (minimal)
-        return aiImportFileEx(path.constData(), kMinimalImportSteps, AssimpFileIO());
+        return aiImportFileEx(path.constData(), kMinimalImportSteps, io.Io());
     std::unique_ptr<aiPropertyStore, PropertyStoreDeleter> store(aiCreatePropertyStore());
     aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
     aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
-    return aiImportFileExWithProperties(path.constData(), kImportSteps, AssimpFileIO(), store.get());
+    return aiImportFileExWithProperties(path.constData(), kImportSteps, io.Io(), store.get());
 }
 
 QString ImportedName(const aiString& name)
@@ -172,7 +176,7 @@ Model::Model(const QString& path, bool minimal) : Model()
     metadata.filename = path;
     metadata.name = path.split(QLatin1Char('/')).last();
 
-    std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(ImportScene(path.toUtf8(), minimal));
+    std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(ImportScene(path, minimal));
     if (!scene)
         throw Exception(QCoreApplication::translate("Application", "Unable to import 3D file %1").arg(path), 0);
     ConvertImportedScene(scene.get());
