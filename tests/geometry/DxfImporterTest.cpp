@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -30,33 +29,22 @@ class DxfImporterTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The drawings are made once per version of the script and shared by every test process
-        // of the build (ctest runs each test on its own).
+        // The drawings are made in the test process's own temporary folder: nothing is written
+        // into the build folder, and processes that run at once never share a file.
         const QString script = ka::testing::SourceDir() + QStringLiteral("/tests/geometry/dxf_fixtures.py");
-        QFile source(script);
-        source.open(QIODevice::ReadOnly);
-        const QByteArray digest = QCryptographicHash::hash(source.readAll(), QCryptographicHash::Md5);
-        const QString hash = QString::fromLatin1(digest.toHex().left(12));
-        s_folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/test-fixtures/dxf-") + hash;
-        if (!QFile::exists(s_folder + QStringLiteral("/reference.json"))) {
-            const QString building = s_folder + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-            QDir(building).removeRecursively();
-            QDir().mkpath(building);
-            // Debian's interpreter carries python3-ezdxf; another python3 on PATH may not.
-            bool made = false;
-            for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-                QString output;
-                if (ka::testing::RunProgram(python, {script, building}, &output) == 0) {
-                    made = true;
-                    break;
-                }
-                s_failure = output;
+        s_folder = ka::testing::MakeTempFolder(QStringLiteral("dxf-fixtures"));
+        // Debian's interpreter carries python3-ezdxf; another python3 on PATH may not.
+        bool made = false;
+        for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+            QString output;
+            if (ka::testing::RunProgram(python, {script, s_folder}, &output) == 0) {
+                made = true;
+                break;
             }
-            if (made && !QDir().rename(building, s_folder))
-                QDir(building).removeRecursively(); // another process was quicker
-            if (!made)
-                return;
+            s_failure = output;
         }
+        if (!made)
+            return;
         QFile file(s_folder + QStringLiteral("/reference.json"));
         if (file.open(QIODevice::ReadOnly))
             s_reference = QJsonDocument::fromJson(file.readAll()).object();
@@ -375,17 +363,11 @@ TEST_F(DxfImporterTest, UnreadableFilesFailWithAMessage)
          "more than"},
     };
     const QString folder = ka::testing::MakeTempFolder(QStringLiteral("bad-dxf"));
-    // Each damaged drawing is also kept as a seed of the DXF fuzz target.
-    const QString seeds = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/dxf");
-    QDir().mkpath(seeds);
-    auto write = [&folder, &seeds](const char* name, const QByteArray& content) {
+    auto write = [&folder](const char* name, const QByteArray& content) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(name);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(content);
-        QFile seed(seeds + QLatin1Char('/') + QLatin1String(name));
-        if (!seed.exists() && seed.open(QIODevice::WriteOnly))
-            seed.write(content);
         return path;
     };
     for (const Case& c : cases) {

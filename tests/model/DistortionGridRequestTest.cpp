@@ -43,7 +43,6 @@ TEST(DistortionGridRequestTest, RoundTripMatchesAnIndependentWriter)
 {
     const DistortionGridRequest sample = SampleRequest();
     const QByteArray written = RequestBytes(sample);
-    KeepAsEditorSeed(QStringLiteral("grid.bin"), 2, 1, written);
     if (HaveTool(QStringLiteral("python3"))) {
         QString error;
         const QByteArray expected = ScriptRecord({QStringLiteral("grid")}, &error);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Labels stored as a model stores them, for the label tests and the material and label fuzz target.
+// Labels stored as a model stores them, for the label tests and the seeds of the material and label
+// fuzz target.
 
 #include "model/DocumentReader.h"
 #include "model/DocumentWriter.h"
@@ -45,15 +46,5 @@ struct LabelModel : public Serialise
     }
 };
 
-#ifdef ZUNO_TEST_BINARY_DIR
-/// Where the tests leave material and label files as seeds of the fuzz target (a new path each
-/// time the same name is used overwrites the seed).
-inline QString MaterialFuzzSeedPath(const QString& name)
-{
-    const QString folder = QStringLiteral(ZUNO_TEST_BINARY_DIR "/fuzz-seeds/material");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name;
-}
-#endif
 
 } // namespace ka::testing

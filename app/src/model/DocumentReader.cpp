@@ -152,13 +152,21 @@ DocumentReader::DocumentReader(QIODevice* device, bool metaOnly)
             if (!complete)
                 ThrowPastEnd();
             m_payloadSize = m_payloadFile.size();
+            payloadDevice = &m_payloadFile;
             if (m_payloadSize > 0) {
-                // The field headers are read from memory: indexing a level costs no seek per child.
+                // Headers and values are read from the mapped file: indexing a level or reading a
+                // field costs no seek and no read call on the file.
                 m_bytes = m_payloadFile.map(0, m_payloadSize);
                 if (!m_bytes)
                     throw Exception(archive::Tr("Unable to read"), 0);
+                if (m_payloadSize <= std::numeric_limits<int>::max()) {
+                    m_mapped = QByteArray::fromRawData(reinterpret_cast<const char*>(m_bytes), int(m_payloadSize));
+                    m_payloadBuffer.setBuffer(&m_mapped);
+                    if (!m_payloadBuffer.open(QIODevice::ReadOnly))
+                        throw Exception(archive::Tr("Unable to read"), 0);
+                    payloadDevice = &m_payloadBuffer;
+                }
             }
-            payloadDevice = &m_payloadFile;
         } else {
             QByteArray payload;
             if (m_version > 3) {
@@ -205,6 +213,9 @@ DocumentReader::DocumentReader(QIODevice* device, bool metaOnly)
 DocumentReader::~DocumentReader()
 {
     Close();
+    // The buffer may read the mapped payload file, which goes first.
+    m_payloadBuffer.close();
+    m_payloadBuffer.setBuffer(nullptr);
 }
 
 void DocumentReader::abort()

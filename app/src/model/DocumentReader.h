@@ -162,6 +162,8 @@ private:
     // The payload's bytes (the mapped payload file or the buffer's data) and their count.
     const uchar* m_bytes = nullptr;
     qint64 m_payloadSize = 0;
+    // The mapped payload file as the buffer's data (payloads up to 2 GiB).
+    QByteArray m_mapped;
 };
 
 template <typename T>
