@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <functional>
@@ -146,17 +146,26 @@ struct Cost
     qint64 peakKb = 0;
 };
 
+// Processor time of the process (user and system), in milliseconds: what a load costs, whatever
+// else the machine runs at the same time.
+qint64 ProcessorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+           + (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) / 1000;
+}
+
 Cost Measure(const std::function<void()>& f)
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1; // peak = current
     clear.close();
     const qint64 before = StatusKb("VmRSS:");
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = ProcessorMs();
     f();
     Cost cost;
-    cost.ms = timer.elapsed();
+    cost.ms = ProcessorMs() - start;
     cost.peakKb = reset ? StatusKb("VmHWM:") - before : -1;
     return cost;
 }
