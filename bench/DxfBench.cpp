@@ -1,12 +1,18 @@
 // Die-line import: reading a 20k-entity DXF die-line (lines, arcs, circles, polylines with rounded
 // corners and splines, part of it placed through block references) and building its edges for the
 // 2D view, as the carton editor does; and a CF2 die-line of the same size. The drawings are
-// written by this program, so the run needs no fixtures.
+// written by this program, so the run needs no fixtures. The DXF import is paired with dxflib's
+// own parse of the same file; each gives its first call and its steady state after a warm-up.
+
+#include "BenchTiming.h"
 
 #include "geometry/Cf2Reader.h"
 #include "geometry/DxfImporter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <dl_creationadapter.h>
+#include <dl_dxf.h>
 
 #include <QApplication>
 #include <QFile>
@@ -15,6 +21,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -150,7 +157,7 @@ void BM_DxfDielineImport(benchmark::State& state)
 {
     const QString path = DxfPath();
     qint64 edges = 0, points = 0;
-    for (auto _ : state) {
+    ka::bench::FirstCallThenSteadyState(state, "import", [&] {
         ka::DxfImporter importer;
         int units = 0;
         importer.ReadFile(path, true, false, &units);
@@ -158,12 +165,48 @@ void BM_DxfDielineImport(benchmark::State& state)
         edges = items.size();
         points = importer.Points().size();
         qDeleteAll(items);
-    }
+    });
     state.counters["edges"] = double(edges);
     state.counters["points"] = double(points);
     state.counters["edges/s"] = benchmark::Counter(double(edges), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DxfDielineImport)->Unit(benchmark::kMillisecond);
+
+// The reference: dxflib's own parse of the same file, entities handed to an adapter that only
+// counts them; the program's import adds its text check, entity records and edge building.
+class CountingAdapter : public DL_CreationAdapter
+{
+public:
+    void addLine(const DL_LineData&) override { ++entities; }
+    void addArc(const DL_ArcData&) override { ++entities; }
+    void addCircle(const DL_CircleData&) override { ++entities; }
+    void addPolyline(const DL_PolylineData&) override { ++entities; }
+    void addVertex(const DL_VertexData&) override { ++vertices; }
+    void addSpline(const DL_SplineData&) override { ++entities; }
+    void addInsert(const DL_InsertData&) override { ++entities; }
+
+    qint64 entities = 0;
+    qint64 vertices = 0;
+};
+
+void BM_DxflibParse(benchmark::State& state)
+{
+    const std::string path = QFile::encodeName(DxfPath()).toStdString();
+    qint64 entities = 0, vertices = 0;
+    bool failed = false;
+    ka::bench::FirstCallThenSteadyState(state, "dxflib", [&] {
+        CountingAdapter adapter;
+        DL_Dxf dxf;
+        failed = !dxf.in(path, &adapter);
+        entities = adapter.entities;
+        vertices = adapter.vertices;
+    });
+    if (failed)
+        state.SkipWithError("dxflib could not open the file");
+    state.counters["entities"] = double(entities);
+    state.counters["vertices"] = double(vertices);
+}
+BENCHMARK(BM_DxflibParse)->Unit(benchmark::kMillisecond);
 
 void BM_DxfProfileJoin(benchmark::State& state)
 {

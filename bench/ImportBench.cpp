@@ -1,10 +1,16 @@
 // 3D file import, in one run: a 1M-triangle binary STL and a 200k-triangle OBJ, both generated
 // here, imported through the program's import path (ka::Model's file constructor: assimp with
 // the program's file access and post-processing, then the conversion into the model's records),
-// beside assimp's own command-line tool (`assimp info`, Debian assimp-utils) on the same files,
-// timed as a whole process; `assimp info -r` (no post-processing) as a second reference.
+// beside assimp alone in the same process with the same steps, properties and file access. Each
+// gives its first call and its steady state after a warm-up.
 
+#include "BenchTiming.h"
+
+#include "model/AssimpImport.h"
 #include "model/Model.h"
+
+#include <assimp/cimport.h>
+#include <assimp/scene.h>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -104,12 +111,19 @@ QString BenchPath(int which)
     return which == 0 ? StlPath() : ObjPath();
 }
 
+const char* BenchLabel(const QString& path)
+{
+    return path.endsWith(".stl") ? "binary STL, 1M triangles" : "OBJ, 200k triangles";
+}
+
+// The program's import: assimp with the program's steps, properties and file access, then the
+// conversion into the model's records.
 void BM_ImportModel(benchmark::State& state)
 {
     const QString path = BenchPath(int(state.range(0)));
-    state.SetLabel(path.endsWith(".stl") ? "binary STL, 1M triangles" : "OBJ, 200k triangles");
+    state.SetLabel(BenchLabel(path));
     int faces = 0, vertices = 0;
-    for (auto _ : state) {
+    ka::bench::FirstCallThenSteadyState(state, "model" + std::to_string(state.range(0)), [&] {
         const ka::Model model(path, false);
         faces = vertices = 0;
         for (const ka::Mesh& mesh : model.meshes) {
@@ -117,55 +131,41 @@ void BM_ImportModel(benchmark::State& state)
             vertices += mesh.vertices.size();
         }
         benchmark::DoNotOptimize(faces);
-    }
+    });
     state.counters["faces"] = faces;
     state.counters["vertices"] = vertices;
 }
 
-// `assimp info` as a whole process: start, import with its default post-processing, report.
-void RunAssimpInfo(benchmark::State& state, const char* options)
+// The reference: assimp alone in the same process, with exactly the same steps, properties and
+// file access, so the difference is the program's own conversion.
+void BM_AssimpSameSteps(benchmark::State& state)
 {
     const QString path = BenchPath(int(state.range(0)));
-    state.SetLabel(path.endsWith(".stl") ? "binary STL, 1M triangles" : "OBJ, 200k triangles");
-    const QByteArray command = QByteArray("assimp info '") + QFile::encodeName(path) + "' " + options + " 2>/dev/null";
-    QByteArray report;
-    for (auto _ : state) {
-        FILE* out = popen(command.constData(), "r");
-        if (!out) {
-            state.SkipWithError("assimp (Debian assimp-utils) did not run");
+    state.SetLabel(BenchLabel(path));
+    const QByteArray file = path.toUtf8();
+    unsigned int faces = 0, vertices = 0;
+    bool failed = false;
+    ka::bench::FirstCallThenSteadyState(state, "assimp" + std::to_string(state.range(0)), [&] {
+        const aiScene* scene = ka::ImportAssimpScene(file, false);
+        if (!scene) {
+            failed = true;
             return;
         }
-        report.clear();
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0)
-            report.append(buffer, int(got));
-        if (pclose(out) != 0) {
-            state.SkipWithError("assimp info failed");
-            return;
+        faces = vertices = 0;
+        for (unsigned int m = 0; m < scene->mNumMeshes; ++m) {
+            faces += scene->mMeshes[m]->mNumFaces;
+            vertices += scene->mMeshes[m]->mNumVertices;
         }
-    }
-    for (const char* key : {"Faces:", "Vertices:"}) {
-        const int at = report.indexOf(key);
-        if (at >= 0)
-            state.counters[QByteArray(key).chopped(1).toLower().constData()] =
-                report.mid(at + int(std::strlen(key))).trimmed().split('\n').first().trimmed().toDouble();
-    }
-}
-
-void BM_AssimpInfo(benchmark::State& state)
-{
-    RunAssimpInfo(state, "");
-}
-
-void BM_AssimpInfoRaw(benchmark::State& state)
-{
-    RunAssimpInfo(state, "-r");
+        aiReleaseImport(scene);
+    });
+    if (failed)
+        state.SkipWithError("assimp could not read the file");
+    state.counters["faces"] = faces;
+    state.counters["vertices"] = vertices;
 }
 
 BENCHMARK(BM_ImportModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_AssimpInfo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_AssimpInfoRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AssimpSameSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void DiscardMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -180,6 +180,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     WriteBenchFiles(); // before any timing
+    // A model alive for the whole run keeps the import log attached for both imports alike.
+    const ka::Model keepLogAttached;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,9 +1,10 @@
 // Spatial trees and the convex hull, in one run:
 // - the quantised tree over a 200k-triangle mesh: build time, and ray queries per second beside a
 //   brute-force pass over every face's box giving the same answer;
-// - the convex hull of 100k points beside qhull's qconvex (Debian qhull-bin) on the same points,
-//   timed as a whole process (start, reading the points, hull, output), with qhull's own figure
-//   for the hull alone as a counter.
+// - the convex hull of 100k points beside libqhull (Debian libqhull-dev) in the same process on
+//   the same points; both give their first call and their steady state after a warm-up.
+
+#include "BenchTiming.h"
 
 #include "geometry/ConvexHullComputer.h"
 #include "geometry/QuantizedBvh.h"
@@ -12,9 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <libqhull_r/libqhull_r.h>
+
 
 #include <algorithm>
 #include <cmath>
@@ -177,56 +177,44 @@ void BM_ConvexHullComputer(benchmark::State& state)
 {
     const QVector<QVector3D>& points = HullPoints();
     ka::ConvexHullComputer hull;
-    for (auto _ : state)
+    ka::bench::FirstCallThenSteadyState(state, "hull", [&] {
         hull.Compute(points.constData(), false, int(sizeof(QVector3D)), points.size(), 0.0f, 0.0f);
+    });
     state.counters["points"] = kHullPoints;
     state.counters["vertices"] = hull.vertices.size();
 }
 BENCHMARK(BM_ConvexHullComputer)->Unit(benchmark::kMillisecond);
 
-void BM_Qconvex(benchmark::State& state)
+// The reference: libqhull (reentrant) in this process on the same points, converted to the
+// doubles it takes inside the timing as the program's hull converts its floats.
+void BM_QhullInProcess(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QByteArray path = QDir(dir.path()).filePath(QStringLiteral("points.txt")).toLocal8Bit();
-    FILE* file = std::fopen(path.constData(), "w");
-    if (!file) {
-        state.SkipWithError("cannot write the point file");
-        return;
-    }
     const QVector<QVector3D>& points = HullPoints();
-    std::fprintf(file, "3\n%d\n", points.size());
-    for (const QVector3D& p : points)
-        std::fprintf(file, "%.9g %.9g %.9g\n", double(p.x()), double(p.y()), double(p.z()));
-    std::fclose(file);
-    // "s" makes qhull report its own hull time (after reading the input) on stderr.
-    const QByteArray statsPath = QDir(dir.path()).filePath(QStringLiteral("stats.txt")).toLocal8Bit();
-    const QByteArray command = "qconvex TI " + path + " Fx s 2>" + statsPath;
-    int vertices = 0;
-    for (auto _ : state) {
-        FILE* out = popen(command.constData(), "r");
-        if (!out || std::fscanf(out, "%d", &vertices) != 1) {
-            if (out)
-                pclose(out);
-            state.SkipWithError("qconvex (Debian qhull-bin) did not run");
-            return;
-        }
-        char buffer[4096];
-        while (std::fread(buffer, 1, sizeof buffer, out) > 0) {
-        }
-        pclose(out);
-    }
+    std::vector<coordT> coordinates(size_t(3 * points.size()));
+    char options[] = "qhull";
+    int vertices = 0, failures = 0;
+    ka::bench::FirstCallThenSteadyState(state, "qhull", [&] {
+        for (int i = 0; i < points.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                coordinates[size_t(3 * i + k)] = coordT(points[i][k]);
+        qhT context;
+        qhT* qh = &context;
+        qh_zero(qh, stderr);
+        const int result = qh_new_qhull(qh, 3, points.size(), coordinates.data(), False, options, nullptr, stderr);
+        if (result == 0)
+            vertices = qh->num_vertices;
+        else
+            ++failures;
+        qh_freeqhull(qh, !qh_ALL);
+        int shortLeft = 0, longLeft = 0;
+        qh_memfreeshort(qh, &shortLeft, &longLeft);
+    });
+    if (failures)
+        state.SkipWithError("qhull failed");
     state.counters["points"] = kHullPoints;
     state.counters["vertices"] = vertices;
-    QFile stats(QString::fromLocal8Bit(statsPath));
-    if (stats.open(QIODevice::ReadOnly)) {
-        const QByteArray text = stats.readAll();
-        const QByteArray label = "CPU seconds to compute hull (after input):";
-        const int at = text.indexOf(label);
-        if (at >= 0)
-            state.counters["qhull_own_ms"] = 1000.0 * text.mid(at + label.size()).trimmed().split('\n').front().toDouble();
-    }
 }
-BENCHMARK(BM_Qconvex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QhullInProcess)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -15,19 +15,18 @@
 #include "model/Exception.h"
 #include "model/Material.h"
 #include "model/Model.h"
+#include "model/ModelFile.h"
 #include "model/SingleObjectFile.h"
 #include "scene/CameraPreset.h"
 #include "scene/Environment.h"
 #include "scene/ShadowMap.h"
-#if __has_include("model/ModelFile.h")
-#include "model/ModelFile.h"
-#define ZUNO_SEEDS_MODEL_FILE 1
-#endif
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -172,11 +171,7 @@ void ModelFileSeeds(const QString& scratch)
     file.close();
     ka::Model model(obj, false);
     model.metadata.name = QStringLiteral("Box");
-#ifdef ZUNO_SEEDS_MODEL_FILE
     ka::SaveModel(SeedPath("model_file", QStringLiteral("box.mdl")), model);
-#else
-    ka::SaveSingleObject(SeedPath("model_file", QStringLiteral("box.mdl")), model);
-#endif
 }
 
 void LibraryFileSeeds()
@@ -219,6 +214,35 @@ void DieLineSeeds()
               "20\n2\n10\n4\n20\n0\n0\nENDSEC\n0\nEOF\n");
 }
 
+// The drawings the geometry and carton tests make with ezdxf (Debian's python3-ezdxf), when that
+// interpreter is there: the DXF drawings as they are, the seam outlines behind the byte 1 that
+// picks a drawing, and the built-in point-list curves behind a 0.
+void ScriptSeeds(const QString& scratch)
+{
+    const QString source = QStringLiteral(ZUNO_SOURCE_DIR);
+    auto run = [&scratch](const QString& script, const QString& name) {
+        const QString folder = scratch + QLatin1Char('/') + name;
+        QDir().mkpath(folder);
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {script, folder});
+        if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+            std::fprintf(stderr, "no seeds from %s (python3 with ezdxf is needed)\n", qPrintable(script));
+            return QStringList();
+        }
+        QStringList files;
+        for (const QString& file : QDir(folder).entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name))
+            files << folder + QLatin1Char('/') + file;
+        return files;
+    };
+    for (const QString& file : run(source + QStringLiteral("/tests/geometry/dxf_fixtures.py"), QStringLiteral("dxf")))
+        WriteSeed("dxf", QFileInfo(file).fileName(), ReadBytes(file));
+    for (const QString& file : run(source + QStringLiteral("/tests/carton/outline_fixtures.py"), QStringLiteral("outline")))
+        WriteSeed("dieline_outline", QFileInfo(file).fileName(), QByteArray(1, '\1') + ReadBytes(file));
+    const QString curves = source + QStringLiteral("/app/resources/curves");
+    for (const QString& file : QDir(curves).entryList({QStringLiteral("*.crv")}, QDir::Files, QDir::Name))
+        WriteSeed("dieline_outline", file, QByteArray(1, '\0') + ReadBytes(curves + QLatin1Char('/') + file));
+}
+
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 } // namespace
@@ -243,6 +267,7 @@ int main(int argc, char** argv)
         ModelFileSeeds(scratch.path());
         LibraryFileSeeds();
         DieLineSeeds();
+        ScriptSeeds(scratch.path());
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;

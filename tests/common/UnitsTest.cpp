@@ -86,9 +86,9 @@ TEST(ConvertUnitsTest, SinglePrecisionResults)
     for (const Case& c : cases)
         EXPECT_EQ(Bits(ka::ConvertUnits(c.from, c.to, c.dpi, c.value)), Bits(c.expected))
             << c.from << "->" << c.to << " " << c.value;
-    // The single-precision constants themselves.
-    EXPECT_EQ(Bits(25.4f), 0x41CB3333u);
-    EXPECT_EQ(Bits(0.03937008f), 0x3D214285u);
+    // The single-precision constants the conversions use.
+    EXPECT_EQ(Bits(ka::kMillimetresPerInch), 0x41CB3333u);
+    EXPECT_EQ(Bits(ka::kInchesPerMillimetre), 0x3D214285u);
 }
 
 } // namespace

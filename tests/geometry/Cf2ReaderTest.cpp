@@ -114,6 +114,31 @@ TEST(Cf2ReaderTest, ArcsBecomeShortLines)
     EXPECT_GT(cw[13].x(), 0.0);
 }
 
+TEST(Cf2ReaderTest, ArcsEndingWhereTheyStartAreFullCircles)
+{
+    // A punch hole of radius 5 about the origin, drawn either way round from (5, 0).
+    for (const char* record : {"A,1,1,0,5,0,5,0,0,0,1", "A,1,1,0,5,0,5,0,0,0,0"}) {
+        SCOPED_TRACE(record);
+        const Cf2Lines lines = Read({"MAIN,m", record, "END"});
+        ASSERT_EQ(lines.cut.size(), 100);
+        EXPECT_EQ(lines.cut.last().p2(), lines.cut.first().p1());
+        QRectF extent;
+        for (int i = 0; i < lines.cut.size(); ++i) {
+            const QLineF& line = lines.cut[i];
+            EXPECT_NEAR(QLineF(QPointF(), line.p2()).length(), 5.0, 1e-4) << i;
+            EXPECT_NEAR(line.length(), 2 * 3.14159265 * 5 / 100, 1e-3) << i;
+            extent = extent.united(QRectF(line.p1(), line.p2()).normalized());
+        }
+        EXPECT_NEAR(extent.left(), -5.0, 1e-3);
+        EXPECT_NEAR(extent.right(), 5.0, 1e-3);
+        EXPECT_NEAR(extent.top(), -5.0, 1e-3);
+        EXPECT_NEAR(extent.bottom(), 5.0, 1e-3);
+    }
+    // A point with no radius stays what it was: nothing to cut.
+    for (const QPointF& p : Cf2Reader::ArcToPoints(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2), 1))
+        EXPECT_EQ(p, QPointF(2, 2));
+}
+
 TEST(Cf2ReaderTest, UnreadableFilesFailWithAMessage)
 {
     QStringList nested{"MAIN,m", "C,a,0,0,0,1,1", "END"};

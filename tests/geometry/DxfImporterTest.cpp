@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -29,21 +28,10 @@ class DxfImporterTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The drawings are made in the test process's own temporary folder: nothing is written
-        // into the build folder, and processes that run at once never share a file.
-        const QString script = ka::testing::SourceDir() + QStringLiteral("/tests/geometry/dxf_fixtures.py");
-        s_folder = ka::testing::MakeTempFolder(QStringLiteral("dxf-fixtures"));
-        // Debian's interpreter carries python3-ezdxf; another python3 on PATH may not.
-        bool made = false;
-        for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-            QString output;
-            if (ka::testing::RunProgram(python, {script, s_folder}, &output) == 0) {
-                made = true;
-                break;
-            }
-            s_failure = output;
-        }
-        if (!made)
+        s_folder = ka::testing::MakeScriptFixtures(
+            ka::testing::SourceDir() + QStringLiteral("/tests/geometry/dxf_fixtures.py"),
+            QStringLiteral("dxf-fixtures"), &s_failure);
+        if (s_folder.isEmpty())
             return;
         QFile file(s_folder + QStringLiteral("/reference.json"));
         if (file.open(QIODevice::ReadOnly))

@@ -5,13 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QOpenGLContext>
+
+// After Qt's headers: Xlib's macros clash with their names.
+#include <GL/glx.h>
+
 namespace {
 
 TEST(GLInfoTest, ProbeFindsACoreContextOnTheDisplay)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (xvfb-run)";
-    const ka::GLInfo info = ka::GetGLInfo();
+    const GLXContext before = glXGetCurrentContext();
+    const ka::GLInfo info = ka::ProbeGLInfo();
+    // The probe makes a GLX context of its own current and must not leave it behind.
+    EXPECT_EQ(glXGetCurrentContext(), before);
+    EXPECT_EQ(before, nullptr);
     EXPECT_TRUE(info.core);
     const QByteArray text = info.versionText.toUtf8();
     EXPECT_GE(ka::Version(text.constData(), ka::Version::StopAtSpace), ka::Version(3, 2, 0)) << text.constData();
@@ -22,8 +31,6 @@ TEST(GLInfoTest, ProbeFindsACoreContextOnTheDisplay)
     EXPECT_FALSE(info.renderer.trimmed().isEmpty());
     EXPECT_GT(info.extensions.size(), 10);
     EXPECT_FALSE(info.extensions.contains(QString()));
-    // The probe leaves no context current behind.
-    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
 }
 
 TEST(GLInfoTest, OverrideReplacesTheRecord)
@@ -38,6 +45,18 @@ TEST(GLInfoTest, OverrideReplacesTheRecord)
 class GLContextQueriesTest : public ka::testing::GLTestFixture
 {
 };
+
+TEST_F(GLContextQueriesTest, ProbeGivesTheCurrentContextBack)
+{
+    const GLXContext mine = glXGetCurrentContext();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    ASSERT_NE(mine, nullptr) << "the fixture's context is a GLX context";
+    const ka::GLInfo info = ka::ProbeGLInfo();
+    EXPECT_TRUE(info.core);
+    EXPECT_EQ(glXGetCurrentContext(), mine);
+    EXPECT_EQ(glXGetCurrentDrawable(), drawable);
+    EXPECT_EQ(QOpenGLContext::currentContext(), context());
+}
 
 TEST_F(GLContextQueriesTest, QueriesOfTheCurrentContext)
 {

@@ -43,7 +43,9 @@ TEST(DistortionGridRequestTest, RoundTripMatchesAnIndependentWriter)
 {
     const DistortionGridRequest sample = SampleRequest();
     const QByteArray written = RequestBytes(sample);
-    if (HaveTool(QStringLiteral("python3"))) {
+    // python3 is installed by scripts/setup: without it this check must fail, not pass unseen.
+    ASSERT_TRUE(HaveTool(QStringLiteral("python3"))) << "python3 is missing";
+    {
         QString error;
         const QByteArray expected = ScriptRecord({QStringLiteral("grid")}, &error);
         ASSERT_FALSE(expected.isEmpty()) << error.toStdString();

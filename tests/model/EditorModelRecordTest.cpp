@@ -37,7 +37,9 @@ TEST(EditorModelRecordTest, ListMatchesAnIndependentWriter)
     // Names first, then the indices of the same entries.
     EXPECT_EQ(written.left(41), QByteArray::fromHex("02000000 06000000") + "Bottle" + QByteArray::fromHex("02000000 04000000")
                                     + "Body" + QByteArray::fromHex("03000000") + "Cap" + QByteArray::fromHex("00000000 01000000"));
-    if (HaveTool(QStringLiteral("python3"))) {
+    // python3 is installed by scripts/setup: without it this check must fail, not pass unseen.
+    ASSERT_TRUE(HaveTool(QStringLiteral("python3"))) << "python3 is missing";
+    {
         QString error;
         const QByteArray expected = ScriptRecord({QStringLiteral("models")}, &error);
         ASSERT_FALSE(expected.isEmpty()) << error.toStdString();

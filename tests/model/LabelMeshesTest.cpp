@@ -288,11 +288,21 @@ TEST(LabelMeshesTest, BaseArtworkMaterialsAreMadeOnceAndLabelsGo)
     model.nodes.last().baseArtworkIndex = 0;
     model.labels.append(Label("Base", Label::BaseArtwork, 40, 40));
     model.labels[0].labelFrontMaterial.SetName("Base artwork");
+    // The product is red and shiny; the label's own material is plain white.
+    model.materials[0].SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(200, 10, 20)));
+    model.materials[0].SetSource(ka::Material::Specular, ka::Material::ColourSource(QColor(90, 90, 90)));
+    model.labels[0].labelFrontMaterial.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(Qt::white));
 
     model.ConvertLabelsToMeshes(QSize(-1, -1), ka::DefaultProgress());
     EXPECT_TRUE(model.labels.isEmpty());
     ASSERT_EQ(model.materials.size(), 1);
     EXPECT_EQ(model.materials[0].Category(), "Label Export");
+    // Until artwork is baked into it, the export material is the product's own, so it stays red.
+    const QColor diffuse = model.materials[0].Source(ka::Material::Diffuse).colour;
+    EXPECT_NEAR(diffuse.red(), 200, 1);
+    EXPECT_NEAR(diffuse.green(), 10, 1);
+    EXPECT_NEAR(diffuse.blue(), 20, 1);
+    EXPECT_EQ(model.materials[0].Source(ka::Material::Specular).colour, QColor(90, 90, 90));
     EXPECT_EQ(model.meshes.size(), 1); // base artwork adds no mesh
     for (const ka::Node& node : model.nodes)
         EXPECT_EQ(node.baseArtworkIndex, -1);

@@ -301,7 +301,9 @@ TEST(LabelOperationsTest, PlacementHash)
     const quint32 hash = label.PlacementHash();
     EXPECT_TRUE(label.placementHashValid);
 
-    if (HaveTool(QStringLiteral("python3"))) {
+    // python3 is installed by scripts/setup: without it this check must fail, not pass unseen.
+    ASSERT_TRUE(HaveTool(QStringLiteral("python3"))) << "python3 is missing";
+    {
         // The 14 floats, little-endian, hashed by the independent MurmurHash3 of archive_walk.py.
         const QString script = QStringLiteral(
             "import sys, struct; sys.path.insert(0, sys.argv[1]); from archive_walk import murmur3; "

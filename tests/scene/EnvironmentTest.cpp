@@ -264,6 +264,53 @@ TEST_F(EnvironmentFixture, RoundTripsAtBothArchiveVersions)
     }
 }
 
+// Saving and loading a map again and again loses nothing: a strip that did not change is written
+// with the bytes it was read from, never encoded again.
+TEST_F(EnvironmentFixture, RepeatedSavesKeepTheImageBytes)
+{
+    const auto cacheBytes = [](const Environment& environment) {
+        QVector<QByteArray> bytes = {environment.background.Encoded(), environment.diffuse.Encoded()};
+        for (const CachedJPGData& level : environment.specular)
+            bytes.append(level.Encoded());
+        return bytes;
+    };
+    const Environment written = EnvTestEnvironment(true);
+    const QVector<QByteArray> original = cacheBytes(written);
+    ASSERT_EQ(original.size(), 5);
+    for (const QByteArray& bytes : original)
+        ASSERT_TRUE(bytes.startsWith("\xff\xd8")) << "a JPEG file";
+
+    const QString path = MakeTempFolder(QStringLiteral("env")) + QStringLiteral("/map.env");
+    Environment current = written;
+    QImage firstBackground;
+    QVector<QImage> firstLevels;
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ka::SaveSingleObject(path, current, {}, 4);
+        Environment read;
+        ka::LoadSingleObject(path, read);
+        EXPECT_EQ(cacheBytes(read), original);
+        if (cycle == 0) {
+            firstBackground = read.BackgroundImage();
+            firstLevels = read.SpecularImages();
+        }
+        EXPECT_EQ(read.BackgroundImage(), firstBackground);
+        EXPECT_EQ(read.SpecularImages(), firstLevels);
+        EXPECT_EQ(read.backgroundhash, written.backgroundhash);
+        current = read;
+    }
+    // A strip that is stored anew is encoded once, and that is what the file then keeps.
+    current.SetDiffuse(EnvTestStrip(8, 90));
+    const QByteArray changed = current.diffuse.Encoded();
+    EXPECT_NE(changed, original[1]);
+    ka::SaveSingleObject(path, current, {}, 4);
+    Environment read;
+    ka::LoadSingleObject(path, read);
+    EXPECT_EQ(read.diffuse.Encoded(), changed);
+    EXPECT_EQ(read.background.Encoded(), original[0]);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
 // The stored source image is a zlib stream of an OpenEXR file, as outside tools see it.
 TEST_F(EnvironmentFixture, StoredSourceImageIsZlibOfOpenExr)
 {

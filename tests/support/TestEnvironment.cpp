@@ -51,6 +51,20 @@ int RunProgram(const QString& program, const QStringList& arguments, QString* ou
     return process.exitCode();
 }
 
+QString MakeScriptFixtures(const QString& script, const QString& hint, QString* failure)
+{
+    const QString folder = MakeTempFolder(hint);
+    // Debian's interpreter carries python3-ezdxf; another python3 on PATH may not.
+    for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QString output;
+        if (RunProgram(python, {script, folder}, &output) == 0)
+            return folder;
+        if (failure)
+            *failure = output;
+    }
+    return QString();
+}
+
 bool HaveTool(const QString& program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();

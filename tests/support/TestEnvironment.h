@@ -18,6 +18,12 @@ QString SourceDir();
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr,
                int timeoutMs = 60000);
 
+/// Runs the fixture script (a path in the source tree) with Debian's python3 as
+/// `python3 script <folder>` into a new temporary folder of this test process (named after hint),
+/// so tests never write into the build folder and processes never share a file. Returns the
+/// folder, or an empty string (the interpreter's output in failure) when the script could not run.
+QString MakeScriptFixtures(const QString& script, const QString& hint, QString* failure);
+
 /// Whether an outside checking tool is on PATH (tests that need it skip clearly when it is not).
 bool HaveTool(const QString& program);
 

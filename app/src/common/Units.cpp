@@ -8,9 +8,6 @@ namespace ka {
 
 namespace {
 
-constexpr float kMillimetresPerInch = 25.4f;      // 0x41CB3333
-constexpr float kInchesPerMillimetre = 0.03937008f; // 0x3D214285
-
 const char* const kSystemUnitsKey = "Preferences/systemUnits";
 
 int ReadSystemUnits()

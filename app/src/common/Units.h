@@ -4,6 +4,11 @@
 
 namespace ka {
 
+/// The single-precision factors every conversion uses (bit patterns 0x41CB3333 and 0x3D214285):
+/// inches to millimetres divide by the second, not multiply by the first, as stored lengths expect.
+constexpr float kMillimetresPerInch = 25.4f;
+constexpr float kInchesPerMillimetre = 0.03937008f;
+
 /// Unit codes of ConvertUnits.
 enum UnitCode
 {

@@ -255,7 +255,11 @@ QVector<QPointF> Cf2Reader::ArcToPoints(const QPointF& start, const QPointF& end
     const QPointF to = direction > 0 ? start : end;
     const QLineF fromLine(centre, from);
     const double startAngle = fromLine.angle();
-    const double sweep = fromLine.angleTo(QLineF(centre, to));
+    double sweep = fromLine.angleTo(QLineF(centre, to));
+    // An arc that ends where it starts is a whole circle (punch holes, round windows), not an arc
+    // of no length.
+    if (sweep == 0.0 && from == to && radius > 0.0f)
+        sweep = 360.0;
     const double length = double(radius) * sweep * kCf2Pi / 180.0;
     const double n = std::min(length / 0.1, sweep * 0.25 / 0.9);
     const int segments = n >= 5.0 ? int(std::floor(std::min(n, 100.0) + 1e-9)) : 5;

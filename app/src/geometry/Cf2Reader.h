@@ -32,7 +32,8 @@ public:
 
     /// The arc from start to end about centre, counter-clockwise in the file's y-up coordinates
     /// when direction is positive (its points then run from the end back to the start), clockwise
-    /// otherwise; the radius is the distance from the centre to the end.
+    /// otherwise; the radius is the distance from the centre to the end. Equal start and end points
+    /// make a full circle.
     static QVector<QPointF> ArcToPoints(const QPointF& start, const QPointF& end, const QPointF& centre,
                                         int direction);
 

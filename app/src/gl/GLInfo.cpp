@@ -197,15 +197,21 @@ void ProbeEgl(GLInfo& info)
 
 } // namespace
 
+GLInfo ProbeGLInfo()
+{
+    GLInfo info;
+    if (!ProbeGlx(info))
+        ProbeEgl(info);
+    if (qEnvironmentVariableIsSet("ZUNO_TEST_GL_VERSION"))
+        info.versionText = qEnvironmentVariable("ZUNO_TEST_GL_VERSION");
+    return info;
+}
+
 GLInfo GetGLInfo()
 {
     QMutexLocker lock(&g_glInfoMutex);
-    if (!g_glInfo) {
-        GLInfo info;
-        if (!ProbeGlx(info))
-            ProbeEgl(info);
-        g_glInfo = info;
-    }
+    if (!g_glInfo)
+        g_glInfo = ProbeGLInfo();
     return *g_glInfo;
 }
 

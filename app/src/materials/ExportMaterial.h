@@ -16,8 +16,9 @@ class Label;
 /// flag 8 and the label's flag 4. A width and height of -1 take the texture sizes of the
 /// preferences.
 ///
-/// This version does not render the artwork yet: it returns a copy of the label's front material
-/// whose category says it was made for export ("Label Export").
+/// Interim: this version does not render the artwork yet. It returns a copy of the source material
+/// (its channels and colours) named after the label, whose category says it was made for export
+/// ("Label Export").
 Material GenerateExportMaterial(const Material& source, const Label& label, int labelFlag2, int meshFlag8,
                                 int labelFlag4, const QVector<NodeModifier>& modifiers, int width, int height);
 

@@ -33,4 +33,11 @@ QString Tr(const char* text)
     return QCoreApplication::translate("ka::App", text);
 }
 
+Exception CorruptData(const QString& detail)
+{
+    if (detail.isEmpty())
+        return Exception(Tr("Read corrupt data"), 1);
+    return Exception(Tr("Read corrupt data: %1").arg(detail), 1);
+}
+
 } // namespace ka::archive

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "model/Exception.h"
+
 #include <iterator>
 
 class QDataStream;
@@ -58,8 +60,13 @@ QString MetaKey();
 /// floats as 8-byte doubles, and the value layouts of stream version 17 (Qt 5.6).
 void ConfigureStream(QDataStream& stream);
 
-/// A text of the archive, translated in the application's context.
+/// A text of the model layer (archive, records, import), translated in the application's context
+/// as every message the model layer throws or posts.
 QString Tr(const char* text);
+
+/// The exception of every reader for data that cannot be right: "Read corrupt data" (code 1),
+/// followed by what was wrong when detail is given.
+Exception CorruptData(const QString& detail = QString());
 
 /// The open writers or readers of the process by their payload device, so a record's Write or
 /// Read can find the writer or reader behind the stream it is handed. Any thread.

@@ -273,7 +273,7 @@ void DocumentReader::CheckStream(QDataStream& stream)
 
 void DocumentReader::ThrowCorrupt() const
 {
-    throw Exception(archive::Tr("Read corrupt data"), 1);
+    throw archive::CorruptData();
 }
 
 void DocumentReader::ThrowPastEnd() const
@@ -554,7 +554,25 @@ void DocumentReader::ReadIcon(QIcon& icon)
     icon = result;
 }
 
-bool DocumentReader::ReadEncodedImage(const QString& key, QImage& image)
+QImage DocumentReader::DecodeKeepingBytes(QByteArray* encoded)
+{
+    QIODevice* device = m_payload.device();
+    const qint64 start = device->pos();
+    const QImage image = DecodeImage(nullptr);
+    if (!encoded)
+        return image;
+    encoded->clear();
+    // The image readers leave the device just past the data they used.
+    const qint64 end = device->pos();
+    if (!image.isNull() && end > start && device->seek(start)) {
+        *encoded = device->read(end - start);
+        if (encoded->size() != end - start)
+            ThrowPastEnd();
+    }
+    return image;
+}
+
+bool DocumentReader::ReadEncodedImage(const QString& key, QImage& image, QByteArray* encoded)
 {
     if (!EnterByKey(key))
         return false;
@@ -562,15 +580,18 @@ bool DocumentReader::ReadEncodedImage(const QString& key, QImage& image)
     m_payload >> flag;
     CheckStream(m_payload);
     QImage result;
+    QByteArray bytes;
     if (flag == 1)
-        result = DecodeImage(nullptr);
+        result = DecodeKeepingBytes(&bytes);
     CheckStream(m_payload);
     LeaveField();
     image = result;
+    if (encoded)
+        *encoded = bytes;
     return true;
 }
 
-bool DocumentReader::ReadEncodedImages(const QString& key, QVector<QImage>& images)
+bool DocumentReader::ReadEncodedImages(const QString& key, QVector<QImage>& images, QVector<QByteArray>* encoded)
 {
     if (!EnterByKey(key))
         return false;
@@ -579,14 +600,17 @@ bool DocumentReader::ReadEncodedImages(const QString& key, QVector<QImage>& imag
     CheckStream(m_payload);
     RequireCount(count, 4);
     images.resize(count);
+    QVector<QByteArray> bytes(encoded ? count : 0);
     for (qint32 i = 0; i < count; ++i) {
         qint32 flag = 0;
         m_payload >> flag;
         CheckStream(m_payload);
-        images[i] = flag == 1 ? DecodeImage(nullptr) : QImage();
+        images[i] = flag == 1 ? DecodeKeepingBytes(encoded ? &bytes[i] : nullptr) : QImage();
         CheckStream(m_payload);
     }
     LeaveField();
+    if (encoded)
+        *encoded = bytes;
     return true;
 }
 

@@ -70,8 +70,10 @@ public:
     bool ReadValue(const QString& key, T& value);
 
     /// A field in the JPEG image form (PNG data reads as well); undecodable data gives a null image.
-    bool ReadEncodedImage(const QString& key, QImage& image);
-    bool ReadEncodedImages(const QString& key, QVector<QImage>& images);
+    /// With encoded, also the bytes each image was decoded from (empty for a null image), so a
+    /// record can write back what it read without encoding it again.
+    bool ReadEncodedImage(const QString& key, QImage& image, QByteArray* encoded = nullptr);
+    bool ReadEncodedImages(const QString& key, QVector<QImage>& images, QVector<QByteArray>* encoded = nullptr);
     bool ReadRawBytes(const QString& key, QVector<unsigned char>& bytes);
 
     /// Enters a counted field (a list); its count is CurrentCount() until EndField.
@@ -119,6 +121,8 @@ private:
     void RequireCount(qint64 count, qint64 minSize);
     void ExtendPayload(qint64 end);
     [[noreturn]] void ThrowCorrupt() const;
+    // DecodeImage of one image in the JPEG image form; encoded (when given) gets the bytes it used.
+    QImage DecodeKeepingBytes(QByteArray* encoded);
     [[noreturn]] void ThrowPastEnd() const;
 
     template <typename T>

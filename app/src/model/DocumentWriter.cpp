@@ -144,14 +144,38 @@ void DocumentWriter::WriteJpegData(const QImage& image)
         if (!encoder.write(image))
             jpeg.clear();
     }
-    if (jpeg.isEmpty()) {
+    WriteEncodedData(jpeg);
+}
+
+void DocumentWriter::WriteEncodedData(const QByteArray& encoded)
+{
+    if (encoded.isEmpty()) {
         m_payload << qint32(0);
     } else {
         m_payload << qint32(1);
         CheckStream(m_payload);
-        m_payload.writeRawData(jpeg.constData(), jpeg.size());
+        m_payload.writeRawData(encoded.constData(), encoded.size());
     }
     CheckStream(m_payload);
+}
+
+void DocumentWriter::WriteEncodedImage(const QString& key, const QByteArray& encoded)
+{
+    qint64 start = 0;
+    BeginField(key, start);
+    WriteEncodedData(encoded);
+    EndField(start);
+}
+
+void DocumentWriter::WriteEncodedImages(const QString& key, const QVector<QByteArray>& encoded)
+{
+    qint64 start = 0;
+    BeginField(key, start);
+    m_payload << qint32(encoded.size());
+    CheckStream(m_payload);
+    for (const QByteArray& image : encoded)
+        WriteEncodedData(image);
+    EndField(start);
 }
 
 void DocumentWriter::WriteJpegImage(const QString& key, const QImage& image)

@@ -71,6 +71,9 @@ public:
     /// One field in the JPEG image form (flag 1 and JPEG data, or flag 0 for a null image).
     void WriteJpegImage(const QString& key, const QImage& image);
     void WriteJpegImages(const QString& key, const QVector<QImage>& images);
+    /// The same forms from images already encoded (empty: a null image), written as they are.
+    void WriteEncodedImage(const QString& key, const QByteArray& encoded);
+    void WriteEncodedImages(const QString& key, const QVector<QByteArray>& encoded);
     void WriteRawBytes(const QString& key, const QVector<unsigned char>& bytes);
 
     /// A save option ("noartwork"), or fallback when none was given.
@@ -99,6 +102,7 @@ private:
     template <typename T>
     void WritePlainElements(const T* values, int count);
     void WriteJpegData(const QImage& image);
+    void WriteEncodedData(const QByteArray& encoded);
     void Finish(bool reportFailures);
     void Unregister();
 

@@ -1,10 +1,10 @@
 #include "model/FaceArray.h"
 
+#include "model/ArchiveFormat.h"
 #include "model/DocumentReader.h"
 #include "model/DocumentWriter.h"
 #include "model/Exception.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -30,16 +30,15 @@ void FaceArray::RebuildOffsets()
     while (position < size) {
         const qint64 next = position + 1 + qint64(m_stream[int(position)]);
         if (next > size) {
-            const QString message = QCoreApplication::translate(
-                "ka::FaceArray", "Read corrupt data: face %1 of a face list claims %2 vertices, but only %3 "
-                                 "indices remain")
-                                        .arg(m_offsets.size())
-                                        .arg(m_stream[int(position)])
-                                        .arg(size - position - 1);
+            const Exception failure = archive::CorruptData(
+                archive::Tr("face %1 of a face list claims %2 vertices, but only %3 indices remain")
+                    .arg(m_offsets.size())
+                    .arg(m_stream[int(position)])
+                    .arg(size - position - 1));
             m_stream.clear();
             m_offsets.clear();
             m_highestIndex = 0;
-            throw Exception(message, 1);
+            throw failure;
         }
         m_offsets.append(uint(position));
         position = next;

@@ -1,12 +1,12 @@
 #include "model/Mesh.h"
 
+#include "model/ArchiveFormat.h"
 #include "model/DocumentReader.h"
 #include "model/DocumentWriter.h"
 #include "model/Exception.h"
 #include "model/SerialiseIdTable.h"
 #include "model/UniqueId.h"
 
-#include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
@@ -25,12 +25,9 @@ void CheckMeshFaces(const Mesh& mesh, const FaceArray& faces)
 {
     if (faces.IsEmpty() || faces.HighestIndex() < uint(mesh.vertices.size()))
         return;
-    throw Exception(QCoreApplication::translate("ka::Mesh", "Read corrupt data: the faces of mesh \"%1\" use "
-                                                            "vertex %2, but the mesh holds %3 vertices")
-                        .arg(mesh.name)
-                        .arg(faces.HighestIndex())
-                        .arg(mesh.vertices.size()),
-                    1);
+    throw archive::CorruptData(archive::Tr("the faces of mesh \"%1\" use vertex %2, but the mesh holds %3 vertices")
+                                   .arg(mesh.name, QString::number(faces.HighestIndex()),
+                                        QString::number(mesh.vertices.size())));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/StatusMessages.h"
 
+#include "model/ArchiveFormat.h"
 #include "model/DocumentReader.h"
 #include "model/DocumentWriter.h"
 #include "model/Exception.h"
@@ -9,7 +10,6 @@
 #include "model/UniqueId.h"
 #include "scene/ShrinkMembraneDetails.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
@@ -18,16 +18,6 @@
 namespace ka {
 
 namespace {
-
-QString ModelTr(const char* text)
-{
-    return QCoreApplication::translate("ka::Model", text);
-}
-
-[[noreturn]] void ThrowCorruptModel(const QString& detail)
-{
-    throw Exception(ModelTr("Read corrupt data: %1").arg(detail), 1);
-}
 
 // After a label at position erased left the list: nodes that named it lose their base artwork,
 // nodes that named a later one follow it down.
@@ -237,14 +227,14 @@ void Model::CheckReadReferences() const
 {
     Node::CheckReferences(nodes, meshes.size());
     if (rootNode < -1 || rootNode >= nodes.size())
-        ThrowCorruptModel(ModelTr("the root node is %1, but the model holds %2 nodes").arg(rootNode).arg(nodes.size()));
+        throw archive::CorruptData(archive::Tr("the root node is %1, but the model holds %2 nodes")
+                                       .arg(QString::number(rootNode), QString::number(nodes.size())));
     // A model without materials is drawn with the default one, which every mesh names as 0.
     for (const Mesh& mesh : meshes) {
         if (mesh.materialIndex >= quint32(materials.size()) && !(materials.isEmpty() && mesh.materialIndex == 0))
-            ThrowCorruptModel(ModelTr("mesh \"%1\" uses material %2, but the model holds %3 materials")
-                                  .arg(mesh.name)
-                                  .arg(mesh.materialIndex)
-                                  .arg(materials.size()));
+            throw archive::CorruptData(archive::Tr("mesh \"%1\" uses material %2, but the model holds %3 materials")
+                                           .arg(mesh.name, QString::number(mesh.materialIndex),
+                                                QString::number(materials.size())));
     }
 }
 
@@ -425,14 +415,14 @@ void Model::CopyFrom(const Model& other)
         rekey.insert(oldKey, labels[i].ContentHash());
     }
     if (!other.shrinkMembranes.isEmpty())
-        PostStatusMessage(QCoreApplication::translate("Model", "Updating membrane layer. Please wait..."), 0);
+        PostStatusMessage(archive::Tr("Updating membrane layer. Please wait..."), 0);
     for (auto it = other.shrinkMembranes.constBegin(); it != other.shrinkMembranes.constEnd(); ++it) {
         MeshTopology membrane = it.value();
         membrane.RemapNodeIds(map);
         membranes.insert(rekey.value(it.key(), it.key()), membrane);
     }
     if (!other.shrinkMembranes.isEmpty())
-        PostStatusMessage(QCoreApplication::translate("Model", "Updating membrane layer finished"), 3000);
+        PostStatusMessage(archive::Tr("Updating membrane layer finished"), 3000);
     shrinkMembranes = membranes;
 
     flags = other.flags;

@@ -129,6 +129,9 @@ public:
 
     // Derived data and spatial queries.
     void RebuildMeshTrees();
+    /// Rebuilds the mesh trees when an edit marked them out of date or they do not match the meshes
+    /// one to one (a model read with ray tests off has none); every spatial query calls it first.
+    void EnsureMeshTrees();
     /// Bounds of the mesh's tree; the empty box for an index without a tree.
     const AABoundingBox& MeshBounds(int meshIndex);
     /// The tree of the mesh with that identifier (an empty tree when there is none).
@@ -274,7 +277,7 @@ public:
                           const QHash<int, int>& nodeMeshCounts);
 
     bool RayTestsEnabled() const { return m_rayTests; }
-    void SetRayTestsEnabled(bool enabled) { m_rayTests = enabled; }
+    void SetRayTestsEnabled(bool enabled);
 
     // 3D file import and export through the assimp library (ModelImport.cpp,
     // MaterialConversion.cpp, ExportScene.cpp).

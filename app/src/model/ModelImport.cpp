@@ -1,11 +1,12 @@
 // Import of 3D files through the assimp library into the model's own records.
 
+#include "model/ArchiveFormat.h"
+#include "model/AssimpImport.h"
 #include "model/Exception.h"
 #include "model/ImportLog.h"
 #include "model/Model.h"
 #include "raytrace/AssimpFileIO.h"
 
-#include <QCoreApplication>
 
 #include <assimp/cimport.h>
 #include <assimp/postprocess.h>
@@ -43,20 +44,6 @@ struct PropertyStoreDeleter
 {
     void operator()(aiPropertyStore* store) const { aiReleasePropertyStore(store); }
 };
-
-// The files the imported file names (material libraries and the like) are read only from its
-// own folder.
-const aiScene* ImportScene(const QString& file, bool minimal)
-{
-    const QByteArray path = file.toUtf8();
-    AssimpFolderIO io(file);
-    if (minimal)
-        return aiImportFileEx(path.constData(), kMinimalImportSteps, io.Io());
-    std::unique_ptr<aiPropertyStore, PropertyStoreDeleter> store(aiCreatePropertyStore());
-    aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
-    aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
-    return aiImportFileExWithProperties(path.constData(), kImportSteps, io.Io(), store.get());
-}
 
 QString ImportedName(const aiString& name)
 {
@@ -170,15 +157,28 @@ void ImportNodeTree(const aiNode* root, const aiScene& scene, QVector<Node>& nod
 
 } // namespace
 
+const aiScene* ImportAssimpScene(const QByteArray& path, bool minimal)
+{
+    // The files the imported file names (material libraries and the like) are read only from its
+    // own folder.
+    AssimpFolderIO io(QString::fromUtf8(path));
+    if (minimal)
+        return aiImportFileEx(path.constData(), kMinimalImportSteps, io.Io());
+    std::unique_ptr<aiPropertyStore, PropertyStoreDeleter> store(aiCreatePropertyStore());
+    aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
+    aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
+    return aiImportFileExWithProperties(path.constData(), kImportSteps, io.Io(), store.get());
+}
+
 Model::Model(const QString& path, bool minimal) : Model()
 {
     InstallImportLogStream();
     metadata.filename = path;
     metadata.name = path.split(QLatin1Char('/')).last();
 
-    std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(ImportScene(path, minimal));
+    std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(ImportAssimpScene(path.toUtf8(), minimal));
     if (!scene)
-        throw Exception(QCoreApplication::translate("Application", "Unable to import 3D file %1").arg(path), 0);
+        throw Exception(archive::Tr("Unable to import 3D file %1").arg(path), 0);
     ConvertImportedScene(scene.get());
 }
 

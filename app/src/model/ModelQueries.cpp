@@ -28,8 +28,7 @@ void QueryBoxWalk(Model& model, const AABoundingBox& box, const Model::Overrides
 {
     if (!box.valid || model.rootNode < 0 || model.rootNode >= model.nodes.size())
         return;
-    if ((model.flags & Model::TreesOutOfDate) || model.meshTrees.size() != model.meshes.size())
-        model.RebuildMeshTrees();
+    model.EnsureMeshTrees();
     NodeWalk walk(model.nodes, model.rootNode, QMatrix4x4());
     NodeWalk::Visit step;
     QVector<int> faces;

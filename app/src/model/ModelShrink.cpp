@@ -238,8 +238,7 @@ int Model::CreateShrinkNode(const QVector<int>& selectedNodeIds)
     if (rootNode < 0 || rootNode >= nodes.size())
         return 0;
     // Trees first, so that they cover the existing meshes and the capsule is added after them.
-    if ((flags & TreesOutOfDate) || meshTrees.size() != meshes.size())
-        RebuildMeshTrees();
+    EnsureMeshTrees();
 
     const QVector3D axis = LongestAxis(selectedNodeIds);
     QVector3D b1;

@@ -64,10 +64,22 @@ void Model::RebuildMeshTrees()
     flags &= ~TreesOutOfDate;
 }
 
+void Model::EnsureMeshTrees()
+{
+    if ((flags & TreesOutOfDate) || meshTrees.size() != meshes.size())
+        RebuildMeshTrees();
+}
+
+void Model::SetRayTestsEnabled(bool enabled)
+{
+    if (enabled != m_rayTests && meshTrees.size() != meshes.size())
+        RebuildMeshTrees();
+    m_rayTests = enabled;
+}
+
 const AABoundingBox& Model::MeshBounds(int meshIndex)
 {
-    if (flags & TreesOutOfDate)
-        RebuildMeshTrees();
+    EnsureMeshTrees();
     if (meshIndex < 0 || meshIndex >= meshTrees.size())
         return EmptyModelBox();
     return meshTrees[meshIndex].Bounds();
@@ -75,8 +87,7 @@ const AABoundingBox& Model::MeshBounds(int meshIndex)
 
 const QuantizedBvh& Model::MeshTree(int meshId)
 {
-    if (flags & TreesOutOfDate)
-        RebuildMeshTrees();
+    EnsureMeshTrees();
     const int index = MeshIndexFromId(meshId);
     return index >= 0 && index < meshTrees.size() ? meshTrees[index] : EmptyModelTree();
 }
@@ -232,8 +243,7 @@ QList<SegmentHit*> Model::RayIntersect(const QVector3D& from, const QVector3D& t
     QList<SegmentHit*> hits;
     if (!m_rayTests || rootNode < 0 || rootNode >= nodes.size())
         return hits;
-    if (flags & TreesOutOfDate)
-        RebuildMeshTrees();
+    EnsureMeshTrees();
     const float interpolation = metadata.modelType == ModelMetaData::Flexible ? metadata.interpolation : 0.0f;
     SegmentHits(interpolation, rootNode, from, to, QMatrix4x4(), overrides, sides, hits);
     const float length = (to - from).length();
@@ -250,8 +260,7 @@ void Model::SegmentHits(float interpolation, int nodeIndex, const QVector3D& fro
 {
     if (nodeIndex < 0 || nodeIndex >= nodes.size())
         return;
-    if (flags & TreesOutOfDate)
-        RebuildMeshTrees();
+    EnsureMeshTrees();
     const Node& node = nodes[nodeIndex];
     const QMatrix4x4 world = parentMatrix * LocalMatrix(node, overrides);
     if (!node.deleted && !node.meshes.isEmpty()) {

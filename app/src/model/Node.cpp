@@ -1,28 +1,13 @@
 #include "model/Node.h"
 
+#include "model/ArchiveFormat.h"
 #include "model/DocumentReader.h"
 #include "model/DocumentWriter.h"
 #include "model/Exception.h"
 #include "model/SerialiseIdTable.h"
 #include "model/UniqueId.h"
 
-#include <QCoreApplication>
-
 namespace ka {
-
-namespace {
-
-QString NodeTr(const char* text)
-{
-    return QCoreApplication::translate("ka::Node", text);
-}
-
-[[noreturn]] void ThrowCorruptNode(const QString& detail)
-{
-    throw Exception(NodeTr("Read corrupt data: %1").arg(detail), 1);
-}
-
-} // namespace
 
 Node::Node() : m_id(NewUniqueId())
 {
@@ -67,7 +52,8 @@ void Node::Read(DocumentReader& reader)
     qint32 clonePosition = -1;
     reader.ReadValue(QStringLiteral("cloneid"), clonePosition);
     if (clonePosition < -1)
-        ThrowCorruptNode(NodeTr("node \"%1\" names clone source position %2").arg(name).arg(clonePosition));
+        throw archive::CorruptData(
+            archive::Tr("node \"%1\" names clone source position %2").arg(name, QString::number(clonePosition)));
     cloneSource = clonePosition == -1 ? 0 : table.CurrentModelNodeId(clonePosition);
 }
 
@@ -96,26 +82,20 @@ void Node::CheckReferences(const QVector<Node>& nodes, int meshCount)
     for (int i = 0; i < count; ++i) {
         const Node& node = nodes[i];
         if (node.parent < -1 || node.parent >= count)
-            ThrowCorruptNode(NodeTr("node %1 (\"%2\") has parent %3, but the model holds %4 nodes")
-                                 .arg(i)
-                                 .arg(node.name)
-                                 .arg(node.parent)
-                                 .arg(count));
+            throw archive::CorruptData(archive::Tr("node %1 (\"%2\") has parent %3, but the model holds %4 nodes")
+                                     .arg(QString::number(i), node.name, QString::number(node.parent),
+                                          QString::number(count)));
         for (quint32 child : node.children) {
             if (child >= quint32(count))
-                ThrowCorruptNode(NodeTr("node %1 (\"%2\") has child %3, but the model holds %4 nodes")
-                                     .arg(i)
-                                     .arg(node.name)
-                                     .arg(child)
-                                     .arg(count));
+                throw archive::CorruptData(archive::Tr("node %1 (\"%2\") has child %3, but the model holds %4 nodes")
+                                     .arg(QString::number(i), node.name, QString::number(child),
+                                          QString::number(count)));
         }
         for (quint32 mesh : node.meshes) {
             if (mesh >= quint32(meshCount))
-                ThrowCorruptNode(NodeTr("node %1 (\"%2\") carries mesh %3, but the model holds %4 meshes")
-                                     .arg(i)
-                                     .arg(node.name)
-                                     .arg(mesh)
-                                     .arg(meshCount));
+                throw archive::CorruptData(archive::Tr("node %1 (\"%2\") carries mesh %3, but the model holds %4 meshes")
+                                     .arg(QString::number(i), node.name, QString::number(mesh),
+                                          QString::number(meshCount)));
         }
     }
 
@@ -144,9 +124,8 @@ void Node::CheckReferences(const QVector<Node>& nodes, int meshCount)
             }
             const int child = int(children[step.next++]);
             if (state[child] == OnPath)
-                ThrowCorruptNode(NodeTr("node %1 (\"%2\") is among its own descendants")
-                                     .arg(child)
-                                     .arg(nodes[child].name));
+                throw archive::CorruptData(archive::Tr("node %1 (\"%2\") is among its own descendants")
+                                               .arg(QString::number(child), nodes[child].name));
             if (state[child] == Unseen) {
                 state[child] = OnPath;
                 path.append({child, 0});

@@ -3,6 +3,7 @@
 #include "model/Exception.h"
 
 #include <QAtomicInt>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QImageReader>
@@ -73,6 +74,27 @@ bool CachedJPGData::IsShared() const
 
 void CachedJPGData::Set(const QImage& image)
 {
+    QByteArray jpeg;
+    if (!image.isNull()) {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, QByteArrayLiteral("jpg"));
+        if (!writer.write(image) || jpeg.isEmpty()) {
+            // As a failed write to the file: the cache no longer holds the image it held.
+            WriteFile(QByteArray());
+            throw CacheError("*** Zuno Unable to write CachedJPGData::Set");
+        }
+    }
+    WriteFile(jpeg);
+}
+
+void CachedJPGData::SetEncoded(const QByteArray& encoded)
+{
+    WriteFile(encoded);
+}
+
+void CachedJPGData::WriteFile(const QByteArray& encoded)
+{
     QMutexLocker lock(&m_block->mutex);
     QTemporaryFile& file = m_block->file;
     if (!file.isOpen() && !file.open())
@@ -80,12 +102,10 @@ void CachedJPGData::Set(const QImage& image)
     file.seek(0);
     file.resize(0);
     QDataStream out(&file);
-    out << qint32(image.isNull() ? 0 : 1);
+    out << qint32(encoded.isEmpty() ? 0 : 1);
     bool written = out.status() == QDataStream::Ok;
-    if (written && !image.isNull()) {
-        QImageWriter writer(&file, QByteArrayLiteral("jpg"));
-        written = writer.write(image);
-    }
+    if (written && !encoded.isEmpty())
+        written = file.write(encoded) == encoded.size();
     if (!written || !file.flush()) {
         // A cache that claims an image it does not hold would decode to nothing later on.
         file.seek(0);
@@ -110,6 +130,20 @@ QImage CachedJPGData::Get() const
     if (!reader.read(&image))
         return QImage();
     return image;
+}
+
+QByteArray CachedJPGData::Encoded() const
+{
+    QMutexLocker lock(&m_block->mutex);
+    QTemporaryFile& file = m_block->file;
+    if (!file.isOpen() || !file.seek(0))
+        return QByteArray();
+    QDataStream in(&file);
+    qint32 flag = 0;
+    in >> flag;
+    if (in.status() != QDataStream::Ok || flag != 1)
+        return QByteArray();
+    return file.readAll();
 }
 
 void CachedJPGData::Detach()
@@ -147,8 +181,19 @@ void CachedJPGData::Detach()
 
 void CachedJPGData::Store(const QImage& image)
 {
+    StoreOwn([this, &image] { Set(image); });
+}
+
+void CachedJPGData::StoreEncoded(const QByteArray& encoded)
+{
+    StoreOwn([this, &encoded] { SetEncoded(encoded); });
+}
+
+template <typename SetFunction>
+void CachedJPGData::StoreOwn(const SetFunction& set)
+{
     if (!IsShared()) {
-        Set(image);
+        set();
         return;
     }
     // The store replaces the whole file, so the shared one need not be copied first; on failure
@@ -156,7 +201,7 @@ void CachedJPGData::Store(const QImage& image)
     Block* shared = m_block;
     m_block = new Block;
     try {
-        Set(image);
+        set();
     } catch (...) {
         Release(m_block);
         m_block = shared;

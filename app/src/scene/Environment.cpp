@@ -85,31 +85,34 @@ QVector<unsigned char> ToByteVector(const QByteArray& bytes)
 }
 
 // One cube map: files of version 2 and before hold it as a cross under crossKey, later ones as a
-// JPEG strip under stripKey.
+// JPEG strip under stripKey, written with the cache's own bytes: encoding the decoded strip again
+// at every save would make the map worse each time.
 void WriteEnvironmentCubeMap(DocumentWriter& writer, bool legacy, const QString& crossKey, const QString& stripKey,
-                             const QImage& strip)
+                             const CachedJPGData& strip)
 {
     if (legacy)
-        writer.WriteValue(crossKey, StripToCubeMap(strip));
+        writer.WriteValue(crossKey, StripToCubeMap(strip.Get()));
     else
-        writer.WriteJpegImage(stripKey, strip);
+        writer.WriteEncodedImage(stripKey, strip.Encoded());
 }
 
-// The strip of one cube map, stored either way; its hash is read beside a strip and computed from
-// the strip made of a cross.
-QImage ReadEnvironmentCubeMap(DocumentReader& reader, const QString& crossKey, const QString& stripKey,
-                              const QString& hashKey, quint32& hash)
+// The strip of one cube map, stored either way, into its cache; its hash is read beside a strip
+// and computed from the strip made of a cross. A strip keeps the bytes it was read from.
+void ReadEnvironmentCubeMap(DocumentReader& reader, const QString& crossKey, const QString& stripKey,
+                            const QString& hashKey, quint32& hash, CachedJPGData& cache)
 {
     QImage strip;
-    if (reader.ReadEncodedImage(stripKey, strip)) {
+    QByteArray encoded;
+    if (reader.ReadEncodedImage(stripKey, strip, &encoded)) {
         reader.ReadValue(hashKey, hash);
+        cache.StoreEncoded(encoded);
     } else {
         QImage cross;
         reader.ReadValue(crossKey, cross);
         strip = CubeMapToStrip(cross);
         hash = HashImage(strip);
+        cache.Store(strip);
     }
-    return strip;
 }
 
 // A mid-grey strip of six faces of the given size.
@@ -213,8 +216,7 @@ void Environment::Write(DocumentWriter& writer) const
 {
     const bool legacy = writer.Version() <= 2;
     writer.WriteValue(QStringLiteral("meta"), metadata);
-    WriteEnvironmentCubeMap(writer, legacy, QStringLiteral("background"), QStringLiteral("sbackground"),
-                            background.Get());
+    WriteEnvironmentCubeMap(writer, legacy, QStringLiteral("background"), QStringLiteral("sbackground"), background);
     writer.WriteValue(QStringLiteral("backgroundhash"), backgroundhash);
     writer.WriteValue(QStringLiteral("floatBackgroundHash"), floatBackgroundHash);
     if (legacy) {
@@ -223,10 +225,13 @@ void Environment::Write(DocumentWriter& writer) const
             crosses.append(StripToCubeMap(level));
         writer.WriteValue(QStringLiteral("specular"), crosses);
     } else {
-        writer.WriteJpegImages(QStringLiteral("sspecular"), SpecularImages());
+        QVector<QByteArray> levels;
+        for (const CachedJPGData& level : specular)
+            levels.append(level.Encoded());
+        writer.WriteEncodedImages(QStringLiteral("sspecular"), levels);
     }
     writer.WriteValue(QStringLiteral("specularHash"), specularHash);
-    WriteEnvironmentCubeMap(writer, legacy, QStringLiteral("diffuse"), QStringLiteral("sdiffuse"), diffuse.Get());
+    WriteEnvironmentCubeMap(writer, legacy, QStringLiteral("diffuse"), QStringLiteral("sdiffuse"), diffuse);
     writer.WriteValue(QStringLiteral("diffuseHash"), diffuseHash);
     writer.WriteValue(QStringLiteral("yaw"), yaw);
     writer.WriteValue(QStringLiteral("pitch"), pitch);
@@ -260,27 +265,30 @@ void Environment::Read(DocumentReader& reader)
 {
     reader.ReadValue(QStringLiteral("meta"), metadata);
 
-    const QImage strip = ReadEnvironmentCubeMap(reader, QStringLiteral("background"), QStringLiteral("sbackground"),
-                                                QStringLiteral("backgroundhash"), backgroundhash);
+    ReadEnvironmentCubeMap(reader, QStringLiteral("background"), QStringLiteral("sbackground"),
+                           QStringLiteral("backgroundhash"), backgroundhash, background);
     floatBackgroundHash = backgroundhash;
-    background.Store(strip);
 
     QVector<QImage> levels;
-    if (reader.ReadEncodedImages(QStringLiteral("sspecular"), levels)) {
+    QVector<QByteArray> encoded;
+    if (reader.ReadEncodedImages(QStringLiteral("sspecular"), levels, &encoded)) {
         reader.ReadValue(QStringLiteral("specularHash"), specularHash);
+        specular.resize(encoded.size());
+        for (int i = 0; i < encoded.size(); ++i)
+            specular[i].StoreEncoded(encoded[i]);
     } else {
         QVector<QImage> crosses;
         reader.ReadValue(QStringLiteral("specular"), crosses);
         for (const QImage& cross : crosses)
             levels.append(CubeMapToStrip(cross));
         specularHash = levels.isEmpty() ? 0 : HashImage(levels.first());
+        specular.resize(levels.size());
+        for (int i = 0; i < levels.size(); ++i)
+            specular[i].Store(levels[i]);
     }
-    specular.resize(levels.size());
-    for (int i = 0; i < levels.size(); ++i)
-        specular[i].Store(levels[i]);
 
-    diffuse.Store(ReadEnvironmentCubeMap(reader, QStringLiteral("diffuse"), QStringLiteral("sdiffuse"),
-                                         QStringLiteral("diffuseHash"), diffuseHash));
+    ReadEnvironmentCubeMap(reader, QStringLiteral("diffuse"), QStringLiteral("sdiffuse"),
+                           QStringLiteral("diffuseHash"), diffuseHash, diffuse);
 
     reader.ReadValue(QStringLiteral("rotation"), yaw);
     reader.ReadValue(QStringLiteral("yaw"), yaw);

@@ -1,0 +1,138 @@
+#include "XWindowList.h"
+
+#include "common/Oem.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+using ka::testing::XTopWindow;
+
+constexpr int kStartTimeoutMs = 90000; // a sanitizer build on a busy machine starts slowly
+
+// The program itself, started on the virtual display as a user would start it.
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X display (xvfb-run)";
+        ASSERT_TRUE(QFileInfo(QStringLiteral(ZUNO_PROGRAM_PATH)).isExecutable()) << ZUNO_PROGRAM_PATH;
+        // The settings, data and runtime folders are the test run's temporary ones.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("ZUNO_TEST_GL_VERSION"));
+        // The program's own leak suppressions (the last one given wins): D-Bus keeps a buffer until
+        // the process ends, and a leak check of the program must not count it.
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           environment.value(QStringLiteral("LSAN_OPTIONS"))
+                               + QStringLiteral(":suppressions=" ZUNO_TEST_SOURCE_DIR "/tests/shell/program_lsan.supp"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    void Start()
+    {
+        program.setProcessEnvironment([this] {
+            QProcessEnvironment environment = program.processEnvironment();
+            for (auto it = extraEnvironment.constBegin(); it != extraEnvironment.constEnd(); ++it)
+                environment.insert(it.key(), it.value());
+            return environment;
+        }());
+        program.start(QStringLiteral(ZUNO_PROGRAM_PATH), QStringList());
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    // Waits for a viewable window of the program whose title matches, noting every title seen.
+    XTopWindow WaitForWindow(const std::function<bool(const XTopWindow&)>& wanted)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
+            // Other tests may show windows on the same display at the same time.
+            for (const XTopWindow& window : ka::testing::XTopWindows()) {
+                if (!window.viewable || window.pid != program.processId())
+                    continue;
+                titlesSeen.insert(window.title);
+                if (wanted(window))
+                    return window;
+            }
+            program.waitForFinished(100);
+        }
+        return XTopWindow();
+    }
+
+    QString MainWindowTitle() const { return ka::Oem().String(ka::Oem::ApplicationName); }
+
+    QProcess program;
+    QHash<QString, QString> extraEnvironment;
+    QSet<QString> titlesSeen;
+};
+
+TEST_F(ProgramTest, MachineWithoutOpenGL32IsRefusedBeforeTheMainWindow)
+{
+    extraEnvironment.insert(QStringLiteral("ZUNO_TEST_GL_VERSION"), QStringLiteral("3.1 Mesa 22.3.6"));
+    Start();
+    const XTopWindow box =
+        WaitForWindow([](const XTopWindow& w) { return w.title.startsWith(QLatin1String("Machine Incompatible")); });
+    ASSERT_NE(box.id, 0u) << "no refusal shown; titles seen: "
+                          << qPrintable(QStringList(titlesSeen.values()).join(QLatin1String(", ")));
+    EXPECT_FALSE(titlesSeen.contains(MainWindowTitle()));
+    EXPECT_EQ(program.state(), QProcess::Running) << "waits for the user";
+
+    ka::testing::XCloseWindow(box.id);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
+    EXPECT_FALSE(titlesSeen.contains(MainWindowTitle()));
+}
+
+TEST_F(ProgramTest, StartsToTheMainWindowAndQuitsCleanly)
+{
+    Start();
+    const QString title = MainWindowTitle();
+    ASSERT_FALSE(title.isEmpty());
+    const XTopWindow main = WaitForWindow([&title](const XTopWindow& w) { return w.title.startsWith(title); });
+    ASSERT_NE(main.id, 0u) << "no main window; titles seen: "
+                           << qPrintable(QStringList(titlesSeen.values()).join(QLatin1String(", ")));
+    EXPECT_FALSE(titlesSeen.contains(QStringLiteral("Machine Incompatible")));
+    EXPECT_GT(main.geometry.width(), 200);
+    EXPECT_GT(main.geometry.height(), 100);
+
+    // Closed as a user would, once start-up is over: the splash has gone and the main window is the
+    // program's only window.
+    QElapsedTimer clock;
+    clock.start();
+    bool alone = false;
+    while (!alone && clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
+        alone = true;
+        for (const XTopWindow& window : ka::testing::XTopWindows())
+            if (window.viewable && window.pid == program.processId() && window.id != main.id)
+                alone = false;
+        if (!alone)
+            program.waitForFinished(100);
+    }
+    ASSERT_TRUE(alone) << "the splash stays";
+    ka::testing::XCloseWindow(main.id);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "still running after its main window was closed";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace

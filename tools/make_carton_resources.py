@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Writes the compiled-in data of the die-line editor and the sealed shrink bags:
+
+- curves/straight.crv and curves/curve0.crv: the built-in seam curves, point lists in the format
+  of the Qt data stream (big-endian 32-bit count, then x and y of each point as 64-bit doubles);
+- pictures/eye.png: the mark of the front face in the die-line editor, drawn from geometry alone.
+
+Only the Python standard library is used, so the same bytes come out on every run.
+
+    python3 tools/make_carton_resources.py app/resources
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+# The smooth seam arc: 41 distinct points, symmetric about x = 309.8423156738281, highest at both
+# ends. The last point is stored three more times, as the shipped curve always had it; the reader
+# drops the repeats.
+CURVE0 = [
+    (138.3922882080078, 581.8597412109375), (144.6411590576172, 573.8695068359375),
+    (151.2151641845703, 566.2107543945312), (158.1008758544922, 558.8903198242188),
+    (165.2848663330078, 551.9152221679688), (172.75372314453125, 545.2924194335938),
+    (180.4940185546875, 539.02880859375), (188.49232482910156, 533.1314086914062),
+    (196.7352294921875, 527.6071166992188), (205.20928955078125, 522.4630126953125),
+    (213.901123046875, 517.7059326171875), (222.79725646972656, 513.3428955078125),
+    (231.88430786132812, 509.38092041015625), (241.14881896972656, 505.82684326171875),
+    (250.577392578125, 502.68768310546875), (260.1566162109375, 499.97039794921875),
+    (269.8730163574219, 497.68194580078125), (279.7132263183594, 495.829345703125),
+    (289.6637878417969, 494.41943359375), (299.7113037109375, 493.45928955078125),
+    (309.8423156738281, 492.955810546875), (319.9733581542969, 493.45928955078125),
+    (330.0208435058594, 494.41949462890625), (339.971435546875, 495.829345703125),
+    (349.8116149902344, 497.6820068359375), (359.5280456542969, 499.970458984375),
+    (369.10723876953125, 502.687744140625), (378.53582763671875, 505.826904296875),
+    (387.80035400390625, 509.38092041015625), (396.88739013671875, 513.3429565429688),
+    (405.7835388183594, 517.7059936523438), (414.475341796875, 522.4630737304688),
+    (422.94940185546875, 527.607177734375), (431.1922912597656, 533.1314086914062),
+    (439.19061279296875, 539.02880859375), (446.930908203125, 545.2924194335938),
+    (454.3997497558594, 551.9152221679688), (461.583740234375, 558.890380859375),
+    (468.4694519042969, 566.2108154296875), (475.0434265136719, 573.8695068359375),
+    (481.29229736328125, 581.8597412109375),
+]
+STRAIGHT = [(0.0, 0.0), (100.0, 0.0)]
+
+
+def crv_bytes(points):
+    return struct.pack('>I', len(points)) + b''.join(struct.pack('>dd', x, y) for x, y in points)
+
+
+def png_bytes(width, height, rows):
+    raw = b''.join(b'\x00' + bytes(r) for r in rows)
+
+    def chunk(tag, data):
+        return struct.pack('>I', len(data)) + tag + data + struct.pack('>I', zlib.crc32(tag + data) & 0xFFFFFFFF)
+
+    header = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9))
+            + chunk(b'IEND', b''))
+
+
+EYE_W, EYE_H = 128, 64
+
+
+def eye_colour(x, y):
+    """Colour (r, g, b, a) of the eye at a point in picture coordinates, or None outside it."""
+    cx, cy = EYE_W / 2.0, EYE_H / 2.0
+    u, v = (x - cx) / (EYE_W / 2.0 - 2.0), (y - cy) / (EYE_H / 2.0 - 2.0)
+    if abs(u) >= 1.0:
+        return None
+    lid = 1.0 - u * u  # the almond shape: two parabolas meeting at the corners
+    if abs(v) > lid:
+        return None
+    if abs(v) > lid - 0.12:
+        return (40, 40, 60, 255)
+    r = math.hypot(x - cx, y - cy)
+    if r < 8.0:
+        return (10, 10, 20, 255)
+    if r < 20.0:
+        return (40, 110, 200, 255)
+    return (255, 255, 255, 255)
+
+
+def eye_png():
+    rows = []
+    n = 4
+    for py in range(EYE_H):
+        row = []
+        for px in range(EYE_W):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(n):
+                for sx in range(n):
+                    c = eye_colour(px + (sx + 0.5) / n, py + (sy + 0.5) / n)
+                    if c:
+                        a = c[3] / 255.0
+                        for k in range(3):
+                            acc[k] += c[k] * a
+                        acc[3] += a
+            alpha = acc[3] / (n * n)
+            if acc[3] > 0:
+                row += [round(acc[k] / acc[3]) for k in range(3)] + [round(alpha * 255)]
+            else:
+                row += [0, 0, 0, 0]
+        rows.append(row)
+    return png_bytes(EYE_W, EYE_H, rows)
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else 'app/resources'
+    os.makedirs(os.path.join(root, 'curves'), exist_ok=True)
+    os.makedirs(os.path.join(root, 'pictures'), exist_ok=True)
+    with open(os.path.join(root, 'curves', 'straight.crv'), 'wb') as f:
+        f.write(crv_bytes(STRAIGHT))
+    with open(os.path.join(root, 'curves', 'curve0.crv'), 'wb') as f:
+        f.write(crv_bytes(CURVE0 + [CURVE0[-1]] * 3))
+    with open(os.path.join(root, 'pictures', 'eye.png'), 'wb') as f:
+        f.write(eye_png())
+
+
+if __name__ == '__main__':
+    main()
