@@ -1,6 +1,7 @@
 #include "model/DocumentReader.h"
 
 #include "formats/Compression.h"
+#include "lighting/ImageFiles.h"
 #include "model/ArchiveFormat.h"
 #include "model/Exception.h"
 #include "model/Hash.h"
@@ -489,8 +490,11 @@ QImage DocumentReader::DecodeImage(const char* formatHint)
     QIODevice* device = m_payload.device();
     const qint64 remaining = std::max<qint64>(0, std::min(m_fieldEnds.last(), PayloadSize()) - device->pos());
     QImageReader reader(device, formatHint ? QByteArray(formatHint) : QByteArray());
+    // The header is read and checked before the decoder takes memory for the pixels.
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kFreeImagePixels + kMaxPixelsPerByte * remaining)
+    if (size.isValid()
+        && (qint64(size.width()) * size.height() > kFreeImagePixels + kMaxPixelsPerByte * remaining
+            || !ImageSizeAccepted(size.width(), size.height(), 32)))
         ThrowCorrupt();
     QImage image;
     if (!reader.read(&image))
