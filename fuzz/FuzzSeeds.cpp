@@ -133,17 +133,17 @@ void EditorSeeds()
     EditorSeed(QStringLiteral("grid.bin"), 2, 1, [&grid](ka::ByteBuffer& b) { grid.Write(b); });
 }
 
-// Small maps, so the environment target runs at hundreds of inputs a second.
+// Small maps, each with a small source image: a map without one rebuilds a 2048 × 1024 source on
+// every load, which would slow the environment target to tens of inputs a second.
 void EnvironmentSeeds()
 {
     ka::Environment environment(Pattern(48, 8, 0), Pattern(48, 8, 10), Pattern(24, 4, 20),
                                 {Pattern(48, 8, 30), Pattern(24, 4, 40)});
     environment.SetYaw(30);
     environment.brightness = 0.25f;
+    environment.SetSourceImage(FloatPattern(16, 8));
     for (int version : {2, 4})
         ka::SaveSingleObject(SeedPath("environment", QStringLiteral("map-v%1.env").arg(version)), environment, {}, version);
-    environment.SetSourceImage(FloatPattern(16, 8));
-    ka::SaveSingleObject(SeedPath("environment", QStringLiteral("map-source.env")), environment);
 }
 
 const char* const kObj = "o box\nmtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\n"
