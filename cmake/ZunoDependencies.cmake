@@ -17,6 +17,8 @@ pkg_check_modules(DXFLIB REQUIRED IMPORTED_TARGET dxflib)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale)
+# Colour management of PDF artwork (MuPDF is built without it).
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 
 find_library(GLU_LIBRARY GLU REQUIRED)
 find_path(GLU_INCLUDE_DIR GL/glu.h REQUIRED)
@@ -50,3 +52,13 @@ target_link_libraries(zuno::mupdf INTERFACE ${MUPDF_LIBRARY} ${MUPDF_THIRD_LIBRA
                       PkgConfig::MUPDF_DEPS Freetype::Freetype JPEG::JPEG ZLIB::ZLIB m)
 
 find_package(GTest REQUIRED)
+
+# libsquish: the reference block coder of the texture tests and benchmark only (Debian's
+# libsquish.pc names a wrong prefix, so the library is found directly).
+if(ZUNO_BUILD_TESTS OR ZUNO_BENCH)
+  find_path(SQUISH_INCLUDE_DIR squish.h REQUIRED)
+  find_library(SQUISH_LIBRARY squish REQUIRED)
+  add_library(zuno::squish INTERFACE IMPORTED)
+  target_link_libraries(zuno::squish INTERFACE ${SQUISH_LIBRARY})
+  target_include_directories(zuno::squish INTERFACE ${SQUISH_INCLUDE_DIR})
+endif()

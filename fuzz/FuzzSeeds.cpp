@@ -5,6 +5,7 @@
 //     zuno_fuzz_seeds <folder>
 
 #include "model/ArchiveTestRecord.h" // tests/model: the record of the archive tests
+#include "artwork/PdfTestWriter.h"    // tests/artwork: small PDF files written by hand
 #include "model/LabelTestModel.h"    // tests/model: labels stored as a model stores them
 
 #include "lighting/LightMapProject.h"
@@ -243,6 +244,21 @@ void ScriptSeeds(const QString& scratch)
         WriteSeed("dieline_outline", file, QByteArray(1, '\0') + ReadBytes(curves + QLatin1Char('/') + file));
 }
 
+// PDF artwork: a plain page, and one with a spot ink and an optional-content layer.
+void PdfSeeds()
+{
+    WriteSeed("pdf", QStringLiteral("plain.pdf"), ka::testing::OnePagePdf("0 0 1 rg 10 10 100 100 re f\n"));
+    ka::testing::PdfTestWriter writer;
+    const int layer = writer.Add("<< /Type /OCG /Name (Varnish) >>");
+    const QByteArray ocg = QByteArray::number(layer) + " 0 R";
+    ka::testing::PdfTestPage page;
+    page.content = "/CS0 cs 1 scn 20 20 50 50 re f\n/OC /L0 BDC 0 g 60 60 30 30 re f EMC\n";
+    page.resources = "<< /ColorSpace << /CS0 [/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                     "/C0 [0 0 0 0] /C1 [0 0.2 0.8 0.1] /N 1 >>] >> /Properties << /L0 " + ocg + " >> >>";
+    WriteSeed("pdf", QStringLiteral("spot-layer.pdf"),
+              ka::testing::PdfWithPages(writer, {page}, "/OCProperties << /OCGs [" + ocg + "] /D << /ON [" + ocg + "] >> >>"));
+}
+
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 } // namespace
@@ -268,6 +284,7 @@ int main(int argc, char** argv)
         LibraryFileSeeds();
         DieLineSeeds();
         ScriptSeeds(scratch.path());
+        PdfSeeds();
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;

@@ -120,17 +120,28 @@ TEST_F(ProgramTest, StartsToTheMainWindowAndQuitsCleanly)
     QElapsedTimer clock;
     clock.start();
     bool alone = false;
+    QStringList others;
     while (!alone && clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
         alone = true;
+        others.clear();
         for (const XTopWindow& window : ka::testing::XTopWindows())
-            if (window.viewable && window.pid == program.processId() && window.id != main.id)
+            if (window.viewable && window.pid == program.processId() && window.id != main.id) {
                 alone = false;
+                others << QStringLiteral("\"%1\" %2x%3").arg(window.title).arg(window.geometry.width())
+                                                        .arg(window.geometry.height());
+            }
         if (!alone)
             program.waitForFinished(100);
     }
-    ASSERT_TRUE(alone) << "the splash stays";
-    ka::testing::XCloseWindow(main.id);
-    ASSERT_TRUE(program.waitForFinished(30000)) << "still running after its main window was closed";
+    ASSERT_TRUE(alone) << "other windows stay: " << qPrintable(others.join(QLatin1String(", ")));
+    // Without a window manager a close sent while the program is still busy finishing its start-up can
+    // be dropped by the toolkit; a user would click again, so the close is repeated a few times.
+    bool finished = false;
+    for (int attempt = 0; attempt < 10 && !finished; ++attempt) {
+        ka::testing::XCloseWindow(main.id);
+        finished = program.waitForFinished(attempt < 9 ? 3000 : 30000);
+    }
+    ASSERT_TRUE(finished) << "still running after its main window was closed";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }

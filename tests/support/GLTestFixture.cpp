@@ -33,8 +33,33 @@ void GLTestFixture::SetUp()
     ASSERT_TRUE(version.contains("Core Profile")) << "not a core-profile context: " << version.constData();
 }
 
+void GLTestFixture::BindTarget(int width, int height)
+{
+    if (m_targetFrameBuffer == 0) {
+        m_functions->glGenFramebuffers(1, &m_targetFrameBuffer);
+        m_functions->glGenRenderbuffers(2, m_targetBuffers);
+    }
+    m_functions->glBindRenderbuffer(GL_RENDERBUFFER, m_targetBuffers[0]);
+    m_functions->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    m_functions->glBindRenderbuffer(GL_RENDERBUFFER, m_targetBuffers[1]);
+    m_functions->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    m_functions->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    m_functions->glBindFramebuffer(GL_FRAMEBUFFER, m_targetFrameBuffer);
+    m_functions->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_targetBuffers[0]);
+    m_functions->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                           m_targetBuffers[1]);
+    ASSERT_EQ(m_functions->glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    m_functions->glViewport(0, 0, width, height);
+}
+
 void GLTestFixture::TearDown()
 {
+    if (m_context && m_targetFrameBuffer != 0 && m_context->makeCurrent(m_surface.get())) {
+        m_functions->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_functions->glDeleteFramebuffers(1, &m_targetFrameBuffer);
+        m_functions->glDeleteRenderbuffers(2, m_targetBuffers);
+    }
+    m_targetFrameBuffer = 0;
     if (m_context)
         m_context->doneCurrent();
     m_functions = nullptr;

@@ -8,7 +8,7 @@
 #include "model/NodeModifier.h"
 #include "model/NodeWalk.h"
 #include "model/Progress.h"
-#include "raytrace/AssimpFileIO.h"
+#include "raytrace/ImportFileSystem.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

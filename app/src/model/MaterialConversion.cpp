@@ -6,7 +6,7 @@
 #include "model/AssimpStrings.h"
 #include "model/Model.h"
 #include "model/ReadMaterialColour.h"
-#include "raytrace/AssimpFileIO.h"
+#include "raytrace/ImportFileSystem.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "model/Exception.h"
 #include "model/ImportLog.h"
 #include "model/Model.h"
-#include "raytrace/AssimpFileIO.h"
+#include "raytrace/ImportFileSystem.h"
 
 
 #include <assimp/cimport.h>

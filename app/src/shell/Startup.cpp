@@ -12,6 +12,7 @@
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
 #include "raytrace/PluginSearchPath.h"
+#include "raytrace/SilenceQtMessages.h"
 #include "scene/Environment.h"
 #include "shell/App.h"
 #include "shell/Language.h"
@@ -29,23 +30,7 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-
 namespace ka {
-
-namespace {
-
-bool g_handlerInstalled = false;
-
-// Qt's diagnostics are dropped; ZUNO_DEBUG=1 sends them to standard error for developers.
-void StartupMessageHandler(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    static const bool debug = qEnvironmentVariableIntValue("ZUNO_DEBUG") != 0;
-    if (debug)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-} // namespace
 
 Version ConfigureOpenGL()
 {
@@ -118,10 +103,7 @@ bool IsTrustedForElevation(const QString& path)
 int RunZuno(int argc, char** argv)
 {
     // 1. Diagnostics are not shown to users.
-    if (!g_handlerInstalled) {
-        qInstallMessageHandler(StartupMessageHandler);
-        g_handlerInstalled = true;
-    }
+    SilenceQtMessages();
 
     // 2.-4. OpenGL probe and default surface format, before any Qt GUI object exists.
     const Version glVersion = ConfigureOpenGL();

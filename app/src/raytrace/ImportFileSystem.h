@@ -13,10 +13,10 @@ namespace ka {
 /// Every file the importer asks for (the model, its material libraries, referenced files) is
 /// opened read-only through Qt's file layer, whatever mode is asked, so ":/" resources import
 /// like files on disk. One static record without state of its own.
-aiFileIO* AssimpFileIO();
+aiFileIO* ImportFileSystem();
 
 /// \brief File access for importing one file: the file itself, and the files it names (material
-/// libraries, referenced files) only inside its folder tree, opened read-only like AssimpFileIO.
+/// libraries, referenced files) only inside its folder tree, opened read-only like ImportFileSystem.
 ///
 /// A name reaching outside the folder ("../../etc/passwd", an absolute path elsewhere, a link
 /// out) is looked up by its file name inside the file's folder, and is missing when not there: a

@@ -1,4 +1,4 @@
-#include "raytrace/AssimpFileIO.h"
+#include "raytrace/ImportFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,7 +165,7 @@ QIODevice* AssimpFileDevice(aiFile* file)
     return file ? AssimpQtFile(file) : nullptr;
 }
 
-aiFileIO* AssimpFileIO()
+aiFileIO* ImportFileSystem()
 {
     static aiFileIO io = {AssimpQtOpen, AssimpQtClose, nullptr};
     return &io;

@@ -1,0 +1,1125 @@
+#include "artwork/PdfContentWalker.h"
+
+#include "artwork/PdfColourDevice.h"
+#include "geometry/BezierSegment.h"
+
+#include <cstring>
+
+namespace ka {
+
+namespace {
+
+struct WalkColour
+{
+    fz_colorspace* cs;
+    float v[FZ_MAX_COLORS];
+};
+
+struct WalkState
+{
+    fz_matrix ctm;
+    WalkColour stroke;
+    WalkColour fill;
+    float strokeAlpha; // CA
+    float fillAlpha;   // ca
+    int strokeOverprint; // OP
+    int fillOverprint;   // op
+};
+
+// A path operator kept until its painting operator, so that a rewrite can set colours first.
+struct WalkPathOp
+{
+    int code; // 'm', 'l', 'c', 'v', 'y', 'h', 'r'
+    float v[6];
+};
+
+constexpr int kWalkFormDepth = 32;
+
+struct PdfWalker
+{
+    pdf_processor super;
+    pdf_document* doc;
+    const PdfWalkSink* sink;
+    WalkState* stack;
+    int top;
+    int cap;
+    float* segments;
+    int count;
+    int capacity;
+    int rectangle;
+    float cx, cy, sx, sy;
+    int depth;
+    const char* usage;
+    int marked;                  // open marked-content sequences
+    unsigned char markedHidden[256];
+    int hidden;                  // of those, the ones that hide a layer
+    // Rewriting: the processor the content goes on to, the resources of the stream being
+    // written, the path operators of the path under construction and its pending clip.
+    pdf_processor* chain;
+    pdf_obj* resources;
+    WalkPathOp* pathOps;
+    int pathCount;
+    int pathCapacity;
+    int clip; // 0 none, 1 W, 2 W*
+    int names;
+};
+
+PdfWalker* Walker(pdf_processor* proc)
+{
+    return reinterpret_cast<PdfWalker*>(proc);
+}
+
+WalkState* Current(PdfWalker* w)
+{
+    return &w->stack[w->top];
+}
+
+void SetColour(fz_context* ctx, WalkColour* c, fz_colorspace* cs)
+{
+    fz_colorspace* kept = cs ? fz_keep_colorspace(ctx, cs) : nullptr;
+    fz_drop_colorspace(ctx, c->cs);
+    c->cs = kept;
+    // The initial colour of a space: full tint for spot inks, black for CMYK, 0 otherwise.
+    const int n = cs ? fz_colorspace_n(ctx, cs) : 0;
+    const int spot = cs && fz_colorspace_type(ctx, cs) == FZ_COLORSPACE_SEPARATION;
+    for (int i = 0; i < FZ_MAX_COLORS; ++i)
+        c->v[i] = spot && i < n ? 1.0f : 0.0f;
+    if (cs && fz_colorspace_is_cmyk(ctx, cs))
+        c->v[3] = 1.0f;
+}
+
+void SetValues(WalkColour* c, int n, const float* values)
+{
+    for (int i = 0; i < n && i < FZ_MAX_COLORS; ++i)
+        c->v[i] = values[i];
+}
+
+// The ink of a Separation space (DeviceN spaces of several inks have none).
+const char* Colorant(fz_context* ctx, fz_colorspace* cs)
+{
+    if (!cs || fz_colorspace_type(ctx, cs) != FZ_COLORSPACE_SEPARATION || fz_colorspace_n(ctx, cs) != 1)
+        return nullptr;
+    return fz_colorspace_colorant(ctx, cs, 0);
+}
+
+void ReportColorant(fz_context* ctx, PdfWalker* w, fz_colorspace* cs, const float* colour)
+{
+    const char* name = Colorant(ctx, cs);
+    if (!name || !w->sink->colorant)
+        return;
+    float rgb[3];
+    PdfColourToRgb(ctx, cs, colour, rgb);
+    w->sink->colorant(w->sink->user, name, rgb);
+}
+
+void ReportFullTint(fz_context* ctx, PdfWalker* w, fz_colorspace* cs)
+{
+    float full[FZ_MAX_COLORS];
+    for (float& v : full)
+        v = 1.0f;
+    ReportColorant(ctx, w, cs, full);
+}
+
+void AddSegment(fz_context* ctx, PdfWalker* w, float x0, float y0, float x1, float y1)
+{
+    if (w->count == w->capacity) {
+        const int grown = w->capacity ? w->capacity * 2 : 64;
+        w->segments = static_cast<float*>(fz_realloc(ctx, w->segments, size_t(grown) * 4 * sizeof(float)));
+        w->capacity = grown;
+    }
+    const fz_point a = fz_transform_point_xy(x0, y0, Current(w)->ctm);
+    const fz_point b = fz_transform_point_xy(x1, y1, Current(w)->ctm);
+    float* s = w->segments + size_t(w->count) * 4;
+    s[0] = a.x;
+    s[1] = a.y;
+    s[2] = b.x;
+    s[3] = b.y;
+    ++w->count;
+}
+
+void KeepPathOp(fz_context* ctx, PdfWalker* w, int code, float a = 0, float b = 0, float c = 0, float d = 0,
+                float e = 0, float f = 0)
+{
+    if (!w->chain)
+        return;
+    if (w->pathCount == w->pathCapacity) {
+        const int grown = w->pathCapacity ? w->pathCapacity * 2 : 32;
+        w->pathOps = static_cast<WalkPathOp*>(fz_realloc(ctx, w->pathOps, size_t(grown) * sizeof(WalkPathOp)));
+        w->pathCapacity = grown;
+    }
+    WalkPathOp* op = &w->pathOps[w->pathCount++];
+    op->code = code;
+    op->v[0] = a;
+    op->v[1] = b;
+    op->v[2] = c;
+    op->v[3] = d;
+    op->v[4] = e;
+    op->v[5] = f;
+}
+
+void EmitPathOps(fz_context* ctx, PdfWalker* w)
+{
+    pdf_processor* c = w->chain;
+    for (int i = 0; i < w->pathCount; ++i) {
+        const float* v = w->pathOps[i].v;
+        switch (w->pathOps[i].code) {
+        case 'm': c->op_m(ctx, c, v[0], v[1]); break;
+        case 'l': c->op_l(ctx, c, v[0], v[1]); break;
+        case 'c': c->op_c(ctx, c, v[0], v[1], v[2], v[3], v[4], v[5]); break;
+        case 'v': c->op_v(ctx, c, v[0], v[1], v[2], v[3]); break;
+        case 'y': c->op_y(ctx, c, v[0], v[1], v[2], v[3]); break;
+        case 'h': c->op_h(ctx, c); break;
+        case 'r': c->op_re(ctx, c, v[0], v[1], v[2], v[3]); break;
+        }
+    }
+}
+
+// 32 points of a cubic at even parameter steps; kept apart so that its vectors never sit on a
+// frame the library can jump over.
+void SampleCubic(const float p[8], float out[64])
+{
+    const BezierSegment bezier(QVector2D(p[0], p[1]), QVector2D(p[6], p[7]), QVector2D(p[2], p[3]), QVector2D(p[4], p[5]));
+    QVector<QVector2D> points;
+    bezier.Sample(32, points);
+    for (int i = 0; i < 32; ++i) {
+        out[2 * i] = points[i].x();
+        out[2 * i + 1] = points[i].y();
+    }
+}
+
+void Curve(fz_context* ctx, PdfWalker* w, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    const float p[8] = {w->cx, w->cy, x1, y1, x2, y2, x3, y3};
+    float samples[64];
+    SampleCubic(p, samples);
+    for (int i = 0; i < 31; ++i)
+        AddSegment(ctx, w, samples[2 * i], samples[2 * i + 1], samples[2 * i + 2], samples[2 * i + 3]);
+    w->cx = x3;
+    w->cy = y3;
+}
+
+enum WalkPaintOp { PaintS, Paints, PaintF, Paintf, PaintfStar, PaintB, PaintBStar, Paintb, PaintbStar, Paintn };
+
+int IsRemoved(fz_context* ctx, PdfWalker* w, fz_colorspace* cs)
+{
+    const char* name = Colorant(ctx, cs);
+    return name && w->sink->removed && w->sink->removed(w->sink->user, name);
+}
+
+// The name of an ExtGState of the stream's resources that sets these opacities (ours, reused
+// when one with the same values exists; other names are never touched).
+void OpacityStateName(fz_context* ctx, PdfWalker* w, float fillAlpha, float strokeAlpha, char name[32], pdf_obj** state)
+{
+    pdf_obj* states = pdf_dict_get(ctx, w->resources, PDF_NAME(ExtGState));
+    if (!pdf_is_dict(ctx, states))
+        states = pdf_dict_put_dict(ctx, w->resources, PDF_NAME(ExtGState), 4);
+    for (int n = 0;; ++n) {
+        fz_snprintf(name, 32, "KaGs%d", n);
+        pdf_obj* existing = pdf_dict_gets(ctx, states, name);
+        if (!existing)
+            break;
+        if (pdf_dict_len(ctx, existing) == 3 && pdf_dict_get_real(ctx, existing, PDF_NAME(ca)) == fillAlpha &&
+            pdf_dict_get_real(ctx, existing, PDF_NAME(CA)) == strokeAlpha && pdf_dict_get(ctx, existing, PDF_NAME(Type))) {
+            *state = existing;
+            return;
+        }
+    }
+    pdf_obj* gs = pdf_new_dict(ctx, w->doc, 3);
+    fz_try(ctx)
+    {
+        pdf_dict_put(ctx, gs, PDF_NAME(Type), PDF_NAME(ExtGState));
+        pdf_dict_put_real(ctx, gs, PDF_NAME(ca), fillAlpha);
+        pdf_dict_put_real(ctx, gs, PDF_NAME(CA), strokeAlpha);
+        pdf_dict_puts(ctx, states, name, gs);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, gs);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    *state = pdf_dict_gets(ctx, states, name);
+}
+
+void EmitOpacity(fz_context* ctx, PdfWalker* w, float fillAlpha, float strokeAlpha)
+{
+    char name[32];
+    pdf_obj* state = nullptr;
+    OpacityStateName(ctx, w, fillAlpha, strokeAlpha, name, &state);
+    w->chain->op_gs_begin(ctx, w->chain, name, state);
+    if (w->chain->op_gs_end)
+        w->chain->op_gs_end(ctx, w->chain);
+}
+
+// What a rewrite changes around one painting: inks that go become tint 0, or nothing where they
+// overprint.
+struct WalkChange
+{
+    int zeroStroke, zeroFill, hideStroke, hideFill;
+};
+
+WalkChange ChangeFor(fz_context* ctx, PdfWalker* w, int strokes, int fills)
+{
+    WalkState* s = Current(w);
+    const int strokeGone = strokes && IsRemoved(ctx, w, s->stroke.cs);
+    const int fillGone = fills && IsRemoved(ctx, w, s->fill.cs);
+    return {strokeGone && !s->strokeOverprint, fillGone && !s->fillOverprint, strokeGone && s->strokeOverprint,
+            fillGone && s->fillOverprint};
+}
+
+void BeginChange(fz_context* ctx, PdfWalker* w, const WalkChange& c)
+{
+    static const float zeros[FZ_MAX_COLORS] = {};
+    WalkState* s = Current(w);
+    if (c.zeroStroke)
+        w->chain->op_SC_color(ctx, w->chain, fz_colorspace_n(ctx, s->stroke.cs), const_cast<float*>(zeros));
+    if (c.zeroFill)
+        w->chain->op_sc_color(ctx, w->chain, fz_colorspace_n(ctx, s->fill.cs), const_cast<float*>(zeros));
+    if (c.hideStroke || c.hideFill)
+        EmitOpacity(ctx, w, c.hideFill ? 0.0f : s->fillAlpha, c.hideStroke ? 0.0f : s->strokeAlpha);
+}
+
+void EndChange(fz_context* ctx, PdfWalker* w, const WalkChange& c)
+{
+    WalkState* s = Current(w);
+    if (c.zeroStroke)
+        w->chain->op_SC_color(ctx, w->chain, fz_colorspace_n(ctx, s->stroke.cs), s->stroke.v);
+    if (c.zeroFill)
+        w->chain->op_sc_color(ctx, w->chain, fz_colorspace_n(ctx, s->fill.cs), s->fill.v);
+    if (c.hideStroke || c.hideFill)
+        EmitOpacity(ctx, w, s->fillAlpha, s->strokeAlpha);
+}
+
+void EmitPaintOp(fz_context* ctx, pdf_processor* c, int code)
+{
+    switch (code) {
+    case PaintS: c->op_S(ctx, c); break;
+    case Paints: c->op_s(ctx, c); break;
+    case PaintF: c->op_F(ctx, c); break;
+    case Paintf: c->op_f(ctx, c); break;
+    case PaintfStar: c->op_fstar(ctx, c); break;
+    case PaintB: c->op_B(ctx, c); break;
+    case PaintBStar: c->op_Bstar(ctx, c); break;
+    case Paintb: c->op_b(ctx, c); break;
+    case PaintbStar: c->op_bstar(ctx, c); break;
+    default: c->op_n(ctx, c); break;
+    }
+}
+
+void EmitClip(fz_context* ctx, PdfWalker* w)
+{
+    if (w->clip == 1)
+        w->chain->op_W(ctx, w->chain);
+    else if (w->clip == 2)
+        w->chain->op_Wstar(ctx, w->chain);
+}
+
+void RewritePaint(fz_context* ctx, PdfWalker* w, int code)
+{
+    const int strokes = code == PaintS || code == Paints || code == PaintB || code == PaintBStar || code == Paintb ||
+                        code == PaintbStar;
+    const int fills = code != PaintS && code != Paints && code != Paintn;
+    const WalkChange change = ChangeFor(ctx, w, strokes, fills);
+    const int changed = change.zeroStroke || change.zeroFill || change.hideStroke || change.hideFill;
+    int clip = w->clip;
+    if (changed && clip) {
+        // The clip stays in force after the painting, so it is set on its own first.
+        EmitPathOps(ctx, w);
+        EmitClip(ctx, w);
+        w->chain->op_n(ctx, w->chain);
+        clip = 0;
+    }
+    if (changed)
+        BeginChange(ctx, w, change);
+    EmitPathOps(ctx, w);
+    if (clip)
+        EmitClip(ctx, w);
+    EmitPaintOp(ctx, w->chain, code);
+    if (changed)
+        EndChange(ctx, w, change);
+}
+
+void Paint(fz_context* ctx, pdf_processor* proc, int code)
+{
+    PdfWalker* w = Walker(proc);
+    const int close = code == Paints || code == Paintb || code == PaintbStar;
+    if (w->chain)
+        RewritePaint(ctx, w, code);
+    w->pathCount = 0;
+    w->clip = 0;
+    if (w->hidden) {
+        w->count = 0;
+        w->rectangle = 0;
+        w->cx = w->cy = w->sx = w->sy = 0;
+        return;
+    }
+    if (close)
+        AddSegment(ctx, w, w->cx, w->cy, w->sx, w->sy);
+    WalkState* s = Current(w);
+    ReportColorant(ctx, w, s->stroke.cs, s->stroke.v);
+    ReportColorant(ctx, w, s->fill.cs, s->fill.v);
+    if (w->sink->path) {
+        float rgb[3];
+        PdfColourToRgb(ctx, s->stroke.cs, s->stroke.v, rgb);
+        w->sink->path(w->sink->user, w->segments, w->count, w->rectangle, rgb);
+    }
+    w->count = 0;
+    w->rectangle = 0;
+    w->cx = w->cy = w->sx = w->sy = 0;
+}
+
+void PaintText(fz_context* ctx, PdfWalker* w)
+{
+    if (w->hidden)
+        return;
+    WalkState* s = Current(w);
+    ReportColorant(ctx, w, s->stroke.cs, s->stroke.v);
+    ReportColorant(ctx, w, s->fill.cs, s->fill.v);
+}
+
+void PushState(fz_context* ctx, pdf_processor* proc)
+{
+    PdfWalker* w = Walker(proc);
+    if (w->top + 1 == w->cap) {
+        const int grown = w->cap * 2;
+        w->stack = static_cast<WalkState*>(fz_realloc(ctx, w->stack, size_t(grown) * sizeof(WalkState)));
+        w->cap = grown;
+    }
+    w->stack[w->top + 1] = w->stack[w->top];
+    ++w->top;
+    fz_keep_colorspace(ctx, Current(w)->stroke.cs);
+    fz_keep_colorspace(ctx, Current(w)->fill.cs);
+}
+
+#define KA_WALK_FORWARD(op, params, args)                                                                   \
+    void Forward_##op params                                                                                \
+    {                                                                                                       \
+        pdf_processor* c = Walker(proc)->chain;                                                             \
+        if (c && c->op)                                                                                     \
+            c->op args;                                                                                     \
+    }
+
+KA_WALK_FORWARD(op_q, (fz_context * ctx, pdf_processor* proc), (ctx, c))
+KA_WALK_FORWARD(op_Q, (fz_context * ctx, pdf_processor* proc), (ctx, c))
+KA_WALK_FORWARD(op_cm, (fz_context * ctx, pdf_processor* proc, float a, float b, float cc, float d, float e, float f),
+                (ctx, c, a, b, cc, d, e, f))
+KA_WALK_FORWARD(op_w, (fz_context * ctx, pdf_processor* proc, float v), (ctx, c, v))
+KA_WALK_FORWARD(op_j, (fz_context * ctx, pdf_processor* proc, int v), (ctx, c, v))
+KA_WALK_FORWARD(op_J, (fz_context * ctx, pdf_processor* proc, int v), (ctx, c, v))
+KA_WALK_FORWARD(op_M, (fz_context * ctx, pdf_processor* proc, float v), (ctx, c, v))
+KA_WALK_FORWARD(op_d, (fz_context * ctx, pdf_processor* proc, pdf_obj* array, float phase), (ctx, c, array, phase))
+KA_WALK_FORWARD(op_ri, (fz_context * ctx, pdf_processor* proc, const char* intent), (ctx, c, intent))
+KA_WALK_FORWARD(op_i, (fz_context * ctx, pdf_processor* proc, float v), (ctx, c, v))
+KA_WALK_FORWARD(op_gs_begin, (fz_context * ctx, pdf_processor* proc, const char* name, pdf_obj* state), (ctx, c, name, state))
+KA_WALK_FORWARD(op_gs_end, (fz_context * ctx, pdf_processor* proc), (ctx, c))
+KA_WALK_FORWARD(op_BT, (fz_context * ctx, pdf_processor* proc), (ctx, c))
+KA_WALK_FORWARD(op_ET, (fz_context * ctx, pdf_processor* proc), (ctx, c))
+KA_WALK_FORWARD(op_Tc, (fz_context * ctx, pdf_processor* proc, float v), (ctx, c, v))
+KA_WALK_FORWARD(op_Tw, (fz_context * ctx, pdf_processor* proc, float v), (ctx, c, v))
+KA_WALK_FORWARD(op_Tz, (fz_context * ctx, pdf_processor* proc, float v), (ctx, c, v))
+KA_WALK_FORWARD(op_TL, (fz_context * ctx, pdf_processor* proc, float v), (ctx, c, v))
+KA_WALK_FORWARD(op_Tf, (fz_context * ctx, pdf_processor* proc, const char* name, pdf_font_desc* font, float size),
+                (ctx, c, name, font, size))
+KA_WALK_FORWARD(op_Tr, (fz_context * ctx, pdf_processor* proc, int v), (ctx, c, v))
+KA_WALK_FORWARD(op_Ts, (fz_context * ctx, pdf_processor* proc, float v), (ctx, c, v))
+KA_WALK_FORWARD(op_Td, (fz_context * ctx, pdf_processor* proc, float x, float y), (ctx, c, x, y))
+KA_WALK_FORWARD(op_TD, (fz_context * ctx, pdf_processor* proc, float x, float y), (ctx, c, x, y))
+KA_WALK_FORWARD(op_Tm, (fz_context * ctx, pdf_processor* proc, float a, float b, float cc, float d, float e, float f),
+                (ctx, c, a, b, cc, d, e, f))
+KA_WALK_FORWARD(op_Tstar, (fz_context * ctx, pdf_processor* proc), (ctx, c))
+KA_WALK_FORWARD(op_d0, (fz_context * ctx, pdf_processor* proc, float wx, float wy), (ctx, c, wx, wy))
+KA_WALK_FORWARD(op_d1, (fz_context * ctx, pdf_processor* proc, float wx, float wy, float a, float b, float cc, float d),
+                (ctx, c, wx, wy, a, b, cc, d))
+KA_WALK_FORWARD(op_MP, (fz_context * ctx, pdf_processor* proc, const char* tag), (ctx, c, tag))
+KA_WALK_FORWARD(op_DP, (fz_context * ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj* cooked),
+                (ctx, c, tag, raw, cooked))
+KA_WALK_FORWARD(op_BX, (fz_context * ctx, pdf_processor* proc), (ctx, c))
+KA_WALK_FORWARD(op_EX, (fz_context * ctx, pdf_processor* proc), (ctx, c))
+KA_WALK_FORWARD(op_CS, (fz_context * ctx, pdf_processor* proc, const char* name, fz_colorspace* cs), (ctx, c, name, cs))
+KA_WALK_FORWARD(op_cs, (fz_context * ctx, pdf_processor* proc, const char* name, fz_colorspace* cs), (ctx, c, name, cs))
+KA_WALK_FORWARD(op_SC_pattern, (fz_context * ctx, pdf_processor* proc, const char* name, pdf_pattern* pat, int n, float* v),
+                (ctx, c, name, pat, n, v))
+KA_WALK_FORWARD(op_sc_pattern, (fz_context * ctx, pdf_processor* proc, const char* name, pdf_pattern* pat, int n, float* v),
+                (ctx, c, name, pat, n, v))
+KA_WALK_FORWARD(op_SC_shade, (fz_context * ctx, pdf_processor* proc, const char* name, fz_shade* shade), (ctx, c, name, shade))
+KA_WALK_FORWARD(op_sc_shade, (fz_context * ctx, pdf_processor* proc, const char* name, fz_shade* shade), (ctx, c, name, shade))
+KA_WALK_FORWARD(op_SC_color, (fz_context * ctx, pdf_processor* proc, int n, float* v), (ctx, c, n, v))
+KA_WALK_FORWARD(op_sc_color, (fz_context * ctx, pdf_processor* proc, int n, float* v), (ctx, c, n, v))
+KA_WALK_FORWARD(op_G, (fz_context * ctx, pdf_processor* proc, float g), (ctx, c, g))
+KA_WALK_FORWARD(op_g, (fz_context * ctx, pdf_processor* proc, float g), (ctx, c, g))
+KA_WALK_FORWARD(op_RG, (fz_context * ctx, pdf_processor* proc, float r, float g, float b), (ctx, c, r, g, b))
+KA_WALK_FORWARD(op_rg, (fz_context * ctx, pdf_processor* proc, float r, float g, float b), (ctx, c, r, g, b))
+KA_WALK_FORWARD(op_K, (fz_context * ctx, pdf_processor* proc, float cc, float m, float y, float k), (ctx, c, cc, m, y, k))
+KA_WALK_FORWARD(op_k, (fz_context * ctx, pdf_processor* proc, float cc, float m, float y, float k), (ctx, c, cc, m, y, k))
+KA_WALK_FORWARD(op_BMC, (fz_context * ctx, pdf_processor* proc, const char* tag), (ctx, c, tag))
+KA_WALK_FORWARD(op_BDC, (fz_context * ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj* cooked),
+                (ctx, c, tag, raw, cooked))
+KA_WALK_FORWARD(op_EMC, (fz_context * ctx, pdf_processor* proc), (ctx, c))
+
+#undef KA_WALK_FORWARD
+
+void WalkOpQ(fz_context* ctx, pdf_processor* proc)
+{
+    PushState(ctx, proc);
+    Forward_op_q(ctx, proc);
+}
+
+void PopState(fz_context* ctx, PdfWalker* w)
+{
+    fz_drop_colorspace(ctx, Current(w)->stroke.cs);
+    fz_drop_colorspace(ctx, Current(w)->fill.cs);
+    --w->top;
+}
+
+void WalkRestore(fz_context* ctx, pdf_processor* proc)
+{
+    PdfWalker* w = Walker(proc);
+    if (w->top > 0)
+        PopState(ctx, w);
+    Forward_op_Q(ctx, proc);
+}
+
+void WalkCm(fz_context* ctx, pdf_processor* proc, float a, float b, float c, float d, float e, float f)
+{
+    WalkState* s = Current(Walker(proc));
+    s->ctm = fz_concat(fz_make_matrix(a, b, c, d, e, f), s->ctm);
+    Forward_op_cm(ctx, proc, a, b, c, d, e, f);
+}
+
+void WalkM(fz_context*, pdf_processor* proc, float x, float y)
+{
+    PdfWalker* w = Walker(proc);
+    w->cx = w->sx = x;
+    w->cy = w->sy = y;
+}
+
+void WalkMove(fz_context* ctx, pdf_processor* proc, float x, float y)
+{
+    KeepPathOp(ctx, Walker(proc), 'm', x, y);
+    WalkM(ctx, proc, x, y);
+}
+
+void WalkL(fz_context* ctx, pdf_processor* proc, float x, float y)
+{
+    PdfWalker* w = Walker(proc);
+    KeepPathOp(ctx, w, 'l', x, y);
+    AddSegment(ctx, w, w->cx, w->cy, x, y);
+    w->cx = x;
+    w->cy = y;
+}
+
+void WalkC(fz_context* ctx, pdf_processor* proc, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    KeepPathOp(ctx, Walker(proc), 'c', x1, y1, x2, y2, x3, y3);
+    Curve(ctx, Walker(proc), x1, y1, x2, y2, x3, y3);
+}
+
+void WalkV(fz_context* ctx, pdf_processor* proc, float x2, float y2, float x3, float y3)
+{
+    PdfWalker* w = Walker(proc);
+    KeepPathOp(ctx, w, 'v', x2, y2, x3, y3);
+    Curve(ctx, w, w->cx, w->cy, x2, y2, x3, y3);
+}
+
+void WalkY(fz_context* ctx, pdf_processor* proc, float x1, float y1, float x3, float y3)
+{
+    KeepPathOp(ctx, Walker(proc), 'y', x1, y1, x3, y3);
+    Curve(ctx, Walker(proc), x1, y1, x3, y3, x3, y3);
+}
+
+void WalkH(fz_context* ctx, pdf_processor* proc)
+{
+    PdfWalker* w = Walker(proc);
+    KeepPathOp(ctx, w, 'h');
+    AddSegment(ctx, w, w->cx, w->cy, w->sx, w->sy);
+}
+
+void WalkRe(fz_context* ctx, pdf_processor* proc, float x, float y, float width, float height)
+{
+    PdfWalker* w = Walker(proc);
+    KeepPathOp(ctx, w, 'r', x, y, width, height);
+    AddSegment(ctx, w, x, y, x, y + height);
+    AddSegment(ctx, w, x, y + height, x + width, y + height);
+    AddSegment(ctx, w, x + width, y + height, x + width, y);
+    AddSegment(ctx, w, x + width, y, x, y);
+    w->rectangle = 1;
+}
+
+void WalkOpS(fz_context* ctx, pdf_processor* proc) { Paint(ctx, proc, PaintS); }
+void WalkOps(fz_context* ctx, pdf_processor* proc) { Paint(ctx, proc, Paints); }
+void WalkOpF(fz_context* ctx, pdf_processor* proc) { Paint(ctx, proc, PaintF); }
+void WalkOpf(fz_context* ctx, pdf_processor* proc) { Paint(ctx, proc, Paintf); }
+void WalkOpfStar(fz_context* ctx, pdf_processor* proc) { Paint(ctx, proc, PaintfStar); }
+void WalkOpB(fz_context* ctx, pdf_processor* proc) { Paint(ctx, proc, PaintB); }
+void WalkOpBStar(fz_context* ctx, pdf_processor* proc) { Paint(ctx, proc, PaintBStar); }
+void WalkOpb(fz_context* ctx, pdf_processor* proc) { Paint(ctx, proc, Paintb); }
+void WalkOpbStar(fz_context* ctx, pdf_processor* proc) { Paint(ctx, proc, PaintbStar); }
+void WalkOpn(fz_context* ctx, pdf_processor* proc) { Paint(ctx, proc, Paintn); }
+void WalkOpW(fz_context*, pdf_processor* proc) { Walker(proc)->clip = 1; }
+void WalkOpWStar(fz_context*, pdf_processor* proc) { Walker(proc)->clip = 2; }
+
+// Text shows: colours and opacities may change inside a text object, so the show is wrapped.
+WalkChange BeginText(fz_context* ctx, PdfWalker* w)
+{
+    PaintText(ctx, w);
+    WalkChange change = {};
+    if (w->chain) {
+        change = ChangeFor(ctx, w, 1, 1);
+        BeginChange(ctx, w, change);
+    }
+    return change;
+}
+
+void WalkText(fz_context* ctx, pdf_processor* proc, char* text, size_t len)
+{
+    PdfWalker* w = Walker(proc);
+    const WalkChange change = BeginText(ctx, w);
+    if (w->chain) {
+        w->chain->op_Tj(ctx, w->chain, text, len);
+        EndChange(ctx, w, change);
+    }
+}
+
+void WalkQuote(fz_context* ctx, pdf_processor* proc, char* text, size_t len)
+{
+    PdfWalker* w = Walker(proc);
+    const WalkChange change = BeginText(ctx, w);
+    if (w->chain) {
+        w->chain->op_squote(ctx, w->chain, text, len);
+        EndChange(ctx, w, change);
+    }
+}
+
+void WalkTJ(fz_context* ctx, pdf_processor* proc, pdf_obj* array)
+{
+    PdfWalker* w = Walker(proc);
+    const WalkChange change = BeginText(ctx, w);
+    if (w->chain) {
+        w->chain->op_TJ(ctx, w->chain, array);
+        EndChange(ctx, w, change);
+    }
+}
+
+void WalkDquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* text, size_t len)
+{
+    PdfWalker* w = Walker(proc);
+    const WalkChange change = BeginText(ctx, w);
+    if (w->chain) {
+        w->chain->op_dquote(ctx, w->chain, aw, ac, text, len);
+        EndChange(ctx, w, change);
+    }
+}
+
+void WalkStrokeSpace(fz_context* ctx, pdf_processor* proc, const char* name, fz_colorspace* cs)
+{
+    SetColour(ctx, &Current(Walker(proc))->stroke, cs);
+    Forward_op_CS(ctx, proc, name, cs);
+}
+
+void WalkFillSpace(fz_context* ctx, pdf_processor* proc, const char* name, fz_colorspace* cs)
+{
+    SetColour(ctx, &Current(Walker(proc))->fill, cs);
+    Forward_op_cs(ctx, proc, name, cs);
+}
+
+void WalkStrokeColour(fz_context* ctx, pdf_processor* proc, int n, float* colour)
+{
+    SetValues(&Current(Walker(proc))->stroke, n, colour);
+    Forward_op_SC_color(ctx, proc, n, colour);
+}
+
+void WalkFillColour(fz_context* ctx, pdf_processor* proc, int n, float* colour)
+{
+    SetValues(&Current(Walker(proc))->fill, n, colour);
+    Forward_op_sc_color(ctx, proc, n, colour);
+}
+
+void WalkStrokePattern(fz_context* ctx, pdf_processor* proc, const char* name, pdf_pattern* pat, int n, float* v)
+{
+    SetColour(ctx, &Current(Walker(proc))->stroke, nullptr);
+    Forward_op_SC_pattern(ctx, proc, name, pat, n, v);
+}
+
+void WalkFillPattern(fz_context* ctx, pdf_processor* proc, const char* name, pdf_pattern* pat, int n, float* v)
+{
+    SetColour(ctx, &Current(Walker(proc))->fill, nullptr);
+    Forward_op_sc_pattern(ctx, proc, name, pat, n, v);
+}
+
+void WalkStrokeShade(fz_context* ctx, pdf_processor* proc, const char* name, fz_shade* shade)
+{
+    SetColour(ctx, &Current(Walker(proc))->stroke, nullptr);
+    Forward_op_SC_shade(ctx, proc, name, shade);
+}
+
+void WalkFillShade(fz_context* ctx, pdf_processor* proc, const char* name, fz_shade* shade)
+{
+    SetColour(ctx, &Current(Walker(proc))->fill, nullptr);
+    Forward_op_sc_shade(ctx, proc, name, shade);
+}
+
+void SetDevice(fz_context* ctx, WalkColour* c, fz_colorspace* cs, int n, const float* v)
+{
+    SetColour(ctx, c, cs);
+    SetValues(c, n, v);
+}
+
+void WalkGStroke(fz_context* ctx, pdf_processor* proc, float g)
+{
+    SetDevice(ctx, &Current(Walker(proc))->stroke, fz_device_gray(ctx), 1, &g);
+    Forward_op_G(ctx, proc, g);
+}
+
+void WalkGFill(fz_context* ctx, pdf_processor* proc, float g)
+{
+    SetDevice(ctx, &Current(Walker(proc))->fill, fz_device_gray(ctx), 1, &g);
+    Forward_op_g(ctx, proc, g);
+}
+
+void WalkRgbStroke(fz_context* ctx, pdf_processor* proc, float r, float g, float b)
+{
+    const float v[3] = {r, g, b};
+    SetDevice(ctx, &Current(Walker(proc))->stroke, fz_device_rgb(ctx), 3, v);
+    Forward_op_RG(ctx, proc, r, g, b);
+}
+
+void WalkRgbFill(fz_context* ctx, pdf_processor* proc, float r, float g, float b)
+{
+    const float v[3] = {r, g, b};
+    SetDevice(ctx, &Current(Walker(proc))->fill, fz_device_rgb(ctx), 3, v);
+    Forward_op_rg(ctx, proc, r, g, b);
+}
+
+void WalkCmykStroke(fz_context* ctx, pdf_processor* proc, float c, float m, float y, float k)
+{
+    const float v[4] = {c, m, y, k};
+    SetDevice(ctx, &Current(Walker(proc))->stroke, fz_device_cmyk(ctx), 4, v);
+    Forward_op_K(ctx, proc, c, m, y, k);
+}
+
+void WalkCmykFill(fz_context* ctx, pdf_processor* proc, float c, float m, float y, float k)
+{
+    const float v[4] = {c, m, y, k};
+    SetDevice(ctx, &Current(Walker(proc))->fill, fz_device_cmyk(ctx), 4, v);
+    Forward_op_k(ctx, proc, c, m, y, k);
+}
+
+// An image drawn while the fill space is a spot ink counts as a fill in that ink; otherwise the
+// image's own space counts at full tint.
+void Image(fz_context* ctx, PdfWalker* w, fz_image* image)
+{
+    if (w->hidden)
+        return;
+    WalkState* s = Current(w);
+    if (Colorant(ctx, s->fill.cs))
+        ReportColorant(ctx, w, s->fill.cs, s->fill.v);
+    else if (image && !image->imagemask)
+        ReportFullTint(ctx, w, image->colorspace);
+}
+
+// Rewriting: an image or shading in a removed ink, or drawn while the fill space is one, is drawn
+// at opacity 0.
+int HidesImage(fz_context* ctx, PdfWalker* w, fz_colorspace* own)
+{
+    return w->chain && (IsRemoved(ctx, w, Current(w)->fill.cs) || IsRemoved(ctx, w, own));
+}
+
+void BeginHidden(fz_context* ctx, PdfWalker* w, int hide)
+{
+    if (hide)
+        EmitOpacity(ctx, w, 0.0f, Current(w)->strokeAlpha);
+}
+
+void EndHidden(fz_context* ctx, PdfWalker* w, int hide)
+{
+    if (hide)
+        EmitOpacity(ctx, w, Current(w)->fillAlpha, Current(w)->strokeAlpha);
+}
+
+// Reports an image and, when rewriting, begins to hide it if it must go; -1 when nothing is written.
+int BeginImage(fz_context* ctx, PdfWalker* w, fz_image* image)
+{
+    Image(ctx, w, image);
+    if (!w->chain)
+        return -1;
+    const int hide = HidesImage(ctx, w, image ? image->colorspace : nullptr);
+    BeginHidden(ctx, w, hide);
+    return hide;
+}
+
+void WalkInlineImage(fz_context* ctx, pdf_processor* proc, fz_image* image, const char* colorspace)
+{
+    PdfWalker* w = Walker(proc);
+    const int hide = BeginImage(ctx, w, image);
+    if (hide < 0)
+        return;
+    w->chain->op_BI(ctx, w->chain, image, colorspace);
+    EndHidden(ctx, w, hide);
+}
+
+void WalkImage(fz_context* ctx, pdf_processor* proc, const char* name, fz_image* image)
+{
+    PdfWalker* w = Walker(proc);
+    const int hide = BeginImage(ctx, w, image);
+    if (hide < 0)
+        return;
+    w->chain->op_Do_image(ctx, w->chain, name, image);
+    EndHidden(ctx, w, hide);
+}
+
+void WalkShading(fz_context* ctx, pdf_processor* proc, const char* name, fz_shade* shade)
+{
+    PdfWalker* w = Walker(proc);
+    if (shade && !w->hidden)
+        ReportFullTint(ctx, w, shade->colorspace);
+    if (!w->chain)
+        return;
+    const int hide = w->chain && shade && IsRemoved(ctx, w, shade->colorspace);
+    BeginHidden(ctx, w, hide);
+    w->chain->op_sh(ctx, w->chain, name, shade);
+    EndHidden(ctx, w, hide);
+}
+
+void WalkGsCA(fz_context*, pdf_processor* proc, float alpha)
+{
+    Current(Walker(proc))->strokeAlpha = alpha;
+}
+
+void WalkGsca(fz_context*, pdf_processor* proc, float alpha)
+{
+    Current(Walker(proc))->fillAlpha = alpha;
+}
+
+void WalkGsOP(fz_context*, pdf_processor* proc, int on)
+{
+    // OP sets both until op says otherwise, as the ExtGState entries do.
+    Current(Walker(proc))->strokeOverprint = on;
+    Current(Walker(proc))->fillOverprint = on;
+}
+
+void WalkGsop(fz_context*, pdf_processor* proc, int on)
+{
+    Current(Walker(proc))->fillOverprint = on;
+}
+
+// A unique name of our own in a resource category of the stream being written.
+void FreeResourceName(fz_context* ctx, pdf_obj* category, const char* prefix, char name[32])
+{
+    for (int n = 0;; ++n) {
+        fz_snprintf(name, 32, "%s%d", prefix, n);
+        if (!pdf_dict_gets(ctx, category, name))
+            return;
+    }
+}
+
+// Rewriting a form: its content goes through the same rewrite into a new form with the same
+// dictionary and resources, drawn where the old one was; the graphics state is inherited as before.
+void RewriteForm(fz_context* ctx, PdfWalker* w, pdf_obj* form, pdf_obj* resources)
+{
+    pdf_processor* outer = w->chain;
+    pdf_obj* outerResources = w->resources;
+    fz_buffer* buffer = nullptr;
+    pdf_processor* inner = nullptr;
+    pdf_obj* copy = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(buffer);
+    fz_var(inner);
+    fz_var(copy);
+    fz_var(ref);
+    fz_try(ctx)
+    {
+        buffer = fz_new_buffer(ctx, 1024);
+        inner = pdf_new_buffer_processor(ctx, buffer, 0);
+        w->chain = inner;
+        w->resources = resources;
+        pdf_process_contents(ctx, &w->super, w->doc, resources, form, nullptr);
+        pdf_close_processor(ctx, inner);
+        w->chain = outer;
+        w->resources = outerResources;
+
+        copy = pdf_copy_dict(ctx, form);
+        pdf_dict_del(ctx, copy, PDF_NAME(Filter));
+        pdf_dict_del(ctx, copy, PDF_NAME(DecodeParms));
+        pdf_dict_del(ctx, copy, PDF_NAME(Length));
+        if (resources)
+            pdf_dict_put(ctx, copy, PDF_NAME(Resources), resources);
+        ref = pdf_add_stream(ctx, w->doc, buffer, copy, 0);
+        pdf_obj* xobjects = pdf_dict_get(ctx, outerResources, PDF_NAME(XObject));
+        if (!pdf_is_dict(ctx, xobjects))
+            xobjects = pdf_dict_put_dict(ctx, outerResources, PDF_NAME(XObject), 4);
+        char name[32];
+        FreeResourceName(ctx, xobjects, "KaFm", name);
+        pdf_dict_puts(ctx, xobjects, name, ref);
+        outer->op_Do_form(ctx, outer, name, ref, outerResources);
+    }
+    fz_always(ctx)
+    {
+        w->chain = outer;
+        w->resources = outerResources;
+        pdf_drop_processor(ctx, inner);
+        fz_drop_buffer(ctx, buffer);
+        pdf_drop_obj(ctx, copy);
+        pdf_drop_obj(ctx, ref);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+}
+
+void WalkForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* form, pdf_obj* pageResources)
+{
+    PdfWalker* w = Walker(proc);
+    if (w->hidden || w->depth >= kWalkFormDepth ||
+        (w->usage && pdf_is_ocg_hidden(ctx, w->doc, nullptr, w->usage, pdf_dict_get(ctx, form, PDF_NAME(OC)))) ||
+        pdf_mark_obj(ctx, form)) {
+        // A form that cannot be entered (it contains itself) is kept as it is.
+        if (w->chain && !w->hidden)
+            w->chain->op_Do_form(ctx, w->chain, name, form, pageResources);
+        return;
+    }
+    const int top = w->top;
+    ++w->depth;
+    fz_try(ctx)
+    {
+        PushState(ctx, proc);
+        WalkState* s = Current(w);
+        s->ctm = fz_concat(pdf_dict_get_matrix(ctx, form, PDF_NAME(Matrix)), s->ctm);
+        pdf_obj* resources = pdf_dict_get(ctx, form, PDF_NAME(Resources));
+        if (!resources)
+            resources = pageResources;
+        if (w->chain)
+            RewriteForm(ctx, w, form, resources);
+        else
+            pdf_process_contents(ctx, proc, w->doc, resources, form, nullptr);
+    }
+    fz_always(ctx)
+    {
+        --w->depth;
+        while (w->top > top)
+            PopState(ctx, w);
+        pdf_unmark_obj(ctx, form);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+}
+
+// Optional content: the layer states of the document, when the walk has a usage.
+void OpenMarked(PdfWalker* w, int hides)
+{
+    // Beyond the depth kept, sequences neither hide nor unhide.
+    if (w->marked < int(sizeof w->markedHidden)) {
+        w->markedHidden[w->marked] = (unsigned char)hides;
+        w->hidden += hides;
+    }
+    ++w->marked;
+}
+
+void WalkBMC(fz_context* ctx, pdf_processor* proc, const char* tag)
+{
+    OpenMarked(Walker(proc), 0);
+    Forward_op_BMC(ctx, proc, tag);
+}
+
+void WalkBDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj* cooked)
+{
+    PdfWalker* w = Walker(proc);
+    const int hides = w->usage && tag && !std::strcmp(tag, "OC") && pdf_is_ocg_hidden(ctx, w->doc, nullptr, w->usage, cooked);
+    OpenMarked(w, hides ? 1 : 0);
+    Forward_op_BDC(ctx, proc, tag, raw, cooked);
+}
+
+void WalkEMC(fz_context* ctx, pdf_processor* proc)
+{
+    PdfWalker* w = Walker(proc);
+    Forward_op_EMC(ctx, proc);
+    if (w->marked == 0)
+        return;
+    --w->marked;
+    if (w->marked < int(sizeof w->markedHidden))
+        w->hidden -= w->markedHidden[w->marked];
+}
+
+void DropWalker(fz_context* ctx, pdf_processor* proc)
+{
+    PdfWalker* w = Walker(proc);
+    while (w->stack && w->top >= 0)
+        PopState(ctx, w);
+    fz_free(ctx, w->stack);
+    fz_free(ctx, w->segments);
+    fz_free(ctx, w->pathOps);
+}
+
+PdfWalker* NewWalker(fz_context* ctx, pdf_document* doc, const char* usage, const PdfWalkSink& sink)
+{
+    PdfWalker* w = static_cast<PdfWalker*>(pdf_new_processor(ctx, sizeof(PdfWalker)));
+    w->doc = doc;
+    w->sink = &sink;
+    w->usage = usage;
+    w->top = -1;
+    w->super.drop_processor = DropWalker;
+    fz_try(ctx)
+    {
+        w->cap = 16;
+        w->stack = static_cast<WalkState*>(fz_calloc(ctx, size_t(w->cap), sizeof(WalkState)));
+        w->top = 0;
+        w->stack[0].ctm = fz_identity;
+        w->stack[0].fillAlpha = 1.0f;
+        w->stack[0].strokeAlpha = 1.0f;
+        SetColour(ctx, &w->stack[0].stroke, fz_device_gray(ctx));
+        SetColour(ctx, &w->stack[0].fill, fz_device_gray(ctx));
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_processor(ctx, &w->super);
+        fz_rethrow(ctx);
+    }
+    pdf_processor* p = &w->super;
+    p->op_w = Forward_op_w;
+    p->op_j = Forward_op_j;
+    p->op_J = Forward_op_J;
+    p->op_M = Forward_op_M;
+    p->op_d = Forward_op_d;
+    p->op_ri = Forward_op_ri;
+    p->op_i = Forward_op_i;
+    p->op_gs_begin = Forward_op_gs_begin;
+    p->op_gs_end = Forward_op_gs_end;
+    p->op_gs_ca = WalkGsca;
+    p->op_gs_CA = WalkGsCA;
+    p->op_gs_OP = WalkGsOP;
+    p->op_gs_op = WalkGsop;
+    p->op_q = WalkOpQ;
+    p->op_Q = WalkRestore;
+    p->op_cm = WalkCm;
+    p->op_m = WalkMove;
+    p->op_l = WalkL;
+    p->op_c = WalkC;
+    p->op_v = WalkV;
+    p->op_y = WalkY;
+    p->op_h = WalkH;
+    p->op_re = WalkRe;
+    p->op_S = WalkOpS;
+    p->op_s = WalkOps;
+    p->op_F = WalkOpF;
+    p->op_f = WalkOpf;
+    p->op_fstar = WalkOpfStar;
+    p->op_B = WalkOpB;
+    p->op_Bstar = WalkOpBStar;
+    p->op_b = WalkOpb;
+    p->op_bstar = WalkOpbStar;
+    p->op_n = WalkOpn;
+    p->op_W = WalkOpW;
+    p->op_Wstar = WalkOpWStar;
+    p->op_BT = Forward_op_BT;
+    p->op_ET = Forward_op_ET;
+    p->op_Tc = Forward_op_Tc;
+    p->op_Tw = Forward_op_Tw;
+    p->op_Tz = Forward_op_Tz;
+    p->op_TL = Forward_op_TL;
+    p->op_Tf = Forward_op_Tf;
+    p->op_Tr = Forward_op_Tr;
+    p->op_Ts = Forward_op_Ts;
+    p->op_Td = Forward_op_Td;
+    p->op_TD = Forward_op_TD;
+    p->op_Tm = Forward_op_Tm;
+    p->op_Tstar = Forward_op_Tstar;
+    p->op_TJ = WalkTJ;
+    p->op_Tj = WalkText;
+    p->op_squote = WalkQuote;
+    p->op_dquote = WalkDquote;
+    p->op_d0 = Forward_op_d0;
+    p->op_d1 = Forward_op_d1;
+    p->op_CS = WalkStrokeSpace;
+    p->op_cs = WalkFillSpace;
+    p->op_SC_pattern = WalkStrokePattern;
+    p->op_sc_pattern = WalkFillPattern;
+    p->op_SC_shade = WalkStrokeShade;
+    p->op_sc_shade = WalkFillShade;
+    p->op_SC_color = WalkStrokeColour;
+    p->op_sc_color = WalkFillColour;
+    p->op_G = WalkGStroke;
+    p->op_g = WalkGFill;
+    p->op_RG = WalkRgbStroke;
+    p->op_rg = WalkRgbFill;
+    p->op_K = WalkCmykStroke;
+    p->op_k = WalkCmykFill;
+    p->op_BI = WalkInlineImage;
+    p->op_sh = WalkShading;
+    p->op_Do_image = WalkImage;
+    p->op_Do_form = WalkForm;
+    p->op_MP = Forward_op_MP;
+    p->op_DP = Forward_op_DP;
+    p->op_BMC = WalkBMC;
+    p->op_BDC = WalkBDC;
+    p->op_EMC = WalkEMC;
+    p->op_BX = Forward_op_BX;
+    p->op_EX = Forward_op_EX;
+    return w;
+}
+
+} // namespace
+
+void WalkPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const char* usage, const PdfWalkSink& sink)
+{
+    PdfWalker* w = NewWalker(ctx, doc, usage, sink);
+    fz_try(ctx)
+    {
+        // Resources first: the installed header names the two the other way round.
+        pdf_process_contents(ctx, &w->super, doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), nullptr);
+        pdf_close_processor(ctx, &w->super);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_processor(ctx, &w->super);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+}
+
+void RewritePdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const PdfWalkSink& sink)
+{
+    fz_buffer* buffer = nullptr;
+    pdf_processor* chain = nullptr;
+    pdf_obj* contents = nullptr;
+    PdfWalker* w = nullptr;
+    fz_var(buffer);
+    fz_var(chain);
+    fz_var(contents);
+    fz_var(w);
+    fz_try(ctx)
+    {
+        pdf_obj* resources = pdf_page_resources(ctx, page);
+        if (!pdf_is_dict(ctx, resources))
+            resources = pdf_dict_put_dict(ctx, page->obj, PDF_NAME(Resources), 4);
+        buffer = fz_new_buffer(ctx, 4096);
+        chain = pdf_new_buffer_processor(ctx, buffer, 0);
+        w = NewWalker(ctx, doc, nullptr, sink);
+        w->chain = chain;
+        w->resources = resources;
+        pdf_process_contents(ctx, &w->super, doc, resources, pdf_page_contents(ctx, page), nullptr);
+        pdf_close_processor(ctx, &w->super);
+        pdf_close_processor(ctx, chain);
+        contents = pdf_add_stream(ctx, doc, buffer, nullptr, 0);
+        pdf_dict_put(ctx, page->obj, PDF_NAME(Contents), contents);
+    }
+    fz_always(ctx)
+    {
+        if (w)
+            pdf_drop_processor(ctx, &w->super);
+        pdf_drop_processor(ctx, chain);
+        fz_drop_buffer(ctx, buffer);
+        pdf_drop_obj(ctx, contents);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+}
+
+} // namespace ka

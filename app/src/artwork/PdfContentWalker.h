@@ -1,0 +1,34 @@
+#pragma once
+
+// A walk over a page's content with the library's interpreter: it keeps the graphics state the
+// PDF layer needs (transformation, stroke and fill colour spaces and colours), enters forms with
+// their matrix, and reports painted paths and the colour spaces of paths, text, images and
+// shadings. Reports go out through plain functions, so that no C++ object lives on the library's
+// error frames.
+
+#include "artwork/PdfEngine.h"
+
+namespace ka {
+
+struct PdfWalkSink
+{
+    void* user = nullptr;
+    /// A painted path (also one that is only clipped or ended with n): count segments
+    /// x0 y0 x1 y1 in user space; rectangle when a rectangle operator built it; the stroke colour.
+    void (*path)(void* user, const float* segments, int count, int rectangle, const float strokeRgb[3]) = nullptr;
+    /// A spot ink in use (a Separation space), with the RGB its use paints.
+    void (*colorant)(void* user, const char* name, const float rgb[3]) = nullptr;
+    /// For rewriting: true for a spot ink to take out of the content.
+    int (*removed)(void* user, const char* name) = nullptr;
+};
+
+/// usage null: every layer counts; "View": the document's current layer states.
+void WalkPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const char* usage, const PdfWalkSink& sink);
+
+/// Writes the page's content again without the inks sink.removed names: a fill or stroke in such
+/// an ink paints tint 0 (no ink) or, where it overprints, nothing (opacity 0); images and shadings
+/// in such an ink, or drawn while the fill space is one, are not drawn. Forms are rewritten as new
+/// forms (their graphics state inherited as before). The page gets the new content stream.
+void RewritePdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const PdfWalkSink& sink);
+
+} // namespace ka

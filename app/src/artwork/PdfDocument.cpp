@@ -1,0 +1,324 @@
+#include "artwork/PdfDocument.h"
+
+#include "artwork/PdfEngine.h"
+#include "artwork/PdfException.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace ka {
+
+namespace {
+
+// No single block of the library may reach 2 GB: a hostile file then fails cleanly instead of
+// exhausting memory.
+constexpr size_t kPdfLargestBlock = size_t(INT_MAX);
+
+void* PdfMalloc(void*, size_t size)
+{
+    return size >= kPdfLargestBlock ? nullptr : std::malloc(size);
+}
+
+void* PdfRealloc(void*, void* old, size_t size)
+{
+    return size >= kPdfLargestBlock ? nullptr : std::realloc(old, size);
+}
+
+void PdfFree(void*, void* p)
+{
+    std::free(p);
+}
+
+fz_alloc_context g_pdfAllocator = {nullptr, PdfMalloc, PdfRealloc, PdfFree};
+
+// The library's diagnostics would go to stderr; keep the last one for messages instead.
+void KeepPdfMessage(void* user, const char* message)
+{
+    auto* engine = static_cast<PdfEngine*>(user);
+    std::strncpy(engine->lastMessage, message ? message : "", sizeof engine->lastMessage - 1);
+}
+
+bool HasPdfHeader(const QByteArray& bytes)
+{
+    return bytes.left(1024).contains("%PDF-");
+}
+
+bool HasPdfEnd(const QByteArray& bytes)
+{
+    return bytes.right(1024).contains("%%EOF");
+}
+
+// One record of the Order walk, with the group's position in the document's group list
+// (-1 for labels and "unknown" entries).
+struct PdfOrderEntry
+{
+    const char* text; // null: "unknown"
+    int isOn;
+    int group;
+};
+
+constexpr int kPdfOrderDepth = 64;
+constexpr size_t kPdfOrderEntries = 100000;
+
+int PdfGroupIndex(fz_context* ctx, pdf_document* doc, pdf_obj* o)
+{
+    if (!pdf_is_dict(ctx, o) || !pdf_name_eq(ctx, pdf_dict_get(ctx, o, PDF_NAME(Type)), PDF_NAME(OCG)))
+        return -1;
+    pdf_obj* groups = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/OCProperties/OCGs");
+    const int n = qMin(pdf_array_len(ctx, groups), pdf_count_layers(ctx, doc));
+    for (int i = 0; i < n; ++i) {
+        if (!pdf_objcmp_resolve(ctx, pdf_array_get(ctx, groups, i), o))
+            return i;
+    }
+    return -1;
+}
+
+// Depth first over one Order array; every entry yields one record and a non-empty nested array
+// its records followed by one "unknown". Arrays already on the path (cycles) count as "unknown",
+// and the walk stops at kPdfOrderEntries records, so that no file can make it endless.
+void WalkPdfOrder(fz_context* ctx, pdf_document* doc, pdf_obj* order, int* path, int depth,
+                  std::vector<PdfOrderEntry>& out)
+{
+    const int len = pdf_array_len(ctx, order);
+    for (int i = 0; i < len && out.size() < kPdfOrderEntries; ++i) {
+        pdf_obj* ref = pdf_array_get(ctx, order, i);
+        const int num = pdf_is_indirect(ctx, ref) ? pdf_to_num(ctx, ref) : 0;
+        bool onPath = false;
+        for (int k = 0; k < depth && num; ++k)
+            onPath = onPath || path[k] == num;
+        if (pdf_is_array(ctx, ref) && pdf_array_len(ctx, ref) > 0 && !onPath && depth < kPdfOrderDepth) {
+            path[depth] = num;
+            WalkPdfOrder(ctx, doc, ref, path, depth + 1, out);
+            out.push_back({nullptr, 0, -1});
+        } else if (i == 0 && pdf_is_string(ctx, ref)) {
+            out.push_back({pdf_to_text_string(ctx, ref), 0, -1});
+        } else {
+            const int group = PdfGroupIndex(ctx, doc, ref);
+            if (group >= 0)
+                out.push_back({pdf_dict_get_text_string(ctx, ref, PDF_NAME(Name)),
+                               pdf_layer_is_enabled(ctx, doc, group), group});
+            else
+                out.push_back({nullptr, 0, -1});
+        }
+    }
+}
+
+std::vector<PdfOrderEntry> PdfOrder(PdfEngine& engine)
+{
+    std::vector<PdfOrderEntry> entries;
+    fz_context* ctx = engine.ctx;
+    fz_try(ctx)
+    {
+        pdf_obj* order = pdf_dict_getp(ctx, pdf_trailer(ctx, engine.doc), "Root/OCProperties/D/Order");
+        int path[kPdfOrderDepth] = {};
+        if (pdf_is_array(ctx, order) && pdf_count_layers(ctx, engine.doc) > 0)
+            WalkPdfOrder(ctx, engine.doc, order, path, 0, entries);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to read the layers of the PDF document"));
+    }
+    return entries;
+}
+
+} // namespace
+
+QString PdfText(const char* text)
+{
+    return QCoreApplication::translate("PdfDocument", text);
+}
+
+void ThrowPdfError(fz_context* ctx, const QString& what)
+{
+    throw PdfException(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(fz_caught_message(ctx))));
+}
+
+PdfEngine::PdfEngine()
+{
+    ctx = fz_new_context(&g_pdfAllocator, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        throw PdfException(PdfText("Unable to start the PDF library"));
+    fz_set_error_callback(ctx, KeepPdfMessage, this);
+    fz_set_warning_callback(ctx, KeepPdfMessage, this);
+}
+
+PdfEngine::~PdfEngine()
+{
+    pdf_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+}
+
+PdfDocument::PdfDocument() : m_engine(std::make_unique<PdfEngine>()) {}
+
+PdfDocument::~PdfDocument() = default;
+
+QSharedPointer<PdfDocument> PdfDocument::Open(const QString& path)
+{
+    QFile file(path);
+    if (!QFile::exists(path) || !file.open(QIODevice::ReadOnly))
+        throw PdfException(PdfText("Unable to load file"), 0, __FILE__, __LINE__);
+    if (file.size() >= qint64(INT_MAX))
+        throw PdfException(PdfText("The PDF file %1 is too large").arg(path));
+    return OpenBytes(file.readAll());
+}
+
+QSharedPointer<PdfDocument> PdfDocument::OpenFromMemory(const char* data, int size)
+{
+    if (!data || size <= 0)
+        throw PdfException(PdfText("The PDF data is empty"));
+    return OpenBytes(QByteArray(data, size));
+}
+
+QSharedPointer<PdfDocument> PdfDocument::OpenBytes(QByteArray bytes)
+{
+    if (!HasPdfHeader(bytes))
+        throw PdfException(PdfText("The data is not a PDF document"));
+    QSharedPointer<PdfDocument> result(new PdfDocument);
+    PdfEngine& e = *result->m_engine;
+    e.bytes = std::move(bytes);
+    fz_context* ctx = e.ctx;
+    fz_stream* stream = nullptr;
+    int repaired = 0;
+    int locked = 0;
+    int pages = 0;
+    fz_var(stream);
+    fz_try(ctx)
+    {
+        stream = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(e.bytes.constData()),
+                                size_t(e.bytes.size()));
+        e.doc = pdf_open_document_with_stream(ctx, stream);
+        repaired = pdf_was_repaired(ctx, e.doc);
+        if (pdf_needs_password(ctx, e.doc) && !pdf_authenticate_password(ctx, e.doc, ""))
+            locked = 1;
+        else
+            pages = pdf_count_pages(ctx, e.doc);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_stream(ctx, stream);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("The PDF document is damaged"));
+    }
+    // A repaired file without its end marker was cut short: what was read is not the artwork.
+    if (repaired && !HasPdfEnd(e.bytes))
+        throw PdfException(PdfText("The PDF document is incomplete: the file was cut short"));
+    if (locked)
+        throw PdfException(PdfText("The PDF document is protected by a password"));
+    if (pages < 1)
+        throw PdfException(PdfText("The PDF document has no pages"));
+    result->m_pageCount = pages;
+    result->ApplyDefaultConfiguration();
+    return result;
+}
+
+// The library starts from /Configs[0] when a document has /Configs; the default configuration
+// is /D. Hiding /Configs while the configuration is chosen makes the library take /D, with its
+// base state, ON and OFF lists and intent.
+void PdfDocument::ApplyDefaultConfiguration()
+{
+    fz_context* ctx = m_engine->ctx;
+    pdf_document* doc = m_engine->doc;
+    pdf_obj* configs = nullptr;
+    pdf_obj* props = nullptr;
+    fz_var(configs);
+    fz_var(props);
+    fz_try(ctx)
+    {
+        props = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/OCProperties");
+        configs = pdf_keep_obj(ctx, pdf_dict_get(ctx, props, PDF_NAME(Configs)));
+        if (configs && pdf_is_dict(ctx, pdf_dict_get(ctx, props, PDF_NAME(D))) && pdf_count_layers(ctx, doc) > 0) {
+            pdf_dict_del(ctx, props, PDF_NAME(Configs));
+            pdf_select_layer_config(ctx, doc, 0);
+        }
+    }
+    fz_always(ctx)
+    {
+        if (configs && props && !pdf_dict_get(ctx, props, PDF_NAME(Configs)))
+            pdf_dict_put(ctx, props, PDF_NAME(Configs), configs);
+        pdf_drop_obj(ctx, configs);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to read the layers of the PDF document"));
+    }
+}
+
+QByteArray PdfDocument::SaveToMemory() const
+{
+    fz_context* ctx = m_engine->ctx;
+    fz_buffer* buffer = nullptr;
+    fz_output* out = nullptr;
+    QByteArray bytes;
+    fz_var(buffer);
+    fz_var(out);
+    fz_try(ctx)
+    {
+        buffer = fz_new_buffer(ctx, 64 * 1024);
+        out = fz_new_output_with_buffer(ctx, buffer);
+        pdf_write_options options = pdf_default_write_options;
+        options.do_compress = 1;
+        pdf_write_document(ctx, m_engine->doc, out, &options);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, buffer);
+        ThrowPdfError(ctx, PdfText("Unable to write the PDF document"));
+    }
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, buffer, &data);
+    bytes = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    fz_drop_buffer(ctx, buffer);
+    return bytes;
+}
+
+int PdfDocument::PageCount() const
+{
+    return m_pageCount;
+}
+
+QVector<PdfDocument::Layer> PdfDocument::GetLayers() const
+{
+    QVector<Layer> layers;
+    const std::vector<PdfOrderEntry> entries = PdfOrder(*m_engine);
+    layers.reserve(int(entries.size()));
+    for (const PdfOrderEntry& entry : entries)
+        layers.append({entry.text ? QString::fromUtf8(entry.text) : QStringLiteral("unknown"), entry.isOn != 0});
+    return layers;
+}
+
+int PdfLayerGroup(PdfEngine& engine, int layerIndex)
+{
+    const std::vector<PdfOrderEntry> entries = PdfOrder(engine);
+    return layerIndex < 0 || size_t(layerIndex) >= entries.size() ? -1 : entries[size_t(layerIndex)].group;
+}
+
+bool PdfDocument::SetLayerState(int layerIndex, bool on)
+{
+    const int group = PdfLayerGroup(*m_engine, layerIndex);
+    if (group < 0)
+        return false;
+    fz_context* ctx = m_engine->ctx;
+    fz_try(ctx)
+    {
+        pdf_enable_layer(ctx, m_engine->doc, group, on ? 1 : 0);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to switch a layer of the PDF document"));
+    }
+    return true;
+}
+
+} // namespace ka

@@ -1,0 +1,41 @@
+#pragma once
+
+// The PDF library behind ka::PdfDocument and ka::PdfPage. Only the files of the PDF layer include
+// this header: no type of the library leaves the layer.
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <QByteArray>
+#include <QString>
+
+namespace ka {
+
+/// One open document of the library: its context, the document and the bytes it reads from.
+struct PdfEngine
+{
+    PdfEngine();
+    ~PdfEngine();
+    PdfEngine(const PdfEngine&) = delete;
+    PdfEngine& operator=(const PdfEngine&) = delete;
+
+    fz_context* ctx = nullptr;
+    pdf_document* doc = nullptr;
+    QByteArray bytes;
+    /// The library's last error or warning text, for messages.
+    char lastMessage[256] = {};
+};
+
+/// Throws ka::PdfException "<what>: <the library's message>". Call it inside fz_catch only.
+[[noreturn]] void ThrowPdfError(fz_context* ctx, const QString& what);
+
+/// The position in the document's group list of the layer at layerIndex of
+/// ka::PdfDocument::GetLayers, or -1 when that entry is no layer.
+int PdfLayerGroup(PdfEngine& engine, int layerIndex);
+
+/// Translated text of the PDF layer.
+QString PdfText(const char* text);
+
+} // namespace ka

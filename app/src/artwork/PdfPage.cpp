@@ -1,0 +1,727 @@
+#include "artwork/PdfPage.h"
+
+#include "artwork/PdfColour.h"
+#include "artwork/PdfColourDevice.h"
+#include "artwork/PdfContentWalker.h"
+#include "artwork/PdfDocument.h"
+#include "artwork/PdfEngine.h"
+#include "artwork/PdfException.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace ka {
+
+namespace {
+
+// Rasters beyond 2^32 pixels (16 GB of colour) are refused rather than written to disk.
+constexpr qint64 kLargestRasterPixels = qint64(1) << 32;
+// Rendering goes in bands of rows, so that the library never needs a pixel block above this.
+constexpr qint64 kRenderBandBytes = qint64(128) << 20;
+constexpr double kNoContent = 100000.0;
+
+pdf_page* LibraryPage(void* page)
+{
+    return static_cast<pdf_page*>(page);
+}
+
+fz_rect PdfPageBox(fz_context* ctx, pdf_obj* page, int type)
+{
+    fz_rect media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
+    if (fz_is_empty_rect(media))
+        media = fz_make_rect(0, 0, 612, 792); // the library's own default, US Letter
+    if (type == PdfPage::MediaBox)
+        return media;
+    fz_rect crop = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox)));
+    if (fz_is_empty_rect(crop))
+        crop = media;
+    pdf_obj* key = type == PdfPage::BleedBox ? PDF_NAME(BleedBox)
+                 : type == PdfPage::TrimBox  ? PDF_NAME(TrimBox)
+                 : type == PdfPage::ArtBox   ? PDF_NAME(ArtBox)
+                                             : nullptr;
+    if (type == PdfPage::CropBox || !key)
+        return type == PdfPage::CropBox ? crop : media;
+    const fz_rect box = pdf_to_rect(ctx, pdf_dict_get(ctx, page, key));
+    return fz_is_empty_rect(box) ? crop : box;
+}
+
+PdfPage::Box BoxOf(const fz_rect& r)
+{
+    return {double(r.x0), double(r.y0), double(r.x1) - double(r.x0), double(r.y1) - double(r.y0)};
+}
+
+// Which pixels a page pass delivers: rows y0 .. y0 + rows - 1, n bytes per pixel.
+using PdfBandSink = std::function<void(const unsigned char* band, int y0, int rows, int n)>;
+
+int BandRows(int width, int height, int n)
+{
+    const qint64 rowBytes = qMax<qint64>(1, qint64(width) * n);
+    return int(qBound<qint64>(1, kRenderBandBytes / rowBytes, height));
+}
+
+void UnpremultiplyColour(unsigned char* p, qint64 count)
+{
+    for (qint64 i = 0; i < count; ++i, p += 4) {
+        const int a = p[3];
+        if (a == 0) {
+            p[0] = p[1] = p[2] = 255;
+        } else if (a < 255) {
+            for (int c = 0; c < 3; ++c)
+                p[c] = (unsigned char)qMin(255, (p[c] * 255 + a / 2) / a);
+        }
+    }
+}
+
+} // namespace
+
+struct PdfPage::Render
+{
+    fz_matrix ctm = fz_identity; // page space to pixels
+    int width = 0;
+    int height = 0;
+};
+
+PdfPage::Box PdfPage::Box::Intersected(const Box& other) const
+{
+    const double x0 = qMax(x, other.x);
+    const double y0 = qMax(y, other.y);
+    const double x1 = qMin(x + width, other.x + other.width);
+    const double y1 = qMin(y + height, other.y + other.height);
+    if (!(x1 > x0) || !(y1 > y0))
+        return {x0, y0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PdfPage::PdfPage(const QSharedPointer<PdfDocument>& doc, void* page) : m_document(doc), m_page(page) {}
+
+PdfPage::~PdfPage()
+{
+    fz_drop_page(m_document->Engine().ctx, &LibraryPage(m_page)->super);
+}
+
+QSharedPointer<PdfPage> PdfPage::Get(const QSharedPointer<PdfDocument>& doc, int pageNumber)
+{
+    if (!doc || pageNumber < 1 || pageNumber > doc->PageCount())
+        return {};
+    PdfEngine& e = doc->Engine();
+    pdf_page* page = nullptr;
+    fz_var(page);
+    fz_try(e.ctx)
+    {
+        page = pdf_load_page(e.ctx, e.doc, pageNumber - 1);
+    }
+    fz_catch(e.ctx)
+    {
+        ThrowPdfError(e.ctx, PdfText("Unable to read page %1 of the PDF document").arg(pageNumber));
+    }
+    return QSharedPointer<PdfPage>(new PdfPage(doc, page));
+}
+
+PdfPage::Box PdfPage::GetMediaBox() const
+{
+    return GetBox(MediaBox);
+}
+
+PdfPage::Box PdfPage::GetBox(int boxType) const
+{
+    fz_context* ctx = m_document->Engine().ctx;
+    fz_rect r = fz_empty_rect;
+    fz_var(r);
+    fz_try(ctx)
+    {
+        r = PdfPageBox(ctx, LibraryPage(m_page)->obj, boxType);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to read the boxes of the PDF page"));
+    }
+    return BoxOf(r);
+}
+
+PdfPage::Box PdfPage::GetContentBounds() const
+{
+    fz_context* ctx = m_document->Engine().ctx;
+    pdf_page* page = LibraryPage(m_page);
+    fz_rect bounds = fz_empty_rect;
+    fz_device* dev = nullptr;
+    fz_var(dev);
+    fz_var(bounds);
+    fz_try(ctx)
+    {
+        fz_rect media;
+        fz_matrix pageCtm;
+        pdf_page_transform(ctx, page, &media, &pageCtm);
+        // The bounding device follows forms, inline images, clips and layers, in user space.
+        dev = fz_new_bbox_device(ctx, &bounds);
+        pdf_run_page_contents(ctx, page, dev, fz_invert_matrix(pageCtm), nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to read the content of the PDF page"));
+    }
+    if (fz_is_empty_rect(bounds))
+        return {kNoContent, kNoContent, -2 * kNoContent, -2 * kNoContent};
+    const auto clampValue = [](float v) { return qBound(-kNoContent, double(v), kNoContent); };
+    const double x0 = clampValue(bounds.x0);
+    const double y0 = clampValue(bounds.y0);
+    return {x0, y0, clampValue(bounds.x1) - x0, clampValue(bounds.y1) - y0};
+}
+
+PdfPage::Render PdfPage::Prepare(const QRectF& area, int dpi, bool areaTopEdge)
+{
+    if (dpi <= 0)
+        throw PdfException(PdfText("A resolution of %1 dpi is not possible").arg(dpi));
+    const double s = dpi / 72.0;
+    Box clip;
+    if (area.width() > 0 && area.height() > 0) {
+        clip = {area.x(), areaTopEdge ? area.y() - area.height() : area.y(), area.width(), area.height()};
+        if (!std::isfinite(clip.x) || !std::isfinite(clip.y) || !std::isfinite(clip.x + clip.width) ||
+            !std::isfinite(clip.y + clip.height))
+            throw PdfException(PdfText("The area to render is not a rectangle of the page"));
+    } else {
+        clip = GetBox(CropBox);
+    }
+    const double w = std::floor(clip.width * s);
+    const double h = std::floor(clip.height * s);
+    if (!(w >= 0 && h >= 0 && w <= INT_MAX && h <= INT_MAX && w * h <= double(kLargestRasterPixels)))
+        throw PdfException(PdfText("A raster of %1 x %2 points at %3 dpi is too large")
+                               .arg(clip.width).arg(clip.height).arg(dpi));
+    Render r;
+    r.width = int(w);
+    r.height = int(h);
+    fz_context* ctx = m_document->Engine().ctx;
+    pdf_page* page = LibraryPage(m_page);
+    const bool setCrop = area.width() > 0 && area.height() > 0;
+    fz_matrix ctm = fz_identity;
+    fz_var(ctm);
+    fz_try(ctx)
+    {
+        if (setCrop)
+            pdf_dict_put_rect(ctx, page->obj, PDF_NAME(CropBox),
+                              fz_make_rect(float(clip.x), float(clip.y), float(clip.x + clip.width),
+                                           float(clip.y + clip.height)));
+        fz_rect media;
+        fz_matrix pageCtm;
+        pdf_page_transform(ctx, page, &media, &pageCtm);
+        // The clip's upper-left corner on pixel (0, 0), one point on s pixels, y down.
+        const fz_matrix userToPixel = {float(s), 0, 0, float(-s), float(-clip.x * s), float((clip.y + clip.height) * s)};
+        ctm = fz_concat(fz_invert_matrix(pageCtm), userToPixel);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to prepare the PDF page for rendering"));
+    }
+    r.ctm = ctm;
+    return r;
+}
+
+namespace {
+
+// Records the page once (with the layers as they are now) for the passes that follow.
+fz_display_list* RecordPdfPage(fz_context* ctx, pdf_page* page, const PdfPage::Render& r)
+{
+    fz_display_list* list = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(list);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        list = fz_new_display_list(ctx, fz_make_rect(0, 0, float(r.width), float(r.height)));
+        dev = fz_new_list_device(ctx, list);
+        fz_run_page(ctx, &page->super, dev, r.ctm, nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_display_list(ctx, list);
+        ThrowPdfError(ctx, PdfText("Unable to read the content of the PDF page"));
+    }
+    return list;
+}
+
+// The colour pass: premultiplied blue, green, red, alpha straight into dst, CMYK through the
+// colour profile.
+void RenderRgbBands(fz_context* ctx, fz_display_list* list, const PdfPage::Render& r, unsigned char* dst)
+{
+    const int rows = BandRows(r.width, r.height, 4);
+    fz_pixmap* pix = nullptr;
+    fz_device* draw = nullptr;
+    fz_device* colour = nullptr;
+    fz_var(pix);
+    fz_var(draw);
+    fz_var(colour);
+    fz_try(ctx)
+    {
+        for (int y0 = 0; y0 < r.height; y0 += rows) {
+            const fz_irect band = {0, y0, r.width, qMin(r.height, y0 + rows)};
+            pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), band, nullptr, 1,
+                                                   dst + qint64(y0) * r.width * 4);
+            fz_clear_pixmap(ctx, pix);
+            draw = fz_new_draw_device(ctx, fz_identity, pix);
+            colour = NewPdfColourDevice(ctx, draw, true, false, band);
+            fz_run_display_list(ctx, list, colour, fz_identity, fz_rect_from_irect(band), nullptr);
+            fz_close_device(ctx, colour);
+            fz_close_device(ctx, draw);
+            fz_drop_device(ctx, colour);
+            colour = nullptr;
+            fz_drop_device(ctx, draw);
+            draw = nullptr;
+            fz_drop_pixmap(ctx, pix);
+            pix = nullptr;
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, colour);
+        fz_drop_device(ctx, draw);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to render the PDF page"));
+    }
+}
+
+// The ink pass: cyan, magenta, yellow, black, then one plane per spot ink of seps (null: none),
+// then alpha when asked, band after band into sink.
+void RenderInkBands(fz_context* ctx, fz_display_list* list, const PdfPage::Render& r, fz_separations* seps,
+                    bool alpha, bool overprint, const PdfBandSink& sink)
+{
+    const int spots = seps ? fz_count_active_separations(ctx, seps) : 0;
+    const int n = 4 + spots + (alpha ? 1 : 0);
+    const int rows = BandRows(r.width, r.height, n);
+    unsigned char* scratch = nullptr;
+    fz_pixmap* pix = nullptr;
+    fz_device* draw = nullptr;
+    fz_device* filter = nullptr;
+    fz_var(scratch);
+    fz_var(pix);
+    fz_var(draw);
+    fz_var(filter);
+    fz_try(ctx)
+    {
+        scratch = static_cast<unsigned char*>(fz_malloc(ctx, size_t(r.width) * size_t(n) * size_t(rows)));
+        for (int y0 = 0; y0 < r.height; y0 += rows) {
+            const fz_irect band = {0, y0, r.width, qMin(r.height, y0 + rows)};
+            pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_cmyk(ctx), band, seps, alpha ? 1 : 0, scratch);
+            fz_clear_pixmap(ctx, pix);
+            draw = fz_new_draw_device(ctx, fz_identity, pix);
+            filter = NewPdfColourDevice(ctx, draw, false, overprint, band);
+            fz_run_display_list(ctx, list, filter, fz_identity, fz_rect_from_irect(band), nullptr);
+            fz_close_device(ctx, filter);
+            fz_close_device(ctx, draw);
+            fz_drop_device(ctx, filter);
+            filter = nullptr;
+            fz_drop_device(ctx, draw);
+            draw = nullptr;
+            fz_drop_pixmap(ctx, pix);
+            pix = nullptr;
+            sink(scratch, y0, band.y1 - band.y0, n);
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, filter);
+        fz_drop_device(ctx, draw);
+        fz_drop_pixmap(ctx, pix);
+        fz_free(ctx, scratch);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to render the inks of the PDF page"));
+    }
+}
+
+// The page's spot inks, each in a plane of its own.
+fz_separations* PdfSpotInks(fz_context* ctx, pdf_page* page)
+{
+    fz_separations* seps = nullptr;
+    fz_try(ctx)
+    {
+        seps = pdf_page_separations(ctx, page);
+        const int count = seps ? fz_count_separations(ctx, seps) : 0;
+        // A pixel of the library holds at most FZ_MAX_COLORS values: CMYK and alpha come first.
+        for (int i = 0; i < count; ++i)
+            fz_set_separation_behavior(ctx, seps, i, i < FZ_MAX_COLORS - 5 ? FZ_SEPARATION_SPOT : FZ_SEPARATION_COMPOSITE);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_separations(ctx, seps);
+        ThrowPdfError(ctx, PdfText("Unable to read the inks of the PDF page"));
+    }
+    return seps;
+}
+
+struct PdfDisplayList
+{
+    PdfDisplayList(fz_context* c, fz_display_list* l) : ctx(c), list(l) {}
+    ~PdfDisplayList() { fz_drop_display_list(ctx, list); }
+    PdfDisplayList(const PdfDisplayList&) = delete;
+    PdfDisplayList& operator=(const PdfDisplayList&) = delete;
+    fz_context* ctx;
+    fz_display_list* list;
+};
+
+struct PdfInks
+{
+    PdfInks(fz_context* c, fz_separations* s) : ctx(c), seps(s) {}
+    ~PdfInks() { fz_drop_separations(ctx, seps); }
+    PdfInks(const PdfInks&) = delete;
+    PdfInks& operator=(const PdfInks&) = delete;
+    fz_context* ctx;
+    fz_separations* seps;
+};
+
+// Colour through the ink planes, so that overprinting inks combine: each spot ink is laid over
+// the process inks by its CMYK equivalent, then the profile makes RGB.
+void RenderOverprintColour(fz_context* ctx, pdf_page* page, fz_display_list* list, const PdfPage::Render& r,
+                           unsigned char* dst)
+{
+    PdfInks inks(ctx, PdfSpotInks(ctx, page));
+    std::vector<float> equivalents;
+    const int count = inks.seps ? fz_count_separations(ctx, inks.seps) : 0;
+    for (int i = 0; i < count; ++i) {
+        if (fz_separation_current_behavior(ctx, inks.seps, i) != FZ_SEPARATION_SPOT)
+            continue;
+        float cmyk[FZ_MAX_COLORS] = {};
+        fz_try(ctx)
+        {
+            fz_separation_equivalent(ctx, inks.seps, i, fz_device_cmyk(ctx), cmyk, nullptr, fz_default_color_params);
+        }
+        fz_catch(ctx)
+        {
+            ThrowPdfError(ctx, PdfText("Unable to read the inks of the PDF page"));
+        }
+        equivalents.insert(equivalents.end(), cmyk, cmyk + 4);
+    }
+    std::vector<unsigned char> process(size_t(r.width) * 4);
+    std::vector<unsigned char> rgb(size_t(r.width) * 3);
+    RenderInkBands(ctx, list, r, inks.seps, true, true, [&](const unsigned char* band, int y0, int rows, int n) {
+        const int spots = n - 5;
+        for (int y = 0; y < rows; ++y) {
+            const unsigned char* s = band + qint64(y) * r.width * n;
+            for (int x = 0; x < r.width; ++x, s += n) {
+                const int a = s[n - 1];
+                float ink[4];
+                for (int c = 0; c < 4; ++c)
+                    ink[c] = a ? float(s[c]) / float(a) : 0.0f;
+                for (int k = 0; k < spots; ++k) {
+                    const float t = a ? float(s[4 + k]) / float(a) : 0.0f;
+                    for (int c = 0; c < 4; ++c)
+                        ink[c] = 1.0f - (1.0f - ink[c]) * (1.0f - t * equivalents[size_t(k) * 4 + size_t(c)]);
+                }
+                for (int c = 0; c < 4; ++c)
+                    process[size_t(x) * 4 + size_t(c)] = (unsigned char)std::lround(std::clamp(ink[c], 0.0f, 1.0f) * 255.0f);
+            }
+            PdfCmykBytesToRgb(process.data(), rgb.data(), r.width);
+            const unsigned char* alphaRow = band + qint64(y) * r.width * n + (n - 1);
+            unsigned char* out = dst + qint64(y0 + y) * r.width * 4;
+            for (int x = 0; x < r.width; ++x, out += 4) {
+                const int a = alphaRow[qint64(x) * n];
+                if (a == 0) {
+                    out[0] = out[1] = out[2] = 255;
+                } else {
+                    out[0] = rgb[size_t(x) * 3 + 2];
+                    out[1] = rgb[size_t(x) * 3 + 1];
+                    out[2] = rgb[size_t(x) * 3 + 0];
+                }
+                out[3] = (unsigned char)a;
+            }
+        }
+    });
+}
+
+// Colour pixels, not premultiplied, (255, 255, 255, 0) where nothing is drawn.
+void RenderColour(fz_context* ctx, pdf_page* page, fz_display_list* list, const PdfPage::Render& r,
+                  unsigned char* dst, bool overprint)
+{
+    if (overprint) {
+        RenderOverprintColour(ctx, page, list, r, dst);
+        return;
+    }
+    RenderRgbBands(ctx, list, r, dst);
+    UnpremultiplyColour(dst, qint64(r.width) * r.height);
+}
+
+} // namespace
+
+RasterBuffer PdfPage::Rasterise(const QRectF& area, bool overprint, bool mirror, bool transparentWhereNoInk, int dpi)
+{
+    const Render r = Prepare(area, dpi, false);
+    if (r.width == 0 || r.height == 0)
+        return RasterBuffer();
+    fz_context* ctx = m_document->Engine().ctx;
+    pdf_page* page = LibraryPage(m_page);
+    PdfDisplayList list(ctx, RecordPdfPage(ctx, page, r));
+    RasterBuffer raster(r.width, r.height, 4);
+    unsigned char* colour = raster.Data();
+    RenderColour(ctx, page, list.list, r, colour, overprint);
+    if (transparentWhereNoInk) {
+        PdfInks inks(ctx, PdfSpotInks(ctx, page));
+        RenderInkBands(ctx, list.list, r, inks.seps, false, overprint,
+                       [&](const unsigned char* band, int y0, int rows, int n) {
+                           for (qint64 i = 0, count = qint64(rows) * r.width; i < count; ++i) {
+                               const unsigned char* s = band + i * n;
+                               bool ink = false;
+                               for (int c = 0; c < n && !ink; ++c)
+                                   ink = s[c] != 0;
+                               if (!ink)
+                                   colour[(qint64(y0) * r.width + i) * 4 + 3] = 0;
+                           }
+                       });
+    }
+    if (mirror)
+        raster.MirrorHorizontally();
+    return raster;
+}
+
+void PdfPage::RenderToImage(const QRectF& area, int dpi, QImage& out, bool overprint, bool mirror)
+{
+    const Render r = Prepare(area, dpi, true);
+    out = QImage();
+    if (r.width == 0 || r.height == 0)
+        return;
+    QImage image(r.width, r.height, QImage::Format_ARGB32);
+    if (image.isNull() || image.bytesPerLine() != qint64(r.width) * 4)
+        throw PdfException(PdfText("A picture of %1 x %2 pixels is too large").arg(r.width).arg(r.height));
+    image.fill(0x00FFFFFFu);
+    fz_context* ctx = m_document->Engine().ctx;
+    pdf_page* page = LibraryPage(m_page);
+    PdfDisplayList list(ctx, RecordPdfPage(ctx, page, r));
+    RenderColour(ctx, page, list.list, r, image.bits(), overprint);
+    out = mirror ? image.mirrored(true, false) : image;
+}
+
+RasterBuffer PdfPage::RenderSeparation(const QString& colorant, const QRectF& area, bool overprint, bool mirror, int dpi)
+{
+    const Render r = Prepare(area, dpi, false);
+    if (r.width == 0 || r.height == 0)
+        return RasterBuffer();
+    RasterBuffer mask(r.width, r.height, 2);
+    const unsigned char unused[2] = {0, 255};
+    mask.Fill(unused);
+    fz_context* ctx = m_document->Engine().ctx;
+    pdf_page* page = LibraryPage(m_page);
+    PdfInks inks(ctx, PdfSpotInks(ctx, page));
+    static const char* const process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    const QByteArray name = colorant.toUtf8();
+    int plane = -1;
+    for (int c = 0; c < 4; ++c) {
+        if (name == process[c])
+            plane = c;
+    }
+    const int count = inks.seps ? fz_count_separations(ctx, inks.seps) : 0;
+    for (int i = 0, spot = 0; i < count && plane < 0; ++i) {
+        if (fz_separation_current_behavior(ctx, inks.seps, i) != FZ_SEPARATION_SPOT)
+            continue;
+        const char* sepName = fz_separation_name(ctx, inks.seps, i);
+        if (sepName && name == sepName)
+            plane = 4 + spot;
+        ++spot;
+    }
+    if (plane < 0)
+        return mask;
+    PdfDisplayList list(ctx, RecordPdfPage(ctx, page, r));
+    unsigned char* out = mask.Data();
+    RenderInkBands(ctx, list.list, r, inks.seps, false, overprint, [&](const unsigned char* band, int y0, int rows, int n) {
+        for (qint64 i = 0, count = qint64(rows) * r.width; i < count; ++i) {
+            const unsigned char v = band[i * n + plane];
+            unsigned char* p = out + (qint64(y0) * r.width + i) * 2;
+            p[0] = v;
+            p[1] = v;
+        }
+    });
+    if (mirror)
+        mask.MirrorHorizontally();
+    return mask;
+}
+
+namespace {
+
+int RgbByte(float v)
+{
+    return qBound(0, int(v * 255.0), 255);
+}
+
+QColor RgbColour(const float rgb[3])
+{
+    return QColor(RgbByte(rgb[0]), RgbByte(rgb[1]), RgbByte(rgb[2]));
+}
+
+struct SpotListing
+{
+    QVector<PdfPage::SpotColour> spots;
+};
+
+void ListSpot(void* user, const char* name, const float rgb[3])
+{
+    auto* listing = static_cast<SpotListing*>(user);
+    const QString colorant = QString::fromUtf8(name);
+    for (const PdfPage::SpotColour& spot : listing->spots) {
+        if (spot.name == colorant)
+            return;
+    }
+    listing->spots.append({colorant, RgbColour(rgb)});
+}
+
+struct PathListing
+{
+    PdfPage::Box crop;
+    QVector<PdfPage::ColouredPath> paths;
+};
+
+// A rectangle whose end points span the crop box (every signed difference below 0.1 point).
+bool TracesCropBox(const float* s, int count, const PdfPage::Box& crop)
+{
+    float minX = s[0], minY = s[1], maxX = s[0], maxY = s[1];
+    for (int i = 0; i < count * 2; ++i) {
+        minX = qMin(minX, s[2 * i]);
+        maxX = qMax(maxX, s[2 * i]);
+        minY = qMin(minY, s[2 * i + 1]);
+        maxY = qMax(maxY, s[2 * i + 1]);
+    }
+    return minX - crop.x < 0.1 && minY - crop.y < 0.1 && (maxX - minX) - crop.width < 0.1 &&
+           (maxY - minY) - crop.height < 0.1;
+}
+
+void ListPath(void* user, const float* segments, int count, int rectangle, const float strokeRgb[3])
+{
+    auto* listing = static_cast<PathListing*>(user);
+    if (rectangle && count == 4 && TracesCropBox(segments, count, listing->crop))
+        return;
+    // Points to millimetres with 25.4 in single precision, as the die-line readers expect.
+    const double mm = double(25.4f) / 72.0;
+    const double top = listing->crop.y + listing->crop.height;
+    PdfPage::ColouredPath path;
+    path.colour = RgbColour(strokeRgb);
+    path.lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const float* p = segments + size_t(i) * 4;
+        path.lines.append(QLineF((p[0] - listing->crop.x) * mm, (top - p[1]) * mm, (p[2] - listing->crop.x) * mm,
+                                 (top - p[3]) * mm));
+    }
+    listing->paths.append(path);
+}
+
+} // namespace
+
+QVector<PdfPage::SpotColour> PdfPage::GetSpotColours() const
+{
+    PdfEngine& e = m_document->Engine();
+    SpotListing listing;
+    PdfWalkSink sink;
+    sink.user = &listing;
+    sink.colorant = ListSpot;
+    fz_try(e.ctx)
+    {
+        WalkPdfContent(e.ctx, e.doc, LibraryPage(m_page), nullptr, sink);
+    }
+    fz_catch(e.ctx)
+    {
+        ThrowPdfError(e.ctx, PdfText("Unable to read the spot colours of the PDF page"));
+    }
+    return listing.spots;
+}
+
+namespace {
+
+int IsRemovedSpot(void* user, const char* name)
+{
+    return static_cast<const QSet<QString>*>(user)->contains(QString::fromUtf8(name)) ? 1 : 0;
+}
+
+} // namespace
+
+void PdfPage::RemoveSpotColours(const QSet<QString>& colorants)
+{
+    PdfEngine& e = m_document->Engine();
+    PdfWalkSink sink;
+    sink.user = const_cast<QSet<QString>*>(&colorants);
+    sink.removed = IsRemovedSpot;
+    fz_try(e.ctx)
+    {
+        RewritePdfContent(e.ctx, e.doc, LibraryPage(m_page), sink);
+    }
+    fz_catch(e.ctx)
+    {
+        ThrowPdfError(e.ctx, PdfText("Unable to remove spot colours from the PDF page"));
+    }
+}
+
+QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPage>& page, const QVector<int>& layerIndices)
+{
+    if (!page)
+        return {};
+    PdfEngine& e = page->m_document->Engine();
+    PathListing listing;
+    listing.crop = page->GetBox(CropBox);
+    PdfWalkSink sink;
+    sink.user = &listing;
+    sink.path = ListPath;
+
+    // The chosen layers on, all others off, for this walk only.
+    std::vector<int> saved;
+    std::vector<int> chosen;
+    const char* usage = nullptr;
+    int groups = 0;
+    fz_try(e.ctx)
+    {
+        groups = pdf_count_layers(e.ctx, e.doc);
+    }
+    fz_catch(e.ctx)
+    {
+        ThrowPdfError(e.ctx, PdfText("Unable to read the layers of the PDF document"));
+    }
+    if (!layerIndices.isEmpty() && groups > 0) {
+        usage = "View";
+        for (int index : layerIndices) {
+            const int group = PdfLayerGroup(e, index);
+            if (group >= 0)
+                chosen.push_back(group);
+        }
+        saved.resize(size_t(groups));
+    }
+    int* states = saved.data();
+    const int* on = chosen.data();
+    const int onCount = int(chosen.size());
+    fz_try(e.ctx)
+    {
+        if (usage) {
+            for (int i = 0; i < groups; ++i) {
+                states[i] = pdf_layer_is_enabled(e.ctx, e.doc, i);
+                pdf_enable_layer(e.ctx, e.doc, i, 0);
+            }
+            for (int i = 0; i < onCount; ++i)
+                pdf_enable_layer(e.ctx, e.doc, on[i], 1);
+        }
+        WalkPdfContent(e.ctx, e.doc, LibraryPage(page->m_page), usage, sink);
+    }
+    fz_always(e.ctx)
+    {
+        if (usage) {
+            for (int i = 0; i < groups; ++i)
+                pdf_enable_layer(e.ctx, e.doc, i, states[i]);
+        }
+    }
+    fz_catch(e.ctx)
+    {
+        ThrowPdfError(e.ctx, PdfText("Unable to read the paths of the PDF page"));
+    }
+    return listing.paths;
+}
+
+} // namespace ka

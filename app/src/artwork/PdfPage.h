@@ -1,0 +1,116 @@
+#pragma once
+
+#include "artwork/RasterBuffer.h"
+
+#include <QColor>
+#include <QLineF>
+#include <QRectF>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+class QImage;
+
+namespace ka {
+
+class PdfDocument;
+
+/// \brief One page of an open ka::PdfDocument, held through a QSharedPointer; it keeps its
+/// document open. Geometry is in PDF points of the page's user space (origin lower left, y up).
+///
+/// The three renderers set the page's crop box to the area they are given (an empty area stands
+/// for the whole crop box) and leave it set, so later box queries report the last rendered area.
+/// Every failure throws ka::PdfException.
+class PdfPage
+{
+public:
+    /// A rectangle of the page: first corner (x, y), width and height, in points.
+    struct Box
+    {
+        double x = 0;
+        double y = 0;
+        double width = 0;
+        double height = 0;
+
+        bool IsEmpty() const { return !(width > 0) || !(height > 0); }
+        /// The common part of both boxes; a box of zero size when they do not meet, also for
+        /// the reversed box that `GetContentBounds` gives for a page without content.
+        Box Intersected(const Box& other) const;
+        QRectF ToRect() const { return QRectF(x, y, width, height); }
+    };
+
+    /// A spot ink of the page with the colour of its first use.
+    struct SpotColour
+    {
+        QString name;
+        QColor colour;
+    };
+
+    /// One path of the page as straight segments in millimetres, x from the crop box's left
+    /// edge to the right, y from its top edge down; colour is the stroke colour.
+    struct ColouredPath
+    {
+        QColor colour;
+        QVector<QLineF> lines;
+    };
+
+    /// Page boxes in the order callers pass them to `GetBox`.
+    enum BoxType { MediaBox = 0, CropBox = 1, BleedBox = 2, TrimBox = 3, ArtBox = 4 };
+
+    /// Page numbers count from 1; null for a null document or a number outside 1..page count.
+    static QSharedPointer<PdfPage> Get(const QSharedPointer<PdfDocument>& doc, int pageNumber);
+
+    ~PdfPage();
+    PdfPage(const PdfPage&) = delete;
+    PdfPage& operator=(const PdfPage&) = delete;
+
+    Box GetMediaBox() const;
+    /// A box of `BoxType`; a missing crop box is the media box, a missing bleed, trim or art box
+    /// the crop box.
+    Box GetBox(int boxType) const;
+    /// Bounds of what the page's content draws, forms and inline images included; for a page
+    /// that draws nothing (x, y) = (100000, 100000) with width and height -200000.
+    Box GetContentBounds() const;
+
+    /// Colour raster of the area (x, y, width, height) at dpi: 4 bytes per pixel in the order
+    /// blue, green, red, alpha (QImage::Format_ARGB32 in memory), not premultiplied; where
+    /// nothing is drawn the pixels are (255, 255, 255, 0). transparentWhereNoInk makes every
+    /// pixel that puts no ink on paper transparent, white fills included.
+    RasterBuffer Rasterise(const QRectF& area, bool overprint, bool mirror, bool transparentWhereNoInk, int dpi);
+    /// The same pixels into a new Format_ARGB32 image for the screen; here y names the upper
+    /// edge of the area, which spans y - height to y.
+    void RenderToImage(const QRectF& area, int dpi, QImage& out, bool overprint, bool mirror);
+    /// Mask of one ink (a spot colour, or Cyan, Magenta, Yellow, Black): 2 bytes per pixel,
+    /// both the ink's coverage (0 none to 255 full); (0, 255) everywhere when the page does not
+    /// use the ink.
+    RasterBuffer RenderSeparation(const QString& colorant, const QRectF& area, bool overprint, bool mirror, int dpi);
+
+    /// The spot inks (Separation colour spaces) that paths, text, images and shadings use, forms
+    /// and hidden layers included, in order of first use.
+    QVector<SpotColour> GetSpotColours() const;
+
+    /// Takes the named spot inks out of the page for good (in the open document): a fill or
+    /// stroke in such an ink paints no ink where it knocks out and nothing where it overprints;
+    /// images and shadings in such an ink, or drawn while the fill space is one, disappear. The
+    /// page always gets new content, also for an empty set.
+    void RemoveSpotColours(const QSet<QString>& colorants);
+
+    /// The page's paths in content order, curves as 31 segments each, forms in place with their
+    /// matrix; a rectangle operator that traces the crop box (the page frame) is left out.
+    /// layerIndices (positions of ka::PdfDocument::GetLayers) picks the layers whose paths count;
+    /// empty: every path. The document's layer states are the same afterwards.
+    static QVector<ColouredPath> ExtractPaths(const QSharedPointer<PdfPage>& page, const QVector<int>& layerIndices);
+
+    struct Render;
+
+private:
+    PdfPage(const QSharedPointer<PdfDocument>& doc, void* page);
+
+    Render Prepare(const QRectF& area, int dpi, bool areaTopEdge);
+
+    QSharedPointer<PdfDocument> m_document;
+    void* m_page = nullptr; // the library's page
+};
+
+} // namespace ka

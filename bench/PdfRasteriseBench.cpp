@@ -1,0 +1,122 @@
+// Label artwork rasterising: an A4 page (CMYK background, 2000 RGB and CMYK curves, a spot ink
+// area, text and a 1024 x 1024 RGB image) at 300 dpi, the colour raster alone and with the
+// no-ink pass, beside `mutool draw -r 300` of the same page (a whole process writing an
+// uncompressed PAM to /dev/null). The page is written by this program, so the run needs no files.
+
+#include "artwork/PdfDocument.h"
+#include "artwork/PdfPage.h"
+#include "artwork/PdfTestWriter.h" // tests/artwork
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+QTemporaryDir& BenchFolder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString LabelPath()
+{
+    return BenchFolder().filePath(QStringLiteral("label.pdf"));
+}
+
+QByteArray LabelPage()
+{
+    ka::testing::PdfTestWriter writer;
+    QByteArray pixels(1024 * 1024 * 3, '\0');
+    for (int y = 0; y < 1024; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            char* p = pixels.data() + (y * 1024 + x) * 3;
+            p[0] = char(x / 4);
+            p[1] = char(y / 4);
+            p[2] = char((x ^ y) & 255);
+        }
+    }
+    const int image = writer.AddStream("/Type /XObject /Subtype /Image /Width 1024 /Height 1024 "
+                                       "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                                       pixels);
+    const int font = writer.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    QByteArray content = "0.05 0.1 0.3 0 k 0 0 595 842 re f\n";
+    content += "q 300 0 0 300 250 450 cm /Im Do Q\n";
+    for (int i = 0; i < 2000; ++i) {
+        const double a = i * 0.37;
+        const double x = 297 + 250 * std::cos(a) * (i % 7) / 7.0;
+        const double y = 421 + 380 * std::sin(a * 1.3) * (i % 5) / 5.0;
+        content += (i % 2 ? QByteArray::number((i % 10) / 10.0) + " 0.3 0.6 rg " : "0.1 0.7 0.2 0.1 k ");
+        content += QByteArray::number(x) + " " + QByteArray::number(y) + " m " + QByteArray::number(x + 20) + " " +
+                   QByteArray::number(y + 30) + " " + QByteArray::number(x + 40) + " " + QByteArray::number(y - 10) +
+                   " " + QByteArray::number(x + 15) + " " + QByteArray::number(y - 25) + " c f\n";
+    }
+    content += "/Gold cs 0.8 scn 40 40 515 80 re f\n";
+    content += "BT /F1 14 Tf 0 0 0 rg 50 780 Td";
+    for (int line = 0; line < 30; ++line)
+        content += " (Ingredients: water, sugar, citric acid, natural flavouring, line " + QByteArray::number(line) +
+                   ") Tj 0 -18 Td";
+    content += " ET\n";
+    ka::testing::PdfTestPage page;
+    page.mediaBox = "[0 0 595 842]";
+    page.content = content;
+    page.resources = "<< /XObject << /Im " + QByteArray::number(image) + " 0 R >> /Font << /F1 " +
+                     QByteArray::number(font) +
+                     " 0 R >> /ColorSpace << /Gold [/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                     "/C0 [0 0 0 0] /C1 [0 0.2 0.8 0.1] /N 1 >>] >> >>";
+    return ka::testing::PdfWithPages(writer, {page});
+}
+
+void BM_Rasterise(benchmark::State& state)
+{
+    const bool noInk = state.range(0) != 0;
+    state.SetLabel(noInk ? "A4, 300 dpi, with the no-ink pass" : "A4, 300 dpi, colour only");
+    const auto doc = ka::PdfDocument::Open(LabelPath());
+    const auto page = ka::PdfPage::Get(doc, 1);
+    for (auto _ : state) {
+        const ka::RasterBuffer raster = page->Rasterise(QRectF(), false, false, noInk, 300);
+        benchmark::DoNotOptimize(raster.ConstData());
+        state.counters["pixels"] = double(raster.Width()) * raster.Height();
+    }
+}
+
+void BM_MutoolDraw(benchmark::State& state)
+{
+    state.SetLabel("mutool draw -r 300, whole process");
+    const QByteArray command =
+        "mutool draw -q -r 300 -F pam -o /dev/null '" + QFile::encodeName(LabelPath()) + "' 1 2>/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.constData()) != 0) {
+            state.SkipWithError("mutool (Debian mupdf-tools) did not run");
+            return;
+        }
+    }
+}
+
+BENCHMARK(BM_Rasterise)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_MutoolDraw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void DiscardPdfBenchMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(DiscardPdfBenchMessages);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QFile file(LabelPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(LabelPage()) < 0)
+        return 1;
+    file.close();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

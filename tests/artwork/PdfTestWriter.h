@@ -1,0 +1,47 @@
+#pragma once
+
+// Small PDF files for the tests of the PDF layer, written by hand as PDF text with a correct
+// cross-reference table, so that every fixture passes `qpdf --check`.
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace ka::testing {
+
+class PdfTestWriter
+{
+public:
+    /// A new object number whose body is set later.
+    int Reserve();
+    /// A new object with body (a dictionary, array, ...); returns its number.
+    int Add(const QByteArray& body);
+    void Set(int number, const QByteArray& body);
+    /// A stream object: dictionary entries without the brackets, then the data.
+    int AddStream(const QByteArray& entries, const QByteArray& data);
+    /// The whole file with the catalog object root.
+    QByteArray Finish(int root) const;
+
+private:
+    QVector<QByteArray> m_bodies;
+};
+
+/// One page of a document in the making.
+struct PdfTestPage
+{
+    QByteArray content;
+    QByteArray resources = "<< >>";
+    QByteArray mediaBox = "[0 0 200 200]";
+    QByteArray extra; // more page dictionary entries, e.g. "/CropBox [...]"
+};
+
+/// A document of the pages; catalogExtra goes into the catalog (e.g. "/OCProperties << ... >>"),
+/// and objects the caller added beforehand to writer may be referenced from everything.
+QByteArray PdfWithPages(PdfTestWriter& writer, const QVector<PdfTestPage>& pages, const QByteArray& catalogExtra = {});
+QByteArray OnePagePdf(const QByteArray& content, const QByteArray& resources = "<< >>",
+                      const QByteArray& mediaBox = "[0 0 200 200]");
+
+/// Runs `qpdf --check` on the bytes; its output in output.
+bool QpdfAccepts(const QByteArray& pdf, QString* output = nullptr);
+
+} // namespace ka::testing
