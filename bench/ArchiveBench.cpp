@@ -2,15 +2,15 @@
 // texture coordinates and triangle indices of a finely tessellated surface), beside plain zlib
 // compress and uncompress of the very same payload bytes, all in one run.
 
-#include "formats/Compression.h"
 #include "model/DocumentReader.h"
 #include "model/DocumentWriter.h"
 #include "model/Serialise.h"
 #include "model/SingleObjectFile.h"
 
+#include "ZlibBaseline.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,8 +18,6 @@
 #include <QVector2D>
 #include <QVector3D>
 #include <QtEndian>
-
-#include <zlib.h>
 
 #include <cmath>
 
@@ -83,26 +81,19 @@ QString ArchivePath()
     return Folder().path() + QStringLiteral("/mesh.mdl");
 }
 
-// The uncompressed payload of the archive as written (the same bytes zlib gets below).
+// The uncompressed payload as saved (the same bytes zlib gets below).
 const QByteArray& Payload()
 {
     static QByteArray payload = [] {
         ka::SaveSingleObject(ArchivePath(), Mesh());
-        QFile f(ArchivePath());
-        f.open(QIODevice::ReadOnly);
-        f.seek(8); // magic and version
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        ka::UncompressDevice(&f, &out);
-        return out.data();
+        return ka::bench::ArchivePayload(ArchivePath());
     }();
     return payload;
 }
 
 void SetThroughput(benchmark::State& state)
 {
-    state.SetBytesProcessed(int64_t(state.iterations()) * Payload().size());
-    state.counters["payload_MB"] = double(Payload().size()) / 1e6;
+    ka::bench::SetPayloadThroughput(state, Payload());
 }
 
 void BM_ArchiveWrite(benchmark::State& state)
@@ -131,31 +122,12 @@ void BM_ArchiveRead(benchmark::State& state)
 
 void BM_ZlibCompress(benchmark::State& state)
 {
-    const QByteArray& payload = Payload();
-    QByteArray out(int(compressBound(uLong(payload.size()))), '\0');
-    uLongf size = 0;
-    for (auto _ : state) {
-        size = uLongf(out.size());
-        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(payload.constData()),
-                  uLong(payload.size()), Z_DEFAULT_COMPRESSION);
-    }
-    state.counters["file_MB"] = double(size) / 1e6;
-    SetThroughput(state);
+    ka::bench::ZlibCompress(state, Payload());
 }
 
 void BM_ZlibUncompress(benchmark::State& state)
 {
-    const QByteArray& payload = Payload();
-    QByteArray packed(int(compressBound(uLong(payload.size()))), '\0');
-    uLongf packedSize = uLongf(packed.size());
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(payload.constData()),
-              uLong(payload.size()), Z_DEFAULT_COMPRESSION);
-    QByteArray out(payload.size(), '\0');
-    for (auto _ : state) {
-        uLongf size = uLongf(out.size());
-        uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.constData()), packedSize);
-    }
-    SetThroughput(state);
+    ka::bench::ZlibUncompress(state, Payload());
 }
 
 BENCHMARK(BM_ArchiveWrite)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);

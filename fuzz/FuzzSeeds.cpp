@@ -8,6 +8,7 @@
 #include "artwork/PdfTestWriter.h"    // tests/artwork: small PDF files written by hand
 #include "model/LabelTestModel.h"    // tests/model: labels stored as a model stores them
 
+#include "document/Document.h"
 #include "lighting/LightMapProject.h"
 #include "model/ByteBuffer.h"
 #include "model/DistortionGridRequest.h"
@@ -175,6 +176,17 @@ void ModelFileSeeds(const QString& scratch)
     ka::SaveModel(SeedPath("model_file", QStringLiteral("box.mdl")), model);
 }
 
+// Projects (behind a 0 byte) and STL files (behind a 1) for the document load.
+void DocumentSeeds(const QString& scratch)
+{
+    ka::Document document(false);
+    document.models.append(ka::Model(scratch + QStringLiteral("/box.obj"), false));
+    const QString project = scratch + QStringLiteral("/box.zun");
+    document.Save(project, true, 4);
+    WriteSeed("document_load", QStringLiteral("box.zun"), QByteArray(1, '\0') + ReadBytes(project));
+    WriteSeed("document_load", QStringLiteral("square.stl"), QByteArray(1, '\1') + kStl);
+}
+
 void LibraryFileSeeds()
 {
     ka::CameraPreset preset;
@@ -281,6 +293,7 @@ int main(int argc, char** argv)
         EnvironmentSeeds();
         ModelImportSeeds();
         ModelFileSeeds(scratch.path());
+        DocumentSeeds(scratch.path());
         LibraryFileSeeds();
         DieLineSeeds();
         ScriptSeeds(scratch.path());

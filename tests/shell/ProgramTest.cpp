@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -36,11 +39,20 @@ protected:
                            environment.value(QStringLiteral("LSAN_OPTIONS"))
                                + QStringLiteral(":suppressions=" ZUNO_TEST_SOURCE_DIR "/tests/shell/program_lsan.supp"));
         program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The program's output goes to a file, not to the test's own pipes: a program left running
+        // after a failed test must not keep the test runner waiting for the end of its output.
+        ASSERT_TRUE(outputFolder.isValid());
+        program.setStandardOutputFile(outputFolder.filePath(QStringLiteral("output.txt")));
+        program.setStandardErrorFile(outputFolder.filePath(QStringLiteral("output.txt")), QIODevice::Append);
     }
 
     void TearDown() override
     {
+        if (HasFailure()) {
+            QFile output(outputFolder.filePath(QStringLiteral("output.txt")));
+            if (output.open(QIODevice::ReadOnly))
+                std::cerr << "program output:\n" << output.readAll().toStdString() << std::endl;
+        }
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished(5000);
@@ -80,6 +92,7 @@ protected:
 
     QString MainWindowTitle() const { return ka::Oem().String(ka::Oem::ApplicationName); }
 
+    QTemporaryDir outputFolder;
     QProcess program;
     QHash<QString, QString> extraEnvironment;
     QSet<QString> titlesSeen;
@@ -108,7 +121,7 @@ TEST_F(ProgramTest, StartsToTheMainWindowAndQuitsCleanly)
     Start();
     const QString title = MainWindowTitle();
     ASSERT_FALSE(title.isEmpty());
-    const XTopWindow main = WaitForWindow([&title](const XTopWindow& w) { return w.title.startsWith(title); });
+    const XTopWindow main = WaitForWindow([&title](const XTopWindow& w) { return !w.splash && w.title.startsWith(title); });
     ASSERT_NE(main.id, 0u) << "no main window; titles seen: "
                            << qPrintable(QStringList(titlesSeen.values()).join(QLatin1String(", ")));
     EXPECT_FALSE(titlesSeen.contains(QStringLiteral("Machine Incompatible")));
@@ -116,32 +129,33 @@ TEST_F(ProgramTest, StartsToTheMainWindowAndQuitsCleanly)
     EXPECT_GT(main.geometry.height(), 100);
 
     // Closed as a user would, once start-up is over: the splash has gone and the main window is the
-    // program's only window.
+    // program's only window. The window is looked up again before every close, since the toolkit may
+    // replace a top-level's native window while it sets up the view; without a window manager a close
+    // sent during that can be lost, and a user would simply click again.
     QElapsedTimer clock;
     clock.start();
-    bool alone = false;
-    QStringList others;
-    while (!alone && clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
-        alone = true;
-        others.clear();
+    QStringList lastSeen;
+    int closesSent = 0;
+    while (clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
+        QVector<XTopWindow> shown;
+        lastSeen.clear();
         for (const XTopWindow& window : ka::testing::XTopWindows())
-            if (window.viewable && window.pid == program.processId() && window.id != main.id) {
-                alone = false;
-                others << QStringLiteral("\"%1\" %2x%3").arg(window.title).arg(window.geometry.width())
-                                                        .arg(window.geometry.height());
+            if (window.viewable && window.pid == program.processId()) {
+                shown.append(window);
+                lastSeen << QStringLiteral("\"%1\" %2x%3%4").arg(window.title).arg(window.geometry.width())
+                                .arg(window.geometry.height()).arg(window.splash ? " (splash)" : "");
             }
-        if (!alone)
+        if (shown.size() == 1 && !shown.front().splash && shown.front().title.startsWith(title)) {
+            ka::testing::XCloseWindow(shown.front().id);
+            ++closesSent;
+            program.waitForFinished(3000);
+        } else {
             program.waitForFinished(100);
+        }
     }
-    ASSERT_TRUE(alone) << "other windows stay: " << qPrintable(others.join(QLatin1String(", ")));
-    // Without a window manager a close sent while the program is still busy finishing its start-up can
-    // be dropped by the toolkit; a user would click again, so the close is repeated a few times.
-    bool finished = false;
-    for (int attempt = 0; attempt < 10 && !finished; ++attempt) {
-        ka::testing::XCloseWindow(main.id);
-        finished = program.waitForFinished(attempt < 9 ? 3000 : 30000);
-    }
-    ASSERT_TRUE(finished) << "still running after its main window was closed";
+    ASSERT_EQ(program.state(), QProcess::NotRunning)
+        << "still running after " << closesSent << " closes of its main window; windows shown: "
+        << qPrintable(lastSeen.join(QLatin1String(", ")));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }

@@ -51,6 +51,29 @@ qint64 XWindowPid(Display* display, Window window)
     return pid;
 }
 
+// Whether the window says it is a splash screen (_NET_WM_WINDOW_TYPE), as Qt marks QSplashScreen.
+bool XWindowIsSplash(Display* display, Window window)
+{
+    const Atom windowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom splash = XInternAtom(display, "_NET_WM_WINDOW_TYPE_SPLASH", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool isSplash = false;
+    if (XGetWindowProperty(display, window, windowType, 0, 16, False, XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data) {
+        if (format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                isSplash = isSplash || atoms[i] == splash;
+        }
+        XFree(data);
+    }
+    return isSplash;
+}
+
 } // namespace
 
 QVector<XTopWindow> XTopWindows()
@@ -73,6 +96,7 @@ QVector<XTopWindow> XTopWindows()
             window.geometry = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
             window.viewable = attributes.map_state == IsViewable;
             window.pid = XWindowPid(display, children[i]);
+            window.splash = XWindowIsSplash(display, children[i]);
             windows.append(window);
         }
         if (children)

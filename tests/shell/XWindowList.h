@@ -16,6 +16,8 @@ struct XTopWindow
     bool viewable = false;
     /// The process that owns the window (_NET_WM_PID), 0 when it does not say.
     qint64 pid = 0;
+    /// Marked as a splash screen: it carries the program's name as its title too.
+    bool splash = false;
 };
 
 /// The children of the root window of DISPLAY (the top-level windows when no window manager

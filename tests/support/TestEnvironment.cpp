@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QProcess>
@@ -29,6 +31,21 @@ QString MakeTempFolder(const QString& hint)
     QDir(path).removeRecursively();
     QDir().mkpath(path);
     return path;
+}
+
+void KeepArtifact(const QString& path)
+{
+    const QString folder = qEnvironmentVariable("ZUNO_TEST_ARTIFACTS");
+    if (folder.isEmpty())
+        return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = test ? QStringLiteral("%1.%2-").arg(QString::fromUtf8(test->test_suite_name()),
+                                                             QString::fromUtf8(test->name()))
+                              : QString();
+    QDir().mkpath(folder);
+    const QString target = folder + QLatin1Char('/') + name + QFileInfo(path).fileName();
+    QFile::remove(target);
+    QFile::copy(path, target);
 }
 
 QString SourceDir()

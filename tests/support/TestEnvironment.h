@@ -18,6 +18,11 @@ QString SourceDir();
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr,
                int timeoutMs = 60000);
 
+/// When ZUNO_TEST_ARTIFACTS names a folder, copies a file the program wrote in the running test
+/// there as "<suite>.<test>-<file name>", for outside tools to look at; otherwise does nothing.
+/// For files the program wrote, not for hand-made or damaged ones.
+void KeepArtifact(const QString& path);
+
 /// Runs the fixture script (a path in the source tree) with Debian's python3 as
 /// `python3 script <folder>` into a new temporary folder of this test process (named after hint),
 /// so tests never write into the build folder and processes never share a file. Returns the

@@ -19,6 +19,65 @@ namespace ka {
 
 namespace {
 
+// Fold records are followed by index everywhere a carton folds, draws or exports, so a file may
+// not point them outside the lists they name.
+void CheckFoldIndexRange(const QVector<int>& indexes, int low, int end, const char* what)
+{
+    for (int index : indexes) {
+        if (index < low || index >= end)
+            throw archive::CorruptData(archive::Tr("a carton fold record names %1 %2, but there are %3")
+                                           .arg(QString::fromLatin1(what), QString::number(index),
+                                                QString::number(end)));
+    }
+}
+
+void CheckFoldDataReferences(const PhysicalFoldData& data, int vertexCount, int meshCount)
+{
+    // Vertex indexes count in the flat carton mesh; files without one index nothing we hold.
+    const auto vertices = [vertexCount](const QVector<int>& indexes) {
+        if (vertexCount > 0)
+            CheckFoldIndexRange(indexes, 0, vertexCount, "vertex");
+    };
+    for (const PFoldData& fold : data.folds) {
+        vertices(fold.foldIndexes);
+        vertices(fold.rotationIndexes);
+    }
+    for (const PFaceData& face : data.faces) {
+        vertices(face.faceIndexes);
+        for (const QVector<int>& list : face.faceFoldIndexes)
+            vertices(list);
+        for (const QVector<int>& list : face.baseFaceFoldIndexes)
+            vertices(list);
+        for (const QVector<int>& chain : face.edgeVertIndexes)
+            vertices(chain);
+        CheckFoldIndexRange(face.connectedFolds, 0, data.folds.size(), "fold");
+        CheckFoldIndexRange({face.frontMeshIndex, face.backMeshIndex, face.sideMeshIndex}, -1, meshCount, "mesh");
+        const quint32 localCount = quint32(face.faceIndexes.size());
+        for (quint32 local : face.triIndices) {
+            if (localCount > 0 && local >= localCount)
+                throw archive::CorruptData(archive::Tr("a carton face record names face vertex %1, but there are %2")
+                                               .arg(QString::number(local), QString::number(localCount)));
+        }
+    }
+    for (const PBridgeData& bridge : data.bridges) {
+        vertices(bridge.edgeIndexes0);
+        vertices(bridge.edgeIndexes1);
+        CheckFoldIndexRange({bridge.faceIndex0, bridge.faceIndex1}, -1, data.faces.size(), "face");
+    }
+}
+
+/// Files of earlier releases keep positions of the builder's own fold list in a tree fold's
+/// children; those beyond the stored list name no fold and go.
+void DropDanglingFoldChildren(PhysicalFoldData& data)
+{
+    const int count = data.folds.size();
+    for (PFoldData& fold : data.folds) {
+        fold.children.erase(std::remove_if(fold.children.begin(), fold.children.end(),
+                                           [count](int c) { return c < 0 || c >= count; }),
+                            fold.children.end());
+    }
+}
+
 // After a label at position erased left the list: nodes that named it lose their base artwork,
 // nodes that named a later one follow it down.
 void ShiftBaseArtworkAfterErase(QVector<Node>& nodes, int erased)
@@ -146,6 +205,7 @@ void Model::Read(DocumentReader& reader)
     reader.ReadValue(QStringLiteral("hasInteriorMesh"), hasInteriorMesh);
     reader.ReadValue(QStringLiteral("interiorMeshOffset"), interiorMeshOffset);
     reader.ReadValue(QStringLiteral("interiorMeshIndex"), interiorMeshIndex);
+    DropDanglingFoldChildren(physicalFoldData);
     CheckReadReferences();
 
     // Curved cartons of older releases carry no physics data.
@@ -225,6 +285,7 @@ void Model::Read(DocumentReader& reader)
 
 void Model::CheckReadReferences() const
 {
+    CheckFoldDataReferences(physicalFoldData, physicsCartonMesh.vertices.size(), meshes.size());
     Node::CheckReferences(nodes, meshes.size());
     if (rootNode < -1 || rootNode >= nodes.size())
         throw archive::CorruptData(archive::Tr("the root node is %1, but the model holds %2 nodes")

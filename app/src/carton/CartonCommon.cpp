@@ -1,0 +1,305 @@
+#include "carton/CartonCommon.h"
+
+#include "carton/CartonException.h"
+#include "geometry/AABoundingBox.h"
+#include "model/Model.h"
+#include "model/OutlineHelpers.h"
+#include "model/Plane.h"
+
+#include <QCoreApplication>
+#include <QLineF>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ka {
+
+namespace {
+
+constexpr quint32 kNoDielineID = 0xFFFFFFFFu;
+/// A fold of exactly this many points is a curved fold: never tested for straightness.
+constexpr int kCurvedFoldPointCount = 12;
+constexpr float kFoldStraightTolerance = 0.3f;
+
+QString CartonCheckTr(const char* text)
+{
+    return QCoreApplication::translate("ka::Carton", text);
+}
+
+/// Whether the list names the identifier; the all-bits identifier names nothing.
+bool ListNamesDielineID(const QVector<int>& ids, quint32 id)
+{
+    return id != kNoDielineID && ids.contains(int(id));
+}
+
+void AddEdgesToBox(const QVector<DielineEdge>& edges, AABoundingBox& box)
+{
+    for (const DielineEdge& edge : edges)
+        box.AddPoints(edge.points, 0, edge.points.size());
+}
+
+QRectF DielineBoxRect(const AABoundingBox& box)
+{
+    if (!box.valid)
+        return QRectF(0, 0, 0, 0);
+    return QRectF(box.minima.x(), box.minima.y(), box.maxima.x() - box.minima.x(), box.maxima.y() - box.minima.y());
+}
+
+[[noreturn]] void ThrowDuplicateFace(const DielineFaceList& faces, quint32 faceID)
+{
+    KA_THROW_CARTON(CartonCheckTr("Duplicate face ID %1").arg(faceID), CartonException::DuplicateFace,
+                    QVector<int>{int(faceID)}, QVector<int>{}, HighlightRect(faces, int(faceID), -1));
+}
+
+/// The errors of a bad fold name the face and the edge and show the whole face.
+[[noreturn]] void ThrowBadFold(const DielineFaceList& faces, const char* text, quint32 faceID, quint32 edgeID)
+{
+    KA_THROW_CARTON(CartonCheckTr(text).arg(faceID).arg(edgeID), CartonException::BadFold,
+                    QVector<int>{int(faceID)}, QVector<int>{int(edgeID)}, HighlightRect(faces, int(faceID), -1));
+}
+
+/// A fold of more than two points must be straight, and then keeps only its ends; a curved fold
+/// keeps all its points.
+void ShortenStraightFold(const DielineFaceList& faces, quint32 faceID, DielineEdge& edge)
+{
+    const int count = edge.points.size();
+    if (count <= 2 || count == kCurvedFoldPointCount)
+        return;
+    if (!IsStraight(edge.points, kFoldStraightTolerance))
+        ThrowBadFold(faces, "Fold is not straight face ID %1, Edge ID %2", faceID, edge.edgeID);
+    edge.points = QVector<QVector2D>{edge.points.first(), edge.points.last()};
+}
+
+void ShortenStraightFolds(const DielineFaceList& faces, DielineFace& face)
+{
+    for (DielineEdge& edge : face.edges) {
+        if (edge.type == DielineEdge::Fold)
+            ShortenStraightFold(faces, face.faceID, edge);
+    }
+}
+
+/// The first of equal inner-face identifiers stays.
+void RemoveDuplicateInnerFaces(QVector<DielineFace>& children)
+{
+    QSet<quint32> seen;
+    for (int i = 0; i < children.size();) {
+        const quint32 id = children.at(i).faceID;
+        if (seen.contains(id)) {
+            children.removeAt(i);
+        } else {
+            seen.insert(id);
+            ++i;
+        }
+    }
+}
+
+} // namespace
+
+void ClearCartonModel(Model& model)
+{
+    // QVector::clear keeps the capacity since Qt 5.7, so a rebuild does not reallocate.
+    model.nodes.clear();
+    model.meshes.clear();
+    model.rootNode = -1;
+}
+
+void ValidateDieline(DielineFaceList& faces)
+{
+    QSet<quint32> seen;
+    for (int f = 0; f < faces.size(); ++f) {
+        const quint32 faceID = faces.at(f).faceID;
+        if (seen.contains(faceID))
+            ThrowDuplicateFace(faces, faceID);
+        seen.insert(faceID);
+
+        for (int e = 0; e < faces.at(f).edges.size(); ++e) {
+            const DielineEdge& edge = faces.at(f).edges.at(e);
+            if (edge.type != DielineEdge::Fold)
+                continue;
+            QVector<int> carriers;
+            FacesWithEdge(faces, edge.edgeID, carriers);
+            if (carriers.size() < 2)
+                ThrowBadFold(faces, "Fold has only one adjacent face ID %1, Edge ID %2", faceID, edge.edgeID);
+            ShortenStraightFold(faces, faceID, faces[f].edges[e]);
+        }
+
+        if (!faces.at(f).children.isEmpty())
+            RemoveDuplicateInnerFaces(faces[f].children);
+    }
+}
+
+void PromoteFoldedInnerFaces(DielineFaceList& faces)
+{
+    const int topLevelCount = faces.size();
+    QSet<quint32> topLevelIDs;
+    for (int f = 0; f < topLevelCount; ++f)
+        topLevelIDs.insert(faces.at(f).faceID);
+
+    QSet<quint32> promoted;
+    for (int f = 0; f < topLevelCount; ++f) {
+        for (int c = 0; c < faces.at(f).children.size(); ++c) {
+            if (!HasFoldEdge(faces.at(f).children.at(c)))
+                continue;
+            // Tidied where it stands too, so the parent's hole and the lifted face keep one outline.
+            ShortenStraightFolds(faces, faces[f].children[c]);
+            const quint32 innerID = faces.at(f).children.at(c).faceID;
+            if (promoted.contains(innerID))
+                continue;
+            // A lifted face sharing a top-level identifier would make the builders lose one of the two.
+            if (topLevelIDs.contains(innerID))
+                ThrowDuplicateFace(faces, innerID);
+            promoted.insert(innerID);
+            const DielineFace lifted = faces.at(f).children.at(c);
+            faces.append(lifted);
+        }
+    }
+}
+
+int FindDielineFaceIndex(const DielineFaceList& faces, quint32 faceID)
+{
+    if (faceID == kNoDielineID)
+        return -1;
+    for (int f = 0; f < faces.size(); ++f) {
+        if (faces.at(f).faceID == faceID)
+            return f;
+    }
+    return -1;
+}
+
+bool HasFoldEdge(const DielineFace& face)
+{
+    return std::any_of(face.edges.cbegin(), face.edges.cend(),
+                       [](const DielineEdge& edge) { return edge.type == DielineEdge::Fold; });
+}
+
+void FacesWithEdge(const DielineFaceList& faces, quint32 edgeID, QVector<int>& faceIDs)
+{
+    for (const DielineFace& face : faces) {
+        const bool carries = std::any_of(face.edges.cbegin(), face.edges.cend(),
+                                         [edgeID](const DielineEdge& edge) { return edge.edgeID == edgeID; });
+        if (carries)
+            faceIDs.append(int(face.faceID));
+    }
+}
+
+bool IsStraight(const QVector<QVector2D>& polyline, float tolerance)
+{
+    if (polyline.size() <= 2)
+        return true;
+    const QVector2D first = polyline.first();
+    const QVector2D d = (polyline.last() - first).normalized();
+    const QVector2D n(d.y(), -d.x());
+    const Plane chord(QVector3D(n.x(), n.y(), 0.0f), QVector2D::dotProduct(n, first));
+    for (int i = 1; i < polyline.size() - 1; ++i) {
+        if (std::fabs(chord.Distance(QVector3D(polyline.at(i), 0.0f))) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+QRectF FaceRect(const DielineFace& face)
+{
+    AABoundingBox box;
+    AddEdgesToBox(face.edges, box);
+    return DielineBoxRect(box);
+}
+
+QRectF HighlightRect(const DielineFaceList& faces, const QVector<int>& faceIDs, const QVector<int>& edgeIDs)
+{
+    AABoundingBox box;
+    for (const DielineFace& face : faces) {
+        if (ListNamesDielineID(faceIDs, face.faceID)) {
+            AddEdgesToBox(face.edges, box);
+            continue;
+        }
+        for (const DielineFace& inner : face.children) {
+            if (ListNamesDielineID(faceIDs, inner.faceID))
+                AddEdgesToBox(inner.edges, box);
+        }
+        for (const DielineEdge& edge : face.edges) {
+            if (ListNamesDielineID(edgeIDs, edge.edgeID))
+                box.AddPoints(edge.points, 0, edge.points.size());
+        }
+    }
+    return DielineBoxRect(box);
+}
+
+QRectF HighlightRect(const DielineFaceList& faces, int faceID, int edgeID)
+{
+    return HighlightRect(faces, QVector<int>{faceID}, QVector<int>{edgeID});
+}
+
+void LinkedEdges(const LinkedFoldGroups& groups, int edgeID, QVector<int>& edges)
+{
+    edges = QVector<int>{edgeID};
+    for (const QSet<int>& group : groups) {
+        if (!group.contains(edgeID))
+            continue;
+        // Ascending, so the same die-line folds the same way in every run (set order follows the hash seed).
+        QVector<int> others;
+        for (int member : group) {
+            if (member != edgeID)
+                others.append(member);
+        }
+        std::sort(others.begin(), others.end());
+        edges += others;
+        return;
+    }
+}
+
+float ProfileBendAngle(float a)
+{
+    const float whole = std::floor(a);
+    const float fraction = a - whole;
+    if (fraction > 0.9f)
+        a = whole + 1.0f;
+    else if (fraction < 0.1f)
+        a = whole;
+    if (a > 359.9f || a < 0.1f)
+        return 0.0f;
+    return a > 180.0f ? a - 360.0f : a;
+}
+
+QVector<float> CurveProfileFoldAngles(const QVector<QPointF>& profile)
+{
+    constexpr int kBends = 10;
+    QVector<float> bends;
+    if (profile.size() < 2)
+        return QVector<float>(kBends, 0.0f);
+    QVector<QVector2D> points;
+    for (const QPointF& p : profile)
+        points.append(QVector2D(p));
+    points.prepend(-points.at(1));
+    const QVector<QVector2D> smooth = SmoothOpenOutline(points, 0.0f, 10.0f);
+    if (smooth.isEmpty())
+        return QVector<float>(kBends, 0.0f);
+    QPainterPath path(smooth.first().toPointF());
+    for (int i = 1; i < smooth.size(); ++i)
+        path.lineTo(smooth.at(i).toPointF());
+
+    // Ten samples at t = 0, 0.1, ... summed in single precision, and the end.
+    QVector<QPointF> samples;
+    float t = 0.0f;
+    for (int i = 0; i < kBends; ++i, t += 0.1f)
+        samples.append(path.pointAtPercent(qreal(t)));
+    samples.append(path.pointAtPercent(1.0));
+
+    const auto differ = [](qreal a, qreal b) { return std::fabs(a - b) * 1e12 > std::fmin(std::fabs(a), std::fabs(b)); };
+    QLineF reference(samples.first(), samples.first() - QPointF(0.0, 100.0));
+    for (int i = 1; i <= kBends; ++i) {
+        const QLineF segment(samples.at(i - 1), samples.at(i));
+        const qreal angle = reference.angleTo(segment);
+        const qreal length = segment.length();
+        if (differ(segment.p1().x(), segment.p2().x()) || differ(segment.p1().y(), segment.p2().y())) {
+            const QPointF unit = (segment.p2() - segment.p1()) / length;
+            reference = QLineF(segment.p2(), segment.p1() + (length + 100.0) * unit);
+        } else {
+            reference = QLineF(segment.p2(), segment.p2());
+        }
+        bends.append(ProfileBendAngle(float(360.0 - angle)));
+    }
+    return bends;
+}
+
+} // namespace ka

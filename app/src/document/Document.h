@@ -1,0 +1,438 @@
+#pragma once
+
+#include "document/DocumentMetaData.h"
+#include "model/Model.h"
+#include "model/Progress.h"
+#include "model/Serialise.h"
+#include "scene/AmbientOcclusion.h"
+#include "scene/Background.h"
+#include "scene/Environment.h"
+#include "scene/FloorReflections.h"
+#include "scene/ShadowMap.h"
+#include "scene/ShelfData.h"
+#include "scene/TimeLine.h"
+#include "scene/TimeLineElement.h"
+#include "scene/TimeLineFrame.h"
+#include "scene/TimeLineFrameSource.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <QVector3D>
+
+#include <atomic>
+
+namespace ka {
+
+/// Bits of the document's playback state, set by the animation dock and read by the views.
+enum AnimPlaybackFlag : int {
+    AnimPlay = 1,
+    AnimRewind = 2,
+    AnimFastForward = 4,
+    AnimLoop = 8,
+};
+/// A set of AnimPlaybackFlag bits.
+using AnimPlaybackFlags = int;
+
+/// \brief The one open project: the placed models, the environment map, the background, the shelf
+/// layouts, the camera, the animation time line, floor reflections, ambient occlusion, shadow
+/// lights and a few display switches.
+///
+/// Every dock, editor, template and undo command changes the scene through the document's
+/// operations, which change the records in place and tell the views and docks through the
+/// document's signals. The main window and the commands share it through a QSharedPointer;
+/// templates and previews build private ones. Objects are addressed by unique identifier: models
+/// count theirs apart from the one counter of nodes, meshes, labels and layers, so a model and a
+/// node may carry the same number, and the lookups say which wins.
+///
+/// Apart from the project load and save tasks, which fill or write it on a worker thread while the
+/// main thread waits, the document lives on the GUI thread and holds no locks.
+class Document : public QObject, public Serialise, public TimeLineFrameSource
+{
+    Q_OBJECT
+
+public:
+    /// Kinds reported by ObjectType and FindObject.
+    enum ObjectKind : int {
+        ModelObject = 0,
+        NodeObject = 1,
+        MeshObject = 2,
+        LabelObject = 4,
+        NoObject = 6,
+    };
+    /// Bits of the evaluated frame's dirty mask.
+    enum FrameDirty : int {
+        FrameDirtyAll = 1,
+        FrameDirtyCamera = 2,
+    };
+    /// Model flag bits that mark a shelf (set by the shelf code or made by the shelf template).
+    static constexpr qint32 kShelfFlags = 0x0A;
+
+    /// The camera as a project stored it, kept apart from the camera the user then moves.
+    struct LoadedCamera
+    {
+        float yaw = 0.0f;
+        float pitch = 0.0f;
+        QVector3D position;
+        QVector3D pivot;
+        float fov = 30.0f;
+    };
+
+    /// A new project takes the author, environment, ambient occlusion and display quality from
+    /// the user's settings; with applyDefaultBackground also the default background.
+    explicit Document(bool applyDefaultBackground);
+    ~Document() override;
+
+    /// The project record (keys "meta", "models", "environment", ...). Read brings older files up
+    /// to date and emits nothing.
+    void Read(DocumentReader& reader) override;
+    void Write(DocumentWriter& writer) const override;
+
+    // Project files and 3D files. Each runs on a worker thread while the main window waits, reports
+    // its texts to progress and throws ka::Exception with the user's message on failure.
+    /// Reads a project (or, with allowVariants, a template variant) into this document and emits
+    /// modified(false), or imports another 3D file as one new model and emits modified(true).
+    /// Returns messages for the user (none so far).
+    QStringList Load(const QString& path, bool allowVariants, Progress& progress = DefaultProgress());
+    /// Writes the project through a temporary file that replaces path; without artwork the labels
+    /// leave their artwork out. Emits modified(false) once written.
+    void Save(const QString& path, bool withArtwork, int version, Progress& progress = DefaultProgress());
+    void LoadProject(const QString& path, Progress& progress = DefaultProgress());
+    void Load3DFile(const QString& path, Progress& progress = DefaultProgress());
+    /// A load or save task is filling or writing the document; edits must wait.
+    bool IsBusy() const { return m_busy.load(); }
+    /// The suffix is the project extension (or "var" with allowVariants), in any case.
+    static bool IsProjectFile(const QString& path, bool allowVariants);
+    /// The open dialog's filters, projects first.
+    static QStringList ImportFilters();
+    static QStringList VariantFilters();
+
+    // Identifier lookups. Each walks the models in order and, inside a model, its nodes, meshes
+    // and labels in order; the first match wins. Null when nothing matches.
+    Model* ModelById(uint id);
+    const Model* ModelById(uint id) const;
+    Node* NodeById(uint id);
+    const Node* NodeById(uint id) const;
+    Mesh* MeshById(uint id);
+    const Mesh* MeshById(uint id) const;
+    Label* LabelById(uint id);
+    const Label* LabelById(uint id) const;
+    Layer* LayerById(uint id);
+    const Layer* LayerById(uint id) const;
+
+    // Positions; each output is -1 unless something matches.
+    void ModelIndexById(uint id, int* modelIndex) const;
+    /// A model's own identifier gives the model and its root node.
+    void NodeIndexById(uint id, int* nodeIndex, int* modelIndex) const override;
+    void MeshIndexById(uint id, int* meshIndex, int* modelIndex) const;
+    void LabelIndexById(uint id, int* labelIndex, int* modelIndex) const;
+
+    /// The kind of the first model's object with that identifier (model before node before mesh
+    /// before label); NoObject when none.
+    int ObjectType(uint id) const;
+    /// As ObjectType but a model's own identifier wins at once and otherwise the last model with
+    /// a match decides. Writes nothing when nothing matches: callers preset NoObject and -1.
+    void FindObject(uint id, int* kind, int* modelIndex, int* subIndex) const;
+    /// The first model that is, or has a node or mesh with, that identifier; -1 and 0 when none.
+    void FindOwningModel(uint id, int* modelIndex, uint* modelId) const;
+
+    /// Appends, in pre-order, the node's identifier, its meshes' identifiers and the same for each
+    /// child.
+    void CollectNodeIds(int modelIndex, int nodeIndex, QVector<uint>& ids) const;
+    /// Everything below a model (its node tree, then its labels) or a node; a mesh, a label or a
+    /// model without nodes and labels gives only itself; an unknown identifier nothing.
+    QVector<uint> IdsBelow(uint id) const;
+
+    const QVector<uint>& Selection() const { return selection; }
+    const QVector<uint>& SelectionBelow() const { return selectionBelow; }
+    /// Stores both lists as given and emits selectionChanged, unless both equal what is stored.
+    void SetSelection(const QVector<uint>& first, const QVector<uint>& second);
+
+    // Operations by identifier. None throws; an identifier nothing has changes nothing.
+    /// Renames a model, or the first node and the first mesh with the identifier in each model
+    /// (a node with exactly one mesh hands its name on to that mesh); emits timeLineNameChanged.
+    void RenameObject(uint id, const QString& name);
+    QString ObjectName(uint id) const;
+    void NotifyModelChanged();
+
+    /// Erases the model, handing back a copy, its position and its key frames; the key frames of
+    /// modelId leave the time line even when no model has that identifier.
+    void TakeModel(uint modelId, Model& removed, int* index, QVector<TimeLineElement>* keyFrames);
+    /// Puts a taken model back at index (at the end when the list has become shorter) with its
+    /// key frames; emits only updateView.
+    void ReinsertModel(Model& model, int* index, const QVector<TimeLineElement>& keyFrames);
+    /// Unlinks every node with the identifier: a root leaves its model rootless, another node
+    /// leaves its parent's child list and is marked deleted. wasRoot tells the two apart, so a
+    /// node missing from its parent's list (childPosition -1) never comes back as a root.
+    void DetachNode(uint nodeId, int* childPosition, bool* wasRoot, QVector<TimeLineElement>* keyFrames);
+    void ReattachNode(uint nodeId, const int* childPosition, bool wasRoot, const QVector<TimeLineElement>& keyFrames);
+    /// Takes the mesh out of every node of its model that uses it, handing back each node and
+    /// the position the mesh had in its list, and marks it deleted; the mesh keeps its place in
+    /// the model's list. The nodes stay, and so do their key frames.
+    void TakeMesh(uint meshId, QVector<uint>* nodeIds, QVector<int>* positions);
+    void ReattachMesh(uint meshId, const QVector<uint>& nodeIds, const QVector<int>& positions);
+    /// Appends a copy with fresh identifiers of the model that has, or whose root node has, the
+    /// identifier, named with " - Copy" and moved by offset; shelf records come along.
+    void DuplicateModel(const QVector3D& offset, uint id, int* newIndex);
+
+    /// Hinge and fold key frames name the first node of the model they animate; older files named
+    /// the model or another of its nodes.
+    void UpgradeKeyFrameNodeIds();
+
+    /// The animation frame at the time line's current time, evaluated again first when a dirty
+    /// bit asks for it (bit 0 everything, bit 1 the camera only).
+    TimeLineFrame& CurrentFrame();
+
+    // Shelves: items are subtrees "Item<k>" below the shelf model's node "ShelfBaseZ14G".
+    /// Merges the centred source (wrapped in a new root, labels optionally turned into meshes) into
+    /// the model with targetId: under item itemIndex of a shelf, else under the target's root.
+    /// previousModel and previousShelves receive what the undo restores.
+    void InsertModelIntoModel(uint targetId, Model& source, Model& previousModel, QVector<ShelfData>& previousShelves,
+                              uint* itemNodeId, int itemIndex, bool convertLabels, bool placeOnShelf);
+    void RestoreModelAndShelfData(uint modelId, const Model& model, const QVector<ShelfData>& shelves);
+    /// Removes the item's subtree with its meshes and the labels on it, and renumbers later items.
+    void RemoveShelfItem(int nodeId, int modelIndex, int itemIndex, int itemCount);
+    /// The item node of that number below the model's shelf base, made when missing; -1 without a base.
+    static int ShelfItemNode(Model& model, int itemIndex);
+    /// Rebuilds the copies of an item (numAcross x numDeep x numHigh places, the original first)
+    /// below its "DupeNode"; emits updateView when copies were made.
+    void DuplicateNodeGrid(float altRowXOffset, float altRowZOffset, float interItemSpacingX,
+                           float interItemSpacingZ, uint id, int numAcross, int numDeep, int numHigh,
+                           int altRowRotation);
+    bool IsDuplicateNode(int modelIndex, int nodeIndex) const;
+    int ShelfBaseNodeIndex(int modelIndex) const;
+    void CollectIdsOutsideShelfBase(int modelIndex, int nodeIndex, QVector<int>& ids) const;
+    /// The shelf without the items standing on it.
+    AABoundingBox ShelfBounds(int modelIndex) const;
+    bool AnyModelHasFlags() const;
+    bool SelectShelfModel(uint id);
+    void SelectShelfModels();
+    void AnnounceFirstShelf();
+    void RequestAddModelToShelf(const QString& path);
+    /// The node's identifier and those of its ancestors up to the root.
+    QVector<uint> NodeAncestorIds(int modelIndex, int nodeIndex) const;
+    /// Brings shelves of the older layout (items below the root) to the current one.
+    void UpgradeLegacyShelves();
+    // Parts of the merge, on models outside the document.
+    static void BakeFlexibleInterpolation(Model& model);
+    static void SplitNodeMeshes(Model& model, int nodeIndex);
+    static int FindOrAddMaterial(Model& model, const Material& material);
+    static void AppendNodeTree(Model& target, const Model& source, int sourceNodeIndex, int parentNodeIndex,
+                               int labelOffset, QHash<int, int>& idMap);
+    static bool RemapLabelReferences(const QHash<int, int>& idMap, Label& label, const Model& model);
+
+    /// The frame dirty mask (FrameDirty bits).
+    int FrameDirtyBits() const { return m_frameDirty; }
+
+    // What the frame evaluation reads of the document.
+    const TimeLine& AnimationTimeLine() const override { return timeLine; }
+    TimeLineFrame::CameraDesc BaseCamera() const override;
+    const Model& ModelAt(int modelIndex) const override { return models[modelIndex]; }
+    QMatrix4x4 ComposeNodeTransform(int modelIndex, int nodeIndex, const QVector3D& translation,
+                                    const QVector3D& rotation, const QVector3D& scaling,
+                                    const QVector3D& rotationOffset) const override;
+    QMatrix4x4 HingeMatrix(int modelIndex, int nodeId, float angle) const override;
+
+    // Members, in the order of the project record. Views and docks read them directly; edits go
+    // through the operations, which notify.
+    DocumentMetaData metadata;
+    /// The placed models, in display order.
+    QVector<Model> models;
+    /// Every identifier below the selected objects, so views need not walk the trees.
+    QVector<uint> selectionBelow;
+    /// The selected objects as the user picked them.
+    QVector<uint> selection;
+    /// One layout record per shelf model.
+    QVector<ShelfData> shelfData;
+    Background background;
+    Environment environment;
+    /// The map file the environment came from.
+    QString environmentName;
+    bool useEnvironmentAsBackground = false;
+    FloorReflections floorReflections;
+    AmbientOcclusion ambientOcclusion;
+    bool shadowLightsActive = false;
+    ShadowMap shadowLights;
+    /// Degrees.
+    float cameraYaw = 0.0f;
+    float cameraPitch = 0.0f;
+    /// Its z is the viewing distance.
+    QVector3D cameraPosition;
+    QVector3D cameraPivot;
+    /// Vertical field of view, degrees.
+    float cameraFov = 30.0f;
+    TimeLine timeLine;
+    /// The animation dock's record switch; with it, transform and fold edits become key frames.
+    bool animationMode = false;
+    /// Together with animationMode, camera changes become key frames.
+    bool cameraAnimation = false;
+    AnimPlaybackFlags playbackFlags = 0;
+
+    /// Version of the connected artwork-editor plug-in; every label packet is built with it.
+    uint editorVersionMajor = 5;
+    uint editorVersionMinor = 0;
+    LoadedCamera loadedCamera;
+    /// Texture size in pixels of the display-quality choice.
+    int displayQuality = 1024;
+    /// Imported STL files get smoothed normals.
+    bool smoothStl = true;
+    bool handleCMYK0WhiteAsTransparent = false;
+    bool hideRearFacingRTElements = false;
+    /// Turning the camera turns the environment with it.
+    bool lockLightingToRotation = false;
+
+Q_SIGNALS:
+    // Project and models.
+    void modified(bool);
+    void modelAdd(int index);
+    void modelRemove(int index);
+    void modelChanged();
+    // Selection and views.
+    void selectionChanged(const QVector<uint>&, const QVector<uint>&);
+    void updateView();
+    void updateFitToScreen();
+    void externalSelectionUpdate();
+    // Labels.
+    void labelChanged(uint);
+    void labelAdded(uint);
+    void labelRemoved(uint);
+    void labelMoved(uint);
+    // Nodes and meshes.
+    void modifierChanged(uint, uint);
+    void nodeMatrixChanged(uint);
+    void meshChanged(uint);
+    // Environment and lighting.
+    void environmentChanged();
+    void lightingChanged();
+    void diffuseBrightnessChanged(float);
+    void brightnessChanged(float);
+    void contrastChanged(float);
+    void saturationChanged(float);
+    void hueChanged(float);
+    void environmentRotated();
+    void interactiveEnvironmentRotated();
+    void newEnvironmentAdded(const QString&, bool);
+    void interactiveEnvironmentChanged();
+    // Background.
+    void backgroundColourChanged();
+    void useEnvironmentChanged();
+    void backgroundImageChanged();
+    void backgroundImageAlignmentChanged();
+    // Scene effects.
+    void floorReflectionsChanged();
+    void ambientOcclusionChanged();
+    void shadowLightsChanged();
+    // Materials.
+    void baseMaterialChanged(int modelIndex, int materialIndex);
+    void labelMaterialChanged(uint labelID);
+    void allLabelMaterialsChanged();
+    // Label geometry and artwork.
+    void rebuildLabels();
+    void labelSizeChanged(uint, float, float);
+    void labelBendChanged(uint, float);
+    void labelRotationChanged(uint, float);
+    void doubleSidedChanged(uint);
+    void artworkChanged(uint, uint);
+    // Status texts, with a time-out in milliseconds.
+    void updateStatus(const QString&, int);
+    // Layers.
+    void layerAdded(uint, uint);
+    void layerRemoved(uint, uint);
+    void layerChanged(uint, uint);
+    void layerUpdate();
+    void aISaveDataUpdated();
+    // Shelves.
+    void shelfAdded(uint, uint);
+    void shelfRemoved();
+    // Cartons.
+    void cartonAdded(uint);
+    void cartonRemoved();
+    void cartonFoldAngleChanged(uint, uint, float);
+    // Shelf contents.
+    void addModelToShelf(const QString&);
+    void updateShelfData();
+    void updateShelfDuplication(uint);
+    void shelfModelDataChanged(uint);
+    // Drops and lists.
+    void materialDrop(const QVector<uint>&, const QVector<uint>&, const QString&);
+    void refreshMatList();
+    void modelDrop(const QString&);
+    // Key-frame requests.
+    void addTranslateKeyFrame(uint, float, float, float);
+    void addRotateKeyFrame(uint, float, float, float);
+    void updateControls(uint, float);
+    // Units and buffers.
+    void unitsUpdated();
+    void resetVBOs(const QVector<uint>&);
+    void resetIBOs(const QVector<uint>&);
+    void reselectTransform();
+    void bendChanged();
+    void modelVisibilityChanged();
+    // Time line.
+    void timeLineElementAdded();
+    void timeLineElementRemoved();
+    void timeLineElementTimeChanged(int, float);
+    void timeLineElementContentsChanged();
+    void timeLineTimeChanged(float);
+    void timeLineUpdate();
+    void playbackFlagsChanged(AnimPlaybackFlags);
+    void timeLineNameChanged();
+    void externalFoldAngleChanged();
+    void transformChanged();
+    // Duplication and libraries.
+    void duplicateModelsAndLabels(const QVector<uint>&);
+    void duplicateSaveFinished();
+    void updateModelLibrary();
+    void updateMaterialLibrary();
+    // Artwork editor link.
+    void aiConnectionStatus(int);
+    void artworkVisibilityChanged();
+    void artworkSaveFinished();
+    void artworkVisibilityFinished();
+    // Camera and cartons.
+    void cameraSettingsChanged();
+    void convertCartonToMesh(int);
+    void newDocumentCreated();
+    void flexibilityChanged();
+    void envRotationChanged();
+    // Label copy and paste.
+    void copyPasteLabel(uint);
+    void copyPasteLabelSaveFinished();
+    // Hand-offs to editors.
+    void editUVs(int, int, int, int);
+    void finishedEditingUVs();
+    void editPoints(const QVector<int>&, const QVector<int>&);
+    void finishedEditingPoints();
+    void setSelectedPointMesh(int modelIndex, int meshIndex);
+    void setSelectedPointIndexes(const QVector<int>& selectedIndexes, const QVector<int>& selectedTriIndexes);
+    void clearSelectedPoints();
+    void editTemplateFromData(int);
+    // Ray tracing.
+    void hideRearFacingRTElementsChanged(bool);
+
+private Q_SLOTS:
+    // Re-emit the time line's signals; each marks the whole frame for evaluation.
+    void TimeLineElementAdded();
+    void TimeLineElementRemoved();
+    void TimeLineElementTimeChanged(int index, float previousTime);
+    void TimeLineElementContentsChanged();
+    void TimeLineTimeChanged(float time);
+
+private:
+    Q_DISABLE_COPY(Document)
+
+    void ApplyDefaultBackground();
+    void TakeDefaultMapImages();
+    /// CollectNodeIds, leaving out the subtrees of nodes named skippedName (none when empty).
+    void AppendSubtreeIds(int modelIndex, int nodeIndex, const QString& skippedName, QVector<uint>& ids) const;
+    void RestoreKeyFrames(const QVector<TimeLineElement>& keyFrames);
+
+    /// The scene as the time line shows it at its current time; evaluated again when a dirty
+    /// bit asks for it.
+    TimeLineFrame m_frame;
+    int m_frameDirty = FrameDirtyAll | FrameDirtyCamera;
+    /// Set by Load and Save for their whole run (on the worker thread), read by the commands.
+    std::atomic<bool> m_busy{false};
+};
+
+} // namespace ka

@@ -1,0 +1,18 @@
+#include "document/DocumentMetaData.h"
+
+#include "model/DocumentReader.h"
+#include "model/DocumentWriter.h"
+
+namespace ka {
+
+void DocumentMetaData::Read(DocumentReader& reader)
+{
+    reader.ReadValue(QStringLiteral("author"), author);
+}
+
+void DocumentMetaData::Write(DocumentWriter& writer) const
+{
+    writer.WriteValue(QStringLiteral("author"), author);
+}
+
+} // namespace ka

@@ -1,0 +1,167 @@
+#pragma once
+
+// Helpers of the document tests: small models with a known tree, a recorder of the order in which
+// an object's signals arrive, and settings that start empty.
+
+#include "common/AppGlobals.h"
+#include "document/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QSharedPointer>
+#include <QSignalSpy>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace ka::testing {
+
+/// Every signal an object declares itself (not its bases'), in the order they arrive: names in
+/// names(), the arguments of each through spy(name).
+class SignalLog
+{
+public:
+    explicit SignalLog(const QObject* object)
+    {
+        const QMetaObject* meta = object->metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal)
+                m_spies.push_back(std::make_unique<Spy>(object, method, &m_names));
+        }
+    }
+
+    const QStringList& names() const { return m_names; }
+    /// The names without the time line's re-emitted signals.
+    QStringList namesWithoutTimeLine() const
+    {
+        QStringList names;
+        for (const QString& name : m_names) {
+            if (!name.startsWith(QLatin1String("timeLine")))
+                names.append(name);
+        }
+        return names;
+    }
+    void clear()
+    {
+        m_names.clear();
+        for (auto& spy : m_spies)
+            spy->clear();
+    }
+    /// The spy of the first signal of that name; fails the test when there is none.
+    const QSignalSpy& spy(const QString& name) const
+    {
+        for (const auto& spy : m_spies) {
+            if (spy->name == name)
+                return *spy;
+        }
+        ADD_FAILURE() << "no signal " << name.toStdString();
+        return *m_spies.front();
+    }
+
+private:
+    // A spy that also writes its signal's name into the shared log as the call arrives.
+    class Spy : public QSignalSpy
+    {
+    public:
+        Spy(const QObject* object, const QMetaMethod& method, QStringList* log)
+            : QSignalSpy(object, method), name(QString::fromLatin1(method.name())), m_log(log)
+        {
+        }
+        int qt_metacall(QMetaObject::Call call, int id, void** arguments) override
+        {
+            const int before = count();
+            const int result = QSignalSpy::qt_metacall(call, id, arguments);
+            if (count() > before)
+                m_log->append(name);
+            return result;
+        }
+        const QString name;
+
+    private:
+        QStringList* m_log;
+    };
+
+    QStringList m_names;
+    std::vector<std::unique_ptr<Spy>> m_spies;
+};
+
+/// name, count times: the log of a signal emitted that often.
+inline QStringList Repeated(const QString& name, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(name);
+    return names;
+}
+
+/// Empties the settings store before and after each test, so no case sees another's values.
+class EmptySettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ka::AppGlobals::Settings()->clear(); }
+    void TearDown() override { ka::AppGlobals::Settings()->clear(); }
+    static void Set(const QString& key, const QVariant& value) { ka::AppGlobals::Settings()->setValue(key, value); }
+};
+
+/// A model named name: a root node with two meshes and one child node with one mesh, and one
+/// label. Node positions 0 (root) and 1 (child), mesh positions 0, 1 (root) and 2 (child).
+inline ka::Model TreeModel(const QString& name)
+{
+    ka::Model model;
+    model.metadata.name = name;
+    for (int i = 0; i < 3; ++i) {
+        model.meshes.append(ka::Mesh());
+        model.meshes.last().name = name + QStringLiteral(" mesh %1").arg(i);
+    }
+    ka::Node root;
+    root.name = name + QStringLiteral(" root");
+    root.meshes = {0, 1};
+    root.children = {1};
+    ka::Node child;
+    child.name = name + QStringLiteral(" child");
+    child.parent = 0;
+    child.meshes = {2};
+    model.nodes = {root, child};
+    model.rootNode = 0;
+    model.labels.append(ka::Label());
+    // A label takes its id after the counter moves on, so the next object made would share it;
+    // this one takes that id, keeping every id of the test's models apart.
+    const ka::Node spare;
+    return model;
+}
+
+inline uint NodeId(const ka::Model& model, int index)
+{
+    return uint(model.nodes[index].Id());
+}
+
+inline uint MeshId(const ka::Model& model, int index)
+{
+    return uint(model.meshes[index].Id());
+}
+
+/// Every node and mesh identifier of the model, in list order.
+inline QVector<uint> AllIds(const ka::Model& model)
+{
+    QVector<uint> ids{uint(model.Id())};
+    for (const ka::Node& node : model.nodes)
+        ids.append(uint(node.Id()));
+    for (const ka::Mesh& mesh : model.meshes)
+        ids.append(uint(mesh.Id()));
+    for (const ka::Label& label : model.labels)
+        ids.append(label.id);
+    return ids;
+}
+
+/// A document without the default background holding the given models.
+inline QSharedPointer<ka::Document> DocumentWith(const QVector<ka::Model>& models)
+{
+    auto document = QSharedPointer<ka::Document>::create(false);
+    document->models = models;
+    return document;
+}
+
+} // namespace ka::testing
