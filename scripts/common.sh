@@ -1,14 +1,8 @@
-# Shared by scripts/run and scripts/test.
+# Shared by scripts/run and scripts/test. Sourcing it changes nothing outside this shell: the
+# project's ccache settings (base folder, size, sloppiness) travel with each compile command (see
+# the compiler launcher in CMakeLists.txt), never into the user's ccache configuration.
 ZUNO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="${ZUNO_JOBS:-$(nproc)}"
-
-# ccache keyed on paths relative to the checkout, so another clone of the project reuses the cache.
-export CCACHE_BASEDIR="$ZUNO_ROOT"
-export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-if command -v ccache >/dev/null 2>&1; then
-  ccache --max-size=8G >/dev/null 2>&1 || true
-fi
 
 zuno_configure_and_build() {
   local preset="$1"

@@ -1,4 +1,5 @@
 #include "artwork/PdfTestWriter.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>

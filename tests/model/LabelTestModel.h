@@ -10,6 +10,7 @@
 #include "model/Node.h"
 #include "model/SerialiseIdTable.h"
 #include "model/UniqueId.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QString>

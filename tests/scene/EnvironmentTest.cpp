@@ -1,4 +1,5 @@
 #include "SceneTestUtil.h"
+#include "support/TestEnvironment.h"
 
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"

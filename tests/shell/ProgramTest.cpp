@@ -1,6 +1,7 @@
 #include "XWindowList.h"
 
 #include "common/Oem.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,12 @@
 
 namespace {
 
+// The program beside the test programs in the build tree's bin folder.
+QString ProgramPath()
+{
+    return ka::testing::BinaryDir() + QStringLiteral("/bin/zuno");
+}
+
 using ka::testing::XTopWindow;
 
 constexpr int kStartTimeoutMs = 90000; // a sanitizer build on a busy machine starts slowly
@@ -28,7 +35,7 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs an X display (xvfb-run)";
-        ASSERT_TRUE(QFileInfo(QStringLiteral(ZUNO_PROGRAM_PATH)).isExecutable()) << ZUNO_PROGRAM_PATH;
+        ASSERT_TRUE(QFileInfo(ProgramPath()).isExecutable()) << ProgramPath().toStdString();
         // The settings, data and runtime folders are the test run's temporary ones.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -37,7 +44,8 @@ protected:
         // the process ends, and a leak check of the program must not count it.
         environment.insert(QStringLiteral("LSAN_OPTIONS"),
                            environment.value(QStringLiteral("LSAN_OPTIONS"))
-                               + QStringLiteral(":suppressions=" ZUNO_TEST_SOURCE_DIR "/tests/shell/program_lsan.supp"));
+                               + QStringLiteral(":suppressions=") + ka::testing::SourceDir()
+                               + QStringLiteral("/tests/shell/program_lsan.supp"));
         program.setProcessEnvironment(environment);
         // The program's output goes to a file, not to the test's own pipes: a program left running
         // after a failed test must not keep the test runner waiting for the end of its output.
@@ -67,7 +75,7 @@ protected:
                 environment.insert(it.key(), it.value());
             return environment;
         }());
-        program.start(QStringLiteral(ZUNO_PROGRAM_PATH), QStringList());
+        program.start(ProgramPath(), QStringList());
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 

@@ -9,6 +9,32 @@ namespace ka::testing {
 
 namespace {
 
+// Windows of this and of other test programs on the display come and go while they are listed or
+// closed: an error about a window that has just gone must not end the test program, as Xlib's
+// default handler does.
+int g_xErrorCount = 0;
+
+int CountXError(Display*, XErrorEvent*)
+{
+    ++g_xErrorCount;
+    return 0;
+}
+
+class XErrorsCounted
+{
+public:
+    explicit XErrorsCounted(Display* display) : m_display(display), m_previous(XSetErrorHandler(&CountXError)) {}
+    ~XErrorsCounted()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+
+private:
+    Display* m_display;
+    int (*m_previous)(Display*, XErrorEvent*);
+};
+
 QString XWindowTitle(Display* display, Window window)
 {
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -82,25 +108,28 @@ QVector<XTopWindow> XTopWindows()
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return windows;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes {};
-            if (!XGetWindowAttributes(display, children[i], &attributes))
-                continue;
-            XTopWindow window;
-            window.id = children[i];
-            window.title = XWindowTitle(display, children[i]);
-            window.geometry = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
-            window.viewable = attributes.map_state == IsViewable;
-            window.pid = XWindowPid(display, children[i]);
-            window.splash = XWindowIsSplash(display, children[i]);
-            windows.append(window);
+    {
+        XErrorsCounted errors(display);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i) {
+                XWindowAttributes attributes {};
+                if (!XGetWindowAttributes(display, children[i], &attributes))
+                    continue;
+                XTopWindow window;
+                window.id = children[i];
+                window.title = XWindowTitle(display, children[i]);
+                window.geometry = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+                window.viewable = attributes.map_state == IsViewable;
+                window.pid = XWindowPid(display, children[i]);
+                window.splash = XWindowIsSplash(display, children[i]);
+                windows.append(window);
+            }
+            if (children)
+                XFree(children);
         }
-        if (children)
-            XFree(children);
     }
     XCloseDisplay(display);
     return windows;
@@ -111,17 +140,20 @@ bool XCloseWindow(unsigned long id)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = Window(id);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, Window(id), False, NoEventMask, &event);
-    XFlush(display);
+    const int errorsBefore = g_xErrorCount;
+    {
+        XErrorsCounted errors(display);
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = Window(id);
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, Window(id), False, NoEventMask, &event);
+    }
     XCloseDisplay(display);
-    return true;
+    return g_xErrorCount == errorsBefore; // false when the window had gone
 }
 
 } // namespace ka::testing

@@ -25,7 +25,7 @@ struct XTopWindow
 QVector<XTopWindow> XTopWindows();
 
 /// Asks the window to close as a window manager would (WM_DELETE_WINDOW); false when the display
-/// cannot be opened.
+/// cannot be opened or the window has gone.
 bool XCloseWindow(unsigned long id);
 
 } // namespace ka::testing

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -33,6 +36,15 @@ QString MakeTempFolder(const QString& hint)
     return path;
 }
 
+QString BinaryDir()
+{
+    const QString fromCTest = qEnvironmentVariable("ZUNO_TEST_BINARY_DIR");
+    if (!fromCTest.isEmpty())
+        return fromCTest;
+    // Test programs sit in <build>/bin.
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+}
+
 void KeepArtifact(const QString& path)
 {
     const QString folder = qEnvironmentVariable("ZUNO_TEST_ARTIFACTS");
@@ -50,7 +62,19 @@ void KeepArtifact(const QString& path)
 
 QString SourceDir()
 {
-    return QStringLiteral(ZUNO_TEST_SOURCE_DIR_VALUE);
+    const QString fromCTest = qEnvironmentVariable("ZUNO_TEST_SOURCE_DIR");
+    if (!fromCTest.isEmpty())
+        return fromCTest;
+    QFile cache(BinaryDir() + QStringLiteral("/CMakeCache.txt"));
+    if (cache.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+        while (!cache.atEnd()) {
+            const QByteArray line = cache.readLine().trimmed();
+            if (line.startsWith(key))
+                return QString::fromLocal8Bit(line.mid(key.size()));
+        }
+    }
+    return QString();
 }
 
 int RunProgram(const QString& program, const QStringList& arguments, QString* output, int timeoutMs)

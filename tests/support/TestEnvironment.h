@@ -10,8 +10,11 @@ QString TestRoot();
 /// A fresh, empty folder below the test root (unique per call).
 QString MakeTempFolder(const QString& hint = QStringLiteral("tmp"));
 
-/// The source tree (for fixtures under tests/).
+/// The source tree (for fixtures under tests/) and the build tree, as CTest hands them to the test
+/// ("ZUNO_TEST_SOURCE_DIR", "ZUNO_TEST_BINARY_DIR"); a program started by hand finds them from its
+/// own place in the build tree.
 QString SourceDir();
+QString BinaryDir();
 
 /// Runs program with arguments and returns its exit code (-1 when it could not start); output
 /// of both channels goes into output when given.

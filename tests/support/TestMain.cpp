@@ -58,11 +58,12 @@ void SetEnv(const char* name, const QString& value)
 
 } // namespace
 
-// Sanitizer defaults for test programs, so a plain ctest run behaves like scripts/test: Qt's offscreen
-// and xcb plugins keep a few allocations until exit, which the leak checker would report every time.
+// Sanitizer defaults for test programs, so a plain ctest run behaves like scripts/test. Leak checking
+// stays on: CTest hands every test tests/support/leaks.supp (LSAN_OPTIONS) for the outside libraries'
+// own leaks, so what remains is ours.
 extern "C" const char* __asan_default_options()
 {
-    return "detect_leaks=0:detect_odr_violation=0";
+    return "detect_odr_violation=0";
 }
 
 int main(int argc, char** argv)

@@ -40,6 +40,7 @@ bool App::event(QEvent* event)
         QCoreApplication::postEvent(mainWindow, new QFileOpenEvent(file));
     } else {
         m_pendingFile = file;
+        ++m_queuedRetries;
         QTimer::singleShot(20, this, &App::queuedFileOpen);
     }
     event->accept();
@@ -49,6 +50,10 @@ bool App::event(QEvent* event)
 void App::queuedFileOpen()
 {
     QCoreApplication::postEvent(this, new QFileOpenEvent(m_pendingFile));
+    // The request travels in the event now; once no retry is outstanding nothing is pending any more
+    // (a request that still finds no main window queues itself again).
+    if (--m_queuedRetries == 0)
+        m_pendingFile.clear();
 }
 
 } // namespace ka

@@ -30,6 +30,7 @@ private Q_SLOTS:
 
 private:
     QString m_pendingFile;
+    int m_queuedRetries = 0;
 };
 
 } // namespace ka
