@@ -125,16 +125,6 @@ DielineFace LooseSquare(quint32 id, double x, double y, double size, int foldSid
     return face;
 }
 
-// Seeds of the face generator's fuzz target (fuzz/README.md).
-void WriteFuzzSeed(const QString& name, const LooseDieline& d)
-{
-    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/generator");
-    QDir().mkpath(folder);
-    QFile file(folder + QLatin1Char('/') + name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(ka::testing::EncodeFuzzDieline(d.List()));
-}
-
 int CountLooseFaces(const QVector<DielineFace>& faces)
 {
     int n = 0;
@@ -242,7 +232,6 @@ TEST(DielineFaceGeneratorTest, ThreePanelBlankWithWindow)
         }
         // The byte form the fuzz target reads gives the same die-line back (within its range).
         if (c.dx == 0.0) {
-        WriteFuzzSeed(QStringLiteral("blank-%1").arg(c.slits), d);
         const QByteArray bytes = ka::testing::EncodeFuzzDieline(d.List());
         const auto decoded = ka::testing::DecodeFuzzDieline(reinterpret_cast<const unsigned char*>(bytes.constData()),
                                                             size_t(bytes.size()));
@@ -510,7 +499,6 @@ TEST(DielineFaceGeneratorTest, PanelGridsMatchShapelyPolygonize)
                 if ((i + j) % 2 == 0)
                     d.AddLoop({QPointF(i * 100 + 20, j * 100 + 30), QPointF(i * 100 + 70, j * 100 + 30),
                                QPointF(i * 100 + 70, j * 100 + 60), QPointF(i * 100 + 20, j * 100 + 60)});
-        WriteFuzzSeed(QStringLiteral("grid-%1x%2").arg(grid.k).arg(grid.m), d);
         const QString path = dir.filePath(QStringLiteral("grid.txt"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -43,7 +43,6 @@ TEST(DistortionGridRequestTest, RoundTripMatchesAnIndependentWriter)
 {
     const DistortionGridRequest sample = SampleRequest();
     const QByteArray written = RequestBytes(sample);
-    KeepAsEditorSeed(QStringLiteral("grid.bin"), 2, 1, written);
     // python3 is installed by scripts/setup: without it this check must fail, not pass unseen.
     ASSERT_TRUE(HaveTool(QStringLiteral("python3"))) << "python3 is missing";
     {

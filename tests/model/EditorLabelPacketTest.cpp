@@ -175,7 +175,6 @@ TEST(EditorLabelPacketTest, GoldenPacketsMatchAnIndependentWriter)
         const EditorLabelPacket sample = SamplePacket(version);
         const QByteArray written = PacketBytes(sample);
         EXPECT_EQ(written.toHex().toStdString(), expected.toHex().toStdString()) << "version " << version;
-        KeepAsEditorSeed(QStringLiteral("packet-v%1.bin").arg(version), 0, version, written);
 
         // And the script's bytes read back into every member.
         ByteBuffer buffer;

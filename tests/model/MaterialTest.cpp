@@ -276,7 +276,6 @@ TEST(MaterialTest, MaterialFilesKeepTheirTextures)
 
     const QString path = MakeTempFolder(QStringLiteral("mat")) + QStringLiteral("/Foil.mat");
     ka::SaveSingleObject(path, m);
-    ka::SaveSingleObject(MaterialFuzzSeedPath(QStringLiteral("textured.mat")), m);
     Material back;
     ASSERT_TRUE(ka::LoadSingleObject(path, back));
     EXPECT_EQ(back, m);
