@@ -2,7 +2,12 @@
 
 #include "carton/CartonException.h"
 #include "geometry/AABoundingBox.h"
+#include "model/Material.h"
+#include "model/Mesh.h"
 #include "model/Model.h"
+#include "model/ModelMetaData.h"
+#include "model/Node.h"
+#include "model/NodeModifier.h"
 #include "model/OutlineHelpers.h"
 #include "model/Plane.h"
 
@@ -300,6 +305,252 @@ QVector<float> CurveProfileFoldAngles(const QVector<QPointF>& profile)
         bends.append(ProfileBendAngle(float(360.0 - angle)));
     }
     return bends;
+}
+
+namespace {
+
+constexpr int kCartonMeshBits = 0x3c;
+constexpr int kSideOrCutOutBits = 0x30;
+constexpr int kSurfaceBits = 0xc;
+
+void ThrowUnlessCarton(const Model& model)
+{
+    const int type = model.metadata.modelType;
+    if (type != ModelMetaData::FoldedCarton && type != ModelMetaData::CurvedCarton)
+        KA_THROW_CARTON(CartonCheckTr("Not a carton model"), CartonException::NotCartonModel, QVector<int>(), QVector<int>(), QRectF());
+}
+
+/// The first mesh the node lists, when it lists one that exists.
+const Mesh* FirstNodeMesh(const Model& model, const Node& node)
+{
+    if (node.meshes.isEmpty() || node.meshes.first() >= quint32(model.meshes.size()))
+        return nullptr;
+    return &model.meshes[int(node.meshes.first())];
+}
+
+const Node* ChildNodeAt(const Model& model, const Node& node, int position)
+{
+    if (position >= node.children.size() || node.children[position] >= quint32(model.nodes.size()))
+        return nullptr;
+    return &model.nodes[int(node.children[position])];
+}
+
+AABoundingBox FlatCartonMeshBox(const Model& model)
+{
+    AABoundingBox box;
+    const QVector<QVector3D>& points = model.physicsCartonMesh.vertices;
+    box.AddPoints(points, 0, points.size());
+    return box;
+}
+
+AABoundingBox CartonBoxOf(const Model& model, const Model::Overrides& overrides, bool transformed)
+{
+    ThrowUnlessCarton(model);
+    if (model.metadata.modelType == ModelMetaData::CurvedCarton) {
+        if (transformed)
+            return model.BoundingBox();
+        AABoundingBox box = FlatCartonMeshBox(model);
+        const QVector3D c = box.valid ? box.Centre() : QVector3D();
+        box.AddPoint(c.x(), c.y(), c.z() - model.physicalFoldData.thickness);
+        return box;
+    }
+    AABoundingBox box;
+    const int root = model.rootNode;
+    if (root < 0 || root >= model.nodes.size())
+        return box;
+    const Node& rootNode = model.nodes[root];
+    for (quint32 child : rootNode.children)
+        box = box.United(CartonFoldBoxBounds(model, int(child), QMatrix4x4(), overrides, transformed));
+    QVector<int> parts;
+    if (box.valid) {
+        for (quint32 child : rootNode.children) {
+            if (child >= quint32(model.nodes.size()))
+                continue;
+            const Node& part = model.nodes[int(child)];
+            parts.append(part.Id());
+            if (const Node* first = ChildNodeAt(model, part, 0))
+                parts.append(first->Id());
+        }
+    }
+    // An empty selection means every node to the model's box walk.
+    if (box.valid && parts.isEmpty())
+        return box;
+    for (quint32 child : rootNode.children)
+        box = box.United(model.NodeBoundingBox(int(child), QMatrix4x4(), overrides, parts));
+    return box;
+}
+
+} // namespace
+
+AABoundingBox CartonBoundingBox(const Model& model, bool transformed)
+{
+    return CartonBoxOf(model, Model::NoOverrides(), transformed);
+}
+
+AABoundingBox CartonBoundingBox(const Model& model, const QHash<int, QMatrix4x4>& overrides, bool transformed)
+{
+    return CartonBoxOf(model, overrides, transformed);
+}
+
+AABoundingBox CartonFoldBoxBounds(const Model& model, int nodeIndex, const QMatrix4x4& parent, bool transformed)
+{
+    return CartonFoldBoxBounds(model, nodeIndex, parent, Model::NoOverrides(), transformed);
+}
+
+AABoundingBox CartonFoldBoxBounds(const Model& model, int nodeIndex, const QMatrix4x4& parent,
+                                  const QHash<int, QMatrix4x4>& overrides, bool transformed)
+{
+    AABoundingBox box;
+    if (nodeIndex < 0 || nodeIndex >= model.nodes.size())
+        return box;
+    const Node& node = model.nodes[nodeIndex];
+    QMatrix4x4 m = parent;
+    if (transformed) {
+        m = parent * node.transformation;
+        const auto it = overrides.constFind(node.Id());
+        if (it != overrides.constEnd())
+            m = m * it.value();
+    }
+    if (const NodeModifier* fold = node.FindModifier(NodeModifier::Fold); fold && fold->aabb.valid) {
+        // Every corner: a part turned by other than a right angle reaches beyond its two
+        // mapped extreme corners.
+        const QVector3D& lo = fold->aabb.minima;
+        const QVector3D& hi = fold->aabb.maxima;
+        for (int corner = 0; corner < 8; ++corner)
+            box.AddPoint(m.map(QVector3D(corner & 1 ? hi.x() : lo.x(), corner & 2 ? hi.y() : lo.y(),
+                                         corner & 4 ? hi.z() : lo.z())));
+    }
+    for (quint32 child : node.children)
+        box = box.United(CartonFoldBoxBounds(model, int(child), m, overrides, transformed));
+    return box;
+}
+
+QVector<int> CartonPartNodeIDs(const Model& model, int nodeIndex)
+{
+    QVector<int> ids;
+    if (nodeIndex < 0 || nodeIndex >= model.nodes.size())
+        return ids;
+    const Node& node = model.nodes[nodeIndex];
+    for (int c = 0; c < node.children.size(); ++c) {
+        const Node* child = ChildNodeAt(model, node, c);
+        if (!child)
+            continue;
+        if (!child->meshes.isEmpty()) {
+            if (const Mesh* mesh = FirstNodeMesh(model, *child); mesh && (mesh->flags & kCartonMeshBits))
+                ids.append(child->Id());
+            continue;
+        }
+        const Node* first = ChildNodeAt(model, *child, 0);
+        const Mesh* mesh = first ? FirstNodeMesh(model, *first) : nullptr;
+        if (!mesh || !(mesh->flags & kSideOrCutOutBits))
+            continue;
+        ids.append(child->Id());
+        for (int g = 0; g < child->children.size(); ++g) {
+            if (const Node* grandChild = ChildNodeAt(model, *child, g))
+                ids.append(grandChild->Id());
+        }
+    }
+    return ids;
+}
+
+QVector<int> CartonSurfaceNodeIDs(const Model& model, int nodeIndex)
+{
+    QVector<int> ids;
+    if (nodeIndex < 0 || nodeIndex >= model.nodes.size())
+        return ids;
+    bool belowFold = false;
+    // Bounded by the node count, so a parent loop in a damaged model cannot hang the walk.
+    for (int at = nodeIndex, steps = 0; at >= 0 && at < model.nodes.size() && steps <= model.nodes.size();
+         at = model.nodes[at].parent, ++steps) {
+        if (model.nodes[at].FindModifier(NodeModifier::Fold)) {
+            belowFold = true;
+            break;
+        }
+    }
+    if (!belowFold)
+        return ids;
+    const Node& node = model.nodes[nodeIndex];
+    for (int c = 0; c < node.children.size(); ++c) {
+        const Node* child = ChildNodeAt(model, node, c);
+        const Mesh* mesh = child ? FirstNodeMesh(model, *child) : nullptr;
+        if (!mesh || !(mesh->flags & kSurfaceBits))
+            continue;
+        if (!mesh->weights.isEmpty() && mesh->weights.first() == 0.0f)
+            continue;
+        ids.append(child->Id());
+    }
+    return ids;
+}
+
+namespace {
+
+Material DefaultCartonMaterial(int position)
+{
+    Material material(false, false);
+    if (position == 0) {
+        material.SetName(QCoreApplication::translate("QApplication", "Default Front Material"));
+        material.SetSource(0, Material::ColourSource(QColor(200, 200, 200, 255)));
+        material.SetSource(1, Material::ColourSource(QColor(200, 200, 200, 255)));
+        material.SetSource(3, Material::ColourSource(0.5f));
+    } else {
+        material.SetName(QCoreApplication::translate(
+            "QApplication", position == 1 ? "Default Back Material" : "Default Side Material"));
+        material.SetSource(0, Material::ColourSource(QColor(164, 128, 100, 255)));
+    }
+    return material;
+}
+
+} // namespace
+
+void AddDefaultCartonMaterials(Model& model)
+{
+    for (int position = model.materials.size(); position < 3; ++position)
+        model.materials.append(DefaultCartonMaterial(position));
+}
+
+float SideTextureScale(float thickness, const Material& sideMaterial)
+{
+    const Material::ColourSource channel = sideMaterial.Source(0);
+    float ratio = 64.0f / 256.0f;
+    if (channel.HasTexture() && channel.textureenabled) {
+        const QImage image = channel.texturevector.isEmpty() ? QImage() : channel.texturevector.first();
+        if (image.width() > 0 && image.height() > 0)
+            ratio = float(image.height()) / float(image.width());
+    }
+    const float depth = std::fabs(thickness);
+    if (!(depth > 0.0f) || !std::isfinite(depth))
+        return ratio;
+    return ratio * (1.0f / depth);
+}
+
+void SetCartonPlanarTexCoords(Model& model)
+{
+    const AABoundingBox box = model.metadata.modelType == ModelMetaData::CurvedCarton
+                                  ? FlatCartonMeshBox(model)
+                                  : CartonBoundingBox(model, false);
+    const QVector3D lo = box.minima;
+    const QVector3D extent = box.maxima - box.minima;
+    // No extent along an axis: every coordinate along it is 0 rather than infinite.
+    const float su = extent.x() != 0.0f && std::isfinite(extent.x()) ? 1.0f / extent.x() : 0.0f;
+    const float sv = extent.y() != 0.0f && std::isfinite(extent.y()) ? 1.0f / extent.y() : 0.0f;
+    for (const Node& node : model.nodes) {
+        for (quint32 meshIndex : node.meshes) {
+            if (meshIndex >= quint32(model.meshes.size()))
+                continue;
+            Mesh& mesh = model.meshes[int(meshIndex)];
+            if (mesh.materialIndex == 2 || mesh.textureCoords.isEmpty())
+                continue;
+            QVector<QVector3D>& uvs = mesh.textureCoords[0];
+            const int count = std::min(uvs.size(), mesh.vertices.size());
+            for (int i = 0; i < count; ++i) {
+                const QVector3D& v = mesh.vertices[i];
+                float u = (v.x() - lo.x()) * su;
+                if (mesh.materialIndex == 1)
+                    u = 1.0f - u;
+                uvs[i] = QVector3D(u, (v.y() - lo.y()) * sv, 0.0f);
+            }
+        }
+    }
 }
 
 } // namespace ka

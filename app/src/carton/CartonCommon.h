@@ -2,6 +2,8 @@
 
 #include "carton/DielineFace.h"
 
+#include <QHash>
+#include <QMatrix4x4>
 #include <QPointF>
 #include <QRectF>
 #include <QVector>
@@ -70,5 +72,48 @@ QVector<float> CurveProfileFoldAngles(const QVector<QPointF>& profile);
 /// One bend of CurveProfileFoldAngles from a = 360 - the Qt line angle: snapped to a whole degree
 /// within 0.1, 0 within 0.1 of 0 or 360, above 180 taken the other way round.
 float ProfileBendAngle(float a);
+
+
+// Questions asked of a built carton model (type 3 folded or 4 curved) and the set-up of its
+// default materials and texture coordinates.
+
+class AABoundingBox;
+class Material;
+class Node;
+
+/// The carton's box, folded (nodes transformed) or flat. A curved carton: the model's own box, or
+/// the flat carton mesh's box reaching one board thickness below its centre. A folded carton: the
+/// parts' stored fold boxes and the meshes of each part's first two levels, or every mesh when no
+/// fold box is stored. overrides apply after the nodes' own transformations, as in
+/// Model::NodeBoundingBox (folded cartons only). May be invalid. Throws ka::CartonException
+/// "Not a carton model" (code 3) for any other model.
+AABoundingBox CartonBoundingBox(const Model& model, bool transformed);
+AABoundingBox CartonBoundingBox(const Model& model, const QHash<int, QMatrix4x4>& overrides, bool transformed);
+
+/// The box of the stored fold boxes of the node's subtree, each mapped whole (all eight corners)
+/// through the node's matrix: parent alone when transformed is false.
+AABoundingBox CartonFoldBoxBounds(const Model& model, int nodeIndex, const QMatrix4x4& parent, bool transformed);
+AABoundingBox CartonFoldBoxBounds(const Model& model, int nodeIndex, const QMatrix4x4& parent,
+                                  const QHash<int, QMatrix4x4>& overrides, bool transformed);
+
+/// Identifiers of the node's children that carry a carton mesh, and of side/cut-out groups with
+/// all their children, in child order.
+QVector<int> CartonPartNodeIDs(const Model& model, int nodeIndex);
+
+/// Identifiers of the node's children holding a front or back surface (not a hinge strip whose
+/// first weight is 0), when the node hangs below a fold node; empty otherwise.
+QVector<int> CartonSurfaceNodeIDs(const Model& model, int nodeIndex);
+
+/// Appends the missing front (0), back (1) and side (2) default materials; present ones stay.
+void AddDefaultCartonMaterials(Model& model);
+
+/// How far the side texture runs per unit of side length: its height-to-width ratio (64 / 256
+/// without an enabled texture) over the board thickness. A thickness of 0 counts as 1 and a
+/// negative one by its size, so the scale is always finite and positive.
+float SideTextureScale(float thickness, const Material& sideMaterial);
+
+/// Texture channel 0 of every front and back mesh: the flat carton's extent mapped onto 0 to 1,
+/// the back mirrored left to right. An axis of no extent gives 0. Throws as CartonBoundingBox.
+void SetCartonPlanarTexCoords(Model& model);
 
 } // namespace ka

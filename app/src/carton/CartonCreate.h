@@ -4,12 +4,15 @@
 
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <QVector>
 #include <QVector2D>
+#include <QVector3D>
 
 namespace ka {
 
 class Mesh;
+class Model;
 class PBridgeData;
 class PFaceData;
 class PFoldData;
@@ -177,5 +180,53 @@ bool BuildFoldTree(const DielineFaceList& dielineFaces, PhysicalFoldData& data, 
 /// the tree and the walk goes on to the faces across them.
 void VisitFoldTreeFace(PhysicalFoldData& data, QVector<PFoldData>& folds, const DielineFaceList& dielineFaces,
                        int faceIndex, QVector<int>& visitedFaceIDs, QVector<int>& visitedEdgeIDs);
+
+// Edges and side walls of the folded (legacy) carton's faces.
+
+/// The unit vector along the edge against the outline's direction where the outline runs along it
+/// from its first to its last point; otherwise from its first point to its last (y flipped, z 0).
+/// ends, when given, gets the positions in the edge's points of the vector's start and end.
+QVector3D OutlineEdgeDirection(const DielineEdge& edge, const QVector<QVector2D>& outline,
+                               QPair<int, int>* ends = nullptr);
+
+/// The fold vector of the face's edge: OutlineEdgeDirection against its counter-clockwise
+/// outline, so the two faces of a straight fold get opposite vectors; (0, 1, 0) for an edge the
+/// outline's starts do not list. Throws ka::CartonException (code 1) for an edge the face does not
+/// have and for an outline that does not close.
+QVector3D FaceFoldVector(const DielineFace& face, int edgeID);
+
+/// Appends the polylines along which the face needs side walls: the runs of consecutive non-fold
+/// edges along its clockwise outline, a fold ending a run. Nothing for a face without cuts or
+/// whose outline does not close.
+void FaceSideRuns(const DielineFace& face, QVector<QVector<QVector2D>>& runs);
+
+/// Adds a flat surface of a rigid part as the node "Face<faceIndex>-<suffix>" under the parent,
+/// with the mesh "Mesh<faceIndex>-<suffix>" (flags 0x4 for material 0, else 0x8): the points at z 0,
+/// the triangles as given (winding 1) or reversed, weight 1 on every vertex.
+void AddLegacyFaceMesh(int parentNode, int faceIndex, const QVector<QVector2D>& points,
+                       const QVector<int>& triangles, int materialIndex, const QVector3D& normal,
+                       const QVector3D& tangent, const QVector3D& bitangent, int winding, const QString& suffix,
+                       Model& model);
+
+/// Adds the hinge of a part hanging from folds: the node "Face<faceIndex>-<suffix>" under the
+/// parent with a front strip, a back strip (rows of weight 0 and 1 at the same places along each
+/// segment) and the side walls closing the board at both ends of each segment. Segment i runs
+/// between the points ends[i] of edges[i] (die-line coordinates, taken as (x, -y, 0)).
+void AddLegacyConnectMeshes(int parentNode, int faceIndex, const QVector<const DielineEdge*>& edges,
+                            const QVector<QPair<int, int>>& ends, const QVector3D& foldVector,
+                            const QString& suffix, Model& model);
+
+/// Adds the board edge of a part: the node "Face<faceIndex>-Side" under the part with a band of
+/// quads standing on each side line (z 5 over z -5, vertex pairs top then bottom; a line whose
+/// last point repeats its first is closed), split into separate vertices at corners sharper than
+/// 45 degrees and smoothly shaded elsewhere; u runs along each line by sideTextureScale.
+void AddLegacySideMesh(int partNode, int faceIndex, const QVector<QVector<QVector2D>>& sideLines,
+                       float sideTextureScale, Model& model);
+
+/// Adds the fills of a part's cut-outs (counter-clockwise outlines): the node
+/// "Face<faceIndex>-Cutout" with a front (flags 0x24) and a back (0x28, triangles reversed) mesh
+/// at z 0.
+void AddLegacyCutoutMeshes(int partNode, int faceIndex, const QVector<QVector<QVector2D>>& cutoutOutlines,
+                           Model& model);
 
 } // namespace ka

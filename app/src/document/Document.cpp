@@ -1,5 +1,7 @@
 #include "document/Document.h"
 
+#include "carton/CartonFold.h"
+
 #include "common/AppGlobals.h"
 #include "common/PlatformHelpers.h"
 
@@ -148,23 +150,11 @@ QMatrix4x4 Document::ComposeNodeTransform(int modelIndex, int nodeIndex, const Q
 
 QMatrix4x4 Document::HingeMatrix(int modelIndex, int nodeId, float angle) const
 {
-    // Interim: a plain turn by angle about the axis of the node's first fold modifier, through its
-    // point on the fold. The carton engine's hinge (its side of the board, the sign change of the
-    // total angle) replaces it.
-    QMatrix4x4 hinge;
+    // The frame's matrices apply after each node's stored transformation, so the fold's own
+    // animation matrix is what the frame stores.
     if (modelIndex < 0 || modelIndex >= models.size())
-        return hinge;
-    const Model& model = models[modelIndex];
-    const int nodeIndex = model.NodeIndexFromId(nodeId);
-    if (nodeIndex < 0)
-        return hinge;
-    const NodeModifier* fold = model.nodes[nodeIndex].FindModifier(NodeModifier::Fold);
-    if (!fold || angle == 0.0f || fold->foldvec.isNull())
-        return hinge;
-    hinge.translate(fold->pointonfold);
-    hinge.rotate(angle, fold->foldvec);
-    hinge.translate(-fold->pointonfold);
-    return hinge;
+        return QMatrix4x4();
+    return FoldNodeAnimationMatrix(models[modelIndex], nodeId, angle);
 }
 
 } // namespace ka
