@@ -5,6 +5,8 @@
 #include "model/EditorMessageCodes.h"
 #include "support/TestEnvironment.h"
 
+#include "LinkTestUtil.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -23,14 +25,9 @@
 namespace ka::testing {
 namespace {
 
-QByteArray Int32Bytes(qint32 value)
-{
-    return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 QByteArray VersionMessage(qint32 major, qint32 minor)
 {
-    return Int32Bytes(EditorCode::kVern) + Int32Bytes(major) + Int32Bytes(minor);
+    return LinkInt32(EditorCode::kVern) + LinkInt32(major) + LinkInt32(minor);
 }
 
 // A label packet whose one label carries a front editor file of fileBytes bytes.
@@ -112,32 +109,8 @@ protected:
         auto peer = std::make_unique<QLocalSocket>();
         peer->connectToServer(server.FullServerName());
         EXPECT_TRUE(peer->waitForConnected(2000));
-        Spin(50);
+        SpinLink(50);
         return peer;
-    }
-
-    static void Write(QLocalSocket& peer, const QByteArray& bytes)
-    {
-        peer.write(bytes);
-        peer.flush();
-        peer.waitForBytesWritten(2000);
-    }
-
-    static void Spin(int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-
-    bool SpinUntil(const std::function<bool()>& done, int ms = 3000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
     }
 
     QTemporaryDir m_folder;
@@ -164,27 +137,27 @@ TEST_F(IPServerTest, MessagesAreFramedWholeAndInOrder)
 {
     auto peer = Connect();
     // Anything but a version message before the version is ignored.
-    Write(*peer, PacketMessage(10));
-    Spin(50);
+    PeerWrite(*peer, PacketMessage(10));
+    SpinLink(50);
     EXPECT_TRUE(link.messages.empty());
 
     // Two messages in one write both run, in order.
     const QByteArray small = PacketMessage(10, 7);
-    Write(*peer, VersionMessage(5, 0) + small);
-    ASSERT_TRUE(SpinUntil([&] { return link.messages.size() == 2; }));
+    PeerWrite(*peer, VersionMessage(5, 0) + small);
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.messages.size() == 2; }));
     EXPECT_EQ(link.messages[0], VersionMessage(5, 0));
     EXPECT_EQ(link.messages[1], small);
 
     // A 5000-byte packet in two writes is handed over once, whole, without waiting for quiet.
     const QByteArray big = PacketMessage(5000);
     ASSERT_GT(big.size(), 5000);
-    Write(*peer, big.left(2000));
-    Spin(50);
+    PeerWrite(*peer, big.left(2000));
+    SpinLink(50);
     EXPECT_EQ(link.messages.size(), 2u);
-    Write(*peer, big.mid(2000) + Int32Bytes(EditorCode::kSave));
-    ASSERT_TRUE(SpinUntil([&] { return link.messages.size() == 4; }, kQuietMs / 2));
+    PeerWrite(*peer, big.mid(2000) + LinkInt32(EditorCode::kSave));
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.messages.size() == 4; }, kQuietMs / 2));
     EXPECT_EQ(link.messages[2], big);
-    EXPECT_EQ(link.messages[3], Int32Bytes(EditorCode::kSave));
+    EXPECT_EQ(link.messages[3], LinkInt32(EditorCode::kSave));
     EXPECT_TRUE(link.dropped.empty());
 
     // The server writes the link's message to the peer.
@@ -192,23 +165,23 @@ TEST_F(IPServerTest, MessagesAreFramedWholeAndInOrder)
     buffer.PutInt32(EditorCode::kSave);
     EXPECT_EQ(server.Send(buffer), 4);
     ASSERT_TRUE(peer->waitForReadyRead(2000));
-    EXPECT_EQ(peer->readAll(), Int32Bytes(EditorCode::kSave));
+    EXPECT_EQ(peer->readAll(), LinkInt32(EditorCode::kSave));
 }
 
 TEST_F(IPServerTest, CutAndUnknownMessagesAreDropped)
 {
     auto peer = Connect();
-    Write(*peer, VersionMessage(5, 0));
-    ASSERT_TRUE(SpinUntil([&] { return link.messages.size() == 1; }));
+    PeerWrite(*peer, VersionMessage(5, 0));
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.messages.size() == 1; }));
 
     // A cut packet is dropped after the quiet interval; the next message starts afresh.
     const QByteArray big = PacketMessage(5000);
-    Write(*peer, big.left(3000));
-    ASSERT_TRUE(SpinUntil([&] { return !link.dropped.empty(); }, kQuietMs * 10));
+    PeerWrite(*peer, big.left(3000));
+    ASSERT_TRUE(SpinLinkUntil([&] { return !link.dropped.empty(); }, kQuietMs * 10));
     EXPECT_EQ(link.dropped, std::vector<int>{3000});
     EXPECT_EQ(link.messages.size(), 1u);
-    Write(*peer, big);
-    ASSERT_TRUE(SpinUntil([&] { return link.messages.size() == 2; }));
+    PeerWrite(*peer, big);
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.messages.size() == 2; }));
     EXPECT_EQ(link.messages[1], big);
 
     struct Case
@@ -216,55 +189,55 @@ TEST_F(IPServerTest, CutAndUnknownMessagesAreDropped)
         const char* name;
         QByteArray bytes;
     };
-    QByteArray hugeGrid = Int32Bytes(EditorCode::kDstd) + QByteArray(2 + 4 * 4 + 16 + 8, '\0') + Int32Bytes(8)
-        + QByteArray(8, 'h') + Int32Bytes(0x7FFFFFFF);
+    QByteArray hugeGrid = LinkInt32(EditorCode::kDstd) + QByteArray(2 + 4 * 4 + 16 + 8, '\0') + LinkInt32(8)
+        + QByteArray(8, 'h') + LinkInt32(0x7FFFFFFF);
     QByteArray hugeCount = PacketMessage(0);
     // The label count of 0x7FFFFFFF: never allocated, the packet waits for bytes that never come.
     std::memcpy(hugeCount.data() + 8, "\xff\xff\xff\x7f", 4);
     const Case cases[] = {
         {"unknown code", QByteArray("ABCDEFGH")},
-        {"open request is not the editor's to send", Int32Bytes(EditorCode::kQpen) + QByteArray(8, '\1')},
+        {"open request is not the editor's to send", LinkInt32(EditorCode::kQpen) + QByteArray(8, '\1')},
         {"point count 0x7FFFFFFF", hugeGrid},
         {"label count 0x7FFFFFFF", hugeCount},
     };
     for (const Case& c : cases) {
         link.dropped.clear();
-        Write(*peer, c.bytes);
-        ASSERT_TRUE(SpinUntil([&] { return !link.dropped.empty(); }, kQuietMs * 10)) << c.name;
+        PeerWrite(*peer, c.bytes);
+        ASSERT_TRUE(SpinLinkUntil([&] { return !link.dropped.empty(); }, kQuietMs * 10)) << c.name;
         EXPECT_EQ(link.dropped[0], c.bytes.size()) << c.name;
         EXPECT_EQ(link.messages.size(), 2u) << c.name;
     }
     // Still listening to the peer.
-    Write(*peer, Int32Bytes(EditorCode::kVisc));
-    ASSERT_TRUE(SpinUntil([&] { return link.messages.size() == 3; }));
+    PeerWrite(*peer, LinkInt32(EditorCode::kVisc));
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.messages.size() == 3; }));
 }
 
 TEST_F(IPServerTest, OverTheCapIsDroppedAtOnce)
 {
     auto peer = Connect();
-    Write(*peer, VersionMessage(5, 0));
-    ASSERT_TRUE(SpinUntil([&] { return link.messages.size() == 1; }));
+    PeerWrite(*peer, VersionMessage(5, 0));
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.messages.size() == 1; }));
     const QByteArray tooBig = PacketMessage(2 << 20);
-    Write(*peer, tooBig);
-    ASSERT_TRUE(SpinUntil([&] { return !link.dropped.empty(); }));
+    PeerWrite(*peer, tooBig);
+    ASSERT_TRUE(SpinLinkUntil([&] { return !link.dropped.empty(); }));
     EXPECT_EQ(link.messages.size(), 1u);
 }
 
 TEST_F(IPServerTest, NewerConnectionTakesOver)
 {
     auto first = Connect();
-    Write(*first, VersionMessage(5, 0));
-    ASSERT_TRUE(SpinUntil([&] { return link.connected; }));
+    PeerWrite(*first, VersionMessage(5, 0));
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.connected; }));
     auto second = Connect();
     // Until its own version message, the newer connection is heard only for that.
-    Write(*second, Int32Bytes(EditorCode::kSave));
-    Spin(50);
+    PeerWrite(*second, LinkInt32(EditorCode::kSave));
+    SpinLink(50);
     EXPECT_EQ(link.messages.size(), 1u);
-    Write(*second, VersionMessage(4, 0));
-    ASSERT_TRUE(SpinUntil([&] { return link.messages.size() == 2; }));
+    PeerWrite(*second, VersionMessage(4, 0));
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.messages.size() == 2; }));
     // The older connection is closed; its going keeps the link up.
-    ASSERT_TRUE(SpinUntil([&] { return first->state() == QLocalSocket::UnconnectedState; }));
-    Spin(50);
+    ASSERT_TRUE(SpinLinkUntil([&] { return first->state() == QLocalSocket::UnconnectedState; }));
+    SpinLink(50);
     EXPECT_TRUE(link.connected);
     EXPECT_EQ(link.connectionChanges, 0);
 
@@ -272,11 +245,11 @@ TEST_F(IPServerTest, NewerConnectionTakesOver)
     buffer.PutInt32(EditorCode::kVisc);
     EXPECT_EQ(server.Send(buffer), 4);
     ASSERT_TRUE(second->waitForReadyRead(2000));
-    EXPECT_EQ(second->readAll(), Int32Bytes(EditorCode::kVisc));
+    EXPECT_EQ(second->readAll(), LinkInt32(EditorCode::kVisc));
 
     // The current connection's going takes the link down.
     second->disconnectFromServer();
-    ASSERT_TRUE(SpinUntil([&] { return !link.connected; }));
+    ASSERT_TRUE(SpinLinkUntil([&] { return !link.connected; }));
     EXPECT_EQ(link.connectionChanges, 1);
     EXPECT_EQ(server.Send(buffer), -1);
 }
@@ -284,8 +257,8 @@ TEST_F(IPServerTest, NewerConnectionTakesOver)
 TEST_F(IPServerTest, BytesArrivingWhileAMessageRunsWaitTheirTurn)
 {
     auto peer = Connect();
-    Write(*peer, VersionMessage(5, 0));
-    ASSERT_TRUE(SpinUntil([&] { return link.messages.size() == 1; }));
+    PeerWrite(*peer, VersionMessage(5, 0));
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.messages.size() == 1; }));
     int depth = 0;
     int deepest = 0;
     link.onMessage = [&] {
@@ -293,15 +266,15 @@ TEST_F(IPServerTest, BytesArrivingWhileAMessageRunsWaitTheirTurn)
         deepest = std::max(deepest, depth);
         // A message box of the link: a nested event loop in which more bytes arrive.
         if (link.messages.size() == 2) {
-            Write(*peer, Int32Bytes(EditorCode::kVisc));
-            Spin(100);
+            PeerWrite(*peer, LinkInt32(EditorCode::kVisc));
+            SpinLink(100);
         }
         --depth;
     };
-    Write(*peer, Int32Bytes(EditorCode::kSave));
-    ASSERT_TRUE(SpinUntil([&] { return link.messages.size() == 3; }));
+    PeerWrite(*peer, LinkInt32(EditorCode::kSave));
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.messages.size() == 3; }));
     EXPECT_EQ(deepest, 1);
-    EXPECT_EQ(link.messages[2], Int32Bytes(EditorCode::kVisc));
+    EXPECT_EQ(link.messages[2], LinkInt32(EditorCode::kVisc));
 }
 
 TEST_F(IPServerTest, RandomBytesLeaveFoldersAlone)
@@ -310,8 +283,8 @@ TEST_F(IPServerTest, RandomBytesLeaveFoldersAlone)
     const QStringList before = TreeOf(TestRoot());
     const QStringList homeBefore = QDir::home().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     auto peer = Connect();
-    Write(*peer, VersionMessage(5, 0));
-    ASSERT_TRUE(SpinUntil([&] { return link.messages.size() == 1; }));
+    PeerWrite(*peer, VersionMessage(5, 0));
+    ASSERT_TRUE(SpinLinkUntil([&] { return link.messages.size() == 1; }));
     QRandomGenerator random(68);
     for (int round = 0; round < 50; ++round) {
         QByteArray noise(int(random.bounded(1, 3000)), '\0');
@@ -321,10 +294,10 @@ TEST_F(IPServerTest, RandomBytesLeaveFoldersAlone)
         const qint32 codes[] = {EditorCode::kZuno, EditorCode::kNewl, EditorCode::kDstd, EditorCode::kVern};
         if (round % 2 == 0)
             std::memcpy(noise.data(), &codes[(round / 2) % 4], 4);
-        Write(*peer, noise);
-        Spin(5);
+        PeerWrite(*peer, noise);
+        SpinLink(5);
     }
-    Spin(kQuietMs * 2);
+    SpinLink(kQuietMs * 2);
     EXPECT_EQ(peer->state(), QLocalSocket::ConnectedState);
     EXPECT_EQ(TreeOf(TestRoot()), before);
     EXPECT_EQ(QDir::home().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), homeBefore);
