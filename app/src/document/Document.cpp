@@ -90,6 +90,7 @@ void Document::ApplyDefaultBackground()
 void Document::TimeLineElementAdded()
 {
     m_frameDirty |= FrameDirtyAll;
+    RefoldCurvedCartons();
     Q_EMIT timeLineElementAdded();
     Q_EMIT timeLineUpdate();
 }
@@ -97,6 +98,7 @@ void Document::TimeLineElementAdded()
 void Document::TimeLineElementRemoved()
 {
     m_frameDirty |= FrameDirtyAll;
+    RefoldCurvedCartons();
     Q_EMIT timeLineElementRemoved();
     Q_EMIT timeLineUpdate();
 }
@@ -104,6 +106,7 @@ void Document::TimeLineElementRemoved()
 void Document::TimeLineElementTimeChanged(int index, float previousTime)
 {
     m_frameDirty |= FrameDirtyAll;
+    RefoldCurvedCartons();
     Q_EMIT timeLineElementTimeChanged(index, previousTime);
     Q_EMIT timeLineUpdate();
 }
@@ -111,6 +114,7 @@ void Document::TimeLineElementTimeChanged(int index, float previousTime)
 void Document::TimeLineElementContentsChanged()
 {
     m_frameDirty |= FrameDirtyAll;
+    RefoldCurvedCartons();
     Q_EMIT timeLineElementContentsChanged();
     Q_EMIT timeLineUpdate();
 }
@@ -118,6 +122,7 @@ void Document::TimeLineElementContentsChanged()
 void Document::TimeLineTimeChanged(float time)
 {
     m_frameDirty |= FrameDirtyAll;
+    RefoldCurvedCartons();
     Q_EMIT timeLineTimeChanged(time);
     Q_EMIT timeLineUpdate();
 }

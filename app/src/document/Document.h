@@ -15,6 +15,7 @@
 #include "scene/TimeLineFrame.h"
 #include "scene/TimeLineFrameSource.h"
 
+#include <QMatrix4x4>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -179,9 +180,181 @@ public:
     /// the model or another of its nodes.
     void UpgradeKeyFrameNodeIds();
 
+    // The model list. None of these pushes an undo command.
+    /// What the flexible-model command keeps between its redo and its undo.
+    struct FlexibleState
+    {
+        uint modelId = 0;
+        float interpolation = 0.0f;
+        QVector<Mesh> meshes;
+        QVector<Mesh> animMeshes;
+    };
+    /// Appends a copy and writes its position; announces shelves and cartons.
+    void AddModel(const Model& model, int* index);
+    /// Throws ka::Exception for an index beyond the list.
+    void RemoveModel(uint index);
+    /// insertIndex -1 replaces the model at modelIndex, otherwise the copy goes before insertIndex.
+    void ReplaceModel(const Model& model, int modelIndex, int insertIndex);
+    /// Takes one mesh out of the model (the whole model when it is its only mesh, reporting the
+    /// model's index); a node goes with it only when left without meshes and children. backup
+    /// receives the model as it was. Throws ka::Exception for positions beyond the lists.
+    void RemoveMesh(int modelIndex, int meshIndex, Model& backup, int* removedModelIndex);
+    /// Computes, without touching the document, the merge of the selected meshes (parallel lists,
+    /// the first entry the target) for the merge command: before and after hold the changed
+    /// models at their own positions, changed their indices, removed the models left empty.
+    /// Meshes from other models come along with a copy of their material, node and label; only
+    /// the mesh leaves its model, its node only when left without meshes and children.
+    void MergeMeshSelection(const QVector<int>& modelIndices, const QVector<int>& meshIndices, QVector<Model>& after,
+                            QVector<Model>& before, QVector<int>& changed, QVector<int>& removed) const;
+    /// The first node whose mesh list holds the mesh; nodeIndex is left alone when none does.
+    void FindNodeOfMesh(int modelIndex, int meshIndex, int* nodeIndex) const;
+    /// Redo: moves the mesh out of the last node holding it into a new sibling node, writing
+    /// that node's position, the mesh's former position in it and the new node's identifier.
+    /// Undo: removes the node with splitNodeId and puts the mesh back.
+    void MakeMeshUnique(uint meshId, int* nodeIndex, int* meshPosition, uint* splitNodeId, bool undo);
+    /// The node's special-effect modifier (its first one); null when there is none.
+    const NodeModifier* NodeModifierOf(uint modelId, uint nodeId) const;
+    void ResetModelTransform(uint modelId);
+    /// Bakes the node transformations and moves the geometry so that its box is centred.
+    void CentreModel(uint modelId);
+    void FitToScreen();
+    void SetFlexiInterpolation(uint modelId, float value, float* oldValue);
+    /// Bakes the blend of a flexible model into its meshes and makes it a standard one.
+    void FlexiModelToStandardModel(int modelIndex, FlexibleState* saved);
+    void RestoreFlexiModel(const FlexibleState& saved);
+    float CameraFov() const { return cameraFov; }
+    static QStringList SaveFilters();
+
+    // Nodes and materials. The transform setters take a model's identifier (its root node) or a
+    // node's; a carton reports its root node's identifier in nodeMatrixChanged.
+    /// What a transform reset or bake changed in one node, for its undo.
+    struct NodeTransformRecord
+    {
+        QMatrix4x4 origTransformation;
+        QMatrix4x4 transformation;
+        QVector3D translation;
+        QVector3D rotation;
+        QVector3D scaling;
+        int modelIndex = -1;
+        int nodeIndex = -1;
+    };
+    /// Stores the node's special-effect modifier when it differs; false when the model or node
+    /// is missing.
+    bool SetNodeModifier(uint modelId, uint nodeId, const NodeModifier& modifier);
+    void SetNodeTranslation(uint id, float x, float y, float z);
+    void SetNodeRotation(uint id, float x, float y, float z, const QVector3D& offset, bool rebuildAgain);
+    void SetNodeScaling(uint id, float x, float y, float z);
+    /// Undo puts the records back. Otherwise the node (allModels: every node of every model)
+    /// not at rest is recorded and gets back its original transformation.
+    void ResetNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels);
+    /// As the reset, but the current transformation becomes the original one.
+    void BakeNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels);
+    void SetMaterial(int modelIndex, int materialIndex, const Material& material);
+    /// Gives the mesh the material; a mesh carrying base artwork announces its label.
+    void SetMeshMaterial(int modelIndex, int meshIndex, const Material& material);
+    void AddMaterial(int modelIndex, const Material& material);
+    void RemoveMaterial(int modelIndex, int materialIndex);
+    /// Null for positions outside the lists.
+    const Material* GetMaterial(int modelIndex, int materialIndex) const;
+    void NotifyMaterialChanged(int modelIndex, int materialIndex, uint labelId);
+    /// A channel of one of a model's materials.
+    struct MaterialChannelKey
+    {
+        int materialIndex = -1;
+        int channel = 0;
+    };
+    /// Loads the image file into that channel.
+    void LoadMaterialImage(int modelIndex, const MaterialChannelKey& key, const QString& file);
+
+    // Visibility (flags bit 0 hides a model); each emits updateView and modelVisibilityChanged.
+    void HideModel(uint modelId);
+    void ShowModel(uint modelId);
+    void ShowAllModels();
+    // Lookups.
+    /// Model identifiers become their root node's; nodes that move with an ancestor in the list
+    /// (their parent or their model's root) and identifiers of anything else are dropped.
+    void PruneNodeSelection(QVector<uint>& ids) const;
+    /// How many models own one of the identifiers as their own or a node's.
+    int CountModelsOf(const QVector<uint>& ids) const;
+    bool IsModelOrRootNode(uint id) const;
+    QStringList LabelNamesLowerCase() const;
+    int LabelCount(uint modelId) const;
+    void MeshIdsUsingMaterial(int modelIndex, int materialIndex, QVector<uint>& ids) const;
+    /// The first node holding the mesh; nodeId stays as it is when none does.
+    void FindNodeIdOfMesh(int modelIndex, int meshIndex, uint& nodeId) const;
+    /// Turns the model's labels into meshes, one node per mesh; saved receives the model first.
+    void ConvertLabelsToMeshes(int modelIndex, Model& saved);
+    void RestoreConvertedModel(int modelIndex, const Model& saved);
+    void ModifyLabelFlags(int modelIndex, int labelIndex, uint mask, bool set);
+    /// Appends the mesh unless the model already has one with its identifier.
+    void AddMeshToModel(uint modelId, const Mesh& mesh);
+    void PurgeDeletedNodes(int modelIndex);
+
+    // Carton folds.
+    /// Sets one fold of the carton: a curved carton is rebuilt (and its buffers reset), a folded
+    /// one turns its nodes. An unknown model changes nothing; a model of another type makes the
+    /// folding engine throw ka::CartonException.
+    void SetFoldAngle(float angle, uint modelId, uint edgeId, bool centre);
+    /// Rebuilds the curved cartons whose animated fold angles differ from those they were built
+    /// with; nothing while the time line animates no fold.
+    void RefoldCurvedCartons();
+    /// Freezes the carton at the current frame's fold state into plain geometry.
+    void ConvertCartonToMesh(int modelIndex);
+    /// Puts a kept copy back over the model at modelIndex.
+    void ReplaceModelAt(const Model& model, int modelIndex);
+    /// While animating: keys the fold of edgeId on node nodeId (a curved carton's fold as a fold
+    /// angle, a folded carton's hinge as a hinge angle) as an offset from its own angle.
+    void RecordFoldAngleKeyFrame(float angle, uint modelId, uint nodeId, uint edgeId, TimeLineElement& previous,
+                                 bool& replaced);
+
     /// The animation frame at the time line's current time, evaluated again first when a dirty
     /// bit asks for it (bit 0 everything, bit 1 the camera only).
     TimeLineFrame& CurrentFrame();
+
+    // The camera. Each setter moves the stored camera so that the current frame shows the wanted
+    // value, or, while camera changes are recorded, adds a camera key frame instead.
+    /// Camera changes become key frames (the animate and camera edit switches are both on).
+    bool RecordingCamera() const { return animationMode && cameraAnimation; }
+    void SetCameraPitch(float pitch);
+    void SetCameraYaw(float yaw);
+    void SetCameraPosition(const QVector3D& position);
+    void SetCameraPivot(const QVector3D& pivot);
+    /// While recording, a camera key frame at the current time holding the offsets of the wanted
+    /// camera from the stored one; otherwise nothing.
+    void AddCameraKeyFrame(float yaw, float pitch, const QVector3D& position, const QVector3D& pivot);
+    /// The viewing distance (clamped to 2..10000) as the current frame shows it.
+    void SetCameraZoom(float zoom);
+    float CameraZoom();
+    /// Clamped to 1..179 degrees.
+    void SetCameraFov(float fov);
+    /// Centre of the object's box (a model or a node with its subtree) at the current frame;
+    /// the origin for an unknown identifier.
+    QVector3D NodeCentre(uint id);
+    /// Centre of the box around the centres of the objects; the origin for none.
+    QVector3D NodeCentres(const QVector<uint>& ids);
+    /// Post-multiplies the node's (a model's root's) transformation by a translation; emits
+    /// updateView even for an unknown identifier.
+    void TranslateNode(uint id, const QVector3D& offset);
+    void SelectAll();
+    void UpdateViews();
+    void NotifyUnitsUpdated();
+    void DropMaterial(const QVector<uint>& first, const QVector<uint>& second, const QString& path);
+
+    // Key-frame recording. Key frames hold offsets from the node's own values; cartons are keyed
+    // through their root node. Nothing happens unless animationMode is on; previous receives the
+    // overwritten key frame (replaced true) or the new one, for the caller's undo.
+    void RecordTranslateKeyFrame(const QVector3D& translation, uint objectId, TimeLineElement& previous,
+                                 bool& replaced);
+    void RecordRotateKeyFrame(const QVector3D& rotation, uint objectId, TimeLineElement& previous, bool& replaced,
+                              const QVector3D& rotationOffset);
+    /// Identifier of the root node of the first model with that identifier; 0 when none.
+    uint RootNodeIdOfModel(uint modelId) const;
+    void AddTimeLineElement(const TimeLineElement& e);
+    /// Removes the key frame of that type of the object at that time, handing back a copy.
+    void RemoveKeyFrame(float time, uint objectId, int type, TimeLineElement& removed);
+    /// Removes every key frame of the object (0: the camera), handing them back.
+    void TakeAnimation(uint objectId, QVector<TimeLineElement>& removed);
+    void SetPlaybackFlags(AnimPlaybackFlags flags);
 
     // Shelves: items are subtrees "Item<k>" below the shelf model's node "ShelfBaseZ14G".
     /// Merges the centred source (wrapped in a new root, labels optionally turned into meshes) into
@@ -426,6 +599,16 @@ private:
     /// CollectNodeIds, leaving out the subtrees of nodes named skippedName (none when empty).
     void AppendSubtreeIds(int modelIndex, int nodeIndex, const QString& skippedName, QVector<uint>& ids) const;
     void RestoreKeyFrames(const QVector<TimeLineElement>& keyFrames);
+    /// The model and node an identifier names for key framing: a model's identifier its root, a
+    /// carton always its root node. False when nothing (or no root) matches.
+    bool KeyFramedNode(uint objectId, int* modelIndex, int* nodeIndex) const;
+    void RecordNodeKeyFrame(uint objectId, bool translation, const QVector3D& value, const QVector3D& rotationOffset,
+                            TimeLineElement& previous, bool& replaced);
+    /// The model and node a transform setter's identifier names, and the identifier it reports.
+    bool TransformedNode(uint id, int* modelIndex, int* nodeIndex, uint* reportedId) const;
+    void ChangeNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels, bool bake);
+    /// Turns the environment with the camera when lighting is locked to rotation.
+    void TurnLockedEnvironment(float pitchChange, float yawChange);
 
     /// The scene as the time line shows it at its current time; evaluated again when a dirty
     /// bit asks for it.

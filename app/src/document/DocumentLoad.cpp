@@ -2,6 +2,7 @@
 // thread of the global pool while the main window waits; failures leave as ka::Exception.
 
 #include "document/Document.h"
+#include "document/DocumentHelpers.h"
 
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
@@ -18,13 +19,6 @@
 namespace ka {
 
 namespace {
-
-QString ProjectExtension()
-{
-    const Oem* oem = AppGlobals::Branding();
-    const QString extension = oem ? oem->String(Oem::ProjectExtension) : QString();
-    return extension.isEmpty() ? QStringLiteral("zun") : extension;
-}
 
 // The extensions the filters name ("Collada Files (*.dae;*.zae)" names "dae" and "zae").
 bool FiltersNameSuffix(const QStringList& filters, const QString& suffix)
@@ -66,7 +60,7 @@ private:
 
 QStringList Document::ImportFilters()
 {
-    return {tr("Project Files (*.%1)").arg(ProjectExtension()),
+    return {tr("Project Files (*.%1)").arg(DocumentProjectExtension()),
             tr("Collada Files (*.dae;*.zae)"),
             tr("Modo Files (*.lxo)"),
             tr("3ds Max 3DS Files (*.3ds)"),
@@ -85,7 +79,7 @@ QStringList Document::VariantFilters()
 bool Document::IsProjectFile(const QString& path, bool allowVariants)
 {
     const QString suffix = QFileInfo(path).suffix();
-    if (suffix.compare(ProjectExtension(), Qt::CaseInsensitive) == 0)
+    if (suffix.compare(DocumentProjectExtension(), Qt::CaseInsensitive) == 0)
         return true;
     return allowVariants && suffix.compare(QLatin1String("var"), Qt::CaseInsensitive) == 0;
 }

@@ -3,18 +3,13 @@
 // their undo gives it to the matching restore.
 
 #include "document/Document.h"
+#include "document/DocumentHelpers.h"
 
 #include <algorithm>
 
 namespace ka {
 
 namespace {
-
-bool IsDocumentCarton(const Model& model)
-{
-    return model.metadata.modelType == ModelMetaData::FoldedCarton ||
-           model.metadata.modelType == ModelMetaData::CurvedCarton;
-}
 
 // The id of the node of copy at the position the node with id has in source; id itself when the
 // source has no such node.
