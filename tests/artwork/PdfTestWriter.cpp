@@ -1,7 +1,6 @@
 #include "artwork/PdfTestWriter.h"
 #include "support/TestEnvironment.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -76,25 +75,8 @@ QByteArray OnePagePdf(const QByteArray& content, const QByteArray& resources, co
     return PdfWithPages(writer, {page});
 }
 
-namespace {
-
-// Every checked fixture also seeds the fuzz target of the PDF layer (fuzz/README.md).
-void KeepAsFuzzSeed(const QByteArray& pdf)
-{
-    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/pdf");
-    QDir().mkpath(folder);
-    QFile seed(folder + QLatin1Char('/') +
-               QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Md5).toHex()) +
-               QStringLiteral(".pdf"));
-    if (seed.open(QIODevice::WriteOnly))
-        seed.write(pdf);
-}
-
-} // namespace
-
 bool QpdfAccepts(const QByteArray& pdf, QString* output)
 {
-    KeepAsFuzzSeed(pdf);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("check.pdf"));
     QFile file(path);

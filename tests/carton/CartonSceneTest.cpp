@@ -506,7 +506,11 @@ TEST_F(CartonSceneTest, DieLineWithFacesHandlesAndAMarker)
     EXPECT_TRUE(marker->hovered);
 
     const QImage image = Grab();
-    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/screenshots");
+    // Kept where ZUNO_TEST_SCREENSHOTS names (to look at); otherwise in the test's own folder, so a
+    // test run leaves the build folder as it was.
+    QString folder = qEnvironmentVariable("ZUNO_TEST_SCREENSHOTS");
+    if (folder.isEmpty())
+        folder = ka::testing::MakeTempFolder(QStringLiteral("screenshots"));
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(folder + QStringLiteral("/carton_scene.png")));
     auto at = [&](const QPointF& p) { return QColor(image.pixel(Pixel(p))); };

@@ -142,7 +142,7 @@ protected:
     {
         s_folder = ka::testing::MakeScriptFixtures(
             ka::testing::SourceDir() + QStringLiteral("/tests/carton/outline_fixtures.py"),
-            ka::testing::BinaryDir() + QStringLiteral("/test-fixtures/outline"), &s_failure);
+            QStringLiteral("outline-fixtures"), &s_failure);
     }
 
     void SetUp() override

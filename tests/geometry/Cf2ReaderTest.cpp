@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -30,12 +29,6 @@ QString WriteCf2(const QStringList& lines)
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(content);
-    const QString seeds = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/cf2");
-    QDir().mkpath(seeds);
-    const QByteArray digest = QCryptographicHash::hash(content, QCryptographicHash::Md5);
-    QFile seed(seeds + QLatin1Char('/') + QString::fromLatin1(digest.toHex()));
-    if (!seed.exists() && seed.open(QIODevice::WriteOnly))
-        seed.write(content);
     return path;
 }
 
@@ -172,6 +165,33 @@ TEST(Cf2ReaderTest, UnreadableFilesFailWithAMessage)
         } catch (const ka::Exception& e) {
             EXPECT_TRUE(e.Message().contains(QLatin1String(c.message))) << c.what << ": " << e.Message().toStdString();
         }
+    }
+}
+
+TEST(Cf2ReaderTest, EachPlacedLineCountsOnceAgainstTheLimit)
+{
+    // A block of 3000 lines placed 1300 times is 3.9 million lines: within the limit, however the
+    // placements are counted inside the reader. 1400 placements are over it.
+    auto drawing = [](int placements) {
+        QStringList lines{"MAIN,m"};
+        for (int i = 0; i < placements; ++i)
+            lines << QStringLiteral("C,b,%1,0,0,1,1").arg(i);
+        lines << "END" << "SUB,b";
+        for (int i = 0; i < 3000; ++i)
+            lines << QStringLiteral("L,1,1,0,%1,0,%1,1,0,0").arg(i);
+        lines << "END";
+        return WriteCf2(lines);
+    };
+    QVector<QLineF> cut, crease;
+    Cf2Reader(drawing(1300)).GetLines(cut, crease);
+    EXPECT_EQ(cut.size() + crease.size(), 3900000);
+    cut.clear();
+    crease.clear();
+    try {
+        Cf2Reader reader(drawing(1400));
+        ADD_FAILURE() << "4.2 million lines read without complaint";
+    } catch (const ka::Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("4000000"))) << e.Message().toStdString();
     }
 }
 

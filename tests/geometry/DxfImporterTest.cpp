@@ -30,7 +30,7 @@ protected:
     {
         s_folder = ka::testing::MakeScriptFixtures(
             ka::testing::SourceDir() + QStringLiteral("/tests/geometry/dxf_fixtures.py"),
-            ka::testing::BinaryDir() + QStringLiteral("/test-fixtures/dxf"), &s_failure);
+            QStringLiteral("dxf-fixtures"), &s_failure);
         if (s_folder.isEmpty())
             return;
         QFile file(s_folder + QStringLiteral("/reference.json"));
@@ -351,17 +351,11 @@ TEST_F(DxfImporterTest, UnreadableFilesFailWithAMessage)
          "more than"},
     };
     const QString folder = ka::testing::MakeTempFolder(QStringLiteral("bad-dxf"));
-    // Each damaged drawing is also kept as a seed of the DXF fuzz target.
-    const QString seeds = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/dxf");
-    QDir().mkpath(seeds);
-    auto write = [&folder, &seeds](const char* name, const QByteArray& content) {
+    auto write = [&folder](const char* name, const QByteArray& content) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(name);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(content);
-        QFile seed(seeds + QLatin1Char('/') + QLatin1String(name));
-        if (!seed.exists() && seed.open(QIODevice::WriteOnly))
-            seed.write(content);
         return path;
     };
     for (const Case& c : cases) {

@@ -17,8 +17,11 @@
 
 #include <squish.h>
 
+#include <cstring>
+
 namespace {
 
+using ka::RenderContext;
 using ka::Texture;
 
 class TextureTest : public ka::testing::GLTestFixture

@@ -14,7 +14,7 @@ using ka::DistortionGridRequest;
 // The request editor_records.py writes.
 DistortionGridRequest SampleRequest()
 {
-    DistortionGridRequest request(7, 3, 4, 1.0f, 2.0f, 3.0f, 4.0f, 2, 150, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'});
+    DistortionGridRequest request(7, 3, 4, 1.0f, 3.0f, 2.0f, 4.0f, 2, 150, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'});
     request.points = {{0.5f, 1.5f}, {-2.0f, 8.0f}};
     return request;
 }
@@ -27,12 +27,12 @@ QByteArray RequestBytes(const DistortionGridRequest& request)
 TEST(DistortionGridRequestTest, DefaultAndEmptyGrid)
 {
     const DistortionGridRequest request;
-    EXPECT_EQ(request.amount, 100u);
+    EXPECT_EQ(request.influence, 100u);
     EXPECT_EQ(request.labelId, 0);
     EXPECT_EQ(request.style, 0u);
     EXPECT_TRUE(request.points.empty());
-    EXPECT_EQ(request.requesterTag, (std::array<char, 8>{}));
-    // Header 0x0100, the zero fields, amount 100, the tag with its length, and no points.
+    EXPECT_EQ(request.editorHandle, (std::array<char, 8>{}));
+    // Header 0x0100, the zero fields, influence 100, the tag with its length, and no points.
     EXPECT_EQ(RequestBytes(request).toHex(),
               QByteArray::fromHex("0001 00000000 00000000 00000000 00000000 00000000 00000000 00000000"
                                   "00000000 64000000 08000000 0000000000000000 00000000")
@@ -43,7 +43,6 @@ TEST(DistortionGridRequestTest, RoundTripMatchesAnIndependentWriter)
 {
     const DistortionGridRequest sample = SampleRequest();
     const QByteArray written = RequestBytes(sample);
-    KeepAsEditorSeed(QStringLiteral("grid.bin"), 2, 1, written);
     // python3 is installed by scripts/setup: without it this check must fail, not pass unseen.
     ASSERT_TRUE(HaveTool(QStringLiteral("python3"))) << "python3 is missing";
     {
@@ -69,33 +68,56 @@ TEST(DistortionGridRequestTest, RoundTripMatchesAnIndependentWriter)
     EXPECT_TRUE(answer.points.empty());
 }
 
-TEST(DistortionGridRequestTest, ShortOrLyingMessagesFail)
+TEST(DistortionGridRequestTest, ShortOrLyingMessagesKeepWhatTheyHold)
 {
-    const QByteArray good = RequestBytes(SampleRequest());
-    // The point count sits after 2 + 4 + 8 + 16 + 8 + 12 bytes.
+    const DistortionGridRequest sample = SampleRequest();
+    const QByteArray good = RequestBytes(sample);
+    // The point count sits after 2 + 4 + 8 + 16 + 8 + 12 bytes; the rectangle ends at 30.
     constexpr int kCount = 50;
+    constexpr int kAfterRectangle = 30;
     ASSERT_EQ(good.mid(kCount, 4), QByteArray::fromHex("02000000"));
+    DistortionGridRequest noPoints = sample;
+    noPoints.points.clear();
+    DistortionGridRequest noHandle = noPoints;
+    noHandle.editorHandle = {};
+    DistortionGridRequest handleZero = sample;
+    handleZero.editorHandle = {};
+    DistortionGridRequest rectangleOnly = noHandle;
+    rectangleOnly.style = 0;
+    rectangleOnly.influence = 100;
+    DistortionGridRequest styleOnly = rectangleOnly;
+    styleOnly.style = sample.style;
     struct Case
     {
         const char* name;
         QByteArray message;
+        DistortionGridRequest expected;
     };
     const Case cases[] = {
-        {"one point more", Patched(good, kCount, 3)},
-        {"count of 2^31", Patched(good, kCount, 0x80000000)},
-        {"count huge", Patched(good, kCount, 0x7FFFFFFF)},
-        {"tag of another length", Patched(good, kCount - 12, 7)},
+        {"one point more", Patched(good, kCount, 3), noPoints},
+        {"count of 2^31", Patched(good, kCount, 0x80000000), noPoints},
+        {"count huge", Patched(good, kCount, 0x7FFFFFFF), noPoints},
+        {"handle of another length", Patched(good, kCount - 12, 7), handleZero},
+        {"ends after the rectangle", good.left(kAfterRectangle), rectangleOnly},
+        {"ends after the style", good.left(kAfterRectangle + 4), styleOnly},
+        {"ends inside the handle", good.left(kCount - 1), noHandle},
+        {"empty", QByteArray(), DistortionGridRequest()},
     };
-    std::vector<Case> all(std::begin(cases), std::end(cases));
     ByteBuffer buffer;
-    for (int length = 0; length < good.size(); ++length)
-        all.push_back({"truncated", good.left(length)});
-    for (const Case& c : all) {
+    for (const Case& c : cases) {
         LoadMessage(buffer, c.message);
         DistortionGridRequest request;
         request.labelId = 99;
-        EXPECT_FALSE(request.Read(buffer)) << c.name << " " << c.message.size();
-        EXPECT_EQ(request.labelId, 99) << c.name << ": unchanged";
+        request.points = {{1.0f, 1.0f}};
+        EXPECT_TRUE(request.Read(buffer)) << c.name;
+        EXPECT_EQ(request, c.expected) << c.name;
+    }
+    // Short messages never read past their end, whatever their length.
+    for (int length = 0; length < good.size(); ++length) {
+        LoadMessage(buffer, good.left(length));
+        DistortionGridRequest request;
+        EXPECT_TRUE(request.Read(buffer));
+        EXPECT_LE(buffer.Position(), uint(length));
     }
 }
 

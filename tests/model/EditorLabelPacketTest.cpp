@@ -20,7 +20,7 @@ using ka::EditorLayerRecord;
 EditorLabelPacket SamplePacket(int version)
 {
     EditorLayerRecord artwork("Artwork", 1, 7, true, "", QColor(0, 0, 0), false);
-    ka::ArtworkRaster front;
+    ka::EditorArtworkRecord front;
     front.artwork = {'\x78', '\x9c', '\x01', '\x02'};
     front.numColors = 4;
     front.rasterWidth = 16;
@@ -33,9 +33,9 @@ EditorLabelPacket SamplePacket(int version)
 
     EditorLayerRecord varnish("Varnish", 2, 9, false, "Gold", QColor(255, 0, 0), true);
     varnish.spotMaskColor = {1.0f, 0.5f, 0.25f};
-    varnish.flagA = true;
-    varnish.flagD = true;
-    ka::ArtworkRaster back;
+    varnish.reservedA = true;
+    varnish.clearBack = true;
+    ka::EditorArtworkRecord back;
     back.numColors = 1;
     back.rasterWidth = 2;
     back.rasterHeight = 2;
@@ -59,6 +59,7 @@ EditorLabelPacket SamplePacket(int version)
     first.frontArtFile.assign(file, file + 10);
     first.artFileVersion = 24;
     first.doubleSided = true;
+    first.isBack = true;
     first.bendAmount = 1.25f;
     first.bendNudge = 0.5f;
     first.originalWidth = 200;
@@ -76,9 +77,9 @@ EditorLabelPacket SamplePacket(int version)
     EditorLabelPacket packet(version, 0);
     packet.records = {first, EditorLabelRecord()};
     packet.textureSize = 2048;
-    packet.flag = true;
+    packet.afterNewLabel = true;
     packet.systemUnits = 3;
-    packet.documentFlag = true;
+    packet.handleCMYK0WhiteAsTransparent = true;
     return packet;
 }
 
@@ -87,7 +88,7 @@ QByteArray PacketBytes(const EditorLabelPacket& packet)
     return WrittenBytes([&packet](ByteBuffer& b) { EXPECT_TRUE(packet.Write(b)); });
 }
 
-void ExpectSameRasters(const std::vector<ka::ArtworkRaster>& a, const std::vector<ka::ArtworkRaster>& b)
+void ExpectSameRasters(const std::vector<ka::EditorArtworkRecord>& a, const std::vector<ka::EditorArtworkRecord>& b)
 {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
@@ -107,8 +108,8 @@ void ExpectSameRecords(const EditorLabelRecord& a, const EditorLabelRecord& b, i
     EXPECT_EQ(a, b);
     ASSERT_EQ(a.layers.size(), b.layers.size());
     for (size_t i = 0; i < a.layers.size(); ++i) {
-        EXPECT_EQ(a.layers[i].flagA, b.layers[i].flagA);
-        EXPECT_EQ(a.layers[i].flagB, b.layers[i].flagB);
+        EXPECT_EQ(a.layers[i].reservedA, b.layers[i].reservedA);
+        EXPECT_EQ(a.layers[i].reservedB, b.layers[i].reservedB);
         EXPECT_EQ(a.layers[i].transparent, b.layers[i].transparent);
         ExpectSameRasters(a.layers[i].frontRasters, b.layers[i].frontRasters);
         ExpectSameRasters(a.layers[i].backRasters, b.layers[i].backRasters);
@@ -135,7 +136,7 @@ TEST(EditorLabelPacketTest, EmptyPacketsByHand)
         int version;
         const char* hex;
     };
-    // "ZUNO", "LABL", no records, texture size 1024, flag, [units 0 from 4 on, flag from 5 on], "DEND".
+    // "ZUNO", "LABL", no records, texture size 1024, afterNewLabel, [units 0 from 4 on, CMYK flag from 5 on], "DEND".
     const Case cases[] = {
         {1, "4f4e555a 4c42414c 00000000 00040000 00 444e4544"},
         {3, "4f4e555a 4c42414c 00000000 00040000 00 444e4544"},
@@ -168,14 +169,13 @@ TEST(EditorLabelPacketTest, GoldenPacketsMatchAnIndependentWriter)
 {
     if (!HaveTool(QStringLiteral("python3")))
         GTEST_SKIP() << "python3 is missing";
-    for (int version : {1, 3, 5}) {
+    for (int version : {1, 2, 3, 5}) {
         QString error;
         const QByteArray expected = ScriptRecord({QStringLiteral("packet"), QString::number(version)}, &error);
         ASSERT_FALSE(expected.isEmpty()) << error.toStdString();
         const EditorLabelPacket sample = SamplePacket(version);
         const QByteArray written = PacketBytes(sample);
         EXPECT_EQ(written.toHex().toStdString(), expected.toHex().toStdString()) << "version " << version;
-        KeepAsEditorSeed(QStringLiteral("packet-v%1.bin").arg(version), 0, version, written);
 
         // And the script's bytes read back into every member.
         ByteBuffer buffer;
@@ -187,9 +187,9 @@ TEST(EditorLabelPacketTest, GoldenPacketsMatchAnIndependentWriter)
         for (int i = 0; i < 2; ++i)
             ExpectSameRecords(sample.records[i], read.records[i], version);
         EXPECT_EQ(read.textureSize, 2048u);
-        EXPECT_TRUE(read.flag);
+        EXPECT_TRUE(read.afterNewLabel);
         EXPECT_EQ(read.systemUnits, version > 3 ? 3u : 0u);
-        EXPECT_EQ(read.documentFlag, version > 4);
+        EXPECT_EQ(read.handleCMYK0WhiteAsTransparent, version > 4);
     }
 }
 

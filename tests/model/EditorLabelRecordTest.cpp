@@ -34,7 +34,7 @@ TEST(EditorLabelRecordTest, Defaults)
     EXPECT_EQ(made.spotMaskName, "Silver");
     EXPECT_EQ(made.spotMaskColor, (std::array<float, 3>{1.0f, 0.2f, 0.0f}));
     EXPECT_TRUE(made.transparent);
-    EXPECT_FALSE(made.flagA || made.flagB || made.flagC || made.flagD);
+    EXPECT_FALSE(made.reservedA || made.reservedB || made.clearFront || made.clearBack);
     EXPECT_TRUE(made.frontRasters.empty() && made.backRasters.empty());
 }
 
@@ -50,13 +50,14 @@ TEST(EditorLabelRecordTest, EqualityComparesTheDescription)
         {"name", [](EditorLabelRecord& r) { r.name = "x"; }, false},
         {"width", [](EditorLabelRecord& r) { r.width = 1; }, false},
         {"labelId", [](EditorLabelRecord& r) { r.labelId = 1; }, false},
-        {"flag2", [](EditorLabelRecord& r) { r.flag2 = true; }, false},
+        {"isBack", [](EditorLabelRecord& r) { r.isBack = true; }, false},
+        {"doubleSided", [](EditorLabelRecord& r) { r.doubleSided = true; }, false},
         {"bend nudge", [](EditorLabelRecord& r) { r.bendNudge = 1; }, false},
         {"original height", [](EditorLabelRecord& r) { r.originalHeight = 1; }, false},
-        {"layer flag C", [](EditorLabelRecord& r) { r.layers[0].flagC = true; }, false},
+        {"layer clearFront", [](EditorLabelRecord& r) { r.layers[0].clearFront = true; }, false},
         {"layer colour", [](EditorLabelRecord& r) { r.layers[0].spotMaskColor[1] = 0.5f; }, false},
         {"another layer", [](EditorLabelRecord& r) { r.layers.emplace_back(); }, false},
-        {"layer flag A", [](EditorLabelRecord& r) { r.layers[0].flagA = true; }, true},
+        {"layer reservedA", [](EditorLabelRecord& r) { r.layers[0].reservedA = true; }, true},
         {"layer rasters", [](EditorLabelRecord& r) { r.layers[0].frontRasters.emplace_back(); }, true},
         {"layer transparency", [](EditorLabelRecord& r) { r.layers[0].transparent = true; }, true},
         {"guides", [](EditorLabelRecord& r) { r.horizGuides = {1}; }, true},

@@ -34,7 +34,6 @@ TEST(EditorModelRecordTest, ListMatchesAnIndependentWriter)
 {
     const std::vector<EditorModelRecord> sample = SampleModels();
     const QByteArray written = ListBytes(sample);
-    KeepAsEditorSeed(QStringLiteral("models.bin"), 1, 1, written);
     // Names first, then the indices of the same entries.
     EXPECT_EQ(written.left(41), QByteArray::fromHex("02000000 06000000") + "Bottle" + QByteArray::fromHex("02000000 04000000")
                                     + "Body" + QByteArray::fromHex("03000000") + "Cap" + QByteArray::fromHex("00000000 01000000"));

@@ -50,15 +50,4 @@ inline QByteArray Patched(QByteArray message, int offset, quint32 value)
     return message;
 }
 
-/// Keeps a written message as a seed of the fuzz target of the editor records, behind the byte that
-/// selects the reader there: kind (0 label packet, 1 model list, 2 distortion grid) + 3 x (version - 1).
-inline void KeepAsEditorSeed(const QString& name, int kind, int version, const QByteArray& message)
-{
-    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/editor");
-    QDir().mkpath(folder);
-    QFile file(folder + QLatin1Char('/') + name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(char(kind + 3 * (version - 1)) + message);
-}
-
 } // namespace ka::testing

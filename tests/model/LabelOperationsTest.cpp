@@ -171,7 +171,7 @@ TEST(LabelOperationsTest, SwapsExchangeLayersAndTheirImages)
 
 TEST(LabelOperationsTest, ArtworkChangesDropTheImagesMadeFromIt)
 {
-    ka::ArtworkRaster raster;
+    ka::EditorArtworkRecord raster;
     raster.x = 10;
     raster.y = 5;
     raster.width = 50;

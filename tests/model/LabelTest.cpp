@@ -174,7 +174,6 @@ TEST(LabelTest, RoundTripThroughAModel)
     model.labels = {label};
 
     const QString path = SaveRecordFile(model);
-    ka::SaveSingleObject(MaterialFuzzSeedPath(QStringLiteral("label-model.zun")), model);
     EXPECT_EQ(StoredOriginPositions(path), std::make_pair(2, 1));
     LabelModel back = LoadLabelModel(path);
     ASSERT_EQ(back.labels.size(), 1);
@@ -287,8 +286,6 @@ TEST(LabelTest, OlderFlagAndLayoutKeysAreReadAndNotWrittenAgain)
         w.WriteValue(QStringLiteral("rearFlapOffset"), 1.5f);
         w.WriteValue(QStringLiteral("artworkHeightOffset"), 2.5f);
     });
-    QFile::remove(MaterialFuzzSeedPath(QStringLiteral("label-legacy.zun")));
-    QFile::copy(path, MaterialFuzzSeedPath(QStringLiteral("label-legacy.zun")));
     LabelModel back = LoadLabelModel(path);
     const Label& label = back.labels[0];
     EXPECT_EQ(label.flags, 0x0F);

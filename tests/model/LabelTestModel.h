@@ -1,6 +1,7 @@
 #pragma once
 
-// Labels stored as a model stores them, for the label tests and the material and label fuzz target.
+// Labels stored as a model stores them, for the label tests and the seeds of the material and label
+// fuzz target.
 
 #include "model/DocumentReader.h"
 #include "model/DocumentWriter.h"
@@ -46,13 +47,5 @@ struct LabelModel : public Serialise
     }
 };
 
-/// Where the tests leave material and label files as seeds of the fuzz target (a new path each
-/// time the same name is used overwrites the seed).
-inline QString MaterialFuzzSeedPath(const QString& name)
-{
-    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/material");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name;
-}
 
 } // namespace ka::testing

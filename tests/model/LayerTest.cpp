@@ -8,13 +8,13 @@
 
 namespace {
 
-using ka::ArtworkRaster;
+using ka::EditorArtworkRecord;
 using ka::Layer;
 using ka::LayerArtwork;
 using namespace ka::testing;
 
 // A real zlib raster of width x height pixels of 4 bytes, as the producers hand it over.
-ArtworkRaster CompressedRaster(int width, int height, int renderType, float x)
+EditorArtworkRecord CompressedRaster(int width, int height, int renderType, float x)
 {
     QByteArray pixels(width * height * 4, '\0');
     for (int i = 0; i < pixels.size(); ++i)
@@ -24,7 +24,7 @@ ArtworkRaster CompressedRaster(int width, int height, int renderType, float x)
     compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(pixels.constData()),
               uLong(pixels.size()), 9);
     compressed.resize(size);
-    ArtworkRaster raster;
+    EditorArtworkRecord raster;
     raster.artwork = compressed;
     raster.numColors = 4;
     raster.rasterWidth = width;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSet>
 
 namespace {
 
@@ -275,7 +276,6 @@ TEST(MaterialTest, MaterialFilesKeepTheirTextures)
 
     const QString path = MakeTempFolder(QStringLiteral("mat")) + QStringLiteral("/Foil.mat");
     ka::SaveSingleObject(path, m);
-    ka::SaveSingleObject(MaterialFuzzSeedPath(QStringLiteral("textured.mat")), m);
     Material back;
     ASSERT_TRUE(ka::LoadSingleObject(path, back));
     EXPECT_EQ(back, m);
@@ -313,14 +313,19 @@ TEST(MaterialTest, MeshMaterialKeyCombinesLayoutAndMaterial)
     mesh.uvqflags = {5};
     mesh.weights = {0.5f};
     const quint32 words[] = {2, 5, 3, 0, 1, 1};
-    EXPECT_EQ(ka::MeshMaterialKey(m, mesh, true), (quint64(ka::HashBytes(words, sizeof(words))) << 32) | m.Hash());
-    EXPECT_NE(ka::MeshMaterialKey(m, mesh, true), ka::MeshMaterialKey(m, mesh, false));
+    EXPECT_EQ(ka::MeshMaterialKey(m, mesh, 1), (quint64(ka::HashBytes(words, sizeof(words))) << 32) | m.Hash());
+    // Every draw mode has its own program, so no two modes may share a key.
+    const int modes[] = {0, 1, 2, 4};
+    QSet<quint64> keys;
+    for (int mode : modes)
+        keys.insert(ka::MeshMaterialKey(m, mesh, mode));
+    EXPECT_EQ(keys.size(), 4);
 
     // Any number of texture-coordinate channels fits the key.
     mesh.numUVComponents = QVector<quint32>(40, 2);
-    const quint64 forty = ka::MeshMaterialKey(m, mesh, false);
+    const quint64 forty = ka::MeshMaterialKey(m, mesh, 0);
     mesh.numUVComponents.append(2);
-    EXPECT_NE(ka::MeshMaterialKey(m, mesh, false), forty);
+    EXPECT_NE(ka::MeshMaterialKey(m, mesh, 0), forty);
     EXPECT_EQ(quint32(forty), m.Hash());
 }
 

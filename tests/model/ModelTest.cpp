@@ -105,7 +105,7 @@ TEST(ModelTest, ContainerOfTwoModelsRoundTrips)
     second.materials[1].SetIcon(QIcon(QPixmap::fromImage(swatch)));
     second.meshes[2].materialIndex = 1;
     Label onThird(QStringLiteral("on third"), 0, 60, 30);
-    ka::ArtworkRaster raster;
+    ka::EditorArtworkRecord raster;
     raster.artwork = {'z', 'i', 'p'};
     raster.numColors = 4;
     raster.width = 60;

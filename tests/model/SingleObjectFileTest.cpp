@@ -98,16 +98,6 @@ void ExpectSameAllKinds(const AllKinds& a, const AllKinds& b)
         EXPECT_EQ(*a.leafPointers[i], *b.leafPointers[i]) << i;
 }
 
-// The files the tests write, kept as seeds for the fuzz target of the single-object loader.
-void KeepAsFuzzSeed(const QString& path)
-{
-    const QString folder = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/archive");
-    QDir().mkpath(folder);
-    const QString target = folder + QLatin1Char('/') + QFileInfo(path).fileName();
-    QFile::remove(target);
-    QFile::copy(path, target);
-}
-
 QStringList AllKindsKeys()
 {
     QStringList keys = {QStringLiteral("number"), QStringLiteral("name"), QStringLiteral("jpeg"),
@@ -136,7 +126,6 @@ TEST_F(SingleObjectFileTest, EveryValueKindRoundTripsAtBothVersionsInAnyKeyOrder
     for (int version : {2, 4}) {
         const QString path = Path(QStringLiteral("every-kind-v%1.zun").arg(version));
         ka::SaveSingleObject(path, original, {}, version);
-        KeepAsFuzzSeed(path);
         for (bool reversed : {false, true}) {
             AllKinds loaded;
             loaded.readReversed = reversed;
@@ -201,7 +190,6 @@ TEST_F(SingleObjectFileTest, FailuresGiveTheirMessagesAndLeaveTargetsUntouched)
 
     const QString truncated = Path(QStringLiteral("truncated.mat"));
     WriteFileBytes(truncated, bytes.left(bytes.size() / 2));
-    KeepAsFuzzSeed(truncated);
     const QString foreign = Path(QStringLiteral("foreign.mat"));
     WriteFileBytes(foreign, QByteArray("\x89PNG\r\n\x1a\n not an archive", 24));
     const QString missing = Path(QStringLiteral("missing.mat"));

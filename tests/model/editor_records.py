@@ -39,23 +39,23 @@ def raster(artwork, numcolors, width, height, bounds, kind, render):
             + b''.join(f32(v) for v in bounds) + u32(kind) + u32(render))
 
 
-def layer(name, kind, ident, flag_a, flag_b, base, spot_name, colour, transparent, flag_c, flag_d,
+def layer(name, kind, ident, reserved_a, reserved_b, base, spot_name, colour, transparent, clear_front, clear_back,
           front, back):
-    return (string(name) + u32(kind) + i32(ident) + boolean(flag_a) + boolean(flag_b) + boolean(base)
+    return (string(name) + u32(kind) + i32(ident) + boolean(reserved_a) + boolean(reserved_b) + boolean(base)
             + string(spot_name) + b''.join(f32(c) for c in colour) + boolean(transparent)
-            + boolean(flag_c) + boolean(flag_d)
+            + boolean(clear_front) + boolean(clear_back)
             + u32(len(front)) + b''.join(front) + u32(len(back)) + b''.join(back))
 
 
-def label(version, name, width, height, label_id, flag, base, layers, horiz, vert, carton, shrink,
-          spots, front, back, art_version, double_sided, flag2, bends, visibility, pdf):
-    out = (string(name) + f32(width) + f32(height) + i32(label_id) + boolean(flag) + boolean(base)
+def label(version, name, width, height, label_id, double_sided, base, layers, horiz, vert, carton, shrink,
+          spots, front, back, art_version, is_back, bends, visibility, pdf):
+    out = (string(name) + f32(width) + f32(height) + i32(label_id) + boolean(double_sided) + boolean(base)
            + u32(len(layers)) + b''.join(layers)
            + float_list(horiz) + float_list(vert) + float_list(carton) + float_list(shrink))
     out += u32(len(spots))
     for spot_name in sorted(spots, key=lambda n: n.encode('utf-8')):
         out += string(spot_name) + b''.join(f32(c) for c in spots[spot_name])
-    out += byte_block(front) + byte_block(back) + f32(art_version) + boolean(double_sided) + boolean(flag2)
+    out += byte_block(front) + byte_block(back) + f32(art_version) + boolean(False) + boolean(is_back)
     out += b''.join(f32(v) for v in bends)
     if version > 1:
         out += u32(visibility)
@@ -74,13 +74,13 @@ def sample_packet(version):
                     [raster(b'\x78\x9c\x01\x02', 4, 16, 8, (1.5, 2.5, 100.0, 50.0), 0, 2)], [])
     varnish = layer('Varnish', 2, 9, True, False, False, 'Gold', (1.0, 0.5, 0.25), True, False, True,
                     [], [raster(b'', 1, 2, 2, (0.0, 0.0, 10.0, 10.0), 3, 1)])
-    first = label(version, 'Front label \u00e9', 210.5, 99.25, 42, False, True, [artwork, varnish],
+    first = label(version, 'Front label \u00e9', 210.5, 99.25, 42, True, True, [artwork, varnish],
                   [10.0, 20.5], [], [5.0], [],
                   {'Gold': (212.0, 175.0, 55.0), 'Blue': (0.0, 0.0, 255.0)},
-                  b'0123456789', b'', 24.0, True, False, (1.25, 0.5, 200.0, 90.0), 2,
+                  b'0123456789', b'', 24.0, True, (1.25, 0.5, 200.0, 90.0), 2,
                   ([('Cut', True), ('Text', False)], True, False, (3.0, 4.0, 5.0, 6.0), 0, True))
     default = label(version, '', 0.0, 0.0, 65535, False, False, [], [], [], [], [], {}, b'', b'', 0.0,
-                    False, False, (0.0, 0.0, 0.0, 0.0), 0, ([], False, False, (0.0, 0.0, 0.0, 0.0), 0xFFFFFFFF, False))
+                    False, (0.0, 0.0, 0.0, 0.0), 0, ([], False, False, (0.0, 0.0, 0.0, 0.0), 0xFFFFFFFF, False))
     out = i32(0x5A554E4F) + i32(0x4C41424C) + u32(2) + first + default
     out += u32(2048) + boolean(True)
     if version > 3:
@@ -91,7 +91,7 @@ def sample_packet(version):
 
 
 def sample_grid():
-    # Bounds in the order left, top, right, bottom; the points as a uint32 count and float pairs.
+    # The rectangle x1, y1, x2, y2; the points as a uint32 count and float pairs.
     points = [(0.5, 1.5), (-2.0, 8.0)]
     return (i16(0x0100) + i32(7) + u32(3) + u32(4) + f32(1.0) + f32(3.0) + f32(2.0) + f32(4.0)
             + u32(2) + u32(150) + i32(8) + b'ABCDEFGH'

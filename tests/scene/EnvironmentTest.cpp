@@ -83,17 +83,10 @@ void ExpectEnvJpegClose(const QImage& read, const QImage& written, const char* w
     EXPECT_LE(largest, 64) << what;
 }
 
-// Also kept as a seed of the fuzz target of environment files.
 QString SaveEnvTestFile(const Environment& environment, int version)
 {
     const QString path = MakeTempFolder(QStringLiteral("env")) + QStringLiteral("/map.env");
     ka::SaveSingleObject(path, environment, {}, version);
-    static int seed = 0;
-    const QString seeds = ka::testing::BinaryDir() + QStringLiteral("/fuzz-seeds/environment");
-    QDir().mkpath(seeds);
-    const QString target = seeds + QStringLiteral("/map%1-v%2.env").arg(seed++).arg(version);
-    QFile::remove(target);
-    QFile::copy(path, target);
     return path;
 }
 

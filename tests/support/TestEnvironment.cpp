@@ -4,7 +4,6 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,34 +92,17 @@ int RunProgram(const QString& program, const QStringList& arguments, QString* ou
     return process.exitCode();
 }
 
-QString MakeScriptFixtures(const QString& script, const QString& prefix, QString* failure)
+QString MakeScriptFixtures(const QString& script, const QString& hint, QString* failure)
 {
-    QFile source(script);
-    if (!source.open(QIODevice::ReadOnly)) {
-        if (failure)
-            *failure = QStringLiteral("cannot read ") + script;
-        return QString();
-    }
-    const QByteArray digest = QCryptographicHash::hash(source.readAll(), QCryptographicHash::Md5);
-    const QString folder = prefix + QLatin1Char('-') + QString::fromLatin1(digest.toHex().left(12));
-    if (QFileInfo::exists(folder))
-        return folder;
-    // Written beside the final folder and renamed into place, so a reader never sees half of it.
-    const QString building = folder + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-    QDir(building).removeRecursively();
-    QDir().mkpath(building);
+    const QString folder = MakeTempFolder(hint);
     // Debian's interpreter carries python3-ezdxf; another python3 on PATH may not.
     for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
         QString output;
-        if (RunProgram(python, {script, building}, &output) == 0) {
-            if (!QDir().rename(building, folder))
-                QDir(building).removeRecursively(); // another process was quicker
+        if (RunProgram(python, {script, folder}, &output) == 0)
             return folder;
-        }
         if (failure)
             *failure = output;
     }
-    QDir(building).removeRecursively();
     return QString();
 }
 

@@ -27,10 +27,10 @@ int RunProgram(const QString& program, const QStringList& arguments, QString* ou
 void KeepArtifact(const QString& path);
 
 /// Runs the fixture script (a path in the source tree) with Debian's python3 as
-/// `python3 script <folder>` once per version of the script: the folder is prefix + "-" + a hash of
-/// the script, shared by every test process of the build. Returns the folder, or an empty string
-/// (the interpreter's output in failure) when the script could not be run.
-QString MakeScriptFixtures(const QString& script, const QString& prefix, QString* failure);
+/// `python3 script <folder>` into a new temporary folder of this test process (named after hint),
+/// so tests never write into the build folder and processes never share a file. Returns the
+/// folder, or an empty string (the interpreter's output in failure) when the script could not run.
+QString MakeScriptFixtures(const QString& script, const QString& hint, QString* failure);
 
 /// Whether an outside checking tool is on PATH (tests that need it skip clearly when it is not).
 bool HaveTool(const QString& program);

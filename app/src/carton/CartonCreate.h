@@ -230,3 +230,15 @@ void AddLegacyCutoutMeshes(int partNode, int faceIndex, const QVector<QVector<QV
                            Model& model);
 
 } // namespace ka
+
+namespace ka {
+
+/// Whether every point of inner lies inside outer's outline by the even-odd rule, or within 0.01
+/// of it. Faces whose rectangles only touch, and faces without points, are never inside.
+bool DielineFaceInside(const DielineFace& inner, const DielineFace& outer);
+
+/// Whether the closed polygon (first point not repeated) winds counter-clockwise with y up; also
+/// true for polygons of no area, of fewer than three points and for a NaN sum.
+bool IsCounterClockwise(const QVector<QVector2D>& polygon);
+
+} // namespace ka

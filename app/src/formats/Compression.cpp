@@ -182,10 +182,12 @@ bool CompressDevice(QIODevice* in, QIODevice* out)
     return true;
 }
 
-bool UncompressDevice(QIODevice* in, QIODevice* out, bool* streamEnded)
+bool UncompressDevice(QIODevice* in, QIODevice* out, bool* streamEnded, qint64 maxBytes, bool* exceeded)
 {
     if (streamEnded)
         *streamEnded = false;
+    if (exceeded)
+        *exceeded = false;
     if (!in || !out)
         return false;
     Inflater inflater;
@@ -195,6 +197,7 @@ bool UncompressDevice(QIODevice* in, QIODevice* out, bool* streamEnded)
 
     QByteArray inBuf(kDeviceChunk, Qt::Uninitialized);
     QByteArray outBuf(kDeviceChunk, Qt::Uninitialized);
+    qint64 written = 0;
     for (;;) {
         const qint64 got = in->read(inBuf.data(), kDeviceChunk);
         if (got < 0)
@@ -211,8 +214,14 @@ bool UncompressDevice(QIODevice* in, QIODevice* out, bool* streamEnded)
             if (IsInflateFailure(ret))
                 return false;
             const qint64 have = kDeviceChunk - qint64(strm.avail_out);
+            if (maxBytes >= 0 && written + have > maxBytes) {
+                if (exceeded)
+                    *exceeded = true;
+                return false;
+            }
             if (have > 0 && out->write(outBuf.constData(), have) != have)
                 return false;
+            written += have;
         } while (strm.avail_out == 0 && ret != Z_STREAM_END);
         if (ret == Z_STREAM_END) {
             // Leave whatever follows the stream (data other code appended) unread.
@@ -276,15 +285,22 @@ QByteArray UncompressStream(QDataStream& in, int maxBytes)
     return output;
 }
 
-QByteArray UncompressQtBlock(const char* data, qint64 length, qint64 maxBytes)
+QByteArray UncompressQtBlock(const char* data, qint64 length, qint64 maxBytes, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     if (!data || length < 4)
         return QByteArray();
     const quint32 stated = (quint32(uchar(data[0])) << 24) | (quint32(uchar(data[1])) << 16)
                            | (quint32(uchar(data[2])) << 8) | quint32(uchar(data[3]));
     const qint64 limit = std::min<qint64>(maxBytes, std::numeric_limits<int>::max() - 64);
-    if (qint64(stated) > limit || length - 4 > std::numeric_limits<uInt>::max())
+    if (length - 4 > std::numeric_limits<uInt>::max())
         return QByteArray();
+    if (qint64(stated) > limit) {
+        if (tooLarge)
+            *tooLarge = true;
+        return QByteArray();
+    }
 
     Inflater inflater;
     if (!inflater.ok)
@@ -302,8 +318,11 @@ QByteArray UncompressQtBlock(const char* data, qint64 length, qint64 maxBytes)
     qint64 produced = 0;
     for (;;) {
         if (produced == output.size()) {
-            if (produced >= capacity)
+            if (produced >= capacity) {
+                if (tooLarge)
+                    *tooLarge = true;
                 return QByteArray();
+            }
             output.resize(int(std::min<qint64>(capacity, std::max<qint64>(produced * 2, 4096))));
         }
         strm.next_out = reinterpret_cast<Bytef*>(output.data() + produced);
@@ -315,8 +334,11 @@ QByteArray UncompressQtBlock(const char* data, qint64 length, qint64 maxBytes)
         if (ret != Z_OK && !(ret == Z_BUF_ERROR && strm.avail_out == 0))
             return QByteArray(); // corrupt, or the input ended before the stream did
     }
-    if (produced > limit)
+    if (produced > limit) {
+        if (tooLarge)
+            *tooLarge = true;
         return QByteArray();
+    }
     output.resize(int(produced));
     return output;
 }

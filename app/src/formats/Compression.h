@@ -39,7 +39,10 @@ bool CompressDevice(QIODevice* in, QIODevice* out);
 /// the end of the stream, leaving what follows it unread on a random-access device, or when in
 /// has no more input. False on a read error, a short write or corrupt data. streamEnded, when
 /// given, tells whether the end of the zlib stream was reached (false: the input was cut short).
-bool UncompressDevice(QIODevice* in, QIODevice* out, bool* streamEnded = nullptr);
+/// When maxBytes is not negative, a stream that inflates beyond maxBytes bytes is refused while it
+/// inflates: false, with exceeded (when given) set, and nothing past the limit is written.
+bool UncompressDevice(QIODevice* in, QIODevice* out, bool* streamEnded = nullptr, qint64 maxBytes = -1,
+                      bool* exceeded = nullptr);
 
 /// Inflates the start of a zlib stream read through in until maxBytes bytes exist or the stream
 /// ends, reading input in pieces of maxBytes / 2 bytes (at most 128 KiB). Returns the bytes produced (at most
@@ -49,7 +52,8 @@ QByteArray UncompressStream(QDataStream& in, int maxBytes);
 
 /// Reads Qt's compressed byte array form (a 4-byte big-endian size, then a zlib stream) without
 /// trusting the stored size for memory: output grows with the data actually inflated. Returns
-/// an empty array when the data is corrupt or cut short, or would inflate beyond maxBytes.
-QByteArray UncompressQtBlock(const char* data, qint64 length, qint64 maxBytes);
+/// an empty array when the data is corrupt or cut short, or would inflate beyond maxBytes (then
+/// tooLarge, when given, is set).
+QByteArray UncompressQtBlock(const char* data, qint64 length, qint64 maxBytes, bool* tooLarge = nullptr);
 
 } // namespace ka

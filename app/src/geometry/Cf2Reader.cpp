@@ -172,13 +172,8 @@ Cf2Reader::Lines Cf2Reader::ReadSubBody(int from, int depth)
 {
     const QPair<int, float> key(from, m_unitScale);
     const auto cached = m_bodies.constFind(key);
-    if (cached != m_bodies.constEnd()) {
-        m_placed += cached->Count();
-        if (m_placed > kMaxLines)
-            throw Exception(
-                Cf2Tr("%1 places more than %2 lines.").arg(QDir::toNativeSeparators(m_path)).arg(kMaxLines), 1);
-        return *cached;
-    }
+    if (cached != m_bodies.constEnd())
+        return *cached; // counted where it is placed
     Lines body;
     for (int i = from; i < m_lines.size(); ++i) {
         const QList<QByteArray> fields = Fields(i);
@@ -197,8 +192,9 @@ Cf2Reader::Lines Cf2Reader::ReadSubBody(int from, int depth)
 
 void Cf2Reader::Append(QVector<QLineF>& cut, QVector<QLineF>& crease, const Lines& from)
 {
-    m_placed += from.Count();
-    if (m_placed > kMaxLines)
+    // Each line counts once, where it lands: a body holds what its placements add, and the drawing
+    // what its own placements add, so no list grows past the limit.
+    if (qint64(cut.size()) + crease.size() + from.Count() > kMaxLines)
         throw Exception(Cf2Tr("%1 places more than %2 lines.").arg(QDir::toNativeSeparators(m_path)).arg(kMaxLines), 1);
     cut += from.cut;
     crease += from.crease;

@@ -39,7 +39,8 @@ public:
 
     /// Sub-blocks placed inside sub-blocks deeper than this are refused as damaged.
     static constexpr int kMaxNesting = 16;
-    /// A file that places more lines than this is refused as damaged.
+    /// A drawing (or one sub-block) of more lines than this, each placed line counted once, is
+    /// refused as damaged.
     static constexpr int kMaxLines = 4000000;
 
 private:
@@ -77,7 +78,6 @@ private:
     QList<QByteArray> m_lines;
     QHash<QByteArray, QVector<int>> m_subs; // SUB lines by block name, in file order
     QHash<QPair<int, float>, Lines> m_bodies; // block bodies by first line and unit scale
-    int m_placed = 0;
 };
 
 } // namespace ka

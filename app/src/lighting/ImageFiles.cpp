@@ -89,21 +89,37 @@ FREE_IMAGE_FORMAT FormatFromName(const QString& path)
     return FreeImage_GetFIFFromFilename(path.toUtf8().constData());
 }
 
-// Opens the file read-only and decodes it; false when the file cannot be opened.
-bool LoadBitmap(const QString& path, Bitmap& bitmap)
+// Whether a bitmap loaded without pixels (its header only) states a size the program opens.
+bool HeaderAccepted(FIBITMAP* header)
+{
+    return !header
+           || ImageSizeAccepted(FreeImage_GetWidth(header), FreeImage_GetHeight(header), FreeImage_GetBPP(header));
+}
+
+// Opens the file read-only and decodes it. The header is read first, where the format can read
+// one alone, so a file that states a huge picture costs no pixel memory. Returns NoImage when the
+// file cannot be opened, TooLarge for a refused header, else Done (bitmap null when undecodable).
+int LoadBitmap(const QString& path, Bitmap& bitmap)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return ImageFileResult::NoImage;
     FreeImageIO io = DeviceIO();
     FREE_IMAGE_FORMAT format = FormatFromName(path);
     if (format == FIF_UNKNOWN) {
         format = FreeImage_GetFileTypeFromHandle(&io, &file, 0);
         file.seek(0);
     }
-    if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
-        bitmap.reset(FreeImage_LoadFromHandle(format, &io, &file, 0));
-    return true;
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+        return ImageFileResult::Done;
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        const Bitmap header(FreeImage_LoadFromHandle(format, &io, &file, FIF_LOAD_NOPIXELS));
+        file.seek(0);
+        if (!HeaderAccepted(header.get()))
+            return ImageFileResult::TooLarge;
+    }
+    bitmap.reset(FreeImage_LoadFromHandle(format, &io, &file, 0));
+    return ImageFileResult::Done;
 }
 
 // Bitmaps below 24 bits become 32 bits when transparent, 24 otherwise; null when that fails.
@@ -293,13 +309,20 @@ Bitmap RgbfBitmapFromFloatImage(const FloatImage& image)
 
 } // namespace
 
+bool ImageSizeAccepted(qint64 width, qint64 height, qint64 bitsPerPixel)
+{
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide)
+        return false;
+    // Image buffers (QImage, FloatImage, the decoders' own) count their bytes in an int.
+    return width * height * std::max<qint64>(bitsPerPixel, 8) / 8 <= std::numeric_limits<int>::max();
+}
+
 int LoadImageFile(const QString& path, QImage& out)
 {
     Bitmap bitmap;
-    if (!LoadBitmap(path, bitmap))
-        return ImageFileResult::NoImage;
-    if (!bitmap)
-        return ImageFileResult::Done;
+    const int loaded = LoadBitmap(path, bitmap);
+    if (loaded != ImageFileResult::Done || !bitmap)
+        return loaded;
     QImage image;
     switch (FreeImage_GetImageType(bitmap.get())) {
     case FIT_RGBF:
@@ -322,15 +345,17 @@ int LoadImageFile(const QString& path, QImage& out)
 int LoadImageFile(const QString& path, FloatImage& out)
 {
     Bitmap bitmap;
-    if (!LoadBitmap(path, bitmap))
-        return ImageFileResult::NoImage;
+    const int loaded = LoadBitmap(path, bitmap);
+    if (loaded != ImageFileResult::Done)
+        return loaded;
     const FloatImage image = DecodeFloatBitmap(std::move(bitmap));
     if (!image.IsNull())
         out = image;
     return ImageFileResult::Done;
 }
 
-int LoadFloatImageFromMemory(const uchar* data, qint64 size, bool isHdr, FloatImage& out)
+int LoadFloatImageFromMemory(const uchar* data, qint64 size, bool isHdr, FloatImage& out, int maxWidth,
+                             int maxHeight)
 {
     if (!data || size <= 0 || size > qint64(std::numeric_limits<DWORD>::max()))
         return ImageFileResult::Done;
@@ -338,16 +363,27 @@ int LoadFloatImageFromMemory(const uchar* data, qint64 size, bool isHdr, FloatIm
     Memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
     if (!memory)
         return ImageFileResult::Done;
-    Bitmap bitmap(FreeImage_LoadFromMemory(isHdr ? FIF_HDR : FIF_EXR, memory.get(), 0));
+    const FREE_IMAGE_FORMAT format = isHdr ? FIF_HDR : FIF_EXR;
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        const Bitmap header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
+        if (!HeaderAccepted(header.get())
+            || (header && (FreeImage_GetWidth(header.get()) > unsigned(std::max(maxWidth, 0))
+                           || FreeImage_GetHeight(header.get()) > unsigned(std::max(maxHeight, 0)))))
+            return ImageFileResult::TooLarge;
+        if (!FreeImage_SeekMemory(memory.get(), 0, SEEK_SET))
+            return ImageFileResult::Done;
+    }
+    Bitmap bitmap(FreeImage_LoadFromMemory(format, memory.get(), 0));
     const FloatImage image = DecodeFloatBitmap(std::move(bitmap));
     if (!image.IsNull())
         out = image;
     return ImageFileResult::Done;
 }
 
-int LoadFloatImageFromMemory(const QByteArray& data, bool isHdr, FloatImage& out)
+int LoadFloatImageFromMemory(const QByteArray& data, bool isHdr, FloatImage& out, int maxWidth, int maxHeight)
 {
-    return LoadFloatImageFromMemory(reinterpret_cast<const uchar*>(data.constData()), data.size(), isHdr, out);
+    return LoadFloatImageFromMemory(reinterpret_cast<const uchar*>(data.constData()), data.size(), isHdr, out,
+                                    maxWidth, maxHeight);
 }
 
 int SaveImageFile(const QString& path, const QImage& image, const QByteArray& iccProfile, int kind)

@@ -25,8 +25,18 @@ enum : int {
     WriteFailed = 3,
     /// Unrecognised file suffix or file kind; nothing written.
     UnknownKind = 4,
+    /// The file's header states a picture larger than the program opens (kMaxImageSide, or more
+    /// bytes than one image can hold); nothing was decoded.
+    TooLarge = 5,
 };
 }
+
+/// The longest picture side the program opens: its largest texture and high-resolution still.
+constexpr int kMaxImageSide = 16384;
+
+/// Whether a picture of that size and bits per pixel is one the program opens (every side from 1
+/// to kMaxImageSide, and its pixels within what one image buffer holds).
+bool ImageSizeAccepted(qint64 width, qint64 height, qint64 bitsPerPixel);
 
 /// Kinds of 8-bit files.
 namespace ImageFileKind {
@@ -39,15 +49,20 @@ enum : int { Exr = 0, Hdr = 1, FromSuffix = 2 };
 }
 
 /// Loads any format FreeImage reads into a displayable image (HDR tone-mapped to RGB32, others
-/// RGB32 or ARGB32). Returns 2 when the file cannot be opened, else 0; an undecodable file
+/// RGB32 or ARGB32). Returns 2 when the file cannot be opened, 5 when its header states a picture
+/// too large to open (checked before any pixel memory is taken), else 0; an undecodable file
 /// leaves out unchanged.
 int LoadImageFile(const QString& path, QImage& out);
 /// Loads an RGBF or RGBAF file (EXR, HDR) as a 3- or 4-channel colour float image. Returns 2
-/// when the file cannot be opened, else 0; other files leave out unchanged.
+/// when the file cannot be opened, 5 when it is too large (as above), else 0; other files leave
+/// out unchanged.
 int LoadImageFile(const QString& path, FloatImage& out);
-/// Decodes Radiance HDR bytes (isHdr) or OpenEXR bytes into out; returns 0.
-int LoadFloatImageFromMemory(const uchar* data, qint64 size, bool isHdr, FloatImage& out);
-int LoadFloatImageFromMemory(const QByteArray& data, bool isHdr, FloatImage& out);
+/// Decodes Radiance HDR bytes (isHdr) or OpenEXR bytes into out; returns 5 when their header
+/// states a picture too large to open (or wider or taller than maxWidth or maxHeight), else 0.
+int LoadFloatImageFromMemory(const uchar* data, qint64 size, bool isHdr, FloatImage& out,
+                             int maxWidth = kMaxImageSide, int maxHeight = kMaxImageSide);
+int LoadFloatImageFromMemory(const QByteArray& data, bool isHdr, FloatImage& out, int maxWidth = kMaxImageSide,
+                             int maxHeight = kMaxImageSide);
 
 /// Writes a JPEG, PNG, TIFF or Targa file (or by suffix, kind 5) with the ICC profile (not for
 /// Targa) and the image's resolution.

@@ -25,6 +25,30 @@ constexpr int kBlockVersion = 2;
 /// How much of the payload a metadata-only read inflates to find the "meta" record.
 constexpr int kMetaPrefixBytes = 50000;
 
+/// Children that are empty or carry the key hash 0 stand next to each other only as far as the
+/// records of one level write them (an empty nested record here and there); a longer run is a
+/// damaged or hostile file made to cost memory and time, and is refused as corrupt data.
+class ChildRunCheck
+{
+public:
+    /// elements: the records that share the level (1, or the count of a list of records).
+    explicit ChildRunCheck(qint64 elements) : m_limit(kPerElement * (elements > 1 ? elements : 1)) {}
+    /// False once the run of empty or zero-key children reaches past what the level can hold.
+    bool Accept(quint32 hash, quint32 length)
+    {
+        if (length != 0 && hash != 0) {
+            m_run = 0;
+            return true;
+        }
+        return ++m_run <= m_limit;
+    }
+
+private:
+    static constexpr qint64 kPerElement = 64;
+    qint64 m_limit;
+    qint64 m_run = 0;
+};
+
 /// The key of the root field of every archive.
 QString RootKey();
 /// The key of the one record of a single-object file.

@@ -1,6 +1,7 @@
 #include "model/DocumentReader.h"
 
 #include "formats/Compression.h"
+#include "lighting/ImageFiles.h"
 #include "model/ArchiveFormat.h"
 #include "model/Exception.h"
 #include "model/Hash.h"
@@ -34,6 +35,87 @@ constexpr qint64 kMaxPixelsPerByte = 8 * kZlibMaxRatio;
 // Smallest stored icon entry: image flag, file name length, size (two ints), mode and state.
 constexpr qint64 kMinIconEntryBytes = 4 + 4 + 8 + 4 + 4;
 
+// The device the stream form's payload inflates into. It hands the bytes on to the payload file
+// and reads the root's header and the headers of the root's children as they go by: no valid
+// payload is longer than its root field, so inflation stops at once past that, or at a run of
+// empty children, instead of filling the disk first.
+class PayloadSink : public QIODevice
+{
+public:
+    explicit PayloadSink(QIODevice* target) : m_target(target) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+    bool isSequential() const override { return true; }
+    /// Whether the payload was refused as corrupt data (too long, or a run of empty children).
+    bool Corrupt() const { return m_corrupt; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        const qint64 chunkEnd = m_written + length;
+        while (m_next < m_limit) {
+            const qint64 wanted = m_next + m_headerFill;
+            if (wanted >= chunkEnd)
+                break;
+            const qint64 take = std::min<qint64>(8 - m_headerFill, chunkEnd - wanted);
+            std::memcpy(m_header + m_headerFill, data + (wanted - m_written), size_t(take));
+            m_headerFill += int(take);
+            if (m_headerFill < 8)
+                break;
+            m_headerFill = 0;
+            const quint32 hash = qFromBigEndian<quint32>(m_header);
+            const quint32 fieldLength = qFromBigEndian<quint32>(m_header + 4);
+            if (m_next == 0) {
+                m_limit = 8 + qint64(fieldLength); // the root field: all a valid payload holds
+                m_next = 8;
+            } else {
+                if (!m_run.Accept(hash, fieldLength))
+                    return Refuse();
+                m_next += 8 + qint64(fieldLength);
+            }
+        }
+        if (chunkEnd > m_limit)
+            return Refuse();
+        if (m_target->write(data, length) != length)
+            return -1;
+        m_written = chunkEnd;
+        return length;
+    }
+
+private:
+    qint64 Refuse()
+    {
+        m_corrupt = true;
+        return -1;
+    }
+
+    QIODevice* m_target;
+    qint64 m_written = 0;
+    qint64 m_limit = std::numeric_limits<qint64>::max();
+    qint64 m_next = 0;
+    uchar m_header[8] = {};
+    int m_headerFill = 0;
+    archive::ChildRunCheck m_run{1};
+    bool m_corrupt = false;
+};
+
+// The root length the first 8 bytes of a block-form payload state, or -1 when they cannot be read.
+qint64 BlockRootEnd(const QByteArray& block)
+{
+    QByteArray data = QByteArray::fromRawData(block.constData(), block.size());
+    if (data.size() <= 4)
+        return -1;
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly) || !buffer.seek(4))
+        return -1;
+    QDataStream stream(&buffer);
+    const QByteArray head = UncompressStream(stream, 8);
+    if (head.size() < 8)
+        return -1;
+    return 8 + qint64(qFromBigEndian<quint32>(head.constData() + 4));
+}
+
 } // namespace
 
 DocumentReader::DocumentReader(QIODevice* device, bool metaOnly)
@@ -58,15 +140,34 @@ DocumentReader::DocumentReader(QIODevice* device, bool metaOnly)
             if (!m_payloadFile.open())
                 throw Exception(archive::Tr("Unable to open uncompress temp file"), 0);
             bool complete = false;
-            if (!UncompressDevice(device, &m_payloadFile, &complete))
+            PayloadSink sink(&m_payloadFile);
+            if (!UncompressDevice(device, &sink, &complete)) {
+                if (sink.Corrupt())
+                    ThrowCorrupt();
                 throw Exception(archive::Tr("Unable to write to uncompress file %1").arg(m_payloadFile.fileName()), 0);
+            }
             if (!m_payloadFile.flush() || !m_payloadFile.seek(0))
                 throw Exception(archive::Tr("Unable to write to uncompress file %1").arg(m_payloadFile.fileName()), 0);
             // A file cut short inside its compressed payload is damaged even where the cut falls
             // between fields: later keys must not silently read as absent.
             if (!complete)
                 ThrowPastEnd();
+            m_payloadSize = m_payloadFile.size();
             payloadDevice = &m_payloadFile;
+            if (m_payloadSize > 0) {
+                // Headers and values are read from the mapped file: indexing a level or reading a
+                // field costs no seek and no read call on the file.
+                m_bytes = m_payloadFile.map(0, m_payloadSize);
+                if (!m_bytes)
+                    throw Exception(archive::Tr("Unable to read"), 0);
+                if (m_payloadSize <= std::numeric_limits<int>::max()) {
+                    m_mapped = QByteArray::fromRawData(reinterpret_cast<const char*>(m_bytes), int(m_payloadSize));
+                    m_payloadBuffer.setBuffer(&m_mapped);
+                    if (!m_payloadBuffer.open(QIODevice::ReadOnly))
+                        throw Exception(archive::Tr("Unable to read"), 0);
+                    payloadDevice = &m_payloadBuffer;
+                }
+            }
         } else {
             QByteArray payload;
             if (m_version > 3) {
@@ -80,12 +181,18 @@ DocumentReader::DocumentReader(QIODevice* device, bool metaOnly)
             } else {
                 QByteArray block;
                 m_in >> block;
-                payload = UncompressQtBlock(block.constData(), block.size(), std::numeric_limits<int>::max());
+                // No valid payload is longer than its root field says.
+                const qint64 rootEnd = BlockRootEnd(block);
+                bool tooLarge = false;
+                payload = UncompressQtBlock(block.constData(), block.size(), std::max<qint64>(rootEnd, 0), &tooLarge);
+                if (tooLarge && rootEnd >= 0)
+                    ThrowCorrupt();
             }
             m_payloadBuffer.setData(payload);
             if (!m_payloadBuffer.open(QIODevice::ReadOnly))
                 throw Exception(archive::Tr("Unable to read"), 0);
             payloadDevice = &m_payloadBuffer;
+            MapBuffer();
         }
         m_payload.setDevice(payloadDevice);
         archive::ConfigureStream(m_payload);
@@ -107,6 +214,9 @@ DocumentReader::DocumentReader(QIODevice* device, bool metaOnly)
 DocumentReader::~DocumentReader()
 {
     Close();
+    // The buffer may read the mapped payload file, which goes first.
+    m_payloadBuffer.close();
+    m_payloadBuffer.setBuffer(nullptr);
 }
 
 void DocumentReader::abort()
@@ -174,14 +284,35 @@ void DocumentReader::ThrowPastEnd() const
 
 qint64 DocumentReader::PayloadSize() const
 {
-    return m_payload.device() ? m_payload.device()->size() : 0;
+    return m_payloadSize;
+}
+
+void DocumentReader::MapBuffer()
+{
+    m_bytes = reinterpret_cast<const uchar*>(m_payloadBuffer.data().constData());
+    m_payloadSize = m_payloadBuffer.size();
+}
+
+bool DocumentReader::HeaderAt(qint64 position, quint32& hash, quint32& length) const
+{
+    if (!m_bytes || position < 0 || position > m_payloadSize - 8)
+        return false;
+    hash = qFromBigEndian<quint32>(m_bytes + position);
+    length = qFromBigEndian<quint32>(m_bytes + position + 4);
+    return true;
 }
 
 void DocumentReader::SeekPayload(qint64 position)
 {
     QIODevice* device = m_payload.device();
-    if (!device || position < 0 || position > device->size() || !device->seek(position))
+    if (!device || position < 0 || position > m_payloadSize || !device->seek(position))
         ThrowPastEnd();
+}
+
+void DocumentReader::RequireInsideField()
+{
+    if (m_payload.device()->pos() > m_fieldEnds.last())
+        ThrowCorrupt(); // a value longer than its field: the field is damaged
 }
 
 void DocumentReader::RequireCount(qint64 count, qint64 minSize)
@@ -213,21 +344,21 @@ void DocumentReader::ExtendPayload(qint64 end)
     m_payloadBuffer.setData(more);
     if (!m_payloadBuffer.open(QIODevice::ReadOnly))
         throw Exception(archive::Tr("Unable to read"), 0);
+    MapBuffer();
     m_payloadBuffer.seek(position);
 }
 
 void DocumentReader::BuildIndex(const char* stopKey)
 {
     CheckStream(m_payload);
+    const qint64 fieldStart = m_payload.device()->pos();
     quint32 hash = 0;
-    m_payload >> hash;
-    CheckStream(m_payload);
+    quint32 length = 0;
+    if (!HeaderAt(fieldStart, hash, length))
+        ThrowPastEnd();
     if (hash != HashString(m_currentKey))
         throw Exception(archive::Tr("File read error, mismatch hashes"), 0);
-    quint32 length = 0;
-    m_payload >> length;
-    CheckStream(m_payload);
-    const qint64 end = m_payload.device()->pos() + qint64(length);
+    const qint64 end = fieldStart + 8 + qint64(length);
     if (end > PayloadSize()) {
         if (!m_metaOnly)
             ThrowPastEnd();
@@ -237,26 +368,29 @@ void DocumentReader::BuildIndex(const char* stopKey)
             ExtendPayload(end);
     }
 
-    SeekPayload(m_contentStart);
+    // One pass over the child headers in memory.
     const quint32 stopHash = stopKey ? HashString(QString::fromLatin1(stopKey)) : 0;
+    archive::ChildRunCheck run(m_counts.last());
     QMap<quint32, QVector<qint64>> index;
-    for (qint64 position = m_payload.device()->pos(); position < end; position = m_payload.device()->pos()) {
+    qint64 position = m_contentStart;
+    while (position < end) {
         if (end - position < 8)
             ThrowCorrupt(); // a child header that does not fit in its parent
         quint32 childHash = 0;
         quint32 childLength = 0;
-        m_payload >> childHash;
-        CheckStream(m_payload);
-        m_payload >> childLength;
-        CheckStream(m_payload);
+        if (!HeaderAt(position, childHash, childLength))
+            ThrowPastEnd();
+        if (!run.Accept(childHash, childLength))
+            ThrowCorrupt();
         index[childHash].append(position);
         if (stopKey && childHash == stopHash)
             break;
         const qint64 next = position + 8 + qint64(childLength);
         if (next > end)
             ThrowCorrupt(); // a child reaching past its parent: the lengths are damaged
-        SeekPayload(next);
+        position = next;
     }
+    SeekPayload(std::min(position, PayloadSize()));
     m_indexes.append(index);
 }
 
@@ -356,8 +490,11 @@ QImage DocumentReader::DecodeImage(const char* formatHint)
     QIODevice* device = m_payload.device();
     const qint64 remaining = std::max<qint64>(0, std::min(m_fieldEnds.last(), PayloadSize()) - device->pos());
     QImageReader reader(device, formatHint ? QByteArray(formatHint) : QByteArray());
+    // The header is read and checked before the decoder takes memory for the pixels.
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kFreeImagePixels + kMaxPixelsPerByte * remaining)
+    if (size.isValid()
+        && (qint64(size.width()) * size.height() > kFreeImagePixels + kMaxPixelsPerByte * remaining
+            || !ImageSizeAccepted(size.width(), size.height(), 32)))
         ThrowCorrupt();
     QImage image;
     if (!reader.read(&image))

@@ -111,6 +111,12 @@ private:
     void LeaveField();
     void SeekPayload(qint64 position);
     qint64 PayloadSize() const;
+    // Points the header reads at the payload buffer (held in memory) after it was filled.
+    void MapBuffer();
+    // The field header at position, read from memory; false when it lies past the payload.
+    bool HeaderAt(qint64 position, quint32& hash, quint32& length) const;
+    // Throws unless the value just read ended inside the field it was read from.
+    void RequireInsideField();
     // Throws unless count elements of at least minSize bytes each fit in what remains of the field.
     void RequireCount(qint64 count, qint64 minSize);
     void ExtendPayload(qint64 end);
@@ -157,6 +163,11 @@ private:
     QVector<qint64> m_fieldEnds;
     // Where the compressed payload starts on the device (a metadata-only read may inflate more).
     qint64 m_compressedStart = 0;
+    // The payload's bytes (the mapped payload file or the buffer's data) and their count.
+    const uchar* m_bytes = nullptr;
+    qint64 m_payloadSize = 0;
+    // The mapped payload file as the buffer's data (payloads up to 2 GiB).
+    QByteArray m_mapped;
 };
 
 template <typename T>
@@ -169,6 +180,9 @@ bool DocumentReader::ReadValue(const QString& key, T& value)
             return false;
         ReadElement(value);
         CheckStream(m_payload);
+        // Images are decoded by readers that may look ahead; records check their own fields.
+        if constexpr (!archive::IsRecord<T> && !std::is_same_v<T, QImage> && !std::is_same_v<T, QIcon>)
+            RequireInsideField();
         LeaveField();
         return true;
     }
@@ -181,7 +195,12 @@ bool DocumentReader::ReadScalar(const QString& key, T& value)
     qint64 start = 0;
     if (!Find(key, start))
         return false;
-    SeekPayload(start + 8);
+    SeekPayload(start + 4);
+    quint32 length = 0;
+    m_payload >> length;
+    CheckStream(m_payload);
+    if (qint64(length) < archive::MinEncodedSize<T>())
+        ThrowCorrupt(); // a field too short for its value would read the next field's bytes
     T read{};
     if constexpr (std::is_same_v<T, bool>)
         ReadBool(read);
@@ -226,6 +245,9 @@ bool DocumentReader::ReadList(const QString& key, C& list)
         if constexpr (archive::IsRecord<std::remove_cv_t<std::remove_pointer_t<T>>>)
             ++m_occurrences.last();
     }
+    if constexpr (!archive::IsRecord<std::remove_cv_t<std::remove_pointer_t<T>>> && !std::is_same_v<T, QImage>
+                  && !std::is_same_v<T, QIcon>)
+        RequireInsideField();
     EndField();
     return true;
 }

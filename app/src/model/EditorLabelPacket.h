@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/EditorLabelRecord.h"
+#include "model/EditorMessageCodes.h"
 
 #include <QtGlobal>
 
@@ -26,21 +27,18 @@ public:
     bool Read(ByteBuffer& buffer);
     bool Write(ByteBuffer& buffer) const;
 
-    static constexpr qint32 kTag = 0x5A554E4F;
-    static constexpr qint32 kLabelTag = 0x4C41424C;
-    static constexpr qint32 kEndTag = 0x44454E44;
 
     std::vector<EditorLabelRecord> records;
     /// The document's texture size preference.
     quint32 textureSize = 1024;
-    /// Carried as it is.
-    bool flag = false;
+    /// True in the first packet the document sends after it added a label the editor asked for.
+    bool afterNewLabel = false;
     int version;
     int minorVersion;
     /// The document's unit preference (from version 4 on).
     quint32 systemUnits = 0;
-    /// A flag of the document (from version 5 on).
-    bool documentFlag = false;
+    /// The document's handleCMYK0WhiteAsTransparent (from version 5 on).
+    bool handleCMYK0WhiteAsTransparent = false;
 };
 
 } // namespace ka

@@ -67,13 +67,14 @@ quint32 EditorLabelRecord::MinWireBytes(int version)
 bool EditorLabelRecord::Read(ByteBuffer& buffer, int version)
 {
     EditorLabelRecord r;
+    bool reserved = false;
     if (!buffer.GetString(r.name) || !buffer.GetFloat(r.width) || !buffer.GetFloat(r.height)
-        || !buffer.GetInt32(r.labelId) || !buffer.GetBool(r.flag) || !buffer.GetBool(r.baseArtwork)
+        || !buffer.GetInt32(r.labelId) || !buffer.GetBool(r.doubleSided) || !buffer.GetBool(r.baseArtwork)
         || !buffer.GetList(r.layers, EditorLayerRecord::kMinWireBytes, GetLabelLayer) || !buffer.GetFloatList(r.horizGuides)
         || !buffer.GetFloatList(r.vertGuides) || !buffer.GetFloatList(r.cartonGuides)
         || !buffer.GetFloatList(r.shrinkGuides) || !GetLabelSpotColours(buffer, r.spotColours)
         || !buffer.GetByteBlock(r.frontArtFile) || !buffer.GetByteBlock(r.backArtFile)
-        || !buffer.GetFloat(r.artFileVersion) || !buffer.GetBool(r.doubleSided) || !buffer.GetBool(r.flag2)
+        || !buffer.GetFloat(r.artFileVersion) || !buffer.GetBool(reserved) || !buffer.GetBool(r.isBack)
         || !buffer.GetFloat(r.bendAmount) || !buffer.GetFloat(r.bendNudge) || !buffer.GetFloat(r.originalWidth)
         || !buffer.GetFloat(r.originalHeight))
         return false;
@@ -96,7 +97,7 @@ bool EditorLabelRecord::Write(ByteBuffer& buffer, int version) const
     buffer.PutFloat(width);
     buffer.PutFloat(height);
     buffer.PutInt32(labelId);
-    buffer.PutBool(flag);
+    buffer.PutBool(doubleSided);
     buffer.PutBool(baseArtwork);
     buffer.PutUInt32(quint32(layers.size()));
     for (const EditorLayerRecord& layer : layers)
@@ -115,8 +116,8 @@ bool EditorLabelRecord::Write(ByteBuffer& buffer, int version) const
     buffer.PutByteBlock(frontArtFile);
     buffer.PutByteBlock(backArtFile);
     buffer.PutFloat(artFileVersion);
-    buffer.PutBool(doubleSided);
-    buffer.PutBool(flag2);
+    buffer.PutBool(false);
+    buffer.PutBool(isBack);
     buffer.PutFloat(bendAmount);
     buffer.PutFloat(bendNudge);
     buffer.PutFloat(originalWidth);
@@ -144,8 +145,8 @@ bool EditorLabelRecord::Write(ByteBuffer& buffer, int version) const
 bool EditorLabelRecord::operator==(const EditorLabelRecord& other) const
 {
     return name == other.name && width == other.width && height == other.height && labelId == other.labelId
-        && flag == other.flag && layers == other.layers && baseArtwork == other.baseArtwork
-        && doubleSided == other.doubleSided && flag2 == other.flag2 && bendAmount == other.bendAmount
+        && layers == other.layers && baseArtwork == other.baseArtwork
+        && doubleSided == other.doubleSided && isBack == other.isBack && bendAmount == other.bendAmount
         && bendNudge == other.bendNudge && originalWidth == other.originalWidth
         && originalHeight == other.originalHeight;
 }

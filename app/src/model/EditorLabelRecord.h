@@ -39,7 +39,7 @@ public:
     bool Read(ByteBuffer& buffer, int version);
     bool Write(ByteBuffer& buffer, int version) const;
 
-    /// Name, size, id, flag, layers, base artwork, double-sidedness, flag2 and the bend fields.
+    /// Name, size, id, layers, base artwork, double-sidedness, isBack and the bend fields.
     bool operator==(const EditorLabelRecord& other) const;
     bool operator!=(const EditorLabelRecord& other) const { return !(*this == other); }
 
@@ -50,8 +50,9 @@ public:
     float width = 0.0f;
     float height = 0.0f;
     qint32 labelId = 65535;
-    /// Carried as it is (the document sends false).
-    bool flag = false;
+    /// The label's flag 8.
+    bool doubleSided = false;
+    /// The label's flag 1.
     bool baseArtwork = false;
     std::vector<EditorLayerRecord> layers;
     std::vector<float> horizGuides;
@@ -64,9 +65,10 @@ public:
     std::vector<char> frontArtFile;
     std::vector<char> backArtFile;
     float artFileVersion = 0.0f;
-    bool doubleSided = false;
-    /// Carried as it is (the document sends false).
-    bool flag2 = false;
+    // A byte the link reserves follows the file version: written 0, skipped on reading.
+    /// The record describes only the label's back (the PDF editor sends one record per side); the
+    /// document sends whole labels, so false.
+    bool isBack = false;
     float bendAmount = 0.0f;
     float bendNudge = 0.0f;
     float originalWidth = 0.0f;

@@ -13,7 +13,7 @@ namespace {
 // Empty block, numColors, width, height, four bounds, type and render type.
 constexpr quint32 kRasterMinWireBytes = 4 + 3 * 4 + 4 * 4 + 2 * 4;
 
-bool GetLayerRaster(ByteBuffer& buffer, ArtworkRaster& raster)
+bool GetLayerRaster(ByteBuffer& buffer, EditorArtworkRecord& raster)
 {
     quint32 numColors = 0, type = 0, renderType = 0;
     if (!buffer.GetByteBlock(raster.artwork) || !buffer.GetUInt32(numColors) || !buffer.GetInt32(raster.rasterWidth)
@@ -27,10 +27,10 @@ bool GetLayerRaster(ByteBuffer& buffer, ArtworkRaster& raster)
     return true;
 }
 
-void PutLayerRasters(ByteBuffer& buffer, const std::vector<ArtworkRaster>& rasters)
+void PutLayerRasters(ByteBuffer& buffer, const std::vector<EditorArtworkRecord>& rasters)
 {
     buffer.PutUInt32(quint32(rasters.size()));
-    for (const ArtworkRaster& raster : rasters) {
+    for (const EditorArtworkRecord& raster : rasters) {
         buffer.PutByteBlock(raster.artwork);
         buffer.PutUInt32(quint32(raster.numColors));
         buffer.PutInt32(raster.rasterWidth);
@@ -62,10 +62,10 @@ bool EditorLayerRecord::Read(ByteBuffer& buffer)
 {
     EditorLayerRecord read;
     if (!buffer.GetString(read.name) || !buffer.GetUInt32(read.type) || !buffer.GetInt32(read.id)
-        || !buffer.GetBool(read.flagA) || !buffer.GetBool(read.flagB) || !buffer.GetBool(read.isBaseArtworkLayer)
+        || !buffer.GetBool(read.reservedA) || !buffer.GetBool(read.reservedB) || !buffer.GetBool(read.isBaseArtworkLayer)
         || !buffer.GetString(read.spotMaskName) || !buffer.GetFloat(read.spotMaskColor[0])
         || !buffer.GetFloat(read.spotMaskColor[1]) || !buffer.GetFloat(read.spotMaskColor[2])
-        || !buffer.GetBool(read.transparent) || !buffer.GetBool(read.flagC) || !buffer.GetBool(read.flagD)
+        || !buffer.GetBool(read.transparent) || !buffer.GetBool(read.clearFront) || !buffer.GetBool(read.clearBack)
         || !buffer.GetList(read.frontRasters, kRasterMinWireBytes, GetLayerRaster)
         || !buffer.GetList(read.backRasters, kRasterMinWireBytes, GetLayerRaster))
         return false;
@@ -78,15 +78,15 @@ bool EditorLayerRecord::Write(ByteBuffer& buffer) const
     buffer.PutString(name);
     buffer.PutUInt32(type);
     buffer.PutInt32(id);
-    buffer.PutBool(flagA);
-    buffer.PutBool(flagB);
+    buffer.PutBool(reservedA);
+    buffer.PutBool(reservedB);
     buffer.PutBool(isBaseArtworkLayer);
     buffer.PutString(spotMaskName);
     for (float component : spotMaskColor)
         buffer.PutFloat(component);
     buffer.PutBool(transparent);
-    buffer.PutBool(flagC);
-    buffer.PutBool(flagD);
+    buffer.PutBool(clearFront);
+    buffer.PutBool(clearBack);
     PutLayerRasters(buffer, frontRasters);
     PutLayerRasters(buffer, backRasters);
     return true;
@@ -96,7 +96,7 @@ bool EditorLayerRecord::operator==(const EditorLayerRecord& other) const
 {
     return name == other.name && type == other.type && id == other.id
         && isBaseArtworkLayer == other.isBaseArtworkLayer && spotMaskName == other.spotMaskName
-        && spotMaskColor == other.spotMaskColor && flagC == other.flagC && flagD == other.flagD;
+        && spotMaskColor == other.spotMaskColor && clearFront == other.clearFront && clearBack == other.clearBack;
 }
 
 } // namespace ka

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ArtworkRaster.h"
+#include "model/EditorArtworkRecord.h"
 
 #include <QtGlobal>
 
@@ -41,18 +41,18 @@ public:
     quint32 type = 0;
     qint32 id = 65535;
     // Flags A to D mean what the link and the editors agree on; they are carried as they are.
-    bool flagA = false;
-    bool flagB = false;
+    bool reservedA = false;
+    bool reservedB = false;
     bool isBaseArtworkLayer = false;
     std::string spotMaskName;
     /// Red, green and blue from 0 to 1.
     std::array<float, 3> spotMaskColor{};
     /// An effect layer whose material is not opaque.
     bool transparent = false;
-    bool flagC = false;
-    bool flagD = false;
-    std::vector<ArtworkRaster> frontRasters;
-    std::vector<ArtworkRaster> backRasters;
+    bool clearFront = false;
+    bool clearBack = false;
+    std::vector<EditorArtworkRecord> frontRasters;
+    std::vector<EditorArtworkRecord> backRasters;
 };
 
 } // namespace ka

@@ -226,7 +226,7 @@ public:
     /// Gives the rasters to the layer at index for the side (0 the front, other values the back)
     /// and drops the images made from the old ones; new front cut-out artwork sets the clip region
     /// from its bounds. An index outside the list does nothing.
-    void SetLayerArtwork(const QVector<ArtworkRaster>& rasters, int layerIndex, int side);
+    void SetLayerArtwork(const QVector<EditorArtworkRecord>& rasters, int layerIndex, int side);
     /// Empties one side's artwork of every layer with that identifier and drops its images.
     void ClearLayerArtwork(quint32 layerId, bool front);
     /// Empties the front artwork of every cut-out layer; the label is no longer clipped.

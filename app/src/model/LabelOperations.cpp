@@ -225,7 +225,7 @@ void Label::SwapLayerImages(quint32 keyA, quint32 keyB)
     }
 }
 
-void Label::SetLayerArtwork(const QVector<ArtworkRaster>& rasters, int layerIndex, int side)
+void Label::SetLayerArtwork(const QVector<EditorArtworkRecord>& rasters, int layerIndex, int side)
 {
     if (layerIndex < 0 || layerIndex >= layers.size())
         return;

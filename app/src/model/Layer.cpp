@@ -17,12 +17,12 @@ bool Layer::operator==(const Layer& other) const
         && effectMaterial == other.effectMaterial && flags == other.flags && effectOpacity == other.effectOpacity;
 }
 
-void Layer::SetArtwork(const QVector<ArtworkRaster>& rasters, int side)
+void Layer::SetArtwork(const QVector<EditorArtworkRecord>& rasters, int side)
 {
     QVector<LayerArtwork>& list = side == 0 ? frontLayerArt : backLayerArt;
     list.clear();
     list.reserve(rasters.size());
-    for (const ArtworkRaster& raster : rasters) {
+    for (const EditorArtworkRecord& raster : rasters) {
         LayerArtwork art;
         art.artwork = QVector<char>(raster.artwork.cbegin(), raster.artwork.cend());
         art.numcolors = raster.numColors;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ArtworkRaster.h"
+#include "model/EditorArtworkRecord.h"
 #include "model/LayerArtwork.h"
 #include "model/Material.h"
 #include "model/Serialise.h"
@@ -43,7 +43,7 @@ public:
     bool operator!=(const Layer& other) const { return !(*this == other); }
 
     /// Replaces the rasters of one face: side 0 the front, any other value the back.
-    void SetArtwork(const QVector<ArtworkRaster>& rasters, int side);
+    void SetArtwork(const QVector<EditorArtworkRecord>& rasters, int side);
     /// The first raster of that rendition on the front (back false) or the back; null when none.
     const LayerArtwork* FindArtwork(int renderType, bool back) const;
 

@@ -501,7 +501,7 @@ void Material::Write(DocumentWriter& writer) const
     writer.WriteValue(QStringLiteral("matVersion"), qint32(kCurrentVersion));
 }
 
-quint64 MeshMaterialKey(const Material& material, const Mesh& mesh, bool flag)
+quint64 MeshMaterialKey(const Material& material, const Mesh& mesh, int drawMode)
 {
     // Any number of texture-coordinate channels: the layout words are not limited to a fixed buffer.
     QVector<quint32> words;
@@ -511,7 +511,7 @@ quint64 MeshMaterialKey(const Material& material, const Mesh& mesh, bool flag)
         words.append(i < mesh.uvqflags.size() ? quint32(mesh.uvqflags[i]) : 0u);
     }
     words.append(mesh.weights.isEmpty() ? 0u : 1u);
-    words.append(flag ? 1u : 0u);
+    words.append(quint32(drawMode));
     const quint32 layoutHash = HashBytes(words.constData(), int(words.size() * sizeof(quint32)));
     return (quint64(layoutHash) << 32) | quint64(material.Hash());
 }

@@ -220,8 +220,9 @@ public:
 };
 
 /// The key under which renderers keep what they build for one mesh drawn with one material: the
-/// hash of the mesh's vertex layout (texture-coordinate channels, weights, flag) in the high 32
-/// bits, the material's Hash in the low 32.
-quint64 MeshMaterialKey(const Material& material, const Mesh& mesh, bool flag);
+/// hash of the mesh's vertex layout (texture-coordinate channels, weights, draw mode) in the high 32
+/// bits, the material's Hash in the low 32. The draw mode (0 plain, 1 first transparent layer,
+/// 2 peel layer, 4 opaque with normals) is hashed whole: each mode has a program of its own.
+quint64 MeshMaterialKey(const Material& material, const Mesh& mesh, int drawMode);
 
 } // namespace ka

@@ -6,6 +6,7 @@
 #include "model/AssimpStrings.h"
 #include "model/Model.h"
 #include "model/ReadMaterialColour.h"
+#include "raytrace/ImportFileSystem.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,18 +103,6 @@ float ImportedTextureScale(float scaling)
 {
     const float scale = 1.0f / scaling;
     return std::isfinite(scale) && scale != 0.0f ? scale : 1.0f;
-}
-
-// Whether path lies inside folder (both resolved, so links cannot lead out).
-bool InsideFolderTree(const QString& path, const QString& canonicalFolder)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return false;
-    const QString canonical = info.canonicalFilePath();
-    return !canonical.isEmpty() && !canonicalFolder.isEmpty()
-           && canonical.startsWith(canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder
-                                                                                : canonicalFolder + QLatin1Char('/'));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "model/UniqueId.h"
 #include "scene/ShrinkMembraneDetails.h"
 
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -223,12 +225,15 @@ void Model::Read(DocumentReader& reader)
     if (m_rayTests)
         RebuildMeshTrees();
 
+    // One pass over the nodes, whatever the node and mesh counts of the file.
+    QVector<bool> needsTangents(meshes.size());
     for (int m = 0; m < meshes.size(); ++m) {
         const Mesh& mesh = meshes[m];
-        if (mesh.vertices.size() == mesh.tangents.size() && mesh.vertices.size() == mesh.bitangents.size())
-            continue;
-        for (int n = 0; n < nodes.size(); ++n) {
-            if (nodes[n].meshes.contains(quint32(m)))
+        needsTangents[m] = mesh.vertices.size() != mesh.tangents.size() || mesh.vertices.size() != mesh.bitangents.size();
+    }
+    for (int n = 0; n < nodes.size(); ++n) {
+        for (quint32 m : nodes[n].meshes) {
+            if (needsTangents[int(m)])
                 ComputeTangents(n, 0);
         }
     }
@@ -265,9 +270,15 @@ void Model::Read(DocumentReader& reader)
         flags |= ShelfBase;
     }
 
+    // A node its parent does not list is cut off; the pairs are gathered once, not searched per node.
+    QSet<quint64> listed;
+    for (int p = 0; p < nodes.size(); ++p) {
+        for (quint32 child : nodes[p].children)
+            listed.insert(quint64(quint32(p)) << 32 | child);
+    }
     for (int i = 0; i < nodes.size(); ++i) {
         Node& node = nodes[i];
-        if (node.parent != -1 && !nodes[node.parent].children.contains(quint32(i)))
+        if (node.parent != -1 && !listed.contains(quint64(quint32(node.parent)) << 32 | quint32(i)))
             node.deleted = true;
     }
 }
@@ -290,16 +301,24 @@ void Model::CheckReadReferences() const
 
 void Model::RepairLegacyLabels()
 {
+    QHash<int, int> meshById;
+    QVector<int> firstNode(meshes.size(), -1);
+    bool looked = false;
     for (int i = labels.size() - 1; i >= 0; --i) {
         Label& label = labels[i];
         if (!label.validNodes.isEmpty() || (label.flags & Label::BaseArtwork))
             continue;
-        const int meshIndex = MeshIndexFromId(int(label.origin.mesh));
-        int nodeIndex = -1;
-        for (int n = 0; meshIndex >= 0 && n < nodes.size() && nodeIndex < 0; ++n) {
-            if (nodes[n].meshes.contains(quint32(meshIndex)))
-                nodeIndex = n;
+        if (!looked) {
+            looked = true;
+            for (int m = 0; m < meshes.size(); ++m)
+                meshById.insert(meshes[m].Id(), m);
+            for (int n = nodes.size() - 1; n >= 0; --n) {
+                for (quint32 m : nodes[n].meshes)
+                    firstNode[int(m)] = n;
+            }
         }
+        const int meshIndex = meshById.value(int(label.origin.mesh), -1);
+        const int nodeIndex = meshIndex >= 0 ? firstNode[meshIndex] : -1;
         if (nodeIndex >= 0) {
             label.origin.node = quint32(nodes[nodeIndex].Id());
             label.origin.valid = false;
@@ -375,10 +394,13 @@ void Model::NormaliseMeshNodes()
 void Model::PruneLabelNodes()
 {
     QVector<int> emptied;
+    QHash<int, int> nodeById;
+    for (int i = nodes.size() - 1; i >= 0; --i)
+        nodeById.insert(nodes[i].Id(), i); // the first node of an identifier, as NodeIndexFromId
     for (Label& label : labels) {
         QVector<quint32> kept;
         for (quint32 id : label.validNodes) {
-            const int index = NodeIndexFromId(int(id));
+            const int index = nodeById.value(int(id), -1);
             if (index >= 0 && !nodes[index].deleted)
                 kept.append(id);
         }

@@ -159,12 +159,15 @@ void ImportNodeTree(const aiNode* root, const aiScene& scene, QVector<Node>& nod
 
 const aiScene* ImportAssimpScene(const QByteArray& path, bool minimal)
 {
+    // The files the imported file names (material libraries and the like) are read only from its
+    // own folder.
+    AssimpFolderIO io(QString::fromUtf8(path));
     if (minimal)
-        return aiImportFileEx(path.constData(), kMinimalImportSteps, ImportFileSystem());
+        return aiImportFileEx(path.constData(), kMinimalImportSteps, io.Io());
     std::unique_ptr<aiPropertyStore, PropertyStoreDeleter> store(aiCreatePropertyStore());
     aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
     aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
-    return aiImportFileExWithProperties(path.constData(), kImportSteps, ImportFileSystem(), store.get());
+    return aiImportFileExWithProperties(path.constData(), kImportSteps, io.Io(), store.get());
 }
 
 Model::Model(const QString& path, bool minimal) : Model()

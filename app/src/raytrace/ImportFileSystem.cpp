@@ -1,6 +1,8 @@
 #include "raytrace/ImportFileSystem.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <assimp/cfileio.h>
@@ -80,6 +82,21 @@ aiFile* AssimpQtOpen(aiFileIO*, const char* name, const char*)
     return AssimpDeviceFile(device);
 }
 
+aiFile* AssimpFolderOpen(aiFileIO* io, const char* name, const char*)
+{
+    if (!name)
+        return nullptr;
+    const QString resolved = reinterpret_cast<const AssimpFolderIO*>(io->UserData)->Resolve(QString::fromUtf8(name));
+    if (resolved.isEmpty())
+        return nullptr;
+    auto* device = new QFile(resolved);
+    if (!device->open(QIODevice::ReadOnly)) {
+        delete device;
+        return nullptr;
+    }
+    return AssimpDeviceFile(device);
+}
+
 void AssimpQtClose(aiFileIO*, aiFile* file)
 {
     if (!file)
@@ -89,6 +106,46 @@ void AssimpQtClose(aiFileIO*, aiFile* file)
 }
 
 } // namespace
+
+bool InsideFolderTree(const QString& path, const QString& canonicalFolder)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    const QString canonical = info.canonicalFilePath();
+    return !canonical.isEmpty() && !canonicalFolder.isEmpty()
+           && canonical.startsWith(canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder
+                                                                                : canonicalFolder + QLatin1Char('/'));
+}
+
+AssimpFolderIO::AssimpFolderIO(const QString& path)
+    : m_file(QDir::cleanPath(QFileInfo(path).absoluteFilePath())),
+      m_folder(QFileInfo(m_file).absolutePath()),
+      m_canonicalFolder(QFileInfo(m_folder).canonicalFilePath())
+{
+    m_io.OpenProc = AssimpFolderOpen;
+    m_io.CloseProc = AssimpQtClose;
+    m_io.UserData = reinterpret_cast<aiUserData>(this);
+}
+
+QString AssimpFolderIO::Resolve(const QString& name) const
+{
+    QString cleaned = name;
+    cleaned.replace(QLatin1Char('\\'), QLatin1Char('/')); // names written on Windows
+    const QString absolute = QDir::cleanPath(QFileInfo(cleaned).absoluteFilePath());
+    if (absolute == m_file)
+        return m_file;
+    const QString inFolder = QDir::cleanPath(QDir(m_folder).absoluteFilePath(cleaned));
+    for (const QString& candidate : {absolute, inFolder}) {
+        if (InsideFolderTree(candidate, m_canonicalFolder))
+            return candidate;
+    }
+    const QString fileName = cleaned.mid(cleaned.lastIndexOf(QLatin1Char('/')) + 1);
+    if (fileName.isEmpty() || fileName == QLatin1String("..") || fileName == QLatin1String("."))
+        return QString();
+    const QString byName = m_folder + QLatin1Char('/') + fileName;
+    return InsideFolderTree(byName, m_canonicalFolder) ? byName : QString();
+}
 
 aiFile* AssimpDeviceFile(QIODevice* device)
 {

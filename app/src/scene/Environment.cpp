@@ -5,6 +5,7 @@
 #include "common/StatusMessages.h"
 #include "formats/CubeMapLayout.h"
 #include "lighting/ImageFiles.h"
+#include "model/ArchiveFormat.h"
 #include "model/DocumentReader.h"
 #include "model/DocumentWriter.h"
 #include "model/Exception.h"
@@ -29,6 +30,11 @@ namespace {
 
 constexpr int kSourceWidth = 2048;
 constexpr int kSourceHeight = 1024;
+// The largest source map the program accepts: an equirectangular map of 8192 × 4096 float RGBA
+// pixels, stored uncompressed, with room for the file's header and tables. No stored source image
+// inflates further.
+constexpr int kMaxSourceWidth = 8192;
+constexpr qint64 kMaxSourceImageBytes = qint64(kMaxSourceWidth) * (kMaxSourceWidth / 2) * 4 * 4 + (1 << 20);
 constexpr qint32 kSourceTypeHdr = 0;
 constexpr qint32 kSourceTypeExr = 1;
 
@@ -316,10 +322,20 @@ void Environment::ReadSourceImage(DocumentReader& reader)
         RebuildSourceImage();
         return;
     }
-    const QVector<unsigned char> inflated = InflateBytes(bytes);
+    bool tooLarge = false;
+    const QVector<unsigned char> inflated = InflateBytes(bytes, kMaxSourceImageBytes, &tooLarge);
+    if (tooLarge)
+        throw Exception(archive::Tr("Read corrupt data"), 1); // more than any map the program keeps
     FloatImage decoded;
-    if (!inflated.isEmpty())
-        LoadFloatImageFromMemory(ToByteArray(inflated), type == kSourceTypeHdr, decoded);
+    if (!inflated.isEmpty()
+        && LoadFloatImageFromMemory(ToByteArray(inflated), type == kSourceTypeHdr, decoded, kMaxSourceWidth,
+                                    kMaxSourceWidth / 2)
+               == ImageFileResult::TooLarge)
+        throw Exception(EnvTr("The environment's stored source image is larger than %1 × %2 pixels, the largest map "
+                              "the program opens.")
+                            .arg(kMaxSourceWidth)
+                            .arg(kMaxSourceWidth / 2),
+                        1);
     if (decoded.Channels() == 4)
         decoded = ThreeChannels(decoded); // an RGBA file keeps its colours; alpha means nothing here
     if (decoded.Channels() == 3) {

@@ -18,7 +18,8 @@ namespace {
 
 // Runs the zlib pass over the bytes into a temporary file and returns what it produced; empty
 // when something could not be opened or the pass failed.
-QVector<unsigned char> ZlibPass(const QVector<unsigned char>& bytes, bool deflate)
+QVector<unsigned char> ZlibPass(const QVector<unsigned char>& bytes, bool deflate, qint64 maxBytes = -1,
+                                bool* exceeded = nullptr)
 {
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.constData()), bytes.size());
     QBuffer buffer(&data);
@@ -32,7 +33,7 @@ QVector<unsigned char> ZlibPass(const QVector<unsigned char>& bytes, bool deflat
         ok = CompressDevice(&buffer, &file);
     } else {
         bool ended = false;
-        ok = UncompressDevice(&buffer, &file, &ended) && ended;
+        ok = UncompressDevice(&buffer, &file, &ended, maxBytes, exceeded) && ended;
     }
     if (!ok || !file.flush())
         return {};
@@ -52,9 +53,11 @@ QVector<unsigned char> DeflateBytes(const QVector<unsigned char>& bytes)
     return ZlibPass(bytes, true);
 }
 
-QVector<unsigned char> InflateBytes(const QVector<unsigned char>& bytes)
+QVector<unsigned char> InflateBytes(const QVector<unsigned char>& bytes, qint64 maxBytes, bool* exceeded)
 {
-    return ZlibPass(bytes, false);
+    if (exceeded)
+        *exceeded = false;
+    return ZlibPass(bytes, false, maxBytes, exceeded);
 }
 
 void ProjectFaceToEquirectangular(float yaw, float pitch, float fieldOfView, const FloatImage& face,

@@ -10,7 +10,7 @@ namespace ka {
 /// label's own rendering of its artwork and cut-out): compressed pixels, their layout, where they
 /// sit on the label and which rendition they are. ka::Layer::SetArtwork turns it into a
 /// ka::LayerArtwork.
-struct ArtworkRaster
+struct EditorArtworkRecord
 {
     /// The pixels as a zlib stream, numColors bytes per pixel before compression.
     std::vector<char> artwork;

@@ -1,0 +1,775 @@
+#include "gl/SceneRenderer.h"
+
+#include "gl/GLInfo.h"
+#include "gl/IndexBuffer.h"
+#include "common/AppGlobals.h"
+#include "gl/MaterialShaderGenerator.h"
+#include "gl/RenderContext.h"
+#include "gl/ShaderProgram.h"
+#include "gl/Texture.h"
+#include "gl/VertexArray.h"
+#include "gl/VertexBuffer.h"
+#include "gl/Viewport.h"
+#include "geometry/AABoundingBox.h"
+#include "materials/ImageBorders.h"
+#include "model/Material.h"
+#include "model/Exception.h"
+#include "model/Mesh.h"
+#include "model/Model.h"
+#include "model/Node.h"
+#include "model/NodeModifier.h"
+
+#include <QPainter>
+#include <QSettings>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace ka {
+
+namespace {
+
+/// Coordinate channels that go into the buffer: 2 or 3 components and a list that is not empty.
+QVector<int> SceneBufferChannels(const Mesh& mesh)
+{
+    QVector<int> channels;
+    for (int i = 0; i < mesh.textureCoords.size(); ++i) {
+        const quint32 n = i < mesh.numUVComponents.size() ? mesh.numUVComponents[i] : 0;
+        if ((n == 2 || n == 3) && !mesh.textureCoords[i].isEmpty())
+            channels.append(i);
+    }
+    return channels;
+}
+
+QVector3D SceneMorphDirection(const QVector<QVector3D>& a, const QVector<QVector3D>& b, int j, float t)
+{
+    const QVector3D from = a[j];
+    const QVector3D to = j < b.size() ? b[j] : from;
+    return (from + (to - from) * t).normalized();
+}
+
+/// Writes the mesh's vertices in the buffer layout; positions and directions come from the
+/// callbacks so that the plain and the morph buffer share the one layout.
+constexpr qint32 kSceneModelHidden = 0x01;
+constexpr qint32 kSceneMeshHidden = 0x02;
+constexpr qint32 kSceneFoldMeshFlags = 0x3c;
+constexpr int kSceneShowHidden = 0x40;
+constexpr int kSceneMirrorPass = 0x200;
+
+AABoundingBox SceneMeshBox(const Mesh& mesh)
+{
+    AABoundingBox box;
+    box.AddPoints(mesh.vertices, 0, -1);
+    return box;
+}
+
+/// The clip plane of a contents modifier: across the axis that points most upwards in the mesh's
+/// coordinates, at the fill level between the bounds on that axis.
+QVector4D SceneContentsPlane(const AABoundingBox& bounds, const QMatrix4x4& world, float fillLevel)
+{
+    // The normal matrix applied to (0, 1, 0) is its second column.
+    const QMatrix3x3 normal = world.inverted().normalMatrix();
+    const QVector3D u(normal(0, 1), normal(1, 1), normal(2, 1));
+    int axis = 2;
+    if (u.x() <= u.y() && u.y() > u.z())
+        axis = 1;
+    else if (u.x() > u.y() && u.x() > u.z())
+        axis = 0;
+    QVector3D unit;
+    unit[axis] = 1.0f;
+    const float lo = bounds.minima[axis];
+    const float hi = bounds.maxima[axis];
+    return QVector4D(-unit, -(lo + fillLevel * (hi - lo)));
+}
+
+/// The smallest power of two not below n.
+int SceneNextPowerOfTwo(int n)
+{
+    int p = 1;
+    while (p < n && p < (1 << 30))
+        p <<= 1;
+    return p;
+}
+
+template <typename Position, typename Direction>
+QSharedPointer<VertexBuffer> SceneFillVertexBuffer(const Mesh& mesh, Position position, Direction direction)
+{
+    const QVector<int> channels = SceneBufferChannels(mesh);
+    const int count = mesh.vertices.size();
+    const bool normals = mesh.normals.size() == count && count > 0;
+    const bool tangents = mesh.tangents.size() == count && count > 0;
+    const bool bitangents = mesh.bitangents.size() == count && count > 0;
+    const bool weights = mesh.weights.size() == count && count > 0;
+    std::vector<float> data;
+    data.reserve(size_t(count) * 16);
+    auto put = [&data](const QVector3D& v, int n) {
+        data.push_back(v.x());
+        data.push_back(v.y());
+        if (n == 3)
+            data.push_back(v.z());
+    };
+    for (int j = 0; j < count; ++j) {
+        put(position(j), 3);
+        if (normals)
+            put(direction(mesh.normals, 0, j), 3);
+        for (int c : channels) {
+            const QVector<QVector3D>& uv = mesh.textureCoords[c];
+            put(j < uv.size() ? uv[j] : QVector3D(), int(mesh.numUVComponents[c]));
+        }
+        if (tangents)
+            put(direction(mesh.tangents, 1, j), 3);
+        if (bitangents)
+            put(-direction(mesh.bitangents, 2, j), 3);
+        if (weights)
+            data.push_back(mesh.weights[j]);
+    }
+    const QByteArray format = SceneRenderer::VertexFormat(mesh).toLatin1();
+    return VertexBuffer::Make(format.constData(), count, data.data(), 0);
+}
+
+} // namespace
+
+void SceneRenderer::DrawScene(const Model* models, int modelCount, const SceneFrame& frame)
+{
+    QVector<int> indices;
+    for (int i = 0; i < modelCount; ++i)
+        indices.append(i);
+    DrawScene(models, indices, frame);
+}
+
+void SceneRenderer::DrawScene(const Model* models, const QVector<int>& modelIndices, const SceneFrame& frame)
+{
+    StartFrame(frame.frameId);
+    for (int index : modelIndices)
+        UpdateModelBuffers(models[index]);
+    ClearResetLists();
+    if (!frame.keepDrawLists)
+        RebuildDrawLists(models, modelIndices, frame.viewport, frame.nodeTransforms, frame.selection);
+
+    const QMatrix4x4 savedModel = RenderContext::GetMatrix(RenderContext::Model);
+    const bool wireframe = frame.viewport.GetFlags() & 0x8;
+    RenderContext::SetBlendMode(0);
+    RenderContext::SetDepthWrite(true);
+    RenderContext::SetDepthTest(3);
+    if (wireframe) {
+        RenderContext::SetLineWidth(1.0f);
+        RenderContext::SetPolygonMode(1);
+    }
+    // Interim: no ambient occlusion pass exists yet, so the opaque pass never writes normals
+    // (draw mode 4), and transparency is drawn sorted with alpha blending until depth peeling
+    // exists.
+    for (const auto& item : m_opaque)
+        DrawItemWithMaterial(*item, frame.inputs, 0, {}, {});
+    if (!m_transparent.empty())
+        DrawTransparentSorted(frame.inputs);
+    if (wireframe)
+        RenderContext::SetPolygonMode(0);
+    RenderContext::SetMatrix(RenderContext::Model, savedModel);
+    PurgeCaches(m_stamp);
+    RenderContext::SetBlendMode(0);
+    RenderContext::SetDepthWrite(true);
+    RenderContext::SetCullMode(2);
+}
+
+void SceneRenderer::DrawTransparentSorted(const FrameInputs& inputs)
+{
+    RenderContext::SetBlendMode(1);
+    RenderContext::SetDepthWrite(true);
+    RenderContext::SetDepthTest(3);
+    for (const auto& item : m_transparent)
+        DrawItemWithMaterial(*item, inputs, 0, {}, {});
+}
+
+void SceneRenderer::StartFrame(qint64 frameId)
+{
+    if (frameId != m_stamp)
+        m_counters = FrameCounters();
+    m_stamp = frameId;
+}
+
+QString SceneRenderer::VertexFormat(const Mesh& mesh)
+{
+    const int count = mesh.vertices.size();
+    QString format = QStringLiteral("3f");
+    if (count > 0 && mesh.normals.size() == count)
+        format += QStringLiteral("3f");
+    for (int c : SceneBufferChannels(mesh))
+        format += QString::number(mesh.numUVComponents[c]) + QLatin1Char('f');
+    if (count > 0 && mesh.tangents.size() == count)
+        format += QStringLiteral("3f");
+    if (count > 0 && mesh.bitangents.size() == count)
+        format += QStringLiteral("3f");
+    if (count > 0 && mesh.weights.size() == count)
+        format += QStringLiteral("1f");
+    return format;
+}
+
+QString SceneRenderer::VertexAttributes(const Mesh& mesh)
+{
+    const int count = mesh.vertices.size();
+    QStringList names{QStringLiteral("a_vertex")};
+    if (count > 0 && mesh.normals.size() == count)
+        names << QStringLiteral("a_normal");
+    for (int c : SceneBufferChannels(mesh))
+        names << QStringLiteral("a_multitexcoord%1").arg(c);
+    if (count > 0 && mesh.tangents.size() == count)
+        names << QStringLiteral("a_tangent");
+    if (count > 0 && mesh.bitangents.size() == count)
+        names << QStringLiteral("a_binomial");
+    if (count > 0 && mesh.weights.size() == count)
+        names << QStringLiteral("a_weight");
+    return names.join(QLatin1Char(','));
+}
+
+bool SceneRenderer::IsDrawable(const Mesh& mesh)
+{
+    return !(mesh.flags & Mesh::Deleted) && mesh.faces.FaceCount(3) > 0;
+}
+
+QSharedPointer<VertexBuffer> SceneRenderer::MakeVertexBuffer(const Mesh& mesh)
+{
+    return SceneFillVertexBuffer(
+        mesh, [&mesh](int j) { return mesh.vertices[j]; },
+        [](const QVector<QVector3D>& list, int, int j) { return list[j]; });
+}
+
+QSharedPointer<VertexBuffer> SceneRenderer::MakeMorphVertexBuffer(float t, const Mesh& mesh, const Mesh& animMesh)
+{
+    // A target shorter than the mesh (a damaged file) leaves the missing vertices where they are.
+    const QVector<QVector3D>* targets[] = {&animMesh.normals, &animMesh.tangents, &animMesh.bitangents};
+    return SceneFillVertexBuffer(
+        mesh,
+        [&](int j) {
+            const QVector3D from = mesh.vertices[j];
+            const QVector3D to = j < animMesh.vertices.size() ? animMesh.vertices[j] : from;
+            return from + (to - from) * t;
+        },
+        [&](const QVector<QVector3D>& list, int which, int j) {
+            return SceneMorphDirection(list, *targets[which], j, t);
+        });
+}
+
+QSharedPointer<IndexBuffer> SceneRenderer::MakeIndexBuffer(const Mesh& mesh, bool ordinaryFaces)
+{
+    const FaceArray& faces = ordinaryFaces ? mesh.faces : mesh.facesHD;
+    const int triangles = faces.FaceCount(3);
+    if (triangles == 0)
+        return {};
+    const bool use32 = mesh.vertices.size() > 0xFFFF;
+    std::vector<quint32> wide;
+    std::vector<quint16> narrow;
+    if (use32)
+        wide.reserve(size_t(triangles) * 3);
+    else
+        narrow.reserve(size_t(triangles) * 3);
+    for (int f = 0; f < faces.FaceCount(); ++f) {
+        if (faces.FaceVertexCount(f) != 3)
+            continue;
+        const uint* face = faces.Face(f);
+        for (int k = 0; k < 3; ++k) {
+            if (use32)
+                wide.push_back(face[k]);
+            else
+                narrow.push_back(quint16(face[k]));
+        }
+    }
+    const void* data = use32 ? static_cast<const void*>(wide.data()) : static_cast<const void*>(narrow.data());
+    return IndexBuffer::Create(use32, data, qint64(triangles) * 3, false);
+}
+
+QSharedPointer<VertexBuffer> SceneRenderer::MakeModelVertexBuffer(const Model& model, int meshIndex)
+{
+    ++m_counters.vertexBuffersBuilt;
+    const Mesh& mesh = model.meshes[meshIndex];
+    const float t = model.metadata.interpolation;
+    if (model.metadata.modelType == ModelMetaData::Flexible && t != 0.0f && meshIndex < model.animMeshes.size())
+        return MakeMorphVertexBuffer(t, mesh, model.animMeshes[meshIndex]);
+    return MakeVertexBuffer(mesh);
+}
+
+QSharedPointer<IndexBuffer> SceneRenderer::MakeCountedIndexBuffer(const Mesh& mesh, bool ordinaryFaces)
+{
+    QSharedPointer<IndexBuffer> buffer = MakeIndexBuffer(mesh, ordinaryFaces);
+    if (buffer)
+        ++m_counters.indexBuffersBuilt;
+    return buffer;
+}
+
+void SceneRenderer::BuildAll(const Model& model, ModelBuffers& entry)
+{
+    entry.arrays = QVector<QSharedPointer<VertexArray>>(model.meshes.size());
+    for (int i = 0; i < model.meshes.size(); ++i) {
+        const Mesh& mesh = model.meshes[i];
+        if (!IsDrawable(mesh))
+            continue;
+        QSharedPointer<VertexArray> array = VertexArray::Create(
+            MakeModelVertexBuffer(model, i), ShaderProgram::DefaultAttributes(VertexAttributes(mesh)));
+        if (QSharedPointer<IndexBuffer> detail = MakeCountedIndexBuffer(mesh, false))
+            array->AddIndexBuffer(detail);
+        array->AddIndexBuffer(MakeCountedIndexBuffer(mesh, true));
+        entry.arrays[i] = array;
+    }
+    entry.interpolation = model.metadata.interpolation;
+}
+
+void SceneRenderer::UpdateModelBuffers(const Model& model)
+{
+    const uint id = uint(model.Id());
+    auto found = m_modelBuffers.find(id);
+    if (found == m_modelBuffers.end() || found->arrays.size() != model.meshes.size()) {
+        ModelBuffers entry;
+        BuildAll(model, entry);
+        entry.stamp = m_stamp;
+        m_modelBuffers.insert(id, entry);
+        return;
+    }
+    ModelBuffers& entry = *found;
+    entry.stamp = m_stamp;
+    const bool vertices =
+        entry.interpolation != model.metadata.interpolation || m_pendingVertexBuffers.contains(id);
+    const bool indices = m_pendingIndexBuffers.contains(id);
+    for (int i = 0; i < model.meshes.size() && (vertices || indices); ++i) {
+        const Mesh& mesh = model.meshes[i];
+        const QSharedPointer<VertexArray>& array = entry.arrays[i];
+        if (!array || !IsDrawable(mesh))
+            continue;
+        if (vertices)
+            array->SetVertexBuffer(0, MakeModelVertexBuffer(model, i),
+                                   ShaderProgram::DefaultAttributes(VertexAttributes(mesh)), 0);
+        if (indices) {
+            QSharedPointer<IndexBuffer> detail = MakeCountedIndexBuffer(mesh, false);
+            QSharedPointer<IndexBuffer> ordinary = MakeCountedIndexBuffer(mesh, true);
+            if (detail) {
+                array->SetIndexBufferAt(0, detail);
+                array->SetIndexBufferAt(1, ordinary);
+            } else {
+                array->SetIndexBufferAt(0, ordinary);
+            }
+        }
+    }
+    if (vertices)
+        entry.interpolation = model.metadata.interpolation;
+}
+
+void SceneRenderer::PurgeCaches(qint64 stamp)
+{
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (it->stamp != stamp)
+            it = m_textures.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = m_meshPrograms.begin(); it != m_meshPrograms.end();) {
+        if (it->stamp != stamp)
+            it = m_meshPrograms.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = m_modelBuffers.begin(); it != m_modelBuffers.end();) {
+        if (it->stamp != stamp)
+            it = m_modelBuffers.erase(it);
+        else
+            ++it;
+    }
+}
+
+void SceneRenderer::ResetVertexBuffers(const QVector<uint>& modelIds)
+{
+    m_pendingVertexBuffers += modelIds;
+}
+
+void SceneRenderer::ResetIndexBuffers(const QVector<uint>& modelIds)
+{
+    m_pendingIndexBuffers += modelIds;
+}
+
+void SceneRenderer::ClearResetLists()
+{
+    // Keeps the storage: the lists fill again on most edits.
+    m_pendingVertexBuffers.resize(0);
+    m_pendingIndexBuffers.resize(0);
+}
+
+const SceneRenderer::ModelBuffers* SceneRenderer::FindModelBuffers(uint modelId) const
+{
+    auto found = m_modelBuffers.constFind(modelId);
+    return found == m_modelBuffers.constEnd() ? nullptr : &*found;
+}
+
+void SceneRenderer::ClearDrawLists()
+{
+    m_opaque.clear();
+    m_transparent.clear();
+    m_sorted = false;
+}
+
+void SceneRenderer::RebuildDrawLists(const Model* models, const QVector<int>& modelIndices, const Viewport& viewport,
+                                     const QHash<int, QMatrix4x4>& nodeTransforms, const QVector<uint>& selection)
+{
+    ClearDrawLists();
+    QSet<uint> selected;
+    for (uint id : selection)
+        selected.insert(id);
+    for (int index : modelIndices) {
+        const Model& model = models[index];
+        if (model.rootNode == -1 || (model.flags & kSceneModelHidden))
+            continue;
+        BuildDrawLists(model, model.rootNode, QMatrix4x4(), viewport, nodeTransforms, selected);
+    }
+    if (viewport.GetFlags() & kSceneMirrorPass) {
+        SortTransparentList();
+        m_sorted = true;
+    }
+}
+
+void SceneRenderer::BuildDrawLists(const Model& model, int nodeIndex, const QMatrix4x4& parentWorld,
+                                   const Viewport& viewport, const QHash<int, QMatrix4x4>& nodeTransforms,
+                                   const QSet<uint>& selection)
+{
+    BuildNode(model, nodeIndex, parentWorld, viewport, nodeTransforms, selection, 0);
+}
+
+void SceneRenderer::BuildNode(const Model& model, int nodeIndex, const QMatrix4x4& parentWorld,
+                              const Viewport& viewport, const QHash<int, QMatrix4x4>& nodeTransforms,
+                              const QSet<uint>& selection, int depth)
+{
+    // A damaged tree that loops back on itself must not recurse without end.
+    if (nodeIndex < 0 || nodeIndex >= model.nodes.size() || depth > model.nodes.size())
+        return;
+    const Node& node = model.nodes[nodeIndex];
+    const QMatrix4x4 world = parentWorld * node.transformation * nodeTransforms.value(node.Id(), QMatrix4x4());
+    if (!node.meshes.isEmpty() && int(node.meshes[0]) < model.meshes.size()) {
+        const int meshIndex = int(node.meshes[0]);
+        const Mesh& mesh = model.meshes[meshIndex];
+        const bool shown = !(mesh.flags & kSceneMeshHidden) || (viewport.GetFlags() & kSceneShowHidden);
+        // Interim: meshes under carton fold nodes (flags 0x3c) wait for the fold engine's services
+        // and are left out of the lists.
+        if (shown && !(mesh.flags & kSceneFoldMeshFlags) && int(mesh.materialIndex) < model.materials.size()) {
+            const bool transparent = model.materials[int(mesh.materialIndex)].Transparent();
+            float depthKey = 0.0f;
+            if (transparent && (viewport.GetFlags() & kSceneMirrorPass)) {
+                const AABoundingBox box(SceneMeshBox(mesh), RenderContext::GetMatrix(2) * world);
+                if (box.valid) {
+                    const double centre = double(box.Centre().length());
+                    const double extent = double((box.maxima - box.minima).length());
+                    depthKey = float(centre - 0.5 * extent);
+                }
+            }
+            AddMeshItems(depthKey, model, node, meshIndex, transparent, world, viewport, selection);
+        }
+    }
+    for (quint32 child : node.children)
+        BuildNode(model, int(child), world, viewport, nodeTransforms, selection, depth + 1);
+}
+
+void SceneRenderer::AddMeshItems(float depthKey, const Model& model, const Node& node, int meshIndex, bool transparent,
+                                 const QMatrix4x4& world, const Viewport& viewport, const QSet<uint>& selection)
+{
+    const Mesh& mesh = model.meshes[meshIndex];
+    auto item = std::make_unique<DrawItem>();
+    item->modelId = uint(model.Id());
+    item->meshIndex = meshIndex;
+    item->node = &node;
+    item->mesh = &mesh;
+    item->flags = selection.contains(uint(node.Id())) ? 1 : 0;
+    item->world = world;
+    item->modelMaterial = &model.materials[int(mesh.materialIndex)];
+    item->depthKey = depthKey;
+    if (!transparent) {
+        item->cullMode = 2;
+        m_opaque.push_back(std::move(item));
+        return;
+    }
+    const AABoundingBox bounds = SceneMeshBox(mesh);
+    const float minY = bounds.minima.y();
+    const NodeModifier* contents =
+        !node.modifiers.isEmpty() && node.modifiers[0].enabled ? &node.modifiers[0] : nullptr;
+    if (!(viewport.GetFlags() & kSceneMirrorPass) && !contents) {
+        // Both halves in one draw: depth peeling sorts the layers.
+        item->cullMode = 0;
+        item->contentsPlane = QVector4D(0.0f, -1.0f, 0.0f, -minY);
+        m_transparent.push_back(std::move(item));
+        return;
+    }
+    item->cullMode = 1;
+    if (bounds.valid) {
+        if (contents) {
+            item->contentsDiffuse = contents->diffuse;
+            item->contentsSpecular = contents->specular;
+            item->contentsOpacity = contents->opacity;
+            item->contentsPlane = SceneContentsPlane(bounds, world, contents->filllevel);
+        } else {
+            item->contentsPlane = QVector4D(0.0f, -1.0f, 0.0f, -minY);
+        }
+    }
+    auto nearHalf = std::make_unique<DrawItem>(*item);
+    nearHalf->cullMode = 2;
+    nearHalf->depthKey = depthKey - 0.1f;
+    if (contents && bounds.valid && contents->internals)
+        nearHalf->contentsPlane = QVector4D(0.0f, -1.0f, 0.0f, -minY);
+    m_transparent.push_back(std::move(item));
+    m_transparent.push_back(std::move(nearHalf));
+}
+
+void SceneRenderer::SortTransparentList()
+{
+    std::sort(m_transparent.begin(), m_transparent.end(),
+              [](const std::unique_ptr<DrawItem>& a, const std::unique_ptr<DrawItem>& b) {
+                  return a->depthKey > b->depthKey;
+              });
+}
+
+QSharedPointer<ShaderProgram> SceneRenderer::MeshProgram(const Material& material, const Mesh& mesh, int drawMode)
+{
+    const quint64 key = MeshMaterialKey(material, mesh, drawMode);
+    auto found = m_meshPrograms.find(key);
+    if (found == m_meshPrograms.end()) {
+        ProgramEntry entry;
+        entry.program = MaterialShaderGenerator::CreateProgram(mesh, material, drawMode);
+        ++m_counters.programsGenerated;
+        found = m_meshPrograms.insert(key, entry);
+    }
+    found->stamp = m_stamp;
+    return found->program;
+}
+
+void SceneRenderer::DrawItemWithMaterial(DrawItem& item, const FrameInputs& inputs, int drawMode,
+                                         const QSharedPointer<Texture>& peelDepth,
+                                         const QSharedPointer<Texture>& opaqueDepth)
+{
+    if (item.kind >= 2)
+        KA_THROW(QStringLiteral("Label items cannot be drawn yet"), 0);
+    auto buffers = m_modelBuffers.find(item.modelId);
+    if (buffers == m_modelBuffers.end() || !buffers->arrays.value(item.meshIndex))
+        return;
+    RenderContext::SetMatrix(RenderContext::Model, item.world);
+    const Material& material = *item.modelMaterial;
+    const QSharedPointer<ShaderProgram> program = MeshProgram(material, *item.mesh, drawMode);
+    RenderContext::UseProgram(program);
+    const QVector3D tint = (item.flags & 1) ? inputs.selectionTint : QVector3D();
+    BindMaterial(program, material, false, inputs, peelDepth, opaqueDepth, tint);
+    if (item.kind == 1 && program->HasUniform("u_weightMatrix"))
+        program->SetUniform("u_weightMatrix", item.foldMatrix);
+    if (item.kind == 0) {
+        if (item.contentsState == 0)
+            item.contentsState =
+                program->HasUniform("u_contentsclip") && program->HasUniform("u_contdiff") ? 1 : 2;
+        // Either sign of zero counts as no plane.
+        const QVector4D& plane = item.contentsPlane;
+        const bool anyPlane = plane.x() != 0.0f || plane.y() != 0.0f || plane.z() != 0.0f || plane.w() != 0.0f;
+        if (item.contentsState == 1 && anyPlane) {
+            program->SetUniform("u_contentsclip", plane);
+            if (item.contentsDiffuse.isValid()) {
+                program->SetUniform("u_contdiff", item.contentsDiffuse);
+                if (program->HasUniform("u_contspec"))
+                    program->SetUniform("u_contspec", item.contentsSpecular);
+                if (program->HasUniform("u_contopac"))
+                    program->SetUniform("u_contopac", item.contentsOpacity);
+            }
+        }
+    }
+    RenderContext::SetCullMode(item.cullMode);
+    buffers->stamp = m_stamp;
+    RenderContext::Draw(0, buffers->arrays[item.meshIndex]);
+}
+
+void SceneRenderer::BindMaterial(const QSharedPointer<ShaderProgram>& program, const Material& material, bool isLabel,
+                                 const FrameInputs& inputs, const QSharedPointer<Texture>& peelDepth,
+                                 const QSharedPointer<Texture>& opaqueDepth, const QVector3D& tint)
+{
+    const std::pair<const char*, const QSharedPointer<Texture>*> fixed[] = {
+        {"us_ambSpec", &inputs.ambientSpecular}, {"us_ambDiff", &inputs.ambientDiffuse},
+        {"us_background", &inputs.background},   {"us_peeldepth", &peelDepth},
+        {"us_opaquedepth", &opaqueDepth},
+    };
+    for (const auto& sampler : fixed) {
+        const GLenum unit = program->GetTextureUnit(QString::fromLatin1(sampler.first));
+        if (unit != 0 && *sampler.second)
+            RenderContext::BindTexture(*sampler.second, unit);
+    }
+    if (program->HasUniform("u_envRotation"))
+        program->SetUniform("u_envRotation", inputs.environmentRotation);
+    const std::pair<const char*, float> floats[] = {{"u_diffuseBrightness", inputs.diffuseBrightness},
+                                                    {"u_brightness", inputs.brightness},
+                                                    {"u_contrast", inputs.contrast}};
+    for (const auto& uniform : floats) {
+        if (program->HasUniform(uniform.first))
+            program->SetUniform(uniform.first, uniform.second);
+    }
+    if (program->HasUniform("u_holoscale") && material.sources.size() > 12)
+        program->SetUniform("u_holoscale", material.sources[12].heightmapScale);
+    program->SetUniform("u_tint", tint);
+
+    const int channels[] = {0, 1, 2, 3, 4, 5, 6, 12, 13};
+    for (int channel : channels) {
+        if (channel >= material.sources.size())
+            continue;
+        const Material::ColourSource& source = material.sources[channel];
+        if (!source.valid)
+            continue;
+        const QByteArray tag = Material::ChannelTag(channel);
+        if (!(source.textureenabled && source.HasTexture())) {
+            const QByteArray name = "u_" + tag;
+            if (program->HasUniform(name.constData())) {
+                if (source.colour.isValid())
+                    program->SetUniform(name.constData(), source.colour);
+                else
+                    program->SetUniform(name.constData(), source.value);
+            }
+            continue;
+        }
+        // Interim: float images are not uploaded from here yet; their channel is left unbound.
+        if (source.texturevector.isEmpty() || source.texturevector.first().isNull())
+            continue;
+        const int n = source.texturevector.size();
+        const int m = channel == 13 ? program->Properties().value(QStringLiteral("us_lent")).toInt() : n;
+        const qint64 mapKey = qint64(n) | (qint64(m) << 32);
+        auto map = m_samplerMaps.find(mapKey);
+        if (map == m_samplerMaps.end())
+            map = m_samplerMaps.insert(mapKey, SamplerImageMap(n, m));
+        for (int k = 0; k < map->size(); ++k) {
+            QString sampler = QStringLiteral("us_") + QString::fromLatin1(tag);
+            if (map->size() >= 2)
+                sampler += QStringLiteral("[%1]").arg(k);
+            const GLenum unit = program->GetTextureUnit(sampler);
+            if (unit == 0)
+                continue;
+            const int i = map->at(k);
+            // One image loaded two ways (single channel or colour, bordered or not, compressed
+            // or not) needs two textures.
+            const TextureKey key(source.hashvector.value(i), ChannelLoadOptions(channel, source.texturetype, isLabel));
+            auto entry = m_textures.find(key);
+            if (entry == m_textures.end()) {
+                TextureEntry made;
+                made.texture = ChannelTexture(i, channel, source.texturevector, source.texturetype, isLabel);
+                ++m_counters.texturesMade;
+                entry = m_textures.insert(key, made);
+            }
+            entry->stamp = m_stamp;
+            RenderContext::BindTexture(entry->texture, unit);
+            entry->texture->SetWrapS(source.uwrap != 0 ? 0 : 1);
+            entry->texture->SetWrapT(source.vwrap != 0 ? 0 : 1);
+            RenderContext::SetTextureMatrix(0, source.textureMatrix);
+        }
+    }
+}
+
+int SceneRenderer::ChannelLoadOptions(int channel, int textureType, bool isLabel)
+{
+    constexpr int kNeverCompress = 32;
+    if (textureType == 1)
+        return kNeverCompress | kNormalMapLoad;
+    const int border = !isLabel ? 0 : channel == 0 ? 1 : channel == 4 ? 2 : 0;
+    int options = (channel == 3 || channel == 4) ? 1 : 0;
+    const QSettings* settings = AppGlobals::Settings();
+    if (settings && !settings->value(QStringLiteral("Preferences/3DOptions/CompressTextures"), true).toBool())
+        options |= kNeverCompress;
+    return options | (border << 8);
+}
+
+QSharedPointer<Texture> SceneRenderer::ChannelTexture(int imageIndex, int channel, const QVector<QImage>& images,
+                                                      int textureType, bool isLabel)
+{
+    const QImage& image = images.at(imageIndex);
+    const int load = ChannelLoadOptions(channel, textureType, isLabel);
+    if (load & kNormalMapLoad)
+        return Texture::MakeFromImage(image, load & 0xff);
+    return MakeMipmappedTexture(image, (load >> 8) & 3, load & 0xff);
+}
+
+QVector<int> SceneRenderer::SamplerImageMap(int imageCount, int samplerCount)
+{
+    const int n = imageCount;
+    const int m = samplerCount;
+    QVector<int> map;
+    if (m <= 0 || n <= 0)
+        return map;
+    if (m == n) {
+        for (int i = 0; i < n; ++i)
+            map.append(i);
+    } else if (m == 2) {
+        map = {0, n - 1};
+    } else if (m == 1) {
+        map = {n / 2};
+    } else {
+        map.append(0);
+        const float step = float(n - 2) / float(m - 2);
+        for (int i = 0; i <= m - 3; ++i)
+            map.append(int(float(i) * step + 1.0f));
+        map.append(n - 1);
+    }
+    return map;
+}
+
+QSharedPointer<Texture> SceneRenderer::MakeMipmappedTexture(const QImage& image, int borderMode, int options)
+{
+    // Scaling up past what the context takes would fail the upload (or allocate without bound).
+    const int maxSize = GetGLInfo().maxTextureSize;
+    int cap = 1;
+    while (cap * 2 <= (maxSize > 0 ? maxSize : 16384) && cap < (1 << 30))
+        cap *= 2;
+    int w = std::min(SceneNextPowerOfTwo(image.width()), cap);
+    int h = std::min(SceneNextPowerOfTwo(image.height()), cap);
+    QImage level = image.size() == QSize(w, h) ? image : image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QSharedPointer<Texture> texture = Texture::MakeFromImage(level, options);
+    for (int i = 1;; ++i) {
+        w /= 2;
+        h /= 2;
+        if (std::min(w, h) <= 64)
+            break;
+        // QPainter cannot draw into indexed, grey or one-bit images.
+        const QImage::Format format = image.format();
+        const bool paintable = format != QImage::Format_Indexed8 && format != QImage::Format_Grayscale8 &&
+                               format != QImage::Format_Grayscale16 && format != QImage::Format_Mono &&
+                               format != QImage::Format_MonoLSB && format != QImage::Format_Invalid;
+        QImage next(w, h, paintable ? format : QImage::Format_ARGB32);
+        if (next.format() == QImage::Format_ARGB32)
+            next.fill(Qt::transparent);
+        {
+            QPainter painter(&next);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRect(0, 0, w, h), level);
+        }
+        if (borderMode == 1)
+            AddTransparentBorder(next);
+        else if (borderMode == 2)
+            AddBlackBorder(next);
+        texture->Load(next, i, options);
+        level = next;
+    }
+    texture->SetFilter(1);
+    if (Texture::AnisotropySupported())
+        texture->SetAnisotropy(16.0f);
+    return texture;
+}
+
+void SceneRenderer::FitCamera(const QVector3D& centre, QVector3D& position, QVector3D& pivot, float radius,
+                              float fovDegrees, float fill)
+{
+    pivot = -centre;
+    const double k = std::min(double(fill), 1.0);
+    const double distance = double(centre.z()) + double(radius) / std::tan(k * double(fovDegrees) * M_PI / 180.0 * 0.5);
+    position = QVector3D(0.0f, 0.0f, float(distance));
+}
+
+void SceneRenderer::FitModel(const QVector3D& centre, QVector3D& pivot, QVector3D& scale, float& distance,
+                             bool noClamp, float radius, float fovDegrees, float nearPlane, float farPlane,
+                             float fill)
+{
+    pivot = centre;
+    if (radius == 0.0f) {
+        // The scale formula divides by the radius; an empty model keeps its size.
+        scale = QVector3D(1.0f, 1.0f, 1.0f);
+        distance = 300.0f;
+        return;
+    }
+    const float s = ((farPlane - nearPlane) * 0.25f) / radius;
+    scale = QVector3D(s, s, s);
+    const double k = noClamp ? double(fill) : std::min(double(fill), 1.0);
+    distance = float(double(s) *
+                     (double(centre.z()) + double(radius) / std::tan(k * double(fovDegrees) * M_PI / 180.0 * 0.5)));
+}
+
+} // namespace ka

@@ -1,0 +1,336 @@
+// Writes the seed corpora of the fuzz targets: small files of each kind the targets feed, made by
+// the program's own writers, one folder per target under the folder given on the command line.
+// The same build always writes the same files, so two runs leave the same folders.
+//
+//     zuno_fuzz_seeds <folder>
+
+#include "model/ArchiveTestRecord.h" // tests/model: the record of the archive tests
+#include "artwork/PdfTestWriter.h"    // tests/artwork: small PDF files written by hand
+#include "carton/DielineFuzzCoding.h" // tests/carton: the byte form of loose die-lines
+#include "model/LabelTestModel.h"    // tests/model: labels stored as a model stores them
+
+#include "document/Document.h"
+#include "lighting/LightMapProject.h"
+#include "model/ByteBuffer.h"
+#include "model/DistortionGridRequest.h"
+#include "model/EditorLabelPacket.h"
+#include "model/EditorModelRecord.h"
+#include "model/Exception.h"
+#include "model/Material.h"
+#include "model/Model.h"
+#include "model/ModelFile.h"
+#include "model/SingleObjectFile.h"
+#include "scene/CameraPreset.h"
+#include "scene/Environment.h"
+#include "scene/ShadowMap.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString g_root;
+
+QString SeedPath(const char* target, const QString& name)
+{
+    const QString folder = g_root + QLatin1Char('/') + QLatin1String(target);
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+void WriteSeed(const char* target, const QString& name, const QByteArray& bytes)
+{
+    QFile file(SeedPath(target, name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw ka::Exception(QStringLiteral("Unable to write seed %1").arg(file.fileName()), 0);
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage Pattern(int width, int height, int shade)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(shade, 120, 255 - shade));
+    painter.fillRect(width / 4, height / 4, width / 2, height / 2, QColor(230, 230, 230));
+    return image;
+}
+
+ka::FloatImage FloatPattern(int width, int height)
+{
+    ka::FloatImage image(width, height, 3, ka::FloatImage::Tags::Colour);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                image.Pixel(x, y)[c] = 0.25f * c + 0.05f * x + 0.5f * y;
+    return image;
+}
+
+// The single-object loader: every value kind at both archive versions, and a file cut short.
+void ArchiveSeeds()
+{
+    ka::testing::AllKinds record;
+    record.Fill();
+    for (int version : {2, 4})
+        ka::SaveSingleObject(SeedPath("archive", QStringLiteral("every-kind-v%1.zun").arg(version)), record, {}, version);
+    const QByteArray whole = ReadBytes(SeedPath("archive", QStringLiteral("every-kind-v4.zun")));
+    WriteSeed("archive", QStringLiteral("truncated.zun"), whole.left(whole.size() / 2));
+}
+
+// Materials with textures and labels stored as a model stores them.
+void MaterialSeeds()
+{
+    ka::Material material;
+    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(Pattern(16, 16, 40), 0));
+    material.SetSource(ka::Material::Bump, ka::Material::ColourSource(FloatPattern(4, 4), 0));
+    ka::SaveSingleObject(SeedPath("material", QStringLiteral("textured.mat")), material);
+    ka::testing::LabelModel model;
+    ka::Label label;
+    label.origin = ka::Label::Origin(quint32(model.nodes[2].Id()), quint32(model.meshes[1].Id()), 7, 0.2f, 0.3f, 0.5f);
+    label.validNodes = {quint32(model.nodes[0].Id()), quint32(model.nodes[2].Id())};
+    model.labels = {label};
+    ka::SaveSingleObject(SeedPath("material", QStringLiteral("label-model.zun")), model);
+}
+
+// Messages of the artwork-editor link behind the byte that selects their reader:
+// kind (0 label packet, 1 model list, 2 distortion grid) + 3 x (version - 1).
+void EditorSeed(const QString& name, int kind, int version, const std::function<void(ka::ByteBuffer&)>& write)
+{
+    ka::ByteBuffer buffer(16, 16);
+    write(buffer);
+    WriteSeed("editor", name, char(kind + 3 * (version - 1)) + QByteArray(buffer.Data(), int(buffer.Size())));
+}
+
+void EditorSeeds()
+{
+    for (int version : {1, 3, 5}) {
+        ka::EditorLabelPacket packet(version, 0);
+        packet.records.resize(2);
+        packet.records[0].name = "Front";
+        packet.records[1].name = "Back";
+        EditorSeed(QStringLiteral("packet-v%1.bin").arg(version), 0, version,
+                   [&packet](ka::ByteBuffer& b) { packet.Write(b); });
+    }
+    ka::EditorModelRecord bottle;
+    bottle.name = "Bottle";
+    bottle.meshes = {{"Body", 0}, {"Cap", 1}};
+    bottle.materialNames = {"Glass", "Plastic"};
+    bottle.labelNames = {"Front", "Back"};
+    bottle.layers = {{"Varnish", 0}, {"Foil", 1}};
+    const std::vector<ka::EditorModelRecord> models = {bottle, ka::EditorModelRecord()};
+    EditorSeed(QStringLiteral("models.bin"), 1, 1, [&models](ka::ByteBuffer& b) { ka::EditorModelRecord::WriteList(b, models); });
+    ka::DistortionGridRequest grid(7, 4, 3, -10.0f, 10.0f, 5.0f, -5.0f, 1, 100, {'Z', 'U', 'N', 'O', 0, 0, 0, 0});
+    grid.points = {{0.0f, 0.0f}, {1.0f, 2.0f}, {3.0f, 4.0f}};
+    EditorSeed(QStringLiteral("grid.bin"), 2, 1, [&grid](ka::ByteBuffer& b) { grid.Write(b); });
+}
+
+// Small maps, each with a small source image: a map without one rebuilds a 2048 × 1024 source on
+// every load, which would slow the environment target to tens of inputs a second.
+void EnvironmentSeeds()
+{
+    ka::Environment environment(Pattern(48, 8, 0), Pattern(48, 8, 10), Pattern(24, 4, 20),
+                                {Pattern(48, 8, 30), Pattern(24, 4, 40)});
+    environment.SetYaw(30);
+    environment.brightness = 0.25f;
+    environment.SetSourceImage(FloatPattern(16, 8));
+    for (int version : {2, 4})
+        ka::SaveSingleObject(SeedPath("environment", QStringLiteral("map-v%1.env").arg(version)), environment, {}, version);
+}
+
+const char* const kObj = "o box\nmtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\n"
+                         "vt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\nusemtl red\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/2/1\n"
+                         "g side\nf 1 2 6\nf 1 6 5\n";
+const char* const kStl = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                         "endloop\nendfacet\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 1 1 0\nvertex 0 1 0\n"
+                         "endloop\nendfacet\nendsolid t\n";
+
+// 3D files behind the byte that picks their kind (0 OBJ, 1 STL; 0x80 the minimal steps).
+void ModelImportSeeds()
+{
+    WriteSeed("model_import", QStringLiteral("box.obj"), QByteArray(1, '\0') + kObj);
+    WriteSeed("model_import", QStringLiteral("box-minimal.obj"), QByteArray(1, char(0x80)) + kObj);
+    WriteSeed("model_import", QStringLiteral("square.stl"), QByteArray(1, '\1') + kStl);
+}
+
+// A library model made from an imported file, with a material of its own.
+void ModelFileSeeds(const QString& scratch)
+{
+    const QString obj = scratch + QStringLiteral("/box.obj");
+    QFile file(obj);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kObj) < 0)
+        throw ka::Exception(QStringLiteral("Unable to write %1").arg(obj), 0);
+    file.close();
+    ka::Model model(obj, false);
+    model.metadata.name = QStringLiteral("Box");
+    ka::SaveModel(SeedPath("model_file", QStringLiteral("box.mdl")), model);
+}
+
+// Projects (behind a 0 byte) and STL files (behind a 1) for the document load.
+void DocumentSeeds(const QString& scratch)
+{
+    ka::Document document(false);
+    document.models.append(ka::Model(scratch + QStringLiteral("/box.obj"), false));
+    const QString project = scratch + QStringLiteral("/box.zun");
+    document.Save(project, true, 4);
+    WriteSeed("document_load", QStringLiteral("box.zun"), QByteArray(1, '\0') + ReadBytes(project));
+    WriteSeed("document_load", QStringLiteral("square.stl"), QByteArray(1, '\1') + kStl);
+}
+
+void LibraryFileSeeds()
+{
+    ka::CameraPreset preset;
+    preset.name = QStringLiteral("Front");
+    preset.pitch = 12.0f;
+    preset.yaw = -30.0f;
+    preset.panX = 4.0f;
+    ka::SaveSingleObject(SeedPath("camera_preset", QStringLiteral("front.icp")), preset);
+
+    const ka::ShadowMap map(QStringLiteral("Two lights"), {ka::ShadowLight(QStringLiteral("Key"), 40, 120, 80, 30, 10),
+                                                           ka::ShadowLight(QStringLiteral("Fill"), 10, 300, 40, 60, 0)});
+    ka::SaveSingleObject(SeedPath("shadow_map", QStringLiteral("two.ism")), map);
+
+    ka::LightMapProject project(QStringLiteral("Studio"), map.lights, 1, 0,
+                                {ka::ColorSlot(Qt::black, 0.0f), ka::ColorSlot(Qt::white, 1.0f)}, Qt::gray,
+                                Pattern(16, 8, 90), 1.0f, 0.0f, 1.0f, 0.5f, 1.0f, false);
+    ka::SaveSingleObject(SeedPath("lighting_project", QStringLiteral("studio.ilp")), project);
+}
+
+// Die-lines: a main section with lines, arcs and placed, mirrored and nested sub-blocks.
+void DieLineSeeds()
+{
+    WriteSeed("cf2", QStringLiteral("blocks.cf2"),
+              "$BOF\r\nV2\r\nORDER\r\nMAIN,box\r\nUM\r\nLL,0,0\r\nUR,100,100\r\nSCALE,1,1\r\n"
+              "L,2,1,0,0,0,100,0,0,0\r\nL,3,1,0,100,0,100,50,0,0\r\nA,2,1,0,100,50,50,50,50,100,1,0,0\r\n"
+              "C,TAB,10,10,90,1,1\r\nC,TAB,60,10,0,-1,1\r\nEND\r\nSUB,TAB\r\nL,2,1,0,0,0,10,0,0,0\r\n"
+              "C,HOLE,5,5,0,1,1\r\nEND\r\nSUB,HOLE\r\nA,1,1,0,1,0,1,0,0,0,1,0,0\r\nEND\r\n$EOF\r\n");
+    WriteSeed("cf2", QStringLiteral("inch.cf2"),
+              "MAIN,inch\r\nUI\r\nL,2,1,0,0,0,4,0,0,0\r\nL,3,1,0,4,0,4,2,0,0\r\nEND\r\n");
+    WriteSeed("dxf", QStringLiteral("entities.dxf"),
+              "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nCUT\n62\n1\n10\n0.0\n20\n0.0\n11\n100.0\n21\n0.0\n0\nARC\n8\n"
+              "CREASE\n10\n50.0\n20\n50.0\n40\n25.0\n50\n0.0\n51\n180.0\n0\nCIRCLE\n8\n0\n10\n5.0\n20\n5.0\n40\n3.0\n"
+              "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n42\n0.5\n10\n10\n20\n10\n0\nENDSEC\n0\nEOF\n");
+    WriteSeed("dxf", QStringLiteral("blocks.dxf"),
+              "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDBLK\n"
+              "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB\n10\n5\n20\n5\n41\n-1\n50\n30\n0\nSPLINE\n8\n0\n71\n3\n"
+              "72\n8\n40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n73\n4\n10\n0\n20\n0\n10\n1\n20\n2\n10\n3\n"
+              "20\n2\n10\n4\n20\n0\n0\nENDSEC\n0\nEOF\n");
+}
+
+// The drawings the geometry and carton tests make with ezdxf (Debian's python3-ezdxf), when that
+// interpreter is there: the DXF drawings as they are, the seam outlines behind the byte 1 that
+// picks a drawing, and the built-in point-list curves behind a 0.
+void ScriptSeeds(const QString& scratch)
+{
+    const QString source = QStringLiteral(ZUNO_SOURCE_DIR);
+    auto run = [&scratch](const QString& script, const QString& name) {
+        const QString folder = scratch + QLatin1Char('/') + name;
+        QDir().mkpath(folder);
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {script, folder});
+        if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+            std::fprintf(stderr, "no seeds from %s (python3 with ezdxf is needed)\n", qPrintable(script));
+            return QStringList();
+        }
+        QStringList files;
+        for (const QString& file : QDir(folder).entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name))
+            files << folder + QLatin1Char('/') + file;
+        return files;
+    };
+    for (const QString& file : run(source + QStringLiteral("/tests/geometry/dxf_fixtures.py"), QStringLiteral("dxf")))
+        WriteSeed("dxf", QFileInfo(file).fileName(), ReadBytes(file));
+    for (const QString& file : run(source + QStringLiteral("/tests/carton/outline_fixtures.py"), QStringLiteral("outline")))
+        WriteSeed("dieline_outline", QFileInfo(file).fileName(), QByteArray(1, '\1') + ReadBytes(file));
+    const QString curves = source + QStringLiteral("/app/resources/curves");
+    for (const QString& file : QDir(curves).entryList({QStringLiteral("*.crv")}, QDir::Files, QDir::Name))
+        WriteSeed("dieline_outline", file, QByteArray(1, '\0') + ReadBytes(curves + QLatin1Char('/') + file));
+}
+
+// PDF artwork: a plain page, and one with a spot ink and an optional-content layer.
+void PdfSeeds()
+{
+    WriteSeed("pdf", QStringLiteral("plain.pdf"), ka::testing::OnePagePdf("0 0 1 rg 10 10 100 100 re f\n"));
+    ka::testing::PdfTestWriter writer;
+    const int layer = writer.Add("<< /Type /OCG /Name (Varnish) >>");
+    const QByteArray ocg = QByteArray::number(layer) + " 0 R";
+    ka::testing::PdfTestPage page;
+    page.content = "/CS0 cs 1 scn 20 20 50 50 re f\n/OC /L0 BDC 0 g 60 60 30 30 re f EMC\n";
+    page.resources = "<< /ColorSpace << /CS0 [/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                     "/C0 [0 0 0 0] /C1 [0 0.2 0.8 0.1] /N 1 >>] >> /Properties << /L0 " + ocg + " >> >>";
+    WriteSeed("pdf", QStringLiteral("spot-layer.pdf"),
+              ka::testing::PdfWithPages(writer, {page}, "/OCProperties << /OCGs [" + ocg + "] /D << /ON [" + ocg + "] >> >>"));
+}
+
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+} // namespace
+
+// Loose die-lines for the face generator: panels of a row, each a rectangle of cut lines with a
+// fold between neighbours.
+void GeneratorSeeds()
+{
+    for (int panels = 1; panels <= 3; ++panels) {
+        std::vector<std::unique_ptr<ka::CartonEdge>> edges;
+        const auto add = [&edges](const QLineF& line, int type) {
+            auto edge = std::make_unique<ka::CartonEdge>(quint32(edges.size()));
+            edge->edgeType = type;
+            edge->edgeLines.append(line);
+            edges.push_back(std::move(edge));
+        };
+        const double w = 40.0, h = 60.0;
+        for (int i = 0; i < panels; ++i) {
+            add(QLineF(i * w, 0, (i + 1) * w, 0), ka::CartonEdge::EdgeCut);
+            add(QLineF(i * w, h, (i + 1) * w, h), ka::CartonEdge::EdgeCut);
+            if (i > 0)
+                add(QLineF(i * w, 0, i * w, h), ka::CartonEdge::EdgeFold);
+        }
+        add(QLineF(0, 0, 0, h), ka::CartonEdge::EdgeCut);
+        add(QLineF(panels * w, 0, panels * w, h), ka::CartonEdge::EdgeCut);
+        QVector<ka::CartonEdge*> list;
+        for (const auto& edge : edges)
+            list.append(edge.get());
+        WriteSeed("generator", QStringLiteral("panels-%1").arg(panels), ka::testing::EncodeFuzzDieline(list));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zuno_fuzz_seeds <folder>\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(Quiet);
+    QApplication app(argc, argv);
+    g_root = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QTemporaryDir scratch;
+    try {
+        ArchiveSeeds();
+        MaterialSeeds();
+        EditorSeeds();
+        EnvironmentSeeds();
+        ModelImportSeeds();
+        ModelFileSeeds(scratch.path());
+        DocumentSeeds(scratch.path());
+        LibraryFileSeeds();
+        DieLineSeeds();
+        ScriptSeeds(scratch.path());
+        PdfSeeds();
+        GeneratorSeeds();
+    } catch (const ka::Exception& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,300 @@
+#include "artwork/AIHandler.h"
+
+#include "common/AppGlobals.h"
+#include "document/Document.h"
+#include "model/ByteBuffer.h"
+#include "model/DistortionGridRequest.h"
+#include "model/EditorLabelPacket.h"
+#include "model/EditorMessageCodes.h"
+#include "model/Model.h"
+#include "support/ScriptedPrompts.h"
+
+#include "LinkTestUtil.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace ka::testing {
+namespace {
+
+QString ServerName()
+{
+    return QStringLiteral("link-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+class AIHandlerTest : public ::testing::Test
+{
+protected:
+    AIHandlerTest()
+        : document(QSharedPointer<Document>::create(false))
+        , link(document, nullptr, ServerName(), 50, 100)
+    {
+        link.SetEditorKind(2);
+        link.SetLauncher([this](int kind, const QString&, QString&) {
+            launches.push_back(kind);
+            return true;
+        });
+        AppGlobals::Settings()->setValue(QStringLiteral("Preferences/PackZ/location"), QStringLiteral("/nowhere"));
+    }
+    ~AIHandlerTest() override
+    {
+        AppGlobals::Settings()->remove(QStringLiteral("Preferences/PackZ/location"));
+        ScriptedPrompts::Instance().Reset();
+    }
+
+    // Launches (through the seam) and connects a stand-in plug-in that announces the version.
+    std::unique_ptr<QLocalSocket> Plugin(qint32 major, qint32 minor)
+    {
+        if (!link.Server())
+            link.ConnectEditor();
+        EXPECT_TRUE(link.Server() && link.Server()->IsListening());
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(link.Server()->FullServerName());
+        EXPECT_TRUE(peer->waitForConnected(2000));
+        SpinLink(30);
+        PeerWrite(*peer, LinkInt32(EditorCode::kVern) + LinkInt32(major) + LinkInt32(minor));
+        SpinLink(50);
+        return peer;
+    }
+
+    // The next message the plug-in receives, cut to expected's length.
+    static QByteArray Received(QLocalSocket& peer, int length)
+    {
+        QByteArray bytes;
+        SpinLinkUntil([&] {
+            bytes += peer.readAll();
+            return bytes.size() >= length;
+        });
+        return bytes;
+    }
+
+    QSharedPointer<Document> document;
+    AIHandler link;
+    std::vector<int> launches;
+};
+
+TEST_F(AIHandlerTest, VersionPairsConnectOrAreRefusedKeepingTheStoredPair)
+{
+    struct Case
+    {
+        qint32 major;
+        qint32 minor;
+        bool connects;
+    };
+    const Case cases[] = {{5, 0, true}, {4, 1, true}, {1, 7, true}, {5, 1, false}, {6, 0, false}, {-1, 0, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        document->editorVersionMajor = 3;
+        document->editorVersionMinor = 0;
+        link.CloseLink();
+        ScriptedPrompts::Instance().Reset();
+        if (!c.connects)
+            ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+        auto peer = Plugin(c.major, c.minor);
+        EXPECT_EQ(link.IsConnected(), c.connects) << c.major << "." << c.minor;
+        EXPECT_EQ(int(document->editorVersionMajor), c.connects ? c.major : 3) << c.major;
+        EXPECT_EQ(int(document->editorVersionMinor), c.connects ? c.minor : 0) << c.major;
+        const auto& shown = ScriptedPrompts::Instance().Messages();
+        ASSERT_EQ(shown.size(), c.connects ? 0 : 1) << c.major;
+        if (!c.connects) {
+            EXPECT_EQ(shown[0].title, QStringLiteral("AI Plugin Version Mismatch"));
+            EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral("applications version 5.0"))) << shown[0].text.toStdString();
+        }
+    }
+    EXPECT_EQ(launches.size(), std::size(cases));
+}
+
+TEST_F(AIHandlerTest, SaveRequestsSendTheirCode)
+{
+    EXPECT_TRUE(link.RequestEditorSave(1));
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    auto peer = Plugin(5, 0);
+    ASSERT_TRUE(link.IsConnected());
+    // The first tick after the connection sends the labels.
+    const QByteArray labels = Received(*peer, 4);
+    EXPECT_EQ(labels.left(4), LinkInt32(EditorCode::kZuno));
+    struct Case
+    {
+        int reason;
+        qint32 code;
+        const char* title;
+    };
+    const Case cases[] = {{1, EditorCode::kSave, "PackZ Save Data"},
+                          {2, EditorCode::kVisc, "PackZ Save Label Data"},
+                          {5, EditorCode::kSave, "PackZ Save Label Data"},
+                          {9, EditorCode::kSave, nullptr}};
+    for (const Case& c : cases) {
+        ScriptedPrompts::Instance().Reset();
+        if (c.title)
+            ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+        EXPECT_FALSE(link.RequestEditorSave(c.reason)) << c.reason;
+        EXPECT_EQ(Received(*peer, 4), LinkInt32(c.code)) << c.reason;
+        const auto& shown = ScriptedPrompts::Instance().Messages();
+        ASSERT_EQ(shown.size(), c.title ? 1 : 0) << c.reason;
+        if (c.title) {
+            EXPECT_EQ(shown[0].title, QString::fromLatin1(c.title));
+        }
+    }
+    EXPECT_TRUE(link.RequestEditorSave(0));
+}
+
+TEST_F(AIHandlerTest, OpenRequestWaitsForTheVersionAndHoldsLabelsBack)
+{
+    EXPECT_TRUE(link.OpenInEditor(QStringLiteral("/art/b\u00e9.ai"), 42));
+    EXPECT_EQ(launches, std::vector<int>{2});
+    auto peer = Plugin(5, 0);
+    QByteArray expected = LinkInt32(EditorCode::kQpen);
+    const QByteArray path = QStringLiteral("/art/b\u00e9.ai").toUtf8();
+    expected += LinkInt32(path.size()) + path + LinkInt32(42) + LinkInt32(1024) + QByteArray(1, '\1');
+    EXPECT_EQ(Received(*peer, expected.size()).toHex(), expected.toHex());
+    // Label changes are held back until the new label arrives.
+    Q_EMIT document->labelChanged(1);
+    SpinLink(50);
+    EXPECT_TRUE(peer->readAll().isEmpty());
+}
+
+TEST_F(AIHandlerTest, DistortionGridRequestsAreAnswered)
+{
+    auto peer = Plugin(5, 0);
+    Received(*peer, 4);
+    struct Case
+    {
+        quint32 style;
+        quint32 influence;
+        quint32 columns;
+    };
+    const Case cases[] = {{1, 53, 4}, {0, 100, 4}, {3, 0, 100000}};
+    for (const Case& c : cases) {
+        DistortionGridRequest request(7, c.columns, c.columns, 1, 2, 3, 4, c.style, c.influence,
+                                      {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'});
+        ByteBuffer out;
+        out.PutInt32(EditorCode::kDstd);
+        request.Write(out);
+        PeerWrite(*peer, QByteArray(out.Data(), int(out.Position())));
+        const QByteArray answer = Received(*peer, int(out.Position()));
+        ByteBuffer in;
+        in.SetData(answer.constData(), uint(answer.size()));
+        qint32 code = 0;
+        ASSERT_TRUE(in.GetInt32(code));
+        EXPECT_EQ(code, EditorCode::kDstd);
+        DistortionGridRequest reply;
+        reply.Read(in);
+        EXPECT_EQ(reply.influence, c.influence);
+        EXPECT_EQ(reply.editorHandle, request.editorHandle);
+        EXPECT_TRUE(reply.points.empty());
+    }
+}
+
+TEST_F(AIHandlerTest, NoPluginWithinTheWaitGivesLaunchError)
+{
+    // 76 ticks of 1 ms.
+    AIHandler quick(document, nullptr, ServerName(), 1, 100);
+    quick.SetEditorKind(2);
+    quick.SetLauncher([](int, const QString&, QString&) { return true; });
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    quick.ConnectEditor();
+    ASSERT_TRUE(SpinLinkUntil([] { return !ScriptedPrompts::Instance().Messages().isEmpty(); }));
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("AI Launch Error"));
+    EXPECT_FALSE(quick.IsConnected());
+    // The server stays.
+    EXPECT_TRUE(quick.Server());
+}
+
+TEST_F(AIHandlerTest, PdfEditorKindNeverConnects)
+{
+    link.SetEditorKind(1);
+    link.ConnectEditor();
+    EXPECT_FALSE(link.Server());
+    EXPECT_TRUE(launches.empty());
+}
+
+} // namespace
+} // namespace ka::testing
+
+namespace ka::testing {
+namespace {
+
+// A label packet of one record for labelId whose first layer (by id) carries one front raster.
+QByteArray ArtworkPacket(qint32 code, qint32 labelId, qint32 layerId)
+{
+    EditorLabelPacket packet(5, 0);
+    EditorLabelRecord record;
+    record.labelId = labelId;
+    EditorLayerRecord layer;
+    layer.id = layerId;
+    EditorArtworkRecord raster;
+    raster.artwork = {'x', 'y'};
+    raster.numColors = 4;
+    raster.rasterWidth = 1;
+    raster.rasterHeight = 1;
+    raster.width = 10;
+    raster.height = 10;
+    layer.frontRasters.push_back(raster);
+    record.layers.push_back(layer);
+    packet.records.push_back(record);
+    ByteBuffer buffer;
+    if (code != EditorCode::kZuno)
+        buffer.PutInt32(code);
+    packet.Write(buffer);
+    return QByteArray(buffer.Data(), int(buffer.Position()));
+}
+
+TEST_F(AIHandlerTest, LabelSetsUpdateArtworkAndNewLabelsAreAcknowledged)
+{
+    Model model;
+    model.labels.append(Label(QStringLiteral("Front"), 0, 50, 40));
+    document->models.append(model);
+    const Label& label = document->models[0].labels[0];
+    ASSERT_FALSE(label.layers.isEmpty());
+    auto peer = Plugin(5, 0);
+    Received(*peer, 4);
+    peer->readAll();
+
+    QSignalSpy status(document.data(), &Document::updateStatus);
+    QSignalSpy saved(document.data(), &Document::aISaveDataUpdated);
+    PeerWrite(*peer, ArtworkPacket(EditorCode::kZuno, qint32(label.id), qint32(label.layers[0].id)));
+    ASSERT_TRUE(SpinLinkUntil([&] { return saved.count() == 1; }));
+    EXPECT_EQ(document->models[0].labels[0].layers[0].frontLayerArt.size(), 1);
+    EXPECT_EQ(status.last().at(0).toString(), QStringLiteral("Artwork updated successfully"));
+
+    // A new label: acknowledged by the next set, which carries afterNewLabel.
+    link.OpenInEditor(QStringLiteral("/art/new.ai"), int(label.id));
+    Received(*peer, 4);
+    peer->readAll();
+    PeerWrite(*peer, ArtworkPacket(EditorCode::kNewl, 1, 0));
+    QByteArray set;
+    ASSERT_TRUE(SpinLinkUntil([&] {
+        set += peer->readAll();
+        return set.endsWith(LinkInt32(EditorCode::kDend));
+    }));
+    ByteBuffer in;
+    in.SetData(set.constData(), uint(set.size()));
+    EditorLabelPacket sent(5, 0);
+    ASSERT_TRUE(sent.Read(in));
+    EXPECT_TRUE(sent.afterNewLabel);
+    EXPECT_EQ(sent.records.size(), 1u);
+    EXPECT_EQ(status.last().at(0).toString(), QStringLiteral("Label added successfully"));
+    // Label changes go out again, no longer marked.
+    set.clear();
+    Q_EMIT document->labelChanged(label.id);
+    ASSERT_TRUE(SpinLinkUntil([&] {
+        set += peer->readAll();
+        return set.endsWith(LinkInt32(EditorCode::kDend));
+    }));
+    in.SetData(set.constData(), uint(set.size()));
+    EditorLabelPacket next(5, 0);
+    ASSERT_TRUE(next.Read(in));
+    EXPECT_FALSE(next.afterNewLabel);
+}
+
+} // namespace
+} // namespace ka::testing
