@@ -1,8 +1,10 @@
 #include "document/AddModel.h"
+#include "document/ChangeMaterial.h"
 #include "document/DeleteModel.h"
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
 #include "document/RenameModel.h"
+#include "document/ResetNodeTransform.h"
 #include "document/TransformNode.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +149,38 @@ TEST_F(ModelCommandsTest, AddingACartonAnnouncesItAndItsRemoval)
     stack.undo();
     EXPECT_EQ(document->models.size(), 2);
     EXPECT_EQ(log.spy("cartonRemoved").count(), 1);
+}
+
+TEST_F(ModelCommandsTest, MaterialChangeAndTransformResetUndoToWhatEachHadBefore)
+{
+    ka::Model& box = document->models[0];
+    box.materials = {ka::Material(false, false), ka::Material(true, false), ka::Material(false, true)};
+    for (int i = 0; i < 3; ++i)
+        box.meshes[i].materialIndex = quint32(i);
+    const auto used = [&](int mesh) {
+        const ka::Model& model = document->models[0];
+        return model.materials[int(model.meshes[mesh].materialIndex)];
+    };
+    const QVector<ka::Material> before = {used(0), used(1), used(2)};
+    const ka::Material glass(true, true);
+    stack.push(new ka::ChangeMaterial(document, {ka::testing::MeshId(box, 0), ka::testing::MeshId(box, 1),
+                                                 ka::testing::MeshId(box, 2), 999999u},
+                                      glass, false));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(used(i) == glass) << i;
+    stack.undo();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(used(i) == before[i]) << i;
+
+    document->SetNodeTranslation(NodeId(document->models[0], 1), 1, 2, 3);
+    document->SetNodeTranslation(NodeId(document->models[1], 0), 4, 5, 6);
+    stack.push(new ka::ResetNodeTransform(document, 0, true));
+    EXPECT_EQ(Texts().last(), QStringLiteral("Reset Node Transform(s)"));
+    EXPECT_EQ(Translation(0, 1), QVector3D());
+    EXPECT_EQ(Translation(1, 0), QVector3D());
+    stack.undo();
+    EXPECT_EQ(Translation(0, 1), QVector3D(1, 2, 3));
+    EXPECT_EQ(Translation(1, 0), QVector3D(4, 5, 6));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
 #include "document/RenameModel.h"
+#include "document/ResetNodeTransform.h"
 #include "document/TransformNode.h"
 #include "support/TestEnvironment.h"
 
@@ -75,7 +76,7 @@ protected:
                 nodes.append(uint(node.Id()));
         }
         const auto value = [&] { return QVector3D(pick(9) - 4, pick(9) - 4, pick(9) - 4) * 0.5f; };
-        int kind = pick(4);
+        int kind = pick(5);
         // Only an addition fits an empty project.
         if (document->models.isEmpty())
             kind = 0;
@@ -86,6 +87,8 @@ protected:
             return new ka::DeleteModel(document, uint(document->models[pick(document->models.size())].Id()));
         case 2:
             return new ka::RenameModel(document, ids[pick(ids.size())], QStringLiteral("Name %1").arg(pick(100)));
+        case 3:
+            return new ka::ResetNodeTransform(document, nodes[pick(nodes.size())], pick(4) == 0);
         default: {
             const int mode = pick(3);
             const uint node = nodes[pick(nodes.size())];
