@@ -6,6 +6,7 @@
 #include "carton/DielineFuzzCoding.h"
 #include "carton/PFaceData.h"
 #include "carton/PFoldData.h"
+#include "geometry/DxfImporter.h"
 #include "model/Mesh.h"
 #include "model/PhysicalFoldData.h"
 
@@ -109,12 +110,12 @@ QVector<QVector<int>> LooseSignature(const LooseDieline& d, const QVector<Dielin
     return result;
 }
 
-DielineFace LooseSquare(quint32 id, double x, double y, double size, int foldSide = -1)
+DielineFace LooseRect(quint32 id, double x, double y, double width, double height, int foldSide = -1)
 {
     DielineFace face;
     face.faceID = id;
-    const QVector<QVector2D> c{QVector2D(x, y), QVector2D(x + size, y), QVector2D(x + size, y + size),
-                               QVector2D(x, y + size)};
+    const QVector<QVector2D> c{QVector2D(x, y), QVector2D(x + width, y), QVector2D(x + width, y + height),
+                               QVector2D(x, y + height)};
     for (int i = 0; i < 4; ++i) {
         DielineEdge edge;
         edge.edgeID = id * 10 + quint32(i);
@@ -123,6 +124,11 @@ DielineFace LooseSquare(quint32 id, double x, double y, double size, int foldSid
         face.edges.append(edge);
     }
     return face;
+}
+
+DielineFace LooseSquare(quint32 id, double x, double y, double size, int foldSide = -1)
+{
+    return LooseRect(id, x, y, size, size, foldSide);
 }
 
 int CountLooseFaces(const QVector<DielineFace>& faces)
@@ -556,4 +562,152 @@ TEST(DielineFaceGeneratorTest, ClosedLoopsAndSingleEdgeFaces)
     // Walked again, the loop is known and not added twice.
     g.WalkFace(3, visited, used, faces, pending, d.edges[3]->EndPoint(), false, false, false);
     EXPECT_EQ(faces.size(), 1);
+}
+
+// The die-lines written by tests/carton/dieline_fixtures.py with ezdxf, read back as the program
+// reads a drawing into edges: one edge per entity, typed by colour (red cuts, green folds); the
+// blue crush folds are typed by hand, as the editor's user does.
+class DielineFaceGeneratorDxf : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = ka::testing::MakeScriptFixtures(
+            ka::testing::SourceDir() + QStringLiteral("/tests/carton/dieline_fixtures.py"),
+            QStringLiteral("dieline-fixtures"), &s_failure);
+    }
+
+    void SetUp() override
+    {
+        if (s_folder.isEmpty())
+            GTEST_SKIP() << "python3 with ezdxf (Debian package python3-ezdxf) is needed: " << s_failure.toStdString();
+    }
+
+    static void Read(const char* name, LooseDieline& d)
+    {
+        ka::DxfImporter importer;
+        importer.ReadFile(s_folder + QLatin1Char('/') + QLatin1String(name), false, false, nullptr);
+        for (QGraphicsItem* item : importer.CreateGraphicsItems(1.0f)) {
+            std::unique_ptr<QGraphicsItem> owned(item);
+            if (dynamic_cast<CartonEdge*>(item) == nullptr)
+                continue;
+            d.edges.emplace_back(static_cast<CartonEdge*>(owned.release()));
+            CartonEdge* edge = d.edges.back().get();
+            edge->SetTypeFromColour(QColor(255, 0, 0), QColor(0, 255, 0));
+            if (edge->colour == QColor(0, 0, 255))
+                edge->edgeType = CartonEdge::EdgeCrushFold;
+        }
+    }
+
+    static QString s_folder;
+    static QString s_failure;
+};
+
+QString DielineFaceGeneratorDxf::s_folder;
+QString DielineFaceGeneratorDxf::s_failure;
+
+TEST_F(DielineFaceGeneratorDxf, FacesHolesAndMessagesOfDrawnDielines)
+{
+    // The blank built in code: the drawing lists its entities in the same order.
+    LooseDieline built;
+    ThreePanelBlank(built);
+    DielineFaceGenerator builtGenerator(built.List());
+    ASSERT_TRUE(builtGenerator.Generate());
+    const QVector<QVector<int>> blank = LooseSignature(built, builtGenerator.faces);
+
+    struct Case
+    {
+        const char* file;
+        int edges;
+        bool generated;
+        int faces;
+        int holes;
+        bool sameAsBlank;
+        QVector<int> inNoFace; // edges a face must not hold (slits)
+        const char* message;   // the start of the message when not generated
+        QVector<int> errorEdges;
+    };
+    const char* const cutOut = "The model generator found a face that appeared to be a cut-out";
+    const Case cases[] = {
+        {"blank.dxf", 14, true, 3, 1, true, {}, "", {}},
+        {"blank_far.dxf", 14, true, 3, 1, true, {}, "", {}},
+        {"blank_slits.dxf", 18, true, 3, 1, false, {16, 17}, "", {}},
+        {"grid_2x3.dxf", 29, true, 6, 3, false, {}, "", {}},
+        {"square_down.dxf", 4, true, 1, 0, false, {}, "", {}},
+        {"square_up.dxf", 4, true, 1, 0, false, {}, "", {}},
+        {"empty.dxf", 0, false, 0, 0, false, {},
+         "No Cuts or Folds have been specified in this dieline, so a model cannot be generated", {}},
+        {"loop_outside.dxf", 14, false, 0, 0, false, {}, cutOut, {10}},
+    };
+    QVector<bool> restarted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        LooseDieline d;
+        ASSERT_NO_THROW(Read(c.file, d));
+        ASSERT_EQ(int(d.edges.size()), c.edges);
+        DielineFaceGenerator g(d.List());
+        ASSERT_EQ(g.Generate(), c.generated) << g.errorMessage.toStdString();
+        if (!c.generated) {
+            EXPECT_TRUE(g.errorMessage.startsWith(QLatin1String(c.message))) << g.errorMessage.toStdString();
+            EXPECT_EQ(g.errorEdges, c.errorEdges);
+            continue;
+        }
+        EXPECT_TRUE(g.errorMessage.isEmpty());
+        EXPECT_EQ(g.faces.size(), c.faces);
+        int holes = 0;
+        for (const DielineFace& face : g.faces) {
+            for (const DielineEdge& edge : face.edges) {
+                const int index = d.IndexOf(edge.edgeID);
+                ASSERT_GE(index, 0);
+                EXPECT_FALSE(c.inNoFace.contains(index)) << "edge " << index;
+                const int type = d.edges[size_t(index)]->edgeType;
+                EXPECT_EQ(edge.type, type == CartonEdge::EdgeCut ? DielineEdge::Cut : DielineEdge::Fold) << index;
+                if (edge.type == DielineEdge::Fold) {
+                    EXPECT_EQ(edge.foldType, type == CartonEdge::EdgeCrushFold ? 1 : 0) << index;
+                }
+            }
+            for (const DielineFace& inner : face.children) {
+                ++holes;
+                EXPECT_GE(inner.faceID, 2u);
+                EXPECT_EQ(inner.edges.size(), 4);
+            }
+        }
+        EXPECT_EQ(holes, c.holes);
+        if (c.sameAsBlank) {
+            EXPECT_EQ(LooseSignature(d, g.faces), blank);
+        }
+        if (QLatin1String(c.file).startsWith(QLatin1String("square_")))
+            restarted.append(g.reverseStart);
+    }
+    ASSERT_EQ(restarted.size(), 2);
+    EXPECT_NE(restarted[0], restarted[1]) << "one of the two drawings walks clockwise first";
+}
+
+TEST(DielineFaceGeneratorCutOuts, MergedOutlineOfSideBySideMembers)
+{
+    // A window of 20 x 10 and a 10 x 10 flap beside it sharing the side at x = 20: neither holds the
+    // other, so the group's outline is traced round both and leaves the shared side out.
+    LooseDieline none;
+    DielineFaceGenerator g(none.List());
+    const QVector<DielineFace> group{LooseRect(7, 0, 0, 20, 10), LooseRect(8, 20, 0, 10, 10, 3)};
+    ASSERT_FALSE(ka::DielineFaceInside(group[1], group[0]));
+    const DielineFace outline = g.MergeCutOutOutline(group);
+    QVector<QLineF> lines;
+    for (const DielineEdge& edge : outline.edges) {
+        EXPECT_EQ(edge.type, DielineEdge::Cut);
+        ASSERT_EQ(edge.points.size(), 2);
+        lines.append(QLineF(edge.points[0].toPointF(), edge.points[1].toPointF()));
+    }
+    ASSERT_EQ(lines.size(), 6);
+    QRectF box;
+    for (const QLineF& line : lines) {
+        EXPECT_FALSE(line.x1() == 20 && line.x2() == 20) << "the shared side is inside the outline";
+        box |= QRectF(line.p1(), line.p2()).normalized();
+    }
+    EXPECT_EQ(box, QRectF(0, 0, 30, 10));
+    // The member edges keep their identifiers: three from each member.
+    int fromWindow = 0;
+    for (const DielineEdge& edge : outline.edges)
+        fromWindow += edge.edgeID / 10 == 7 ? 1 : 0;
+    EXPECT_EQ(fromWindow, 3);
 }
