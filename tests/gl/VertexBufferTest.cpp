@@ -57,8 +57,8 @@ TEST(VertexFormatTest, MalformedFormatsGiveExactMessages)
         const char* message;
     };
     const Case cases[] = {
-        {nullptr, "Format specification is invalid"},
-        {"", "Format specification is invalid"},
+        {nullptr, "Vertex format is empty"},
+        {"", "Vertex format is empty"},
         {"3", "Unexpected end of format 3, expected type"},
         {"3f2", "Unexpected end of format 3f2, expected type"},
         {"5f", "Found data size 5 in format 5f, character 0, expected val 1->4"},

@@ -38,7 +38,7 @@ GLenum VertexBufferUsage(int usage)
 void VertexBuffer::ParseFormat(const char* format, QVector<Component>& components, int& stride)
 {
     if (!format || !*format)
-        throw Exception(VertexFormatText("Format specification is invalid"), 0);
+        throw Exception(VertexFormatText("Vertex format is empty"), 0);
     components.clear();
     stride = 0;
     const QString text = QString::fromLatin1(format);
