@@ -643,6 +643,8 @@ private:
                             TimeLineElement& previous, bool& replaced);
     /// The model and node a transform setter's identifier names, and the identifier it reports.
     bool TransformedNode(uint id, int* modelIndex, int* nodeIndex, uint* reportedId) const;
+    // Applies a transformation step to the node at the current frame and reports the change.
+    template <typename Step> void TransformNodeAtCurrentFrame(uint id, const Step& step);
     void ChangeNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels, bool bake);
     /// Turns the environment with the camera when lighting is locked to rotation.
     void TurnLockedEnvironment(float pitchChange, float yawChange);

@@ -51,43 +51,38 @@ bool Document::TransformedNode(uint id, int* modelIndex, int* nodeIndex, uint* r
     return true;
 }
 
-void Document::SetNodeTranslation(uint id, float x, float y, float z)
+template <typename Step>
+void Document::TransformNodeAtCurrentFrame(uint id, const Step& step)
 {
     int modelIndex = -1;
     int nodeIndex = -1;
     uint reported = 0;
     if (!TransformedNode(id, &modelIndex, &nodeIndex, &reported))
         return;
-    const TimeLineFrame& frame = CurrentFrame();
-    models[modelIndex].SetNodeTranslation(nodeIndex, frame.nodeMatrices, x, y, z);
+    step(models[modelIndex], nodeIndex, CurrentFrame().nodeMatrices);
     Q_EMIT nodeMatrixChanged(reported);
     Q_EMIT updateView();
+}
+
+void Document::SetNodeTranslation(uint id, float x, float y, float z)
+{
+    TransformNodeAtCurrentFrame(id, [&](Model& model, int node, const QHash<int, QMatrix4x4>& matrices) {
+        model.SetNodeTranslation(node, matrices, x, y, z);
+    });
 }
 
 void Document::SetNodeRotation(uint id, float x, float y, float z, const QVector3D& offset, bool rebuildAgain)
 {
-    int modelIndex = -1;
-    int nodeIndex = -1;
-    uint reported = 0;
-    if (!TransformedNode(id, &modelIndex, &nodeIndex, &reported))
-        return;
-    const TimeLineFrame& frame = CurrentFrame();
-    models[modelIndex].SetNodeRotation(nodeIndex, frame.nodeMatrices, rebuildAgain, x, y, z, offset);
-    Q_EMIT nodeMatrixChanged(reported);
-    Q_EMIT updateView();
+    TransformNodeAtCurrentFrame(id, [&](Model& model, int node, const QHash<int, QMatrix4x4>& matrices) {
+        model.SetNodeRotation(node, matrices, rebuildAgain, x, y, z, offset);
+    });
 }
 
 void Document::SetNodeScaling(uint id, float x, float y, float z)
 {
-    int modelIndex = -1;
-    int nodeIndex = -1;
-    uint reported = 0;
-    if (!TransformedNode(id, &modelIndex, &nodeIndex, &reported))
-        return;
-    const TimeLineFrame& frame = CurrentFrame();
-    models[modelIndex].SetNodeScaling(nodeIndex, frame.nodeMatrices, x, y, z);
-    Q_EMIT nodeMatrixChanged(reported);
-    Q_EMIT updateView();
+    TransformNodeAtCurrentFrame(id, [&](Model& model, int node, const QHash<int, QMatrix4x4>& matrices) {
+        model.SetNodeScaling(node, matrices, x, y, z);
+    });
 }
 
 void Document::ChangeNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels,
