@@ -86,7 +86,8 @@ void Background::SetForeImage(const QImage& picture)
 {
     foreimage = picture;
     foreimagehash = HashImage(foreimage);
-    hasForeground = true;
+    // Taking the picture away (an undo back to none) leaves no foreground.
+    hasForeground = !picture.isNull();
 }
 
 void Background::SetLastLock(bool state, const QVector<QVector2D>& offsets, float width, float height,
