@@ -190,6 +190,13 @@ TEST_F(SceneCommandsTest, SwitchesSetTheValueAndUndoTheOpposite)
     EXPECT_FALSE(document->shadowLightsActive);
     EXPECT_EQ(log.names(), QStringList({"shadowLightsChanged", "ambientOcclusionChanged", "floorReflectionsChanged"}));
     EXPECT_EQ(Texts(), QStringList({"Toggle floor reflections", "Toggle ambient occlusion", "Toggle shadow lights"}));
+
+    // Switching on what is on already: undo leaves it on.
+    stack.clear();
+    document->floorReflections.active = true;
+    stack.push(new ka::EnableFloorReflections(document, true));
+    stack.undo();
+    EXPECT_TRUE(document->floorReflections.active);
 }
 
 TEST_F(SceneCommandsTest, SetShadowLightsReplacesTheWholeMap)
@@ -425,6 +432,18 @@ TEST_F(SceneCommandsTest, BackgroundCameraAnglesTurnTheLockedEnvironmentAlong)
     EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, 40.0f);
     stack.undo();
     EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, 0.0f);
+    // The key frame the redo recorded goes again, with the base key frame it brought.
+    EXPECT_TRUE(document->timeLine.Elements().isEmpty());
+
+    // An animated camera: undo gives back the stored angle, not one worked out from the frame.
+    stack.clear();
+    document->animationMode = false;
+    document->timeLine.AddElement(ka::TimeLineElement(0.0f, 0.0f, 12.5f, QVector3D(), QVector3D()));
+    document->cameraYaw = 7.3f;
+    stack.push(new ka::SetDBCameraYaw(document, 100.1f));
+    EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, 100.1f);
+    stack.undo();
+    EXPECT_EQ(document->cameraYaw, 7.3f);
 }
 
 } // namespace
