@@ -469,6 +469,41 @@ TEST(PDFEditorWindow, SizeAndSplitterPersistAndClosingAsksOnlyAfterChanges)
     }
 }
 
+TEST(PDFEditorExchange, VisibleEditorKeepsUnsentPositionsOverANewSet)
+{
+    ClearEditorSettings();
+    EditorSetup setup({{"A", false, LayeredPdf(), {}}, {"B", false, {}, {}}});
+    auto editor = setup.Editor();
+    editor->show();
+    Settle();
+    auto* tabWidget = Widget<QTabWidget>(*editor, "labelTabWidget");
+    tabWidget->setCurrentIndex(1);
+    Settle();
+    Widget<DoubleSpinBox>(*editor, "xPosSpinBox")->setValue(7);
+    ASSERT_FALSE(editor->IsSaved());
+
+    ByteBuffer buffer;
+    WriteLabelDataSet(*setup.document, buffer, false);
+    buffer.Rewind();
+    EditorLabelPacket set(5, 0);
+    ASSERT_TRUE(set.Read(buffer));
+    editor->ReceiveLabels(set, 0);
+    ASSERT_EQ(editor->Tabs().size(), 2);
+    EXPECT_EQ(tabWidget->currentIndex(), 1) << "back to the tab it showed";
+    EXPECT_EQ(editor->Tabs()[1].pagePos.x(), 7.0);
+    EXPECT_EQ(editor->Tabs()[1].record.pdf.xPos, 7.0f);
+    Settle();
+    EXPECT_TRUE(editor->IsSaved()) << "the posted send ran";
+    EXPECT_EQ(setup.document->LabelById(setup.ids[0])->frontAIFile.size(), LayeredPdf().size());
+
+    EditorLabelPacket none(5, 0);
+    editor->ReceiveLabels(none, 0);
+    EXPECT_EQ(tabWidget->count(), 0);
+    EXPECT_EQ(editor->CurrentScene(), nullptr);
+    editor->on_closeButton_clicked();
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+}
+
 TEST(PDFEditorWindow, ScreenshotShowsTheSheetWithItsPage)
 {
     ClearEditorSettings();
