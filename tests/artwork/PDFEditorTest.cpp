@@ -412,6 +412,80 @@ TEST(PDFEditorView, QuickRenderFirstThenViewResolutionAndVisiblePart)
     editor->on_closeButton_clicked();
 }
 
+void SendViewMouse(QGraphicsView* view, QEvent::Type type, const QPointF& scenePos, Qt::MouseButtons buttons,
+                   Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPoint pos = view->mapFromScene(scenePos);
+    QMouseEvent event(type, pos, view->viewport()->mapToGlobal(pos),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, modifiers);
+    QCoreApplication::sendEvent(view->viewport(), &event);
+}
+
+QRectF VisibleScene(const QGraphicsView* view)
+{
+    return view->mapToScene(view->viewport()->rect()).boundingRect();
+}
+
+bool ShowsCursor(const QGraphicsView* view, const char* resource)
+{
+    return view->viewport()->cursor().pixmap().toImage() == QPixmap(QString::fromLatin1(resource)).toImage();
+}
+
+TEST(PDFEditorView, ToolsThroughTheViewDragZoomAndFollowControl)
+{
+    ClearEditorSettings();
+    EditorSetup setup({{"Label", false, LayeredPdf(), {}}});
+    auto editor = setup.Editor();
+    editor->show();
+    Settle();
+    QGraphicsView* view = editor->CurrentView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(ShowsCursor(view, ":/resource/selectpoint.png"));
+
+    // A drag of the page in the select tool: the page, the record, the spin boxes, one render.
+    UpdateCounter counter;
+    editor->installEventFilter(&counter);
+    SendViewMouse(view, QEvent::MouseButtonPress, QPointF(20, 20), Qt::LeftButton);
+    SendViewMouse(view, QEvent::MouseMove, QPointF(30, 25), Qt::LeftButton);
+    SendViewMouse(view, QEvent::MouseButtonRelease, QPointF(30, 25), Qt::NoButton);
+    Settle();
+    const PDFEditor::LabelTab& tab = editor->Tabs()[0];
+    EXPECT_NEAR(tab.pagePos.x(), 10, 0.5);
+    EXPECT_NEAR(tab.pagePos.y(), 5, 0.5);
+    EXPECT_EQ(tab.record.pdf.xPos, float(tab.pagePos.x()));
+    EXPECT_NEAR(Widget<DoubleSpinBox>(*editor, "xPosSpinBox")->MetricValue(), tab.pagePos.x(), 0.01);
+    EXPECT_GE(counter.plain, 1);
+    EXPECT_FALSE(editor->IsSaved());
+    editor->removeEventFilter(&counter);
+
+    // The zoom tool zooms in at a click, out while Control is held.
+    Widget<QPushButton>(*editor, "zoomButton")->click();
+    EXPECT_TRUE(ShowsCursor(view, ":/resource/zoomincur.png"));
+    const QRectF before = VisibleScene(view);
+    SendViewMouse(view, QEvent::MouseButtonPress, before.center(), Qt::LeftButton);
+    SendViewMouse(view, QEvent::MouseButtonRelease, before.center(), Qt::NoButton);
+    const QRectF in = VisibleScene(view);
+    EXPECT_LT(in.width(), before.width());
+    QTest::keyPress(editor.get(), Qt::Key_Control);
+    EXPECT_TRUE(ShowsCursor(view, ":/resource/zoomoutcur.png"));
+    SendViewMouse(view, QEvent::MouseButtonPress, in.center(), Qt::LeftButton, Qt::ControlModifier);
+    SendViewMouse(view, QEvent::MouseButtonRelease, in.center(), Qt::NoButton, Qt::ControlModifier);
+    EXPECT_GT(VisibleScene(view).width(), in.width());
+    QTest::keyRelease(editor.get(), Qt::Key_Control);
+    EXPECT_TRUE(ShowsCursor(view, ":/resource/zoomincur.png"));
+
+    // The pan tool shows the open hand; fit brings the whole sheet back.
+    Widget<QPushButton>(*editor, "panButton")->click();
+    EXPECT_EQ(view->viewport()->cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(editor->CurrentScene()->mode, int(PDFEditorScene::Pan));
+    Widget<QPushButton>(*editor, "fitToViewButton")->click();
+    EXPECT_TRUE(VisibleScene(view).contains(QRectF(0, 0, 100, 100)));
+    Settle();
+
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    editor->on_closeButton_clicked();
+}
+
 TEST(PDFEditorWindow, SizeAndSplitterPersistAndClosingAsksOnlyAfterChanges)
 {
     ClearEditorSettings();
