@@ -578,6 +578,18 @@ TEST(PDFEditorExchange, VisibleEditorKeepsUnsentPositionsOverANewSet)
     EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
 }
 
+TEST(PDFEditorExchange, HiddenEditorBuildsItsTabsFromTheSetItIsGiven)
+{
+    EditorSetup first({{"A", false, {}, {}}});
+    auto editor = first.Editor();
+    EditorSetup second({{"A", true, {}, {}}, {"B", false, {}, {}}});
+    editor->ReceiveLabels(*second.packet, 0);
+    ASSERT_EQ(editor->Tabs().size(), 3) << "not the stale tab of the first set";
+    EXPECT_EQ(editor->Tabs()[2].record.labelId, qint32(second.ids[1]));
+    EXPECT_TRUE(editor->IsSaved());
+    EXPECT_FALSE(editor->isVisible());
+}
+
 TEST(PDFEditorWindow, ScreenshotShowsTheSheetWithItsPage)
 {
     ClearEditorSettings();

@@ -26,6 +26,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <limits>
+
 namespace ka {
 
 namespace {
@@ -413,7 +415,12 @@ void PDFEditor::LoadPdfFile(const QString& path)
     tab->fileName = path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Prompt::Critical(this, tr("PDF Load Error"), tr("Unable to open the file: %1").arg(path));
+        ShowLoadError(path, QString());
+        return;
+    }
+    // The PDF layer takes at most an int's worth of bytes; a bigger file is refused before it is read.
+    if (file.size() > std::numeric_limits<int>::max()) {
+        ShowLoadError(path, tr("The file is larger than 2 GB."));
         return;
     }
     std::vector<char> bytes = SideBytes(*tab);
@@ -429,17 +436,11 @@ void PDFEditor::LoadPdfFile(const QString& path)
         pdf = PdfDocument::OpenFromMemory(bytes.data(), int(bytes.size()));
         page = PdfPage::Get(pdf, tab->pageNumber);
     } catch (const Exception& e) {
-        MessageRequest request;
-        request.parent = this;
-        request.icon = QMessageBox::Critical;
-        request.title = tr("PDF Load Error");
-        request.text = tr("Unable to open the file: %1").arg(path);
-        request.informativeText = e.Message();
-        Prompt::Show(request);
+        ShowLoadError(path, e.Message());
         return;
     }
     if (!page) {
-        Prompt::Critical(this, tr("PDF Load Error"), tr("Unable to open the file: %1").arg(path));
+        ShowLoadError(path, QString());
         return;
     }
     SideBytes(*tab) = std::move(bytes);
@@ -451,6 +452,17 @@ void PDFEditor::LoadPdfFile(const QString& path)
     ResetPdfSettings(*tab);
     PrepareTabPage(*tab, currentScene, currentView);
     saved = false;
+}
+
+void PDFEditor::ShowLoadError(const QString& path, const QString& reason)
+{
+    MessageRequest request;
+    request.parent = this;
+    request.icon = QMessageBox::Critical;
+    request.title = tr("PDF Load Error");
+    request.text = tr("Unable to open the file: %1").arg(path);
+    request.informativeText = reason;
+    Prompt::Show(request);
 }
 
 void PDFEditor::on_deleteArtworkButton_clicked()

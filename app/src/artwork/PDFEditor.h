@@ -150,6 +150,8 @@ private:
     void SetTool(int tool, const QCursor& cursor);
     void SetViewCursor(const QCursor& cursor);
     void ShowStatus(const QString& text);
+    /// "PDF Load Error" for the path, with the reason under it when there is one.
+    void ShowLoadError(const QString& path, const QString& reason);
     void RequestVisibleAreaUpdate(bool force);
     void ApplyPageMove(const QPointF& pos);
     void OnRenderFailure(const QString& message);
