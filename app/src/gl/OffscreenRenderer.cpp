@@ -58,7 +58,8 @@ private:
 
 void OffscreenRenderer::SetTileSizeForTesting(int size)
 {
-    g_tileSizeOverride = size > 0 ? std::min(size, kDefaultTileSize) : 0;
+    // Below two guard bands a tile would start before the previous one.
+    g_tileSizeOverride = size > 0 ? std::clamp(size, 2 * kGuard, kDefaultTileSize) : 0;
 }
 
 int OffscreenRenderer::TileSize()
