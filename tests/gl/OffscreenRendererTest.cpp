@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QVector2D>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -256,6 +257,26 @@ TEST_F(OffscreenRendererTest, OwnContextDrawsTheModelOnGreyAndLeavesNoContextCur
         else
             EXPECT_TRUE(ka::testing::MatchesGolden(image, QStringLiteral("gl"), QStringLiteral("offscreen-box-alpha"), 3, 8));
     }
+    // In four tiles each part of the frustum shows what one tile shows there.
+    QImage tiles[2];
+    for (int i = 0; i < 2; ++i) {
+        OffscreenRenderer::SetTileSizeForTesting(i == 0 ? 0 : 64);
+        OffscreenRenderer renderer(100, 90, 72, &box, 0);
+        EXPECT_EQ(renderer.Rows() * renderer.Columns(), i == 0 ? 1u : 4u);
+        tiles[i] = *renderer.Render(frame, ka::DefaultProgress())->Image();
+    }
+    OffscreenRenderer::SetTileSizeForTesting(0);
+    int differing = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const QRgb a = tiles[0].pixel(x, y);
+            const QRgb b = tiles[1].pixel(x, y);
+            differing += std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
+                         std::abs(qBlue(a) - qBlue(b)) > 3;
+        }
+    EXPECT_LE(differing, 8);
+    EXPECT_NE(tiles[0].pixel(50, 45), qRgb(128, 128, 128));
+
     // An empty model keeps scale 1: an even grey picture, no NaN.
     ka::Model empty;
     {
