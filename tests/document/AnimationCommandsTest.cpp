@@ -67,6 +67,14 @@ TEST_F(AnimationCommandsTest, TheStepsOfOneDragAreOneEntryAndOtherMovesStayApart
     stack.push(new ka::MoveKeyFrameCmd(document, node, 4.0f, nodeType, 4.5f, false));
     EXPECT_EQ(stack.count(), 3);
     EXPECT_EQ(TimesOf(TimeLineElement::Camera, 0), (QVector<float>{0, 1, 3.5f}));
+
+    // Onto the time of the node's other key frame and back: each keeps its own value.
+    stack.push(new ka::MoveKeyFrameCmd(document, node, 4.5f, nodeType, 1.0f, false));
+    EXPECT_EQ(TimesOf(nodeType, node), (QVector<float>{0, 1, 1}));
+    stack.undo();
+    ASSERT_EQ(TimesOf(nodeType, node), (QVector<float>{0, 1, 4.5f}));
+    EXPECT_EQ(document->timeLine.FindElement(nodeType, {int(node)}, 1.0f)->translation, QVector3D(1, 0, 0));
+    EXPECT_EQ(document->timeLine.FindElement(nodeType, {int(node)}, 4.5f)->translation, QVector3D(2, 0, 0));
 }
 
 TEST_F(AnimationCommandsTest, AFoldKeyFrameMovesUnderItsCartonsRootNode)

@@ -99,6 +99,8 @@ TEST_F(SceneCommandsTest, BackgroundCommandsRestoreWhatTheyReadAtConstruction)
     stack.undo();
     stack.undo();
     EXPECT_TRUE(document->background.foreimage.isNull());
+    // The picture took the foreground mark with it.
+    EXPECT_FALSE(document->background.hasForeground);
     EXPECT_TRUE(document->background.image.isNull());
     EXPECT_FALSE(document->useEnvironmentAsBackground);
     EXPECT_EQ(texts, QStringList({"Change Background Col", "Change Background Col", "Set Background Alignment",

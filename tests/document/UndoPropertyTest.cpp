@@ -1,6 +1,8 @@
 // Seeded random edits pushed as commands on one undo stack: undoing them all must give back the
 // project as saved before, redoing them all the project and every identifier as after the first
-// pass. ZUNO_UNDO_SEED=<n> runs only that seed; a failure names the seed.
+// pass. Seeds 1 to 20 by default, 1 to n with ZUNO_UNDO_SEEDS=<n>; ZUNO_UNDO_SEED=<n> runs only
+// that seed. A failure names the seed and, for the bytes, the first entry whose own undo or redo
+// does not give them back.
 
 #include "document/AddMesh.h"
 #include "document/AddModel.h"
@@ -281,10 +283,10 @@ protected:
             object = key.nodeIDs.isEmpty() ? uint(key.modelID) : uint(key.nodeIDs.first());
         if (Pick(2) == 0)
             return new ka::DeleteKeyFrameCmd(document, object, key.time, key.type);
-        // Always to a time no key frame has: two key frames of one object at one time are one
-        // too many for the move to tell apart.
+        // Mostly to a time no key frame has, sometimes onto the time of another key frame.
         m_freeTime += 0.25f;
-        return new ka::MoveKeyFrameCmd(document, object, key.time, key.type, m_freeTime, Pick(2) == 0);
+        const float to = Pick(4) == 0 ? keys[Pick(keys.size())].time : m_freeTime;
+        return new ka::MoveKeyFrameCmd(document, object, key.time, key.type, to, Pick(2) == 0);
     }
 
     // The look of the scene: environment, background, floor, shadows, colour adjustments, camera.
@@ -447,7 +449,7 @@ TEST_F(UndoProperty, UndoAllGivesTheProjectBeforeAndRedoAllTheProjectAfter)
         RunSeed(chosen.toUInt());
         return;
     }
-    const unsigned last = qEnvironmentVariableIsSet("ZUNO_UNDO_SEEDS") ? qgetenv("ZUNO_UNDO_SEEDS").toUInt() : 10u;
+    const unsigned last = qEnvironmentVariableIsSet("ZUNO_UNDO_SEEDS") ? qgetenv("ZUNO_UNDO_SEEDS").toUInt() : 20u;
     for (unsigned seed = 1; seed <= last; ++seed)
         RunSeed(seed);
 }

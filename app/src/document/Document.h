@@ -461,6 +461,8 @@ public:
     void SetBackgroundBottomColour(const QColor& colour);
     void SetBackgroundImage(const QImage& image);
     void SetForegroundImage(const QImage& image);
+    /// Puts back a foreground picture and whether the background had one, for an undo.
+    void RestoreForegroundImage(const QImage& image, bool hasForeground);
     /// Nothing when all three equal the stored ones.
     void SetBackgroundImageAlignment(int alignment, bool fitToScreen, bool locked);
     /// Emits even when the flag is unchanged.

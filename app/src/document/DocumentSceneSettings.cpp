@@ -155,6 +155,15 @@ void Document::SetForegroundImage(const QImage& image)
     Q_EMIT backgroundImageChanged();
 }
 
+void Document::RestoreForegroundImage(const QImage& image, bool hasForeground)
+{
+    if (background.foreimage == image && background.hasForeground == hasForeground)
+        return;
+    background.SetForeImage(image);
+    background.hasForeground = hasForeground;
+    Q_EMIT backgroundImageChanged();
+}
+
 void Document::SetBackgroundImageAlignment(int alignment, bool fitToScreen, bool locked)
 {
     if (background.alignment == alignment && background.imageFitToScreen == fitToScreen &&

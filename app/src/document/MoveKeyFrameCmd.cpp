@@ -24,12 +24,20 @@ MoveKeyFrameCmd::MoveKeyFrameCmd(const QSharedPointer<Document>& document, uint 
 
 void MoveKeyFrameCmd::redo()
 {
-    Run([this] { document->timeLine.MoveElementTime(m_type, int(m_objectId), m_timeBefore, m_timeAfter); });
+    Run([this] {
+        m_timeLineBefore = document->timeLine.Elements();
+        document->timeLine.MoveElementTime(m_type, int(m_objectId), m_timeBefore, m_timeAfter);
+    });
 }
 
 void MoveKeyFrameCmd::undo()
 {
-    Run([this] { document->timeLine.MoveElementTime(m_type, int(m_objectId), m_timeAfter, m_timeBefore); });
+    Run([this] {
+        document->timeLine.MoveElementTime(m_type, int(m_objectId), m_timeAfter, m_timeBefore);
+        // A key frame moved onto another of the same object and type would otherwise take that
+        // one back along with it.
+        document->RestoreTimeLineElements(m_timeLineBefore);
+    });
 }
 
 int MoveKeyFrameCmd::id() const

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "document/DocCmd.h"
+#include "scene/TimeLineElement.h"
+
+#include <QVector>
 
 namespace ka {
 
@@ -23,6 +26,8 @@ private:
     int m_type;
     float m_timeAfter;
     bool m_merge;
+    // The key frames before the first step, as undo puts them back.
+    QVector<TimeLineElement> m_timeLineBefore;
 };
 
 } // namespace ka

@@ -86,8 +86,7 @@ void Background::SetForeImage(const QImage& picture)
 {
     foreimage = picture;
     foreimagehash = HashImage(foreimage);
-    // Taking the picture away (an undo back to none) leaves no foreground.
-    hasForeground = !picture.isNull();
+    hasForeground = true;
 }
 
 void Background::SetLastLock(bool state, const QVector<QVector2D>& offsets, float width, float height,
