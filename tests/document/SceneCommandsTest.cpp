@@ -291,6 +291,15 @@ TEST_F(SceneCommandsTest, EnvironmentAdjustmentsMergeByKey)
         stack.redo();
         EXPECT_TRUE(log.names().isEmpty());
         EXPECT_FLOAT_EQ(c.value(*document), before);
+
+        // Exactly the value from before, also where adding and taking off the change rounds
+        // (1 + 0.3 - 0.3 is 0.99999994 in float).
+        stack.clear();
+        const float exact = c.value(*document);
+        stack.push(c.make(document, 0, 0.3f));
+        stack.push(c.make(document, 0, 0.4f));
+        stack.undo();
+        EXPECT_EQ(c.value(*document), exact);
     }
 }
 
@@ -336,6 +345,11 @@ TEST_F(SceneCommandsTest, LabelAdjustmentsMergeOnlyForTheSameLabel)
         EXPECT_FLOAT_EQ(first.*c.field, firstBefore + 0.5f);
         stack.undo();
         EXPECT_FLOAT_EQ(first.*c.field, firstBefore);
+        // Exactly the value from before (1 + 0.3 - 0.3 rounds in float).
+        const float exact = first.*c.field;
+        stack.push(c.make(document, first.id, 0, 0.3f));
+        stack.undo();
+        EXPECT_EQ(first.*c.field, exact);
     }
 }
 

@@ -156,8 +156,8 @@ protected:
     }
 
     int Pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(*m_random)); }
-    // A value that float sums and differences keep exact, so an adjustment and its undo cancel.
-    float Step(int range) { return float(Pick(2 * range + 1) - range) * 0.125f; }
+    // Tenths: float sums of them round, so an undo must put values back rather than subtract.
+    float Step(int range) { return float(Pick(2 * range + 1) - range) * 0.1f; }
     QVector3D Value() { return QVector3D(Pick(9) - 4, Pick(9) - 4, Pick(9) - 4) * 0.5f; }
     QVector<uint> ModelIds() const
     {

@@ -447,6 +447,13 @@ public:
     void AdjustContrast(float change);
     void AdjustSaturation(float change);
     void AdjustHue(float change);
+    // The undo of those: the value from before, exactly (a change added and taken off again in
+    // float is not always the value it started from), sent as the adjusters do unless unchanged.
+    void RestoreDiffuseBrightness(float value);
+    void RestoreBrightness(float value);
+    void RestoreContrast(float value);
+    void RestoreSaturation(float value);
+    void RestoreHue(float value);
     void SetUseEnvironmentAsBackground(bool use);
     // Colour adjustments of the first label with the identifier; every call for an existing label
     // emits allLabelMaterialsChanged, a change of 0 included.
@@ -454,6 +461,11 @@ public:
     void AdjustLabelContrast(uint labelId, float change);
     void AdjustLabelSaturation(uint labelId, float change);
     void AdjustLabelHue(uint labelId, float change);
+    // Their undo: the value from before, exactly; as the adjusters, for an existing label only.
+    void RestoreLabelBrightness(uint labelId, float value);
+    void RestoreLabelContrast(uint labelId, float value);
+    void RestoreLabelSaturation(uint labelId, float value);
+    void RestoreLabelHue(uint labelId, float value);
     void NotifyAllLabelMaterialsChanged();
     /// Stores the colours that differ and emits backgroundColourChanged once when any did.
     void SetBackgroundColours(const QColor& top, const QColor& bottom);
