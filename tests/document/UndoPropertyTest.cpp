@@ -1,8 +1,8 @@
 // Seeded random edits pushed as commands on one undo stack: undoing them all must give back the
 // project as saved before, redoing them all the project and every identifier as after the first
 // pass. Seeds 1 to 20 by default, 1 to n with ZUNO_UNDO_SEEDS=<n>; ZUNO_UNDO_SEED=<n> runs only
-// that seed. A failure names the seed and, for the bytes, the first entry whose own undo or redo
-// does not give them back.
+// that seed. A failure names the seed and the first entry whose own undo or redo does not give
+// back the bytes (or, for redo, the identifiers).
 
 #include "document/AddMesh.h"
 #include "document/AddModel.h"
@@ -399,6 +399,7 @@ protected:
                 continue;
             states.resize(stack.index());
             states.append(Saved());
+            const QVector<uint> ids = ProjectIds(*document);
             const QString text = stack.text(stack.index() - 1);
             stack.undo();
             if (Saved() != states[stack.index()]) {
@@ -406,7 +407,7 @@ protected:
                 return false;
             }
             stack.redo();
-            if (Saved() != states[stack.index()]) {
+            if (Saved() != states[stack.index()] || ProjectIds(*document) != ids) {
                 ADD_FAILURE() << "redo of entry " << stack.index() - 1 << " \"" << text.toStdString() << "\"";
                 return false;
             }
