@@ -5,6 +5,7 @@
 #include "gl/Texture.h"
 #include "gl/VertexBuffer.h"
 #include "gl/Viewport.h"
+#include "lighting/FloatImage.h"
 #include "model/Label.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
@@ -12,6 +13,7 @@
 #include "model/Node.h"
 #include "model/NodeModifier.h"
 
+#include "support/FlatColourShader.h"
 #include "support/GLTestFixture.h"
 #include "support/GoldenImage.h"
 
@@ -527,9 +529,21 @@ TEST_F(SceneRendererPassesTest, LabelGeometryCoversOnlyWhatTheLabelReaches)
     renderer.UpdateLabelGeometry(model, {});
     EXPECT_EQ(renderer.FindLabelGeometry(model.labels[0].id)->parts.value(uint(nodeId))->coordinates[0].data(),
               before);
+    // New vertex buffers of the model (a reset, or a new fill of a flexible bag) make the parts
+    // again: they clone the model's arrays.
     renderer.ClearDrawLists();
+    auto meshBuffer = [&] { return renderer.FindModelBuffers(uint(model.Id()))->arrays[0]->Bindings()[0].buffer; };
+    const auto oldBuffer = meshBuffer();
+    renderer.ResetVertexBuffers({uint(model.Id())});
     renderer.StartFrame(3);
-    renderer.PurgeLabelGeometry(3);
+    renderer.UpdateModelBuffers(model);
+    renderer.UpdateLabelGeometry(model, {});
+    const SceneRenderer::LabelGeometry* rebuilt = renderer.FindLabelGeometry(model.labels[0].id);
+    ASSERT_EQ(rebuilt->parts.size(), 1);
+    EXPECT_NE(meshBuffer(), oldBuffer);
+    EXPECT_EQ(rebuilt->parts.value(uint(nodeId))->arrays[0]->Bindings()[0].buffer, meshBuffer());
+    renderer.StartFrame(4);
+    renderer.PurgeLabelGeometry(4);
     EXPECT_FALSE(renderer.FindLabelGeometry(model.labels[0].id));
     EXPECT_TRUE(renderer.LabelsOnNode(model, model.nodes[1]).isEmpty());
 }
@@ -554,6 +568,12 @@ TEST_F(SceneRendererPassesTest, UnplacedLabelsArePlacedFromTheViewAndReported)
     renderer.UpdateLabelGeometry(model, {});
     ASSERT_EQ(renderer.PlacedLabels().size(), 1);
     EXPECT_FALSE(model.labels[0].origin.valid) << "the model is left to its owner";
+    // The second draw of the frame neither places again nor remakes the parts its lists use.
+    const SceneRenderer::LabelPart* firstPart = renderer.FindLabelGeometry(model.labels[0].id)->parts.begin()->data();
+    renderer.StartFrame(1);
+    renderer.UpdateLabelGeometry(model, {});
+    EXPECT_EQ(renderer.PlacedLabels().size(), 1);
+    EXPECT_EQ(renderer.FindLabelGeometry(model.labels[0].id)->parts.begin()->data(), firstPart);
     const SceneRenderer::LabelPlacement& placed = renderer.PlacedLabels()[0];
     EXPECT_EQ(placed.origin.node, uint(nodeId));
     EXPECT_TRUE(placed.origin.valid);
@@ -639,6 +659,87 @@ TEST_F(SceneRendererPassesTest, LabelledBoxAndGlassSphereMatchTheirGolden)
     EXPECT_EQ(renderer.Counters().programsGenerated, 0);
     EXPECT_EQ(renderer.Counters().texturesMade, 0);
     EXPECT_EQ(renderer.Counters().materialsBaked, 0);
+}
+
+TEST_F(SceneRendererPassesTest, DepthOnlyDrawsTheListsWithCallerProgramsByFlag)
+{
+    PushTarget(8);
+    SceneRenderer renderer;
+    renderer.InitialiseGL();
+    SceneRenderer::SceneFrame frame = ConstantFrame(102);
+    Mesh left = PassGrid(1, 0);
+    for (QVector3D& v : left.vertices)
+        v.setX(std::min(v.x(), 0.0f));
+    Mesh right = PassGrid(1, 0);
+    for (QVector3D& v : right.vertices)
+        v.setX(std::max(v.x(), 0.0f));
+    const ka::Model model = PassScene({left, right}, {PassMatte(Qt::red), PassMatte(Qt::red)});
+    frame.selection = {uint(model.nodes[1].Id())};
+    Draw(renderer, model, frame);
+    const auto flat = ka::ShaderProgram::Create(ka::testing::FlatColourVertexLines(),
+                                                ka::testing::FlatColourFragmentLines(), {});
+    ka::RenderContext::UseProgram(flat);
+    flat->SetUniform("u_colour", QColor(255, 255, 255));
+    for (int mask : {1, 0}) {
+        ka::RenderContext::ClearColour(0, QColor(0, 0, 0, 255));
+        ka::RenderContext::ClearDepth(1.0f);
+        // No label programs: label items would be left out.
+        renderer.DrawDepthOnly(&model, 1, flat, {}, flat, {}, mask);
+        const QImage image = ReadPixels(8, 8);
+        EXPECT_EQ(image.pixelColor(1, 4), QColor(255, 255, 255)) << mask;
+        EXPECT_EQ(image.pixelColor(6, 4), mask == 1 ? QColor(0, 0, 0) : QColor(255, 255, 255)) << mask;
+    }
+}
+
+TEST_F(SceneRendererPassesTest, SharedTexturesAndChannelLoads)
+{
+    PushTarget(8);
+    SceneRenderer renderer;
+    renderer.InitialiseGL();
+    ASSERT_TRUE(renderer.NoiseTexture());
+    EXPECT_EQ(renderer.NoiseTexture()->Width(), 64);
+    ASSERT_TRUE(renderer.WavelengthTexture());
+    EXPECT_EQ(renderer.WavelengthTexture()->Width(), 256);
+    ASSERT_TRUE(renderer.FlatColourProgram());
+    // The white default: one red channel, inside 1, edge 0.
+    std::vector<uchar> red(128 * 128);
+    gl()->glBindTexture(GL_TEXTURE_2D, renderer.WhiteTexture()->Name());
+    gl()->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl()->glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, red.data());
+    gl()->glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(red[0], 0);
+    EXPECT_EQ(red[64 * 128 + 64], 255);
+
+    // One image as a plain, a float and a height-map channel: three load keys.
+    QImage heights(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x)
+            heights.setPixel(x, y, qRgb(x * 8, x * 8, x * 8));
+    }
+    Material::ColourSource plain(heights, 0);
+    Material::ColourSource bump(heights, 2);
+    bump.heightmapScale = 0.5f;
+    Material::ColourSource floats(ka::FloatImage(heights, ka::FloatImage::ConvertColour), 1);
+    const int keys[] = {SceneRenderer::ChannelLoadOptions(Material::Bump, plain, false),
+                        SceneRenderer::ChannelLoadOptions(Material::Bump, bump, false),
+                        SceneRenderer::ChannelLoadOptions(Material::Bump, floats, false)};
+    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_NE(keys[1], keys[2]);
+    EXPECT_NE(keys[0], keys[2]);
+    auto redType = [this](const QSharedPointer<ka::Texture>& texture) {
+        GLint type = 0;
+        gl()->glBindTexture(GL_TEXTURE_2D, texture->Name());
+        gl()->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_TYPE, &type);
+        gl()->glBindTexture(GL_TEXTURE_2D, 0);
+        return type;
+    };
+    // The height map becomes a float normal map; the float image stays float.
+    EXPECT_EQ(redType(SceneRenderer::ChannelTexture(0, Material::Bump, bump, false)), GL_FLOAT);
+    EXPECT_EQ(redType(SceneRenderer::ChannelTexture(0, Material::Bump, floats, false)), GL_FLOAT);
+    EXPECT_EQ(redType(SceneRenderer::ChannelTexture(0, Material::Bump, plain, false)), GL_UNSIGNED_NORMALIZED);
+
+    const QImage lookup = SceneRenderer::HolographicLookupImage(heights);
+    EXPECT_EQ(lookup.pixel(10, 3), qRgba(80, 0, 255, 128));
 }
 
 } // namespace

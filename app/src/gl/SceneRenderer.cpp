@@ -388,6 +388,7 @@ void SceneRenderer::UpdateModelBuffers(const Model& model)
         BuildAll(model, entry);
         entry.stamp = m_stamp;
         m_modelBuffers.insert(id, entry);
+        InvalidateLabelGeometry(id);
         return;
     }
     ModelBuffers& entry = *found;
@@ -416,6 +417,8 @@ void SceneRenderer::UpdateModelBuffers(const Model& model)
     }
     if (vertices)
         entry.interpolation = model.metadata.interpolation;
+    if (vertices || indices)
+        InvalidateLabelGeometry(id);
 }
 
 void SceneRenderer::PurgeCaches(qint64 stamp)

@@ -100,6 +100,8 @@ public:
     struct LabelGeometry
     {
         qint64 stamp = 0;
+        /// The model whose meshes the parts clone; their rebuild makes the label's again.
+        uint modelId = 0;
         /// The label's placement hash at the last rebuild; 0 for a new entry.
         uint placementHash = 0;
         /// Label-space millimetres to texture coordinates, the label's centre at 0.5.
@@ -366,6 +368,8 @@ private:
     QSharedPointer<VertexBuffer> MakeModelVertexBuffer(const Model& model, int meshIndex);
     QSharedPointer<IndexBuffer> MakeCountedIndexBuffer(const Mesh& mesh, bool ordinaryFaces);
     void BuildAll(const Model& model, ModelBuffers& entry);
+    /// The label parts clone the model's vertex arrays: new buffers need new parts.
+    void InvalidateLabelGeometry(uint modelId);
 
     struct FoldContext
     {

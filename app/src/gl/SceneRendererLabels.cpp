@@ -150,8 +150,13 @@ void SceneRenderer::UpdateLabelGeometry(Model& model, const QHash<int, QMatrix4x
     for (const Label& label : model.labels) {
         if (label.flags & kLabelSkippedFlags)
             continue;
+        const bool fresh = !m_labelGeometry.contains(label.id);
         LabelGeometry& entry = m_labelGeometry[label.id];
+        // The second draw of a frame (kept draw lists point at the parts) changes nothing.
+        if (!fresh && entry.stamp == m_stamp)
+            continue;
         entry.stamp = m_stamp;
+        entry.modelId = uint(model.Id());
         const uint hash = LabelGeometryHash(label);
         if (entry.placementHash == hash && entry.placementHash != 0)
             continue;
@@ -264,6 +269,14 @@ bool SceneRenderer::ApplyLabelPlacements(Model& model, const QVector<LabelPlacem
         }
     }
     return changed;
+}
+
+void SceneRenderer::InvalidateLabelGeometry(uint modelId)
+{
+    for (LabelGeometry& entry : m_labelGeometry) {
+        if (entry.modelId == modelId)
+            entry.placementHash = 0;
+    }
 }
 
 void SceneRenderer::PurgeLabelGeometry(qint64 stamp)
