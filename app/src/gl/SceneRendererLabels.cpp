@@ -83,6 +83,9 @@ QMap<int, const SceneRenderer::LabelPart*> SceneRenderer::LabelsOnNode(const Mod
 
 void SceneRenderer::DropLabelParts(uint labelId, LabelGeometry& entry)
 {
+    // Label items point at the parts; a frame that drops parts builds its lists again.
+    if (!entry.parts.isEmpty())
+        ClearDrawLists();
     for (auto it = m_nodeLabels.begin(); it != m_nodeLabels.end();) {
         if ((*it)->labelId == labelId)
             it = m_nodeLabels.erase(it);
