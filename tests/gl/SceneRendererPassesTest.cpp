@@ -691,6 +691,63 @@ TEST_F(SceneRendererPassesTest, DepthOnlyDrawsTheListsWithCallerProgramsByFlag)
     }
 }
 
+TEST_F(SceneRendererPassesTest, LabelsDrawOnlyWhereTheyLie)
+{
+    constexpr int size = 16;
+    PushTarget(size);
+    SceneRenderer renderer;
+    renderer.InitialiseGL();
+    SceneRenderer::SceneFrame frame = ConstantFrame(102);
+    frame.viewport = ka::Viewport(QRect(0, 0, size, size), QRect(0, 0, size, size), {}, 0);
+    ka::Model model = PassScene({PassGrid(1, 0, 8)}, {PassMatte(QColor(40, 40, 40))});
+    const int nodeId = model.nodes[1].Id();
+    ka::Label label(QStringLiteral("Front"), 0, 0.5f, 0.5f);
+    label.SetValidNodes({uint(nodeId)});
+    label.origin = ka::Label::Origin(uint(nodeId), uint(model.meshes[0].Id()), 2 * (4 * 8 + 4), 1, 0, 0);
+    label.up = QVector3D(0, 1, 0);
+    label.labelFrontMaterial = PassMatte(QColor(250, 250, 250));
+    model.labels = {label};
+
+    // The colour pass: the label's white shows at the centre only.
+    const QImage colour = Draw(renderer, model, frame);
+    EXPECT_GT(colour.pixelColor(size / 2, size / 2).red(), 150);
+    EXPECT_LT(colour.pixelColor(1, 1).red(), 60);
+    EXPECT_LT(colour.pixelColor(size / 2, 2).red(), 60);
+
+    // With caller programs: the label's opacity map (here its rectangle) under its texture matrix.
+    // Uncovered vertices carry coordinates far outside 0..1; the program clamps before sampling
+    // (Mesa's software sampler crawls over anisotropic levels at such distances).
+    const QStringList vertex = {
+        QStringLiteral("#version 150"), QStringLiteral("in vec3 a_vertex;"),
+        QStringLiteral("in vec2 a_multitexcoord0;"), QStringLiteral("uniform mat4 u_ModelViewProjectionMatrix;"),
+        QStringLiteral("uniform mat4 u_TextureMatrix0;"), QStringLiteral("out vec2 v_uv;"),
+        QStringLiteral("void main() { v_uv = (u_TextureMatrix0 * vec4(a_multitexcoord0, 0.0, 1.0)).xy; "
+                       "gl_Position = u_ModelViewProjectionMatrix * vec4(a_vertex, 1.0); }")};
+    const QStringList fragment = {QStringLiteral("#version 150"), QStringLiteral("uniform sampler2D u_opacityMap;"),
+                                  QStringLiteral("in vec2 v_uv;"), QStringLiteral("out vec4 o_colour;"),
+                                  QStringLiteral("void main() { o_colour = vec4(texture(u_opacityMap, clamp(v_uv, 0.0, 1.0)).rrr, 1.0); }")};
+    const auto labelProgram = ka::ShaderProgram::Create(vertex, fragment, {});
+    ka::RenderContext::ClearColour(0, QColor(0, 0, 0, 255));
+    ka::RenderContext::ClearDepth(1.0f);
+    ka::RenderContext::SetDepthTest(0);
+    const auto flat = ka::ShaderProgram::Create(ka::testing::FlatColourVertexLines(),
+                                                ka::testing::FlatColourFragmentLines(), {});
+    ka::RenderContext::UseProgram(flat);
+    flat->SetUniform("u_colour", QColor(0, 0, 0));
+    renderer.DrawDepthOnly(&model, 1, flat, labelProgram, flat, labelProgram, 0);
+    ka::RenderContext::SetDepthTest(3);
+    const QImage mask = ReadPixels(size, size);
+    int covered = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x)
+            covered += mask.pixelColor(x, y).red() > 128 ? 1 : 0;
+    }
+    // A 0.5 x 0.5 label on a 2 x 2 grid of 16 x 16 pixels: about 16 pixels.
+    EXPECT_GE(covered, 9);
+    EXPECT_LE(covered, 25);
+    EXPECT_GT(mask.pixelColor(size / 2, size / 2).red(), 128);
+}
+
 TEST_F(SceneRendererPassesTest, SharedTexturesAndChannelLoads)
 {
     PushTarget(8);

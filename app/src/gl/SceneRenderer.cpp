@@ -252,6 +252,8 @@ void SceneRenderer::InitialiseGL()
     white.fill(Qt::white);
     AddBlackBorder(white);
     m_white = Texture::MakeFromImage(white, Texture::RedChannel);
+    // Beyond its edge a missing label opacity map is 0, as at the edge.
+    m_white->SetWrap(1);
 }
 
 QString SceneRenderer::VertexFormat(const Mesh& mesh)
