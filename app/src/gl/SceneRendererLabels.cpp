@@ -28,15 +28,6 @@ namespace {
 constexpr qint32 kLabelSkippedFlags = 0x1 | 0x10 | 0x100;
 constexpr float kLabelUncovered = 1000.0f;
 
-/// The label's placement hash without writing the label's cache.
-uint LabelGeometryHash(const Label& label)
-{
-    if (label.placementHashValid)
-        return label.placementHash;
-    Label copy = label;
-    return copy.PlacementHash();
-}
-
 /// The node whose labels a node shows: a clone shows those of the node it was duplicated from.
 uint LabelLinkNodeId(const Node& node)
 {
@@ -150,9 +141,14 @@ void SceneRenderer::UpdateLabelGeometry(Model& model, const QHash<int, QMatrix4x
 {
     if (model.flags & 0x1)
         return;
-    for (const Label& label : model.labels) {
-        if (label.flags & kLabelSkippedFlags)
+    for (int i = 0; i < model.labels.size(); ++i) {
+        if (qAsConst(model.labels)[i].flags & kLabelSkippedFlags)
             continue;
+        // The label caches its hash; writing to the list only then keeps it shared with copies.
+        if (!qAsConst(model.labels)[i].placementHashValid)
+            model.labels[i].PlacementHash();
+        const Label& label = qAsConst(model.labels)[i];
+        const uint hash = label.placementHash;
         const bool fresh = !m_labelGeometry.contains(label.id);
         LabelGeometry& entry = m_labelGeometry[label.id];
         // The second draw of a frame (kept draw lists point at the parts) changes nothing.
@@ -160,7 +156,6 @@ void SceneRenderer::UpdateLabelGeometry(Model& model, const QHash<int, QMatrix4x
             continue;
         entry.stamp = m_stamp;
         entry.modelId = uint(model.Id());
-        const uint hash = LabelGeometryHash(label);
         if (entry.placementHash == hash && entry.placementHash != 0)
             continue;
         DropLabelParts(label.id, entry);
@@ -215,7 +210,7 @@ void SceneRenderer::UpdateLabelGeometry(Model& model, const QHash<int, QMatrix4x
         if (placed->rotation != 0.0f)
             matrix.rotate(placed->rotation, 0.0f, 0.0f, 1.0f);
         entry.textureMatrix = matrix;
-        entry.placementHash = LabelGeometryHash(*placed);
+        entry.placementHash = placed == &label ? hash : placedCopy.PlacementHash();
     }
 }
 
