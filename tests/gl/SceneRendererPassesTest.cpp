@@ -281,6 +281,21 @@ TEST(SceneRendererBakedListTest, BaseArtworkBakesOncePerKeyAndAgainAfterForgetti
     EXPECT_EQ(renderer.BakedMaterialCount(), 0) << "unused entries are purged";
 }
 
+TEST(SceneRendererBakedListTest, SceneBoundsUniteEveryListedModelHiddenOnesToo)
+{
+    ka::Model models[2] = {PassScene({PassGrid(1, 0)}, {PassMatte(Qt::white)}),
+                           PassScene({PassGrid(2, -3)}, {PassMatte(Qt::white)})};
+    models[1].flags = 0x1;
+    const ka::AABoundingBox all = SceneRenderer::SceneBounds(models, 2, {});
+    EXPECT_EQ(all.minima, QVector3D(-2, -2, -3));
+    EXPECT_EQ(all.maxima, QVector3D(2, 2, 0));
+    QHash<int, QMatrix4x4> moved;
+    moved[models[0].nodes[1].Id()].translate(0, 0, 5);
+    const ka::AABoundingBox first = SceneRenderer::SceneBounds(models, QVector<int>{0}, moved);
+    EXPECT_EQ(first.minima, QVector3D(-1, -1, 5));
+    EXPECT_FALSE(SceneRenderer::SceneBounds(models, 0, {}).valid);
+}
+
 class SceneRendererPassesTest : public ka::testing::GLTestFixture
 {
 protected:
@@ -797,6 +812,18 @@ TEST_F(SceneRendererPassesTest, SharedTexturesAndChannelLoads)
 
     const QImage lookup = SceneRenderer::HolographicLookupImage(heights);
     EXPECT_EQ(lookup.pixel(10, 3), qRgba(80, 0, 255, 128));
+
+    for (bool towards : {true, false}) {
+        SceneRenderer::SetPolygonOffsetFill(towards);
+        GLfloat factor = 0, units = 0;
+        gl()->glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+        gl()->glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+        EXPECT_EQ(factor, towards ? -0.25f : 0.25f);
+        EXPECT_EQ(units, factor);
+        EXPECT_TRUE(gl()->glIsEnabled(GL_POLYGON_OFFSET_FILL));
+        EXPECT_TRUE(gl()->glIsEnabled(GL_POLYGON_OFFSET_LINE));
+    }
+    ka::RenderContext::SetPolygonOffset(false, 0, 0);
 }
 
 } // namespace
