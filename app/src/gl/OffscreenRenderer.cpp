@@ -264,6 +264,7 @@ void OffscreenRenderer::DrawModel(const Viewport& viewport, const TimeLineFrame&
     RenderContext::ClearDepth(1.0f);
 
     SceneRenderer renderer;
+    renderer.InitialiseGL();
     const Environment environment = Environment::DefaultEnvironment();
     SceneRenderer::SceneFrame scene;
     const EnvironmentMaps maps = EnvironmentMaps::Make(environment);
