@@ -26,6 +26,7 @@ ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor&
             mesh.faces.AddTriangle(first, first + 2, first + 3);
         }
     }
+    mesh.primitiveTypes = 4;
     ka::Model model;
     model.meshes = {mesh};
     ka::Material material;

@@ -9,6 +9,7 @@
 #include "gl/ShaderProgram.h"
 #include "gl/Texture.h"
 #include "model/Exception.h"
+#include "model/Label.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
 #include "model/Model.h"
@@ -189,6 +190,23 @@ TEST_F(RenderViewTest, FixtureFrameMatchesItsGoldenAndTheFirstModelFitsTheCamera
     ASSERT_GE(right, 0) << "the box is in the picture";
     EXPECT_LE(std::abs((left + right) - (straight.width() - 1)), 2) << left << " " << right;
 
+    // A white label on the upper left quarter of the front face.
+    ka::Model& box = document->models[0];
+    ka::Label label(QStringLiteral("Front"), 0, 9.0f, 9.0f);
+    const uint boxNode = uint(box.nodes[0].Id());
+    label.SetValidNodes({boxNode});
+    label.origin = ka::Label::Origin(boxNode, uint(box.meshes[0].Id()), 9, 0.25f, 0.25f, 0.5f);
+    label.up = QVector3D(0, 1, 0);
+    label.labelFrontMaterial.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(250, 250, 250)));
+    box.labels = {label};
+    LookAt(QVector3D(0, 10, 0), fitted.position.z(), 0.0f, 0.0f);
+    const QImage front = Frame();
+    Keep(front, QStringLiteral("view-label-front"));
+    // The label covers the upper left quarter's middle of the front face, white on the box colour.
+    const auto isWhite = [](QRgb p) { return qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220; };
+    EXPECT_TRUE(isWhite(front.pixel(front.width() / 2 - 12, front.height() / 2 - 12)));
+    EXPECT_FALSE(isWhite(front.pixel(front.width() / 2 + 12, front.height() / 2 + 12)));
+    EXPECT_EQ(view->Renderer().TransparentList().size(), 1u) << "the label";
     LookAt(QVector3D(0, 10, 0), fitted.position.z(), 30.0f, 20.0f);
     const QImage image = Frame();
     Keep(image, QStringLiteral("view-fixture"));
@@ -428,6 +446,27 @@ TEST_F(RenderViewTest, FrameRateLineAndAFailingFrameReportedOnce)
     view->SetShowDebugText(false);
     const QImage recovered = Frame();
     EXPECT_EQ(recovered.pixel(80, 60), plain.pixel(80, 60)) << "the next frame draws again";
+}
+
+// A label without an origin is placed by the first frame that draws it; the place goes into the
+// project, which is then modified.
+TEST_F(RenderViewTest, ALabelTheRendererPlacedMarksTheDocumentModified)
+{
+    MakeView(96, 72);
+    AddBox(QVector3D(20, 20, 20), QVector3D(0, 0, 0), QColor(200, 120, 40));
+    ka::Model& box = document->models[0];
+    ka::Label label(QStringLiteral("Unplaced"), 0, 6.0f, 6.0f);
+    label.SetValidNodes({uint(box.nodes[0].Id())});
+    box.labels = {label};
+    ASSERT_FALSE(box.labels[0].origin.valid);
+    QVector<bool> modified;
+    QObject::connect(document.data(), &ka::Document::modified, [&modified](bool m) { modified << m; });
+    LookAt(QVector3D(0, 10, 0), 80.0f, 0.0f, 0.0f);
+    Frame();
+    EXPECT_TRUE(document->models[0].labels[0].origin.valid);
+    EXPECT_EQ(modified, QVector<bool>{true});
+    Frame();
+    EXPECT_EQ(modified, QVector<bool>{true}) << "a placed label is not placed again";
 }
 
 // A camera inside a large scene box keeps near at 2, so what lies just in front stays visible.

@@ -13,7 +13,6 @@
 #include "model/Model.h"
 #include "model/Plane.h"
 #include "scene/TimeLineFrame.h"
-#include "view/SceneDepthDraw.h"
 
 #include <QOpenGLContext>
 #include <QVector2D>
@@ -267,9 +266,8 @@ void RenderView::fitToScreen()
 
 void RenderView::labelMaterialChanged(uint labelID)
 {
-    // Interim: the scene renderer keeps no baked label materials yet, so there is nothing to
-    // forget; the next frame draws the label's new material.
-    Q_UNUSED(labelID);
+    if (labelID != 0)
+        Guarded([&] { m_sceneRenderer.ForgetLabelMaterials(labelID); });
     update();
 }
 
@@ -282,6 +280,7 @@ void RenderView::baseMaterialChanged(int modelIndex, int materialIndex)
 
 void RenderView::allLabelMaterialsChanged()
 {
+    Guarded([&] { m_sceneRenderer.ForgetLabelMaterials(0); });
     update();
 }
 
@@ -414,6 +413,7 @@ void RenderView::initializeGL()
 {
     try {
         FitCamera(true);
+        m_sceneRenderer.InitialiseGL();
         m_initialised = 1;
     } catch (const Exception& failure) {
         ReportFailure(failure);

@@ -133,6 +133,7 @@ protected:
 private:
     void CreateFrameBuffer(const QRect& tile, bool alpha);
     void UpdateLightingMaps();
+    void ApplyLabelPlacements();
     void DrawFrameRate(const QSize& size, const QElapsedTimer& clock);
     void FrameTimeChanged();
     /// Runs a step that touches GL with the view's context current; a failure is reported.

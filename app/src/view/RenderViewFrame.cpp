@@ -11,7 +11,6 @@
 #include "model/Model.h"
 #include "model/Plane.h"
 #include "scene/TimeLineFrame.h"
-#include "view/SceneDepthDraw.h"
 
 #include <QVector2D>
 
@@ -145,7 +144,7 @@ void RenderView::DrawFrame(const Viewport& viewport, const TimeLineFrame& frame)
     const Model* models = m_document->models.constData();
     const int modelCount = m_document->models.size();
     if (!(m_viewFlags & Viewport::FrameRateLine) || m_boundsDirty) {
-        m_sceneBounds = SceneDepthDraw::SceneBounds(models, modelCount, frame.nodeMatrices);
+        m_sceneBounds = SceneRenderer::SceneBounds(models, modelCount, frame.nodeMatrices);
         m_boundsDirty = false;
     }
 
@@ -173,8 +172,8 @@ void RenderView::DrawFrame(const Viewport& viewport, const TimeLineFrame& frame)
             m_sceneRenderer.DrawScene(models, modelCount, mirrored);
 
             RenderContext::SetBlendFunc(0, 2);
-            SceneDepthDraw::SetPolygonOffsetFill(true);
-            SceneDepthDraw::DrawDepthOnly(m_sceneRenderer, m_reflectionPass.ModelFogProgram(), {},
+            SceneRenderer::SetPolygonOffsetFill(true);
+            m_sceneRenderer.DrawDepthOnly(models, modelCount, m_reflectionPass.ModelFogProgram(), {},
                                           m_reflectionPass.CartonFogProgram(), {}, 0);
             RenderContext::SetPolygonOffset(false, 0.0f, 0.0f);
             RenderContext::SetBlendMode(0);
@@ -199,7 +198,7 @@ void RenderView::DrawFrame(const Viewport& viewport, const TimeLineFrame& frame)
     // 11. Selection outline.
     if (!m_gizmo && !(flags & Viewport::NoSelectionHighlight) && !m_document->selectionBelow.isEmpty()) {
         m_outlinePass.Prepare(vp);
-        SceneDepthDraw::DrawDepthOnly(m_sceneRenderer, m_outlinePass.ModelDepthProgram(),
+        m_sceneRenderer.DrawDepthOnly(models, modelCount, m_outlinePass.ModelDepthProgram(),
                                       m_outlinePass.ModelLabelDepthProgram(), m_outlinePass.CartonDepthProgram(),
                                       m_outlinePass.CartonLabelDepthProgram(), 1);
         m_outlinePass.DrawOutline(vp, m_frameBuffer->GetTexture(5, 0));
@@ -240,6 +239,21 @@ void RenderView::DrawFrame(const Viewport& viewport, const TimeLineFrame& frame)
 
     // 18.
     RenderContext::UseProgram({});
+    ApplyLabelPlacements();
+}
+
+void RenderView::ApplyLabelPlacements()
+{
+    // The renderer gives labels without an origin a place on their mesh but leaves the models
+    // alone; the placement belongs to the project, so it goes in and the project is changed.
+    const QVector<SceneRenderer::LabelPlacement>& placed = m_sceneRenderer.PlacedLabels();
+    if (placed.isEmpty())
+        return;
+    bool changed = false;
+    for (Model& model : m_document->models)
+        changed = SceneRenderer::ApplyLabelPlacements(model, placed) || changed;
+    if (changed)
+        Q_EMIT m_document->modified(true);
 }
 
 void RenderView::DrawFrameRate(const QSize& size, const QElapsedTimer& clock)
