@@ -15,6 +15,7 @@
 #include "model/Model.h"
 #include "model/Node.h"
 #include "model/Progress.h"
+#include "scene/Environment.h"
 #include "scene/TimeLineFrame.h"
 
 #include "support/GoldenImage.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScreen>
 #include <QTest>
 #include <QVector2D>
 
@@ -210,6 +212,13 @@ TEST_F(RenderViewTest, FixtureFrameMatchesItsGoldenAndTheFirstModelFitsTheCamera
     LookAt(QVector3D(0, 10, 0), fitted.position.z(), 30.0f, 20.0f);
     const QImage image = Frame();
     Keep(image, QStringLiteral("view-fixture"));
+    if (!qEnvironmentVariable("ZUNO_SCREENSHOTS").isEmpty()) {
+        // What the X server shows of the window, not only what the view drew.
+        view->setWindowTitle(QStringLiteral("Render view"));
+        view->update();
+        QTest::qWait(300);
+        Keep(view->screen()->grabWindow(0).toImage(), QStringLiteral("view-screen"));
+    }
     EXPECT_TRUE(ka::testing::MatchesGolden(image, QStringLiteral("view"), QStringLiteral("fixture"), 4, 40));
     EXPECT_TRUE(statusMessages.isEmpty()) << statusMessages.join('\n').toStdString();
 }
@@ -467,6 +476,44 @@ TEST_F(RenderViewTest, ALabelTheRendererPlacedMarksTheDocumentModified)
     EXPECT_EQ(modified, QVector<bool>{true});
     Frame();
     EXPECT_EQ(modified, QVector<bool>{true}) << "a placed label is not placed again";
+}
+
+// The lighting maps follow the document and its environment even when the revision they carry
+// is the one the maps were made for; the frame buffer follows the tile's alpha choice.
+TEST_F(RenderViewTest, LightingMapsAndFrameBufferFollowWhatTheFrameNeeds)
+{
+    MakeView(96, 72);
+    AddBox(QVector3D(20, 20, 20), QVector3D(0, 0, 0), QColor(200, 200, 200));
+    LookAt(QVector3D(0, 10, 0), 80.0f, 30.0f, 20.0f);
+    const QRgb studio = Frame().pixel(48, 36);
+    ASSERT_TRUE(view->ViewFrameBuffer());
+    EXPECT_EQ(view->ViewFrameBuffer()->GetTexture(0, 0)->Type(), 1);
+
+    const QSharedPointer<ka::Document> other = QSharedPointer<ka::Document>::create(false);
+    other->models = document->models;
+    other->environment = ka::Environment::PlainEnvironment();
+    other->environment.floatBackgroundHash = document->environment.floatBackgroundHash;
+    other->SetCameraPivot(document->CurrentFrame().camera.pivot);
+    other->SetCameraPosition(document->CurrentFrame().camera.position);
+    other->SetCameraYaw(30.0f);
+    other->SetCameraPitch(20.0f);
+    view->SetDocument(other);
+    const QRgb plain = Frame().pixel(48, 36);
+    EXPECT_GT(std::abs(qRed(plain) - qRed(studio)) + std::abs(qBlue(plain) - qBlue(studio)), 6)
+        << "new maps for the other document's environment";
+
+    // An off-screen picture with a transparent background draws into an RGBA buffer; the next
+    // screen frame goes back to RGB.
+    {
+        ka::OffscreenRenderer renderer(32, 32, 72, view.get(), ka::OffscreenRenderer::TransparentBackground);
+        const ka::MappedImageHandle picture = renderer.Render(other->CurrentFrame(), ka::DefaultProgress());
+        ASSERT_TRUE(picture && picture->IsValid());
+        EXPECT_EQ(qAlpha(picture->Image()->pixel(0, 0)), 0) << "the background is transparent";
+        EXPECT_EQ(view->ViewFrameBuffer()->GetTexture(0, 0)->Type(), 2);
+    }
+    Frame();
+    EXPECT_EQ(view->ViewFrameBuffer()->GetTexture(0, 0)->Type(), 1);
+    view->SetDocument(document);
 }
 
 // A camera inside a large scene box keeps near at 2, so what lies just in front stays visible.
