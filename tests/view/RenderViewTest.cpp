@@ -388,8 +388,23 @@ TEST_F(RenderViewTest, PointOverlayShowsExactlyTheSelectedVertices)
     EXPECT_GE(red, 2 * 16);
     EXPECT_LE(red, 2 * 36);
 
+    // Selected triangles (the top face) show translucent red and no points.
+    Q_EMIT document->setSelectedPointIndexes({}, {8, 9, 10, 8, 10, 11, 5, 6});
+    EXPECT_EQ(view->PointOverlay().SelectedTriangles().size(), 6) << "an incomplete triangle is dropped";
+    const QImage triangles = Frame();
+    Keep(triangles, QStringLiteral("view-triangles"));
+    EXPECT_EQ(CountBlobs(triangles, IsRed), 0);
+    const auto reddish = [](QRgb p) { return qRed(p) > qBlue(p) + 20 && qRed(p) > qGreen(p) + 40; };
+    EXPECT_GT(CountPixels(triangles, triangles.rect(), reddish), 200);
+
+    // A mesh no node carries leaves the overlay as it is.
+    document->models[0].meshes.append(document->models[0].meshes[0]);
+    Q_EMIT document->setSelectedPointMesh(0, 1);
+    EXPECT_EQ(view->PointOverlay().SelectedTriangles().size(), 6);
+
     Q_EMIT document->clearSelectedPoints();
     EXPECT_EQ(CountBlobs(Frame(), IsRed), 0);
+    EXPECT_EQ(CountPixels(Frame(), triangles.rect(), reddish), 0);
     EXPECT_TRUE(statusMessages.isEmpty()) << statusMessages.join('\n').toStdString();
 }
 
