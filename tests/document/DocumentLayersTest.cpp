@@ -264,4 +264,38 @@ TEST_F(DocumentLayers, MaterialsPlacementFilesAndDirections)
     EXPECT_EQ(label().newArtDirection, 3);
 }
 
+TEST_F(DocumentLayers, EditsThroughLookupsLeaveCopiesAlone)
+{
+    // A command keeps copies that share their lists with the document until one side changes.
+    const Layer gloss = EffectLayer("Gloss", "Gold");
+    document->InsertLayer(labelId, gloss, 0);
+    const QVector<ka::Model> models = document->models;
+    const ka::Model model = document->models[0];
+    const Label label = document->models[0].labels[0];
+    const ka::Node node = document->models[0].nodes[1];
+    document->LayerById(gloss.id)->name = "Changed";
+    document->LabelById(labelId)->name = "Changed";
+    document->NodeById(uint(node.Id()))->name = "Changed";
+    document->MeshById(uint(model.meshes[0].Id()))->name = "Changed";
+    document->ModelById(uint(model.Id()))->metadata.name = "Changed";
+    document->models[0].labels[0].FindLayer(gloss.id)->spotMaskName = "Changed";
+    document->models[0].labels[0].ArtworkLayer()->name = "Changed";
+    const float level = node.modifiers[0].filllevel;
+    document->models[0].nodes[1].FindModifier(ka::NodeModifier::LiquidFill)->filllevel = level + 1;
+    for (const ka::Model& kept : {models[0], model}) {
+        EXPECT_EQ(kept.labels[0].layers[0].name, "Gloss");
+        EXPECT_EQ(kept.labels[0].layers[0].spotMaskName, "Gold");
+        EXPECT_EQ(kept.labels[0].layers[1].name, "Artwork");
+        EXPECT_EQ(kept.labels[0].name, "Front");
+        EXPECT_EQ(kept.nodes[1].name, node.name);
+        EXPECT_EQ(kept.nodes[1].modifiers[0].filllevel, level);
+        EXPECT_EQ(kept.meshes[0].name, model.meshes[0].name);
+        EXPECT_EQ(kept.metadata.name, "Box");
+    }
+    EXPECT_EQ(label.layers[0].name, "Gloss");
+    EXPECT_EQ(node.modifiers[0].filllevel, level);
+    EXPECT_EQ(document->models[0].labels[0].layers[0].name, "Changed");
+    EXPECT_EQ(document->models[0].metadata.name, "Changed");
+}
+
 } // namespace

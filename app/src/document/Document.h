@@ -506,7 +506,11 @@ public:
     void SetLabelSpotList(uint labelId, const QMap<QString, QColor>& spots, bool merge);
     QMap<QString, QColor> LabelSpotList(uint labelId) const;
     void SetLabelMaterial(uint labelId, const Material& material, Material& previous, bool front);
-    void SetLabelOrigin(uint labelId, const Label::Origin& origin, const QVector3D& worldUp);
+    /// Places the first label with the identifier; localUp, when given, is stored as the label's
+    /// own up direction instead of worldUp carried into the node's space (undo puts back exactly
+    /// the direction it read).
+    void SetLabelOrigin(uint labelId, const Label::Origin& origin, const QVector3D& worldUp,
+                        const QVector3D* localUp = nullptr);
     void SetLabelArtworkFile(float version, uint labelId, const QVector<unsigned char>& bytes, int side, int artSource);
     /// Mirrors the rear seal's type (flip) or back, for labels with a rear flap.
     void FlipRearSealDirection(uint labelId, bool flip);

@@ -199,8 +199,11 @@ void Document::ChangeLabel(uint labelId, const QString& name, float width, float
     label->name = name;
     label->SetWidth(width);
     label->SetHeight(height);
-    if (label->bendAmount != 0.0f)
+    if (label->bendAmount != 0.0f) {
         SetLabelBend(labelId, int(label->bendAmount), int(label->bendNudge), true, true, true);
+        // The bend's signals may have let the model list be copied and detached.
+        label = LabelById(labelId);
+    }
     label->SetValidNodes(validNodes);
     label->flags = doubleSided ? label->flags | Label::DoubleSided : label->flags & ~Label::DoubleSided;
     label->flags = flag32 ? label->flags | Label::ShrinkSleeve : label->flags & ~Label::ShrinkSleeve;

@@ -148,31 +148,38 @@ void Document::SetLabelSpotList(uint labelId, const QMap<QString, QColor>& spots
 {
     struct Gone
     {
-        Label* label;
+        int model;
+        int label;
         uint layerId;
         QString name;
     };
     QVector<Gone> gone;
-    ForEachLabelWithId(models, labelId, [&](Label& label) {
-        if (!merge) {
-            label.spotList = spots;
-        } else {
-            for (auto it = spots.constBegin(); it != spots.constEnd(); ++it) {
-                if (!label.spotList.contains(it.key()))
-                    label.spotList.insert(it.key(), it.value());
+    for (int m = 0; m < models.size(); ++m) {
+        for (int l = 0; l < models[m].labels.size(); ++l) {
+            Label& label = models[m].labels[l];
+            if (label.id != labelId)
+                continue;
+            if (!merge) {
+                label.spotList = spots;
+            } else {
+                for (auto it = spots.constBegin(); it != spots.constEnd(); ++it) {
+                    if (!label.spotList.contains(it.key()))
+                        label.spotList.insert(it.key(), it.value());
+                }
+            }
+            for (const Layer& layer : label.layers) {
+                if (layer.type == Layer::EffectLayer && !label.spotList.contains(layer.spotMaskName))
+                    gone.append({m, l, layer.id, layer.name});
             }
         }
-        for (const Layer& layer : label.layers) {
-            if (layer.type == Layer::EffectLayer && !label.spotList.contains(layer.spotMaskName))
-                gone.append({&label, layer.id, layer.name});
-        }
-    });
+    }
     if (gone.isEmpty())
         return;
-    // By identifier: a layer of the same name whose spot colour still exists stays.
+    // By identifier: a layer of the same name whose spot colour still exists stays. Positions,
+    // not pointers: a listener may copy the model list between two removals.
     QStringList texts;
     for (const Gone& layer : gone) {
-        layer.label->RemoveLayer(layer.layerId);
+        models[layer.model].labels[layer.label].RemoveLayer(layer.layerId);
         Q_EMIT layerChanged(labelId, layer.layerId);
         Q_EMIT layerUpdate();
         texts.append(LayerText("The Effect Layer: ") + layer.name
@@ -207,7 +214,8 @@ void Document::SetLabelMaterial(uint labelId, const Material& material, Material
     });
 }
 
-void Document::SetLabelOrigin(uint labelId, const Label::Origin& origin, const QVector3D& worldUp)
+void Document::SetLabelOrigin(uint labelId, const Label::Origin& origin, const QVector3D& worldUp,
+                              const QVector3D* localUp)
 {
     int labelIndex = -1;
     int modelIndex = -1;
@@ -217,7 +225,10 @@ void Document::SetLabelOrigin(uint labelId, const Label::Origin& origin, const Q
     Label& label = models[modelIndex].labels[labelIndex];
     label.origin = origin;
     label.placementHashValid = false;
-    models[modelIndex].SetLabelWorldUp(label, worldUp);
+    if (localUp)
+        label.up = *localUp;
+    else
+        models[modelIndex].SetLabelWorldUp(label, worldUp);
     Q_EMIT labelMoved(labelId);
     Q_EMIT updateView();
 }

@@ -23,6 +23,7 @@ MoveLabels::MoveLabels(const QSharedPointer<Document>& document, const QVector<L
 void MoveLabels::RecordOldPlacements()
 {
     m_oldPlacements.clear();
+    m_oldUps.clear();
     for (const LabelPlacement& placement : m_newPlacements) {
         int labelIndex = -1;
         int modelIndex = -1;
@@ -33,23 +34,27 @@ void MoveLabels::RecordOldPlacements()
         const Model& model = document->models[modelIndex];
         const Label& label = model.labels[labelIndex];
         m_oldPlacements.append({placement.labelId, label.origin, model.LabelWorldUp(label)});
+        m_oldUps.append(label.up);
     }
 }
 
-void MoveLabels::Place(const QVector<LabelPlacement>& placements)
+void MoveLabels::Place(const QVector<LabelPlacement>& placements, const QVector<QVector3D>* localUps)
 {
-    for (const LabelPlacement& placement : placements)
-        document->SetLabelOrigin(placement.labelId, placement.origin, placement.worldUp);
+    for (int i = 0; i < placements.size(); ++i) {
+        const LabelPlacement& placement = placements[i];
+        document->SetLabelOrigin(placement.labelId, placement.origin, placement.worldUp,
+                                 localUps ? &localUps->at(i) : nullptr);
+    }
 }
 
 void MoveLabels::redo()
 {
-    Run([this] { Place(m_newPlacements); });
+    Run([this] { Place(m_newPlacements, nullptr); });
 }
 
 void MoveLabels::undo()
 {
-    Run([this] { Place(m_oldPlacements); });
+    Run([this] { Place(m_oldPlacements, &m_oldUps); });
 }
 
 int MoveLabels::id() const

@@ -25,11 +25,14 @@ protected:
     void RecordOldPlacements();
 
 private:
-    void Place(const QVector<LabelPlacement>& placements);
+    void Place(const QVector<LabelPlacement>& placements, const QVector<QVector3D>* localUps);
 
     bool m_merge;
     QVector<LabelPlacement> m_newPlacements;
     QVector<LabelPlacement> m_oldPlacements;
+    /// The labels' own up directions before the move: carried to world space and back, a
+    /// direction would come back rounded.
+    QVector<QVector3D> m_oldUps;
 };
 
 } // namespace ka
