@@ -11,16 +11,8 @@ using ka::Label;
 using ka::Layer;
 using ka::testing::DocumentWith;
 using ka::testing::FileModel;
+using ka::testing::LayerIds;
 using ka::testing::SignalLog;
-
-// Layer ids of a label, in order.
-QVector<uint> LayerIds(const Label& label)
-{
-    QVector<uint> ids;
-    for (const Layer& layer : label.layers)
-        ids.append(layer.id);
-    return ids;
-}
 
 Layer EffectLayer(const QString& name, const QString& spot)
 {

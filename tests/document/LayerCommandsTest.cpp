@@ -20,16 +20,9 @@ using ka::Layer;
 using ka::NodeModifier;
 using ka::testing::DocumentWith;
 using ka::testing::FileModel;
+using ka::testing::LayerIds;
 using ka::testing::SignalLog;
 using ka::testing::UndoTexts;
-
-QVector<uint> LayerIds(const Label& label)
-{
-    QVector<uint> ids;
-    for (const Layer& layer : label.layers)
-        ids.append(layer.id);
-    return ids;
-}
 
 // A liquid fill at that level.
 NodeModifier Fill(float level)

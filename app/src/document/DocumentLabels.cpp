@@ -93,8 +93,7 @@ uint Document::AddLabel(int modelIndex, const QString& name, const int& flags, c
 {
     if (modelIndex < 0 || modelIndex >= models.size())
         return 0;
-    const bool base = flags & Label::BaseArtwork;
-    Label label(base ? UniqueLabelName(name) : name, flags, width, height);
+    Label label(name, flags, width, height);
     label.SetValidNodes(validNodes);
     label.SetOverlapRight(overlapRight);
     label.gapJumpingDistance = gapJumpingDistance;
@@ -111,12 +110,8 @@ uint Document::AddLabel(int modelIndex, const QString& name, const int& flags, c
     label.vertGuides = vertGuides;
     label.cartonGuides = cartonGuides;
     label.shrinkGuides = shrinkGuides;
-    Model& model = models[modelIndex];
-    model.labels.append(label);
-    if (base)
-        LinkBaseArtwork(model, label.validNodes, model.labels.size() - 1);
-    Q_EMIT labelAdded(label.id);
-    return label.id;
+    // From here on a new label is added as a record is: named, appended, linked, announced.
+    return InsertLabel(modelIndex, label);
 }
 
 uint Document::InsertLabel(int modelIndex, Label& label)
