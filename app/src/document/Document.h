@@ -474,6 +474,7 @@ public:
     /// Puts the layer on top of the label's list.
     void AddLayer(uint labelId, const Layer& layer);
     /// Replaces one side's rasters of every layer with that identifier in the label.
+    void SetLayerArtwork(uint labelId, uint layerId, const QVector<EditorArtworkRecord>& artwork, bool front);
     void SetLayerArtwork(uint labelId, uint layerId, const QVector<LayerArtwork>& artwork, bool front);
     void ClearLayerArtwork(uint layerId, bool front);
     /// The number of labels over all models.

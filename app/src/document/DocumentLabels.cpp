@@ -355,13 +355,23 @@ void Document::AddLayer(uint labelId, const Layer& layer)
     Q_EMIT layerUpdate();
 }
 
-void Document::SetLayerArtwork(uint labelId, uint layerId, const QVector<LayerArtwork>& artwork, bool front)
+void Document::SetLayerArtwork(uint labelId, uint layerId, const QVector<EditorArtworkRecord>& artwork, bool front)
 {
     Label* label = LabelById(labelId);
     if (!label)
         return;
-    // As the artwork editors' rasters, so that the label drops the images made from the old
-    // artwork and a cut-out takes its clip region from the new one.
+    for (int i = 0; i < label->layers.size(); ++i) {
+        if (label->layers[i].id != layerId)
+            continue;
+        // Through the label, so that it drops the images made from the old artwork and a cut-out
+        // takes its clip region from the new one.
+        label->SetLayerArtwork(artwork, i, front ? 0 : 1);
+        Q_EMIT artworkChanged(labelId, layerId);
+    }
+}
+
+void Document::SetLayerArtwork(uint labelId, uint layerId, const QVector<LayerArtwork>& artwork, bool front)
+{
     QVector<EditorArtworkRecord> rasters;
     for (const LayerArtwork& art : artwork) {
         EditorArtworkRecord record;
@@ -377,12 +387,7 @@ void Document::SetLayerArtwork(uint labelId, uint layerId, const QVector<LayerAr
         record.renderType = art.renderType;
         rasters.append(record);
     }
-    for (int i = 0; i < label->layers.size(); ++i) {
-        if (label->layers[i].id != layerId)
-            continue;
-        label->SetLayerArtwork(rasters, i, front ? 0 : 1);
-        Q_EMIT artworkChanged(labelId, layerId);
-    }
+    SetLayerArtwork(labelId, layerId, rasters, front);
 }
 
 void Document::ClearLayerArtwork(uint layerId, bool front)
