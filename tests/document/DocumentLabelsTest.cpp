@@ -286,6 +286,19 @@ TEST_F(DocumentLabels, RotationGuidesAndLayerArtwork)
     document->ClearLayerArtwork(gloss.id, false);
     EXPECT_TRUE(label.layers.first().backLayerArt.isEmpty());
     EXPECT_EQ(log.names(), ka::testing::Repeated("artworkChanged", 2));
+
+    // The editors' rasters on the cut-out: it clips the label to their bounds.
+    ka::EditorArtworkRecord cut;
+    cut.artwork = {'c'};
+    cut.x = 10;
+    cut.width = 20;
+    cut.height = 20;
+    const uint cutout = label.layers.last().id;
+    document->SetLayerArtwork(id, cutout, QVector<ka::EditorArtworkRecord>{cut}, true);
+    EXPECT_EQ(label.layers.last().frontLayerArt.size(), 1);
+    EXPECT_EQ(label.clipregion, QRectF(0.25, 0, 0.5, 1));
+    document->ClearLayerArtwork(cutout, true);
+    EXPECT_EQ(label.clipregion, QRectF());
 }
 
 } // namespace

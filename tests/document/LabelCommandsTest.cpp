@@ -60,7 +60,10 @@ protected:
 TEST_F(LabelCommands, AddLabelPutsTheSameLabelBackAtEveryRedo)
 {
     const uint node = uint(model().nodes[1].Id());
-    stack.push(AddFrontLabel(document, {node}));
+    // The root shows the first label; the new one takes it over until undone.
+    document->models[0].labels[0].flags = Label::BaseArtwork;
+    document->models[0].nodes[0].baseArtworkIndex = 0;
+    stack.push(AddFrontLabel(document, {uint(model().nodes[0].Id()), node}));
     ASSERT_EQ(model().labels.size(), 3);
     const Label added = model().labels.last();
     EXPECT_EQ(added.name, "Front");
@@ -68,12 +71,14 @@ TEST_F(LabelCommands, AddLabelPutsTheSameLabelBackAtEveryRedo)
     EXPECT_EQ(added.artLayoutDetails.longLapSize, 9);
     EXPECT_EQ(added.cartonGuides, (QVector<float>{3, 3, 3, 3}));
     EXPECT_EQ(model().nodes[1].baseArtworkIndex, 2);
+    EXPECT_EQ(model().nodes[0].baseArtworkIndex, 2);
     EXPECT_EQ(UndoTexts(stack), QStringList{"Add Label"});
     SignalLog log(document.data());
     for (int round = 0; round < 2; ++round) {
         stack.undo();
         EXPECT_EQ(model().labels.size(), 2);
         EXPECT_EQ(model().nodes[1].baseArtworkIndex, -1);
+        EXPECT_EQ(model().nodes[0].baseArtworkIndex, 0);
         stack.redo();
         ASSERT_EQ(model().labels.size(), 3);
         EXPECT_EQ(model().labels.last().id, added.id);

@@ -104,10 +104,10 @@ QUndoCommand* RandomLabelCommand(const QSharedPointer<Document>& document, std::
     const int modelIndex = pick(document->models.size());
     const ka::Model& model = document->models[modelIndex];
     // Some of a model's nodes, ascending as labels keep them.
-    const auto someNodes = [&](const ka::Model& owner, bool unlinkedOnly) {
+    const auto someNodes = [&](const ka::Model& owner) {
         QVector<uint> ids;
         for (const ka::Node& node : owner.nodes) {
-            if ((!unlinkedOnly || node.baseArtworkIndex < 0) && pick(2) == 1)
+            if (pick(2) == 1)
                 ids.append(uint(node.Id()));
         }
         std::sort(ids.begin(), ids.end());
@@ -134,11 +134,11 @@ QUndoCommand* RandomLabelCommand(const QSharedPointer<Document>& document, std::
     material.meta.name = QStringLiteral("Material %1").arg(pick(100));
     switch (kind) {
     case 0: {
-        // A base-artwork label takes only nodes that show no label yet: it replaces their link.
+        // A base-artwork label takes over the nodes from the labels they showed.
         const bool base = pick(2) == 1;
         const int flags = base ? ka::Label::BaseArtwork : pick(2) == 1 ? ka::Label::DoubleSided : 0;
         return new ka::AddLabel(document, modelIndex, base ? QStringLiteral("Front") : QStringLiteral("Label"), flags,
-                                base ? someNodes(model, true) : QVector<uint>(), pick(2) == 1, 20 + pick(40),
+                                base ? someNodes(model) : QVector<uint>(), pick(2) == 1, 20 + pick(40),
                                 10 + pick(20), pick(3), pick(5), pick(9), 1, 2, 3, 4, 5, 6, {1}, {2}, {3, 3, 3, 3}, {4});
     }
     case 1:
@@ -147,7 +147,7 @@ QUndoCommand* RandomLabelCommand(const QSharedPointer<Document>& document, std::
                                           30, 20));
     case 2:
         return new ka::ChangeLabel(document, at.label->id, QStringLiteral("Edited %1").arg(pick(100)), 20 + pick(40),
-                                   10 + pick(20), someNodes(document->models[at.model], false), pick(2) == 1, false,
+                                   10 + pick(20), someNodes(document->models[at.model]), pick(2) == 1, false,
                                    pick(3), pick(2) == 1);
     case 3:
         return new ka::ChangeLabelDimensions(document, at.label->id, 20 + pick(40), 10 + pick(20));

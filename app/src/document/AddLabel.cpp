@@ -29,6 +29,13 @@ AddLabel::AddLabel(const QSharedPointer<Document>& document, int modelIndex, con
 void AddLabel::redo()
 {
     Run([this] {
+        m_formerLinks.clear();
+        const bool base = (m_useRecord ? m_label.flags : m_flags) & Label::BaseArtwork;
+        for (uint nodeId : m_useRecord ? m_label.validNodes : m_validNodes) {
+            const uint shown = base ? document->LabelShownByNode(nodeId) : 0;
+            if (shown != 0)
+                m_formerLinks.append({nodeId, shown});
+        }
         if (m_useRecord) {
             Label label = m_label;
             m_labelId = document->InsertLabel(m_modelIndex, label);
@@ -51,6 +58,8 @@ void AddLabel::undo()
     Run([this] {
         if (m_labelId != 0)
             document->RemoveLabel(m_labelId, m_modelIndex);
+        for (const auto& [nodeId, labelId] : m_formerLinks)
+            document->ShowLabelOnNodes(labelId, {nodeId});
     });
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <utility>
+
 namespace ka {
 
 /// Adds a label to a model, built from values (templates, the object tree) or from a record. The
@@ -49,6 +51,9 @@ private:
     Label m_label;
     /// The label record is what redo adds: given to the constructor, or made by the first redo.
     bool m_useRecord;
+    /// A base-artwork label takes its valid nodes from the labels they showed: each such node
+    /// with the label it showed, for the undo.
+    QVector<std::pair<uint, uint>> m_formerLinks;
 };
 
 } // namespace ka

@@ -458,6 +458,10 @@ public:
     void RemoveLabel(uint labelId, int modelIndex);
     /// The identifiers of the nodes of the label's model that show it as their base artwork.
     QVector<uint> NodesShowingLabel(uint labelId) const;
+    /// The label the node shows as its base artwork; 0 when none.
+    uint LabelShownByNode(uint nodeId) const;
+    /// Makes the nodes of the label's model that are named show it as their base artwork.
+    void ShowLabelOnNodes(uint labelId, const QVector<uint>& nodeIds);
     /// The name, or the name followed by 1 to 999, that no label has in any case.
     QString UniqueLabelName(const QString& name) const;
     void ChangeLabel(uint labelId, const QString& name, float width, float height, const QVector<uint>& validNodes,

@@ -170,6 +170,27 @@ QVector<uint> Document::NodesShowingLabel(uint labelId) const
     return ids;
 }
 
+uint Document::LabelShownByNode(uint nodeId) const
+{
+    int nodeIndex = -1;
+    int modelIndex = -1;
+    NodeIndexById(nodeId, &nodeIndex, &modelIndex);
+    if (nodeIndex < 0 || modelIndex < 0)
+        return 0;
+    const Model& model = models[modelIndex];
+    const int labelIndex = model.nodes[nodeIndex].baseArtworkIndex;
+    return labelIndex >= 0 && labelIndex < model.labels.size() ? model.labels[labelIndex].id : 0;
+}
+
+void Document::ShowLabelOnNodes(uint labelId, const QVector<uint>& nodeIds)
+{
+    int labelIndex = -1;
+    int modelIndex = -1;
+    LabelIndexById(labelId, &labelIndex, &modelIndex);
+    if (labelIndex >= 0)
+        LinkBaseArtwork(models[modelIndex], nodeIds, labelIndex);
+}
+
 QString Document::UniqueLabelName(const QString& name) const
 {
     const QStringList taken = LabelNamesLowerCase();
