@@ -6,6 +6,9 @@
 #include "docks/AnimationDockWidget.h"
 #include "docks/EditKeyFrame.h"
 #include "document/DocumentTestUtil.h"
+#include "model/DocumentReader.h"
+#include "model/DocumentWriter.h"
+#include "model/RecordTestUtil.h"
 #include "support/ScriptedPrompts.h"
 #include "ui_animationDW.h"
 
@@ -357,7 +360,9 @@ TEST_F(AnimationDockTest, DeleteAndBackspaceDeleteTheSelectedKeyFrame)
         SendSceneMouse(scene(), QEvent::GraphicsSceneMousePress, Cell(20, 1));
         SendSceneMouse(scene(), QEvent::GraphicsSceneMouseRelease, Cell(20, 1));
         const int count = stack()->count();
-        QTest::keyClick(dock.get(), key);
+        // From the time line view, where the focus is after a click, the key reaches the dock.
+        QWidget* target = key == Qt::Key_Delete ? static_cast<QWidget*>(dock.get()) : ui().timeLineView;
+        QTest::keyClick(target, key);
         ASSERT_EQ(stack()->count(), count + 1);
         EXPECT_EQ(stack()->text(count), QStringLiteral("Delete Key Frame"));
         EXPECT_EQ(Times(TimeLineElement::NodeTransform, boxRoot), (QVector<float>{0, 1}));
@@ -448,6 +453,45 @@ TEST_F(AnimationDockTest, DoubleClicksOnTheRulerSetTheFrameWithinTheAnimation)
     SendSceneMouse(ruler, QEvent::GraphicsSceneMouseRelease, QPointF(w + 10 * 60 + 5, 10));
     EXPECT_EQ(scene()->CurrentFrame(), 60);
     EXPECT_FALSE(ruler->Dragging());
+}
+
+TEST_F(AnimationDockTest, FramesAndSecondsFollowTheTimeLinesFrameRate)
+{
+    // 100 frames at 25 a second: a 4 s animation.
+    QSharedPointer<ka::Document> d = ka::testing::DocumentWith({ka::testing::TreeModel(QStringLiteral("Box"))});
+    ka::testing::ReadRecordFile(ka::testing::SaveWrittenFile([](ka::DocumentWriter& writer) {
+                                    writer.WriteValue(QStringLiteral("numFrames"), qint32(100));
+                                    writer.WriteValue(QStringLiteral("framesPerSecond"), qint32(25));
+                                }),
+                                [&d](ka::DocumentReader& reader) { d->timeLine.Read(reader); });
+    ASSERT_EQ(d->timeLine.FramesPerSecond(), 25);
+    const uint root = ka::testing::NodeId(d->models[0], 0);
+    d->timeLine.AddElement(TimeLineElement(2.0f, {int(root)}, d->models[0].Id(), QVector3D(1, 0, 0)));
+    d->timeLine.AddElement(TimeLineElement(3.0f, {int(root)}, d->models[0].Id(), QVector3D(2, 0, 0)));
+    MakeDock(d);
+    document = d;
+    boxRoot = root;
+    EXPECT_EQ(MarkerFrames(0), (QVector<int>{0, 50, 75}));
+
+    Drag(50, 1, {X(60)});
+    EXPECT_EQ(Times(TimeLineElement::NodeTransform, root), (QVector<float>{0, 2.4f, 3}));
+    stack()->undo();
+
+    QTest::mouseClick(ui().animateButton, Qt::LeftButton);
+    QTest::mouseClick(ui().loopButton, Qt::LeftButton);
+    EXPECT_EQ(Times(TimeLineElement::Camera, 0), (QVector<float>{0, 1, 2, 3, 4}));
+    QTest::mouseClick(ui().animateButton, Qt::LeftButton);
+
+    // 60 frames end at 2.4 s: the key at 3 s is asked about and goes, the camera key at 2 s stays.
+    auto& prompts = ka::testing::ScriptedPrompts::Instance();
+    prompts.AnswerMessage(QMessageBox::Yes);
+    ui().framesSpinBox->setValue(60);
+    EXPECT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(Times(TimeLineElement::NodeTransform, root), (QVector<float>{0, 2}));
+    EXPECT_EQ(Times(TimeLineElement::Camera, 0), (QVector<float>{0, 1, 2}));
+    QTest::mouseClick(ui().gotoEndButton, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(d->timeLine.Time(), 2.4f);
+    EXPECT_EQ(scene()->CurrentFrame(), 60);
 }
 
 QImage PaintItem(QGraphicsItem* item, int width, int height)
