@@ -291,6 +291,15 @@ public:
     void AddMeshToModel(uint modelId, const Mesh& mesh);
     void PurgeDeletedNodes(int modelIndex);
 
+    // Primitives (DocumentPrimitives.cpp).
+    /// Adds a box, ellipsoid, cylinder, plane, pyramid or flat carton outline (kinds 0 to 5) as a
+    /// new model (modelIndex -1) or as one more mesh, node and material of the model at modelIndex.
+    /// The divisions and sizes go to the shape's builder; outlinePath, the carton data file, is read
+    /// for kind 5 only and throws ka::Exception when it cannot be read. A shape without vertices
+    /// (an outline that gives no faces) or another kind adds nothing.
+    void AddPrimitive(int modelIndex, int kind, int widthDivisions, int heightDivisions, int depthDivisions,
+                      float width, float height, float depth, const QString& outlinePath);
+
     // Carton folds.
     /// Sets one fold of the carton: a curved carton is rebuilt (and its buffers reset), a folded
     /// one turns its nodes. An unknown model changes nothing; a model of another type makes the
