@@ -291,6 +291,29 @@ public:
     void AddMeshToModel(uint modelId, const Mesh& mesh);
     void PurgeDeletedNodes(int modelIndex);
 
+    // 3D exports (DocumentExport.cpp). Each works on copies and returns one of ExportCode.
+    enum ExportCode : int {
+        ExportDone = 0,
+        ExportCancelledCode = 1,
+        ExportNoModels = 2,
+        ExportWriteFailed = 3,
+    };
+    /// The whole scene as one file: format 0 Collada (zipped when the suffix is "zae" in any case),
+    /// 1 Wavefront OBJ. Labels become meshes (at labelTextureSize; -1 x -1 the preferences'),
+    /// several models are merged under one root named after the file.
+    int ExportScene(const QString& path, int format, const QIcon& icon, QSize labelTextureSize,
+                    Progress& progress = DefaultProgress());
+    /// The scene as STL, without labels, turned +90 degrees about X.
+    int ExportStl(const QString& path, Progress& progress = DefaultProgress());
+    /// The scene prepared for a 3D printer as VRML 2.0 (suffix "wrl") or OBJ ("obj"), in any case;
+    /// with exportMeshesAsFiles one file per mesh ("<base>_section<i>.<suffix>"); with createModel
+    /// the prepared models are added to the document instead. An unknown suffix, or nothing left
+    /// to write, is a failure.
+    int Export3DPrint(const QString& path, const QIcon& icon, int bottleModel, int bottleMesh, int liquidModel,
+                      float labelDepth, int liquidMesh, int labelStyle, bool bottleOptionsActive, bool removeInterior,
+                      bool adjustFill, bool cutOpening, bool splitBottle, bool createModel, bool groupVrmlMeshes,
+                      bool exportMeshesAsFiles, int textureSize, Progress& progress = DefaultProgress());
+
     // Primitives (DocumentPrimitives.cpp).
     /// Adds a box, ellipsoid, cylinder, plane, pyramid or flat carton outline (kinds 0 to 5) as a
     /// new model (modelIndex -1) or as one more mesh, node and material of the model at modelIndex.
