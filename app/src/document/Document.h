@@ -17,6 +17,8 @@
 
 #include <QMatrix4x4>
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QVector>
 #include <QVector3D>
@@ -24,6 +26,10 @@
 #include <atomic>
 
 namespace ka {
+
+class ByteBuffer;
+class EditorLabelPacket;
+struct EditorPdfRecord;
 
 /// Bits of the document's playback state, set by the animation dock and read by the views.
 enum AnimPlaybackFlag : int {
@@ -313,6 +319,33 @@ public:
                       float labelDepth, int liquidMesh, int labelStyle, bool bottleOptionsActive, bool removeInterior,
                       bool adjustFill, bool cutOpening, bool splitBottle, bool createModel, bool groupVrmlMeshes,
                       bool exportMeshesAsFiles, int textureSize, Progress& progress = DefaultProgress());
+
+    // Label exchange with the artwork editors (DocumentLabelExchange.cpp). Every packet is built
+    // and read with the editor version pair; the link calls these on the GUI thread.
+    /// Appends a packet of the visible labels (FillLabelDataSet); true once written.
+    bool WriteLabelDataSet(ByteBuffer& buffer, bool flag) const;
+    /// One record per label whose visibility is not 0, then the texture size, flag, units and
+    /// CMYK switch.
+    void FillLabelDataSet(EditorLabelPacket& packet, bool flag) const;
+    /// Rewinds the buffer and applies the packet in it; a packet that does not read whole changes
+    /// nothing and reports that no artwork came.
+    void UpdateArtworkFromEditor(ByteBuffer& buffer, const QString& editorName, int artSource, bool silent);
+    /// Layer artwork, editor files, spot colours, bend and PDF layout of each record's label; then
+    /// a status text unless silent, allLabelMaterialsChanged and aISaveDataUpdated.
+    void ApplyArtworkUpdate(const EditorLabelPacket& packet, const QString& editorName, int artSource, bool silent);
+    /// Reads a packet from the buffer's position and adds its first record as a label on the
+    /// selected nodes; returns the number of labels added (0 or 1), newLabelId the new label's
+    /// identifier (0 when none).
+    int AddLabelsFromEditor(ByteBuffer& buffer, uint* newLabelId, int artSource);
+    int AddLabelFromEditor(const EditorLabelPacket& packet, uint* newLabelId);
+    void SetLabelPdfMetaData(uint labelId, const EditorPdfRecord& pdf);
+    /// The distortion grid of the label's area (style 0 projected, 3 wrapped; others none), first x
+    /// second points blended by scale; empty for an unknown label or an invalid grid size.
+    void LabelDistortionGrid(uint labelId, uint first, uint second, const QRectF& area, int style, const float& scale,
+                             QVector<QPointF>& points);
+    /// Visibility 0 hidden, 1 shown, 2 and 3 shown by side; bySide keeps the side. Emits nothing.
+    void SetLabelVisibility(int modelIndex, int labelIndex, bool visible, bool bySide);
+    int VisibleLabelCount() const;
 
     // Primitives (DocumentPrimitives.cpp).
     /// Adds a box, ellipsoid, cylinder, plane, pyramid or flat carton outline (kinds 0 to 5) as a

@@ -3,6 +3,7 @@
 
 #include "document/Document.h"
 #include "document/DocumentHelpers.h"
+#include "document/InterimLabelOperations.h"
 #include "document/PrimitiveBuilders.h"
 
 #include "geometry/AABoundingBox.h"
@@ -93,31 +94,6 @@ Mesh OutlineBackMesh(const Mesh& front)
     return back;
 }
 
-// Interim: the document's AddLabel is not built yet. The carton's artwork label as AddLabel makes
-// it from these values: a base-artwork label (flags 9) of the outline's size over the front
-// node, with the die-line's guides and its template size; announced with labelAdded.
-void AddOutlineLabel(Document& document, Model& model, float width, float height, const QVector<uint>& validNodes,
-                     const QVector<float>& guides)
-{
-    Label label(QCoreApplication::translate("QObject", "Carton Artwork"), 9, width, height);
-    label.gapJumpingDistance = 10.0f;
-    label.artLayoutDetails.rearFlapSize = 0.0f;
-    label.artLayoutDetails.rearFlapOffset = 0.0f;
-    label.artLayoutDetails.artworkHeightOffset = 0.0f;
-    label.artLayoutDetails.templateWidth = width;
-    label.artLayoutDetails.templateHeight = height;
-    label.artLayoutDetails.templateDepth = 0.0f;
-    label.artLayoutDetails.longLapSize = 0.0f;
-    label.artLayoutDetails.rearFlapType = 0;
-    label.overlapRight = true;
-    label.SetValidNodes(validNodes);
-    label.cartonGuides = guides;
-    label.originalWidth = width;
-    label.originalHeight = height;
-    model.labels.append(label);
-    Q_EMIT document.labelAdded(label.id);
-}
-
 } // namespace
 
 void Document::AddPrimitive(int modelIndex, int kind, int widthDivisions, int heightDivisions, int depthDivisions,
@@ -201,7 +177,8 @@ void Document::AddPrimitive(int modelIndex, int kind, int widthDivisions, int he
         models.append(model);
         const int index = models.size() - 1;
         if (kind == OutlineKind)
-            AddOutlineLabel(*this, models[index], outlineWidth, outlineHeight, validNodes, guides);
+            interim::AddLabel(*this, index, QCoreApplication::translate("QObject", "Carton Artwork"), 9, validNodes,
+                              outlineWidth, outlineHeight, 10.0f, outlineWidth, outlineHeight, guides);
         Q_EMIT modelAdd(index);
         Q_EMIT modified(true);
         // A flat carton is a carton like any other to the fold docks.
