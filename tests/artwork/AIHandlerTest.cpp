@@ -8,6 +8,7 @@
 #include "model/EditorMessageCodes.h"
 #include "model/Model.h"
 #include "geometry/SurfaceTestModels.h"
+#include "model/EditorRecordTestUtil.h"
 #include "support/EditorRecordSamples.h"
 #include "support/ScriptedPrompts.h"
 
@@ -154,9 +155,13 @@ TEST_F(AIHandlerTest, OpenRequestWaitsForTheVersionAndHoldsLabelsBack)
     EXPECT_TRUE(link.OpenInEditor(QStringLiteral("/art/b\u00e9.ai"), 42));
     EXPECT_EQ(launches, std::vector<int>{2});
     auto peer = Plugin(5, 0);
-    QByteArray expected = LinkInt32(EditorCode::kQpen);
-    const QByteArray path = QStringLiteral("/art/b\u00e9.ai").toUtf8();
-    expected += LinkInt32(path.size()) + path + LinkInt32(42) + LinkInt32(1024) + QByteArray(1, '\1');
+    // The request as an independent struct writer builds it.
+    QString error;
+    const QByteArray expected =
+        ScriptRecord({QStringLiteral("qpen"), QStringLiteral("/art/b\u00e9.ai"), QStringLiteral("42"),
+                      QStringLiteral("1024")},
+                     &error);
+    ASSERT_FALSE(expected.isEmpty()) << error.toStdString();
     EXPECT_EQ(Received(*peer, expected.size()).toHex(), expected.toHex());
     // Label changes are held back until the new label arrives.
     Q_EMIT document->labelChanged(1);
