@@ -11,6 +11,7 @@
 #include "model/EditorRecordTestUtil.h"
 #include "support/EditorRecordSamples.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
 
 #include "LinkTestUtil.h"
 
@@ -19,12 +20,14 @@
 #include <QSettings>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace ka::testing {
@@ -318,6 +321,64 @@ TEST_F(AIHandlerTest, LabelSetsUpdateArtworkAndNewLabelsAreAcknowledged)
     // Label changes go out again, no longer marked.
     Q_EMIT document->labelChanged(label.id);
     EXPECT_FALSE(NextLabelSet(*peer).afterNewLabel);
+}
+
+TEST_F(AIHandlerTest, HostilePluginChangesNoFilesAndNoOtherLabel)
+{
+    const QStringList before = TreeOf(TestRoot());
+    const QStringList homeBefore = HomeListing();
+    Model model;
+    model.labels.append(Label(QStringLiteral("Front"), 0, 50, 40));
+    model.labels.append(Label(QStringLiteral("Other"), 0, 50, 40));
+    document->models.append(model);
+    const Label front = document->models[0].labels[0];
+    const Label other = document->models[0].labels[1];
+    auto peer = Plugin(5, 0);
+    Received(*peer, 4);
+    peer->readAll();
+
+    // Well-formed but hostile: path-like names, an editor file naming a system folder, a 4 MB raster,
+    // a layer of the other label's identifier. The bytes stay data of the named label.
+    EditorLabelPacket packet(5, 0);
+    EditorLabelRecord record;
+    record.labelId = qint32(front.id);
+    record.name = "../../../../tmp/evil";
+    EditorLayerRecord layer = LayerWithFrontRaster(qint32(other.layers[0].id), "/etc/passwd", 1);
+    layer.frontRasters[0].artwork.assign(4 << 20, 'z');
+    record.layers.push_back(layer);
+    record.frontArtFile.assign({'/', 'e', 't', 'c', '/', '.', '.'});
+    record.spotColours["../x"] = {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN()};
+    packet.records.push_back(record);
+    ByteBuffer bytes;
+    packet.Write(bytes);
+    QSignalSpy saved(document.data(), &Document::aISaveDataUpdated);
+    PeerWrite(*peer, QByteArray(bytes.Data(), int(bytes.Position())));
+    ASSERT_TRUE(SpinLinkUntil([&] { return saved.count() == 1; }, 10000));
+    const Label& updated = document->models[0].labels[0];
+    EXPECT_EQ(updated.name, QStringLiteral("Front"));
+    EXPECT_EQ(updated.frontAIFile.size(), 7);
+    EXPECT_EQ(updated.spotList.value(QStringLiteral("../x")), QColor(255, 0, 0));
+    // The raster named a layer of another label: neither label took it.
+    EXPECT_TRUE(updated.layers[0].frontLayerArt.isEmpty());
+    EXPECT_TRUE(document->models[0].labels[1].layers[0].frontLayerArt.isEmpty());
+
+    // Then noise behind real codes.
+    QRandomGenerator random(30);
+    const qint32 codes[] = {EditorCode::kZuno, EditorCode::kNewl, EditorCode::kDstd};
+    for (int round = 0; round < 30; ++round) {
+        QByteArray noise(int(random.bounded(8, 2000)), '\0');
+        for (char& c : noise)
+            c = char(random.bounded(256));
+        std::memcpy(noise.data(), &codes[round % 3], 4);
+        PeerWrite(*peer, noise);
+        SpinLink(5);
+    }
+    SpinLink(300);
+    EXPECT_EQ(peer->state(), QLocalSocket::ConnectedState);
+    EXPECT_TRUE(link.IsConnected());
+    EXPECT_EQ(document->models[0].labels.size(), 2);
+    EXPECT_EQ(TreeOf(TestRoot()), before);
+    EXPECT_EQ(HomeListing(), homeBefore);
 }
 
 TEST_F(AIHandlerTest, DistortionGridOfALabelComesBack)
