@@ -5,6 +5,7 @@
 #include "model/EditorLabelPacket.h"
 
 #include "support/EditorRecordSamples.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,10 @@ TEST_F(DocumentLabelExchange, UpdatesApplyArtworkFilesSpotsAndPdfData)
     EXPECT_FLOAT_EQ(LabelAt(0).pdfMetaData.xPos, 7.0f);
     ASSERT_EQ(LabelAt(0).pdfMetaData.pdflayers.size(), 1);
     EXPECT_EQ(LabelAt(0).pdfMetaData.pdflayers[0].name, QStringLiteral("Only"));
-    EXPECT_EQ(log.names(), (QStringList{"updateStatus", "allLabelMaterialsChanged", "aISaveDataUpdated"}));
+    // The layer operations announce their own changes; the update ends with these three.
+    QStringList names = log.names();
+    names.removeAll(QStringLiteral("artworkChanged"));
+    EXPECT_EQ(names, (QStringList{"updateStatus", "allLabelMaterialsChanged", "aISaveDataUpdated"}));
     EXPECT_EQ(log.spy("updateStatus").at(0).at(0).toString(), QStringLiteral("Artwork updated successfully"));
     EXPECT_EQ(log.spy("updateStatus").at(0).at(1).toInt(), 3000);
 
@@ -182,19 +186,39 @@ TEST_F(DocumentLabelExchange, UpdatesApplyArtworkFilesSpotsAndPdfData)
     EXPECT_EQ(LabelAt(0).spotList.value(QStringLiteral("New")), QColor(0, 51, 255));
     EXPECT_FLOAT_EQ(LabelAt(0).pdfMetaData.xPos, 7.0f);
 
-    // Cleared sides go; a silent update says nothing but still tells the docks.
+    // A silent update that changes nothing says nothing but still tells the docks.
     log.clear();
+    EditorLabelRecord quiet;
+    quiet.labelId = qint32(a.id);
+    quiet.isBack = true;
+    Apply(quiet, true);
+    EXPECT_EQ(log.names(), (QStringList{"allLabelMaterialsChanged", "aISaveDataUpdated"}));
+
+    // Cleared sides go; a list replaced by none takes the effect layer of the gone colour with it,
+    // which the user is told once.
     EditorLabelRecord clear;
     clear.labelId = qint32(a.id);
     EditorLayerRecord cleared;
     cleared.id = qint32(a.layers[0].id);
     cleared.clearFront = true;
     clear.layers.push_back(cleared);
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
     Apply(clear, true);
     EXPECT_TRUE(LabelAt(0).layers[0].frontLayerArt.isEmpty());
-    EXPECT_EQ(LabelAt(0).layers[1].frontLayerArt.size(), 1);
     EXPECT_TRUE(LabelAt(0).spotList.isEmpty());
-    EXPECT_EQ(log.names(), (QStringList{"allLabelMaterialsChanged", "aISaveDataUpdated"}));
+    ASSERT_EQ(LabelAt(0).layers.size(), 1);
+    ASSERT_EQ(ka::testing::ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ka::testing::ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Effect Layer Error"));
+    ka::testing::ScriptedPrompts::Instance().Reset();
+
+    // A bend the editor sends bends the label.
+    EditorLabelRecord bend;
+    bend.labelId = qint32(LabelAt(2).id);
+    bend.isBack = true;
+    bend.bendAmount = 30.7f;
+    bend.bendNudge = 2.0f;
+    Apply(bend, true);
+    EXPECT_FLOAT_EQ(LabelAt(2).bendAmount, 30.0f);
 
     // A packet with wrong tags, or cut short, applies nothing.
     for (const QByteArray& bytes : {QByteArray("JUNKJUNKJUNKJUNK"), UpdatePacket(record).left(40)}) {

@@ -2,7 +2,6 @@
 // create and the distortion grids they ask for.
 
 #include "document/Document.h"
-#include "document/InterimLabelOperations.h"
 
 #include "common/AppGlobals.h"
 #include "geometry/DistortionGrid.h"
@@ -119,7 +118,7 @@ void Document::FillLabelDataSet(EditorLabelPacket& packet, bool flag) const
     for (const Model& model : models)
         for (const Label& label : model.labels)
             if (label.visibility != 0)
-                packet.records.push_back(RecordOfLabel(label, interim::LabelSpotList(*this, label.id)));
+                packet.records.push_back(RecordOfLabel(label, LabelSpotList(label.id)));
     packet.textureSize = quint32(ExchangeSetting(QStringLiteral("Preferences/textureSize"), 1024));
     packet.afterNewLabel = flag;
     packet.systemUnits = quint32(ExchangeSetting(QStringLiteral("Preferences/systemUnits"), 0));
@@ -163,24 +162,21 @@ void Document::ApplyArtworkUpdate(const EditorLabelPacket& packet, const QString
                 const std::vector<EditorArtworkRecord>& rasters = front ? layer.frontRasters : layer.backRasters;
                 if (rasters.empty()) {
                     if (front ? layer.clearFront : layer.clearBack)
-                        interim::ClearLayerArtwork(*this, uint(layer.id), front);
+                        ClearLayerArtwork(uint(layer.id), front);
                     continue;
                 }
-                interim::SetLayerArtwork(*this, labelId, layerId,
-                                         QVector<EditorArtworkRecord>(rasters.begin(), rasters.end()), front);
+                SetLayerArtwork(labelId, layerId, QVector<EditorArtworkRecord>(rasters.begin(), rasters.end()), front);
                 artworkArrived = true;
             }
         }
         if (!record.frontArtFile.empty())
-            interim::SetLabelArtworkFile(*this, record.artFileVersion, labelId, ExchangeFileBytes(record.frontArtFile),
-                                         0, artSource);
+            SetLabelArtworkFile(record.artFileVersion, labelId, ExchangeFileBytes(record.frontArtFile), 0, artSource);
         if (!record.backArtFile.empty())
-            interim::SetLabelArtworkFile(*this, record.artFileVersion, labelId, ExchangeFileBytes(record.backArtFile),
-                                         1, artSource);
+            SetLabelArtworkFile(record.artFileVersion, labelId, ExchangeFileBytes(record.backArtFile), 1, artSource);
         // The flag after the reserved byte tells whether the editor's colours join the label's own.
-        interim::SetLabelSpotList(*this, labelId, SpotListFromEditor(record), record.isBack);
-        // Interim: the label bend (record.bendAmount, record.bendNudge) waits for the document's
-        // bend operation.
+        SetLabelSpotList(labelId, SpotListFromEditor(record), record.isBack);
+        if (record.bendAmount != 0.0f)
+            SetLabelBend(labelId, int(record.bendAmount), int(record.bendNudge), false, false, true);
         if (record.pdf.hasPdfMetaData && !record.isBack)
             SetLabelPdfMetaData(labelId, record.pdf);
     }
@@ -224,8 +220,8 @@ int Document::AddLabelFromEditor(const EditorLabelPacket& packet, uint* newLabel
     if (validNodes.isEmpty())
         return 0;
     const EditorLabelRecord& record = packet.records.front();
-    const uint labelId = interim::AddLabel(*this, modelIndex, ExchangeString(record.name), 0, validNodes, record.width,
-                                           record.height, 10.0f, 0.0f, 0.0f, {});
+    const uint labelId = AddLabel(modelIndex, ExchangeString(record.name), 0, validNodes, true, record.width,
+                                  record.height, 10.0f, 0.0f, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {}, {}, {}, {});
     if (labelId == 0)
         return 0;
     if (newLabelId)
@@ -234,7 +230,7 @@ int Document::AddLabelFromEditor(const EditorLabelPacket& packet, uint* newLabel
         if (!record.frontArtFile.empty())
             label->frontAIFile = ExchangeFileBytes(record.frontArtFile);
     }
-    interim::SetLabelSpotList(*this, labelId, SpotListFromEditor(record), record.isBack);
+    SetLabelSpotList(labelId, SpotListFromEditor(record), record.isBack);
     return 1;
 }
 

@@ -3,7 +3,6 @@
 
 #include "document/Document.h"
 #include "document/DocumentHelpers.h"
-#include "document/InterimLabelOperations.h"
 #include "document/PrimitiveBuilders.h"
 
 #include "geometry/AABoundingBox.h"
@@ -177,8 +176,9 @@ void Document::AddPrimitive(int modelIndex, int kind, int widthDivisions, int he
         models.append(model);
         const int index = models.size() - 1;
         if (kind == OutlineKind)
-            interim::AddLabel(*this, index, QCoreApplication::translate("QObject", "Carton Artwork"), 9, validNodes,
-                              outlineWidth, outlineHeight, 10.0f, outlineWidth, outlineHeight, guides);
+            AddLabel(index, QCoreApplication::translate("QObject", "Carton Artwork"), 9, validNodes, true, outlineWidth,
+                     outlineHeight, 10.0f, 0.0f, 0, 0.0f, 0.0f, outlineWidth, outlineHeight, 0.0f, 0.0f, {}, {}, guides,
+                     {});
         Q_EMIT modelAdd(index);
         Q_EMIT modified(true);
         // A flat carton is a carton like any other to the fold docks.
