@@ -8,6 +8,7 @@
 
 #include "artwork/EditorMessageFramer.h"
 #include "common/StatusMessages.h"
+#include "dialogs/Prompt.h"
 #include "document/Document.h"
 #include "geometry/SurfaceTestModels.h"
 #include "model/ByteBuffer.h"
@@ -22,6 +23,18 @@
 #include <cstdint>
 
 namespace {
+
+// The document's operations may tell the user something (an effect layer whose spot colour went);
+// a message box would wait for ever here, so every prompt is answered at once.
+class AnsweringPrompts : public ka::PromptHandler
+{
+public:
+    int Message(const ka::MessageRequest& request) override
+    {
+        return request.customButtons.isEmpty() ? int(QMessageBox::Ok) : -1;
+    }
+    QStringList Files(const ka::FileRequest&, QString*) override { return {}; }
+};
 
 // One document for the whole run (making one is slow), put back for every input: a 100 x 50 label
 // mapped at its size onto a flat mesh, the node carrying it selected.
@@ -93,6 +106,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
     ka::SetStatusMessageHandler([](const QString&, int) {});
+    static AnsweringPrompts prompts;
+    ka::Prompt::SetHandler(&prompts);
     return 0;
 }
 
