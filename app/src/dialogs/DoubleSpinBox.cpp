@@ -17,4 +17,12 @@ double DoubleSpinBox::MetricValue() const
     return value();
 }
 
+void DoubleSpinBox::SetMetricValue(double millimetres)
+{
+    if (SystemUnits() == UnitInches)
+        setValue(double(ConvertUnits(UnitMillimetres, UnitInches, 72, float(millimetres))));
+    else
+        setValue(millimetres);
+}
+
 } // namespace ka
