@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -180,6 +182,56 @@ TEST(SubstrateEditor, Screenshot)
     ASSERT_TRUE(editor.grab().save(path));
     ka::testing::KeepArtifact(path);
     editor.close();
+}
+
+} // namespace
+
+namespace {
+
+/// Writes a library material file as the material library stores it.
+ka::Material LibraryMaterial(const QString& name, const QColor& colour)
+{
+    ka::Material material;
+    material.SetName(name);
+    material.SetCategory(QStringLiteral("Boards"));
+    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(colour));
+    QPixmap icon(48, 48);
+    icon.fill(colour);
+    material.SetIcon(QIcon(icon));
+    const QString folder = ka::SharedDataFolder() + QStringLiteral("/Materials/Boards");
+    QDir().mkpath(folder);
+    ka::SaveSingleObject(folder + QLatin1Char('/') + name + QStringLiteral(".mat"), material);
+    return material;
+}
+
+TEST(SubstrateLibrary, NamesInTheLibraryAreSelectedAndReloadedOnSave)
+{
+    SubstratesFolder();
+    ka::Material white = LibraryMaterial(QStringLiteral("White Board"), QColor(250, 250, 245));
+    ka::Material kraft = LibraryMaterial(QStringLiteral("Kraft"), QColor(170, 120, 70));
+    // The substrate names library materials but holds other colours: the save takes the library's.
+    white.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(1, 1, 1)));
+    ka::Substrate substrate(white, kraft, kraft, 0.4f, false);
+    ka::SubstrateEditor editor(&substrate, QStringLiteral("Folding Box Board"), true);
+    auto* front = editor.findChild<QComboBox*>(QStringLiteral("frontCombo"));
+    EXPECT_EQ(front->count(), 2);
+    EXPECT_EQ(front->currentText(), QStringLiteral("White Board"));
+    EXPECT_FALSE(editor.findChild<QLabel*>(QStringLiteral("frontPreview"))->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_TRUE(editor.findChild<QGroupBox*>(QStringLiteral("sideGroup"))->isEnabled());
+    editor.show();
+    QApplication::processEvents();
+    const QString shot = ka::testing::TestRoot() + QStringLiteral("/substrate-editor-library.png");
+    ASSERT_TRUE(editor.grab().save(shot));
+    ka::testing::KeepArtifact(shot);
+
+    editor.findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+    ASSERT_EQ(editor.result(), QDialog::Accepted);
+    ka::Substrate saved;
+    ka::LoadSingleObject(editor.SubstratePath(QStringLiteral("Folding Box Board")), saved);
+    EXPECT_EQ(saved.frontMaterial.Source(ka::Material::Diffuse).colour, QColor(250, 250, 245));
+    EXPECT_EQ(saved.sideMaterial.Name(), QStringLiteral("Kraft"));
+    EXPECT_FALSE(saved.useBackForSide);
+    EXPECT_NEAR(saved.thickness, 0.4f, 1e-6f);
 }
 
 } // namespace
