@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "model/SingleObjectFile.h"
 #include "templates/TemplateCmdStack.h"
+#include "view/MatPreview.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QWidget>
 
 #include <cmath>
 #include <QPushButton>
@@ -88,8 +90,25 @@ TEST(TemplateLoading, GoodFileBakesTransformsAndMakesBoxesAndLayoutMaterial)
 {
     ka::Model model = CodedPackModel();
     model.nodes[0].transformation.translate(0, 0, 7);
+    model.metadata.modelType = ka::ModelMetaData::Flexible;
+    model.animMeshes = model.meshes;
+    for (QVector3D& v : model.animMeshes[0].vertices)
+        v.setZ(5.0f);
     LoadedTemplate t(model);
     ASSERT_TRUE(t.loaded);
+    EXPECT_TRUE(t.templ.m_filledBounds.valid);
+    EXPECT_FLOAT_EQ(t.templ.m_filledBounds.maxima.z(), 12.0f);
+    EXPECT_FLOAT_EQ(t.templ.m_emptyBounds.maxima.z(), 7.0f);
+
+    // With a preview area the preview is made once, in that area, on the template model.
+    QWidget area;
+    ASSERT_TRUE(t.templ.LoadTemplateModel(nullptr, &area));
+    ASSERT_NE(t.templ.m_preview, nullptr);
+    EXPECT_EQ(t.templ.m_preview->parentWidget(), &area);
+    ka::MatPreview* first = t.templ.m_preview;
+    ASSERT_TRUE(t.templ.LoadTemplateModel(nullptr, &area));
+    EXPECT_EQ(t.templ.m_preview, first);
+    first->setParent(nullptr); // the framework owns it; the area goes first here
     EXPECT_TRUE(t.templ.m_model->nodes[0].transformation.isIdentity());
     EXPECT_FLOAT_EQ(Vertices(t.templ)[0].z(), 7.0f);
     EXPECT_TRUE(t.templ.m_emptyBounds.valid);
