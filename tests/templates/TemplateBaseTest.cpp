@@ -182,6 +182,18 @@ TEST(TemplateShaping, UvLayoutKeepsVertexOnFirstBreakAndClamps)
     EXPECT_FLOAT_EQ(uvs[4].x(), 0.75f);
     EXPECT_FLOAT_EQ(uvs[2].x(), 1.0f);
     EXPECT_FLOAT_EQ(uvs[3].x(), 0.0f);
+
+    // Vertically: the inner texture breaks over the layout height, between 0 and 1.
+    templ.m_uvReferencePositions = QVector<QVector3D>(n, QVector3D(0, 0, 0));
+    templ.m_uvReferencePositions[0] = QVector3D(0, 0.25f, 0);
+    templ.m_uvReferencePositions[1] = QVector3D(0, 0.75f, 0);
+    uvs[2].setY(0.42f);
+    templ.m_modelBreaks2 = {0.0f, 0.5f, 1.0f};
+    templ.m_textureBreaks2 = {0.0f, 30.0f, 77.0f};
+    templ.UpdateVerticalUVLayout(100.0f);
+    EXPECT_FLOAT_EQ(uvs[0].y(), 0.15f);
+    EXPECT_FLOAT_EQ(uvs[1].y(), 0.65f);
+    EXPECT_FLOAT_EQ(uvs[2].y(), 0.42f);
 }
 
 TEST(TemplateShaping, LayoutArtworkDerivesBothSizesAndLabelNodesSkipDeleted)

@@ -37,6 +37,8 @@ public:
     using TemplateBase::m_leftSealWidth;
     using TemplateBase::m_model;
     using TemplateBase::m_modelBreaks;
+    using TemplateBase::m_modelBreaks2;
+    using TemplateBase::m_textureBreaks2;
     using TemplateBase::m_modelMaterial;
     using TemplateBase::m_preview;
     using TemplateBase::m_rearSealWidth;
