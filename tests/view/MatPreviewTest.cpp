@@ -124,6 +124,40 @@ TEST(MatPreview, DrawsTheModelOnTheClearColourAndKeepsViewOnRefresh)
     EXPECT_FLOAT_EQ(d.preview->Distance(), distance + 12.0f);
 }
 
+TEST(MatPreview, ResizeRefitsWithAutoFitAndKeepsRotation)
+{
+    ka::Model box = PreviewBox();
+    PreviewDialog d(&box);
+    d.dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.dialog));
+    d.preview->grabFramebuffer();
+    const float wide = d.preview->Distance();
+    QTest::mousePress(d.preview, Qt::LeftButton, {}, QPoint(50, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 50), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d.preview, &move);
+    QTest::mouseRelease(d.preview, Qt::LeftButton, {}, QPoint(60, 50));
+
+    // Narrower than high: the fit backs off to keep the model in the narrow side.
+    d.preview->setMinimumSize(100, 300);
+    d.dialog.resize(120, 360);
+    QApplication::processEvents();
+    d.preview->grabFramebuffer();
+    EXPECT_GT(d.preview->Distance(), wide);
+    EXPECT_FLOAT_EQ(d.preview->RotationY(), 10.0f);
+
+    // Without autoFit a resize keeps the distance until a refit is asked for.
+    d.preview->autoFit = false;
+    const float narrow = d.preview->Distance();
+    d.preview->setMinimumSize(240, 200);
+    d.dialog.resize(260, 250);
+    QApplication::processEvents();
+    d.preview->grabFramebuffer();
+    EXPECT_FLOAT_EQ(d.preview->Distance(), narrow);
+    d.preview->refitPending = true;
+    d.preview->grabFramebuffer();
+    EXPECT_FLOAT_EQ(d.preview->Distance(), wide);
+}
+
 TEST(MatPreview, NullModelDrawsOnlyTheClearColour)
 {
     PreviewDialog d(nullptr);
