@@ -131,6 +131,9 @@ public:
     void NodeIndexById(uint id, int* nodeIndex, int* modelIndex) const override;
     void MeshIndexById(uint id, int* meshIndex, int* modelIndex) const;
     void LabelIndexById(uint id, int* labelIndex, int* modelIndex) const;
+    /// The first node of the model whose mesh list holds the mesh index; nodeIndex is left as it
+    /// is when there is none or the model index is outside the models.
+    void FindMeshNode(int modelIndex, int meshIndex, int* nodeIndex) const;
 
     /// The kind of the first model's object with that identifier (model before node before mesh
     /// before label); NoObject when none.

@@ -1,6 +1,7 @@
 #include "view/MatPreview.h"
 
 #include "document/Document.h"
+#include "gl/EnvironmentMaps.h"
 #include "gl/FrameBuffer.h"
 #include "gl/RenderContext.h"
 #include "gl/ShaderProgram.h"
@@ -128,18 +129,11 @@ void MatPreview::ResetRotation()
 
 void MatPreview::initializeGL()
 {
-    // Interim: the lighting maps are the environment's stored specular, diffuse and background
-    // images as cube maps, as the off-screen model render makes them, until the GPU prefilter of
-    // the environments exists.
-    const Environment environment = Environment::DefaultEnvironment();
-    if (!environment.SpecularImages().isEmpty()) {
-        m_specularMap = Texture::MakeCubeFromCrosses(environment.SpecularImages(), 2, 0);
-        m_specularMap->SetFilter(2);
-    }
-    if (!environment.DiffuseImage().isNull())
-        m_irradianceMap = Texture::MakeCubeFromCross(environment.DiffuseImage(), 2, 0);
-    if (!environment.BackgroundImage().isNull())
-        m_backgroundCube = Texture::MakeCubeFromCross(environment.BackgroundImage(), 2, 0);
+    // Lit as the render view lights: the environment's stored pictures as cube maps.
+    const EnvironmentMaps maps = EnvironmentMaps::Make(Environment::DefaultEnvironment());
+    m_specularMap = maps.specular;
+    m_irradianceMap = maps.irradiance;
+    m_backgroundCube = maps.background;
     Q_EMIT openGLInitialised();
 }
 
