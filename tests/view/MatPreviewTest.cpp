@@ -103,6 +103,10 @@ TEST(MatPreview, DrawsTheModelOnTheClearColourAndKeepsViewOnRefresh)
     QTest::mouseRelease(d.preview, Qt::LeftButton, {}, QPoint(70, 40));
     EXPECT_FLOAT_EQ(d.preview->RotationY(), 20.0f);
     EXPECT_FLOAT_EQ(d.preview->RotationX(), -10.0f);
+    const QString turned = ka::testing::TestRoot() + QStringLiteral("/preview-dialog-turned.png");
+    d.preview->grabFramebuffer();
+    ASSERT_TRUE(d.dialog.grab().save(turned));
+    ka::testing::KeepArtifact(turned);
     d.preview->Refresh(false);
     EXPECT_FLOAT_EQ(d.preview->RotationY(), 20.0f);
     d.preview->Refresh(true);
