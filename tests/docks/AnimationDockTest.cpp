@@ -331,6 +331,7 @@ TEST_F(AnimationDockTest, ShrinkingTheFrameCountAsksBeforeDroppingKeys)
         QSharedPointer<ka::Document> d = ka::testing::DocumentWith({});
         d->timeLine.AddElement(TimeLineElement(c.keyTime, 0.0f, 90.0f, QVector3D(), QVector3D()));
         MakeDock(d);
+        scene()->MoveCurrentFrame(80);
         if (c.answer >= 0)
             prompts.AnswerMessage(c.answer);
         QSpinBox* spin = ui().framesSpinBox;
@@ -348,6 +349,9 @@ TEST_F(AnimationDockTest, ShrinkingTheFrameCountAsksBeforeDroppingKeys)
         EXPECT_EQ(d->timeLine.NumFrames(), c.frames);
         EXPECT_EQ(d->timeLine.Elements().size(), c.keys);
         EXPECT_EQ(Items<QGraphicsLineItem>(dock->TimeBar()).size(), c.frames + 1);
+        const int cursor = std::min(80, c.frames);
+        EXPECT_EQ(scene()->CurrentFrame(), cursor);
+        EXPECT_EQ(scene()->Line()->pos().x(), scene()->HeaderWidth() + 10 * cursor);
     }
 }
 

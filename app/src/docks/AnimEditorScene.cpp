@@ -90,8 +90,9 @@ void AnimEditorScene::SetNumFrames(int frames)
     if (!m_document)
         return;
     m_document->timeLine.SetNumFrames(frames);
+    // The rebuild at the time line's signal placed the cursor at the old frame.
     if (m_currentFrame > frames)
-        m_currentFrame = m_document->timeLine.NumFrames();
+        PlaceCursor(m_document->timeLine.NumFrames());
 }
 
 void AnimEditorScene::ChoosePalette()
