@@ -1,6 +1,6 @@
 #version 150
 // The occlusion term averaged over 5 x 5 texels and weakened by the opacity, multiplied into
-// the frame by the blend.
+// the frame's colour by the blend; the alpha of an opaque frame stays 1.
 uniform sampler2D us_ssao;
 uniform vec2 u_TexelStep;
 uniform float u_opacity;
@@ -20,5 +20,5 @@ float BlurredOcclusion()
 void main()
 {
     float r = mix(1.0, BlurredOcclusion(), u_opacity);
-    o_colour = vec4(r, r, r, r);
+    o_colour = vec4(r, r, r, 1.0);
 }

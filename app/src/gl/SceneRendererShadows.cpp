@@ -66,7 +66,8 @@ SceneRenderer::ShadowLightView SceneRenderer::ShadowLightMatrices(const ShadowLi
                                                                                         : QVector3D(0.0f, 1.0f, 0.0f);
     result.view.lookAt(result.eye, c, result.up);
     const AABoundingBox seen = result.view * sceneBounds;
-    float z = 0.0f;
+    // An empty scene: the origin, straight ahead at the light's distance.
+    float z = float(distance);
     float h = 0.0f;
     if (seen.valid) {
         z = std::abs((seen.minima.z() + seen.maxima.z()) * 0.5f);
