@@ -404,6 +404,10 @@ TEST_F(SceneRendererShadowsTest, UnchangedFramesKeepTheirShadowMapsAndMatchFresh
     SceneRenderer::SceneFrame unshadowed = ShadowFrame(nullptr, nullptr, true);
     unshadowed.nodeTransforms = frame.nodeTransforms;
     EXPECT_EQ(none, Draw(renderer, model, unshadowed, QColor(200, 200, 200)));
+    // A set without lights (a shadow map file may hold none) darkens nothing.
+    lights.lights.clear();
+    frame.sceneBounds = &bounds;
+    EXPECT_EQ(Draw(renderer, model, frame, QColor(200, 200, 200)), none);
 }
 
 TEST_F(SceneRendererShadowsTest, OcclusionOfAFlatFloorIsNoneAndOfNothingChangesNothing)

@@ -237,6 +237,11 @@ void SceneRenderer::DrawShadows(float fovDegrees, const Viewport& viewport, QSiz
         sceneBounds.valid ? 0.5f * (sceneBounds.maxima - sceneBounds.minima).length() * 400.0f : 0.0f;
     const float floorHeight = sceneBounds.valid ? sceneBounds.minima.y() : 0.0f;
 
+    // White before the first light, so that a set without lights (a shadow map file may hold
+    // none) multiplies by 1 rather than by whatever the buffer held.
+    RenderContext::PushFrameBuffer(m_mergedFrameBuffer);
+    RenderContext::ClearColour(0, QColor(255, 255, 255, 255));
+    RenderContext::PopFrameBuffer();
     for (int i = 0; i < m_shadowEntries.size(); ++i) {
         const ShadowMapEntry& entry = m_shadowEntries[i];
         if (!entry.depth)
@@ -290,8 +295,6 @@ void SceneRenderer::DrawShadows(float fovDegrees, const Viewport& viewport, QSiz
         RenderContext::PopFrameBuffer();
 
         RenderContext::PushFrameBuffer(m_mergedFrameBuffer);
-        if (i == 0)
-            RenderContext::ClearColour(0, QColor(255, 255, 255, 255));
         RenderContext::SetBlendFunc(1, 1);
         RenderContext::SetBlendEquation(2);
         m_gaussianV->SetUniform("u_TexelStep", step);
