@@ -410,6 +410,30 @@ TEST_F(SceneRendererShadowsTest, UnchangedFramesKeepTheirShadowMapsAndMatchFresh
     EXPECT_EQ(Draw(renderer, model, frame, QColor(200, 200, 200)), none);
 }
 
+TEST_F(SceneRendererShadowsTest, ReflectionAndMainPassOfOneFrameShareTheShadowMaps)
+{
+    PushTarget(32);
+    Look({0, 9, 9}, {0, 0.5f, 0}, 45);
+    // Two glass spheres, listed far to near in the reflection pass and in model order otherwise.
+    ka::Model model = PassScene({PassBox(1.0f), PassSphere({0, 1, 3}, 0.7f), PassSphere({0, 1, -3}, 0.7f)},
+                                {PassMatte(Qt::white), PassMatte(Qt::red, 0.5f), PassMatte(Qt::blue, 0.5f)});
+    const ka::AABoundingBox bounds({-4, -1, -4}, {4, 3, 4});
+    const ka::ShadowMap lights(QStringLiteral("one"), {ShadowTestLight(60, 0, 60)});
+    SceneRenderer renderer;
+    renderer.InitialiseGL();
+    SceneRenderer::SceneFrame mirrored = ShadowFrame(&lights, &bounds, true, ka::Viewport::SortedTransparency);
+    SceneRenderer::SceneFrame main = ShadowFrame(&lights, &bounds, true);
+    for (int frameId = 1; frameId <= 3; ++frameId) {
+        SCOPED_TRACE(frameId);
+        mirrored.frameId = frameId;
+        main.frameId = frameId;
+        renderer.DrawScene(&model, 1, mirrored);
+        ASSERT_TRUE(renderer.IsTransparentListSorted());
+        renderer.DrawScene(&model, 1, main);
+        EXPECT_EQ(renderer.Counters().shadowMapsRendered, frameId == 1 ? 1 : 0);
+    }
+}
+
 TEST_F(SceneRendererShadowsTest, OcclusionOfAFlatFloorIsNoneAndOfNothingChangesNothing)
 {
     PushTarget(48);

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace ka {
 
@@ -149,23 +151,46 @@ void SceneRenderer::RenderShadowMap(const ShadowLight& light, ShadowMapEntry& en
 quint64 SceneRenderer::ShadowListRevision()
 {
     // What the depth maps see: every non-label item's geometry, place and list, and the buffers'
-    // builds (an edit that rebuilds a buffer keeps the items as they were).
+    // builds (an edit that rebuilds a buffer keeps the items as they were). The order within a
+    // list changes no depth: the reflection pass sorts its transparent list, the main pass not,
+    // and splits glass into two halves where the main pass draws it once.
+    struct Record
+    {
+        qint32 ids[4];
+        float world[16];
+        float fold[16];
+    };
     QByteArray key;
-    key.reserve(int((m_opaque.size() + m_transparent.size()) * 140 + 16));
-    auto put = [&key](const void* data, int bytes) { key.append(static_cast<const char*>(data), bytes); };
-    put(&m_buffersBuilt, int(sizeof(m_buffersBuilt)));
+    key.append(reinterpret_cast<const char*>(&m_buffersBuilt), int(sizeof(m_buffersBuilt)));
+    std::vector<Record> records;
     for (const DrawList* list : {&m_opaque, &m_transparent}) {
-        const int marker = list == &m_opaque ? -1 : -2;
-        put(&marker, int(sizeof(marker)));
+        records.clear();
         for (const auto& item : *list) {
             if (item->kind >= 2)
                 continue;
-            const qint32 ids[] = {qint32(item->modelId), item->meshIndex, item->kind};
-            put(ids, int(sizeof(ids)));
-            put(item->world.constData(), 16 * int(sizeof(float)));
+            Record r = {};
+            r.ids[0] = qint32(item->modelId);
+            r.ids[1] = item->meshIndex;
+            r.ids[2] = item->kind;
+            r.ids[3] = list == &m_opaque ? 0 : 1;
+            std::copy(item->world.constData(), item->world.constData() + 16, r.world);
             if (item->kind == 1)
-                put(item->foldMatrix.constData(), 16 * int(sizeof(float)));
+                std::copy(item->foldMatrix.constData(), item->foldMatrix.constData() + 16, r.fold);
+            records.push_back(r);
         }
+        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+            return std::memcmp(&a, &b, sizeof(Record)) < 0;
+        });
+        // The two halves of a glass item draw one mesh twice: the same depth as once.
+        records.erase(std::unique(records.begin(), records.end(),
+                                  [](const Record& a, const Record& b) {
+                                      return std::memcmp(&a, &b, sizeof(Record)) == 0;
+                                  }),
+                      records.end());
+        const qint32 count = qint32(records.size());
+        key.append(reinterpret_cast<const char*>(&count), int(sizeof(count)));
+        if (!records.empty())
+            key.append(reinterpret_cast<const char*>(records.data()), int(records.size() * sizeof(Record)));
     }
     if (key != m_shadowListKey) {
         m_shadowListKey = key;
