@@ -720,6 +720,71 @@ TEST_F(RenderViewInputTest, ADropWaitsOutItsTimerAndActsOnlyOnTheSameDocument)
     EXPECT_EQ(opened.size(), 1);
 }
 
+// The presenters' shared geometry and selection helpers, and a stack that keepLast never empties.
+TEST_F(RenderViewInputTest, PresenterHelpersAndTheStackBottom)
+{
+    MakeView();
+    const int box = AddBox(QVector3D(20, 20, 20), QVector3D(0, 10, 0));
+    const uint labelId = AddFrontLabel(box);
+    ka::Model carton = ka::testing::BoxModel(QVector3D(4, 4, 4), QVector3D(30, 2, 0), Qt::red, Qt::black);
+    carton.metadata.modelType = ka::ModelMetaData::FoldedCarton;
+    ka::Node face;
+    face.AssignAsNew(carton.nodes[0]);
+    face.parent = carton.rootNode;
+    face.children.clear();
+    carton.nodes.append(face);
+    const int faceIndex = carton.nodes.size() - 1;
+    carton.nodes[carton.rootNode].children.append(faceIndex);
+    int cartonIndex = -1;
+    document->AddModel(carton, &cartonIndex);
+    const uint faceId = uint(document->models[cartonIndex].nodes[faceIndex].Id());
+    LookAt(QVector3D(0, 0, 0), 50.0f);
+    Frame();
+    const QSharedPointer<ka::RenderViewPresenter> presenter = view->ActivePresenter();
+
+    // The plane through the origin facing the camera is z = 0 here.
+    EXPECT_LT(presenter->ViewPlanePoint(QPoint(100, 75)).length(), 0.3f) << "within a pixel";
+    const QVector3D right = presenter->ViewPlanePoint(QPoint(150, 75));
+    EXPECT_GT(right.x(), 1.0f);
+    EXPECT_NEAR(right.z(), 0.0f, 1e-3f);
+    QVector3D start;
+    QVector3D end;
+    presenter->PickSegment(100, 75, start, end);
+    EXPECT_NEAR((end - start).length(), 20000.0f, 0.1f);
+
+    EXPECT_EQ(presenter->LabelsOf({ModelId(box), labelId, 999}).size(), 1);
+    const struct
+    {
+        QVector<uint> selection;
+        bool face;
+    } cases[] = {{{}, false},
+                 {{ModelId(cartonIndex)}, false},
+                 {{RootId(cartonIndex)}, false},
+                 {{faceId}, true},
+                 {{RootId(box), faceId}, true},
+                 {{labelId, faceId}, false}};
+    for (const auto& c : cases) {
+        document->SetSelection(c.selection, {});
+        EXPECT_EQ(presenter->SelectionHasCartonFace(), c.face) << c.selection.size();
+    }
+
+    // The selection reaches the top presenter: with a label selected it knows.
+    document->SetSelection({labelId}, {labelId});
+    EXPECT_TRUE(presenter->SelectionHasLabel());
+    document->SetSelection({ModelId(box)}, {});
+    EXPECT_FALSE(presenter->SelectionHasLabel());
+
+    view->PopPresenter(true);
+    EXPECT_EQ(view->ActivePresenter(), presenter) << "the only presenter stays";
+    EXPECT_EQ(presenter->Inactive(), 0);
+    view->PushPresenter(1, 1);
+    EXPECT_EQ(presenter->Inactive(), 1);
+    EXPECT_EQ(view->ActivePresenter()->Temporary(), 1);
+    view->PopPresenter(true);
+    EXPECT_EQ(view->ActivePresenter(), presenter);
+    EXPECT_EQ(presenter->Inactive(), 0);
+}
+
 TEST_F(RenderViewInputTest, WorldToScreenOfTheViewCentreIsHalfTheViewport)
 {
     MakeView();
