@@ -497,14 +497,16 @@ TEST_F(RenderViewInputTest, DropsOpenTheirTemplateDialogs)
         const bool overView = kind == 22 || kind == 26 || kind == 27 || kind == 28;
         EXPECT_EQ(request.parent, overView ? view.get() : nullptr) << kind;
         EXPECT_EQ(request.templateData, QByteArray("data"));
-        if (kind == 22 || kind == 28)
+        if (kind == 22 || kind == 28) {
             EXPECT_EQ(request.modelIndices, (QVector<int>{0, 1})) << "distinct, in selection order";
+        }
         if (kind == 26) {
             EXPECT_EQ(request.modelIndex, 0);
             EXPECT_EQ(request.meshIndex, 0);
         }
-        if (kind == 27)
+        if (kind == 27) {
             EXPECT_EQ(request.targets.size(), 3);
+        }
     }
 
     // Through a real drop: the plain-text name exactly, then the posted event.
