@@ -22,6 +22,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
+#include <QVector2D>
 #include <QVector3D>
 
 #include <memory>
@@ -136,6 +137,9 @@ public:
         int meshIndex = -1;
         QSharedPointer<VertexArray> arrays[2];
         QSharedPointer<VertexBuffer> coordinates[2];
+        /// The label-space points (millimetres from the label's centre) of the vertices the first
+        /// half reaches, by vertex index; the view's picking reads them.
+        QHash<int, QVector2D> labelPoints;
         /// What the material programs read of the mesh's layout, coordinate set 0 being the
         /// label's two-component one.
         std::shared_ptr<Mesh> layout;
@@ -357,6 +361,8 @@ public:
     QMap<int, const LabelPart*> LabelsOnNode(const Model& model, const Node& node) const;
     /// The labels this frame placed, for the owner to apply (they stay unplaced in the models).
     const QVector<LabelPlacement>& PlacedLabels() const { return m_placedLabels; }
+    /// The label geometry built so far, by label id.
+    const QHash<uint, LabelGeometry>& LabelGeometries() const { return m_labelGeometry; }
     /// Applies the placements of the model's labels; true when any label changed.
     static bool ApplyLabelPlacements(Model& model, const QVector<LabelPlacement>& placements);
 
