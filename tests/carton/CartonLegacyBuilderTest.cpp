@@ -37,9 +37,9 @@ using ka::CartonException;
 using ka::DielineFaceList;
 using ka::Model;
 
-constexpr float kThickness = 0.5f;
+constexpr float kLegacyThickness = 0.5f;
 
-std::optional<CartonException> CaughtCarton(const std::function<void()>& f)
+std::optional<CartonException> LegacyCaughtCarton(const std::function<void()>& f)
 {
     try {
         f();
@@ -49,7 +49,7 @@ std::optional<CartonException> CaughtCarton(const std::function<void()>& f)
     return std::nullopt;
 }
 
-Model Build(const DielineFaceList& faces, int front, float thickness = kThickness,
+Model LegacyBuild(const DielineFaceList& faces, int front, float thickness = kLegacyThickness,
             const ka::LinkedFoldGroups& groups = {}, QMap<uint, uint>* map = nullptr)
 {
     Model model;
@@ -58,7 +58,7 @@ Model Build(const DielineFaceList& faces, int front, float thickness = kThicknes
     return model;
 }
 
-int ChildNamed(const Model& model, int node, const QString& name)
+int LegacyChildNamed(const Model& model, int node, const QString& name)
 {
     for (quint32 child : model.nodes[node].children) {
         if (model.nodes[int(child)].name == name)
@@ -67,7 +67,7 @@ int ChildNamed(const Model& model, int node, const QString& name)
     return -1;
 }
 
-int NodeNamed(const Model& model, const QString& name)
+int LegacyNodeNamed(const Model& model, const QString& name)
 {
     for (int n = 0; n < model.nodes.size(); ++n) {
         if (model.nodes[n].name == name)
@@ -77,13 +77,13 @@ int NodeNamed(const Model& model, const QString& name)
 }
 
 /// The mesh of the node's first mesh slot.
-const ka::Mesh& MeshOf(const Model& model, int node)
+const ka::Mesh& LegacyMeshOf(const Model& model, int node)
 {
     return model.meshes[int(model.nodes[node].meshes.first())];
 }
 
 /// The node holding the fold modifier above the node (itself included); -1 when none.
-int FoldNodeAbove(const Model& model, int node)
+int LegacyFoldNodeAbove(const Model& model, int node)
 {
     for (int n = node; n >= 0; n = model.nodes[n].parent) {
         if (model.nodes[n].FindModifier(ka::NodeModifier::Fold))
@@ -94,24 +94,24 @@ int FoldNodeAbove(const Model& model, int node)
 
 /// Where the model shows a vertex: its node's world matrix, for a hinge strip's fixed row (weight
 /// 0) without the turn of its fold node.
-QVector3D FoldedPosition(const Model& model, int node, const ka::Mesh& mesh, int v)
+QVector3D LegacyFoldedPosition(const Model& model, int node, const ka::Mesh& mesh, int v)
 {
     QMatrix4x4 m = model.NodeWorldMatrix(node);
     if (v < mesh.weights.size() && mesh.weights[v] == 0.0f) {
-        const int fold = FoldNodeAbove(model, node);
+        const int fold = LegacyFoldNodeAbove(model, node);
         if (fold >= 0)
             m = model.NodeWorldMatrix(node) * model.nodes[fold].transformation.inverted();
     }
     return m.map(mesh.vertices[v]);
 }
 
-double TriangleArea(const QVector3D& a, const QVector3D& b, const QVector3D& c)
+double LegacyTriangleArea(const QVector3D& a, const QVector3D& b, const QVector3D& c)
 {
     return 0.5 * double(QVector3D::crossProduct(b - a, c - a).length());
 }
 
 /// The die-line's board area: every top-level face's outline less its holes.
-double DielineArea(const DielineFaceList& faces)
+double LegacyDielineArea(const DielineFaceList& faces)
 {
     double area = 0.0;
     for (const ka::DielineFace& face : faces) {
@@ -127,7 +127,7 @@ double DielineArea(const DielineFaceList& faces)
     return area;
 }
 
-int TriangleCount(const Model& model)
+int LegacyTriangleCount(const Model& model)
 {
     int count = 0;
     for (const ka::Mesh& mesh : model.meshes)
@@ -139,7 +139,7 @@ TEST(LegacyCarton, BuildsTheTuckEndBox)
 {
     const DielineFaceList faces = ka::testing::TuckEndBox();
     QMap<uint, uint> map;
-    const Model model = Build(faces, 1, kThickness, {}, &map);
+    const Model model = LegacyBuild(faces, 1, kLegacyThickness, {}, &map);
 
     EXPECT_EQ(model.metadata.modelType, ka::ModelMetaData::FoldedCarton);
     ASSERT_FALSE(model.nodes.isEmpty());
@@ -151,7 +151,7 @@ TEST(LegacyCarton, BuildsTheTuckEndBox)
     // One part per face, named by position; every part but the front hangs from a fold.
     for (int f = 0; f < faces.size(); ++f) {
         SCOPED_TRACE(f);
-        const int part = NodeNamed(model, QStringLiteral("Face%1").arg(f));
+        const int part = LegacyNodeNamed(model, QStringLiteral("Face%1").arg(f));
         ASSERT_GE(part, 0);
         // Side walls stand on cut edges only; the side panels are folds all round.
         bool cut = false;
@@ -162,9 +162,9 @@ TEST(LegacyCarton, BuildsTheTuckEndBox)
             suffixes.append("Connect");
         if (cut)
             suffixes.append("Side");
-        EXPECT_EQ(ChildNamed(model, part, QStringLiteral("Face%1-Side").arg(f)) >= 0, cut);
+        EXPECT_EQ(LegacyChildNamed(model, part, QStringLiteral("Face%1-Side").arg(f)) >= 0, cut);
         for (const QString& suffix : suffixes)
-            EXPECT_GE(ChildNamed(model, part, QStringLiteral("Face%1-%2").arg(f).arg(suffix)), 0) << suffix.toStdString();
+            EXPECT_GE(LegacyChildNamed(model, part, QStringLiteral("Face%1-%2").arg(f).arg(suffix)), 0) << suffix.toStdString();
         const ka::NodeModifier* fold = model.nodes[part].FindModifier(ka::NodeModifier::Fold);
         ASSERT_TRUE(fold);
         EXPECT_EQ(fold->enabled, f != 0);
@@ -172,9 +172,9 @@ TEST(LegacyCarton, BuildsTheTuckEndBox)
         EXPECT_FLOAT_EQ(fold->aabb.minima.z(), -0.25f);
         EXPECT_FLOAT_EQ(fold->aabb.maxima.z(), 0.25f);
         for (const QString& side : {QStringLiteral("Front"), QStringLiteral("Back")}) {
-            const int node = ChildNamed(model, part, QStringLiteral("Face%1-%2").arg(f).arg(side));
+            const int node = LegacyChildNamed(model, part, QStringLiteral("Face%1-%2").arg(f).arg(side));
             ASSERT_GE(node, 0);
-            for (const QVector3D& v : MeshOf(model, node).vertices)
+            for (const QVector3D& v : LegacyMeshOf(model, node).vertices)
                 EXPECT_FLOAT_EQ(v.z(), side == "Front" ? 0.25f : -0.25f);
         }
     }
@@ -188,7 +188,7 @@ TEST(LegacyCarton, BuildsTheTuckEndBox)
     const QVector3D closed(60, 100, 30);
     for (int k = 0; k < 3; ++k) {
         EXPECT_GE(size[k], closed[k] - 1e-3f) << k;
-        EXPECT_LE(size[k], closed[k] + 2 * kThickness + 1e-3f) << k;
+        EXPECT_LE(size[k], closed[k] + 2 * kLegacyThickness + 1e-3f) << k;
     }
     const QVector3D centre = model.nodes[0].transformation.map(box.Centre());
     for (int k = 0; k < 3; ++k)
@@ -219,15 +219,15 @@ TEST(LegacyCarton, FoldingAPanelTurnsItAboutItsCrease)
         for (ka::DielineEdge& edge : face.edges)
             edge.foldAngle = 0.0f;
     }
-    Model model = Build(faces, 1);
-    const int part = NodeNamed(model, "Face1");
+    Model model = LegacyBuild(faces, 1);
+    const int part = LegacyNodeNamed(model, "Face1");
     ASSERT_GE(part, 0);
-    const int frontNode = ChildNamed(model, part, "Face1-Front");
+    const int frontNode = LegacyChildNamed(model, part, "Face1-Front");
     ASSERT_GE(frontNode, 0);
-    const ka::Mesh& mesh = MeshOf(model, frontNode);
+    const ka::Mesh& mesh = LegacyMeshOf(model, frontNode);
     QVector<QVector3D> flat;
     for (int v = 0; v < mesh.vertices.size(); ++v)
-        flat.append(FoldedPosition(model, frontNode, mesh, v));
+        flat.append(LegacyFoldedPosition(model, frontNode, mesh, v));
 
     const ka::NodeModifier fold = *model.nodes[part].FindModifier(ka::NodeModifier::Fold);
     QHash<int, QMatrix4x4> overrides;
@@ -243,7 +243,7 @@ TEST(LegacyCarton, FoldingAPanelTurnsItAboutItsCrease)
     const QMatrix4x4 unturn = model.NodeWorldMatrix(0).inverted();
     for (int v = 0; v < mesh.vertices.size(); ++v) {
         const QVector3D expected = turn.map(unturn.map(flat[v]));
-        const QVector3D actual = FoldedPosition(model, frontNode, mesh, v);
+        const QVector3D actual = LegacyFoldedPosition(model, frontNode, mesh, v);
         EXPECT_LE((actual - expected).length(), 1e-4f) << v;
     }
     EXPECT_EQ(std::fabs(fold.foldvec.y()), 1.0f);
@@ -253,7 +253,7 @@ TEST(LegacyCarton, ThicknessSignDoesNotMatter)
 {
     for (float thickness : {1.5f, -1.5f}) {
         SCOPED_TRACE(thickness);
-        const Model model = Build(ka::testing::TwoPanelBlank(), 1, thickness);
+        const Model model = LegacyBuild(ka::testing::TwoPanelBlank(), 1, thickness);
         int sides = 0;
         for (const ka::Mesh& mesh : model.meshes) {
             for (int v = 0; v < mesh.vertices.size(); ++v) {
@@ -318,7 +318,7 @@ TEST(LegacyCarton, ErrorsLeaveNoGeometryAndKeepMaterials)
         mine.SetName(QStringLiteral("Mine"));
         model.materials.append(mine);
         QMap<uint, uint> map{{7u, 7u}};
-        const auto caught = CaughtCarton([&] { ka::CreateLegacyCarton(c.faces, 1, {}, {}, model, map, 0.5f); });
+        const auto caught = LegacyCaughtCarton([&] { ka::CreateLegacyCarton(c.faces, 1, {}, {}, model, map, 0.5f); });
         ASSERT_TRUE(caught.has_value());
         EXPECT_EQ(caught->Message().section(QLatin1Char('\n'), 0, 0), c.message);
         EXPECT_EQ(caught->Code(), c.code);
@@ -338,26 +338,26 @@ TEST(LegacyCarton, PartsAndOrders)
 {
     // An unknown front identifier starts from the first face.
     {
-        const Model model = Build(ka::testing::TwoPanelBlank(), 99);
+        const Model model = LegacyBuild(ka::testing::TwoPanelBlank(), 99);
         EXPECT_EQ(model.nodes[1].name, "Face0");
     }
     // A flap folding out of a window panel is lifted to a part of its own, reached through its
     // hinge; the plain window is a hole with its own fills.
     {
         const DielineFaceList faces = ka::testing::WindowWithFlap();
-        const Model model = Build(faces, 1);
-        EXPECT_GE(NodeNamed(model, "Face2"), 0); // the lifted flap, after faces 1 and 4
-        EXPECT_GE(NodeNamed(model, "Face0-Cutout"), 0);
-        EXPECT_EQ(model.nodes[NodeNamed(model, "Face2")].parent, NodeNamed(model, "Face0"));
+        const Model model = LegacyBuild(faces, 1);
+        EXPECT_GE(LegacyNodeNamed(model, "Face2"), 0); // the lifted flap, after faces 1 and 4
+        EXPECT_GE(LegacyNodeNamed(model, "Face0-Cutout"), 0);
+        EXPECT_EQ(model.nodes[LegacyNodeNamed(model, "Face2")].parent, LegacyNodeNamed(model, "Face0"));
     }
     // A panel on a curved (12-point) fold is a part of its own without a hinge, not merged into
     // the rigid root part.
     {
-        const Model model = Build(ka::testing::CurvedFoldPanel(), 1);
-        const int part = NodeNamed(model, "Face1");
+        const Model model = LegacyBuild(ka::testing::CurvedFoldPanel(), 1);
+        const int part = LegacyNodeNamed(model, "Face1");
         ASSERT_GE(part, 0);
         EXPECT_FALSE(model.nodes[part].FindModifier(ka::NodeModifier::Fold));
-        EXPECT_LT(ChildNamed(model, part, "Face1-Connect"), 0);
+        EXPECT_LT(LegacyChildNamed(model, part, "Face1-Connect"), 0);
         EXPECT_TRUE(model.nodes[part].modifiers.last().aabb.valid);
     }
     // Linked folds: the two flaps at the ends of panel 2 fold together, so with the group
@@ -382,16 +382,16 @@ TEST(LegacyCarton, PartsAndOrders)
         const int right = sharedEdge(1, 3); // panel 2 / flap 4
         ASSERT_GE(top, 0);
         ASSERT_GE(right, 0);
-        const Model model = Build(faces, 1, kThickness, {QSet<int>{top, right}});
+        const Model model = LegacyBuild(faces, 1, kLegacyThickness, {QSet<int>{top, right}});
         // Flap 4 hangs with flap 3 in one part; panel 2 is reached across the fold 1 | 2 and
         // nothing is left over.
-        EXPECT_EQ(NodeNamed(model, "Face3"), -1);
-        const int flaps = NodeNamed(model, "Face2");
+        EXPECT_EQ(LegacyNodeNamed(model, "Face3"), -1);
+        const int flaps = LegacyNodeNamed(model, "Face2");
         ASSERT_GE(flaps, 0);
-        const ka::Mesh& front = MeshOf(model, ChildNamed(model, flaps, "Face2-Front"));
+        const ka::Mesh& front = LegacyMeshOf(model, LegacyChildNamed(model, flaps, "Face2-Front"));
         double area = 0.0;
         for (int t = 0; t < front.faces.FaceCount(); ++t)
-            area += TriangleArea(front.vertices[int(front.faces.Face(t)[0])],
+            area += LegacyTriangleArea(front.vertices[int(front.faces.Face(t)[0])],
                                  front.vertices[int(front.faces.Face(t)[1])],
                                  front.vertices[int(front.faces.Face(t)[2])]);
         EXPECT_NEAR(area, 150.0 * 30.0, 1e-3);
@@ -399,14 +399,14 @@ TEST(LegacyCarton, PartsAndOrders)
 }
 
 /// The triangles and vertex positions assimp reads from a file, node transformations applied.
-struct ReadBack
+struct LegacyReadBack
 {
     int triangles = 0;
     QVector<QVector3D> positions;
     double frontArea = 0.0;
 };
 
-void CollectAssimpNode(const aiScene* scene, const aiNode* node, const aiMatrix4x4& parent, ReadBack& out)
+void LegacyCollectAssimpNode(const aiScene* scene, const aiNode* node, const aiMatrix4x4& parent, LegacyReadBack& out)
 {
     const aiMatrix4x4 world = parent * node->mTransformation;
     for (unsigned i = 0; i < node->mNumMeshes; ++i) {
@@ -427,26 +427,26 @@ void CollectAssimpNode(const aiScene* scene, const aiNode* node, const aiMatrix4
                 continue;
             ++out.triangles;
             if (front)
-                out.frontArea += TriangleArea(at(face.mIndices[0]), at(face.mIndices[1]), at(face.mIndices[2]));
+                out.frontArea += LegacyTriangleArea(at(face.mIndices[0]), at(face.mIndices[1]), at(face.mIndices[2]));
         }
     }
     for (unsigned c = 0; c < node->mNumChildren; ++c)
-        CollectAssimpNode(scene, node->mChildren[c], world, out);
+        LegacyCollectAssimpNode(scene, node->mChildren[c], world, out);
 }
 
-ReadBack ReadWithAssimp(const QString& path)
+LegacyReadBack LegacyReadWithAssimp(const QString& path)
 {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path.toStdString(), 0);
-    ReadBack out;
+    LegacyReadBack out;
     EXPECT_TRUE(scene && scene->mRootNode) << importer.GetErrorString();
     if (scene && scene->mRootNode)
-        CollectAssimpNode(scene, scene->mRootNode, aiMatrix4x4(), out);
+        LegacyCollectAssimpNode(scene, scene->mRootNode, aiMatrix4x4(), out);
     return out;
 }
 
 /// How many of the points lie farther than 1e-4 from every one of the others.
-int Unmatched(const QVector<QVector3D>& points, const QVector<QVector3D>& others)
+int LegacyUnmatched(const QVector<QVector3D>& points, const QVector<QVector3D>& others)
 {
     int far = 0;
     for (const QVector3D& p : points) {
@@ -466,13 +466,13 @@ TEST(LegacyCarton, ExportsReadBackWithAssimp)
         for (ka::DielineEdge& edge : face.edges)
             edge.foldAngle = 0.0f;
     }
-    const double dielineArea = DielineArea(faces);
+    const double dielineArea = LegacyDielineArea(faces);
     ASSERT_NEAR(dielineArea, 60 * 100 * 2 + 30 * 100 * 2 + 15 * 90 + 60 * 30 * 2 + 55 * 15 * 2 + 28 * 25 * 4, 1e-6);
     const QDir dir(ka::testing::MakeTempFolder("legacy-export"));
     for (const bool folded : {false, true}) {
         SCOPED_TRACE(folded ? "folded" : "flat");
-        const Model model = Build(folded ? faces : flatFaces, 1);
-        const int triangles = TriangleCount(model);
+        const Model model = LegacyBuild(folded ? faces : flatFaces, 1);
+        const int triangles = LegacyTriangleCount(model);
         const QString obj = dir.filePath(folded ? "folded.obj" : "flat.obj");
         const QString stl = dir.filePath(folded ? "folded.stl" : "flat.stl");
         ASSERT_EQ(model.BuildExportScene(obj, 1, Model::NoOverrides(), QMatrix4x4(), nullptr, 1, 1000, 45),
@@ -481,8 +481,8 @@ TEST(LegacyCarton, ExportsReadBackWithAssimp)
         ka::testing::KeepArtifact(obj);
         ka::testing::KeepArtifact(stl);
 
-        const ReadBack objBack = ReadWithAssimp(obj);
-        const ReadBack stlBack = ReadWithAssimp(stl);
+        const LegacyReadBack objBack = LegacyReadWithAssimp(obj);
+        const LegacyReadBack stlBack = LegacyReadWithAssimp(stl);
         EXPECT_EQ(objBack.triangles, triangles);
         EXPECT_EQ(stlBack.triangles, triangles);
         EXPECT_NEAR(objBack.frontArea, dielineArea, dielineArea * 1e-5);
@@ -493,19 +493,19 @@ TEST(LegacyCarton, ExportsReadBackWithAssimp)
             for (quint32 m : model.nodes[n].meshes) {
                 const ka::Mesh& mesh = model.meshes[int(m)];
                 for (int v = 0; v < mesh.vertices.size(); ++v)
-                    expected.append(FoldedPosition(model, n, mesh, v));
+                    expected.append(LegacyFoldedPosition(model, n, mesh, v));
             }
         }
-        for (const ReadBack* back : {&objBack, &stlBack}) {
-            EXPECT_EQ(Unmatched(back->positions, expected), 0) << (back == &objBack ? "obj" : "stl");
-            EXPECT_EQ(Unmatched(expected, back->positions), 0) << (back == &objBack ? "obj" : "stl");
+        for (const LegacyReadBack* back : {&objBack, &stlBack}) {
+            EXPECT_EQ(LegacyUnmatched(back->positions, expected), 0) << (back == &objBack ? "obj" : "stl");
+            EXPECT_EQ(LegacyUnmatched(expected, back->positions), 0) << (back == &objBack ? "obj" : "stl");
         }
     }
 }
 
-QByteArray CartonFingerprint()
+QByteArray LegacyCartonFingerprint()
 {
-    const Model model = Build(ka::testing::TuckEndBox(), 1);
+    const Model model = LegacyBuild(ka::testing::TuckEndBox(), 1);
     QByteArray text;
     for (const ka::Node& node : model.nodes)
         text += node.name.toUtf8() + ' ' + QByteArray::number(node.parent) + '\n';
@@ -521,7 +521,7 @@ TEST(LegacyCarton, DISABLED_WriteFingerprint)
 {
     QFile out(qEnvironmentVariable("ZUNO_LEGACY_FINGERPRINT"));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(CartonFingerprint());
+    out.write(LegacyCartonFingerprint());
 }
 
 TEST(LegacyCarton, SameCartonWhateverTheHashSeed)
@@ -548,7 +548,7 @@ TEST(LegacyCarton, SameCartonWhateverTheHashSeed)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         prints.append(file.readAll());
     }
-    EXPECT_EQ(prints[0], CartonFingerprint());
+    EXPECT_EQ(prints[0], LegacyCartonFingerprint());
     for (int k = 1; k < prints.size(); ++k)
         EXPECT_EQ(prints[k], prints[0]) << k;
 }

@@ -134,12 +134,7 @@ void BuildLegacyFaceNode(int parentNode, int faceIndex, int parentEdgeID, Dielin
     if (builtFaces.contains(int(face.faceID)))
         return;
 
-    Node partNode;
-    partNode.name = QStringLiteral("Face%1").arg(faceIndex);
-    partNode.parent = parentNode;
-    model.nodes.append(partNode);
-    const int part = model.nodes.size() - 1;
-    model.nodes[parentNode].children.append(quint32(part));
+    const int part = AppendCartonNode(model, parentNode, QStringLiteral("Face%1").arg(faceIndex));
 
     // Entries: (edge, fold vector) through which a face joins this rigid part; the first is the
     // part's own face.
@@ -357,11 +352,7 @@ void CreateLegacyCarton(const DielineFaceList& faces, int frontFaceID, const Lin
             front = 0;
         PromoteFoldedInnerFaces(work);
 
-        Node root;
-        root.name = QStringLiteral("Carton");
-        root.parent = -1;
-        model.nodes.append(root);
-        model.rootNode = 0;
+        model.rootNode = AppendCartonNode(model, -1, QStringLiteral("Carton"));
 
         AddDefaultCartonMaterials(model);
         const float sideScale = SideTextureScale(thickness, model.materials[2]);

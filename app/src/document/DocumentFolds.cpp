@@ -3,6 +3,7 @@
 
 #include "carton/CartonFold.h"
 #include "carton/CartonFoldAngles.h"
+#include "carton/CurvedFold.h"
 #include "common/AppGlobals.h"
 #include "document/Document.h"
 
