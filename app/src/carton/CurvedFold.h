@@ -106,15 +106,57 @@ void MatchFoldVerticesToFace(const Model& model, const QVector<int>& faceIndexes
 
 // Crease layout.
 
-/// The crease line of each fold (in fold order) from the flat die-line, then each face laid out
-/// along its creases in flatMesh (its crease lists reset to the base lists first).
-/// Interim: a curved fold's crease is laid out straight between its end points and faces stay
-/// flat; the crease twist and the bending of faces follow with the curved-fold layout.
+/// The crease line of each fold (in fold order) from the flat die-line: a straight fold's two end
+/// points; a curved fold's points turned about their chord by its crease twist (any other count,
+/// from a damaged file, is laid out straight between its ends). Then each face laid out along its
+/// creases in flatMesh (its crease lists reset to the base lists first).
 void LayOutCurvedCarton(Model& model, Mesh& flatMesh, const QHash<uint, float>& angleOffsets);
 
-/// Places one face's points along its creases in flatMesh.
-/// Interim: every face stays flat (see LayOutCurvedCarton).
+/// The crease line of one fold (see LayOutCurvedCarton) for its total angle.
+QVector<QVector3D> CreaseLine(const Model& model, const PFoldData& fold, const QHash<uint, float>& angleOffsets);
+
+/// The profile from fold angle (x, degrees 0 to 90) to crease twist (y), from the reference crease.
+const QVector<QVector2D>& CreaseTwistProfile();
+/// The profile's twist for a total angle (clamped to +-90; 0 at 0; negative for negative angles).
+float CreaseTwistLookUp(float totalAngle);
+/// The turn of a curved crease about its chord: -90 past +-90 degrees, else the look-up rounded up
+/// to a whole degree, sign changed.
+float CreaseTwistAngle(float lookUp, float totalAngle);
+
+// Faces bent by curved creases. Total angles are the stored angle plus the edge's offset.
+
+/// Places one face's points along its creases in flatMesh: x and y stay at the die-line's, the
+/// height follows the creases of its curved folds as its face fold type says (1 to 7). A face
+/// without a curved fold at a non-zero total angle keeps what flatMesh holds.
 void LayoutCurvedFace(const Model& model, Mesh& flatMesh, const PFaceData& face,
                       const QHash<uint, float>& angleOffsets, const QVector<QVector<QVector3D>>& creases);
+/// Type 6: three curved folds, X and Z parallel.
+void LayoutFaceThreeCurvedFolds(const Model& model, Mesh& flatMesh, const PFaceData& face, const PFoldData& X,
+                                bool curvesIntoX, const PFoldData& Y, bool curvesIntoY, const PFoldData& Z,
+                                bool curvesIntoZ, const QHash<uint, float>& angleOffsets,
+                                const QVector<QVector<QVector3D>>& creases);
+/// Type 7: as type 6 with a straight fold S across from Y.
+void LayoutFaceThreeCurvedFoldsAndStraight(const Model& model, Mesh& flatMesh, const PFaceData& face,
+                                           const PFoldData& X, bool curvesIntoX, const PFoldData& Y,
+                                           bool curvesIntoY, const PFoldData& Z, bool curvesIntoZ,
+                                           const PFoldData& S, const QHash<uint, float>& angleOffsets,
+                                           const QVector<QVector<QVector3D>>& creases);
+/// The crease line of the fold with that edge, its interior on the bulge side: above its first
+/// point's height when it curves into the face and the total angle is not negative, or when it
+/// does not and the angle is negative; below otherwise.
+QVector<QVector3D> BentFoldCurve(float foldAngle, const QVector<PFoldData>& folds, uint edgeID, bool curvesIntoFace,
+                                 const QHash<uint, float>& angleOffsets, const QVector<QVector<QVector3D>>& creases);
+/// Mirrors the interior points whose height lies on the wrong side of the first point's.
+void SetCurveBulgeSide(QVector<QVector3D>& curve, bool up);
+/// Where the polyline crosses the plane across its chord at chord fraction t; the ends exactly at
+/// t 0 and 1; the first point when nothing is crossed; (0, 0, 0) below two points.
+QVector3D CurveApex(const QVector<QVector3D>& polyline, float t);
+/// Reverses polyline when its first point is nearer the reference's last point than its first.
+void OrientPolylineLike(const QVector<QVector3D>& reference, QVector<QVector3D>& polyline);
+/// Where point lies between the fold's flat crease (at chord fraction t) and opposite, 0 to 1.
+float CrossCurveFraction(float t, const QVector<QVector3D>& curve, const PFaceData& face, uint edgeID,
+                         const QVector3D& point, const QVector3D& opposite, const Model& model);
+/// The angle between the vectors in degrees, negative when b lies clockwise of a (x and y decide).
+float SignedAngleDegrees(const QVector3D& a, const QVector3D& b);
 
 } // namespace ka

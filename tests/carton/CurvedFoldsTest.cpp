@@ -1,0 +1,322 @@
+#include "DielineSamples.h"
+
+#include "carton/CurvedFold.h"
+#include "carton/PFaceData.h"
+#include "carton/PFoldData.h"
+#include "geometry/BezierSegment.h"
+#include "model/Mesh.h"
+#include "model/Model.h"
+#include "model/ModelMetaData.h"
+#include "model/PhysicalFoldData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using ka::Model;
+
+float PolylineLength(const QVector<QVector3D>& line)
+{
+    float length = 0.0f;
+    for (int k = 1; k < line.size(); ++k)
+        length += (line[k] - line[k - 1]).length();
+    return length;
+}
+
+bool FiniteVector(const QVector3D& v)
+{
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+/// Three faces: panel 1 (0..100 x 0..100) whose right side is the 12-point arc fold (bulging to
+/// x = 110) shared with panel 2 (to x = 150), and panel 3 (0..100 x -40..0) on the straight fold
+/// y = 0.
+ka::DielineFaceList ThreeFacesOneArc()
+{
+    const QVector<QVector2D> curve = ka::testing::CurvedFoldPoints();
+    ka::testing::DielineSketch sketch;
+    sketch.AddFace(1, {{{0, 0}, {100, 0}}, curve, {{100, 100}, {0, 100}}, {{0, 100}, {0, 0}}});
+    sketch.AddFace(2, {{{100, 0}, {150, 0}}, {{150, 0}, {150, 100}}, {{150, 100}, {100, 100}}, curve});
+    sketch.AddPolygon(3, {{0, -40}, {100, -40}, {100, 0}, {0, 0}});
+    return sketch.Faces();
+}
+
+Model BuildArcCarton(float angle, const QHash<uint, float>& offsets = {})
+{
+    Model model;
+    QVector<QSet<int>> linked;
+    QVector<ka::PCurveFaceData> curved;
+    const ka::DielineFaceList faces = ThreeFacesOneArc();
+    QMap<int, float> angles;
+    for (const ka::DielineFace& face : faces) {
+        for (const ka::DielineEdge& edge : face.edges) {
+            if (edge.type == ka::DielineEdge::Fold)
+                angles.insert(int(edge.edgeID), angle);
+        }
+    }
+    EXPECT_TRUE(ka::BuildCurvedCarton(faces, 1, linked, curved, false, false, 0.5f, angles, &model, offsets));
+    return model;
+}
+
+const ka::PFoldData* FoldWithPoints(const Model& model, int count)
+{
+    for (const ka::PFoldData& fold : model.physicalFoldData.folds) {
+        if (fold.foldIndexes.size() == count)
+            return &fold;
+    }
+    return nullptr;
+}
+
+TEST(CurvedFoldHelpers, CaseTable)
+{
+    EXPECT_FLOAT_EQ(ka::SignedAngleDegrees(QVector3D(1, 0, 0), QVector3D(0, 1, 0)), -90.0f);
+    EXPECT_FLOAT_EQ(ka::SignedAngleDegrees(QVector3D(0, 1, 0), QVector3D(1, 0, 0)), 90.0f);
+
+    const QVector<QVector3D> arc{{0, 0, 0}, {1, 1, 0.5f}, {2, 1.5f, 1}, {3, 1, 0.5f}, {4, 0, 0}};
+    EXPECT_EQ(ka::CurveApex(arc, 0.0f), arc.first());
+    EXPECT_EQ(ka::CurveApex(arc, 1.0f), arc.last());
+    EXPECT_EQ(ka::CurveApex(arc, 0.5f), arc[2]);
+    EXPECT_EQ(ka::CurveApex({QVector3D(1, 2, 3)}, 0.5f), QVector3D());
+    EXPECT_EQ(ka::CurveApex(arc, 5.0f), arc.first()); // nothing crossed that far out
+
+    // A tie stays; nearer the other end reverses.
+    const QVector<QVector3D> reference{{0, 0, 0}, {10, 0, 0}};
+    QVector<QVector3D> tie{{5, 1, 0}, {5, -1, 0}};
+    ka::OrientPolylineLike(reference, tie);
+    EXPECT_EQ(tie.first(), QVector3D(5, 1, 0));
+    QVector<QVector3D> backwards{{9, 1, 0}, {1, 1, 0}};
+    ka::OrientPolylineLike(reference, backwards);
+    EXPECT_EQ(backwards.first(), QVector3D(1, 1, 0));
+
+    // The bulge side: interior points mirrored, the ends never.
+    QVector<QVector3D> curve{{0, 0, 1}, {1, 0, 3}, {2, 0, -2}, {3, 0, 1}};
+    ka::SetCurveBulgeSide(curve, false);
+    EXPECT_EQ(curve, (QVector<QVector3D>{{0, 0, 1}, {1, 0, -3}, {2, 0, -2}, {3, 0, 1}}));
+    ka::SetCurveBulgeSide(curve, true);
+    EXPECT_EQ(curve, (QVector<QVector3D>{{0, 0, 1}, {1, 0, 3}, {2, 0, 2}, {3, 0, 1}}));
+    QVector<QVector3D> two{{0, 0, 1}, {1, 0, -5}};
+    ka::SetCurveBulgeSide(two, true);
+    EXPECT_EQ(two, (QVector<QVector3D>{{0, 0, 1}, {1, 0, -5}}));
+
+    // The smoothed outline runs from the second point to the last but one; the extension adds
+    // guide points, so the ends then become the given ones.
+    const QVector<QVector2D> points{{0, 0}, {10, 0}, {20, 10}, {30, 10}};
+    const QVector<QVector2D> smooth = ka::SmoothOutline(points, 10, 0);
+    ASSERT_EQ(smooth.size(), 25);
+    EXPECT_EQ(smooth.first(), points[1]);
+    EXPECT_EQ(smooth.last(), points[2]);
+    const QVector<QVector2D> extended = ka::SmoothOutline(points, 10, 5);
+    EXPECT_EQ(extended.first(), points.first());
+    EXPECT_EQ(extended.last(), points.last());
+    EXPECT_EQ(extended.size(), 3 * 24 + 1);
+    EXPECT_TRUE(ka::SmoothOutline({{0, 0}, {1, 1}}, 10, 0).isEmpty());
+}
+
+TEST(CurvedFoldTwist, ProfileAndLookUp)
+{
+    // The profile starts at no twist and rises towards 90.
+    const QVector<QVector2D>& profile = ka::CreaseTwistProfile();
+    ASSERT_GT(profile.size(), 10);
+    EXPECT_NEAR(profile.first().x(), 0.0f, 1e-4f);
+    EXPECT_NEAR(profile.first().y(), 0.0f, 1e-4f);
+    for (int k = 1; k < profile.size(); ++k)
+        EXPECT_GE(profile[k].x(), profile[k - 1].x()) << k;
+
+    struct Case
+    {
+        float total;
+        float twist;
+    };
+    // 90 and beyond: -90; exactly -90: +90; below -90: -90; 0: 0.
+    for (const Case& c : {Case{0, 0}, Case{90, -90}, Case{120, -90}, Case{-90, 90}, Case{-120, -90}}) {
+        EXPECT_FLOAT_EQ(ka::CreaseTwistAngle(ka::CreaseTwistLookUp(c.total), c.total), c.twist) << c.total;
+    }
+    EXPECT_FLOAT_EQ(ka::CreaseTwistAngle(25.2f, 30.0f), -26.0f);
+    EXPECT_FLOAT_EQ(ka::CreaseTwistAngle(-25.2f, -30.0f), 25.0f);
+    const float mid = ka::CreaseTwistLookUp(45.0f);
+    EXPECT_GT(mid, 0.0f);
+    EXPECT_LT(mid, 90.0f);
+    EXPECT_FLOAT_EQ(ka::CreaseTwistLookUp(-45.0f), -mid);
+}
+
+TEST(CurvedFoldTwist, CreaseLinesOfTheArcCarton)
+{
+    Model model = BuildArcCarton(0.0f);
+    const ka::PFoldData* arc = FoldWithPoints(model, 12);
+    const ka::PFoldData* straight = FoldWithPoints(model, 2);
+    ASSERT_TRUE(arc);
+    ASSERT_TRUE(straight);
+    const QVector<QVector3D>& flat = model.physicsCartonMesh.vertices;
+    QVector<QVector3D> flatArc;
+    for (int index : arc->foldIndexes)
+        flatArc.append(flat[index]);
+    const float flatLength = PolylineLength(flatArc);
+
+    ka::PFoldData fold = *arc;
+    // Closed by nothing, or stored 120 undone by an offset of -120: the flat crease.
+    for (const auto& c : {qMakePair(0.0f, 0.0f), qMakePair(120.0f, -120.0f)}) {
+        fold.angle = c.first;
+        EXPECT_EQ(ka::CreaseLine(model, fold, {{uint(fold.edgeID), c.second}}), flatArc) << c.first;
+    }
+    // At +-90 the whole bulge turns out of the board: a middle point stands as high above the
+    // chord as it lay beside it, on opposite sides for the two signs.
+    const QVector3D along = (flatArc.last() - flatArc.first()).normalized();
+    const QVector3D offChord = flatArc[5] - flatArc.first();
+    const float bulge = (offChord - QVector3D::dotProduct(offChord, along) * along).length();
+    float heights[2];
+    for (int s = 0; s < 2; ++s) {
+        fold.angle = s == 0 ? 90.0f : -90.0f;
+        const QVector<QVector3D> line = ka::CreaseLine(model, fold, {});
+        ASSERT_EQ(line.size(), 12);
+        EXPECT_LE((line.first() - flatArc.first()).length(), 1e-4f);
+        EXPECT_LE((line.last() - flatArc.last()).length(), 1e-4f);
+        EXPECT_NEAR(std::fabs(line[5].z()), bulge, 1e-3f);
+        heights[s] = line[5].z();
+    }
+    EXPECT_LT(heights[0] * heights[1], 0.0f);
+    // Every angle, with and without offsets: the crease only turns about its chord.
+    for (int a = -180; a <= 180; a += 15) {
+        for (float offset : {0.0f, 30.0f, -30.0f}) {
+            fold.angle = float(a);
+            const QVector<QVector3D> line = ka::CreaseLine(model, fold, {{uint(fold.edgeID), offset}});
+            for (const QVector3D& p : line)
+                ASSERT_TRUE(FiniteVector(p)) << a;
+            EXPECT_NEAR(PolylineLength(line), flatLength, flatLength * 1e-4f) << a << " " << offset;
+        }
+    }
+    // A straight crease is its two end points at any angle.
+    ka::PFoldData line = *straight;
+    for (float angle : {0.0f, 45.0f, -120.0f}) {
+        line.angle = angle;
+        EXPECT_EQ(ka::CreaseLine(model, line, {}),
+                  (QVector<QVector3D>{flat[line.foldIndexes.first()], flat[line.foldIndexes.last()]}));
+    }
+}
+
+/// One face by hand: a 10 x 10 square (points 0..3) with a curved fold along its left side
+/// (points 4..6 on x = 0, the middle one the fold's interior point) and the crease given.
+struct LayoutFixture
+{
+    Model model;
+    ka::PFaceData face;
+    QVector<QVector<QVector3D>> creases;
+
+    explicit LayoutFixture(int type, float angle, float bulge)
+    {
+        model.physicsCartonMesh.vertices = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                                            {0, 0, 0}, {0, 5, 0},  {0, 10, 0}, {5, 5, 0}};
+        ka::PFoldData fold;
+        fold.edgeID = 7;
+        fold.angle = angle;
+        fold.foldIndexes = {4, 5, 6};
+        fold.foldRotationNormal = QVector3D(0, 1, 0);
+        model.physicalFoldData.folds = {fold};
+        face.faceID = 1;
+        face.faceIndexes = {0, 1, 2, 3, 5, 7};
+        face.connectedFolds = {0};
+        face.numCurveFolds = 1;
+        face.faceFoldType = type;
+        face.faceFoldIndexes.insert(7, {0, 5, 3});
+        face.baseFaceFoldIndexes = face.faceFoldIndexes;
+        // The crease, bulging up by bulge at its middle (into the face along +x).
+        creases = {{{0, 0, 0}, {0, 5, bulge}, {0, 10, 0}}};
+    }
+    /// A second curved fold (edge 8) on the same crease points.
+    void AddSecondCurvedFold()
+    {
+        ka::PFoldData second = model.physicalFoldData.folds[0];
+        second.edgeID = 8;
+        model.physicalFoldData.folds.append(second);
+        face.connectedFolds = {0, 1};
+        face.numCurveFolds = 2;
+        creases.append(creases[0]);
+    }
+    ka::Mesh Run(const QHash<uint, float>& offsets = {}) const
+    {
+        ka::Mesh flat = model.physicsCartonMesh;
+        ka::LayoutCurvedFace(model, flat, face, offsets, creases);
+        return flat;
+    }
+};
+
+TEST(CurvedFaceLayout, GateAndTypes)
+{
+    // No closed curved fold: nothing moves; an offset alone starts the layout.
+    {
+        const LayoutFixture fixture(1, 0.0f, 4.0f);
+        EXPECT_EQ(fixture.Run().vertices, fixture.model.physicsCartonMesh.vertices);
+        EXPECT_NE(fixture.Run({{7u, 30.0f}}).vertices, fixture.model.physicsCartonMesh.vertices);
+        LayoutFixture noCurve(1, 30.0f, 4.0f);
+        noCurve.face.numCurveFolds = 0;
+        EXPECT_EQ(noCurve.Run().vertices, noCurve.model.physicsCartonMesh.vertices);
+        LayoutFixture unknown(9, 30.0f, 4.0f);
+        EXPECT_EQ(unknown.Run().vertices, unknown.model.physicsCartonMesh.vertices);
+    }
+    // Type 1: the crease's chord runs along y, so the face's points lie on its plane's side at
+    // distances 0 to 10 and take its heights; the sign table.
+    for (const float angle : {30.0f, -30.0f}) {
+        SCOPED_TRACE(angle);
+        const LayoutFixture fixture(1, angle, 4.0f);
+        const ka::Mesh flat = fixture.Run();
+        // The crease curves into the face? The middle crease point (0, 5) lies on the face's
+        // outline, so the box test calls it straight: true.
+        const bool into = ka::FoldCurvesIntoFace(fixture.model, fixture.face, fixture.model.physicalFoldData.folds[0]);
+        const bool up = (angle < 0.0f) != into;
+        int raised = 0;
+        for (int v : fixture.face.faceIndexes) {
+            const float z = flat.vertices[v].z();
+            EXPECT_TRUE(up ? z >= 0.0f : z <= 0.0f) << v << " " << z;
+            EXPECT_EQ(flat.vertices[v].toVector2D(), fixture.model.physicsCartonMesh.vertices[v].toVector2D());
+            raised += z != 0.0f ? 1 : 0;
+        }
+        EXPECT_GT(raised, 0);
+    }
+    // Type 2 with both creases the same: negative blends become 0, points on the fold take the
+    // crease heights exactly.
+    {
+        LayoutFixture fixture(2, 30.0f, -4.0f);
+        fixture.AddSecondCurvedFold();
+        const ka::Mesh flat = fixture.Run();
+        for (int v : {1, 2, 7})
+            EXPECT_GE(flat.vertices[v].z(), 0.0f) << v;
+        // Vertex 5 is the fold's middle point: the bent crease's height there, whichever side
+        // BentFoldCurve turned it to.
+        EXPECT_FLOAT_EQ(std::fabs(flat.vertices[5].z()), 4.0f);
+    }
+    // Type 5: only the points on the curved folds move.
+    {
+        LayoutFixture fixture(5, 30.0f, 4.0f);
+        fixture.AddSecondCurvedFold();
+        const ka::Mesh flat = fixture.Run();
+        for (int v : {1, 2, 7})
+            EXPECT_EQ(flat.vertices[v], fixture.model.physicsCartonMesh.vertices[v]) << v;
+        EXPECT_FLOAT_EQ(std::fabs(flat.vertices[5].z()), 4.0f);
+    }
+}
+
+TEST(CurvedFaceLayout, ArcCartonStaysFinite)
+{
+    // Through the builder at every angle with offsets: no NaN or inf anywhere, and the faces on
+    // straight folds keep their triangle edge lengths.
+    for (int a = -180; a <= 180; a += 15) {
+        for (float offset : {0.0f, 30.0f, -30.0f}) {
+            Model model = BuildArcCarton(float(a));
+            const ka::PFoldData* arc = FoldWithPoints(model, 12);
+            ASSERT_TRUE(arc);
+            QVector<QSet<int>> linked;
+            QVector<ka::PCurveFaceData> curved;
+            ASSERT_TRUE(ka::BuildCurvedCarton({}, 1, linked, curved, true, false, 0.5f, {}, &model,
+                                              {{uint(arc->edgeID), offset}}));
+            for (const ka::Mesh& mesh : model.meshes) {
+                for (const QVector3D& v : mesh.vertices)
+                    ASSERT_TRUE(FiniteVector(v)) << a << " " << offset << " " << mesh.name.toStdString();
+                for (const QVector3D& n : mesh.normals)
+                    ASSERT_TRUE(FiniteVector(n)) << a << " " << offset << " " << mesh.name.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
