@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -317,6 +319,146 @@ TEST(CurvedFaceLayout, ArcCartonStaysFinite)
             }
         }
     }
+}
+
+TEST(CurvedFaceScaling, FactorsAndRatioOne)
+{
+    ka::PFoldData fold;
+    fold.edgeID = 7;
+    fold.foldLength = 8.0f;
+    fold.curveLength = 10.0f;
+    struct Case
+    {
+        float angle;
+        float factor;
+    };
+    for (const Case& c : {Case{0, 1.0f}, Case{45, 0.9f}, Case{-45, 0.9f}, Case{90, 0.8f}, Case{-90, 0.8f},
+                          Case{150, 0.8f}}) {
+        fold.angle = c.angle;
+        EXPECT_FLOAT_EQ(ka::CurvedShrinkFactor(fold, {}), c.factor) << c.angle;
+    }
+    fold.angle = 0.0f;
+    EXPECT_FLOAT_EQ(ka::CurvedShrinkFactor(fold, {{7u, 90.0f}}), 0.8f);
+
+    // A type-1 face whose curved fold has ratio 1: scales 1, nothing moves.
+    LayoutFixture fixture(1, 90.0f, 4.0f);
+    fixture.model.physicalFoldData.folds[0].foldLength = 10.0f;
+    fixture.model.physicalFoldData.folds[0].curveLength = 10.0f;
+    ka::PFaceData face = fixture.face;
+    face.xScale = face.yScale = 0.5f;
+    ka::Mesh flat = fixture.model.physicsCartonMesh;
+    ka::ScaleCurvedFace(fixture.model, flat, face, {});
+    EXPECT_EQ(flat.vertices, fixture.model.physicsCartonMesh.vertices);
+    EXPECT_EQ(face.xScale, 1.0f);
+    EXPECT_EQ(face.yScale, 1.0f);
+    // Ratio 0.8 at 90 degrees: every point scaled by 0.8 along the fold's axis (y here) about the
+    // first point.
+    fixture.model.physicalFoldData.folds[0].foldLength = 8.0f;
+    fixture.model.physicalFoldData.folds[0].foldRotationPnt = QVector3D(0, 5, 0);
+    face = fixture.face;
+    ka::ScaleCurvedFace(fixture.model, flat, face, {});
+    EXPECT_FLOAT_EQ(face.xScale, 0.8f);
+    EXPECT_NEAR(flat.vertices[2].y(), 8.0f, 1e-4f);
+    EXPECT_NEAR(flat.vertices[2].x(), 10.0f, 1e-4f);
+}
+
+/// The area of a face's own triangles in a mesh (its first triangles).
+double FaceArea(const ka::Mesh& mesh, const ka::PFaceData& face)
+{
+    double area = 0.0;
+    for (int t = 0; t + 2 < face.triIndices.size(); t += 3) {
+        const QVector3D a = mesh.vertices[int(face.triIndices[t])];
+        const QVector3D b = mesh.vertices[int(face.triIndices[t + 1])];
+        const QVector3D c = mesh.vertices[int(face.triIndices[t + 2])];
+        area += 0.5 * double(QVector3D::crossProduct(b - a, c - a).length());
+    }
+    return area;
+}
+
+TEST(CurvedFaceScaling, ReattachedFacesMeetAndTheOptionOffChangesNothing)
+{
+    Model model = BuildArcCarton(90.0f);
+    // Option off: the folds turn about the die-line's axes and no face is scaled.
+    const QVector<QVector3D>& v = model.physicsCartonMesh.vertices;
+    for (const ka::PFoldData& fold : model.physicalFoldData.folds) {
+        const QVector3D first = v[fold.foldIndexes.first()], last = v[fold.foldIndexes.last()];
+        EXPECT_LE((fold.foldRotationPnt - (first + last) * 0.5f).length(), 1e-5f);
+        EXPECT_LE((fold.foldRotationNormal - (last - first).normalized()).length(), 1e-5f);
+    }
+    for (const ka::PFaceData& face : model.physicalFoldData.faces) {
+        EXPECT_EQ(face.xScale, 1.0f);
+        EXPECT_EQ(face.yScale, 1.0f);
+    }
+
+    // The steps by hand: layout, scaling, reattachment from the front face.
+    ka::Mesh flat = model.physicsCartonMesh;
+    ka::LayOutCurvedCarton(model, flat, {});
+    for (ka::PFaceData& face : model.physicalFoldData.faces)
+        ka::ScaleCurvedFace(model, flat, face, {});
+    const ka::Mesh scaled = flat;
+    QVector<int> faces, folds;
+    const int front = model.physicalFoldData.frontFaceIndex;
+    ka::ReattachScaledFaces(front, faces, folds, flat, model);
+    for (int index : model.physicalFoldData.faces[front].faceIndexes)
+        EXPECT_EQ(flat.vertices[index], scaled.vertices[index]);
+    const ka::PhysicalFoldData& data = model.physicalFoldData;
+    bool shrunk = false;
+    for (const ka::PFaceData& face : data.faces)
+        shrunk = shrunk || face.xScale < 1.0f;
+    EXPECT_TRUE(shrunk);
+    for (int f = 0; f < data.folds.size(); ++f) {
+        QVector<QVector3D> mids;
+        for (const ka::PFaceData& face : data.faces) {
+            if (!face.connectedFolds.contains(f))
+                continue;
+            const QVector<int> list = face.faceFoldIndexes.value(data.folds[f].edgeID);
+            ASSERT_FALSE(list.isEmpty());
+            mids.append((flat.vertices[list.first()] + flat.vertices[list.last()]) * 0.5f);
+        }
+        ASSERT_EQ(mids.size(), 2) << f;
+        EXPECT_LE((mids[0].toVector2D() - mids[1].toVector2D()).length(), 1e-3f) << f;
+    }
+}
+
+TEST(CurvedFaceScaling, BentFaceAreaAtNinetyDegrees)
+{
+    // Panel 2 of the arc carton bends along the arc; its area against the die-line's, with and
+    // without scaling. The figure goes into the record of the run.
+    const ka::DielineFaceList dieline = ThreeFacesOneArc();
+    QMap<int, float> angles;
+    for (const ka::DielineFace& face : dieline) {
+        for (const ka::DielineEdge& edge : face.edges) {
+            if (edge.type == ka::DielineEdge::Fold)
+                angles.insert(int(edge.edgeID), 90.0f);
+        }
+    }
+    double ratios[2] = {0, 0};
+    for (int scale = 0; scale < 2; ++scale) {
+        Model model;
+        QVector<QSet<int>> linked;
+        QVector<ka::PCurveFaceData> curved;
+        ASSERT_TRUE(ka::BuildCurvedCarton(dieline, 1, linked, curved, false, scale == 1, 0.5f, angles, &model, {}));
+        double bent = 0.0, flat = 0.0;
+        ka::Mesh flatMesh = model.physicsCartonMesh;
+        for (const ka::PFaceData& face : model.physicalFoldData.faces) {
+            if (face.numCurveFolds == 0)
+                continue;
+            QVector<QVector3D> local;
+            for (int index : face.faceIndexes)
+                local.append(model.physicsCartonMesh.vertices[index]);
+            ka::Mesh flatFace;
+            flatFace.vertices = local;
+            flat += FaceArea(flatFace, face);
+            bent += FaceArea(model.meshes[face.frontMeshIndex], face);
+        }
+        ASSERT_GT(flat, 0.0);
+        ratios[scale] = bent / flat;
+    }
+    ::testing::Test::RecordProperty("bent_area_ratio_unscaled", std::to_string(ratios[0]));
+    ::testing::Test::RecordProperty("bent_area_ratio_scaled", std::to_string(ratios[1]));
+    std::printf("bent curved faces at 90 degrees: area / flat area %.4f unscaled, %.4f scaled\n", ratios[0],
+                ratios[1]);
+    EXPECT_NEAR(ratios[1], 1.0, 0.05);
 }
 
 } // namespace

@@ -264,6 +264,32 @@ void AddFoldConnectors(Model& model, const QHash<uint, float>& offsets)
     }
 }
 
+/// Each build turns the folds about the die-line's fold axes: the scaling's reattachment rewrites
+/// them, and the same angles must always give the same carton (also after a scaled build).
+void ResetFoldAxes(Model& model)
+{
+    const QVector<QVector3D>& v = model.physicsCartonMesh.vertices;
+    for (PFoldData& fold : model.physicalFoldData.folds) {
+        if (fold.foldIndexes.isEmpty() || fold.foldIndexes.first() < 0 || fold.foldIndexes.last() < 0 ||
+            fold.foldIndexes.first() >= v.size() || fold.foldIndexes.last() >= v.size())
+            continue;
+        const QVector3D first = v[fold.foldIndexes.first()], last = v[fold.foldIndexes.last()];
+        fold.foldRotationPnt = first + (last - first) * 0.5f;
+        fold.foldRotationNormal = (last - first).normalized();
+    }
+}
+
+void ScaleCurvedFaces(Model& model, Mesh& flatMesh, const QHash<uint, float>& angleOffsets)
+{
+    PhysicalFoldData& data = model.physicalFoldData;
+    for (PFaceData& face : data.faces) {
+        face.faceFoldIndexes = face.baseFaceFoldIndexes;
+        ScaleCurvedFace(model, flatMesh, face, angleOffsets);
+    }
+    QVector<int> visitedFaces, visitedFolds;
+    ReattachScaledFaces(data.frontFaceIndex, visitedFaces, visitedFolds, flatMesh, model);
+}
+
 void RunCurvedBuild(const QVector<DielineFace>& faces, uint frontFaceID, const QVector<QSet<int>>& linkedEdges,
                     const QVector<PCurveFaceData>& curvedFaces, bool centreFolding, bool scaleCurvedFaces,
                     float thickness, const QMap<int, float>& initialAngles, Model& model,
@@ -277,11 +303,11 @@ void RunCurvedBuild(const QVector<DielineFace>& faces, uint frontFaceID, const Q
     if (!faces.isEmpty())
         BuildFoldData(faces, frontFaceID, linkedEdges, thickness, initialAngles, model);
 
+    ResetFoldAxes(model);
     Mesh flatMesh = model.physicsCartonMesh;
     LayOutCurvedCarton(model, flatMesh, angleOffsets);
-    // Interim: curved-face scaling (scaleCurvedFaces) follows with the curved-fold layout; faces
-    // keep their die-line size.
-    Q_UNUSED(scaleCurvedFaces)
+    if (scaleCurvedFaces)
+        ScaleCurvedFaces(model, flatMesh, angleOffsets);
 
     model.rootNode = AppendCartonNode(model, -1, QStringLiteral("CurvedCarton"));
 

@@ -263,22 +263,11 @@ void LayoutCurvedFace(const Model& model, Mesh& flatMesh, const PFaceData& face,
 {
     if (face.numCurveFolds == 0 || face.connectedFolds.isEmpty())
         return;
-    const QVector<PFoldData>& folds = model.physicalFoldData.folds;
-    QVector<const PFoldData*> curved, straight;
-    bool closed = false;
-    for (int c : face.connectedFolds) {
-        if (c < 0 || c >= folds.size())
-            continue;
-        const PFoldData& fold = folds[c];
-        if (fold.foldIndexes.size() > 2) {
-            curved.append(&fold);
-            closed = closed || LayoutTotalAngle(fold, angleOffsets) != 0.0f;
-        } else {
-            straight.append(&fold);
-        }
-    }
-    if (!closed)
+    const CurvedFaceFolds folds = CollectCurvedFaceFolds(model, face, angleOffsets);
+    if (!folds.closed)
         return;
+    const QVector<const PFoldData*>& curved = folds.curved;
+    const QVector<const PFoldData*>& straight = folds.straight;
     FaceLayout layout{model, flatMesh, face, angleOffsets, creases};
     switch (face.faceFoldType) {
     case 1:
@@ -290,19 +279,7 @@ void LayoutCurvedFace(const Model& model, Mesh& flatMesh, const PFaceData& face,
             LayoutTwoBlended(layout, *curved[0], *curved[1]);
         break;
     case 3: {
-        if (curved.isEmpty() || straight.isEmpty())
-            break;
-        const PFoldData* s = nullptr;
-        if (straight.size() == 1) {
-            s = straight.first();
-        } else {
-            for (const PFoldData* candidate : straight) {
-                if (Parallel(*curved.last(), *candidate)) {
-                    s = candidate;
-                    break;
-                }
-            }
-        }
+        const PFoldData* s = curved.isEmpty() ? nullptr : StraightFoldAcross(*curved.last(), straight);
         if (s)
             LayoutType3(layout, *curved.last(), *s);
         break;
@@ -319,15 +296,8 @@ void LayoutCurvedFace(const Model& model, Mesh& flatMesh, const PFaceData& face,
     case 7: {
         if (curved.size() != 3 || (face.faceFoldType == 7 && straight.isEmpty()))
             break;
-        const PFoldData* f0 = curved[0];
-        const PFoldData* f1 = curved[1];
-        const PFoldData* f2 = curved[2];
-        const PFoldData *x = f0, *y = f2, *z = f1;
-        if (Parallel(*f0, *f2)) {
-            x = f0, y = f1, z = f2;
-        } else if (Parallel(*f1, *f2)) {
-            x = f1, y = f0, z = f2;
-        }
+        const PFoldData *x = nullptr, *y = nullptr, *z = nullptr;
+        OrderThreeCurvedFolds(curved, x, y, z);
         const bool ix = FoldCurvesIntoFace(model, face, *x);
         const bool iy = FoldCurvesIntoFace(model, face, *y);
         const bool iz = FoldCurvesIntoFace(model, face, *z);
@@ -341,6 +311,46 @@ void LayoutCurvedFace(const Model& model, Mesh& flatMesh, const PFaceData& face,
     default:
         break;
     }
+}
+
+CurvedFaceFolds CollectCurvedFaceFolds(const Model& model, const PFaceData& face,
+                                       const QHash<uint, float>& angleOffsets)
+{
+    CurvedFaceFolds out;
+    const QVector<PFoldData>& folds = model.physicalFoldData.folds;
+    for (int c : face.connectedFolds) {
+        if (c < 0 || c >= folds.size())
+            continue;
+        const PFoldData& fold = folds[c];
+        if (fold.foldIndexes.size() > 2) {
+            out.curved.append(&fold);
+            out.closed = out.closed || LayoutTotalAngle(fold, angleOffsets) != 0.0f;
+        } else {
+            out.straight.append(&fold);
+        }
+    }
+    return out;
+}
+
+const PFoldData* StraightFoldAcross(const PFoldData& curved, const QVector<const PFoldData*>& straight)
+{
+    if (straight.size() == 1)
+        return straight.first();
+    for (const PFoldData* candidate : straight) {
+        if (Parallel(curved, *candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
+void OrderThreeCurvedFolds(const QVector<const PFoldData*>& curved, const PFoldData*& x, const PFoldData*& y,
+                           const PFoldData*& z)
+{
+    x = curved[0], y = curved[2], z = curved[1];
+    if (Parallel(*curved[0], *curved[2]))
+        x = curved[0], y = curved[1], z = curved[2];
+    else if (Parallel(*curved[1], *curved[2]))
+        x = curved[1], y = curved[0], z = curved[2];
 }
 
 void LayoutFaceThreeCurvedFolds(const Model& model, Mesh& flatMesh, const PFaceData& face, const PFoldData& X,

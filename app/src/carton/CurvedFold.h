@@ -125,6 +125,23 @@ float CreaseTwistAngle(float lookUp, float totalAngle);
 
 // Faces bent by curved creases. Total angles are the stored angle plus the edge's offset.
 
+/// A face's connected folds as the layout and the scaling take them: curved (more than two points)
+/// and straight ones in connected order, and whether a curved one has a non-zero total angle.
+struct CurvedFaceFolds
+{
+    QVector<const PFoldData*> curved;
+    QVector<const PFoldData*> straight;
+    bool closed = false;
+};
+CurvedFaceFolds CollectCurvedFaceFolds(const Model& model, const PFaceData& face,
+                                       const QHash<uint, float>& angleOffsets);
+/// The straight fold a type-3 face pairs with its curved fold: the only one, or the first of
+/// several parallel to it (|dot| > 0.75); null when none is.
+const PFoldData* StraightFoldAcross(const PFoldData& curved, const QVector<const PFoldData*>& straight);
+/// Three curved folds (in connected order) as X, Y and Z, X and Z the parallel pair.
+void OrderThreeCurvedFolds(const QVector<const PFoldData*>& curved, const PFoldData*& x, const PFoldData*& y,
+                           const PFoldData*& z);
+
 /// Places one face's points along its creases in flatMesh: x and y stay at the die-line's, the
 /// height follows the creases of its curved folds as its face fold type says (1 to 7). A face
 /// without a curved fold at a non-zero total angle keeps what flatMesh holds.
@@ -158,5 +175,29 @@ float CrossCurveFraction(float t, const QVector<QVector3D>& curve, const PFaceDa
                          const QVector3D& point, const QVector3D& opposite, const Model& model);
 /// The angle between the vectors in degrees, negative when b lies clockwise of a (x and y decide).
 float SignedAngleDegrees(const QVector3D& a, const QVector3D& b);
+
+// Curved-face scaling (the builder's scaleCurvedFaces).
+
+/// A fold's shrink factor: 1 open, the chord-to-crease ratio at a total angle of 90 degrees or
+/// more, linear between.
+float CurvedShrinkFactor(const PFoldData& fold, const QHash<uint, float>& angleOffsets);
+/// Shrinks one face in flatMesh along the chords of its curved folds by its face fold type and sets
+/// its xScale and yScale; a face without a curved fold at a non-zero total angle is left alone.
+void ScaleCurvedFace(Model& model, Mesh& flatMesh, PFaceData& face, const QHash<uint, float>& angleOffsets);
+/// Types 2 and 4: from A's factor at A to B's at B (A's for both when they share a stored angle).
+void ScaleFaceTwoCurvedFolds(const Model& model, Mesh& flatMesh, PFaceData& face, const PFoldData& A,
+                             const PFoldData& B, const QHash<uint, float>& angleOffsets);
+/// Type 6: along X blended to Z, then across by Y's factor.
+void ScaleFaceThreeCurvedFolds(const Model& model, Mesh& flatMesh, PFaceData& face, const PFoldData& X,
+                               const PFoldData& Y, const PFoldData& Z, const QHash<uint, float>& angleOffsets);
+/// Type 7: as type 6, the second pass blended from Y to the straight fold S.
+void ScaleFaceThreeCurvedFoldsAndStraight(const Model& model, Mesh& flatMesh, PFaceData& face, const PFoldData& X,
+                                          const PFoldData& Y, const PFoldData& Z, const PFoldData& S,
+                                          const QHash<uint, float>& angleOffsets);
+/// Puts the scaled faces back together from faceIndex across the folds, depth first: each
+/// neighbour turned and moved (in x and y) so its fold edge's midpoint meets the parent's, and each
+/// fold's axis taken again from its moved end points.
+void ReattachScaledFaces(int faceIndex, QVector<int>& visitedFaces, QVector<int>& visitedFolds, Mesh& flatMesh,
+                         Model& model);
 
 } // namespace ka
