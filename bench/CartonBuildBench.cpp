@@ -4,11 +4,18 @@
 // the fold tree), the folded carton builder (CreateLegacyCarton), and CGAL's constrained
 // Delaunay triangulation (Debian libcgal-dev, header-only) of the same face outlines and holes,
 // in one run. Counters: faces, and triangles of each road.
+//
+// Then the curved carton itself on a 12-panel die-line (4 x 3 panels of 100) whose second panel
+// of the middle row is a curved face of 11 strips (the curve-face tool's default) on 10 straight
+// folds, with two 12-point curved folds: a first build through BuildCurvedCarton, a rebuild after
+// one fold angle changes through SetCurvedFoldAngle (what the document does per time-line frame),
+// and CreateLegacyCarton on the same faces.
 
 #include "BenchTiming.h"
 
 #include "carton/CartonCommon.h"
 #include "carton/CartonCreate.h"
+#include "carton/CurvedFold.h"
 #include "carton/DielineSamples.h"
 #include "carton/PBridgeData.h"
 #include "carton/PFaceData.h"
@@ -186,6 +193,101 @@ int CgalRoad()
     return triangles;
 }
 
+constexpr int kStrips = 11;
+
+struct CurvedDieline
+{
+    ka::DielineFaceList faces;
+    QVector<ka::PCurveFaceData> curvedFaces;
+    QMap<int, float> angles;
+    int arcEdge = -1;
+};
+
+const CurvedDieline& StripCarton()
+{
+    static const CurvedDieline dieline = [] {
+        ka::testing::DielineSketch sketch(100, 60.0f);
+        quint32 id = 1;
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 4; ++i) {
+                const float x0 = i * kPanelSize, x1 = x0 + kPanelSize;
+                const float y0 = j * kPanelSize, y1 = y0 + kPanelSize;
+                // Arcs on the line x = 300 in the first and last rows.
+                const bool arcRight = i == 2 && j != 1, arcLeft = i == 3 && j != 1;
+                if (i == 1 && j == 1) {
+                    for (int k = 0; k < kStrips; ++k) {
+                        const float a = x0 + kPanelSize * k / kStrips, b = x0 + kPanelSize * (k + 1) / kStrips;
+                        sketch.AddPolygon(200 + quint32(k), {{a, y0}, {b, y0}, {b, y1}, {a, y1}});
+                    }
+                    continue;
+                }
+                // Panels beside the strips meet each strip's end along their shared side.
+                QVector<Polyline> sides;
+                if (j == 0 && i == 1) {
+                    sides.append({{x0, y0}, {x1, y0}});
+                    sides.append({{x1, y0}, {x1, y1}});
+                    for (int k = kStrips; k > 0; --k)
+                        sides.append({{x0 + kPanelSize * k / kStrips, y1}, {x0 + kPanelSize * (k - 1) / kStrips, y1}});
+                    sides.append({{x0, y1}, {x0, y0}});
+                } else if (j == 2 && i == 1) {
+                    for (int k = 0; k < kStrips; ++k)
+                        sides.append({{x0 + kPanelSize * k / kStrips, y0}, {x0 + kPanelSize * (k + 1) / kStrips, y0}});
+                    sides.append({{x1, y0}, {x1, y1}});
+                    sides.append({{x1, y1}, {x0, y1}});
+                    sides.append({{x0, y1}, {x0, y0}});
+                } else {
+                    sides = {{{x0, y0}, {x1, y0}}, ColumnLine(x1, y0, y1, arcRight), {{x1, y1}, {x0, y1}},
+                             Reversed(ColumnLine(x0, y0, y1, arcLeft))};
+                }
+                sketch.AddFace(id++, sides);
+            }
+        }
+        CurvedDieline d;
+        d.faces = sketch.Faces();
+        ka::PCurveFaceData curved;
+        for (const ka::DielineFace& face : d.faces) {
+            for (const ka::DielineEdge& edge : face.edges) {
+                if (edge.type != ka::DielineEdge::Fold)
+                    continue;
+                d.angles.insert(int(edge.edgeID), edge.points.size() == 12 ? 45.0f : 60.0f);
+                if (edge.points.size() == 12)
+                    d.arcEdge = int(edge.edgeID);
+                // A fold between two strips belongs to the curved face.
+                const bool strip = face.faceID >= 200 && edge.points.first().x() == edge.points.last().x() &&
+                                   edge.points.first().x() > kPanelSize + 1 && edge.points.first().x() < 2 * kPanelSize - 1;
+                bool listed = false;
+                for (const QVector<uint>& group : curved.edgeIDs)
+                    listed = listed || group.contains(edge.edgeID);
+                if (strip && !listed) {
+                    curved.edgeIDs.append(QVector<uint>{edge.edgeID});
+                    curved.angles.append(60.0f);
+                }
+            }
+        }
+        d.curvedFaces = {curved};
+        return d;
+    }();
+    return dieline;
+}
+
+ka::Model FirstCurvedBuild()
+{
+    const CurvedDieline& d = StripCarton();
+    ka::Model model;
+    QVector<QSet<int>> linked;
+    QVector<ka::PCurveFaceData> curved = d.curvedFaces;
+    ka::BuildCurvedCarton(d.faces, 1, linked, curved, true, false, 0.5f, d.angles, &model, {});
+    return model;
+}
+
+int MeshTriangles(const ka::Model& model)
+{
+    int triangles = 0;
+    for (const ka::Mesh& mesh : model.meshes)
+        triangles += mesh.faces.FaceCount();
+    return triangles;
+}
+
 template <typename Road>
 void RunRoad(benchmark::State& state, const char* key, Road road)
 {
@@ -210,6 +312,41 @@ void BM_CgalConstrainedTriangulation(benchmark::State& state)
     RunRoad(state, "cgal", CgalRoad);
 }
 
+void BM_CurvedFirstBuild(benchmark::State& state)
+{
+    int triangles = 0;
+    ka::bench::FirstCallThenSteadyState(state, "curved_first",
+                                        [&] { benchmark::DoNotOptimize(triangles = MeshTriangles(FirstCurvedBuild())); });
+    state.counters["faces"] = double(StripCarton().faces.size());
+    state.counters["triangles"] = triangles;
+}
+
+void BM_CurvedRebuild(benchmark::State& state)
+{
+    ka::Model model = FirstCurvedBuild();
+    float angle = 30.0f;
+    ka::bench::FirstCallThenSteadyState(state, "curved_rebuild", [&] {
+        angle = angle == 30.0f ? 50.0f : 30.0f;
+        ka::SetCurvedFoldAngle(&model, StripCarton().arcEdge, true, false, {}, angle);
+    });
+    state.counters["triangles"] = MeshTriangles(model);
+}
+
+void BM_CurvedLegacySameFaces(benchmark::State& state)
+{
+    int triangles = 0;
+    ka::bench::FirstCallThenSteadyState(state, "curved_legacy", [&] {
+        ka::Model model;
+        QMap<uint, uint> edges;
+        ka::CreateLegacyCarton(StripCarton().faces, 1, {}, StripCarton().curvedFaces, model, edges, 0.5f);
+        benchmark::DoNotOptimize(triangles = MeshTriangles(model));
+    });
+    state.counters["triangles"] = triangles;
+}
+
+BENCHMARK(BM_CurvedFirstBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvedRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvedLegacySameFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FoldDataRoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LegacyCarton)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalConstrainedTriangulation)->Unit(benchmark::kMillisecond);

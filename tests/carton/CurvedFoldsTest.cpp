@@ -298,6 +298,46 @@ TEST(CurvedFaceLayout, GateAndTypes)
     }
 }
 
+TEST(CurvedFaceLayout, FourCurvedFoldsTakeTheHigherBlend)
+{
+    // The 10 x 10 square bounded by four three-point curved folds: left and right creases bulge
+    // by one height, bottom and top by another; the middle point takes the higher of the blends,
+    // and points on a fold the crease heights.
+    for (const auto& bulges : {qMakePair(2.0f, 6.0f), qMakePair(6.0f, 2.0f)}) {
+        Model model;
+        model.physicsCartonMesh.vertices = {{0, 0, 0},  {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 5, 0},
+                                            {10, 5, 0}, {5, 0, 0},  {5, 10, 0},  {5, 5, 0}};
+        const QVector<QVector<int>> points = {{0, 4, 3}, {0, 6, 1}, {1, 5, 2}, {3, 7, 2}};
+        ka::PFaceData face;
+        face.faceID = 1;
+        face.faceIndexes = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+        face.numCurveFolds = 4;
+        face.faceFoldType = 4;
+        QVector<QVector<QVector3D>> creases;
+        for (int f = 0; f < 4; ++f) {
+            ka::PFoldData fold;
+            fold.edgeID = 10 + f;
+            fold.angle = 30.0f;
+            fold.foldIndexes = points[f];
+            model.physicalFoldData.folds.append(fold);
+            face.connectedFolds.append(f);
+            face.faceFoldIndexes.insert(fold.edgeID, points[f]);
+            const float bulge = f % 2 == 0 ? bulges.first : bulges.second;
+            QVector<QVector3D> crease;
+            for (int k = 0; k < 3; ++k)
+                crease.append(model.physicsCartonMesh.vertices[points[f][k]] + QVector3D(0, 0, k == 1 ? bulge : 0.0f));
+            creases.append(crease);
+        }
+        face.baseFaceFoldIndexes = face.faceFoldIndexes;
+        ka::Mesh flat = model.physicsCartonMesh;
+        ka::LayoutCurvedFace(model, flat, face, {}, creases);
+        EXPECT_NEAR(flat.vertices[8].z(), 6.0f, 1e-4f);
+        EXPECT_FLOAT_EQ(flat.vertices[4].z(), bulges.first);
+        EXPECT_FLOAT_EQ(flat.vertices[6].z(), bulges.second);
+        EXPECT_FLOAT_EQ(flat.vertices[0].z(), 0.0f);
+    }
+}
+
 TEST(CurvedFaceLayout, ArcCartonStaysFinite)
 {
     // Through the builder at every angle with offsets: no NaN or inf anywhere, and the faces on
