@@ -2,6 +2,7 @@
 
 #include "carton/CartonCommon.h"
 #include "carton/CartonException.h"
+#include "carton/CartonFold.h"
 #include "carton/CartonFoldAngles.h"
 #include "carton/CurvedFold.h"
 #include "carton/PBridgeData.h"
@@ -23,7 +24,10 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <functional>
 #include <optional>
 
@@ -604,6 +608,175 @@ TEST(CurvedCarton, SixPanelBoxStaysWholeAtEveryAngle)
         EXPECT_EQ(AdmeshNumber(report, "Total disconnected facets"), 0) << report.toStdString();
         EXPECT_EQ(AdmeshNumber(report, "Facets with 1 disconnected edge"), 0) << report.toStdString();
     }
+}
+
+/// Panel 1 (0..100 x 0..100) bent by two arcs, its right side bulging out to 110 (shared with
+/// panel 2, to 150) and its left side in to 10 (shared with panel 3, from -50); panel 4 hangs
+/// below panel 2 on the straight fold y = 100.
+DielineFaceList CurvedTwoArcCarton()
+{
+    QVector<QVector2D> right, left;
+    for (int i = 0; i < 12; ++i) {
+        const float t = float(i) / 11.0f;
+        right.append(QVector2D(100.0f + 10.0f * std::sin(float(M_PI) * t), 100.0f * t));
+        left.append(QVector2D(10.0f * std::sin(float(M_PI) * t), 100.0f * t));
+    }
+    QVector<QVector2D> leftUp = left;
+    std::reverse(leftUp.begin(), leftUp.end());
+    ka::testing::DielineSketch sketch;
+    sketch.AddFace(1, {{{0, 0}, {100, 0}}, right, {{100, 100}, {0, 100}}, leftUp});
+    sketch.AddFace(2, {{{100, 0}, {150, 0}}, {{150, 0}, {150, 100}}, {{150, 100}, {100, 100}}, right});
+    sketch.AddFace(3, {{{-50, 0}, {0, 0}}, left, {{0, 100}, {-50, 100}}, {{-50, 100}, {-50, 0}}});
+    sketch.AddPolygon(4, {{100, 100}, {150, 100}, {150, 140}, {100, 140}});
+    return sketch.Faces();
+}
+
+double CurvedFaceArea(const QVector<QVector3D>& points, const ka::PFaceData& face)
+{
+    double area = 0.0;
+    for (int t = 0; t + 2 < face.triIndices.size(); t += 3) {
+        const QVector3D a = points[int(face.triIndices[t])], b = points[int(face.triIndices[t + 1])],
+                        c = points[int(face.triIndices[t + 2])];
+        area += 0.5 * double(QVector3D::crossProduct(b - a, c - a).length());
+    }
+    return area;
+}
+
+TEST(CurvedCarton, TwoArcCartonInvariants)
+{
+    const DielineFaceList faces = CurvedTwoArcCarton();
+    const auto build = [&faces](float angle, bool scale, const QHash<uint, float>& offsets) {
+        QMap<int, float> angles;
+        for (const ka::DielineFace& face : faces) {
+            for (const ka::DielineEdge& edge : face.edges) {
+                if (edge.type == ka::DielineEdge::Fold)
+                    angles.insert(int(edge.edgeID), angle);
+            }
+        }
+        Model model;
+        QVector<QSet<int>> linked;
+        QVector<ka::PCurveFaceData> curved;
+        EXPECT_TRUE(ka::BuildCurvedCarton(faces, 1, linked, curved, true, scale, kCurvedThickness, angles, &model,
+                                          offsets));
+        return model;
+    };
+    const Model flat = build(0.0f, false, {});
+    ASSERT_EQ(flat.physicalFoldData.faces.size(), 4);
+    EXPECT_EQ(flat.physicalFoldData.faces[0].faceFoldType, 2);
+    QVector<uint> arcs;
+    for (const ka::PFoldData& fold : flat.physicalFoldData.folds) {
+        if (fold.foldIndexes.size() == 12)
+            arcs.append(uint(fold.edgeID));
+    }
+    ASSERT_EQ(arcs.size(), 2);
+
+    for (int a = -180; a <= 180; a += 15) {
+        for (const float offset : {0.0f, 30.0f, -30.0f}) {
+            const QHash<uint, float> offsets{{arcs[0], offset}, {arcs[1], offset}};
+            const Model model = build(float(a), false, offsets);
+            for (const Mesh& mesh : model.meshes) {
+                for (const QVector3D& v : mesh.vertices)
+                    ASSERT_TRUE(Finite(v)) << a << " " << offset;
+                for (const QVector3D& n : mesh.normals)
+                    ASSERT_TRUE(Finite(n)) << a << " " << offset;
+            }
+            // Each crease keeps its flat length: it only turns about its chord.
+            for (const ka::PFoldData& fold : model.physicalFoldData.folds) {
+                QVector<QVector3D> flatLine;
+                for (int index : fold.foldIndexes)
+                    flatLine.append(model.physicsCartonMesh.vertices[index]);
+                const QVector<QVector3D> line = ka::CreaseLine(model, fold, offsets);
+                float l0 = 0.0f, l1 = 0.0f;
+                for (int k = 1; k < line.size(); ++k) {
+                    l0 += (flatLine[k] - flatLine[k - 1]).length();
+                    l1 += (line[k] - line[k - 1]).length();
+                }
+                EXPECT_NEAR(l1, l0, l0 * 1e-4f) << a << " " << offset;
+            }
+            // Panel 4 hangs on a straight fold alone: a rigid turn.
+            const ka::PFaceData& rigid = model.physicalFoldData.faces[3];
+            QVector<QVector3D> before;
+            for (int index : rigid.faceIndexes)
+                before.append(model.physicsCartonMesh.vertices[index]);
+            const Mesh& front = model.meshes[rigid.frontMeshIndex];
+            for (int t = 0; t + 2 < rigid.triIndices.size(); t += 3) {
+                for (int k = 0; k < 3; ++k) {
+                    const int i0 = int(rigid.triIndices[t + k]), i1 = int(rigid.triIndices[t + (k + 1) % 3]);
+                    const float l0 = (before[i0] - before[i1]).length();
+                    EXPECT_NEAR((front.vertices[i0] - front.vertices[i1]).length(), l0, l0 * 1e-4f);
+                }
+            }
+            EXPECT_NEAR(CurvedFaceArea(front.vertices, rigid), CurvedFaceArea(before, rigid),
+                        CurvedFaceArea(before, rigid) * 1e-4);
+        }
+    }
+
+    // Closed board at 45 and 120 degrees.
+    for (const float angle : {45.0f, 120.0f}) {
+        const Model model = build(angle, false, {});
+        int degenerate = 0;
+        int open = 0;
+        for (int count : CurvedWeldedEdges(model, degenerate))
+            open += count == 2 ? 0 : 1;
+        EXPECT_EQ(degenerate, 0) << angle;
+        EXPECT_EQ(open, 0) << angle;
+    }
+
+    // Bent faces at 90 degrees with scaling: their area against the die-line's.
+    const Model bent = build(90.0f, true, {});
+    double bentArea = 0.0, flatArea = 0.0;
+    for (const ka::PFaceData& face : bent.physicalFoldData.faces) {
+        if (face.numCurveFolds == 0)
+            continue;
+        QVector<QVector3D> die;
+        for (int index : face.faceIndexes)
+            die.append(bent.physicsCartonMesh.vertices[index]);
+        flatArea += CurvedFaceArea(die, face);
+        bentArea += CurvedFaceArea(bent.meshes[face.frontMeshIndex].vertices, face);
+    }
+    std::printf("two-arc carton, bent faces at 90 degrees with scaling: area / flat area %.4f\n",
+                bentArea / flatArea);
+    ::testing::Test::RecordProperty("bent_area_ratio", std::to_string(bentArea / flatArea));
+    EXPECT_NEAR(bentArea / flatArea, 1.0, 0.05);
+}
+
+TEST(CurvedCarton, StripsOfACurvedFaceShareCreaseNormals)
+{
+    // Three strips on folds 7 and 8, one curved face group holding both.
+    ka::testing::DielineSketch sketch(7);
+    sketch.AddPolygon(1, {{0, 0}, {20, 0}, {20, 50}, {0, 50}});
+    sketch.AddPolygon(2, {{20, 0}, {40, 0}, {40, 50}, {20, 50}});
+    sketch.AddPolygon(3, {{40, 0}, {60, 0}, {60, 50}, {40, 50}});
+    const DielineFaceList faces = sketch.Faces();
+    QMap<int, float> angles;
+    ka::PCurveFaceData group;
+    for (const ka::DielineFace& face : faces) {
+        for (const ka::DielineEdge& edge : face.edges) {
+            if (edge.type != ka::DielineEdge::Fold || angles.contains(int(edge.edgeID)))
+                continue;
+            angles.insert(int(edge.edgeID), 30.0f);
+            group.edgeIDs.append(QVector<uint>{edge.edgeID});
+            group.angles.append(30.0f);
+        }
+    }
+    ASSERT_EQ(group.edgeIDs.size(), 2);
+    Model model;
+    QVector<QSet<int>> linked;
+    QVector<ka::PCurveFaceData> curved{group};
+    ASSERT_TRUE(ka::BuildCurvedCarton(faces, 1, linked, curved, false, false, kCurvedThickness, angles, &model, {}));
+    const Mesh* b = CurvedMeshNamed(model, "Mesh1-Front");
+    const Mesh* c = CurvedMeshNamed(model, "Mesh2-Front");
+    ASSERT_TRUE(b && c);
+    int shared = 0;
+    for (int i = 0; i < b->vertices.size(); ++i) {
+        for (int j = 0; j < c->vertices.size(); ++j) {
+            if (ka::PointsCoincide(b->vertices[i], c->vertices[j], kCurvedThickness + 0.001f)) {
+                EXPECT_EQ(b->normals[i], c->normals[j]);
+                ++shared;
+            }
+        }
+    }
+    EXPECT_GE(shared, 2);
 }
 
 } // namespace
