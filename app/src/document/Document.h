@@ -15,8 +15,12 @@
 #include "scene/TimeLineFrame.h"
 #include "scene/TimeLineFrameSource.h"
 
+#include <QLineF>
+#include <QMap>
 #include <QMatrix4x4>
 #include <QObject>
+#include <QPainterPath>
+#include <QPointF>
 #include <QString>
 #include <QVector>
 #include <QVector3D>
@@ -432,6 +436,107 @@ public:
     void SetAmbientOcclusion(const AmbientOcclusion& occlusion);
     void SetShadowLights(const ShadowMap& map);
     void SetShadowLightsActive(bool active);
+
+    // Labels (DocumentLabels.cpp). Labels are found by identifier over the models in order, the
+    // first match winning; none of these pushes an undo command.
+    /// A new label with a fresh identifier (a base-artwork label under a unique name, linked from
+    /// its valid nodes); 0 without a signal for a bad model index.
+    uint AddLabel(int modelIndex, const QString& name, const int& flags, const QVector<uint>& validNodes,
+                  bool overlapRight, float width, float height, float gapJumpingDistance, float rearFlapSize,
+                  int rearFlapType, float rearFlapOffset, float artworkHeightOffset, float templateWidth,
+                  float templateHeight, float templateDepth, float longLapSize, const QVector<float>& horizGuides,
+                  const QVector<float>& vertGuides, const QVector<float>& cartonGuides,
+                  const QVector<float>& shrinkGuides);
+    /// Appends the record, keeping its identifier (a base-artwork label is renamed to a unique
+    /// name, which label receives too); 0 for a bad model index.
+    uint InsertLabel(int modelIndex, Label& label);
+    /// Inserts the record at labelIndex (clamped into the list); later labels' base-artwork links
+    /// follow them. linkedNodes, when given, names the nodes that show it as their base artwork;
+    /// otherwise a base-artwork label is linked from its valid nodes.
+    void InsertLabelAt(const Label& label, int labelIndex, int modelIndex, const QVector<uint>* linkedNodes = nullptr);
+    /// Emits labelRemoved even when nothing was removed.
+    void RemoveLabel(uint labelId, int modelIndex);
+    /// The identifiers of the nodes of the label's model that show it as their base artwork.
+    QVector<uint> NodesShowingLabel(uint labelId) const;
+    /// The label the node shows as its base artwork; 0 when none.
+    uint LabelShownByNode(uint nodeId) const;
+    /// Makes the nodes of the label's model that are named show it as their base artwork.
+    void ShowLabelOnNodes(uint labelId, const QVector<uint>& nodeIds);
+    /// The name, or the name followed by 1 to 999, that no label has in any case.
+    QString UniqueLabelName(const QString& name) const;
+    void ChangeLabel(uint labelId, const QString& name, float width, float height, const QVector<uint>& validNodes,
+                     bool doubleSided, bool flag32, float gapJumpingDistance, bool overlapRight);
+    /// Sets the size (of a bent label its unbent size, then bent again); always emits updateView.
+    void SetLabelDimensions(uint labelId, float width, float height, float* oldWidth, float* oldHeight);
+    /// Bends the label into a ring sector (bend -100..100, 0 straight again) with a cut-out mask
+    /// made at the texture size; nudge widens it by a margin on every side.
+    void SetLabelBend(uint labelId, int bend, int nudge, bool select, bool bendSignal, bool force);
+    void SetLabelRotation(uint labelId, float rotation, float* oldRotation);
+    void SetLabelHorizGuides(uint labelId, const QVector<float>& guides);
+    void SetLabelCartonGuides(uint labelId, const QVector<float>& guides);
+    void SetLabelShrinkGuides(uint labelId, const QVector<float>& guides);
+    /// Puts the layer on top of the label's list.
+    void AddLayer(uint labelId, const Layer& layer);
+    /// Replaces one side's rasters of every layer with that identifier in the label.
+    void SetLayerArtwork(uint labelId, uint layerId, const QVector<EditorArtworkRecord>& artwork, bool front);
+    void SetLayerArtwork(uint labelId, uint layerId, const QVector<LayerArtwork>& artwork, bool front);
+    void ClearLayerArtwork(uint layerId, bool front);
+    /// The number of labels over all models.
+    int LabelCount() const;
+
+    // Layers and label appearance (DocumentLayers.cpp). Layers are addressed by identifier.
+    /// A layer taken out of a label, with the index it had when it went.
+    struct RemovedLayer
+    {
+        Layer layer;
+        int index = -1;
+    };
+    /// Inserts a copy at index of the first label with the identifier (nothing beyond the count).
+    void InsertLayer(uint labelId, const Layer& layer, int index);
+    /// Takes every layer with that name and type out of every label with the identifier,
+    /// appending each, in the order they went, to removed.
+    void RemoveLayer(uint labelId, const QString& name, int type, QVector<RemovedLayer>& removed);
+    /// Takes the layer with that identifier out of the first label with labelId; false when none.
+    bool RemoveLayerById(uint labelId, uint layerId, RemovedLayer* removed);
+    /// Exchanges the six editable values with those of the first layer with the identifier.
+    void ExchangeLayerData(uint layerId, QString& name, QString& spotMaskName, QColor& spotMaskColor,
+                           Material& effectMaterial, uint& flags, float& effectOpacity);
+    void SetLayerEffectMaterial(uint layerId, const Material& material);
+    /// A material neither transparent nor two-sided when no layer has the identifier.
+    Material LayerEffectMaterial(uint layerId) const;
+    void LabelIdOfLayer(uint layerId, uint* labelId) const;
+    /// Moves the layer one place towards the start or the end of its label's list; false when it
+    /// is already there (or unknown).
+    bool MoveLayer(uint layerId, bool towardsStart);
+    /// Replaces (or merges into) the label's spot colours; effect layers whose spot colour is
+    /// gone are removed and the user is told once, after the labels are whole again.
+    void SetLabelSpotList(uint labelId, const QMap<QString, QColor>& spots, bool merge);
+    QMap<QString, QColor> LabelSpotList(uint labelId) const;
+    void SetLabelMaterial(uint labelId, const Material& material, Material& previous, bool front);
+    /// Places the first label with the identifier; localUp, when given, is stored as the label's
+    /// own up direction instead of worldUp carried into the node's space (undo puts back exactly
+    /// the direction it read).
+    void SetLabelOrigin(uint labelId, const Label::Origin& origin, const QVector3D& worldUp,
+                        const QVector3D* localUp = nullptr);
+    void SetLabelArtworkFile(float version, uint labelId, const QVector<unsigned char>& bytes, int side, int artSource);
+    /// Mirrors the rear seal's type (flip) or back, for labels with a rear flap.
+    void FlipRearSealDirection(uint labelId, bool flip);
+    void SetLabelArtDirections(uint labelId, int origArtDirection, int newArtDirection);
+    /// Takes the node's special-effect modifier away (the node had none before an edit gave it
+    /// one); emits modifierChanged when there was one.
+    void ClearNodeModifier(uint modelId, uint nodeId);
+
+    // Flat development of turned-pack labels (DocumentLabelDevelopment.cpp).
+    /// The flat outline of a label on a turned section (a ring sector, or in disc mode an oval):
+    /// the label size, outline lines for the label editor, and the section mesh's texture
+    /// coordinates rewritten to match.
+    void ConicalLabelOutline(float w1, float w2, float h, int modelIndex, int meshIndex, float& width, float& height,
+                             bool disc, bool flip, QVector<QLineF>& lines, const QVector<QPointF>& profile);
+    /// Development of a frustum with end diameters a and b and height h; false for a cylinder.
+    static bool ConeDevelopmentFromLines(float a, float b, float h, float* innerRadius, float* outerRadius,
+                                         float* angle, float* chord, float* offset);
+    /// A circular arc of |radius| through the chord's ends, its centre on the side the sign gives.
+    static void ArcPath(float radius, QPainterPath& path, bool reverse, const QLineF& chord);
 
     /// The frame dirty mask (FrameDirty bits).
     int FrameDirtyBits() const { return m_frameDirty; }

@@ -263,6 +263,7 @@ void OffscreenRenderer::DrawModel(const Viewport& viewport, const TimeLineFrame&
     RenderContext::ClearDepth(1.0f);
 
     SceneRenderer renderer;
+    renderer.InitialiseGL();
     const Environment environment = Environment::DefaultEnvironment();
     SceneRenderer::SceneFrame scene;
     scene.inputs.ambientSpecular = Texture::MakeCubeFromCrosses(environment.SpecularImages(), 2, 0);
