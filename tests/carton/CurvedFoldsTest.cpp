@@ -298,43 +298,135 @@ TEST(CurvedFaceLayout, GateAndTypes)
     }
 }
 
-TEST(CurvedFaceLayout, FourCurvedFoldsTakeTheHigherBlend)
+/// A 10 x 10 square face whose sides are folds: left (x = 0), bottom (y = 0), right (x = 10) and
+/// top (y = 10), each of three points (curved, bulging by its height at the middle) or of its two
+/// ends (straight); the face's points are the corners, the side middles and the centre (8).
+struct SquareFaceFixture
 {
-    // The 10 x 10 square bounded by four three-point curved folds: left and right creases bulge
-    // by one height, bottom and top by another; the middle point takes the higher of the blends,
-    // and points on a fold the crease heights.
-    for (const auto& bulges : {qMakePair(2.0f, 6.0f), qMakePair(6.0f, 2.0f)}) {
-        Model model;
+    Model model;
+    ka::PFaceData face;
+    QVector<QVector<QVector3D>> creases;
+
+    SquareFaceFixture(int type, const QVector<int>& sides, const QVector<float>& bulges)
+    {
         model.physicsCartonMesh.vertices = {{0, 0, 0},  {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 5, 0},
                                             {10, 5, 0}, {5, 0, 0},  {5, 10, 0},  {5, 5, 0}};
+        // Side s: its three points; straight sides keep only the ends.
         const QVector<QVector<int>> points = {{0, 4, 3}, {0, 6, 1}, {1, 5, 2}, {3, 7, 2}};
-        ka::PFaceData face;
         face.faceID = 1;
         face.faceIndexes = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-        face.numCurveFolds = 4;
-        face.faceFoldType = 4;
-        QVector<QVector<QVector3D>> creases;
-        for (int f = 0; f < 4; ++f) {
+        face.faceFoldType = type;
+        for (int k = 0; k < sides.size(); ++k) {
+            const bool curved = bulges[k] != 0.0f;
+            QVector<int> along = points[sides[k]];
+            if (!curved)
+                along = {along.first(), along.last()};
             ka::PFoldData fold;
-            fold.edgeID = 10 + f;
+            fold.edgeID = 10 + sides[k];
             fold.angle = 30.0f;
-            fold.foldIndexes = points[f];
+            fold.foldIndexes = along;
+            const QVector3D a = model.physicsCartonMesh.vertices[along.first()];
+            const QVector3D b = model.physicsCartonMesh.vertices[along.last()];
+            fold.foldRotationNormal = (b - a).normalized();
             model.physicalFoldData.folds.append(fold);
-            face.connectedFolds.append(f);
-            face.faceFoldIndexes.insert(fold.edgeID, points[f]);
-            const float bulge = f % 2 == 0 ? bulges.first : bulges.second;
+            face.connectedFolds.append(k);
+            face.faceFoldIndexes.insert(fold.edgeID, points[sides[k]]);
+            face.numCurveFolds += curved ? 1 : 0;
             QVector<QVector3D> crease;
-            for (int k = 0; k < 3; ++k)
-                crease.append(model.physicsCartonMesh.vertices[points[f][k]] + QVector3D(0, 0, k == 1 ? bulge : 0.0f));
+            for (int index : along)
+                crease.append(model.physicsCartonMesh.vertices[index]);
+            if (curved)
+                crease[1].setZ(bulges[k]);
             creases.append(crease);
         }
         face.baseFaceFoldIndexes = face.faceFoldIndexes;
+    }
+    ka::Mesh Run() const
+    {
         ka::Mesh flat = model.physicsCartonMesh;
         ka::LayoutCurvedFace(model, flat, face, {}, creases);
+        return flat;
+    }
+};
+
+enum SquareSide { Left = 0, Bottom = 1, Right = 2, Top = 3 };
+
+TEST(CurvedFaceLayout, BlendedTypes)
+{
+    // Type 3: curved left side, straight right side: the height falls linearly from the crease's
+    // to the straight fold's 0 across the face; points on the chord's start plane stay.
+    {
+        const SquareFaceFixture f(3, {Left, Right}, {4.0f, 0.0f});
+        const ka::Mesh flat = f.Run();
+        EXPECT_NEAR(flat.vertices[8].z(), 2.0f, 1e-4f);
+        EXPECT_NEAR(flat.vertices[4].z(), 4.0f, 1e-4f);
+        EXPECT_NEAR(flat.vertices[5].z(), 0.0f, 1e-4f);
+        EXPECT_EQ(flat.vertices[1], f.model.physicsCartonMesh.vertices[1]);
+    }
+    // Type 4: the middle point takes the higher of the two blends, fold points their creases.
+    for (const auto& b : {qMakePair(2.0f, 6.0f), qMakePair(6.0f, 2.0f)}) {
+        const SquareFaceFixture f(4, {Left, Bottom, Right, Top}, {b.first, b.second, b.first, b.second});
+        const ka::Mesh flat = f.Run();
         EXPECT_NEAR(flat.vertices[8].z(), 6.0f, 1e-4f);
-        EXPECT_FLOAT_EQ(flat.vertices[4].z(), bulges.first);
-        EXPECT_FLOAT_EQ(flat.vertices[6].z(), bulges.second);
+        EXPECT_FLOAT_EQ(flat.vertices[4].z(), b.first);
+        EXPECT_FLOAT_EQ(flat.vertices[6].z(), b.second);
         EXPECT_FLOAT_EQ(flat.vertices[0].z(), 0.0f);
+    }
+    // Type 6: left and right parallel (X, Z), bottom the third (Y): max of the X-Z blend and Y's
+    // own height.
+    for (const auto& b : {qMakePair(2.0f, 6.0f), qMakePair(6.0f, 2.0f)}) {
+        const SquareFaceFixture f(6, {Left, Bottom, Right}, {b.first, b.second, b.first});
+        const ka::Mesh flat = f.Run();
+        EXPECT_NEAR(flat.vertices[8].z(), 6.0f, 1e-4f);
+        EXPECT_FLOAT_EQ(flat.vertices[6].z(), b.second);
+    }
+    // Type 7: as 6 with the straight top side across from Y: Y's height is blended down to the
+    // straight fold (half way at the centre), and points on it take its ends' height.
+    {
+        const SquareFaceFixture f(7, {Left, Bottom, Right, Top}, {2.0f, 6.0f, 2.0f, 0.0f});
+        const ka::Mesh flat = f.Run();
+        EXPECT_NEAR(flat.vertices[8].z(), 3.0f, 1e-4f);
+        EXPECT_FLOAT_EQ(flat.vertices[7].z(), 0.0f);
+        EXPECT_FLOAT_EQ(flat.vertices[6].z(), 6.0f);
+    }
+}
+
+TEST(CurvedFaceScaling, BlendedTypes)
+{
+    const auto prepare = [](SquareFaceFixture& f, const QVector<float>& ratios) {
+        for (int k = 0; k < f.model.physicalFoldData.folds.size(); ++k) {
+            ka::PFoldData& fold = f.model.physicalFoldData.folds[k];
+            fold.angle = 90.0f;
+            fold.curveLength = 10.0f;
+            fold.foldLength = 10.0f * ratios[k];
+            const QVector<QVector3D>& v = f.model.physicsCartonMesh.vertices;
+            fold.foldRotationPnt = (v[fold.foldIndexes.first()] + v[fold.foldIndexes.last()]) * 0.5f;
+        }
+    };
+    // Type 2, both folds at one stored angle: the first fold's factor for the whole face, along its
+    // axis (y) about the first point; the scales are the two ratios.
+    {
+        SquareFaceFixture f(2, {Left, Right}, {4.0f, 4.0f});
+        prepare(f, {0.8f, 0.5f});
+        ka::Mesh flat = f.model.physicsCartonMesh;
+        ka::ScaleCurvedFace(f.model, flat, f.face, {});
+        EXPECT_FLOAT_EQ(f.face.xScale, 0.8f);
+        EXPECT_FLOAT_EQ(f.face.yScale, 0.5f);
+        EXPECT_NEAR(flat.vertices[2].y(), 8.0f, 1e-4f);
+        EXPECT_NEAR(flat.vertices[7].y(), 8.0f, 1e-4f);
+        EXPECT_NEAR(flat.vertices[2].x(), 10.0f, 1e-4f);
+    }
+    // Type 3: full factor on the curved fold, 1 on the straight one, blended between, about the
+    // centre of the face's box.
+    {
+        SquareFaceFixture f(3, {Left, Right}, {4.0f, 0.0f});
+        prepare(f, {0.8f, 1.0f});
+        ka::Mesh flat = f.model.physicsCartonMesh;
+        ka::ScaleCurvedFace(f.model, flat, f.face, {});
+        EXPECT_NEAR(flat.vertices[3].y(), 9.0f, 1e-4f);  // on the curved fold: 5 + 0.8 x 5
+        EXPECT_NEAR(flat.vertices[2].y(), 10.0f, 1e-4f); // on the straight fold: unmoved
+        EXPECT_NEAR(flat.vertices[7].y(), 9.5f, 1e-4f);  // half way: factor 0.9
+        EXPECT_NEAR(flat.vertices[0].y(), 1.0f, 1e-4f);
     }
 }
 
