@@ -416,6 +416,19 @@ TEST(CurvedFaceScaling, BlendedTypes)
         EXPECT_NEAR(flat.vertices[7].y(), 8.0f, 1e-4f);
         EXPECT_NEAR(flat.vertices[2].x(), 10.0f, 1e-4f);
     }
+    // Type 4: along the first pair's axis (y, ratio 0.8), then the second pair's (x, ratio 0.5),
+    // each about the first point; the scales are the second pair's.
+    {
+        SquareFaceFixture f(4, {Left, Bottom, Right, Top}, {4.0f, 4.0f, 4.0f, 4.0f});
+        prepare(f, {0.8f, 0.5f, 0.8f, 0.5f});
+        ka::Mesh flat = f.model.physicsCartonMesh;
+        ka::ScaleCurvedFace(f.model, flat, f.face, {});
+        EXPECT_FLOAT_EQ(f.face.xScale, 0.5f);
+        EXPECT_FLOAT_EQ(f.face.yScale, 0.5f);
+        EXPECT_NEAR(flat.vertices[2].x(), 5.0f, 1e-4f);
+        EXPECT_NEAR(flat.vertices[2].y(), 8.0f, 1e-4f);
+        EXPECT_NEAR(flat.vertices[0].length(), 0.0f, 1e-4f);
+    }
     // Type 3: full factor on the curved fold, 1 on the straight one, blended between, about the
     // centre of the face's box.
     {
