@@ -213,6 +213,21 @@ TEST(DocumentFolds, AnimatedAwayAndBackRebuildsTheUnanimatedShapeOnce)
     EXPECT_TRUE(ResetIds(log).isEmpty());
 }
 
+TEST(DocumentFolds, ACurvedCartonWithoutFoldDataIsNotRebuilt)
+{
+    ka::Model bare = TreeModel("Bare");
+    bare.metadata.modelType = ModelMetaData::CurvedCarton;
+    auto document = DocumentWith({bare});
+    document->timeLine.SetNumFrames(300);
+    const int nodes = document->models[0].nodes.size();
+    SignalLog log(document.data());
+    document->timeLine.AddElement(TimeLineElement(1.0f, 30.0f, {int(NodeId(document->models[0], 1))},
+                                                  int(NodeId(document->models[0], 0)), QVector<uint>{7}));
+    document->timeLine.SetTime(1.0f);
+    EXPECT_TRUE(ResetIds(log).isEmpty());
+    EXPECT_EQ(document->models[0].nodes.size(), nodes);
+}
+
 TEST(DocumentFolds, FoldKeyFramesAreOffsetsFromTheFoldsOwnAngle)
 {
     for (const auto type : {ModelMetaData::FoldedCarton, ModelMetaData::CurvedCarton}) {
