@@ -4,7 +4,8 @@
 
 namespace ka {
 
-/// Turns the rear seal of a label with a rear flap to the other side; undo turns it back.
+/// Turns the rear seal of a label with a rear flap to the other side; undo turns it back when the
+/// redo turned it.
 class ChangeRearSealDirection : public DocCmd
 {
 public:
@@ -13,8 +14,12 @@ public:
     void undo() override;
 
 private:
+    /// The label's rear flap type; -1 when the label is gone.
+    int SealType() const;
+
     uint m_labelId;
     bool m_direction;
+    bool m_turned = false;
 };
 
 } // namespace ka
