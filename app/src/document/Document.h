@@ -133,6 +133,9 @@ public:
     void NodeIndexById(uint id, int* nodeIndex, int* modelIndex) const override;
     void MeshIndexById(uint id, int* meshIndex, int* modelIndex) const;
     void LabelIndexById(uint id, int* labelIndex, int* modelIndex) const;
+    /// The first node of the model whose mesh list holds the mesh index; nodeIndex is left as it
+    /// is when there is none or the model index is outside the models.
+    void FindMeshNode(int modelIndex, int meshIndex, int* nodeIndex) const;
 
     /// The kind of the first model's object with that identifier (model before node before mesh
     /// before label); NoObject when none.
@@ -163,11 +166,15 @@ public:
     void NotifyModelChanged();
 
     /// Erases the model, handing back a copy, its position and its key frames; the key frames of
-    /// modelId leave the time line even when no model has that identifier.
-    void TakeModel(uint modelId, Model& removed, int* index, QVector<TimeLineElement>* keyFrames);
+    /// modelId leave the time line even when no model has that identifier. A shelf model's records
+    /// leave with it: shelves, when given, receives the whole record list as it was.
+    void TakeModel(uint modelId, Model& removed, int* index, QVector<TimeLineElement>* keyFrames,
+                   QVector<ShelfData>* shelves = nullptr);
     /// Puts a taken model back at index (at the end when the list has become shorter) with its
-    /// key frames; emits only updateView.
-    void ReinsertModel(Model& model, int* index, const QVector<TimeLineElement>& keyFrames);
+    /// key frames and, for a shelf model, the record list its removal handed back; emits only
+    /// updateView (and updateShelfData when records come back).
+    void ReinsertModel(Model& model, int* index, const QVector<TimeLineElement>& keyFrames,
+                       const QVector<ShelfData>* shelves = nullptr);
     /// Unlinks every node with the identifier: a root leaves its model rootless, another node
     /// leaves its parent's child list and is marked deleted. wasRoot tells the two apart, so a
     /// node missing from its parent's list (childPosition -1) never comes back as a root.
@@ -217,7 +224,10 @@ public:
     /// Redo: moves the mesh out of the last node holding it into a new sibling node, writing
     /// that node's position, the mesh's former position in it and the new node's identifier.
     /// Undo: removes the node with splitNodeId and puts the mesh back.
-    void MakeMeshUnique(uint meshId, int* nodeIndex, int* meshPosition, uint* splitNodeId, bool undo);
+    /// With kept, undo hands the removed node back there, and a redo whose splitNodeId names that
+    /// node puts it back itself, so the split node keeps its identifier through undo and redo.
+    void MakeMeshUnique(uint meshId, int* nodeIndex, int* meshPosition, uint* splitNodeId, bool undo,
+                        Node* kept = nullptr);
     /// The node's special-effect modifier (its first one); null when there is none.
     const NodeModifier* NodeModifierOf(uint modelId, uint nodeId) const;
     void ResetModelTransform(uint modelId);
@@ -259,6 +269,17 @@ public:
     void SetMaterial(int modelIndex, int materialIndex, const Material& material);
     /// Gives the mesh the material; a mesh carrying base artwork announces its label.
     void SetMeshMaterial(int modelIndex, int meshIndex, const Material& material);
+    /// What a model's materials were before a material change, for its undo.
+    struct MaterialState
+    {
+        QVector<Material> materials;
+        /// The material index of each mesh, in mesh order.
+        QVector<quint32> meshMaterials;
+    };
+    MaterialState MaterialStateOf(int modelIndex) const;
+    /// Puts the model's material list and its meshes' material indices back as they were, with
+    /// the signals SetMeshMaterial gives for the mesh.
+    void RestoreMeshMaterials(int modelIndex, int meshIndex, const MaterialState& state);
     void AddMaterial(int modelIndex, const Material& material);
     void RemoveMaterial(int modelIndex, int materialIndex);
     /// Null for positions outside the lists.
@@ -297,6 +318,9 @@ public:
     void ClearLabelArtworkFile(uint labelId, bool front);
     /// Appends the mesh unless the model already has one with its identifier.
     void AddMeshToModel(uint modelId, const Mesh& mesh);
+    /// The inverse of AddMeshToModel: erases the model's last mesh when it has the identifier and
+    /// no node carries it.
+    void RemoveAddedMesh(uint modelId, uint meshId);
     void PurgeDeletedNodes(int modelIndex);
 
     // Carton folds.
@@ -336,6 +360,23 @@ public:
     float CameraZoom();
     /// Clamped to 1..179 degrees.
     void SetCameraFov(float fov);
+    /// What the camera setters may change: the stored camera, the environment turned with it and
+    /// the key frames recorded for it.
+    struct CameraState
+    {
+        float yaw = 0.0f;
+        float pitch = 0.0f;
+        QVector3D position;
+        QVector3D pivot;
+        float environmentPitch = 0.0f;
+        float environmentYaw = 0.0f;
+        QVector<TimeLineElement> keyFrames;
+    };
+    CameraState CurrentCameraState() const;
+    /// Puts back exactly what CurrentCameraState read, for an undo of a camera change.
+    void RestoreCameraState(const CameraState& state);
+    /// Puts back the whole key-frame list as an edit found it, for its undo.
+    void RestoreTimeLineElements(const QVector<TimeLineElement>& elements);
     /// Centre of the object's box (a model or a node with its subtree) at the current frame;
     /// the origin for an unknown identifier.
     QVector3D NodeCentre(uint id);
@@ -415,6 +456,13 @@ public:
     void AdjustContrast(float change);
     void AdjustSaturation(float change);
     void AdjustHue(float change);
+    // The undo of those: the value from before, exactly (a change added and taken off again in
+    // float is not always the value it started from), sent as the adjusters do unless unchanged.
+    void RestoreDiffuseBrightness(float value);
+    void RestoreBrightness(float value);
+    void RestoreContrast(float value);
+    void RestoreSaturation(float value);
+    void RestoreHue(float value);
     void SetUseEnvironmentAsBackground(bool use);
     // Colour adjustments of the first label with the identifier; every call for an existing label
     // emits allLabelMaterialsChanged, a change of 0 included.
@@ -422,6 +470,11 @@ public:
     void AdjustLabelContrast(uint labelId, float change);
     void AdjustLabelSaturation(uint labelId, float change);
     void AdjustLabelHue(uint labelId, float change);
+    // Their undo: the value from before, exactly; as the adjusters, for an existing label only.
+    void RestoreLabelBrightness(uint labelId, float value);
+    void RestoreLabelContrast(uint labelId, float value);
+    void RestoreLabelSaturation(uint labelId, float value);
+    void RestoreLabelHue(uint labelId, float value);
     void NotifyAllLabelMaterialsChanged();
     /// Stores the colours that differ and emits backgroundColourChanged once when any did.
     void SetBackgroundColours(const QColor& top, const QColor& bottom);
@@ -429,6 +482,8 @@ public:
     void SetBackgroundBottomColour(const QColor& colour);
     void SetBackgroundImage(const QImage& image);
     void SetForegroundImage(const QImage& image);
+    /// Puts back a foreground picture and whether the background had one, for an undo.
+    void RestoreForegroundImage(const QImage& image, bool hasForeground);
     /// Nothing when all three equal the stored ones.
     void SetBackgroundImageAlignment(int alignment, bool fitToScreen, bool locked);
     /// Emits even when the flag is unchanged.
@@ -849,6 +904,8 @@ private:
     // Applies a transformation step to the node at the current frame and reports the change.
     template <typename Step> void TransformNodeAtCurrentFrame(uint id, const Step& step);
     void ChangeNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels, bool bake);
+    /// The signals of a material change of a mesh at valid positions.
+    void NotifyMeshMaterialChanged(int modelIndex, int meshIndex);
     /// Turns the environment with the camera when lighting is locked to rotation.
     void TurnLockedEnvironment(float pitchChange, float yawChange);
 

@@ -174,6 +174,19 @@ void Document::MeshIndexById(uint id, int* meshIndex, int* modelIndex) const
     PositionById(models, &Model::meshes, id, meshIndex, modelIndex);
 }
 
+void Document::FindMeshNode(int modelIndex, int meshIndex, int* nodeIndex) const
+{
+    if (modelIndex < 0 || modelIndex >= models.size() || meshIndex < 0)
+        return;
+    const QVector<Node>& nodes = models[modelIndex].nodes;
+    for (int n = 0; n < nodes.size(); ++n) {
+        if (nodes[n].meshes.contains(quint32(meshIndex))) {
+            *nodeIndex = n;
+            return;
+        }
+    }
+}
+
 void Document::LabelIndexById(uint id, int* labelIndex, int* modelIndex) const
 {
     PositionById(models, &Model::labels, id, labelIndex, modelIndex);
