@@ -2,6 +2,8 @@
 
 #include "document/Document.h"
 
+#include <algorithm>
+
 namespace ka {
 
 AddModelToModel::AddModelToModel(const QSharedPointer<Document>& document, uint targetModelId, const Model& model,
@@ -39,10 +41,10 @@ void AddModelToModel::redo()
 
 void AddModelToModel::RestoreItemRecord(uint previousItemNodeId)
 {
-    int shelf = 0;
+    int shelf = -1;
     int position = -1;
-    ShelfItemData item(int(m_itemNodeId), 1, 1, 1, QIcon(), QString());
-    for (int s = 0; s < m_shelfSnapshot.size() && position < 0; ++s) {
+    ShelfItemData item;
+    for (int s = 0; s < m_shelfSnapshot.size() && shelf < 0; ++s) {
         const QVector<ShelfItemData>& items = m_shelfSnapshot[s].shelfItems;
         for (int i = 0; i < items.size(); ++i) {
             if (uint(items[i].nodeID) == previousItemNodeId) {
@@ -53,15 +55,13 @@ void AddModelToModel::RestoreItemRecord(uint previousItemNodeId)
             }
         }
     }
-    item.nodeID = qint32(m_itemNodeId);
     m_shelfSnapshot = document->shelfData;
-    // Without any shelf record there is no list to hold the item.
-    if (shelf < m_shelfSnapshot.size()) {
+    // An item that had no record before the undo (none was added, or it was taken away) gets none
+    // now; one that had comes back whole, where it was.
+    if (shelf >= 0 && shelf < m_shelfSnapshot.size()) {
+        item.nodeID = qint32(m_itemNodeId);
         QVector<ShelfItemData>& items = m_shelfSnapshot[shelf].shelfItems;
-        if (position >= 0 && position <= items.size())
-            items.insert(position, item);
-        else
-            items.append(item);
+        items.insert(std::min(position, int(items.size())), item);
         document->shelfData = m_shelfSnapshot;
     }
     Q_EMIT document->updateShelfData();

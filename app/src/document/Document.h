@@ -891,6 +891,9 @@ private:
 
     void ApplyDefaultBackground();
     void TakeDefaultMapImages();
+    /// After a geometry edit of one model: its mesh trees rebuilt, then resetVBOs, resetIBOs,
+    /// modelChanged and updateView.
+    void ModelGeometryChanged(Model& model);
     /// CollectNodeIds, leaving out the subtrees of nodes named skippedName (none when empty).
     void AppendSubtreeIds(int modelIndex, int nodeIndex, const QString& skippedName, QVector<uint>& ids) const;
     void RestoreKeyFrames(const QVector<TimeLineElement>& keyFrames);

@@ -52,12 +52,7 @@ void Document::ApplyInterior(int modelIndex, int meshIndex, const Mesh& interior
     model.interiorMeshIndex = meshIndex;
     if (nodeIndex >= 0)
         model.ComputeTangents(nodeIndex, 0);
-    model.RebuildMeshTrees();
-    const QVector<uint> ids{uint(model.Id())};
-    Q_EMIT resetVBOs(ids);
-    Q_EMIT resetIBOs(ids);
-    Q_EMIT modelChanged();
-    Q_EMIT updateView();
+    ModelGeometryChanged(model);
 }
 
 void Document::AddFill(int modelIndex, int meshIndex, const Mesh& fill, const Material& material)
@@ -84,12 +79,7 @@ void Document::AddFill(int modelIndex, int meshIndex, const Mesh& fill, const Ma
     node.parent = parent;
     model.nodes[parent].children.append(quint32(model.nodes.size()));
     model.nodes.append(node);
-    model.RebuildMeshTrees();
-    const QVector<uint> ids{uint(model.Id())};
-    Q_EMIT resetVBOs(ids);
-    Q_EMIT resetIBOs(ids);
-    Q_EMIT modelChanged();
-    Q_EMIT updateView();
+    ModelGeometryChanged(model);
 }
 
 void Document::RestoreModel(int modelIndex, const Model& saved)
@@ -98,12 +88,7 @@ void Document::RestoreModel(int modelIndex, const Model& saved)
         return;
     models[modelIndex] = saved;
     // The views hold buffers of the geometry being replaced.
-    models[modelIndex].RebuildMeshTrees();
-    const QVector<uint> ids{uint(saved.Id())};
-    Q_EMIT resetVBOs(ids);
-    Q_EMIT resetIBOs(ids);
-    Q_EMIT modelChanged();
-    Q_EMIT updateView();
+    ModelGeometryChanged(models[modelIndex]);
 }
 
 void Document::ScaleShelfMesh(int modelIndex, int nodeIndex, const QVector3D& scale)

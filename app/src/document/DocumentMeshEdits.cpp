@@ -107,12 +107,7 @@ void Document::SetMesh(int modelIndex, int meshIndex, const Mesh& mesh, bool reb
     if (nodeIndex >= 0)
         model.ComputeTangents(nodeIndex, 0);
     if (rebuildTrees)
-        model.RebuildMeshTrees();
-    const QVector<uint> ids{uint(model.Id())};
-    Q_EMIT resetVBOs(ids);
-    Q_EMIT resetIBOs(ids);
-    Q_EMIT modelChanged();
-    Q_EMIT updateView();
+        ModelGeometryChanged(model);
 }
 
 void Document::SetMeshTextureCoords(int modelIndex, int meshIndex, const QVector<QVector3D>& coords, int channel,
@@ -203,12 +198,7 @@ void Document::BakeFlexibleModel(int modelIndex)
     model.metadata.modelType = ModelMetaData::Standard;
     model.metadata.interpolation = 0.0f;
     model.animMeshes.clear();
-    model.RebuildMeshTrees();
-    const QVector<uint> ids{uint(model.Id())};
-    Q_EMIT resetVBOs(ids);
-    Q_EMIT resetIBOs(ids);
-    Q_EMIT modelChanged();
-    Q_EMIT updateView();
+    ModelGeometryChanged(model);
 }
 
 void Document::SetStandardMesh(int modelIndex, int meshIndex, const Mesh& mesh)
@@ -226,12 +216,7 @@ void Document::SetStandardMesh(int modelIndex, int meshIndex, const Mesh& mesh)
     FindNodeOfMesh(modelIndex, meshIndex, &nodeIndex);
     if (nodeIndex >= 0)
         model.ComputeTangents(nodeIndex, 0);
-    model.RebuildMeshTrees();
-    const QVector<uint> ids{uint(model.Id())};
-    Q_EMIT resetVBOs(ids);
-    Q_EMIT resetIBOs(ids);
-    Q_EMIT modelChanged();
-    Q_EMIT updateView();
+    ModelGeometryChanged(model);
 }
 
 } // namespace ka

@@ -18,6 +18,16 @@ void ReplacementClearSelection(QVector<uint>& selection, QVector<uint>& below)
 
 } // namespace
 
+void Document::ModelGeometryChanged(Model& model)
+{
+    model.RebuildMeshTrees();
+    const QVector<uint> ids{uint(model.Id())};
+    Q_EMIT resetVBOs(ids);
+    Q_EMIT resetIBOs(ids);
+    Q_EMIT modelChanged();
+    Q_EMIT updateView();
+}
+
 void Document::OverwriteMesh(int modelIndex, int meshIndex, const Mesh& source)
 {
     if (modelIndex < 0 || modelIndex >= models.size() || meshIndex < 0 ||
@@ -116,12 +126,7 @@ void Document::SetModel(const Model& model, int modelIndex)
     if (modelIndex < 0 || modelIndex >= models.size())
         return;
     models[modelIndex] = model;
-    models[modelIndex].RebuildMeshTrees();
-    const QVector<uint> ids{uint(model.Id())};
-    Q_EMIT resetVBOs(ids);
-    Q_EMIT resetIBOs(ids);
-    Q_EMIT modelChanged();
-    Q_EMIT updateView();
+    ModelGeometryChanged(models[modelIndex]);
 }
 
 void Document::ReplaceModelAndLabel(int modelIndex, const Model& model, const LabelValues& values)
@@ -175,12 +180,7 @@ void Document::ReplaceModelAndLabel(int modelIndex, const Model& model, const La
     models[modelIndex] = copy;
     Model& placed = models[modelIndex];
     Q_EMIT labelMaterialChanged(placed.labels.first().id);
-    placed.RebuildMeshTrees();
-    const QVector<uint> ids{uint(placed.Id())};
-    Q_EMIT resetVBOs(ids);
-    Q_EMIT resetIBOs(ids);
-    Q_EMIT modelChanged();
-    Q_EMIT updateView();
+    ModelGeometryChanged(placed);
 }
 
 } // namespace ka

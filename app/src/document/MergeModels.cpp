@@ -22,11 +22,15 @@ void MergeModels::redo()
         m_removedIndices.clear();
         m_keyFrames.clear();
         m_removed.clear();
+        m_shelves.clear();
+        m_timeLineBefore = document->timeLine.Elements();
         for (const Model& source : qAsConst(m_models)) {
             Model removed;
             int index = -1;
             QVector<TimeLineElement> keyFrames;
-            document->TakeModel(uint(source.Id()), removed, &index, &keyFrames);
+            QVector<ShelfData> shelves;
+            document->TakeModel(uint(source.Id()), removed, &index, &keyFrames, &shelves);
+            m_shelves.append(shelves);
             m_removedIndices.append(index);
             m_keyFrames.append(keyFrames);
             m_removed.append(removed);
@@ -49,8 +53,11 @@ void MergeModels::undo()
                 continue;
             Model copy = m_removed[i];
             int at = m_removedIndices[i];
-            document->ReinsertModel(copy, &at, m_keyFrames[i]);
+            document->ReinsertModel(copy, &at, {}, &m_shelves[i]);
         }
+        // The key frames go back as the list was: added again one by one they would go behind
+        // others of the same time.
+        document->RestoreTimeLineElements(m_timeLineBefore);
         Q_EMIT document->modelChanged();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "document/DocCmd.h"
 #include "model/Model.h"
+#include "scene/ShelfData.h"
 #include "scene/TimeLineElement.h"
 
 #include <QString>
@@ -26,8 +27,11 @@ private:
     int m_mergedIndex = -1;
     QVector<int> m_removedIndices;
     QVector<QVector<TimeLineElement>> m_keyFrames;
-    /// The sources as the document held them when the merge took them out.
+    /// The sources as the document held them when the merge took them out, with the shelf
+    /// records each removal handed back, and the key frames as the merge found them.
     QVector<Model> m_removed;
+    QVector<QVector<ShelfData>> m_shelves;
+    QVector<TimeLineElement> m_timeLineBefore;
     Model m_merged;
     bool m_made = false;
 };

@@ -30,10 +30,14 @@ void SetCartonFoldAngleCmd::redo()
 {
     Run([this] {
         if (!m_animate) {
+            const Model* carton = document->ModelById(m_modelId);
+            m_cartonBefore = carton ? *carton : Model();
+            m_cartonKept = carton != nullptr;
             document->SetFoldAngle(m_angle, m_modelId, m_edgeId, m_centre);
             Q_EMIT document->externalFoldAngleChanged();
             return;
         }
+        m_keyFramesBefore = document->timeLine.Elements();
         int nodeIndex = -1;
         int modelIndex = -1;
         document->NodeIndexById(m_foldNodeId, &nodeIndex, &modelIndex);
@@ -49,43 +53,23 @@ void SetCartonFoldAngleCmd::redo()
     });
 }
 
-void SetCartonFoldAngleCmd::RemoveLoneBaseKeyFrame(uint listedId, uint nodeId, int type)
-{
-    const QVector<TimeLineElement> left = document->timeLine.ElementsForModel(int(listedId));
-    if (left.size() == 1 && left.first().time == 0.0f) {
-        TimeLineElement removed;
-        document->RemoveKeyFrame(0.0f, nodeId, type, removed);
-    }
-}
-
 void SetCartonFoldAngleCmd::undo()
 {
     Run([this] {
         if (!m_animate) {
             document->SetFoldAngle(m_oldAngle, m_modelId, m_edgeId, m_centre);
+            // Centring moved the carton by its box at the new angle; put back exactly the
+            // carton the redo found rather than its recentring at the old angle.
+            int modelIndex = -1;
+            document->ModelIndexById(m_modelId, &modelIndex);
+            if (m_cartonKept && modelIndex >= 0)
+                document->ReplaceModelAt(m_cartonBefore, modelIndex);
             Q_EMIT document->externalFoldAngleChanged();
             return;
         }
-        if (m_foldKeyReplaced) {
-            document->AddTimeLineElement(m_foldKey);
-            if (m_centre && m_centringKeyReplaced)
-                document->AddTimeLineElement(m_centringKey);
-            return;
-        }
-        TimeLineElement removed;
-        document->RemoveKeyFrame(m_foldKey.time, m_foldNodeId, m_foldKey.type, removed);
-        RemoveLoneBaseKeyFrame(m_foldNodeId, m_foldNodeId,
-                               m_curved ? TimeLineElement::CartonFold : TimeLineElement::HingeAngle);
-        if (m_centre && !m_curved) {
-            int nodeIndex = -1;
-            int modelIndex = -1;
-            document->NodeIndexById(m_foldNodeId, &nodeIndex, &modelIndex);
-            if (modelIndex >= 0) {
-                document->RemoveKeyFrame(m_centringKey.time, m_foldNodeId, m_centringKey.type, removed);
-                const uint rootId = document->RootNodeIdOfModel(uint(document->models[modelIndex].Id()));
-                RemoveLoneBaseKeyFrame(rootId, m_foldNodeId, TimeLineElement::NodeTransform);
-            }
-        }
+        // The key frames as the redo found them: its fold and centring key frames and the time-0
+        // base ones the time line added for them go, overwritten ones come back.
+        document->RestoreTimeLineElements(m_keyFramesBefore);
     });
 }
 

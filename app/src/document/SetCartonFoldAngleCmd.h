@@ -1,14 +1,18 @@
 #pragma once
 
 #include "document/DocCmd.h"
+#include "model/Model.h"
 #include "scene/TimeLineElement.h"
+
+#include <QVector>
 
 namespace ka {
 
 /// Sets one fold of a carton, or, when the animate switch was on at construction, records the
 /// change as key frames at the time line's current time (with centring, a translation key frame
-/// of the carton too). Undo sets the angle read at construction, or takes the key frames away
-/// (with the time-0 base key frames the time line added for them) or puts overwritten ones back.
+/// of the carton too). Undo sets the angle read at construction and gives back the carton as the
+/// redo found it, or gives back the key frames as the redo found them (its own and the time-0
+/// base key frames the time line added for them go, overwritten ones come back).
 class SetCartonFoldAngleCmd : public DocCmd
 {
 public:
@@ -18,9 +22,6 @@ public:
     void undo() override;
 
 private:
-    /// Removes the object's only remaining key frame when it is the time-0 base one.
-    void RemoveLoneBaseKeyFrame(uint listedId, uint nodeId, int type);
-
     uint m_modelId;
     uint m_edgeId;
     uint m_foldNodeId;
@@ -33,6 +34,10 @@ private:
     bool m_centringKeyReplaced = false;
     bool m_animate = false;
     bool m_curved = false;
+    /// What the last redo changed, for an exact undo: the carton, or the key frames.
+    Model m_cartonBefore;
+    bool m_cartonKept = false;
+    QVector<TimeLineElement> m_keyFramesBefore;
 };
 
 } // namespace ka
