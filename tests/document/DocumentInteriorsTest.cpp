@@ -53,6 +53,16 @@ TEST(DocumentInteriors, InteriorIsMergedAndAnEarlierOneUndone)
     EXPECT_EQ(model.meshes[1].vertices.size(), 16);
     EXPECT_EQ(model.interiorMeshIndex, 1);
 
+    // A model of one node: the tangents are those of the node holding the mesh.
+    ka::Model single = Bottle();
+    single.nodes = {single.nodes[0]};
+    single.nodes[0].children.clear();
+    single.nodes[0].meshes = {0, 1};
+    auto one = DocumentWith({single});
+    one->ApplyInterior(0, 0, interior, -1, ka::Mesh());
+    EXPECT_EQ(one->models[0].meshes[0].tangents.size(), 16);
+    EXPECT_EQ(one->models[0].meshes[0].textureCoords[0].size(), 16);
+
     log.clear();
     document->ApplyInterior(0, 2, interior, -1, ka::Mesh());
     document->ApplyInterior(1, 0, interior, -1, ka::Mesh());
