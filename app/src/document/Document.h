@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QVector>
 #include <QVector3D>
@@ -30,6 +31,10 @@
 #include <atomic>
 
 namespace ka {
+
+class ByteBuffer;
+class EditorLabelPacket;
+struct EditorPdfRecord;
 
 /// Bits of the document's playback state, set by the animation dock and read by the views.
 enum AnimPlaybackFlag : int {
@@ -322,6 +327,65 @@ public:
     /// no node carries it.
     void RemoveAddedMesh(uint modelId, uint meshId);
     void PurgeDeletedNodes(int modelIndex);
+
+    // 3D exports (DocumentExport.cpp). Each works on copies and returns one of ExportCode.
+    enum ExportCode : int {
+        ExportDone = 0,
+        ExportCancelledCode = 1,
+        ExportNoModels = 2,
+        ExportWriteFailed = 3,
+    };
+    /// The whole scene as one file: format 0 Collada (zipped when the suffix is "zae" in any case),
+    /// 1 Wavefront OBJ. Labels become meshes (at labelTextureSize; -1 x -1 the preferences'),
+    /// several models are merged under one root named after the file.
+    int ExportScene(const QString& path, int format, const QIcon& icon, QSize labelTextureSize,
+                    Progress& progress = DefaultProgress());
+    /// The scene as STL, without labels, turned +90 degrees about X.
+    int ExportStl(const QString& path, Progress& progress = DefaultProgress());
+    /// The scene prepared for a 3D printer as VRML 2.0 (suffix "wrl") or OBJ ("obj"), in any case;
+    /// with exportMeshesAsFiles one file per mesh ("<base>_section<i>.<suffix>"); with createModel
+    /// the prepared models are added to the document instead. An unknown suffix, or nothing left
+    /// to write, is a failure.
+    int Export3DPrint(const QString& path, const QIcon& icon, int bottleModel, int bottleMesh, int liquidModel,
+                      float labelDepth, int liquidMesh, int labelStyle, bool bottleOptionsActive, bool removeInterior,
+                      bool adjustFill, bool cutOpening, bool splitBottle, bool createModel, bool groupVrmlMeshes,
+                      bool exportMeshesAsFiles, int textureSize, Progress& progress = DefaultProgress());
+
+    // Label exchange with the artwork editors (DocumentLabelExchange.cpp). Every packet is built
+    // and read with the editor version pair; the link calls these on the GUI thread.
+    /// Appends a packet of the visible labels (FillLabelDataSet); true once written.
+    bool WriteLabelDataSet(ByteBuffer& buffer, bool flag) const;
+    /// One record per label whose visibility is not 0, then the texture size, flag, units and
+    /// CMYK switch.
+    void FillLabelDataSet(EditorLabelPacket& packet, bool flag) const;
+    /// Rewinds the buffer and applies the packet in it; a packet that does not read whole changes
+    /// nothing and reports that no artwork came.
+    void UpdateArtworkFromEditor(ByteBuffer& buffer, const QString& editorName, int artSource, bool silent);
+    /// Layer artwork, editor files, spot colours, bend and PDF layout of each record's label; then
+    /// a status text unless silent, allLabelMaterialsChanged and aISaveDataUpdated.
+    void ApplyArtworkUpdate(const EditorLabelPacket& packet, const QString& editorName, int artSource, bool silent);
+    /// Reads a packet from the buffer's position and adds its first record as a label on the
+    /// selected nodes; returns the number of labels added (0 or 1), newLabelId the new label's
+    /// identifier (0 when none).
+    int AddLabelsFromEditor(ByteBuffer& buffer, uint* newLabelId, int artSource);
+    int AddLabelFromEditor(const EditorLabelPacket& packet, uint* newLabelId);
+    void SetLabelPdfMetaData(uint labelId, const EditorPdfRecord& pdf);
+    /// The distortion grid of the label's area (style 0 projected, 3 wrapped; others none), first x
+    /// second points blended by scale; empty for an unknown label or an invalid grid size.
+    void LabelDistortionGrid(uint labelId, uint first, uint second, const QRectF& area, int style, const float& scale,
+                             QVector<QPointF>& points);
+    /// Visibility 0 hidden, 1 shown, 2 and 3 shown by side; bySide keeps the side. Emits nothing.
+    void SetLabelVisibility(int modelIndex, int labelIndex, bool visible, bool bySide);
+    int VisibleLabelCount() const;
+
+    // Primitives (DocumentPrimitives.cpp).
+    /// Adds a box, ellipsoid, cylinder, plane, pyramid or flat carton outline (kinds 0 to 5) as a
+    /// new model (modelIndex -1) or as one more mesh, node and material of the model at modelIndex.
+    /// The divisions and sizes go to the shape's builder; outlinePath, the carton data file, is read
+    /// for kind 5 only and throws ka::Exception when it cannot be read. A shape without vertices
+    /// (an outline that gives no faces) or another kind adds nothing.
+    void AddPrimitive(int modelIndex, int kind, int widthDivisions, int heightDivisions, int depthDivisions,
+                      float width, float height, float depth, const QString& outlinePath);
 
     // Carton folds.
     /// Sets one fold of the carton: a curved carton is rebuilt (and its buffers reset), a folded
