@@ -155,28 +155,29 @@ void VideoExporter::Run()
     }
 
     // The modal window keeps the user from closing the view or the document while frames are made.
-    ExtendedQProgressDialog progress(m_view ? m_view->window() : nullptr);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setWindowTitle(tr("Video Export"));
-    progress.setRange(0, m_frameCount);
-    progress.setValue(0);
-    progress.show();
+    // Held through a guard: it is a child of the view's window, which may still go.
+    QPointer<ExtendedQProgressDialog> progress = new ExtendedQProgressDialog(m_view ? m_view->window() : nullptr);
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setWindowTitle(tr("Video Export"));
+    progress->setRange(0, m_frameCount);
+    progress->setValue(0);
+    progress->show();
 
     const float startTime = m_document->timeLine.Time();
     QString failure;
     bool cancelled = false;
     for (int i = 0; i < m_frameCount && failure.isEmpty(); ++i) {
-        if (progress.wasCanceled()) {
-            cancelled = true;
-            break;
-        }
-        if (!m_view) {
+        if (!m_view || !progress) {
             failure = tr("The view was closed during the export");
             break;
         }
+        if (progress->wasCanceled()) {
+            cancelled = true;
+            break;
+        }
         const QString text = tr("Exporting Movie please wait... processing frame %1 of %2").arg(i + 1).arg(m_frameCount);
-        progress.setLabelText(text);
-        progress.setValue(i);
+        progress->setLabelText(text);
+        progress->setValue(i);
         QImage picture;
         if (!RenderFrame(i, picture, failure))
             break;
@@ -185,10 +186,12 @@ void VideoExporter::Run()
         if (!m_writer->Append(picture, m_framesPerSecond))
             failure = m_writer->ErrorMessage();
         if (const FrameHook& hook = MovieFrameHook())
-            hook(i, &progress);
+            hook(i, progress.data());
     }
-    cancelled = cancelled || (failure.isEmpty() && progress.wasCanceled());
-    progress.hide();
+    if (progress) {
+        cancelled = cancelled || (failure.isEmpty() && progress->wasCanceled());
+        delete progress.data();
+    }
     if (m_timeLineMode)
         m_document->timeLine.SetTime(startTime);
 
