@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -322,6 +323,41 @@ TEST_F(VideoExporterTest, AWriterFailureIsReportedAndKeepsTheOldMovie)
         EXPECT_EQ(Entries(), QStringList({QStringLiteral("old.mov")})) << failAt;
         EXPECT_FALSE(statusMessages.contains(QStringLiteral("Movie exported succesfully")));
     }
+}
+
+TEST_F(VideoExporterTest, ATargetNoFileCanReplaceIsRefusedBeforeAnyWork)
+{
+    const QString target = folder.filePath(QStringLiteral("folder.mov"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.mov")));
+    ka::CameraRecording recording;
+    recording.Append().yaw = 10.0f;
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    VideoExporter exporter(document, target, view.get(), &recording, 2, 0, 10);
+    EXPECT_EQ(exporter.Result(), Outcome::Failed);
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text, QStringLiteral("Unable to overwrite file: ") + target);
+    EXPECT_EQ(recording.Size(), 0);
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(VideoExporterTest, AFinishedMovieThatCannotReplaceTheTargetIsReportedAndRemoved)
+{
+    document->timeLine.SetNumFrames(2);
+    const QString target = folder.filePath(QStringLiteral("taken.mov"));
+    // The target becomes a folder with content while the export runs, so the rename must fail.
+    VideoExporter::SetFrameHookForTesting([&](int frame, QProgressDialog*) {
+        if (frame == 0) {
+            QDir(folder.path()).mkpath(QStringLiteral("taken.mov/inside"));
+        }
+    });
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    VideoExporter exporter(document, target, view.get(), nullptr, 2, 1, 10);
+    EXPECT_EQ(exporter.Result(), Outcome::Failed);
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text, QStringLiteral("Unable to write movie %1").arg(target));
+    EXPECT_TRUE(Entries().isEmpty());
+    EXPECT_FALSE(statusMessages.contains(QStringLiteral("Movie exported succesfully")));
 }
 
 TEST_F(VideoExporterTest, ALeftoverWorkingFileTakesTheNextNumberAndViewMovieOpensTheTarget)

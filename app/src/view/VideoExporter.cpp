@@ -137,6 +137,19 @@ void VideoExporter::Run()
 {
     m_target = m_path;
     const QFileInfo target(m_target);
+    // The old movie stays until a complete new one replaces it; only a target that no file can
+    // replace is refused before any work.
+    if (target.isDir()) {
+        MessageRequest request;
+        request.parent = m_view ? m_view->window() : nullptr;
+        request.icon = QMessageBox::Warning;
+        request.title = tr("Movie Save Error");
+        request.text = tr("Unable to overwrite file: ") + m_target;
+        Prompt::Show(request);
+        if (m_recording)
+            m_recording->Clear();
+        return;
+    }
     const QString suffix = target.suffix().isEmpty() ? QString() : QLatin1Char('.') + target.suffix();
     m_path = FileUtilities::UniqueName(target.absolutePath(), QStringLiteral("zunotempmov"), suffix);
 
