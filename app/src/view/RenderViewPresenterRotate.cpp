@@ -105,7 +105,8 @@ void RenderViewPresenterRotate::Drag(const QPoint& position)
 {
     if (m_startRotations.size() != m_nodeIds.size())
         return;
-    const QPointF c2 = m_view->WorldToScreen(SelectionCentre()).toPointF();
+    // WorldToScreen gives device pixels; the event positions are widget pixels.
+    const QPointF c2 = m_view->WorldToScreen(SelectionCentre()).toPointF() / m_view->devicePixelRatioF();
     float a = float(QLineF(c2, QPointF(m_lastPosition)).angleTo(QLineF(c2, QPointF(position))));
     qDebug() << "RotationVal: " << a;
     if (a > 180.0f)
