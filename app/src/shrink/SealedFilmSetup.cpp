@@ -16,7 +16,7 @@ namespace ka {
 
 namespace {
 
-using FilmLine = SealedShrinkwrap::Line;
+using FilmLine = SealedShrinkwrapLine;
 
 constexpr double kCellSize = 3.0;
 // A 6 m × 6 m bag; beyond that a stray coordinate, not a bag, is being laid out.

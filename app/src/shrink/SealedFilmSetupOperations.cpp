@@ -15,7 +15,7 @@ namespace ka {
 
 namespace {
 
-using FilmLine = SealedShrinkwrap::Line;
+using FilmLine = SealedShrinkwrapLine;
 
 constexpr double kOnSideTolerance = 0.0001;
 
@@ -351,7 +351,7 @@ void SealedShrinkwrapPhysics::MeasureLinkRestLengths()
     for (Link& l : f.links) {
         const QVector3D pa = f.particles[l.a].position;
         const QVector3D pb = f.particles[l.b].position;
-        l.restLength = (pb - pa).length();
+        l.restLength = LinkLength(pb - pa);
         if (l.kind == Diagonal) {
             l.horizontalLength = std::abs(pb.x() - pa.x());
             l.verticalLength = std::abs(pb.y() - pa.y());
@@ -415,7 +415,12 @@ void SealedShrinkwrapPhysics::BuildAdjacency()
         }
     }
     BuildFlatAdjacency(users.size(), users, f.verts2tris, &f.verts2trioffs);
+    BuildRenderAdjacency();
+}
 
+void SealedShrinkwrapPhysics::BuildRenderAdjacency()
+{
+    FilmData& f = *d;
     const int renderCount = qMax(0, f.rparticles.size() - f.seamnstart);
     QVector<QVector<int>> renderUsers(renderCount);
     for (int t = qMax(0, f.seamtstart); t < f.rtriangles.size(); ++t) {

@@ -134,7 +134,7 @@ SealedShrinkwrapNoPhysics::SealedShrinkwrapNoPhysics(const SealedShrinkwrapNoPhy
 SealedShrinkwrapNoPhysics& SealedShrinkwrapNoPhysics::operator=(const SealedShrinkwrapNoPhysics& other) = default;
 SealedShrinkwrapNoPhysics::~SealedShrinkwrapNoPhysics() = default;
 
-void SealedShrinkwrapNoPhysics::Build(const QVector<SealedShrinkwrap::Line>& lines, const QVector<QVector2D>& seamvecs,
+void SealedShrinkwrapNoPhysics::Build(const QVector<SealedShrinkwrapLine>& lines, const QVector<QVector2D>& seamvecs,
                                       int /*weaknesses*/, const QVector3D& centre, const QVector<QLineF>& seamlines,
                                       const QVector<QVector<QVector2D>>& holes)
 {

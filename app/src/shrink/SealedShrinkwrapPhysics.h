@@ -3,7 +3,8 @@
 #include "geometry/AABoundingBox.h"
 #include "geometry/DynamicAabbTree.h"
 #include "model/Plane.h"
-#include "shrink/SealedShrinkwrap.h"
+#include "model/Serialise.h"
+#include "shrink/SealedShrinkwrapLine.h"
 #include "shrink/Shrinkwrap.h"
 
 #include <QHash>
@@ -17,11 +18,14 @@
 #include <QVector3D>
 #include <QVector>
 
+#include <cmath>
 #include <optional>
 #include <random>
 
 namespace ka {
 
+class Model;
+class Progress;
 class VertexWelder;
 
 /// \brief The simulated film of a sealed shrink bag: a front and a back sheet of particles joined
@@ -30,8 +34,10 @@ class VertexWelder;
 /// Setup lays the film out flat from the bag description on a 3 mm grid; the simulation then
 /// inflates it round the contents, vacuums and shrinks it. The state lives in one implicitly shared
 /// block: copies share it until one of them changes. References between the film's lists are int
-/// indices, never pointers, so a copied or grown block stays valid.
-class SealedShrinkwrapPhysics : public Shrinkwrap
+/// indices, never pointers, so a copied or grown block stays valid. The contents models the
+/// simulation collides with are only read; their mesh trees should be built (a model whose trees
+/// are out of date is copied once per call to build them).
+class SealedShrinkwrapPhysics : public Shrinkwrap, public Serialise
 {
 public:
     struct Particle
@@ -177,20 +183,49 @@ public:
     bool IsEmpty() const { return d->particles.isEmpty(); }
     void Clear();
     const FilmData& Data() const { return *d; }
+    /// The block made unique, for direct changes by tools and tests.
+    FilmData& Edit() { return *d; }
+
+    // The activities of the sealed shrink template, one call per step.
+    void Inflate(float distance);
+    void Deflate(float distance, const Model& contents);
+    void InsertContents(float fraction, const QVector<QVector3D>& points, const QVector3D& origin);
+    void Settle(const Model& contents);
+    void Shrink(float xShrink, float yShrink, const Model& contents);
+    /// Pushes what ended up inside the contents back out, as a layer the next step removes:
+    /// particle offsets, and replacement triangles for render triangles that cut edgeModel.
+    /// Cancelling through progress leaves the film without a push-out.
+    void CheckShrinkIntegrity(const Model& edgeModel, const Model& contents, Progress& progress);
+
+    // The passes the activities are made of.
+    void ResetPushOut();
+    void RelaxLinks(int passes);
+    void RelaxLinksAveraged(int passes);
+    void ComputeNormals();
+    void UpdateTriangleTree();
+    void ClassifyContacts(const Model& contents);
+
+    /// Replaces out with the film as a model of one node and mesh.
+    void CreateModel(Model& out, Progress& progress) const;
+
+    /// Reads a stored film; throws ka::Exception "Invalid shrink film data" when its indices do not
+    /// fit its lists (the film is then left as it was).
+    void Read(DocumentReader& reader) override;
+    void Write(DocumentWriter& writer) const override;
 
     /// Lays the film out flat from the bag description. Throws ka::Exception when the outline is
     /// too detailed for the film grid; the film is then left as it was.
-    void Setup(const QVector<SealedShrinkwrap::Line>& lines, const QVector<QVector2D>& seamvecs, int weaknesses,
+    void Setup(const QVector<SealedShrinkwrapLine>& lines, const QVector<QVector2D>& seamvecs, int weaknesses,
                int orientation, const QVector3D& centre, const QVector<QLineF>& seamlines,
                const QVector<QVector<QVector2D>>& holes);
     /// Seeds the pucker lines of the following set-ups; without a seed each set-up takes the clock.
     void SetPuckerSeed(std::optional<quint32> seed) { m_puckerSeed = seed; }
 
     // Set-up operations.
-    static QVector<SealedShrinkwrap::Line> PrepareOutline(const QVector<SealedShrinkwrap::Line>& lines, double sx,
+    static QVector<SealedShrinkwrapLine> PrepareOutline(const QVector<SealedShrinkwrapLine>& lines, double sx,
                                                           double sy);
     static QVector<ClipPlane> CellClipPlanes(const QRectF& cell);
-    static bool ClipOutlineToCell(const QVector<SealedShrinkwrap::Line>& lines, const QRectF& cell,
+    static bool ClipOutlineToCell(const QVector<SealedShrinkwrapLine>& lines, const QRectF& cell,
                                   VertexWelder& welder, QVector<QPair<int, int>>& edges, QVector<int>& lineIndices);
     /// The boundary cells in walk order along the outline; throws when the chains do not form one
     /// closed walk through every crossing point.
@@ -206,9 +241,11 @@ public:
     void SetLinkShrinkRates(float divisor);
     void ShuffleLinks();
     void BuildAdjacency();
+    /// The render-vertex half of BuildAdjacency, from seamnstart and seamtstart on.
+    void BuildRenderAdjacency();
     static QVector<Plane> WeaknessPlanes(const QVector<Cell>& cells, int columns, int rows, int orientation, int count,
                                          std::mt19937& generator);
-    static QVector2D SeamDirection(const Cell& a, const Cell& b, const QVector<SealedShrinkwrap::Line>& lines,
+    static QVector2D SeamDirection(const Cell& a, const Cell& b, const QVector<SealedShrinkwrapLine>& lines,
                                    const QVector<QVector2D>& seamVectors);
     QVector<QVector<QVector2D>> BoundaryPolylines(const QHash<quint64, int>& edgeCounts) const;
     /// Low 32 bits the larger index, high 32 bits the smaller.
@@ -240,6 +277,10 @@ public:
     AABoundingBox BoundingBox() const override;
 
 private:
+    /// The one length measure of links, in the set-up and every relaxation alike (QVector3D's
+    /// own is not inline, and the loops measure links millions of times a step).
+    static float LinkLength(const QVector3D& v) { return std::sqrt(QVector3D::dotProduct(v, v)); }
+
     /// What the seal flange step hands on to the rest of the set-up.
     struct FlangeRecord
     {
@@ -262,14 +303,20 @@ private:
         int firstCutRecord = -1;
     };
 
-    void LayOut(const QVector<SealedShrinkwrap::Line>& lines, const QVector<QVector2D>& seamvecs, int weaknesses,
+    void LayOut(const QVector<SealedShrinkwrapLine>& lines, const QVector<QVector2D>& seamvecs, int weaknesses,
                 int orientation, const QVector3D& centre, const QVector<QLineF>& seamlines,
                 const QVector<QVector<QVector2D>>& holes);
-    void BuildFlange(const QVector<Cell>& cells, const QVector<int>& walk, const QVector<SealedShrinkwrap::Line>& lines,
+    void BuildFlange(const QVector<Cell>& cells, const QVector<int>& walk, const QVector<SealedShrinkwrapLine>& lines,
                      const QVector<QVector2D>& seamvecs, const QVector<QLineF>& seamlines,
                      const QVector<QVector<QVector2D>>& holes, const QVector2D& gridCentre, QSet<quint64>& seen,
                      FlangeResult& result);
     int VisibleTriangleCount() const;
+    void PlaceConnectedParticles();
+    int ReportedChanges(bool pushOutReset) const;
+    void VacuumCollisions(const Model& contents);
+    bool BlockContents(float fraction, const QVector<QVector3D>& points, const QVector3D& origin);
+    void ApplyPushOut(const Model& edgeModel, const Model& contents, Progress& progress);
+    void ValidateIndices() const;
 
     QSharedDataPointer<FilmData> d;
     std::optional<quint32> m_puckerSeed;
