@@ -345,6 +345,14 @@ TEST(CartonFoldQueries, NodeAndMeshTests)
     EXPECT_EQ(ka::FoldModifierBounds(model.nodes[carton.foldNode]).maxima, QVector3D(10, 20, 0.25f));
     EXPECT_FALSE(ka::FoldModifierBounds(model.nodes[0]).valid);
     EXPECT_EQ(ka::FoldModifierAngle(model.nodes[0]), 0.0f);
+    // The sides of a folding part move with it; the root has no fold above it.
+    const QVector<uint> group = ka::FoldGroupNodes(model, model.nodes[carton.foldNode]);
+    ASSERT_EQ(group.size(), 2);
+    EXPECT_EQ(group[0], uint(model.nodes[carton.foldPanel].Id()));
+    EXPECT_TRUE(ka::FoldGroupNodes(model, model.nodes[0]).isEmpty());
+    TwoPanelCarton strip;
+    strip.model.meshes[int(strip.model.nodes[strip.foldPanel].meshes[0])].weights = {0.0f, 1.0f};
+    EXPECT_EQ(ka::FoldGroupNodes(strip.model, strip.model.nodes[strip.foldNode]).size(), 1) << "a fixed strip side";
     ka::Mesh mesh;
     EXPECT_FALSE(ka::MeshHasZeroFirstWeight(mesh));
     mesh.weights = {0.0f, 1.0f};

@@ -38,4 +38,20 @@ TEST(DoubleSpinBoxTest, MetricValueFollowsTheUnitsOfTheMoment)
     settings->remove(QStringLiteral("Preferences/systemUnits"));
 }
 
+TEST(DoubleSpinBoxTest, SetMetricValueShowsTheLengthInTheUnitsOfTheMoment)
+{
+    QSettings* settings = ka::AppGlobals::Settings();
+    ka::DoubleSpinBox box;
+    box.setRange(-1000, 10000);
+    box.setDecimals(4);
+    settings->remove(QStringLiteral("Preferences/systemUnits"));
+    box.SetMetricValue(25.4);
+    EXPECT_DOUBLE_EQ(box.value(), 25.4);
+    settings->setValue(QStringLiteral("Preferences/systemUnits"), 1);
+    box.SetMetricValue(25.4);
+    EXPECT_NEAR(box.value(), 1.0, 1e-4) << "shown in inches";
+    EXPECT_NEAR(box.MetricValue(), 25.4, 1e-3) << "and read back in millimetres";
+    settings->remove(QStringLiteral("Preferences/systemUnits"));
+}
+
 } // namespace

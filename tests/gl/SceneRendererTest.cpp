@@ -600,9 +600,9 @@ TEST_F(SceneRendererTest, UncompressedSettingUploadsPlainTextures)
     };
     ka::Texture::OverrideSupport(1, 1, -1);
     QSettings().setValue(QStringLiteral("Preferences/3DOptions/CompressTextures"), false);
-    const bool off = compressedLevel(SceneRenderer::ChannelTexture(0, 0, {picture}, 0, false));
+    const bool off = compressedLevel(SceneRenderer::ChannelTexture(0, 0, ka::Material::ColourSource(picture, 0), false));
     QSettings().remove(QStringLiteral("Preferences/3DOptions/CompressTextures"));
-    const bool on = compressedLevel(SceneRenderer::ChannelTexture(0, 0, {picture}, 0, false));
+    const bool on = compressedLevel(SceneRenderer::ChannelTexture(0, 0, ka::Material::ColourSource(picture, 0), false));
     ka::Texture::OverrideSupport(-1, -1, -1);
     EXPECT_FALSE(off);
     EXPECT_TRUE(on);

@@ -335,6 +335,31 @@ bool MeshHasZeroFirstWeight(const Mesh& mesh)
     return !mesh.weights.isEmpty() && mesh.weights.first() == 0.0f;
 }
 
+QVector<uint> FoldGroupNodes(const Model& model, const Node& start)
+{
+    QVector<uint> group;
+    bool folded = false;
+    const Node* node = &start;
+    // The walk up is bounded by the node count: a damaged tree may loop.
+    for (int steps = 0; node && steps <= model.nodes.size() && !folded; ++steps) {
+        folded = node->FindModifier(NodeModifier::Fold) != nullptr;
+        node = node->parent >= 0 && node->parent < model.nodes.size() ? &model.nodes[node->parent] : nullptr;
+    }
+    if (!folded)
+        return group;
+    for (quint32 child : start.children) {
+        if (child >= quint32(model.nodes.size()))
+            continue;
+        const Node& c = model.nodes[int(child)];
+        if (c.meshes.isEmpty() || c.meshes.first() >= quint32(model.meshes.size()))
+            continue;
+        const Mesh& mesh = model.meshes[int(c.meshes.first())];
+        if ((mesh.flags & 0xc) && !MeshHasZeroFirstWeight(mesh))
+            group.append(uint(c.Id()));
+    }
+    return group;
+}
+
 void OnCartonModelRead(Model&) {}
 
 } // namespace ka

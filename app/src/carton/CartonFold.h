@@ -75,6 +75,11 @@ float FoldModifierAngle(const Node& node);
 /// Whether the mesh's first weight is exactly 0 (a hinge strip's fixed side).
 bool MeshHasZeroFirstWeight(const Mesh& mesh);
 
+/// The node ids that move with start's fold: empty unless start or an ancestor carries a fold;
+/// otherwise start's own children, in child order, whose first mesh is a board side (mesh flag 0x4
+/// or 0x8) that is not a hinge strip's fixed side.
+QVector<uint> FoldGroupNodes(const Model& model, const Node& start);
+
 /// Called after a model is read; carton models need nothing further.
 void OnCartonModelRead(Model& model);
 

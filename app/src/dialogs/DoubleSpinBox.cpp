@@ -17,4 +17,12 @@ double DoubleSpinBox::MetricValue() const
     return value();
 }
 
+void DoubleSpinBox::SetMetricValue(double mm)
+{
+    if (SystemUnits() == UnitInches)
+        setValue(double(ConvertUnits(UnitMillimetres, UnitInches, 72, float(mm))));
+    else
+        setValue(mm);
+}
+
 } // namespace ka

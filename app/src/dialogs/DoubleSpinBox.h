@@ -16,6 +16,8 @@ public:
 
     /// The shown value in millimetres (converted from inches when the user works in inches).
     double MetricValue() const;
+    /// Shows a length given in millimetres in the user's units of the moment.
+    void SetMetricValue(double mm);
 };
 
 } // namespace ka

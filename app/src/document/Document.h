@@ -287,6 +287,8 @@ public:
     void ConvertLabelsToMeshes(int modelIndex, Model& saved);
     void RestoreConvertedModel(int modelIndex, const Model& saved);
     void ModifyLabelFlags(int modelIndex, int labelIndex, uint mask, bool set);
+    /// Forgets the PDF editor's bytes of one side of the label (front, else back); no signal.
+    void ClearLabelArtworkFile(uint labelId, bool front);
     /// Appends the mesh unless the model already has one with its identifier.
     void AddMeshToModel(uint modelId, const Mesh& mesh);
     void PurgeDeletedNodes(int modelIndex);

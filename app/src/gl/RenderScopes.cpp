@@ -2,6 +2,7 @@
 
 #include "gl/FrameBuffer.h"
 #include "gl/ShaderProgram.h"
+#include "gl/VertexBuffer.h"
 
 namespace ka {
 
@@ -41,6 +42,27 @@ ProgramScope::~ProgramScope()
         } catch (...) {
         }
     }
+}
+
+VertexBufferLock::VertexBufferLock(VertexBuffer& buffer) : m_buffer(buffer)
+{
+    m_buffer.Lock(2, 0, VertexBuffer::ToEnd);
+}
+
+VertexBufferLock::~VertexBufferLock()
+{
+    if (m_buffer.IsLocked()) {
+        try {
+            m_buffer.Unlock();
+        } catch (...) {
+            // Unwinding already carries the error that matters.
+        }
+    }
+}
+
+void VertexBufferLock::Unlock()
+{
+    m_buffer.Unlock();
 }
 
 } // namespace ka

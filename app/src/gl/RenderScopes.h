@@ -8,6 +8,7 @@ namespace ka {
 
 class FrameBuffer;
 class ShaderProgram;
+class VertexBuffer;
 
 // Scope guards for the render context's state, so that a pass that throws hands its caller the
 // frame buffer, matrices and program the caller had.
@@ -49,6 +50,21 @@ public:
 
 private:
     QSharedPointer<ShaderProgram> m_previous;
+};
+
+/// \brief Locks a vertex buffer for writing (old contents discarded) and unlocks it at the end
+/// unless it was unlocked already, so a fill that throws never leaves the buffer locked.
+class VertexBufferLock
+{
+public:
+    explicit VertexBufferLock(VertexBuffer& buffer);
+    ~VertexBufferLock();
+    void Unlock();
+    VertexBufferLock(const VertexBufferLock&) = delete;
+    VertexBufferLock& operator=(const VertexBufferLock&) = delete;
+
+private:
+    VertexBuffer& m_buffer;
 };
 
 } // namespace ka

@@ -10,10 +10,15 @@
 #include "gl/VertexArray.h"
 #include "gl/VertexBuffer.h"
 #include "gl/Viewport.h"
+#include "carton/CartonFold.h"
+#include "common/PlatformHelpers.h"
 #include "geometry/AABoundingBox.h"
+#include "lighting/FloatImage.h"
+#include "materials/ExportMaterial.h"
 #include "materials/ImageBorders.h"
 #include "model/Material.h"
 #include "model/Exception.h"
+#include "model/Label.h"
 #include "model/Mesh.h"
 #include "model/Model.h"
 #include "model/Node.h"
@@ -57,6 +62,33 @@ constexpr qint32 kSceneMeshHidden = 0x02;
 constexpr qint32 kSceneFoldMeshFlags = 0x3c;
 constexpr int kSceneShowHidden = 0x40;
 constexpr int kSceneMirrorPass = 0x200;
+constexpr int kSceneWireframe = 0x8;
+constexpr int kSceneKeepAlpha = 0x2;
+constexpr int kSceneNeverCompress = 32;
+
+template <typename Hash>
+void ScenePurgeStamped(Hash& hash, qint64 stamp)
+{
+    for (auto it = hash.begin(); it != hash.end();) {
+        if (it->stamp != stamp)
+            it = hash.erase(it);
+        else
+            ++it;
+    }
+}
+
+/// A label named by a node's baseArtworkIndex: null for -1 and for an index outside the model's
+/// labels (a damaged file), which counts as none.
+const Label* SceneBaseArtworkLabel(const Model& model, const Node& node)
+{
+    const int index = node.baseArtworkIndex;
+    return index >= 0 && index < model.labels.size() ? &model.labels[index] : nullptr;
+}
+
+quint64 SceneBakedKey(uint labelId, quint64 sideCode)
+{
+    return quint64(labelId) | (sideCode << 32);
+}
 
 AABoundingBox SceneMeshBox(const Mesh& mesh)
 {
@@ -142,14 +174,20 @@ void SceneRenderer::DrawScene(const Model* models, int modelCount, const SceneFr
 void SceneRenderer::DrawScene(const Model* models, const QVector<int>& modelIndices, const SceneFrame& frame)
 {
     StartFrame(frame.frameId);
-    for (int index : modelIndices)
+    for (int index : modelIndices) {
         UpdateModelBuffers(models[index]);
+        // The label steps refresh the model's membranes and mesh trees, caches that nothing saved
+        // depends on; placements are reported (PlacedLabels), never written into the model.
+        UpdateLabelGeometry(const_cast<Model&>(models[index]), frame.nodeTransforms);
+    }
     ClearResetLists();
+    PurgeLabelGeometry(m_stamp);
     if (!frame.keepDrawLists)
         RebuildDrawLists(models, modelIndices, frame.viewport, frame.nodeTransforms, frame.selection);
 
     const QMatrix4x4 savedModel = RenderContext::GetMatrix(RenderContext::Model);
-    const bool wireframe = frame.viewport.GetFlags() & 0x8;
+    const int flags = frame.viewport.GetFlags();
+    const bool wireframe = flags & kSceneWireframe;
     RenderContext::SetBlendMode(0);
     RenderContext::SetDepthWrite(true);
     RenderContext::SetDepthTest(3);
@@ -157,13 +195,23 @@ void SceneRenderer::DrawScene(const Model* models, const QVector<int>& modelIndi
         RenderContext::SetLineWidth(1.0f);
         RenderContext::SetPolygonMode(1);
     }
-    // Interim: no ambient occlusion pass exists yet, so the opaque pass never writes normals
-    // (draw mode 4), and transparency is drawn sorted with alpha blending until depth peeling
-    // exists.
+    // Interim: no ambient-occlusion pass exists yet, so the opaque pass never writes normals
+    // (draw mode 4) and there is no occlusion sequence.
     for (const auto& item : m_opaque)
         DrawItemWithMaterial(*item, frame.inputs, 0, {}, {});
-    if (!m_transparent.empty())
-        DrawTransparentSorted(frame.inputs);
+    if (!m_transparent.empty()) {
+        // Peeling needs the opaque depth as a texture; an owner target without one gets the sorted
+        // blend, as the reflection pass and wireframe do.
+        const QSharedPointer<FrameBuffer> target = RenderContext::GetFrameBuffer();
+        const bool depthTexture = target && target->GetTexture(5, 0);
+        if ((flags & (kSceneWireframe | kSceneMirrorPass)) || !depthTexture) {
+            DrawTransparentSorted(frame.inputs);
+        } else {
+            const QRect& viewport = RenderContext::GetViewport();
+            PeelTransparent(frame.inputs);
+            CompositePeeledLayers(viewport.size(), flags & kSceneKeepAlpha);
+        }
+    }
     if (wireframe)
         RenderContext::SetPolygonMode(0);
     RenderContext::SetMatrix(RenderContext::Model, savedModel);
@@ -173,20 +221,39 @@ void SceneRenderer::DrawScene(const Model* models, const QVector<int>& modelIndi
     RenderContext::SetCullMode(2);
 }
 
-void SceneRenderer::DrawTransparentSorted(const FrameInputs& inputs)
-{
-    RenderContext::SetBlendMode(1);
-    RenderContext::SetDepthWrite(true);
-    RenderContext::SetDepthTest(3);
-    for (const auto& item : m_transparent)
-        DrawItemWithMaterial(*item, inputs, 0, {}, {});
-}
-
 void SceneRenderer::StartFrame(qint64 frameId)
 {
-    if (frameId != m_stamp)
+    if (frameId != m_stamp) {
         m_counters = FrameCounters();
+        m_placedLabels.clear();
+    }
     m_stamp = frameId;
+}
+
+SceneRenderer::SceneRenderer() = default;
+
+SceneRenderer::~SceneRenderer()
+{
+    // Items point into the baked materials and label parts: they go first.
+    ClearDrawLists();
+}
+
+void SceneRenderer::InitialiseGL()
+{
+    const FloatImage noise(QStringLiteral(":/resource/noise.flt"));
+    if (noise.IsNull())
+        KA_THROW(QStringLiteral("Unable to read :/resource/noise.flt"), 0);
+    m_noise = Texture::MakeFromFloatImage(noise, 16);
+    m_noise->SetWrap(0);
+    m_noise->SetFilter(1);
+    m_noLight = ShaderProgram::Create(QStringLiteral(":/resource/nolight"));
+    m_wavelength = Texture::MakeFromFile(QStringLiteral(":/resource/wavelength.png"), 0);
+    QImage white(128, 128, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    AddBlackBorder(white);
+    m_white = Texture::MakeFromImage(white, Texture::RedChannel);
+    // Beyond its edge a missing label opacity map is 0, as at the edge.
+    m_white->SetWrap(1);
 }
 
 QString SceneRenderer::VertexFormat(const Mesh& mesh)
@@ -323,6 +390,7 @@ void SceneRenderer::UpdateModelBuffers(const Model& model)
         BuildAll(model, entry);
         entry.stamp = m_stamp;
         m_modelBuffers.insert(id, entry);
+        InvalidateLabelGeometry(id);
         return;
     }
     ModelBuffers& entry = *found;
@@ -351,28 +419,62 @@ void SceneRenderer::UpdateModelBuffers(const Model& model)
     }
     if (vertices)
         entry.interpolation = model.metadata.interpolation;
+    if (vertices || indices)
+        InvalidateLabelGeometry(id);
 }
 
 void SceneRenderer::PurgeCaches(qint64 stamp)
 {
-    for (auto it = m_textures.begin(); it != m_textures.end();) {
-        if (it->stamp != stamp)
-            it = m_textures.erase(it);
+    ScenePurgeStamped(m_textures, stamp);
+    ScenePurgeStamped(m_modelBuffers, stamp);
+    ScenePurgeStamped(m_meshPrograms, stamp);
+    // Items of the kept draw lists may point at baked materials: an entry goes only when no frame
+    // drew it and the lists no longer hold it.
+    QSet<const BakedEntry*> listed;
+    for (const DrawList* list : {&m_opaque, &m_transparent}) {
+        for (const auto& item : *list) {
+            if (item->baked)
+                listed.insert(item->baked);
+        }
+    }
+    for (auto it = m_baked.begin(); it != m_baked.end();) {
+        if ((*it)->stamp != stamp && !listed.contains(it->data()))
+            it = m_baked.erase(it);
         else
             ++it;
     }
-    for (auto it = m_meshPrograms.begin(); it != m_meshPrograms.end();) {
-        if (it->stamp != stamp)
-            it = m_meshPrograms.erase(it);
+    ScenePurgeStamped(m_labelPrograms, stamp);
+}
+
+void SceneRenderer::ForgetLabelMaterials(uint labelId)
+{
+    // Items of the current lists may point at the entries: the lists are rebuilt with the next
+    // frame, which bakes again.
+    ClearDrawLists();
+    if (labelId == 0) {
+        m_baked.clear();
+        return;
+    }
+    for (auto it = m_baked.begin(); it != m_baked.end();) {
+        if (uint(it.key() & 0xffffffffu) == labelId)
+            it = m_baked.erase(it);
         else
             ++it;
     }
-    for (auto it = m_modelBuffers.begin(); it != m_modelBuffers.end();) {
-        if (it->stamp != stamp)
-            it = m_modelBuffers.erase(it);
-        else
-            ++it;
-    }
+}
+
+SceneRenderer::BakedEntry* SceneRenderer::BakedMaterial(quint64 key, const Material& source, const Label& label,
+                                                       int artworkMode, int backSide, int options,
+                                                       const QVector<NodeModifier>& modifiers)
+{
+    auto found = m_baked.find(key);
+    if (found != m_baked.end())
+        return found->data();
+    QSharedPointer<BakedEntry> entry(new BakedEntry);
+    entry->material = GenerateExportMaterial(source, label, artworkMode, backSide, options, modifiers, -1, -1);
+    ++m_counters.materialsBaked;
+    m_baked.insert(key, entry);
+    return entry.data();
 }
 
 void SceneRenderer::ResetVertexBuffers(const QVector<uint>& modelIds)
@@ -416,7 +518,8 @@ void SceneRenderer::RebuildDrawLists(const Model* models, const QVector<int>& mo
         const Model& model = models[index];
         if (model.rootNode == -1 || (model.flags & kSceneModelHidden))
             continue;
-        BuildDrawLists(model, model.rootNode, QMatrix4x4(), viewport, nodeTransforms, selected);
+        BuildDrawLists(model, model.rootNode, QMatrix4x4(), QMatrix4x4(), QMatrix4x4(), AABoundingBox(), viewport,
+                       nodeTransforms, selected);
     }
     if (viewport.GetFlags() & kSceneMirrorPass) {
         SortTransparentList();
@@ -425,49 +528,77 @@ void SceneRenderer::RebuildDrawLists(const Model* models, const QVector<int>& mo
 }
 
 void SceneRenderer::BuildDrawLists(const Model& model, int nodeIndex, const QMatrix4x4& parentWorld,
-                                   const Viewport& viewport, const QHash<int, QMatrix4x4>& nodeTransforms,
-                                   const QSet<uint>& selection)
+                                   const QMatrix4x4& foldParentWorld, const QMatrix4x4& foldMatrix,
+                                   const AABoundingBox& foldBox, const Viewport& viewport,
+                                   const QHash<int, QMatrix4x4>& nodeTransforms, const QSet<uint>& selection)
 {
-    BuildNode(model, nodeIndex, parentWorld, viewport, nodeTransforms, selection, 0);
+    BuildNode(model, nodeIndex, parentWorld, FoldContext{foldParentWorld, foldMatrix, foldBox}, viewport,
+              nodeTransforms, selection, 0);
 }
 
 void SceneRenderer::BuildNode(const Model& model, int nodeIndex, const QMatrix4x4& parentWorld,
-                              const Viewport& viewport, const QHash<int, QMatrix4x4>& nodeTransforms,
-                              const QSet<uint>& selection, int depth)
+                              const FoldContext& fold, const Viewport& viewport,
+                              const QHash<int, QMatrix4x4>& nodeTransforms, const QSet<uint>& selection, int depth)
 {
     // A damaged tree that loops back on itself must not recurse without end.
     if (nodeIndex < 0 || nodeIndex >= model.nodes.size() || depth > model.nodes.size())
         return;
     const Node& node = model.nodes[nodeIndex];
-    const QMatrix4x4 world = parentWorld * node.transformation * nodeTransforms.value(node.Id(), QMatrix4x4());
-    if (!node.meshes.isEmpty() && int(node.meshes[0]) < model.meshes.size()) {
+    const QMatrix4x4 animation = nodeTransforms.value(node.Id(), QMatrix4x4());
+    const QMatrix4x4 world = parentWorld * node.transformation * animation;
+    if (node.meshes.isEmpty()) {
+        if (IsCartonFoldNode(model, node)) {
+            // The parts below fold about this node's hinge: they are drawn in its parent's world
+            // and bent by their weights.
+            const FoldContext inner{parentWorld, node.transformation * animation, FoldModifierBounds(node)};
+            for (quint32 child : node.children)
+                BuildNode(model, int(child), world, inner, viewport, nodeTransforms, selection, depth + 1);
+            return;
+        }
+    } else if (int(node.meshes[0]) < model.meshes.size()) {
         const int meshIndex = int(node.meshes[0]);
         const Mesh& mesh = model.meshes[meshIndex];
         const bool shown = !(mesh.flags & kSceneMeshHidden) || (viewport.GetFlags() & kSceneShowHidden);
-        // Interim: meshes under carton fold nodes (flags 0x3c) wait for the fold engine's services
-        // and are left out of the lists.
-        if (shown && !(mesh.flags & kSceneFoldMeshFlags) && int(mesh.materialIndex) < model.materials.size()) {
+        if (shown && int(mesh.materialIndex) < model.materials.size()) {
             const bool transparent = model.materials[int(mesh.materialIndex)].Transparent();
+            const bool foldMesh = mesh.flags & kSceneFoldMeshFlags;
             float depthKey = 0.0f;
             if (transparent && (viewport.GetFlags() & kSceneMirrorPass)) {
-                const AABoundingBox box(SceneMeshBox(mesh), RenderContext::GetMatrix(2) * world);
+                const AABoundingBox bounds = foldMesh ? fold.box : SceneMeshBox(mesh);
+                const AABoundingBox box(bounds, RenderContext::GetMatrix(2) * world);
                 if (box.valid) {
                     const double centre = double(box.Centre().length());
                     const double extent = double((box.maxima - box.minima).length());
                     depthKey = float(centre - 0.5 * extent);
                 }
             }
-            AddMeshItems(depthKey, model, node, meshIndex, transparent, world, viewport, selection);
+            const QMap<int, const LabelPart*> labels = LabelsOnNode(model, node);
+            if (transparent) {
+                for (auto it = labels.begin(); it != labels.end(); ++it)
+                    AddLabelItems(depthKey, model, node, meshIndex, it.key(), it.value(), world, 2, selection);
+            }
+            if (!foldMesh)
+                AddMeshItems(depthKey, model, node, meshIndex, transparent, world, viewport, selection);
+            else
+                AddFoldMeshItems(depthKey, model, node, meshIndex, transparent, fold.parentWorld, fold.matrix,
+                                 selection);
+            for (auto it = labels.begin(); it != labels.end(); ++it)
+                AddLabelItems(depthKey, model, node, meshIndex, it.key(), it.value(), world, 4, selection);
         }
     }
     for (quint32 child : node.children)
-        BuildNode(model, int(child), world, viewport, nodeTransforms, selection, depth + 1);
+        BuildNode(model, int(child), world, fold, viewport, nodeTransforms, selection, depth + 1);
 }
 
 void SceneRenderer::AddMeshItems(float depthKey, const Model& model, const Node& node, int meshIndex, bool transparent,
                                  const QMatrix4x4& world, const Viewport& viewport, const QSet<uint>& selection)
 {
     const Mesh& mesh = model.meshes[meshIndex];
+    const Material& material = model.materials[int(mesh.materialIndex)];
+    const Label* base = SceneBaseArtworkLabel(model, node);
+    if (base && (base->flags & 0x110))
+        base = nullptr;
+    const int f = base ? base->flags : 0;
     auto item = std::make_unique<DrawItem>();
     item->modelId = uint(model.Id());
     item->meshIndex = meshIndex;
@@ -475,10 +606,17 @@ void SceneRenderer::AddMeshItems(float depthKey, const Model& model, const Node&
     item->mesh = &mesh;
     item->flags = selection.contains(uint(node.Id())) ? 1 : 0;
     item->world = world;
-    item->modelMaterial = &model.materials[int(mesh.materialIndex)];
+    item->modelMaterial = &material;
     item->depthKey = depthKey;
+    auto bake = [&](DrawItem& target, quint64 side, int options) {
+        target.baked = BakedMaterial(SceneBakedKey(base->id, side), material, *base, f & 0x2, 0, options,
+                                     node.modifiers);
+        target.modelMaterial = nullptr;
+    };
     if (!transparent) {
         item->cullMode = 2;
+        if (base)
+            bake(*item, 4, (f >> 2) & 1);
         m_opaque.push_back(std::move(item));
         return;
     }
@@ -486,7 +624,7 @@ void SceneRenderer::AddMeshItems(float depthKey, const Model& model, const Node&
     const float minY = bounds.minima.y();
     const NodeModifier* contents =
         !node.modifiers.isEmpty() && node.modifiers[0].enabled ? &node.modifiers[0] : nullptr;
-    if (!(viewport.GetFlags() & kSceneMirrorPass) && !contents) {
+    if (!base && !(viewport.GetFlags() & kSceneMirrorPass) && !contents) {
         // Both halves in one draw: depth peeling sorts the layers.
         item->cullMode = 0;
         item->contentsPlane = QVector4D(0.0f, -1.0f, 0.0f, -minY);
@@ -509,8 +647,64 @@ void SceneRenderer::AddMeshItems(float depthKey, const Model& model, const Node&
     nearHalf->depthKey = depthKey - 0.1f;
     if (contents && bounds.valid && contents->internals)
         nearHalf->contentsPlane = QVector4D(0.0f, -1.0f, 0.0f, -minY);
+    if (base) {
+        bake(*item, 2, ((f >> 2) & 1) | 0x12);
+        bake(*nearHalf, 4, (f >> 2) & 1);
+    }
     m_transparent.push_back(std::move(item));
     m_transparent.push_back(std::move(nearHalf));
+}
+
+void SceneRenderer::AddFoldMeshItems(float depthKey, const Model& model, const Node& node, int meshIndex,
+                                     bool transparent, const QMatrix4x4& foldParentWorld,
+                                     const QMatrix4x4& foldMatrix, const QSet<uint>& selection)
+{
+    const Mesh& mesh = model.meshes[meshIndex];
+    if (mesh.flags & 0x20)
+        return;
+    const Material& material = model.materials[int(mesh.materialIndex)];
+    const quint64 side = (mesh.flags & 0x4) ? 4 : 2;
+    const int backSide = (mesh.flags & 0x4) ? 0 : 1;
+    const Label* artwork = SceneBaseArtworkLabel(model, node);
+    const Label* base = artwork && (artwork->flags & 0x101) == 1 ? artwork : nullptr;
+    const int f = base ? base->flags : 0;
+    auto item = std::make_unique<DrawItem>();
+    item->modelId = uint(model.Id());
+    item->meshIndex = meshIndex;
+    item->node = &node;
+    item->mesh = &mesh;
+    item->kind = 1;
+    item->flags = selection.contains(uint(node.Id())) ? 1 : 0;
+    item->world = foldParentWorld;
+    item->foldMatrix = foldMatrix;
+    item->cullMode = 2;
+    item->depthKey = depthKey;
+    item->modelMaterial = &material;
+    if (base) {
+        item->baked = BakedMaterial(SceneBakedKey(base->id, side), material, *base, 0, backSide, (f >> 2) & 1,
+                                    node.modifiers);
+        item->modelMaterial = nullptr;
+    }
+    std::unique_ptr<DrawItem> farHalf;
+    if (transparent && artwork) {
+        farHalf = std::make_unique<DrawItem>(*item);
+        farHalf->cullMode = 1;
+        farHalf->depthKey = depthKey + 0.1f;
+        if (base)
+            farHalf->baked = BakedMaterial(SceneBakedKey(base->id, side + 16), material, *base, 0, backSide,
+                                           2 - ((f >> 2) & 1), node.modifiers);
+    }
+    (transparent ? m_transparent : m_opaque).push_back(std::move(item));
+    if (farHalf)
+        m_transparent.push_back(std::move(farHalf));
+}
+
+void SceneRenderer::DumpTransparentList() const
+{
+    MacLog("*********************");
+    for (const auto& item : m_transparent)
+        MacLog("%s%s %f", item->mesh ? item->mesh->name.toUtf8().constData() : "",
+               item->cullMode == 1 ? " reverse" : "", double(item->depthKey));
 }
 
 void SceneRenderer::SortTransparentList()
@@ -535,22 +729,39 @@ QSharedPointer<ShaderProgram> SceneRenderer::MeshProgram(const Material& materia
     return found->program;
 }
 
+QSharedPointer<ShaderProgram> SceneRenderer::LabelProgram(const Material& material, const Mesh& mesh, int drawMode)
+{
+    const quint64 key = MeshMaterialKey(material, mesh, drawMode);
+    auto found = m_labelPrograms.find(key);
+    if (found == m_labelPrograms.end()) {
+        ProgramEntry entry;
+        entry.program = MaterialShaderGenerator::CreateGeometryProgram(mesh, material, drawMode);
+        ++m_counters.programsGenerated;
+        found = m_labelPrograms.insert(key, entry);
+    }
+    found->stamp = m_stamp;
+    return found->program;
+}
+
 void SceneRenderer::DrawItemWithMaterial(DrawItem& item, const FrameInputs& inputs, int drawMode,
                                          const QSharedPointer<Texture>& peelDepth,
                                          const QSharedPointer<Texture>& opaqueDepth)
 {
-    if (item.kind >= 2)
-        KA_THROW(QStringLiteral("Label items cannot be drawn yet"), 0);
     auto buffers = m_modelBuffers.find(item.modelId);
-    if (buffers == m_modelBuffers.end() || !buffers->arrays.value(item.meshIndex))
+    const bool label = item.kind >= 2;
+    if (buffers == m_modelBuffers.end() || (!label && !buffers->arrays.value(item.meshIndex)) ||
+        (label && !item.labelGeometry))
         return;
     RenderContext::SetMatrix(RenderContext::Model, item.world);
-    const Material& material = *item.modelMaterial;
-    const QSharedPointer<ShaderProgram> program = MeshProgram(material, *item.mesh, drawMode);
+    if (item.baked)
+        item.baked->stamp = m_stamp;
+    const Material& material = item.baked ? item.baked->material : *item.modelMaterial;
+    const QSharedPointer<ShaderProgram> program = label ? LabelProgram(material, *item.labelGeometry->layout, drawMode)
+                                                        : MeshProgram(material, *item.mesh, drawMode);
     RenderContext::UseProgram(program);
     const QVector3D tint = (item.flags & 1) ? inputs.selectionTint : QVector3D();
-    BindMaterial(program, material, false, inputs, peelDepth, opaqueDepth, tint);
-    if (item.kind == 1 && program->HasUniform("u_weightMatrix"))
+    BindMaterial(program, material, label, inputs, peelDepth, opaqueDepth, tint);
+    if ((item.kind == 1 || item.kind == 3) && program->HasUniform("u_weightMatrix"))
         program->SetUniform("u_weightMatrix", item.foldMatrix);
     if (item.kind == 0) {
         if (item.contentsState == 0)
@@ -572,7 +783,118 @@ void SceneRenderer::DrawItemWithMaterial(DrawItem& item, const FrameInputs& inpu
     }
     RenderContext::SetCullMode(item.cullMode);
     buffers->stamp = m_stamp;
+    if (label) {
+        // Pulled towards the viewer from outside, pushed away from inside.
+        const float offset = item.cullMode == 1 ? 0.25f : -0.25f;
+        RenderContext::SetPolygonOffset(true, offset, offset);
+        DrawLabelPart(item);
+        RenderContext::SetPolygonOffset(false, 0.0f, 0.0f);
+        return;
+    }
     RenderContext::Draw(0, buffers->arrays[item.meshIndex]);
+}
+
+void SceneRenderer::DrawLabelPart(const DrawItem& item)
+{
+    RenderContext::SetTextureMatrix(0, item.labelTextureMatrix);
+    for (const QSharedPointer<VertexArray>& array : item.labelGeometry->arrays) {
+        if (array)
+            RenderContext::Draw(0, array);
+    }
+    RenderContext::SetTextureMatrix(0, QMatrix4x4());
+}
+
+void SceneRenderer::DrawItemWithPrograms(const DrawItem& item, const QSharedPointer<ShaderProgram>& programA,
+                                         const QSharedPointer<ShaderProgram>& programB)
+{
+    auto buffers = m_modelBuffers.find(item.modelId);
+    if (buffers == m_modelBuffers.end())
+        return;
+    RenderContext::SetMatrix(RenderContext::Model, item.world);
+    buffers->stamp = m_stamp;
+    if (item.kind < 2) {
+        const QSharedPointer<VertexArray> array = buffers->arrays.value(item.meshIndex);
+        if (!array)
+            return;
+        if (item.kind == 1) {
+            RenderContext::UseProgram(programB);
+            programB->SetUniform("u_weightMatrix", item.foldMatrix);
+        } else {
+            RenderContext::UseProgram(programA);
+        }
+        RenderContext::Draw(0, array);
+        return;
+    }
+    if (!item.labelGeometry)
+        return;
+    const QSharedPointer<ShaderProgram>& program = item.kind == 3 ? programB : programA;
+    RenderContext::UseProgram(program);
+    if (item.kind == 3)
+        program->SetUniform("u_weightMatrix", item.foldMatrix);
+    // The label's opacity texture as the colour pass of this frame made it; the white default
+    // (opaque inside, clear at the edge) when there is none.
+    QSharedPointer<Texture> opacity = m_white;
+    if (item.baked) {
+        const Material::ColourSource& source = item.baked->material.Source(Material::Opacity);
+        if (source.HasTexture()) {
+            const TextureKey key(source.hashvector.value(0), ChannelLoadOptions(Material::Opacity, source, true));
+            auto found = m_textures.constFind(key);
+            if (found != m_textures.constEnd())
+                opacity = found->texture;
+        }
+    }
+    const GLenum unit = program->GetTextureUnit(QStringLiteral("u_opacityMap"));
+    if (unit != 0 && opacity)
+        RenderContext::BindTexture(opacity, unit);
+    DrawLabelPart(item);
+}
+
+void SceneRenderer::DrawDepthOnly(const Model*, int, const QSharedPointer<ShaderProgram>& meshProgram,
+                                  const QSharedPointer<ShaderProgram>& labelProgram,
+                                  const QSharedPointer<ShaderProgram>& foldProgram,
+                                  const QSharedPointer<ShaderProgram>& foldLabelProgram, int flagMask)
+{
+    RenderContext::SetCullMode(2);
+    const bool labels = labelProgram || foldLabelProgram;
+    const qint64 saved = m_stamp;
+    // Stamp 0: these draws keep nothing alive.
+    m_stamp = 0;
+    for (const DrawList* list : {&m_opaque, &m_transparent}) {
+        for (const auto& item : *list) {
+            if (flagMask != 0 && !(item->flags & flagMask))
+                continue;
+            if (item->kind >= 2) {
+                if (labels)
+                    DrawItemWithPrograms(*item, labelProgram, foldLabelProgram);
+            } else {
+                DrawItemWithPrograms(*item, meshProgram, foldProgram);
+            }
+        }
+    }
+    m_stamp = saved;
+}
+
+void SceneRenderer::SetPolygonOffsetFill(bool towardsViewer)
+{
+    const float offset = towardsViewer ? -0.25f : 0.25f;
+    RenderContext::SetPolygonOffset(true, offset, offset);
+}
+
+AABoundingBox SceneRenderer::SceneBounds(const Model* models, const QVector<int>& modelIndices,
+                                         const QHash<int, QMatrix4x4>& nodeTransforms)
+{
+    AABoundingBox box;
+    for (int index : modelIndices)
+        box = box.United(models[index].BoundingBox(nodeTransforms));
+    return box;
+}
+
+AABoundingBox SceneRenderer::SceneBounds(const Model* models, int count, const QHash<int, QMatrix4x4>& nodeTransforms)
+{
+    QVector<int> indices;
+    for (int i = 0; i < count; ++i)
+        indices.append(i);
+    return SceneBounds(models, indices, nodeTransforms);
 }
 
 void SceneRenderer::BindMaterial(const QSharedPointer<ShaderProgram>& program, const Material& material, bool isLabel,
@@ -581,7 +903,8 @@ void SceneRenderer::BindMaterial(const QSharedPointer<ShaderProgram>& program, c
 {
     const std::pair<const char*, const QSharedPointer<Texture>*> fixed[] = {
         {"us_ambSpec", &inputs.ambientSpecular}, {"us_ambDiff", &inputs.ambientDiffuse},
-        {"us_background", &inputs.background},   {"us_peeldepth", &peelDepth},
+        {"us_background", &inputs.background},   {"us_noise", &m_noise},
+        {"us_wavelength", &m_wavelength},        {"us_peeldepth", &peelDepth},
         {"us_opaquedepth", &opaqueDepth},
     };
     for (const auto& sampler : fixed) {
@@ -620,10 +943,8 @@ void SceneRenderer::BindMaterial(const QSharedPointer<ShaderProgram>& program, c
             }
             continue;
         }
-        // Interim: float images are not uploaded from here yet; their channel is left unbound.
-        if (source.texturevector.isEmpty() || source.texturevector.first().isNull())
-            continue;
-        const int n = source.texturevector.size();
+        const bool floats = !source.texturevectorhdr.isEmpty() && !source.texturevectorhdr.first().IsNull();
+        const int n = floats ? source.texturevectorhdr.size() : source.texturevector.size();
         const int m = channel == 13 ? program->Properties().value(QStringLiteral("us_lent")).toInt() : n;
         const qint64 mapKey = qint64(n) | (qint64(m) << 32);
         auto map = m_samplerMaps.find(mapKey);
@@ -639,11 +960,11 @@ void SceneRenderer::BindMaterial(const QSharedPointer<ShaderProgram>& program, c
             const int i = map->at(k);
             // One image loaded two ways (single channel or colour, bordered or not, compressed
             // or not) needs two textures.
-            const TextureKey key(source.hashvector.value(i), ChannelLoadOptions(channel, source.texturetype, isLabel));
+            const TextureKey key(source.hashvector.value(i), ChannelLoadOptions(channel, source, isLabel));
             auto entry = m_textures.find(key);
             if (entry == m_textures.end()) {
                 TextureEntry made;
-                made.texture = ChannelTexture(i, channel, source.texturevector, source.texturetype, isLabel);
+                made.texture = ChannelTexture(i, channel, source, isLabel);
                 ++m_counters.texturesMade;
                 entry = m_textures.insert(key, made);
             }
@@ -656,26 +977,60 @@ void SceneRenderer::BindMaterial(const QSharedPointer<ShaderProgram>& program, c
     }
 }
 
-int SceneRenderer::ChannelLoadOptions(int channel, int textureType, bool isLabel)
+int SceneRenderer::ChannelLoadOptions(int channel, const Material::ColourSource& source, bool isLabel)
 {
-    constexpr int kNeverCompress = 32;
-    if (textureType == 1)
-        return kNeverCompress | kNormalMapLoad;
+    const bool floats = !source.texturevectorhdr.isEmpty() && !source.texturevectorhdr.first().IsNull();
+    if (source.texturetype == 1)
+        return kSceneNeverCompress | kNormalMapLoad | (floats ? kFloatImageLoad : 0);
+    if (source.texturetype == 2)
+        return kSceneNeverCompress | kHeightMapLoad | (source.uwrap == 1 ? FloatImage::Repeat : 0);
+    if (channel == Material::Holographic)
+        return kHolographicLoad;
     const int border = !isLabel ? 0 : channel == 0 ? 1 : channel == 4 ? 2 : 0;
     int options = (channel == 3 || channel == 4) ? 1 : 0;
     const QSettings* settings = AppGlobals::Settings();
     if (settings && !settings->value(QStringLiteral("Preferences/3DOptions/CompressTextures"), true).toBool())
-        options |= kNeverCompress;
+        options |= kSceneNeverCompress;
     return options | (border << 8);
 }
 
-QSharedPointer<Texture> SceneRenderer::ChannelTexture(int imageIndex, int channel, const QVector<QImage>& images,
-                                                      int textureType, bool isLabel)
+QImage SceneRenderer::HolographicLookupImage(const QImage& image)
 {
-    const QImage& image = images.at(imageIndex);
-    const int load = ChannelLoadOptions(channel, textureType, isLabel);
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    QImage lookup(source.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        QRgb* out = reinterpret_cast<QRgb*>(lookup.scanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            out[x] = qRgba(qRed(in[x]), 0, 255, 128);
+    }
+    return lookup;
+}
+
+QSharedPointer<Texture> SceneRenderer::ChannelTexture(int imageIndex, int channel,
+                                                      const Material::ColourSource& source, bool isLabel)
+{
+    const int load = ChannelLoadOptions(channel, source, isLabel);
+    if (load & kFloatImageLoad)
+        return Texture::MakeFromFloatImage(source.texturevectorhdr.at(imageIndex), load & 0xff);
+    const QImage& image = source.texturevector.at(imageIndex);
     if (load & kNormalMapLoad)
         return Texture::MakeFromImage(image, load & 0xff);
+    if (load & kHeightMapLoad) {
+        // Interim: the normal map of a height map is computed on the processor until the GPU
+        // normal-map task exists.
+        const FloatImage normals = FloatImage::FromHeightMap(image, (load & FloatImage::Repeat) ? FloatImage::Repeat
+                                                                                               : FloatImage::Clamp,
+                                                             source.heightmapScale);
+        if (normals.IsNull())
+            KA_THROW(QStringLiteral("Unable to make a normal map of a %1 x %2 height map")
+                         .arg(image.width())
+                         .arg(image.height()),
+                     0);
+        return Texture::MakeFromFloatImage(normals, kSceneNeverCompress);
+    }
+    if (load & kHolographicLoad)
+        return Texture::MakeFromImage(imageIndex == 0 ? HolographicLookupImage(image) : image, 0);
     return MakeMipmappedTexture(image, (load >> 8) & 3, load & 0xff);
 }
 

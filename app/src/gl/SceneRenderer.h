@@ -1,9 +1,16 @@
 #pragma once
 
+#include "geometry/AABoundingBox.h"
 #include "gl/Viewport.h"
+#include "model/Label.h"
+#include "model/Material.h"
+#include "model/NodeModifier.h"
 
 #include <QHash>
 #include <QColor>
+#include <QMap>
+#include <QMultiHash>
+#include <QSize>
 #include <QImage>
 #include <QPair>
 #include <QGenericMatrix>
@@ -20,8 +27,9 @@
 
 namespace ka {
 
+class FrameBuffer;
+class GLQuery;
 class IndexBuffer;
-class Material;
 class Mesh;
 class Model;
 class Node;
@@ -59,6 +67,59 @@ public:
         int indexBuffersBuilt = 0;
         int programsGenerated = 0;
         int texturesMade = 0;
+        /// Label and base-artwork materials generated.
+        int materialsBaked = 0;
+        /// Transparent list draws of the last depth peel (first layer included), and the layers
+        /// it peeled behind the first.
+        int peelListDraws = 0;
+    };
+
+    /// A baked label or base-artwork material, keyed by label id and side code.
+    struct BakedEntry
+    {
+        qint64 stamp = 0;
+        Material material;
+    };
+
+    /// A label's texture coordinates over the first mesh of one node it covers: clones of the
+    /// mesh's vertex array whose coordinate set 0 is the label's, one per coordinate set (the two
+    /// halves of a label that meets itself).
+    struct LabelPart
+    {
+        uint labelId = 0;
+        uint nodeId = 0;
+        int meshIndex = -1;
+        QSharedPointer<VertexArray> arrays[2];
+        QSharedPointer<VertexBuffer> coordinates[2];
+        /// What the material programs read of the mesh's layout, coordinate set 0 being the
+        /// label's two-component one.
+        std::shared_ptr<Mesh> layout;
+    };
+
+    /// Per-label cache entry, keyed by the label's unique id.
+    struct LabelGeometry
+    {
+        qint64 stamp = 0;
+        /// The model whose meshes the parts clone; their rebuild makes the label's again.
+        uint modelId = 0;
+        /// The label's placement hash at the last rebuild; 0 for a new entry.
+        uint placementHash = 0;
+        /// Label-space millimetres to texture coordinates, the label's centre at 0.5.
+        QMatrix4x4 textureMatrix;
+        /// By covered node id.
+        QHash<uint, QSharedPointer<LabelPart>> parts;
+    };
+
+    /// Where the renderer placed a label that had no origin yet. The renderer keeps the models
+    /// constant; the owner applies placements (ApplyLabelPlacements) and marks its document
+    /// modified.
+    struct LabelPlacement
+    {
+        uint modelId = 0;
+        uint labelId = 0;
+        Label::Origin origin;
+        /// In the space of the origin's node, as Label::up.
+        QVector3D up;
     };
 
     /// One draw call's worth of state, built by the draw lists and read by every pass.
@@ -74,7 +135,11 @@ public:
         int flags = 0;
         QMatrix4x4 world;
         const Material* modelMaterial = nullptr;
+        /// Used instead of the model material when set.
+        BakedEntry* baked = nullptr;
         QMatrix4x4 foldMatrix;
+        /// Label items only.
+        const LabelPart* labelGeometry = nullptr;
         QMatrix4x4 labelTextureMatrix;
         /// 0 none, 1 front faces culled (the far half shows), 2 back faces culled.
         int cullMode = 0;
@@ -116,10 +181,18 @@ public:
         qint64 frameId = 0;
     };
 
-    SceneRenderer() = default;
-    ~SceneRenderer() = default;
+    SceneRenderer();
+    ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    /// Makes the noise, wavelength and white default textures and the flat-colour program; the
+    /// owner's context is current. Calling it again renews them.
+    void InitialiseGL();
+    const QSharedPointer<Texture>& NoiseTexture() const { return m_noise; }
+    const QSharedPointer<Texture>& WavelengthTexture() const { return m_wavelength; }
+    const QSharedPointer<Texture>& WhiteTexture() const { return m_white; }
+    const QSharedPointer<ShaderProgram>& FlatColourProgram() const { return m_noLight; }
 
     /// Draws one frame of the listed models into the bound frame buffer; the owner has set the
     /// viewport, view and projection and cleared. Caches not used by the frame are dropped.
@@ -128,6 +201,54 @@ public:
     void DrawScene(const Model* models, int modelCount, const SceneFrame& frame);
     /// The transparent list in list order with alpha blending.
     void DrawTransparentSorted(const FrameInputs& inputs);
+    /// Peels the transparent list front to back into the accumulation buffer (at most 20 layers),
+    /// against the depth texture of the bound frame buffer.
+    void PeelTransparent(const FrameInputs& inputs);
+    /// Blends the accumulated layers over the bound frame buffer; with alphaOutput the frame's
+    /// alpha stays coverage (viewport flag 0x2).
+    void CompositePeeledLayers(const QSize& size, bool alphaOutput);
+    /// (Re)creates the peel and accumulation frame buffers; programs and query once.
+    void CreatePeelResources(const QSize& size);
+    void ReleasePeelResources();
+
+    /// Draws the current draw lists again with the caller's programs (label items only when a
+    /// label program is given); flag mask 0 draws all, otherwise the items sharing a flag bit.
+    void DrawDepthOnly(const Model* models, int count, const QSharedPointer<ShaderProgram>& meshProgram,
+                       const QSharedPointer<ShaderProgram>& labelProgram,
+                       const QSharedPointer<ShaderProgram>& foldProgram,
+                       const QSharedPointer<ShaderProgram>& foldLabelProgram, int flagMask);
+    /// The item's geometry with caller programs: programA for meshes and labels, programB for fold
+    /// meshes and labels on fold meshes (with "u_weightMatrix").
+    void DrawItemWithPrograms(const DrawItem& item, const QSharedPointer<ShaderProgram>& programA,
+                              const QSharedPointer<ShaderProgram>& programB);
+    /// Polygon offset for fill, line and point: -0.25 towards the viewer, +0.25 away.
+    static void SetPolygonOffsetFill(bool towardsViewer);
+    /// Union of the models' boxes under the node transforms, hidden models included.
+    static AABoundingBox SceneBounds(const Model* models, int count, const QHash<int, QMatrix4x4>& nodeTransforms);
+    static AABoundingBox SceneBounds(const Model* models, const QVector<int>& modelIndices,
+                                     const QHash<int, QMatrix4x4>& nodeTransforms);
+
+    /// Label id 0 empties the baked material cache; otherwise every side of that label goes.
+    void ForgetLabelMaterials(uint labelId);
+    int BakedMaterialCount() const { return m_baked.size(); }
+
+    /// Creates or refreshes the label geometry of the model's labels; labels without an origin are
+    /// placed first (PlacedLabels). Refreshes the model's membranes and mesh trees, caches that
+    /// nothing saved depends on.
+    void UpdateLabelGeometry(Model& model, const QHash<int, QMatrix4x4>& nodeTransforms);
+    /// Gives an unplaced label an origin from the ray through the centre of the current viewport
+    /// towards its nodes; false when no valid node is hit.
+    static bool PlaceLabel(Model& model, Label& label, const QHash<int, QMatrix4x4>& nodeTransforms);
+    /// Drops the label geometry this frame did not stamp, with its links.
+    void PurgeLabelGeometry(qint64 stamp);
+    const LabelGeometry* FindLabelGeometry(uint labelId) const;
+    /// The label parts linked to the node (by its clone source when it has one), keyed by the
+    /// label's index in the model.
+    QMap<int, const LabelPart*> LabelsOnNode(const Model& model, const Node& node) const;
+    /// The labels this frame placed, for the owner to apply (they stay unplaced in the models).
+    const QVector<LabelPlacement>& PlacedLabels() const { return m_placedLabels; }
+    /// Applies the placements of the model's labels; true when any label changed.
+    static bool ApplyLabelPlacements(Model& model, const QVector<LabelPlacement>& placements);
 
     /// Stamps what follows with frameId and zeroes the frame counters. Passing the id of the frame
     /// already started (the second pass of one frame) keeps the counters running.
@@ -152,12 +273,27 @@ public:
     /// add nothing); with viewport flag 0x200 the transparent list is sorted far to near.
     void RebuildDrawLists(const Model* models, const QVector<int>& modelIndices, const Viewport& viewport,
                           const QHash<int, QMatrix4x4>& nodeTransforms, const QVector<uint>& selection);
-    /// Appends the items of the node and its subtree.
-    void BuildDrawLists(const Model& model, int nodeIndex, const QMatrix4x4& parentWorld, const Viewport& viewport,
-                        const QHash<int, QMatrix4x4>& nodeTransforms, const QSet<uint>& selection);
+    /// Appends the items of the node and its subtree; foldParentWorld, foldMatrix and foldBox are
+    /// those of the nearest carton fold node above (identity and an empty box at the root).
+    void BuildDrawLists(const Model& model, int nodeIndex, const QMatrix4x4& parentWorld,
+                        const QMatrix4x4& foldParentWorld, const QMatrix4x4& foldMatrix, const AABoundingBox& foldBox,
+                        const Viewport& viewport, const QHash<int, QMatrix4x4>& nodeTransforms,
+                        const QSet<uint>& selection);
     /// Items of a plain mesh.
     void AddMeshItems(float depthKey, const Model& model, const Node& node, int meshIndex, bool transparent,
                       const QMatrix4x4& world, const Viewport& viewport, const QSet<uint>& selection);
+    /// Items of a mesh under a carton fold node, drawn in the fold parent's world.
+    void AddFoldMeshItems(float depthKey, const Model& model, const Node& node, int meshIndex, bool transparent,
+                          const QMatrix4x4& foldParentWorld, const QMatrix4x4& foldMatrix,
+                          const QSet<uint>& selection);
+    /// The item of one label on the node; pass 2 inside, 4 outside.
+    void AddLabelItems(float depthKey, const Model& model, const Node& node, int meshIndex, int labelIndex,
+                       const LabelPart* part, const QMatrix4x4& world, int pass, const QSet<uint>& selection);
+    /// The cached baked material, generated on a miss (whatever the arguments on a hit).
+    BakedEntry* BakedMaterial(quint64 key, const Material& source, const Label& label, int artworkMode,
+                              int backSide, int options, const QVector<NodeModifier>& modifiers);
+    /// The transparent list to the log (diagnostic).
+    void DumpTransparentList() const;
     /// Depth key first (largest first); equal keys keep no defined order.
     void SortTransparentList();
     void ClearDrawLists();
@@ -184,8 +320,8 @@ public:
     /// Number of mesh programs held.
     int MeshProgramCount() const { return m_meshPrograms.size(); }
 
-    /// Draws a mesh item (kinds 0 and 1) with its material program in the draw mode. Label items
-    /// need the label geometry, which is not kept yet; they are refused with ka::Exception.
+    /// Draws an item with its material program in the draw mode; label items through the label
+    /// program cache, with their texture matrix and polygon offset.
     void DrawItemWithMaterial(DrawItem& item, const FrameInputs& inputs, int drawMode,
                               const QSharedPointer<Texture>& peelDepth, const QSharedPointer<Texture>& opaqueDepth);
     /// Binds the samplers and uniforms the current program declares for the material.
@@ -193,12 +329,18 @@ public:
                       const FrameInputs& inputs, const QSharedPointer<Texture>& peelDepth,
                       const QSharedPointer<Texture>& opaqueDepth, const QVector3D& tint);
     /// The texture of one image of a material channel (plain and normal-map images).
-    static QSharedPointer<Texture> ChannelTexture(int imageIndex, int channel, const QVector<QImage>& images,
-                                                  int textureType, bool isLabel);
+    static QSharedPointer<Texture> ChannelTexture(int imageIndex, int channel, const Material::ColourSource& source,
+                                                  bool isLabel);
+    /// The 32-bit lookup image of the holographic channel: the source's red, green 0, blue 255,
+    /// alpha 128.
+    static QImage HolographicLookupImage(const QImage& image);
     /// Load flags (low byte), border mode (bits 8 and 9) and the normal-map bit of one channel
     /// image; part of the texture cache key.
-    static int ChannelLoadOptions(int channel, int textureType, bool isLabel);
+    static int ChannelLoadOptions(int channel, const Material::ColourSource& source, bool isLabel);
     static constexpr int kNormalMapLoad = 0x400;
+    static constexpr int kFloatImageLoad = 0x800;
+    static constexpr int kHeightMapLoad = 0x1000;
+    static constexpr int kHolographicLoad = 0x2000;
     int TextureCount() const { return m_textures.size(); }
 
     /// Which image feeds each of samplerCount sampler elements: first and last image always, the
@@ -217,23 +359,62 @@ public:
                          bool noClamp, float radius, float fovDegrees, float nearPlane, float farPlane, float fill);
 
 private:
+    struct ProgramEntry
+    {
+        qint64 stamp = 0;
+        QSharedPointer<ShaderProgram> program;
+    };
+
     QSharedPointer<VertexBuffer> MakeModelVertexBuffer(const Model& model, int meshIndex);
     QSharedPointer<IndexBuffer> MakeCountedIndexBuffer(const Mesh& mesh, bool ordinaryFaces);
     void BuildAll(const Model& model, ModelBuffers& entry);
+    /// The label parts clone the model's vertex arrays: new buffers need new parts.
+    void InvalidateLabelGeometry(uint modelId);
 
-    void BuildNode(const Model& model, int nodeIndex, const QMatrix4x4& parentWorld, const Viewport& viewport,
-                   const QHash<int, QMatrix4x4>& nodeTransforms, const QSet<uint>& selection, int depth);
+    struct FoldContext
+    {
+        QMatrix4x4 parentWorld;
+        QMatrix4x4 matrix;
+        AABoundingBox box;
+    };
+    void BuildNode(const Model& model, int nodeIndex, const QMatrix4x4& parentWorld, const FoldContext& fold,
+                   const Viewport& viewport, const QHash<int, QMatrix4x4>& nodeTransforms,
+                   const QSet<uint>& selection, int depth);
+    QSharedPointer<ShaderProgram> LabelProgram(const Material& material, const Mesh& mesh, int drawMode);
+    void DrawLabelPart(const DrawItem& item);
+    LabelPart* MakeLabelPart(const Model& model, uint labelId, uint nodeId);
+    void DropLabelParts(uint labelId, LabelGeometry& entry);
+    void DrawPeelQuad(const QSharedPointer<ShaderProgram>& program, const char* sampler,
+                      const QSharedPointer<Texture>& texture, int cullMode);
+
+    // Shared resources of InitialiseGL.
+    QSharedPointer<Texture> m_noise;
+    QSharedPointer<Texture> m_wavelength;
+    QSharedPointer<Texture> m_white;
+    QSharedPointer<ShaderProgram> m_noLight;
+
+    // Depth peeling.
+    QSharedPointer<FrameBuffer> m_peelFrameBuffers[2];
+    QSharedPointer<FrameBuffer> m_accumulation;
+    QSize m_peelSize;
+    QSharedPointer<ShaderProgram> m_peelBlend;
+    QSharedPointer<ShaderProgram> m_peelBlendAlphaComposite;
+    QSharedPointer<ShaderProgram> m_peelBlendCopy;
+    QSharedPointer<GLQuery> m_samplesQuery;
+
+    // Labels and baked materials.
+    QHash<uint, LabelGeometry> m_labelGeometry;
+    QMultiHash<uint, LabelPart*> m_nodeLabels;
+    QHash<uint, QSet<uint>> m_labelNodes;
+    QHash<quint64, QSharedPointer<BakedEntry>> m_baked;
+    QHash<quint64, ProgramEntry> m_labelPrograms;
+    QVector<LabelPlacement> m_placedLabels;
 
     qint64 m_stamp = 0;
     DrawList m_opaque;
     DrawList m_transparent;
     bool m_sorted = false;
     FrameCounters m_counters;
-    struct ProgramEntry
-    {
-        qint64 stamp = 0;
-        QSharedPointer<ShaderProgram> program;
-    };
 
     QHash<uint, ModelBuffers> m_modelBuffers;
     QHash<quint64, ProgramEntry> m_meshPrograms;

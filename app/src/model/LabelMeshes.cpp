@@ -5,6 +5,7 @@
 #include "model/Model.h"
 #include "model/NodeWalk.h"
 
+#include "geometry/LabelMembrane.h"
 #include "materials/ExportMaterial.h"
 #include "model/Progress.h"
 
@@ -15,22 +16,6 @@
 namespace ka {
 
 namespace {
-
-// The label's layout on its membrane: per half of the label, the vertices the wrap reached.
-QVector<QVector<LabelLayoutPoint>> MembraneLabelLayout(MeshTopology& membrane, const SurfacePointInfo& point,
-                                                       const QVector3D& up, const Label& label)
-{
-    const QVector<QList<MeshTopology::PlacedVertex>>& placed =
-        membrane.WrapLabel(point.position, up, int(label.origin.node), label.origin.face, label.clipregion,
-                           label.width, label.height, label.overlapRight);
-    QVector<QVector<LabelLayoutPoint>> sides(placed.size());
-    for (int s = 0; s < placed.size(); ++s) {
-        sides[s].reserve(placed[s].size());
-        for (const MeshTopology::PlacedVertex& vertex : placed[s])
-            sides[s].append({vertex.labelPosition, vertex.nodeIds, vertex.vertexIndices});
-    }
-    return sides;
-}
 
 // Signed distance inside edge e of the unit square: u = 0, v = 1, u = 1, v = 0 in turn.
 float LabelEdgeDistance(const QVector2D& p, int edge)
@@ -280,8 +265,10 @@ void Model::ConvertLabelsToMeshes(const QSize& textureSize, Progress& progress)
         }
         const QVector3D up = LabelWorldUp(label);
         LabelCoordinateTable coordinates;
-        AddLabelLayout(MembraneLabelLayout(membrane, point, up, label), label.width, label.height,
-                       label.overlapRight, coordinates);
+        AddLabelLayout(LabelSurfaceMapping(membrane, label.width, label.height, point.position, point.normal, up,
+                                           int(label.origin.node), label.origin.face, label.clipregion,
+                                           label.overlapRight),
+                       label.width, label.height, label.overlapRight, coordinates);
         BuildLabelMeshes(rootNode, label, textureSize, coordinates, QMatrix4x4(), meshCounts);
         progress.Step();
     }

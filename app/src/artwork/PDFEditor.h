@@ -1,0 +1,185 @@
+#pragma once
+
+#include "model/EditorLabelPacket.h"
+#include "model/EditorLabelRecord.h"
+
+#include <QCursor>
+#include <QDialog>
+#include <QPointF>
+#include <QRectF>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class QGraphicsView;
+class QListWidgetItem;
+
+namespace Ui {
+class pdfEditorClass;
+}
+
+namespace ka {
+
+class Document;
+class PDFEditorScene;
+class PdfDocument;
+class PdfPage;
+
+/// \brief The program's own artwork editor for labels: one tab per label side, on which the user
+/// puts a page of a PDF file, chooses its visible layers and its cut layer, switches overprint
+/// preview and mirroring and places the page in millimetres.
+///
+/// It works on a copy of the document's label data set; the PDF bytes of each side travel in the
+/// records' file fields. The main window creates it (shown without modality, or hidden to
+/// re-render the labels), connects accepted() and calls ReceiveLabels when the labels change.
+class PDFEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    /// One side of one label.
+    struct LabelTab
+    {
+        /// The label's record; a back tab's has isBack set. Holds only its own side's bytes.
+        EditorLabelRecord record;
+        QSharedPointer<PdfDocument> pdf;
+        QString fileName;
+        bool isBack = false;
+        int pageNumber = 1;
+        /// Points.
+        QRectF artBox;
+        QRectF cropBox;
+        /// Millimetres: the part of the page last rendered for the screen, and the page area.
+        QRectF renderRect;
+        QRectF pageRect;
+        QSharedPointer<PdfPage> page;
+        bool rendered = false;
+        /// The page's top-left corner on the label, millimetres.
+        QPointF pagePos;
+        bool loaded = false;
+    };
+
+    /// Area of one visible-area render: renderRect in millimetres from the page's top-left
+    /// corner, area in points of the page (its y the upper edge).
+    struct VisibleRender
+    {
+        QRectF renderRect;
+        QRectF area;
+    };
+
+    PDFEditor(QSharedPointer<Document> document, const EditorLabelPacket& labels, QWidget* parent);
+    ~PDFEditor() override;
+
+    void SetDocument(QSharedPointer<Document> document);
+    /// Takes a fresh data set from the document (Interim: see PDFEditorExchange.cpp). tabIndex 0
+    /// keeps the current tab.
+    void ReceiveLabels(EditorLabelPacket& labels, int tabIndex);
+    /// Hands every side's artwork to the document (Interim: see PDFEditorExchange.cpp).
+    void SendArtworkToDocument();
+
+    void BuildTabs();
+    void ClearTabs();
+    void FillLayerList();
+    void SetCutLayer(int row);
+    void LoadPdfFile(const QString& path);
+
+    void ConnectCurrentView();
+    void FitToView();
+    void PrepareTabPage(LabelTab& tab, PDFEditorScene* scene, QGraphicsView* view);
+    void FinishPageRender(int tabIndex, int dpi, const QRectF& pageRect, const QRectF& viewRect);
+    void RefreshVisibleArea(bool force);
+    void RenderVisibleArea(bool force, const QRectF& visible);
+
+    /// The rectangle a click of the zoom tool at p fits, v being the visible scene area.
+    static QRectF ZoomStepRect(const QRectF& v, const QPointF& p, bool zoomOut);
+    /// The rectangle a wheel turn fits, s being the view's scene rectangle.
+    static QRectF WheelZoomRect(const QRectF& s, int delta);
+    /// What RenderVisibleArea renders for the visible scene area.
+    static VisibleRender VisibleRenderArea(const QRectF& visible, const QPointF& pagePos, const QRectF& pageRect,
+                                           bool mirror);
+
+    const QVector<LabelTab>& Tabs() const { return tabs; }
+    const EditorLabelPacket& Labels() const { return labels; }
+    PDFEditorScene* CurrentScene() const { return currentScene; }
+    QGraphicsView* CurrentView() const { return currentView; }
+    bool IsSaved() const { return saved; }
+    bool IsBusy() const { return busy; }
+
+public Q_SLOTS:
+    void on_openButton_clicked();
+    void on_deleteArtworkButton_clicked();
+    void on_closeButton_clicked();
+    void on_sendToZUNOButton_clicked();
+    void labelIndexChanged(int index);
+    void LayerItemChanged(QListWidgetItem* item);
+    void LayerRowChanged(int row);
+    void on_cutLayerButton_clicked();
+    void localSplitterMoved(int pos, int index);
+    void clearStatus();
+
+    void on_selectButton_clicked();
+    void on_zoomAreaButton_toggled(bool checked);
+    void on_zoomButton_toggled(bool checked);
+    void on_panButton_toggled(bool checked);
+    void on_fitToViewButton_clicked();
+    void sceneZoomArea(QRectF rect);
+    void ZoomScene(QPointF point);
+    void scenePagePositionChanged(QPointF delta);
+    void on_xPosSpinBox_valueChanged(double value);
+    void on_yPosSpinBox_valueChanged(double value);
+    void on_overprintButton_toggled();
+    void on_mirrorButton_toggled();
+    void viewHasChanged(int value);
+    void scrollValueChanged();
+
+    /// The close box and Escape end here: they act as Close.
+    void reject() override;
+
+protected:
+    bool event(QEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    LabelTab* CurrentTab();
+    bool HasSceneAndView() const { return currentScene && currentView; }
+    void SetTool(int tool, const QCursor& cursor);
+    void SetViewCursor(const QCursor& cursor);
+    void ShowStatus(const QString& text);
+    /// "PDF Load Error" for the path, with the reason under it when there is one.
+    void ShowLoadError(const QString& path, const QString& reason);
+    void RequestVisibleAreaUpdate(bool force);
+    void ApplyPageMove(const QPointF& pos);
+    void OnRenderFailure(const QString& message);
+    QPointF SidePosition(const LabelTab& tab) const;
+    void SetSidePosition(LabelTab& tab, const QPointF& pos);
+    static void ResetPdfSettings(LabelTab& tab);
+    /// Applies the stored layer states (entry j to row j's layer); the layers of the rows.
+    static QVector<int> ApplyStoredLayerStates(LabelTab& tab);
+    void TakeLabels(const EditorLabelPacket& newLabels);
+    static std::vector<char>& SideBytes(LabelTab& tab);
+    void ShowSidePosition(const QPointF& pos);
+
+    std::unique_ptr<Ui::pdfEditorClass> form;
+    QSharedPointer<Document> document;
+    EditorLabelPacket labels;
+    PDFEditorScene* currentScene = nullptr;
+    QGraphicsView* currentView = nullptr;
+    QVector<LabelTab> tabs;
+    QCursor selectCursor;
+    QCursor zoomInCursor;
+    QCursor zoomOutCursor;
+    bool ctrlHeld = false;
+    bool suppressUpdates = false;
+    bool busy = false;
+    QRectF lastVisibleRect;
+    QPointF lastPagePos;
+    bool saved = true;
+    bool cmykWhiteTransparent = false;
+};
+
+} // namespace ka

@@ -1,0 +1,13 @@
+#include "gl/OffscreenRendererSource.h"
+
+#include <QSurfaceFormat>
+
+namespace ka {
+
+OffscreenRendererSource::OffscreenRendererSource(const QSurfaceFormat& format, QWidget* parent)
+    : QOpenGLWidget(parent, Qt::WindowFlags())
+{
+    setFormat(format);
+}
+
+} // namespace ka

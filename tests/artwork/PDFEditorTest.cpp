@@ -1,0 +1,614 @@
+#include "artwork/PDFEditor.h"
+
+#include "artwork/LabelDataExchange.h"
+#include "artwork/PDFEditorEvents.h"
+#include "artwork/PDFEditorScene.h"
+#include "artwork/PdfDocument.h"
+#include "artwork/PdfTestWriter.h"
+#include "common/AppGlobals.h"
+#include "dialogs/DoubleSpinBox.h"
+#include "document/Document.h"
+#include "model/ByteBuffer.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ka::testing {
+namespace {
+
+// A 200 x 200 pt page: layer L1 draws a red square at 10..60 pt, layer L2 a blue one at
+// 100..150 pt. The order puts a group label first and closes L1's nested array, so the layers
+// are entries 1 and 3 of the full list and rows 1 and 2 of the editor's.
+QByteArray LayeredPdf()
+{
+    PdfTestWriter writer;
+    writer.Add("<< /Type /OCG /Name (L1) >>");
+    writer.Add("<< /Type /OCG /Name (L2) >>");
+    PdfTestPage page;
+    page.resources = "<< /Properties << /P1 1 0 R /P2 2 0 R >> >>";
+    page.content = "/OC /P1 BDC 1 0 0 rg 10 10 50 50 re f EMC\n/OC /P2 BDC 0 0 1 rg 100 100 50 50 re f EMC";
+    return PdfWithPages(writer, {page},
+                        "/OCProperties << /OCGs [1 0 R 2 0 R] /D << /Order [(group) [1 0 R] 2 0 R] >> >>");
+}
+
+struct LabelSpec
+{
+    QString name;
+    bool doubleSided = false;
+    QByteArray front;
+    QByteArray back;
+};
+
+// A document with one model holding the labels, and the data set the main window would give.
+struct EditorSetup
+{
+    QSharedPointer<Document> document = QSharedPointer<Document>::create(false);
+    std::unique_ptr<EditorLabelPacket> packet;
+    QVector<uint> ids;
+
+    explicit EditorSetup(const QVector<LabelSpec>& specs)
+    {
+        Model model;
+        for (const LabelSpec& spec : specs) {
+            Label label(spec.name, spec.doubleSided ? 8 : 0, 100, 100);
+            label.frontAIFile = QVector<unsigned char>(spec.front.begin(), spec.front.end());
+            label.backAIFile = QVector<unsigned char>(spec.back.begin(), spec.back.end());
+            model.labels.append(label);
+        }
+        document->models.append(model);
+        for (const Label& label : document->models[0].labels)
+            ids.append(label.id);
+        packet = std::make_unique<EditorLabelPacket>(5, 0);
+        ByteBuffer buffer;
+        WriteLabelDataSet(*document, buffer, false);
+        buffer.Rewind();
+        EXPECT_TRUE(packet->Read(buffer));
+    }
+    std::unique_ptr<PDFEditor> Editor() const
+    {
+        return std::make_unique<PDFEditor>(document, *packet, nullptr);
+    }
+};
+
+void ClearEditorSettings()
+{
+    AppGlobals::Settings()->remove(QStringLiteral("PDFEditor"));
+}
+
+// Runs the posted renders.
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+template <typename T>
+T* Widget(const PDFEditor& editor, const char* name)
+{
+    T* widget = editor.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+int CountPixels(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200 && std::abs(c.red() - colour.red()) < 30 && std::abs(c.green() - colour.green()) < 30 &&
+                std::abs(c.blue() - colour.blue()) < 30)
+                ++count;
+        }
+    return count;
+}
+
+QString WriteFile(const QByteArray& bytes, const QString& name)
+{
+    const QString path = MakeTempFolder(QStringLiteral("pdf")) + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// Counts the visible-area update requests that reach the editor.
+class UpdateCounter : public QObject
+{
+public:
+    int forced = 0;
+    int plain = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Type(ZUNORenderPDFUpdateEventType))
+            ++(static_cast<ZUNORenderPDFUpdateEvent*>(e)->force ? forced : plain);
+        return false;
+    }
+};
+
+TEST(PDFEditorTabs, OneTabPerSideAndNothingWithoutLabels)
+{
+    EditorSetup setup({{"Box", true, {}, {}}, {"Lid", false, {}, {}}});
+    auto editor = setup.Editor();
+    auto* tabWidget = Widget<QTabWidget>(*editor, "labelTabWidget");
+    ASSERT_EQ(tabWidget->count(), 3);
+    EXPECT_EQ(tabWidget->tabText(0), "Box");
+    EXPECT_EQ(tabWidget->tabText(1), "Box - Back");
+    EXPECT_EQ(tabWidget->tabText(2), "Lid");
+    ASSERT_EQ(editor->Tabs().size(), 3);
+    EXPECT_FALSE(editor->Tabs()[0].isBack);
+    EXPECT_TRUE(editor->Tabs()[1].isBack);
+    EXPECT_TRUE(editor->Tabs()[1].record.isBack);
+    EXPECT_EQ(editor->Tabs()[2].record.labelId, qint32(setup.ids[1]));
+    EXPECT_NE(editor->CurrentScene(), nullptr);
+    EXPECT_EQ(editor->windowTitle(), "PDF Editor");
+    EXPECT_EQ(editor->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+
+    EditorSetup none({});
+    auto empty = none.Editor();
+    EXPECT_EQ(Widget<QTabWidget>(*empty, "labelTabWidget")->count(), 0) << "the form's placeholders go";
+    EXPECT_EQ(empty->CurrentScene(), nullptr);
+    EXPECT_EQ(empty->CurrentView(), nullptr);
+    empty->show();
+    empty->on_openButton_clicked();
+    empty->on_deleteArtworkButton_clicked();
+    empty->on_selectButton_clicked();
+    empty->on_panButton_toggled(true);
+    empty->ZoomScene(QPointF(1, 1));
+    empty->FitToView();
+    QTest::keyClick(empty.get(), Qt::Key_Delete);
+    Settle();
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    EXPECT_TRUE(ScriptedPrompts::Instance().FileRequests().isEmpty()) << "open asks for no file";
+    EXPECT_TRUE(empty->IsSaved());
+    empty->on_closeButton_clicked();
+}
+
+TEST(PDFEditorLayers, RowsSwitchTheirOwnLayersAndTheCutLayerStandsApart)
+{
+    ClearEditorSettings();
+    EditorSetup setup({{"Label", false, LayeredPdf(), {}}});
+    // Stored entry 2 (L2 off) must reach row 2's layer; the cut index is beyond the rows.
+    EditorPdfRecord& stored = setup.packet->records[0].pdf;
+    stored.hasPdfMetaData = true;
+    stored.pdfLayers = {{"group", false}, {"L1", true}, {"L2", false}};
+    stored.cutLayerIndex = 3;
+    auto editor = setup.Editor();
+    editor->show();
+    Settle();
+    ASSERT_FALSE(editor->IsBusy());
+    ASSERT_TRUE(editor->Tabs()[0].rendered);
+
+    auto* list = Widget<QListWidget>(*editor, "layersListWidget");
+    ASSERT_EQ(list->count(), 3) << "no row for the group's closing entry";
+    EXPECT_EQ(list->item(0)->text(), "group");
+    EXPECT_EQ(list->item(1)->text(), "L1");
+    EXPECT_EQ(list->item(2)->text(), "L2");
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(2)->checkState(), Qt::Unchecked) << "stored entry 2 switched L2 off";
+    EXPECT_EQ(editor->Tabs()[0].record.pdf.cutLayerIndex, -1) << "a cut index beyond the rows";
+
+    const QImage& image = editor->CurrentScene()->Page().image;
+    EXPECT_GT(CountPixels(image, Qt::red), 0);
+    EXPECT_EQ(CountPixels(image, Qt::blue), 0);
+    list->item(2)->setCheckState(Qt::Checked);
+    Settle();
+    EXPECT_GT(CountPixels(editor->CurrentScene()->Page().image, Qt::blue), 0) << "row 2 switches L2";
+    EXPECT_GT(CountPixels(editor->CurrentScene()->Page().image, Qt::red), 0);
+    EXPECT_TRUE(editor->Tabs()[0].pdf->GetLayers()[3].isOn);
+    EXPECT_TRUE(editor->IsSaved()) << "switching layers is no change to send";
+
+    auto* cutButton = Widget<QPushButton>(*editor, "cutLayerButton");
+    list->setCurrentRow(1);
+    ASSERT_TRUE(cutButton->isEnabled());
+    EXPECT_FALSE(cutButton->isChecked());
+    cutButton->click();
+    Settle();
+    EXPECT_EQ(editor->Tabs()[0].record.pdf.cutLayerIndex, 1);
+    EXPECT_EQ(list->item(1)->background().color(), QColor(224, 102, 3));
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(cutButton->isChecked());
+    EXPECT_EQ(CountPixels(editor->CurrentScene()->Page().image, Qt::red), 0) << "the cut layer is not shown";
+    EXPECT_FALSE(editor->IsSaved());
+
+    cutButton->click();
+    Settle();
+    EXPECT_EQ(editor->Tabs()[0].record.pdf.cutLayerIndex, -1);
+    EXPECT_EQ(list->item(1)->background().color().alpha(), 0);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(list->item(1)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_GT(CountPixels(editor->CurrentScene()->Page().image, Qt::red), 0);
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    editor->on_closeButton_clicked();
+}
+
+TEST(PDFEditorFiles, LoadingKeepsTheTabOnFailureAndDeleteAsksFirst)
+{
+    const QByteArray pdf = LayeredPdf();
+    EditorSetup setup({{"Label", true, pdf, "not a pdf at all"}});
+    setup.packet->records[0].pdf.overprintIsActive = true;
+    setup.packet->records[0].pdf.xPos = 5;
+    setup.packet->records[0].pdf.hasPdfMetaData = true;
+    auto editor = setup.Editor();
+    EXPECT_NE(Widget<QLabel>(*editor, "statusLabel")->text(), QString()) << "the unreadable back is reported";
+    EXPECT_TRUE(editor->Tabs()[1].pdf.isNull());
+    EXPECT_FALSE(editor->Tabs()[1].loaded);
+    EXPECT_EQ(editor->Tabs()[1].record.backArtFile.size(), size_t(16)) << "its bytes stay";
+    editor->show();
+    Settle();
+    const auto* front = &editor->Tabs()[0];
+    const QSharedPointer<PdfDocument> firstPdf = front->pdf;
+    ASSERT_FALSE(firstPdf.isNull());
+
+    // Corrupt bytes: the prompt, and the tab as it was.
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    const QString corrupt = WriteFile(pdf.left(pdf.size() / 2), QStringLiteral("cut.pdf"));
+    editor->LoadPdfFile(corrupt);
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, "PDF Load Error");
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text, "Unable to open the file: " + corrupt);
+    front = &editor->Tabs()[0];
+    EXPECT_EQ(front->pdf, firstPdf);
+    EXPECT_EQ(QByteArray(front->record.frontArtFile.data(), int(front->record.frontArtFile.size())), pdf);
+    EXPECT_TRUE(front->record.pdf.overprintIsActive);
+    EXPECT_EQ(front->fileName, corrupt);
+    EXPECT_TRUE(editor->IsSaved());
+
+    // An empty file through the open button: the bytes stay, the settings start again.
+    const QString empty = WriteFile({}, QStringLiteral("empty.pdf"));
+    ScriptedPrompts::Instance().AnswerFiles({empty});
+    editor->on_openButton_clicked();
+    Settle();
+    EXPECT_EQ(AppGlobals::Settings()->value("PDFEditor/lastopenfolder").toString(), QFileInfo(empty).absolutePath());
+    front = &editor->Tabs()[0];
+    EXPECT_EQ(QByteArray(front->record.frontArtFile.data(), int(front->record.frontArtFile.size())), pdf);
+    EXPECT_FALSE(front->record.pdf.overprintIsActive);
+    EXPECT_EQ(front->record.pdf.xPos, 0.0f);
+    EXPECT_FALSE(front->record.pdf.hasPdfMetaData);
+    EXPECT_EQ(front->record.pdf.cutLayerIndex, -1);
+    EXPECT_TRUE(front->loaded);
+    EXPECT_NE(front->pdf, firstPdf);
+    EXPECT_FALSE(editor->IsSaved());
+
+    // Delete: No keeps everything, Yes empties the side here and in the document.
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    editor->on_deleteArtworkButton_clicked();
+    EXPECT_FALSE(editor->Tabs()[0].record.frontArtFile.empty());
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Yes);
+    QTest::keyClick(editor.get(), Qt::Key_Delete);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, "Delete Artwork");
+    front = &editor->Tabs()[0];
+    EXPECT_TRUE(front->record.frontArtFile.empty());
+    EXPECT_TRUE(front->pdf.isNull());
+    EXPECT_FALSE(front->loaded);
+    EXPECT_FALSE(front->rendered);
+    EXPECT_FALSE(editor->CurrentScene()->HasPage());
+    EXPECT_EQ(Widget<QListWidget>(*editor, "layersListWidget")->count(), 0);
+    const Label* label = setup.document->LabelById(setup.ids[0]);
+    EXPECT_TRUE(label->frontAIFile.isEmpty());
+    EXPECT_EQ(label->backAIFile.size(), 16) << "the back side is not touched";
+
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    editor->on_closeButton_clicked();
+}
+
+TEST(PDFEditorView, ZoomStepsAndWheelLevels)
+{
+    const QRectF v(0, 0, 200, 100);
+    EXPECT_EQ(PDFEditor::ZoomStepRect(v, QPointF(100, 50), false), QRectF(10, 10, 180, 80));
+    EXPECT_EQ(PDFEditor::ZoomStepRect(v, QPointF(100, 50), true), QRectF(-10, 0, 220, 130))
+        << "out: y clamped at 0 and the height grown";
+    EXPECT_EQ(PDFEditor::ZoomStepRect(v, QPointF(100, 20), false), QRectF(10, 0, 180, 80));
+    EXPECT_EQ(PDFEditor::ZoomStepRect(v, QPointF(-300, 50), false), QRectF(-390, 10, 180, 80)) << "x is free";
+    const QRectF s(0, 0, 100, 50);
+    EXPECT_EQ(PDFEditor::WheelZoomRect(s, 120), QRectF(-2, -2, 104, 54));
+    EXPECT_EQ(PDFEditor::WheelZoomRect(s, 0), QRectF(-2, -2, 104, 54));
+    EXPECT_EQ(PDFEditor::WheelZoomRect(s, -120), QRectF(2, 2, 96, 46));
+}
+
+TEST(PDFEditorView, VisibleAreaRendersClampAtThePageAndMirror)
+{
+    const double k = 360.0 / 127.0;
+    const QRectF page(0, 0, 100, 80);
+    struct Case
+    {
+        QRectF visible;
+        QPointF pagePos;
+        bool mirror;
+        QRectF renderRect;
+        QRectF area;
+    };
+    const Case cases[] = {
+        {{-5, -5, 50, 40}, {0, 0}, false, {0, 0, 50, 40}, {0, 80 * k, 50 * k, 40 * k}},
+        {{-5, -5, 50, 40}, {0, 0}, true, {0, 0, 50, 40}, {50 * k, 80 * k, 50 * k, 40 * k}},
+        {{30, 20, 50, 40}, {10, 5}, false, {20, 15, 50, 40}, {20 * k, 65 * k, 50 * k, 40 * k}},
+        {{30, 20, 50, 40}, {10, 5}, true, {20, 15, 50, 40}, {30 * k, 65 * k, 50 * k, 40 * k}},
+        {{0, 0, 300, 200}, {0, 0}, false, {0, 0, 100, 80}, {0, 80 * k, 100 * k, 80 * k}},
+    };
+    for (const Case& c : cases) {
+        const PDFEditor::VisibleRender r = PDFEditor::VisibleRenderArea(c.visible, c.pagePos, page, c.mirror);
+        EXPECT_EQ(r.renderRect, c.renderRect);
+        EXPECT_NEAR(r.area.x(), c.area.x(), 1e-9);
+        EXPECT_NEAR(r.area.y(), c.area.y(), 1e-9);
+        EXPECT_NEAR(r.area.width(), c.area.width(), 1e-9);
+        EXPECT_NEAR(r.area.height(), c.area.height(), 1e-9);
+    }
+}
+
+TEST(PDFEditorView, QuickRenderFirstThenViewResolutionAndVisiblePart)
+{
+    ClearEditorSettings();
+    EditorSetup setup({{"Label", false, LayeredPdf(), {}}});
+    auto editor = setup.Editor();
+    editor->show();
+    // Before the posted render: the 10-dpi image, drawn from the copy.
+    const PDFPageItem& item = editor->CurrentScene()->Page();
+    EXPECT_TRUE(editor->IsBusy());
+    EXPECT_TRUE(item.useBackImage);
+    EXPECT_NEAR(item.image.width(), 200 / 72.0 * 10, 1);
+    EXPECT_EQ(item.backImage.size(), item.image.size());
+    // An update now is dropped: busy, and the tab is not rendered yet.
+    ZUNORenderPDFUpdateEvent early(true);
+    QCoreApplication::sendEvent(editor.get(), &early);
+    EXPECT_NEAR(item.image.width(), 200 / 72.0 * 10, 1);
+    EXPECT_FALSE(editor->Tabs()[0].rendered);
+
+    Settle();
+    const PDFEditor::LabelTab& tab = editor->Tabs()[0];
+    EXPECT_TRUE(tab.rendered);
+    EXPECT_FALSE(item.useBackImage);
+    EXPECT_FALSE(editor->IsBusy());
+    EXPECT_NEAR(tab.pageRect.width(), 200 / 72.0 * 25.4, 1e-4);
+    QGraphicsView* view = editor->CurrentView();
+    const QRectF shown = view->mapFromScene(QRectF(0, 0, tab.pageRect.width(), tab.pageRect.height())).boundingRect();
+    EXPECT_NEAR(item.image.width(), shown.width(), 3) << "rendered at the view's resolution";
+
+    // The left half of the page: the red square only, and mirrored the blue one only.
+    const QRectF leftHalf(-5, -5, tab.pageRect.width() / 2 - 2, tab.pageRect.height() + 10);
+    editor->RenderVisibleArea(true, leftHalf);
+    EXPECT_EQ(tab.renderRect, QRectF(0, 0, leftHalf.width(), tab.pageRect.height()));
+    const QRectF viewRect = view->mapFromScene(tab.renderRect).boundingRect();
+    EXPECT_NEAR(item.image.width(), viewRect.width(), 2);
+    EXPECT_GT(CountPixels(item.image, Qt::red), 0);
+    EXPECT_EQ(CountPixels(item.image, Qt::blue), 0);
+    Widget<QPushButton>(*editor, "mirrorButton")->setChecked(true);
+    EXPECT_TRUE(tab.record.pdf.mirrorOutput);
+    editor->RenderVisibleArea(true, leftHalf);
+    EXPECT_EQ(CountPixels(item.image, Qt::red), 0);
+    EXPECT_GT(CountPixels(item.image, Qt::blue), 0);
+    Settle();
+
+    // Spin boxes move the page without a render; a drag asks for one.
+    UpdateCounter counter;
+    editor->installEventFilter(&counter);
+    Widget<DoubleSpinBox>(*editor, "xPosSpinBox")->setValue(12);
+    Settle();
+    EXPECT_EQ(item.pos(), QPointF(12, 0));
+    EXPECT_EQ(tab.record.pdf.xPos, 12.0f);
+    EXPECT_EQ(counter.forced + counter.plain, 0);
+    editor->scenePagePositionChanged(QPointF(1, 1));
+    Settle();
+    EXPECT_EQ(counter.plain, 1);
+    EXPECT_EQ(counter.forced, 0);
+    editor->removeEventFilter(&counter);
+
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    editor->on_closeButton_clicked();
+}
+
+void SendViewMouse(QGraphicsView* view, QEvent::Type type, const QPointF& scenePos, Qt::MouseButtons buttons,
+                   Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPoint pos = view->mapFromScene(scenePos);
+    QMouseEvent event(type, pos, view->viewport()->mapToGlobal(pos),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, modifiers);
+    QCoreApplication::sendEvent(view->viewport(), &event);
+}
+
+QRectF VisibleScene(const QGraphicsView* view)
+{
+    return view->mapToScene(view->viewport()->rect()).boundingRect();
+}
+
+bool ShowsCursor(const QGraphicsView* view, const char* resource)
+{
+    return view->viewport()->cursor().pixmap().toImage() == QPixmap(QString::fromLatin1(resource)).toImage();
+}
+
+TEST(PDFEditorView, ToolsThroughTheViewDragZoomAndFollowControl)
+{
+    ClearEditorSettings();
+    EditorSetup setup({{"Label", false, LayeredPdf(), {}}});
+    auto editor = setup.Editor();
+    editor->show();
+    Settle();
+    QGraphicsView* view = editor->CurrentView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(ShowsCursor(view, ":/resource/selectpoint.png"));
+
+    // A drag of the page in the select tool: the page, the record, the spin boxes, one render.
+    UpdateCounter counter;
+    editor->installEventFilter(&counter);
+    SendViewMouse(view, QEvent::MouseButtonPress, QPointF(20, 20), Qt::LeftButton);
+    SendViewMouse(view, QEvent::MouseMove, QPointF(30, 25), Qt::LeftButton);
+    SendViewMouse(view, QEvent::MouseButtonRelease, QPointF(30, 25), Qt::NoButton);
+    Settle();
+    const PDFEditor::LabelTab& tab = editor->Tabs()[0];
+    EXPECT_NEAR(tab.pagePos.x(), 10, 0.5);
+    EXPECT_NEAR(tab.pagePos.y(), 5, 0.5);
+    EXPECT_EQ(tab.record.pdf.xPos, float(tab.pagePos.x()));
+    EXPECT_NEAR(Widget<DoubleSpinBox>(*editor, "xPosSpinBox")->MetricValue(), tab.pagePos.x(), 0.01);
+    EXPECT_GE(counter.plain, 1);
+    EXPECT_FALSE(editor->IsSaved());
+    editor->removeEventFilter(&counter);
+
+    // The zoom tool zooms in at a click, out while Control is held.
+    Widget<QPushButton>(*editor, "zoomButton")->click();
+    EXPECT_TRUE(ShowsCursor(view, ":/resource/zoomincur.png"));
+    const QRectF before = VisibleScene(view);
+    SendViewMouse(view, QEvent::MouseButtonPress, before.center(), Qt::LeftButton);
+    SendViewMouse(view, QEvent::MouseButtonRelease, before.center(), Qt::NoButton);
+    const QRectF in = VisibleScene(view);
+    EXPECT_LT(in.width(), before.width());
+    QTest::keyPress(editor.get(), Qt::Key_Control);
+    EXPECT_TRUE(ShowsCursor(view, ":/resource/zoomoutcur.png"));
+    SendViewMouse(view, QEvent::MouseButtonPress, in.center(), Qt::LeftButton, Qt::ControlModifier);
+    SendViewMouse(view, QEvent::MouseButtonRelease, in.center(), Qt::NoButton, Qt::ControlModifier);
+    EXPECT_GT(VisibleScene(view).width(), in.width());
+    QTest::keyRelease(editor.get(), Qt::Key_Control);
+    EXPECT_TRUE(ShowsCursor(view, ":/resource/zoomincur.png"));
+
+    // The pan tool shows the open hand; fit brings the whole sheet back.
+    Widget<QPushButton>(*editor, "panButton")->click();
+    EXPECT_EQ(view->viewport()->cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(editor->CurrentScene()->mode, int(PDFEditorScene::Pan));
+    Widget<QPushButton>(*editor, "fitToViewButton")->click();
+    EXPECT_TRUE(VisibleScene(view).contains(QRectF(0, 0, 100, 100)));
+    Settle();
+
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    editor->on_closeButton_clicked();
+}
+
+TEST(PDFEditorWindow, SizeAndSplitterPersistAndClosingAsksOnlyAfterChanges)
+{
+    ClearEditorSettings();
+    EditorSetup setup({{"Label", false, {}, {}}});
+    QSettings* settings = AppGlobals::Settings();
+    {
+        auto editor = setup.Editor();
+        EXPECT_EQ(editor->size(), QSize(1000, 706));
+        editor->show();
+        Settle();
+        auto* splitter = Widget<QSplitter>(*editor, "splitter");
+        EXPECT_EQ(splitter->sizes().value(1), 151);
+        EXPECT_EQ(settings->value("PDFEditor/SplitterRightSize").toInt(), 151);
+        editor->resize(1100, 760);
+        Settle();
+        EXPECT_EQ(settings->value("PDFEditor/xSize").toInt(), 1100);
+        EXPECT_EQ(settings->value("PDFEditor/ySize").toInt(), 760);
+        const int total = splitter->sizes()[0] + splitter->sizes()[1];
+        splitter->setSizes({total - 250, 250});
+        editor->localSplitterMoved(total - 250, 1);
+        EXPECT_EQ(settings->value("PDFEditor/SplitterRightSize").toInt(), 250);
+
+        QSignalSpy accepted(editor.get(), &QDialog::accepted);
+        editor->on_closeButton_clicked();
+        EXPECT_EQ(accepted.count(), 1) << "nothing changed: closes at once";
+        EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    }
+    {
+        auto editor = setup.Editor();
+        EXPECT_EQ(editor->size(), QSize(1100, 760));
+        editor->show();
+        Settle();
+        EXPECT_EQ(Widget<QSplitter>(*editor, "splitter")->sizes().value(1), 250);
+        Widget<DoubleSpinBox>(*editor, "yPosSpinBox")->setValue(3);
+        EXPECT_FALSE(editor->IsSaved());
+        QSignalSpy accepted(editor.get(), &QDialog::accepted);
+        ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+        editor->on_closeButton_clicked();
+        ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, "Unsaved Data Warning");
+        EXPECT_EQ(accepted.count(), 1);
+    }
+    {
+        auto editor = setup.Editor();
+        editor->show();
+        Settle();
+        Widget<DoubleSpinBox>(*editor, "xPosSpinBox")->setValue(4);
+        QSignalSpy accepted(editor.get(), &QDialog::accepted);
+        ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+        QTest::keyClick(editor.get(), Qt::Key_Escape);
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), 2) << "Escape asks as Close does";
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, "Unsaved Data Warning");
+        EXPECT_EQ(accepted.count(), 1);
+        EXPECT_FALSE(editor->isVisible());
+    }
+}
+
+TEST(PDFEditorExchange, VisibleEditorKeepsUnsentPositionsOverANewSet)
+{
+    ClearEditorSettings();
+    EditorSetup setup({{"A", false, LayeredPdf(), {}}, {"B", false, {}, {}}});
+    auto editor = setup.Editor();
+    editor->show();
+    Settle();
+    auto* tabWidget = Widget<QTabWidget>(*editor, "labelTabWidget");
+    tabWidget->setCurrentIndex(1);
+    Settle();
+    Widget<DoubleSpinBox>(*editor, "xPosSpinBox")->setValue(7);
+    ASSERT_FALSE(editor->IsSaved());
+
+    ByteBuffer buffer;
+    WriteLabelDataSet(*setup.document, buffer, false);
+    buffer.Rewind();
+    EditorLabelPacket set(5, 0);
+    ASSERT_TRUE(set.Read(buffer));
+    editor->ReceiveLabels(set, 0);
+    ASSERT_EQ(editor->Tabs().size(), 2);
+    EXPECT_EQ(tabWidget->currentIndex(), 1) << "back to the tab it showed";
+    EXPECT_EQ(editor->Tabs()[1].pagePos.x(), 7.0);
+    EXPECT_EQ(editor->Tabs()[1].record.pdf.xPos, 7.0f);
+    Settle();
+    EXPECT_TRUE(editor->IsSaved()) << "the posted send ran";
+    EXPECT_EQ(setup.document->LabelById(setup.ids[0])->frontAIFile.size(), LayeredPdf().size());
+
+    EditorLabelPacket none(5, 0);
+    editor->ReceiveLabels(none, 0);
+    EXPECT_EQ(tabWidget->count(), 0);
+    EXPECT_EQ(editor->CurrentScene(), nullptr);
+    editor->on_closeButton_clicked();
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+}
+
+TEST(PDFEditorExchange, HiddenEditorBuildsItsTabsFromTheSetItIsGiven)
+{
+    EditorSetup first({{"A", false, {}, {}}});
+    auto editor = first.Editor();
+    EditorSetup second({{"A", true, {}, {}}, {"B", false, {}, {}}});
+    editor->ReceiveLabels(*second.packet, 0);
+    ASSERT_EQ(editor->Tabs().size(), 3) << "not the stale tab of the first set";
+    EXPECT_EQ(editor->Tabs()[2].record.labelId, qint32(second.ids[1]));
+    EXPECT_TRUE(editor->IsSaved());
+    EXPECT_FALSE(editor->isVisible());
+}
+
+TEST(PDFEditorWindow, ScreenshotShowsTheSheetWithItsPage)
+{
+    ClearEditorSettings();
+    EditorSetup setup({{"Front label", true, LayeredPdf(), {}}});
+    setup.packet->records[0].horizGuides = {20};
+    setup.packet->records[0].vertGuides = {50};
+    auto editor = setup.Editor();
+    editor->show();
+    Settle();
+    const QImage shot = editor->grab().toImage();
+    const QString path = MakeTempFolder(QStringLiteral("shot")) + QStringLiteral("/pdf-editor.png");
+    ASSERT_TRUE(shot.save(path));
+    KeepArtifact(path);
+    EXPECT_GT(CountPixels(shot, Qt::red), 100) << "the page's red square";
+    EXPECT_GT(CountPixels(shot, QColor(128, 128, 128)), 1000) << "the scene's ground";
+    EXPECT_GT(CountPixels(shot, Qt::white), 1000) << "the sheet";
+    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    editor->on_closeButton_clicked();
+}
+
+} // namespace
+} // namespace ka::testing
