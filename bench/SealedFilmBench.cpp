@@ -3,6 +3,8 @@
 // casts of the shrink collision pass (one per particle, towards the pack) through the program's
 // read-only model query beside the same casts through Embree in the same run.
 
+#include "shrink/FilmBoxModel.h" // tests/shrink: the box model of the film tests
+
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "model/SegmentHit.h"
@@ -29,45 +31,7 @@ const QVector3D kHalf(50, 50, 50);
 
 ka::Model FilmBenchBox(float grow)
 {
-    ka::Model model;
-    ka::Node node;
-    node.meshes = {0};
-    model.nodes = {node};
-    model.rootNode = 0;
-    ka::Mesh mesh;
-    mesh.primitiveTypes = 4;
-    const QVector3D half = kHalf + QVector3D(grow, grow, grow);
-    const int n = kFaceCells;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int side : {-1, 1}) {
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            const uint base = uint(mesh.vertices.size());
-            for (int j = 0; j <= n; ++j) {
-                for (int i = 0; i <= n; ++i) {
-                    QVector3D p;
-                    p[axis] = side * half[axis];
-                    p[u] = half[u] * (2.0f * i / n - 1.0f);
-                    p[v] = half[v] * (2.0f * j / n - 1.0f);
-                    mesh.vertices << p;
-                }
-            }
-            for (int j = 0; j < n; ++j) {
-                for (int i = 0; i < n; ++i) {
-                    const uint a = base + uint(j * (n + 1) + i), b = a + 1, c = a + uint(n + 2), d = a + uint(n + 1);
-                    if (side > 0) {
-                        mesh.faces.AddTriangle(a, b, c);
-                        mesh.faces.AddTriangle(a, c, d);
-                    } else {
-                        mesh.faces.AddTriangle(a, c, b);
-                        mesh.faces.AddTriangle(a, d, c);
-                    }
-                }
-            }
-        }
-    }
-    model.meshes = {mesh};
-    model.RebuildMeshTrees();
-    return model;
+    return ka::testing::FilmBoxModel(QVector3D(), kHalf + QVector3D(grow, grow, grow), kFaceCells);
 }
 
 struct FilmBenchScene

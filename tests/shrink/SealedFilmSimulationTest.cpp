@@ -17,50 +17,6 @@ using ka::SealedShrinkwrapPhysics;
 using ka::testing::FilmBag;
 using Film = SealedShrinkwrapPhysics;
 
-// A closed box centred on centre, each face a grid of n × n quads, faces wound outwards.
-ka::Model FilmBoxModel(const QVector3D& centre, const QVector3D& half, int n = 4)
-{
-    ka::Model model;
-    ka::Node node;
-    node.name = QStringLiteral("box");
-    node.meshes = {0};
-    model.nodes = {node};
-    model.rootNode = 0;
-    ka::Mesh mesh;
-    mesh.primitiveTypes = 4;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int side : {-1, 1}) {
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            const int base = mesh.vertices.size();
-            for (int j = 0; j <= n; ++j) {
-                for (int i = 0; i <= n; ++i) {
-                    QVector3D p;
-                    p[axis] = side * half[axis];
-                    p[u] = half[u] * (2.0f * i / n - 1.0f);
-                    p[v] = half[v] * (2.0f * j / n - 1.0f);
-                    mesh.vertices << centre + p;
-                }
-            }
-            for (int j = 0; j < n; ++j) {
-                for (int i = 0; i < n; ++i) {
-                    const uint a = uint(base + j * (n + 1) + i), b = a + 1, c = a + uint(n + 1) + 1, d = a + uint(n + 1);
-                    // (u, v) runs counter-clockwise seen from +axis.
-                    if (side > 0) {
-                        mesh.faces.AddTriangle(a, b, c);
-                        mesh.faces.AddTriangle(a, c, d);
-                    } else {
-                        mesh.faces.AddTriangle(a, c, b);
-                        mesh.faces.AddTriangle(a, d, c);
-                    }
-                }
-            }
-        }
-    }
-    model.meshes = {mesh};
-    model.RebuildMeshTrees();
-    return model;
-}
-
 bool InsideBox(const QVector3D& p, const QVector3D& half, float tolerance)
 {
     for (int k = 0; k < 3; ++k) {
@@ -133,8 +89,8 @@ void PlaceInBag(Film& film, const QVector<QVector3D>& points, const QVector3D& o
 TEST(SealedFilmSimulationTest, ShrinksABagRoundABox)
 {
     const QVector3D half(50, 50, 50);
-    const ka::Model raw = FilmBoxModel(QVector3D(), half);
-    const ka::Model contents = FilmBoxModel(QVector3D(), half + QVector3D(0.5f, 0.5f, 0.5f));
+    const ka::Model raw = ka::testing::FilmBoxModel(QVector3D(), half);
+    const ka::Model contents = ka::testing::FilmBoxModel(QVector3D(), half + QVector3D(0.5f, 0.5f, 0.5f));
     QVector<QVector3D> points;
     for (const QVector3D& p : raw.meshes[0].vertices)
         points << p + 5.0f * p.normalized();
@@ -189,7 +145,7 @@ TEST(SealedFilmSimulationTest, ShrinksABagRoundABox)
 struct SmallFilm
 {
     Film film;
-    ka::Model box = FilmBoxModel(QVector3D(), QVector3D(5, 5, 5));
+    ka::Model box = ka::testing::FilmBoxModel(QVector3D(), QVector3D(5, 5, 5));
 
     SmallFilm()
     {
@@ -288,7 +244,7 @@ TEST(SealedFilmSimulationTest, PassesKeepToTheirRules)
         EXPECT_EQ(s.film.ChangeFlags(), 15);
 
         SmallFilm flat;
-        ka::Model sheet = FilmBoxModel(QVector3D(), QVector3D(6, 6, 0), 2);
+        ka::Model sheet = ka::testing::FilmBoxModel(QVector3D(), QVector3D(6, 6, 0), 2);
         flat.film.CheckShrinkIntegrity(sheet, sheet, progress);
         flat.film.Deflate(0.1f, sheet);
         flat.film.Shrink(0.01f, 0.01f, sheet);
@@ -303,7 +259,7 @@ TEST(SealedFilmSimulationTest, ShrinkPassGivesTheSameResultOnAnyThreadCount)
 {
     // The pillow's sheets contract onto a flat box inside it.
     SmallFilm s;
-    s.box = FilmBoxModel(QVector3D(), QVector3D(6, 6, 2.5f));
+    s.box = ka::testing::FilmBoxModel(QVector3D(), QVector3D(6, 6, 2.5f));
     for (int i = 0; i < 30; ++i)
         s.film.Inflate(0.1f);
     Film one = s.film;

@@ -67,26 +67,8 @@ struct OrientationOnly : ka::Serialise
     void Write(ka::DocumentWriter& writer) const override { writer.WriteValue(QStringLiteral("orientation"), qint32(1)); }
 };
 
-ka::Model StateBox()
-{
-    // A flat box inside the inflated pillow, so that shrinking lays the film onto it.
-    ka::Model model;
-    ka::Node node;
-    node.meshes = {0};
-    model.nodes = {node};
-    model.rootNode = 0;
-    ka::Mesh mesh;
-    mesh.primitiveTypes = 4;
-    const float x = 6, y = 6, z = 2.5f;
-    mesh.vertices = {{-x, -y, -z}, {x, -y, -z}, {x, y, -z}, {-x, y, -z}, {-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}};
-    const uint faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                               {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    for (const auto& f : faces)
-        mesh.faces.AddTriangle(f[0], f[1], f[2]);
-    model.meshes = {mesh};
-    model.RebuildMeshTrees();
-    return model;
-}
+// A flat box inside the inflated pillow, so that shrinking lays the film onto it.
+ka::Model StateBox() { return ka::testing::FilmBoxModel(QVector3D(), QVector3D(6, 6, 2.5f), 1); }
 
 Film ShrinkingFilm(const ka::Model& box)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shrink/FilmBoxModel.h"
 #include "shrink/SealedShrinkwrap.h"
 
 #include <gtest/gtest.h>
