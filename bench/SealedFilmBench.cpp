@@ -1,7 +1,8 @@
 // The sealed shrink film on a 300 × 400 mm bag placed round a box of about 100k triangles: one
 // Shrink step, one Deflate step and CheckShrinkIntegrity at 1, 2, 4 and 8 threads, and the segment
-// casts of the shrink collision pass (one per particle, towards the pack) through the program's
-// read-only model query beside the same casts through Embree in the same run.
+// casts of the shrink collision pass (one per particle, here each towards the middle of the pack, so
+// that every one meets it) through the program's read-only model query beside the same casts through
+// Embree in the same run. The placement is shortened, so the film is still loose round the box.
 
 #include "shrink/FilmBoxModel.h" // tests/shrink: the box model of the film tests
 
@@ -64,10 +65,10 @@ struct FilmBenchScene
             film.Deflate(0.1f, contents);
         for (int i = 0; i < 5; ++i)
             film.Shrink(0.0002f, 0.0002f, contents);
-        for (int i = 0; i < film.Data().particles.size(); ++i) {
-            const QVector3D p = film.Data().particles[i].position;
-            from << p;
-            to << p - 3.0f * film.Data().normals[i];
+        // One cast per particle towards the middle of the pack, so that every cast meets it.
+        for (const Film::Particle& p : film.Data().particles) {
+            from << p.position;
+            to << QVector3D();
         }
     }
 };
