@@ -24,6 +24,9 @@
 #include "scene/Environment.h"
 #include "scene/ShadowMap.h"
 #include "shrink/SealedShrinkwrap.h"
+#include "templates/BagTemplateInfo.h"
+#include "templates/Shape.h"
+#include "templates/Substrate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -273,6 +276,29 @@ void PdfSeeds()
               ka::testing::PdfWithPages(writer, {page}, "/OCProperties << /OCGs [" + ocg + "] /D << /ON [" + ocg + "] >> >>"));
 }
 
+// The template records: the first byte of a seed picks the reader (0 bag data bytes, 1 bag data
+// file, 2 substrate, 3 shape), the rest is the file the program writes.
+void TemplateRecordSeeds(const QString& scratch)
+{
+    const QString path = scratch + QStringLiteral("/template-record");
+    ka::BagTemplateWriter bag;
+    bag.data.m_templateFile = QStringLiteral("Pillow.tpm");
+    bag.data.m_topShape.SetPath3D({{0, 0, 0}, {10, 0, 0}, {10, 0, 5}});
+    ka::SaveSingleObject(path, bag);
+    const QByteArray bagBytes = ReadBytes(path);
+    WriteSeed("template_records", QStringLiteral("bag-bytes"), QByteArray(1, '\0') + bagBytes);
+    WriteSeed("template_records", QStringLiteral("bag-file.pbd"), QByteArray(1, '\1') + bagBytes);
+    ka::Substrate substrate;
+    substrate.thickness = 0.5f;
+    ka::SaveSingleObject(path, substrate);
+    WriteSeed("template_records", QStringLiteral("board.sub"), QByteArray(1, '\2') + ReadBytes(path));
+    ka::Shape shape;
+    shape.name = QStringLiteral("Round");
+    shape.SetPath3D({{0, 0, 0}, {10, 0, 0}, {10, 0, 5}, {0, 0, 0}});
+    ka::SaveSingleObject(path, shape);
+    WriteSeed("template_records", QStringLiteral("round.shp"), QByteArray(1, '\3') + ReadBytes(path));
+}
+
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 } // namespace
@@ -348,6 +374,7 @@ int main(int argc, char** argv)
         PdfSeeds();
         GeneratorSeeds();
         SealedShrinkSeeds();
+        TemplateRecordSeeds(scratch.path());
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;

@@ -7,7 +7,11 @@
 #include "model/EditorLabelPacket.h"
 #include "model/EditorMessageCodes.h"
 #include "model/Model.h"
+#include "geometry/SurfaceTestModels.h"
+#include "model/EditorRecordTestUtil.h"
+#include "support/EditorRecordSamples.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
 
 #include "LinkTestUtil.h"
 
@@ -16,12 +20,14 @@
 #include <QSettings>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace ka::testing {
@@ -152,9 +158,13 @@ TEST_F(AIHandlerTest, OpenRequestWaitsForTheVersionAndHoldsLabelsBack)
     EXPECT_TRUE(link.OpenInEditor(QStringLiteral("/art/b\u00e9.ai"), 42));
     EXPECT_EQ(launches, std::vector<int>{2});
     auto peer = Plugin(5, 0);
-    QByteArray expected = LinkInt32(EditorCode::kQpen);
-    const QByteArray path = QStringLiteral("/art/b\u00e9.ai").toUtf8();
-    expected += LinkInt32(path.size()) + path + LinkInt32(42) + LinkInt32(1024) + QByteArray(1, '\1');
+    // The request as an independent struct writer builds it.
+    QString error;
+    const QByteArray expected =
+        ScriptRecord({QStringLiteral("qpen"), QStringLiteral("/art/b\u00e9.ai"), QStringLiteral("42"),
+                      QStringLiteral("1024")},
+                     &error);
+    ASSERT_FALSE(expected.isEmpty()) << error.toStdString();
     EXPECT_EQ(Received(*peer, expected.size()).toHex(), expected.toHex());
     // Label changes are held back until the new label arrives.
     Q_EMIT document->labelChanged(1);
@@ -229,17 +239,7 @@ QByteArray ArtworkPacket(qint32 code, qint32 labelId, qint32 layerId)
     EditorLabelPacket packet(5, 0);
     EditorLabelRecord record;
     record.labelId = labelId;
-    EditorLayerRecord layer;
-    layer.id = layerId;
-    EditorArtworkRecord raster;
-    raster.artwork = {'x', 'y'};
-    raster.numColors = 4;
-    raster.rasterWidth = 1;
-    raster.rasterHeight = 1;
-    raster.width = 10;
-    raster.height = 10;
-    layer.frontRasters.push_back(raster);
-    record.layers.push_back(layer);
+    record.layers.push_back(LayerWithFrontRaster(layerId));
     packet.records.push_back(record);
     ByteBuffer buffer;
     if (code != EditorCode::kZuno)
@@ -248,12 +248,42 @@ QByteArray ArtworkPacket(qint32 code, qint32 labelId, qint32 layerId)
     return QByteArray(buffer.Data(), int(buffer.Position()));
 }
 
+// The next label set the plug-in receives.
+EditorLabelPacket NextLabelSet(QLocalSocket& peer)
+{
+    QByteArray set;
+    SpinLinkUntil([&] {
+        set += peer.readAll();
+        return set.endsWith(LinkInt32(EditorCode::kDend));
+    });
+    ByteBuffer in;
+    in.SetData(set.constData(), uint(set.size()));
+    EditorLabelPacket packet(5, 0);
+    EXPECT_TRUE(packet.Read(in)) << set.size();
+    return packet;
+}
+
 TEST_F(AIHandlerTest, LabelSetsUpdateArtworkAndNewLabelsAreAcknowledged)
 {
+    // A model whose second node carries a triangle, and a label on it.
     Model model;
+    Mesh mesh;
+    mesh.primitiveTypes = 4;
+    mesh.vertices = {QVector3D(0, 0, 0), QVector3D(1, 0, 0), QVector3D(0, 1, 0)};
+    const uint triangle[] = {0, 1, 2};
+    mesh.faces.SetTriangles(triangle, 1);
+    model.meshes = {mesh};
+    Node root;
+    root.children = {1};
+    Node carrier;
+    carrier.parent = 0;
+    carrier.meshes = {0};
+    model.nodes = {root, carrier};
+    model.rootNode = 0;
     model.labels.append(Label(QStringLiteral("Front"), 0, 50, 40));
     document->models.append(model);
-    const Label& label = document->models[0].labels[0];
+    // The label list grows below: keep copies, not references into it.
+    const Label label = document->models[0].labels[0];
     ASSERT_FALSE(label.layers.isEmpty());
     auto peer = Plugin(5, 0);
     Received(*peer, 4);
@@ -266,34 +296,120 @@ TEST_F(AIHandlerTest, LabelSetsUpdateArtworkAndNewLabelsAreAcknowledged)
     EXPECT_EQ(document->models[0].labels[0].layers[0].frontLayerArt.size(), 1);
     EXPECT_EQ(status.last().at(0).toString(), QStringLiteral("Artwork updated successfully"));
 
-    // A new label: acknowledged by the next set, which carries afterNewLabel.
+    // A new label with nothing selected fails and acknowledges nothing.
     link.OpenInEditor(QStringLiteral("/art/new.ai"), int(label.id));
     Received(*peer, 4);
     peer->readAll();
     PeerWrite(*peer, ArtworkPacket(EditorCode::kNewl, 1, 0));
-    QByteArray set;
-    ASSERT_TRUE(SpinLinkUntil([&] {
-        set += peer->readAll();
-        return set.endsWith(LinkInt32(EditorCode::kDend));
-    }));
-    ByteBuffer in;
-    in.SetData(set.constData(), uint(set.size()));
-    EditorLabelPacket sent(5, 0);
-    ASSERT_TRUE(sent.Read(in));
+    ASSERT_TRUE(SpinLinkUntil([&] { return status.last().at(0).toString() == QStringLiteral("Add Label Failed"); }));
+    EXPECT_EQ(document->models[0].labels.size(), 1);
+
+    // With the carrying node selected, the label lands on its model and is selected; the next
+    // set carries it and afterNewLabel.
+    const uint carrierId = uint(document->models[0].nodes[1].Id());
+    document->SetSelection({carrierId}, {carrierId});
+    PeerWrite(*peer, ArtworkPacket(EditorCode::kNewl, 1, 0));
+    const EditorLabelPacket sent = NextLabelSet(*peer);
     EXPECT_TRUE(sent.afterNewLabel);
-    EXPECT_EQ(sent.records.size(), 1u);
-    EXPECT_EQ(status.last().at(0).toString(), QStringLiteral("Label added successfully"));
+    ASSERT_EQ(document->models[0].labels.size(), 2);
+    const uint newId = document->models[0].labels[1].id;
+    EXPECT_EQ(document->models[0].labels[1].validNodes, QVector<quint32>{carrierId});
+    ASSERT_EQ(sent.records.size(), 2u);
+    EXPECT_EQ(uint(sent.records[1].labelId), newId);
+    ASSERT_TRUE(SpinLinkUntil([&] { return status.last().at(0).toString() == QStringLiteral("Label added successfully"); }));
+    EXPECT_EQ(document->Selection(), QVector<uint>{newId});
     // Label changes go out again, no longer marked.
-    set.clear();
     Q_EMIT document->labelChanged(label.id);
-    ASSERT_TRUE(SpinLinkUntil([&] {
-        set += peer->readAll();
-        return set.endsWith(LinkInt32(EditorCode::kDend));
-    }));
-    in.SetData(set.constData(), uint(set.size()));
-    EditorLabelPacket next(5, 0);
-    ASSERT_TRUE(next.Read(in));
-    EXPECT_FALSE(next.afterNewLabel);
+    EXPECT_FALSE(NextLabelSet(*peer).afterNewLabel);
+}
+
+TEST_F(AIHandlerTest, HostilePluginChangesNoFilesAndNoOtherLabel)
+{
+    const QStringList before = TreeOf(TestRoot());
+    const QStringList homeBefore = HomeListing();
+    Model model;
+    model.labels.append(Label(QStringLiteral("Front"), 0, 50, 40));
+    model.labels.append(Label(QStringLiteral("Other"), 0, 50, 40));
+    document->models.append(model);
+    const Label front = document->models[0].labels[0];
+    const Label other = document->models[0].labels[1];
+    auto peer = Plugin(5, 0);
+    Received(*peer, 4);
+    peer->readAll();
+
+    // Well-formed but hostile: path-like names, an editor file naming a system folder, a 4 MB raster,
+    // a layer of the other label's identifier. The bytes stay data of the named label.
+    EditorLabelPacket packet(5, 0);
+    EditorLabelRecord record;
+    record.labelId = qint32(front.id);
+    record.name = "../../../../tmp/evil";
+    EditorLayerRecord layer = LayerWithFrontRaster(qint32(other.layers[0].id), "/etc/passwd", 1);
+    layer.frontRasters[0].artwork.assign(4 << 20, 'z');
+    record.layers.push_back(layer);
+    record.frontArtFile.assign({'/', 'e', 't', 'c', '/', '.', '.'});
+    record.spotColours["../x"] = {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN()};
+    packet.records.push_back(record);
+    ByteBuffer bytes;
+    packet.Write(bytes);
+    QSignalSpy saved(document.data(), &Document::aISaveDataUpdated);
+    PeerWrite(*peer, QByteArray(bytes.Data(), int(bytes.Position())));
+    ASSERT_TRUE(SpinLinkUntil([&] { return saved.count() == 1; }, 10000));
+    const Label& updated = document->models[0].labels[0];
+    EXPECT_EQ(updated.name, QStringLiteral("Front"));
+    EXPECT_EQ(updated.frontAIFile.size(), 7);
+    EXPECT_EQ(updated.spotList.value(QStringLiteral("../x")), QColor(255, 0, 0));
+    // The raster named a layer of another label: neither label took it.
+    EXPECT_TRUE(updated.layers[0].frontLayerArt.isEmpty());
+    EXPECT_TRUE(document->models[0].labels[1].layers[0].frontLayerArt.isEmpty());
+
+    // Then noise behind real codes.
+    QRandomGenerator random(30);
+    const qint32 codes[] = {EditorCode::kZuno, EditorCode::kNewl, EditorCode::kDstd};
+    for (int round = 0; round < 30; ++round) {
+        QByteArray noise(int(random.bounded(8, 2000)), '\0');
+        for (char& c : noise)
+            c = char(random.bounded(256));
+        std::memcpy(noise.data(), &codes[round % 3], 4);
+        PeerWrite(*peer, noise);
+        SpinLink(5);
+    }
+    SpinLink(300);
+    EXPECT_EQ(peer->state(), QLocalSocket::ConnectedState);
+    EXPECT_TRUE(link.IsConnected());
+    EXPECT_EQ(document->models[0].labels.size(), 2);
+    EXPECT_EQ(TreeOf(TestRoot()), before);
+    EXPECT_EQ(HomeListing(), homeBefore);
+}
+
+TEST_F(AIHandlerTest, DistortionGridOfALabelComesBack)
+{
+    // A flat label of 100 x 50 mapped at its size: a style 0 request gets its 7 x 5 points.
+    Model flat = SingleNodeModel({GridMesh(17, 11, QVector3D(-3, 4, 7), QVector2D(100, 50), true)});
+    flat.labels.append(Label(QStringLiteral("Flat"), Label::BaseArtwork, 100, 50));
+    flat.nodes[0].baseArtworkIndex = 0;
+    document->models.append(flat);
+    auto peer = Plugin(5, 0);
+    Received(*peer, 4);
+    peer->readAll();
+    DistortionGridRequest request(qint32(flat.labels[0].id), 7, 5, 20, 40, 80, 10, 0, 53,
+                                  {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'});
+    ByteBuffer out;
+    out.PutInt32(EditorCode::kDstd);
+    request.Write(out);
+    PeerWrite(*peer, QByteArray(out.Data(), int(out.Position())));
+    const int expected = int(out.Position()) + 35 * 8;
+    const QByteArray answer = Received(*peer, expected);
+    ASSERT_EQ(answer.size(), expected);
+    ByteBuffer in;
+    in.SetData(answer.constData(), uint(answer.size()));
+    qint32 code = 0;
+    ASSERT_TRUE(in.GetInt32(code));
+    DistortionGridRequest reply;
+    reply.Read(in);
+    EXPECT_EQ(reply.influence, 53u);
+    ASSERT_EQ(reply.points.size(), 35u);
+    EXPECT_NEAR(reply.points.front().x, 20.0f, 1e-3f);
+    EXPECT_NEAR(reply.points.back().y, 10.0f, 1e-3f);
 }
 
 } // namespace

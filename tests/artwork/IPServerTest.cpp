@@ -81,17 +81,6 @@ private:
     ByteBuffer& m_buffer;
 };
 
-// Every path below folder.
-QStringList TreeOf(const QString& folder)
-{
-    QStringList paths;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths << it.next();
-    paths.sort();
-    return paths;
-}
-
 class IPServerTest : public ::testing::Test
 {
 protected:

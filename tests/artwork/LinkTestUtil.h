@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,6 +39,23 @@ inline void PeerWrite(QLocalSocket& peer, const QByteArray& bytes)
     peer.write(bytes);
     peer.flush();
     peer.waitForBytesWritten(2000);
+}
+
+/// Every path below folder, sorted.
+inline QStringList TreeOf(const QString& folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    paths.sort();
+    return paths;
+}
+
+/// What the home folder holds at its top level.
+inline QStringList HomeListing()
+{
+    return QDir::home().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 } // namespace ka::testing

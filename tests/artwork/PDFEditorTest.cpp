@@ -1,6 +1,5 @@
 #include "artwork/PDFEditor.h"
 
-#include "artwork/LabelDataExchange.h"
 #include "artwork/PDFEditorEvents.h"
 #include "artwork/PDFEditorScene.h"
 #include "artwork/PdfDocument.h"
@@ -75,7 +74,7 @@ struct EditorSetup
             ids.append(label.id);
         packet = std::make_unique<EditorLabelPacket>(5, 0);
         ByteBuffer buffer;
-        WriteLabelDataSet(*document, buffer, false);
+        document->WriteLabelDataSet(buffer, false);
         buffer.Rewind();
         EXPECT_TRUE(packet->Read(buffer));
     }
@@ -557,7 +556,7 @@ TEST(PDFEditorExchange, VisibleEditorKeepsUnsentPositionsOverANewSet)
     ASSERT_FALSE(editor->IsSaved());
 
     ByteBuffer buffer;
-    WriteLabelDataSet(*setup.document, buffer, false);
+    setup.document->WriteLabelDataSet(buffer, false);
     buffer.Rewind();
     EditorLabelPacket set(5, 0);
     ASSERT_TRUE(set.Read(buffer));

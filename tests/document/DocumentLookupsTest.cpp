@@ -133,6 +133,23 @@ TEST_F(DocumentLookups, PositionsAndOwners)
     }
 }
 
+// Each model's root carries meshes 0 and 1, its child mesh 2; outside the lists nothing is found.
+TEST_F(DocumentLookups, FindMeshNodeGivesTheFirstNodeCarryingTheMesh)
+{
+    struct Case
+    {
+        int model;
+        int mesh;
+        int node;
+    };
+    for (const Case& c : {Case{1, 0, 0}, Case{1, 1, 0}, Case{2, 2, 1}, Case{0, 3, -1}, Case{0, -1, -1},
+                          Case{3, 0, -1}, Case{-1, 0, -1}}) {
+        int node = -1;
+        document.FindMeshNode(c.model, c.mesh, &node);
+        EXPECT_EQ(node, c.node) << c.model << " " << c.mesh;
+    }
+}
+
 TEST_F(DocumentLookups, PointerLookups)
 {
     ka::Model& b = document.models[1];

@@ -187,6 +187,15 @@ inline QStringList UndoTexts(const QUndoStack& stack)
     return texts;
 }
 
+/// The identifiers of a label's layers, in order.
+inline QVector<uint> LayerIds(const ka::Label& label)
+{
+    QVector<uint> ids;
+    for (const ka::Layer& layer : label.layers)
+        ids.append(layer.id);
+    return ids;
+}
+
 /// A document without the default background holding the given models.
 inline QSharedPointer<ka::Document> DocumentWith(const QVector<ka::Model>& models)
 {

@@ -1,6 +1,10 @@
 #include "document/AddModel.h"
 #include "document/ChangeMaterial.h"
+#include "document/AddMesh.h"
+#include "document/DeleteMesh.h"
 #include "document/DeleteModel.h"
+#include "document/DeleteNode.h"
+#include "document/MakeMeshUnique.h"
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
 #include "document/RenameModel.h"
@@ -171,6 +175,10 @@ TEST_F(ModelCommandsTest, MaterialChangeAndTransformResetUndoToWhatEachHadBefore
     stack.undo();
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(used(i) == before[i]) << i;
+    // Entry for entry: the appended material goes and the ones the change dropped come back.
+    EXPECT_EQ(document->models[0].materials.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(document->models[0].meshes[i].materialIndex, quint32(i));
 
     document->SetNodeTranslation(NodeId(document->models[0], 1), 1, 2, 3);
     document->SetNodeTranslation(NodeId(document->models[1], 0), 4, 5, 6);
@@ -181,6 +189,60 @@ TEST_F(ModelCommandsTest, MaterialChangeAndTransformResetUndoToWhatEachHadBefore
     stack.undo();
     EXPECT_EQ(Translation(0, 1), QVector3D(1, 2, 3));
     EXPECT_EQ(Translation(1, 0), QVector3D(4, 5, 6));
+}
+
+TEST_F(ModelCommandsTest, NodesAndMeshesComeBackWhereTheyWereWithTheirIdentifiers)
+{
+    // The box's mesh 1 is carried by the root and, shared, by the child.
+    document->models[0].nodes[1].meshes = {1, 2};
+    const auto meshLists = [&] {
+        QVector<QVector<quint32>> lists;
+        for (const ka::Node& node : document->models[0].nodes)
+            lists.append(node.meshes);
+        return lists;
+    };
+    const QVector<QVector<quint32>> before = meshLists();
+    const uint shared = ka::testing::MeshId(document->models[0], 1);
+    const uint child = NodeId(document->models[0], 1);
+    document->timeLine.AddElement(TimeLineElement(1.0f, {int(child)}, document->models[0].Id(), QVector3D(1, 0, 0)));
+    stack.push(new ka::DeleteMesh(document, shared));
+    EXPECT_EQ(Texts(), QStringList{"Delete Mesh"});
+    EXPECT_EQ(meshLists(), (QVector<QVector<quint32>>{{0}, {2}}));
+    // The nodes stay, and so do their key frames.
+    EXPECT_EQ(KeysOf(child).size(), 2);
+    stack.undo();
+    stack.redo();
+    stack.undo();
+    EXPECT_EQ(meshLists(), before);
+    EXPECT_EQ(KeysOf(child).size(), 2);
+
+    // A root node deleted and undone is the root again.
+    stack.push(new ka::DeleteNode(document, NodeId(document->models[0], 0)));
+    EXPECT_EQ(document->models[0].rootNode, -1);
+    stack.undo();
+    EXPECT_EQ(document->models[0].rootNode, 0);
+
+    // The split node keeps its identifier through undo and redo.
+    stack.push(new ka::MakeMeshUnique(document, shared));
+    ASSERT_EQ(document->models[0].nodes.size(), 3);
+    const uint split = NodeId(document->models[0], 2);
+    EXPECT_EQ(document->models[0].nodes[2].meshes, QVector<quint32>{1});
+    stack.undo();
+    EXPECT_EQ(meshLists(), before);
+    stack.redo();
+    EXPECT_EQ(NodeId(document->models[0], 2), split);
+    stack.undo();
+
+    // An added mesh leaves the model again on undo and comes back with its identifier.
+    const int meshes = document->models[0].meshes.size();
+    const ka::Mesh added;
+    stack.push(new ka::AddMesh(document, uint(document->models[0].Id()), added));
+    EXPECT_EQ(document->models[0].meshes.size(), meshes + 1);
+    stack.undo();
+    EXPECT_EQ(document->models[0].meshes.size(), meshes);
+    stack.redo();
+    EXPECT_EQ(ka::testing::MeshId(document->models[0], meshes), uint(added.Id()));
+    EXPECT_FALSE(document->models[0].meshes.last().flags & ka::Mesh::Deleted);
 }
 
 } // namespace

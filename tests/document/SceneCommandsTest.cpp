@@ -99,6 +99,8 @@ TEST_F(SceneCommandsTest, BackgroundCommandsRestoreWhatTheyReadAtConstruction)
     stack.undo();
     stack.undo();
     EXPECT_TRUE(document->background.foreimage.isNull());
+    // The picture took the foreground mark with it.
+    EXPECT_FALSE(document->background.hasForeground);
     EXPECT_TRUE(document->background.image.isNull());
     EXPECT_FALSE(document->useEnvironmentAsBackground);
     EXPECT_EQ(texts, QStringList({"Change Background Col", "Change Background Col", "Set Background Alignment",
@@ -190,6 +192,13 @@ TEST_F(SceneCommandsTest, SwitchesSetTheValueAndUndoTheOpposite)
     EXPECT_FALSE(document->shadowLightsActive);
     EXPECT_EQ(log.names(), QStringList({"shadowLightsChanged", "ambientOcclusionChanged", "floorReflectionsChanged"}));
     EXPECT_EQ(Texts(), QStringList({"Toggle floor reflections", "Toggle ambient occlusion", "Toggle shadow lights"}));
+
+    // Switching on what is on already: undo leaves it on.
+    stack.clear();
+    document->floorReflections.active = true;
+    stack.push(new ka::EnableFloorReflections(document, true));
+    stack.undo();
+    EXPECT_TRUE(document->floorReflections.active);
 }
 
 TEST_F(SceneCommandsTest, SetShadowLightsReplacesTheWholeMap)
@@ -282,6 +291,15 @@ TEST_F(SceneCommandsTest, EnvironmentAdjustmentsMergeByKey)
         stack.redo();
         EXPECT_TRUE(log.names().isEmpty());
         EXPECT_FLOAT_EQ(c.value(*document), before);
+
+        // Exactly the value from before, also where adding and taking off the change rounds
+        // (1 + 0.3 - 0.3 is 0.99999994 in float).
+        stack.clear();
+        const float exact = c.value(*document);
+        stack.push(c.make(document, 0, 0.3f));
+        stack.push(c.make(document, 0, 0.4f));
+        stack.undo();
+        EXPECT_EQ(c.value(*document), exact);
     }
 }
 
@@ -327,6 +345,11 @@ TEST_F(SceneCommandsTest, LabelAdjustmentsMergeOnlyForTheSameLabel)
         EXPECT_FLOAT_EQ(first.*c.field, firstBefore + 0.5f);
         stack.undo();
         EXPECT_FLOAT_EQ(first.*c.field, firstBefore);
+        // Exactly the value from before (1 + 0.3 - 0.3 rounds in float).
+        const float exact = first.*c.field;
+        stack.push(c.make(document, first.id, 0, 0.3f));
+        stack.undo();
+        EXPECT_EQ(first.*c.field, exact);
     }
 }
 
@@ -425,6 +448,18 @@ TEST_F(SceneCommandsTest, BackgroundCameraAnglesTurnTheLockedEnvironmentAlong)
     EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, 40.0f);
     stack.undo();
     EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, 0.0f);
+    // The key frame the redo recorded goes again, with the base key frame it brought.
+    EXPECT_TRUE(document->timeLine.Elements().isEmpty());
+
+    // An animated camera: undo gives back the stored angle, not one worked out from the frame.
+    stack.clear();
+    document->animationMode = false;
+    document->timeLine.AddElement(ka::TimeLineElement(0.0f, 0.0f, 12.5f, QVector3D(), QVector3D()));
+    document->cameraYaw = 7.3f;
+    stack.push(new ka::SetDBCameraYaw(document, 100.1f));
+    EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, 100.1f);
+    stack.undo();
+    EXPECT_EQ(document->cameraYaw, 7.3f);
 }
 
 } // namespace

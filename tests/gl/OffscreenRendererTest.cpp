@@ -14,6 +14,7 @@
 
 #include "support/CaughtException.h"
 #include "support/GoldenImage.h"
+#include "support/TestModels.h"
 
 #include <gtest/gtest.h>
 
@@ -201,37 +202,10 @@ TEST_F(OffscreenRendererTest, CancelDrawsNothingAndFailuresThrow)
     EXPECT_TRUE(view->offsets.isEmpty());
 }
 
-/// A unit box of 12 triangles with face normals, centred on the origin.
+/// A unit box centred on the origin.
 ka::Model BoxModel()
 {
-    ka::Mesh mesh;
-    const QVector3D axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int a = 0; a < 3; ++a) {
-        for (float sign : {1.0f, -1.0f}) {
-            const QVector3D n = sign * axes[a];
-            const QVector3D u = axes[(a + 1) % 3] * sign;
-            const QVector3D v = axes[(a + 2) % 3];
-            const uint base = uint(mesh.vertices.size());
-            for (const QVector2D corner : {QVector2D(-1, -1), QVector2D(1, -1), QVector2D(1, 1), QVector2D(-1, 1)}) {
-                mesh.vertices.append(0.5f * (n + corner.x() * u + corner.y() * v));
-                mesh.normals.append(n);
-            }
-            mesh.faces.AddTriangle(base, base + 1, base + 2);
-            mesh.faces.AddTriangle(base, base + 2, base + 3);
-        }
-    }
-    ka::Model model;
-    model.meshes = {mesh};
-    ka::Material material;
-    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(200, 120, 40)));
-    material.SetSource(ka::Material::Specular, ka::Material::ColourSource(QColor(60, 60, 60)));
-    material.SetSource(ka::Material::Shininess, ka::Material::ColourSource(0.3f));
-    model.materials = {material};
-    ka::Node root;
-    root.meshes = {0};
-    model.nodes = {root};
-    model.rootNode = 0;
-    return model;
+    return ka::testing::BoxModel(QVector3D(1, 1, 1), QVector3D(), QColor(200, 120, 40), QColor(60, 60, 60));
 }
 
 TEST_F(OffscreenRendererTest, OwnContextDrawsTheModelOnGreyAndLeavesNoContextCurrent)

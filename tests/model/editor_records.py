@@ -5,6 +5,7 @@ record tables. Prints the sample record of the tests as hex:
     editor_records.py packet VERSION   the label packet of EditorLabelPacketTest
     editor_records.py grid             the distortion-grid request of DistortionGridRequestTest
     editor_records.py models           the model list of EditorModelRecordTest
+    editor_records.py qpen PATH LABEL TEXTURE   the open request the link sends an editor
 """
 
 import struct
@@ -114,6 +115,11 @@ def sample_models():
             + model('Empty', [], [], [], []))
 
 
+def open_request(path, label_id, texture_size):
+    # The code, the file to open, the label it belongs to, the texture size and a byte 1.
+    return i32(0x5150454E) + string(path) + i32(label_id) + i32(texture_size) + boolean(True)
+
+
 def main():
     kind = sys.argv[1]
     if kind == 'packet':
@@ -122,6 +128,8 @@ def main():
         data = sample_grid()
     elif kind == 'models':
         data = sample_models()
+    elif kind == 'qpen':
+        data = open_request(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
     else:
         sys.exit('unknown record ' + kind)
     print(data.hex())

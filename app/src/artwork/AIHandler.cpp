@@ -1,6 +1,5 @@
 #include "artwork/AIHandler.h"
 
-#include "artwork/LabelDataExchange.h"
 #include "common/AppGlobals.h"
 #include "common/PlatformHelpers.h"
 #include "dialogs/Prompt.h"
@@ -181,7 +180,7 @@ int AIHandler::SendLabelDataSet()
     if (!m_document)
         return 0;
     m_buffer->Rewind();
-    WriteLabelDataSet(*m_document, *m_buffer, m_afterNewLabel);
+    m_document->WriteLabelDataSet(*m_buffer, m_afterNewLabel);
     const int written = SendBuffer();
     if (written > 0)
         m_afterNewLabel = false;
@@ -228,7 +227,7 @@ void AIHandler::ProcessMessage()
         ProcessVersion();
     } else if (code == EditorCode::kZuno) {
         Status(LinkText("Receiving update from %1.... Please Wait").arg(m_editorName), 0);
-        UpdateArtworkFromEditor(*m_document, *m_buffer, m_editorName, m_launchedKind, false);
+        m_document->UpdateArtworkFromEditor(*m_buffer, m_editorName, m_launchedKind, false);
     } else if (code == EditorCode::kNewl) {
         ProcessNewLabel();
     } else if (code == EditorCode::kDstd) {
@@ -272,7 +271,7 @@ void AIHandler::ProcessNewLabel()
     m_buffer->Rewind();
     qint32 code = 0;
     m_buffer->GetInt32(code);
-    if (AddLabelsFromEditor(*m_document, *m_buffer, &newLabelId, m_launchedKind) < 1) {
+    if (m_document->AddLabelsFromEditor(*m_buffer, &newLabelId, m_launchedKind) < 1) {
         Status(LinkText("Add Label Failed"), 3000);
         return;
     }
@@ -292,9 +291,9 @@ void AIHandler::ProcessDistortionGrid()
     const bool bounded = quint64(request.columns) * request.rows <= kMostGridPoints;
     if (bounded && (request.style == 0 || request.style == 3)) {
         const float scale = float(request.influence) / 100.0f;
-        LabelDistortionGrid(*m_document, uint(request.labelId), request.columns, request.rows,
-                            QRectF(request.x1, request.y1, request.x2 - request.x1, request.y2 - request.y1),
-                            int(request.style), scale, points);
+        m_document->LabelDistortionGrid(uint(request.labelId), request.columns, request.rows,
+                                        QRectF(request.x1, request.y1, request.x2 - request.x1, request.y2 - request.y1),
+                                        int(request.style), scale, points);
     }
     request.points.clear();
     for (const QPointF& p : points)

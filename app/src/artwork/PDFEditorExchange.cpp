@@ -4,11 +4,9 @@
 
 #include "ui_PDFEditor.h"
 
-#include "artwork/LabelDataExchange.h"
 #include "artwork/PDFEditorEvents.h"
 #include "artwork/PdfDocument.h"
 #include "document/Document.h"
-#include "model/ByteBuffer.h"
 
 #include <QCoreApplication>
 
@@ -96,12 +94,17 @@ void PDFEditor::SendArtworkToDocument()
                 layer.clearFront = false;
                 layer.clearBack = false;
             }
+            // The document sent its spot colours as 0 to 255; like every editor, this one answers
+            // in 0 to 1.
+            for (auto& spot : record.spotColours) {
+                spot.second.red /= 255.0f;
+                spot.second.green /= 255.0f;
+                spot.second.blue /= 255.0f;
+            }
             set.records.push_back(std::move(record));
         }
         Q_EMIT document->updateStatus(tr("Receiving update from %1.... Please Wait").arg(tr("Zuno PDF Editor")), 0);
-        ByteBuffer buffer;
-        set.Write(buffer);
-        UpdateArtworkFromEditor(*document, buffer, tr("PDFEditor"), 1, false);
+        document->ApplyArtworkUpdate(set, tr("PDFEditor"), 1, false);
     }
     saved = true;
 }

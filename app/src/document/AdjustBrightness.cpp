@@ -13,12 +13,15 @@ AdjustBrightness::AdjustBrightness(const QSharedPointer<Document>& document, int
 
 void AdjustBrightness::redo()
 {
-    Run([this] { document->AdjustBrightness(m_change); });
+    Run([this] {
+        m_before = document->environment.brightness;
+        document->AdjustBrightness(m_change);
+    });
 }
 
 void AdjustBrightness::undo()
 {
-    Run([this] { document->AdjustBrightness(-m_change); });
+    Run([this] { document->RestoreBrightness(m_before); });
 }
 
 int AdjustBrightness::id() const

@@ -13,12 +13,15 @@ AdjustContrast::AdjustContrast(const QSharedPointer<Document>& document, int key
 
 void AdjustContrast::redo()
 {
-    Run([this] { document->AdjustContrast(m_change); });
+    Run([this] {
+        m_before = document->environment.contrast;
+        document->AdjustContrast(m_change);
+    });
 }
 
 void AdjustContrast::undo()
 {
-    Run([this] { document->AdjustContrast(-m_change); });
+    Run([this] { document->RestoreContrast(m_before); });
 }
 
 int AdjustContrast::id() const

@@ -17,6 +17,8 @@ public:
 
 private:
     float m_change;
+    // The value before the first change, which undo puts back.
+    float m_before = 0.0f;
     int m_id;
 };
 

@@ -13,12 +13,15 @@ AdjustDiffuseBrightness::AdjustDiffuseBrightness(const QSharedPointer<Document>&
 
 void AdjustDiffuseBrightness::redo()
 {
-    Run([this] { document->AdjustDiffuseBrightness(m_change); });
+    Run([this] {
+        m_before = document->environment.diffusebrightness;
+        document->AdjustDiffuseBrightness(m_change);
+    });
 }
 
 void AdjustDiffuseBrightness::undo()
 {
-    Run([this] { document->AdjustDiffuseBrightness(-m_change); });
+    Run([this] { document->RestoreDiffuseBrightness(m_before); });
 }
 
 int AdjustDiffuseBrightness::id() const

@@ -13,12 +13,15 @@ AdjustHue::AdjustHue(const QSharedPointer<Document>& document, int key, float ch
 
 void AdjustHue::redo()
 {
-    Run([this] { document->AdjustHue(m_change); });
+    Run([this] {
+        m_before = document->environment.hue;
+        document->AdjustHue(m_change);
+    });
 }
 
 void AdjustHue::undo()
 {
-    Run([this] { document->AdjustHue(-m_change); });
+    Run([this] { document->RestoreHue(m_before); });
 }
 
 int AdjustHue::id() const

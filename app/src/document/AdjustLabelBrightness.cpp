@@ -13,12 +13,16 @@ AdjustLabelBrightness::AdjustLabelBrightness(const QSharedPointer<Document>& doc
 
 void AdjustLabelBrightness::redo()
 {
-    Run([this] { document->AdjustLabelBrightness(m_labelId, m_change); });
+    Run([this] {
+        if (const Label* label = document->LabelById(m_labelId))
+            m_before = label->brightness;
+        document->AdjustLabelBrightness(m_labelId, m_change);
+    });
 }
 
 void AdjustLabelBrightness::undo()
 {
-    Run([this] { document->AdjustLabelBrightness(m_labelId, -m_change); });
+    Run([this] { document->RestoreLabelBrightness(m_labelId, m_before); });
 }
 
 int AdjustLabelBrightness::id() const

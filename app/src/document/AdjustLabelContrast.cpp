@@ -13,12 +13,16 @@ AdjustLabelContrast::AdjustLabelContrast(const QSharedPointer<Document>& documen
 
 void AdjustLabelContrast::redo()
 {
-    Run([this] { document->AdjustLabelContrast(m_labelId, m_change); });
+    Run([this] {
+        if (const Label* label = document->LabelById(m_labelId))
+            m_before = label->contrast;
+        document->AdjustLabelContrast(m_labelId, m_change);
+    });
 }
 
 void AdjustLabelContrast::undo()
 {
-    Run([this] { document->AdjustLabelContrast(m_labelId, -m_change); });
+    Run([this] { document->RestoreLabelContrast(m_labelId, m_before); });
 }
 
 int AdjustLabelContrast::id() const

@@ -13,12 +13,16 @@ AdjustLabelHue::AdjustLabelHue(const QSharedPointer<Document>& document, uint la
 
 void AdjustLabelHue::redo()
 {
-    Run([this] { document->AdjustLabelHue(m_labelId, m_change); });
+    Run([this] {
+        if (const Label* label = document->LabelById(m_labelId))
+            m_before = label->hue;
+        document->AdjustLabelHue(m_labelId, m_change);
+    });
 }
 
 void AdjustLabelHue::undo()
 {
-    Run([this] { document->AdjustLabelHue(m_labelId, -m_change); });
+    Run([this] { document->RestoreLabelHue(m_labelId, m_before); });
 }
 
 int AdjustLabelHue::id() const

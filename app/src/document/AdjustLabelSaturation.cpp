@@ -13,12 +13,16 @@ AdjustLabelSaturation::AdjustLabelSaturation(const QSharedPointer<Document>& doc
 
 void AdjustLabelSaturation::redo()
 {
-    Run([this] { document->AdjustLabelSaturation(m_labelId, m_change); });
+    Run([this] {
+        if (const Label* label = document->LabelById(m_labelId))
+            m_before = label->saturation;
+        document->AdjustLabelSaturation(m_labelId, m_change);
+    });
 }
 
 void AdjustLabelSaturation::undo()
 {
-    Run([this] { document->AdjustLabelSaturation(m_labelId, -m_change); });
+    Run([this] { document->RestoreLabelSaturation(m_labelId, m_before); });
 }
 
 int AdjustLabelSaturation::id() const

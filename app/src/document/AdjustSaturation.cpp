@@ -13,12 +13,15 @@ AdjustSaturation::AdjustSaturation(const QSharedPointer<Document>& document, int
 
 void AdjustSaturation::redo()
 {
-    Run([this] { document->AdjustSaturation(m_change); });
+    Run([this] {
+        m_before = document->environment.saturation;
+        document->AdjustSaturation(m_change);
+    });
 }
 
 void AdjustSaturation::undo()
 {
-    Run([this] { document->AdjustSaturation(-m_change); });
+    Run([this] { document->RestoreSaturation(m_before); });
 }
 
 int AdjustSaturation::id() const

@@ -25,6 +25,7 @@ void ChangeMaterial::redo()
             const int used = int(model.meshes[previous.meshIndex].materialIndex);
             if (used >= 0 && used < model.materials.size())
                 previous.material = model.materials[used];
+            previous.state = document->MaterialStateOf(previous.modelIndex);
             m_previous.append(previous);
             document->SetMeshMaterial(previous.modelIndex, previous.meshIndex, m_material);
         }
@@ -34,8 +35,9 @@ void ChangeMaterial::redo()
 void ChangeMaterial::undo()
 {
     Run([this] {
-        for (const PreviousMaterial& previous : qAsConst(m_previous))
-            document->SetMeshMaterial(previous.modelIndex, previous.meshIndex, previous.material);
+        // Latest first: each record holds its model's list from before its own step.
+        for (auto previous = m_previous.crbegin(); previous != m_previous.crend(); ++previous)
+            document->RestoreMeshMaterials(previous->modelIndex, previous->meshIndex, previous->state);
     });
 }
 

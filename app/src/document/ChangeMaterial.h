@@ -1,13 +1,15 @@
 #pragma once
 
 #include "document/DocCmd.h"
+#include "document/Document.h"
 #include "model/Material.h"
 
 #include <QVector>
 
 namespace ka {
 
-/// Gives meshes one material; undo gives each mesh back the material it used before.
+/// Gives meshes one material; undo gives each mesh back the material it used before and its
+/// model the material list it had.
 class ChangeMaterial : public DocCmd
 {
 public:
@@ -17,6 +19,9 @@ public:
         int meshIndex = -1;
         int modelIndex = -1;
         Material material;
+        // Giving a mesh a material may append it to the model's list and drop entries no mesh
+        // uses any more; undo puts the list back as it was, entry for entry.
+        Document::MaterialState state;
     };
 
     ChangeMaterial(const QSharedPointer<Document>& document, const QVector<uint>& meshIds, const Material& material,

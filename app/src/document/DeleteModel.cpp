@@ -15,7 +15,8 @@ void DeleteModel::redo()
     Run([this] {
         m_keyFrames.clear();
         m_index = -1;
-        document->TakeModel(m_modelId, m_removed, &m_index, &m_keyFrames);
+        m_timeLineBefore = document->timeLine.Elements();
+        document->TakeModel(m_modelId, m_removed, &m_index, &m_keyFrames, &m_shelves);
         document->NotifyModelChanged();
     });
 }
@@ -23,9 +24,13 @@ void DeleteModel::redo()
 void DeleteModel::undo()
 {
     Run([this] {
-        // Nothing was taken when no model had the identifier.
-        if (m_index >= 0)
-            document->ReinsertModel(m_removed, &m_index, m_keyFrames);
+        // Nothing was taken when no model had the identifier. The key frames go back as the list
+        // was: adding them again would put them behind others of the same time and split key
+        // frames that animated several objects.
+        if (m_index >= 0) {
+            document->ReinsertModel(m_removed, &m_index, {}, &m_shelves);
+            document->RestoreTimeLineElements(m_timeLineBefore);
+        }
         document->NotifyModelChanged();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "document/DocCmd.h"
 #include "model/Model.h"
+#include "scene/ShelfData.h"
 #include "scene/TimeLineElement.h"
 
 #include <QVector>
@@ -21,6 +22,8 @@ private:
     Model m_removed;
     int m_index = -1;
     QVector<TimeLineElement> m_keyFrames;
+    QVector<TimeLineElement> m_timeLineBefore;
+    QVector<ShelfData> m_shelves;
 };
 
 } // namespace ka

@@ -15,8 +15,13 @@
 #include "scene/TimeLineFrame.h"
 #include "scene/TimeLineFrameSource.h"
 
+#include <QLineF>
+#include <QMap>
 #include <QMatrix4x4>
 #include <QObject>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QVector>
 #include <QVector3D>
@@ -24,6 +29,10 @@
 #include <atomic>
 
 namespace ka {
+
+class ByteBuffer;
+class EditorLabelPacket;
+struct EditorPdfRecord;
 
 /// Bits of the document's playback state, set by the animation dock and read by the views.
 enum AnimPlaybackFlag : int {
@@ -127,6 +136,9 @@ public:
     void NodeIndexById(uint id, int* nodeIndex, int* modelIndex) const override;
     void MeshIndexById(uint id, int* meshIndex, int* modelIndex) const;
     void LabelIndexById(uint id, int* labelIndex, int* modelIndex) const;
+    /// The first node of the model whose mesh list holds the mesh index; nodeIndex is left as it
+    /// is when there is none or the model index is outside the models.
+    void FindMeshNode(int modelIndex, int meshIndex, int* nodeIndex) const;
 
     /// The kind of the first model's object with that identifier (model before node before mesh
     /// before label); NoObject when none.
@@ -157,11 +169,15 @@ public:
     void NotifyModelChanged();
 
     /// Erases the model, handing back a copy, its position and its key frames; the key frames of
-    /// modelId leave the time line even when no model has that identifier.
-    void TakeModel(uint modelId, Model& removed, int* index, QVector<TimeLineElement>* keyFrames);
+    /// modelId leave the time line even when no model has that identifier. A shelf model's records
+    /// leave with it: shelves, when given, receives the whole record list as it was.
+    void TakeModel(uint modelId, Model& removed, int* index, QVector<TimeLineElement>* keyFrames,
+                   QVector<ShelfData>* shelves = nullptr);
     /// Puts a taken model back at index (at the end when the list has become shorter) with its
-    /// key frames; emits only updateView.
-    void ReinsertModel(Model& model, int* index, const QVector<TimeLineElement>& keyFrames);
+    /// key frames and, for a shelf model, the record list its removal handed back; emits only
+    /// updateView (and updateShelfData when records come back).
+    void ReinsertModel(Model& model, int* index, const QVector<TimeLineElement>& keyFrames,
+                       const QVector<ShelfData>* shelves = nullptr);
     /// Unlinks every node with the identifier: a root leaves its model rootless, another node
     /// leaves its parent's child list and is marked deleted. wasRoot tells the two apart, so a
     /// node missing from its parent's list (childPosition -1) never comes back as a root.
@@ -211,7 +227,10 @@ public:
     /// Redo: moves the mesh out of the last node holding it into a new sibling node, writing
     /// that node's position, the mesh's former position in it and the new node's identifier.
     /// Undo: removes the node with splitNodeId and puts the mesh back.
-    void MakeMeshUnique(uint meshId, int* nodeIndex, int* meshPosition, uint* splitNodeId, bool undo);
+    /// With kept, undo hands the removed node back there, and a redo whose splitNodeId names that
+    /// node puts it back itself, so the split node keeps its identifier through undo and redo.
+    void MakeMeshUnique(uint meshId, int* nodeIndex, int* meshPosition, uint* splitNodeId, bool undo,
+                        Node* kept = nullptr);
     /// The node's special-effect modifier (its first one); null when there is none.
     const NodeModifier* NodeModifierOf(uint modelId, uint nodeId) const;
     void ResetModelTransform(uint modelId);
@@ -253,6 +272,17 @@ public:
     void SetMaterial(int modelIndex, int materialIndex, const Material& material);
     /// Gives the mesh the material; a mesh carrying base artwork announces its label.
     void SetMeshMaterial(int modelIndex, int meshIndex, const Material& material);
+    /// What a model's materials were before a material change, for its undo.
+    struct MaterialState
+    {
+        QVector<Material> materials;
+        /// The material index of each mesh, in mesh order.
+        QVector<quint32> meshMaterials;
+    };
+    MaterialState MaterialStateOf(int modelIndex) const;
+    /// Puts the model's material list and its meshes' material indices back as they were, with
+    /// the signals SetMeshMaterial gives for the mesh.
+    void RestoreMeshMaterials(int modelIndex, int meshIndex, const MaterialState& state);
     void AddMaterial(int modelIndex, const Material& material);
     void RemoveMaterial(int modelIndex, int materialIndex);
     /// Null for positions outside the lists.
@@ -291,7 +321,69 @@ public:
     void ClearLabelArtworkFile(uint labelId, bool front);
     /// Appends the mesh unless the model already has one with its identifier.
     void AddMeshToModel(uint modelId, const Mesh& mesh);
+    /// The inverse of AddMeshToModel: erases the model's last mesh when it has the identifier and
+    /// no node carries it.
+    void RemoveAddedMesh(uint modelId, uint meshId);
     void PurgeDeletedNodes(int modelIndex);
+
+    // 3D exports (DocumentExport.cpp). Each works on copies and returns one of ExportCode.
+    enum ExportCode : int {
+        ExportDone = 0,
+        ExportCancelledCode = 1,
+        ExportNoModels = 2,
+        ExportWriteFailed = 3,
+    };
+    /// The whole scene as one file: format 0 Collada (zipped when the suffix is "zae" in any case),
+    /// 1 Wavefront OBJ. Labels become meshes (at labelTextureSize; -1 x -1 the preferences'),
+    /// several models are merged under one root named after the file.
+    int ExportScene(const QString& path, int format, const QIcon& icon, QSize labelTextureSize,
+                    Progress& progress = DefaultProgress());
+    /// The scene as STL, without labels, turned +90 degrees about X.
+    int ExportStl(const QString& path, Progress& progress = DefaultProgress());
+    /// The scene prepared for a 3D printer as VRML 2.0 (suffix "wrl") or OBJ ("obj"), in any case;
+    /// with exportMeshesAsFiles one file per mesh ("<base>_section<i>.<suffix>"); with createModel
+    /// the prepared models are added to the document instead. An unknown suffix, or nothing left
+    /// to write, is a failure.
+    int Export3DPrint(const QString& path, const QIcon& icon, int bottleModel, int bottleMesh, int liquidModel,
+                      float labelDepth, int liquidMesh, int labelStyle, bool bottleOptionsActive, bool removeInterior,
+                      bool adjustFill, bool cutOpening, bool splitBottle, bool createModel, bool groupVrmlMeshes,
+                      bool exportMeshesAsFiles, int textureSize, Progress& progress = DefaultProgress());
+
+    // Label exchange with the artwork editors (DocumentLabelExchange.cpp). Every packet is built
+    // and read with the editor version pair; the link calls these on the GUI thread.
+    /// Appends a packet of the visible labels (FillLabelDataSet); true once written.
+    bool WriteLabelDataSet(ByteBuffer& buffer, bool flag) const;
+    /// One record per label whose visibility is not 0, then the texture size, flag, units and
+    /// CMYK switch.
+    void FillLabelDataSet(EditorLabelPacket& packet, bool flag) const;
+    /// Rewinds the buffer and applies the packet in it; a packet that does not read whole changes
+    /// nothing and reports that no artwork came.
+    void UpdateArtworkFromEditor(ByteBuffer& buffer, const QString& editorName, int artSource, bool silent);
+    /// Layer artwork, editor files, spot colours, bend and PDF layout of each record's label; then
+    /// a status text unless silent, allLabelMaterialsChanged and aISaveDataUpdated.
+    void ApplyArtworkUpdate(const EditorLabelPacket& packet, const QString& editorName, int artSource, bool silent);
+    /// Reads a packet from the buffer's position and adds its first record as a label on the
+    /// selected nodes; returns the number of labels added (0 or 1), newLabelId the new label's
+    /// identifier (0 when none).
+    int AddLabelsFromEditor(ByteBuffer& buffer, uint* newLabelId, int artSource);
+    int AddLabelFromEditor(const EditorLabelPacket& packet, uint* newLabelId);
+    void SetLabelPdfMetaData(uint labelId, const EditorPdfRecord& pdf);
+    /// The distortion grid of the label's area (style 0 projected, 3 wrapped; others none), first x
+    /// second points blended by scale; empty for an unknown label or an invalid grid size.
+    void LabelDistortionGrid(uint labelId, uint first, uint second, const QRectF& area, int style, const float& scale,
+                             QVector<QPointF>& points);
+    /// Visibility 0 hidden, 1 shown, 2 and 3 shown by side; bySide keeps the side. Emits nothing.
+    void SetLabelVisibility(int modelIndex, int labelIndex, bool visible, bool bySide);
+    int VisibleLabelCount() const;
+
+    // Primitives (DocumentPrimitives.cpp).
+    /// Adds a box, ellipsoid, cylinder, plane, pyramid or flat carton outline (kinds 0 to 5) as a
+    /// new model (modelIndex -1) or as one more mesh, node and material of the model at modelIndex.
+    /// The divisions and sizes go to the shape's builder; outlinePath, the carton data file, is read
+    /// for kind 5 only and throws ka::Exception when it cannot be read. A shape without vertices
+    /// (an outline that gives no faces) or another kind adds nothing.
+    void AddPrimitive(int modelIndex, int kind, int widthDivisions, int heightDivisions, int depthDivisions,
+                      float width, float height, float depth, const QString& outlinePath);
 
     // Carton folds.
     /// Sets one fold of the carton: a curved carton is rebuilt (and its buffers reset), a folded
@@ -330,6 +422,23 @@ public:
     float CameraZoom();
     /// Clamped to 1..179 degrees.
     void SetCameraFov(float fov);
+    /// What the camera setters may change: the stored camera, the environment turned with it and
+    /// the key frames recorded for it.
+    struct CameraState
+    {
+        float yaw = 0.0f;
+        float pitch = 0.0f;
+        QVector3D position;
+        QVector3D pivot;
+        float environmentPitch = 0.0f;
+        float environmentYaw = 0.0f;
+        QVector<TimeLineElement> keyFrames;
+    };
+    CameraState CurrentCameraState() const;
+    /// Puts back exactly what CurrentCameraState read, for an undo of a camera change.
+    void RestoreCameraState(const CameraState& state);
+    /// Puts back the whole key-frame list as an edit found it, for its undo.
+    void RestoreTimeLineElements(const QVector<TimeLineElement>& elements);
     /// Centre of the object's box (a model or a node with its subtree) at the current frame;
     /// the origin for an unknown identifier.
     QVector3D NodeCentre(uint id);
@@ -409,6 +518,13 @@ public:
     void AdjustContrast(float change);
     void AdjustSaturation(float change);
     void AdjustHue(float change);
+    // The undo of those: the value from before, exactly (a change added and taken off again in
+    // float is not always the value it started from), sent as the adjusters do unless unchanged.
+    void RestoreDiffuseBrightness(float value);
+    void RestoreBrightness(float value);
+    void RestoreContrast(float value);
+    void RestoreSaturation(float value);
+    void RestoreHue(float value);
     void SetUseEnvironmentAsBackground(bool use);
     // Colour adjustments of the first label with the identifier; every call for an existing label
     // emits allLabelMaterialsChanged, a change of 0 included.
@@ -416,6 +532,11 @@ public:
     void AdjustLabelContrast(uint labelId, float change);
     void AdjustLabelSaturation(uint labelId, float change);
     void AdjustLabelHue(uint labelId, float change);
+    // Their undo: the value from before, exactly; as the adjusters, for an existing label only.
+    void RestoreLabelBrightness(uint labelId, float value);
+    void RestoreLabelContrast(uint labelId, float value);
+    void RestoreLabelSaturation(uint labelId, float value);
+    void RestoreLabelHue(uint labelId, float value);
     void NotifyAllLabelMaterialsChanged();
     /// Stores the colours that differ and emits backgroundColourChanged once when any did.
     void SetBackgroundColours(const QColor& top, const QColor& bottom);
@@ -423,6 +544,8 @@ public:
     void SetBackgroundBottomColour(const QColor& colour);
     void SetBackgroundImage(const QImage& image);
     void SetForegroundImage(const QImage& image);
+    /// Puts back a foreground picture and whether the background had one, for an undo.
+    void RestoreForegroundImage(const QImage& image, bool hasForeground);
     /// Nothing when all three equal the stored ones.
     void SetBackgroundImageAlignment(int alignment, bool fitToScreen, bool locked);
     /// Emits even when the flag is unchanged.
@@ -432,6 +555,107 @@ public:
     void SetAmbientOcclusion(const AmbientOcclusion& occlusion);
     void SetShadowLights(const ShadowMap& map);
     void SetShadowLightsActive(bool active);
+
+    // Labels (DocumentLabels.cpp). Labels are found by identifier over the models in order, the
+    // first match winning; none of these pushes an undo command.
+    /// A new label with a fresh identifier (a base-artwork label under a unique name, linked from
+    /// its valid nodes); 0 without a signal for a bad model index.
+    uint AddLabel(int modelIndex, const QString& name, const int& flags, const QVector<uint>& validNodes,
+                  bool overlapRight, float width, float height, float gapJumpingDistance, float rearFlapSize,
+                  int rearFlapType, float rearFlapOffset, float artworkHeightOffset, float templateWidth,
+                  float templateHeight, float templateDepth, float longLapSize, const QVector<float>& horizGuides,
+                  const QVector<float>& vertGuides, const QVector<float>& cartonGuides,
+                  const QVector<float>& shrinkGuides);
+    /// Appends the record, keeping its identifier (a base-artwork label is renamed to a unique
+    /// name, which label receives too); 0 for a bad model index.
+    uint InsertLabel(int modelIndex, Label& label);
+    /// Inserts the record at labelIndex (clamped into the list); later labels' base-artwork links
+    /// follow them. linkedNodes, when given, names the nodes that show it as their base artwork;
+    /// otherwise a base-artwork label is linked from its valid nodes.
+    void InsertLabelAt(const Label& label, int labelIndex, int modelIndex, const QVector<uint>* linkedNodes = nullptr);
+    /// Emits labelRemoved even when nothing was removed.
+    void RemoveLabel(uint labelId, int modelIndex);
+    /// The identifiers of the nodes of the label's model that show it as their base artwork.
+    QVector<uint> NodesShowingLabel(uint labelId) const;
+    /// The label the node shows as its base artwork; 0 when none.
+    uint LabelShownByNode(uint nodeId) const;
+    /// Makes the nodes of the label's model that are named show it as their base artwork.
+    void ShowLabelOnNodes(uint labelId, const QVector<uint>& nodeIds);
+    /// The name, or the name followed by 1 to 999, that no label has in any case.
+    QString UniqueLabelName(const QString& name) const;
+    void ChangeLabel(uint labelId, const QString& name, float width, float height, const QVector<uint>& validNodes,
+                     bool doubleSided, bool flag32, float gapJumpingDistance, bool overlapRight);
+    /// Sets the size (of a bent label its unbent size, then bent again); always emits updateView.
+    void SetLabelDimensions(uint labelId, float width, float height, float* oldWidth, float* oldHeight);
+    /// Bends the label into a ring sector (bend -100..100, 0 straight again) with a cut-out mask
+    /// made at the texture size; nudge widens it by a margin on every side.
+    void SetLabelBend(uint labelId, int bend, int nudge, bool select, bool bendSignal, bool force);
+    void SetLabelRotation(uint labelId, float rotation, float* oldRotation);
+    void SetLabelHorizGuides(uint labelId, const QVector<float>& guides);
+    void SetLabelCartonGuides(uint labelId, const QVector<float>& guides);
+    void SetLabelShrinkGuides(uint labelId, const QVector<float>& guides);
+    /// Puts the layer on top of the label's list.
+    void AddLayer(uint labelId, const Layer& layer);
+    /// Replaces one side's rasters of every layer with that identifier in the label.
+    void SetLayerArtwork(uint labelId, uint layerId, const QVector<EditorArtworkRecord>& artwork, bool front);
+    void SetLayerArtwork(uint labelId, uint layerId, const QVector<LayerArtwork>& artwork, bool front);
+    void ClearLayerArtwork(uint layerId, bool front);
+    /// The number of labels over all models.
+    int LabelCount() const;
+
+    // Layers and label appearance (DocumentLayers.cpp). Layers are addressed by identifier.
+    /// A layer taken out of a label, with the index it had when it went.
+    struct RemovedLayer
+    {
+        Layer layer;
+        int index = -1;
+    };
+    /// Inserts a copy at index of the first label with the identifier (nothing beyond the count).
+    void InsertLayer(uint labelId, const Layer& layer, int index);
+    /// Takes every layer with that name and type out of every label with the identifier,
+    /// appending each, in the order they went, to removed.
+    void RemoveLayer(uint labelId, const QString& name, int type, QVector<RemovedLayer>& removed);
+    /// Takes the layer with that identifier out of the first label with labelId; false when none.
+    bool RemoveLayerById(uint labelId, uint layerId, RemovedLayer* removed);
+    /// Exchanges the six editable values with those of the first layer with the identifier.
+    void ExchangeLayerData(uint layerId, QString& name, QString& spotMaskName, QColor& spotMaskColor,
+                           Material& effectMaterial, uint& flags, float& effectOpacity);
+    void SetLayerEffectMaterial(uint layerId, const Material& material);
+    /// A material neither transparent nor two-sided when no layer has the identifier.
+    Material LayerEffectMaterial(uint layerId) const;
+    void LabelIdOfLayer(uint layerId, uint* labelId) const;
+    /// Moves the layer one place towards the start or the end of its label's list; false when it
+    /// is already there (or unknown).
+    bool MoveLayer(uint layerId, bool towardsStart);
+    /// Replaces (or merges into) the label's spot colours; effect layers whose spot colour is
+    /// gone are removed and the user is told once, after the labels are whole again.
+    void SetLabelSpotList(uint labelId, const QMap<QString, QColor>& spots, bool merge);
+    QMap<QString, QColor> LabelSpotList(uint labelId) const;
+    void SetLabelMaterial(uint labelId, const Material& material, Material& previous, bool front);
+    /// Places the first label with the identifier; localUp, when given, is stored as the label's
+    /// own up direction instead of worldUp carried into the node's space (undo puts back exactly
+    /// the direction it read).
+    void SetLabelOrigin(uint labelId, const Label::Origin& origin, const QVector3D& worldUp,
+                        const QVector3D* localUp = nullptr);
+    void SetLabelArtworkFile(float version, uint labelId, const QVector<unsigned char>& bytes, int side, int artSource);
+    /// Mirrors the rear seal's type (flip) or back, for labels with a rear flap.
+    void FlipRearSealDirection(uint labelId, bool flip);
+    void SetLabelArtDirections(uint labelId, int origArtDirection, int newArtDirection);
+    /// Takes the node's special-effect modifier away (the node had none before an edit gave it
+    /// one); emits modifierChanged when there was one.
+    void ClearNodeModifier(uint modelId, uint nodeId);
+
+    // Flat development of turned-pack labels (DocumentLabelDevelopment.cpp).
+    /// The flat outline of a label on a turned section (a ring sector, or in disc mode an oval):
+    /// the label size, outline lines for the label editor, and the section mesh's texture
+    /// coordinates rewritten to match.
+    void ConicalLabelOutline(float w1, float w2, float h, int modelIndex, int meshIndex, float& width, float& height,
+                             bool disc, bool flip, QVector<QLineF>& lines, const QVector<QPointF>& profile);
+    /// Development of a frustum with end diameters a and b and height h; false for a cylinder.
+    static bool ConeDevelopmentFromLines(float a, float b, float h, float* innerRadius, float* outerRadius,
+                                         float* angle, float* chord, float* offset);
+    /// A circular arc of |radius| through the chord's ends, its centre on the side the sign gives.
+    static void ArcPath(float radius, QPainterPath& path, bool reverse, const QLineF& chord);
 
     /// The frame dirty mask (FrameDirty bits).
     int FrameDirtyBits() const { return m_frameDirty; }
@@ -648,6 +872,8 @@ private:
     // Applies a transformation step to the node at the current frame and reports the change.
     template <typename Step> void TransformNodeAtCurrentFrame(uint id, const Step& step);
     void ChangeNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels, bool bake);
+    /// The signals of a material change of a mesh at valid positions.
+    void NotifyMeshMaterialChanged(int modelIndex, int meshIndex);
     /// Turns the environment with the camera when lighting is locked to rotation.
     void TurnLockedEnvironment(float pitchChange, float yawChange);
 

@@ -139,6 +139,34 @@ void Document::SetCameraFov(float fov)
     Q_EMIT updateView();
 }
 
+Document::CameraState Document::CurrentCameraState() const
+{
+    return {cameraYaw,          cameraPitch,      cameraPosition, cameraPivot, environment.pitch,
+            environment.yaw, timeLine.Elements()};
+}
+
+void Document::RestoreCameraState(const CameraState& state)
+{
+    cameraYaw = state.yaw;
+    cameraPitch = state.pitch;
+    cameraPosition = state.position;
+    cameraPivot = state.pivot;
+    if (environment.pitch != state.environmentPitch || environment.yaw != state.environmentYaw) {
+        environment.SetPitch(state.environmentPitch);
+        environment.SetYaw(state.environmentYaw);
+        Q_EMIT interactiveEnvironmentRotated();
+        Q_EMIT envRotationChanged();
+    }
+    RestoreTimeLineElements(state.keyFrames);
+    Q_EMIT updateView();
+}
+
+void Document::RestoreTimeLineElements(const QVector<TimeLineElement>& elements)
+{
+    timeLine.ReplaceElements(elements);
+    m_frameDirty |= FrameDirtyAll | FrameDirtyCamera;
+}
+
 // Centres, translation and selection.
 
 QVector3D Document::NodeCentre(uint id)

@@ -61,11 +61,24 @@ void PositionById(const QVector<Model>& models, QVector<T> Model::*list, uint id
     }
 }
 
+// As FirstById, for changing the record: reached through the non-const lists, so that a list
+// shared with a copy (a command's saved model, say) is detached first and the copy stays as it was.
+template <typename T>
+T* FirstByIdToEdit(QVector<Model>& models, QVector<T> Model::*list, uint id)
+{
+    int index = -1;
+    int modelIndex = -1;
+    PositionById(models, list, id, &index, &modelIndex);
+    return index < 0 ? nullptr : &(models[modelIndex].*list)[index];
+}
+
 } // namespace
 
 Model* Document::ModelById(uint id)
 {
-    return const_cast<Model*>(static_cast<const Document*>(this)->ModelById(id));
+    int index = -1;
+    ModelIndexById(id, &index);
+    return index < 0 ? nullptr : &models[index];
 }
 
 const Model* Document::ModelById(uint id) const
@@ -79,7 +92,7 @@ const Model* Document::ModelById(uint id) const
 
 Node* Document::NodeById(uint id)
 {
-    return const_cast<Node*>(FirstById(models, &Model::nodes, id));
+    return FirstByIdToEdit(models, &Model::nodes, id);
 }
 
 const Node* Document::NodeById(uint id) const
@@ -89,7 +102,7 @@ const Node* Document::NodeById(uint id) const
 
 Mesh* Document::MeshById(uint id)
 {
-    return const_cast<Mesh*>(FirstById(models, &Model::meshes, id));
+    return FirstByIdToEdit(models, &Model::meshes, id);
 }
 
 const Mesh* Document::MeshById(uint id) const
@@ -99,7 +112,7 @@ const Mesh* Document::MeshById(uint id) const
 
 Label* Document::LabelById(uint id)
 {
-    return const_cast<Label*>(FirstById(models, &Model::labels, id));
+    return FirstByIdToEdit(models, &Model::labels, id);
 }
 
 const Label* Document::LabelById(uint id) const
@@ -109,7 +122,14 @@ const Label* Document::LabelById(uint id) const
 
 Layer* Document::LayerById(uint id)
 {
-    return const_cast<Layer*>(static_cast<const Document*>(this)->LayerById(id));
+    for (int m = 0; m < models.size(); ++m) {
+        const QVector<Label>& labels = static_cast<const Model&>(models[m]).labels;
+        for (int l = 0; l < labels.size(); ++l) {
+            if (labels[l].FindLayer(id))
+                return models[m].labels[l].FindLayer(id);
+        }
+    }
+    return nullptr;
 }
 
 const Layer* Document::LayerById(uint id) const
@@ -152,6 +172,19 @@ void Document::NodeIndexById(uint id, int* nodeIndex, int* modelIndex) const
 void Document::MeshIndexById(uint id, int* meshIndex, int* modelIndex) const
 {
     PositionById(models, &Model::meshes, id, meshIndex, modelIndex);
+}
+
+void Document::FindMeshNode(int modelIndex, int meshIndex, int* nodeIndex) const
+{
+    if (modelIndex < 0 || modelIndex >= models.size() || meshIndex < 0)
+        return;
+    const QVector<Node>& nodes = models[modelIndex].nodes;
+    for (int n = 0; n < nodes.size(); ++n) {
+        if (nodes[n].meshes.contains(quint32(meshIndex))) {
+            *nodeIndex = n;
+            return;
+        }
+    }
 }
 
 void Document::LabelIndexById(uint id, int* labelIndex, int* modelIndex) const

@@ -152,7 +152,8 @@ void Document::RemoveMesh(int modelIndex, int meshIndex, Model& backup, int* rem
     Q_EMIT updateView();
 }
 
-void Document::MakeMeshUnique(uint meshId, int* nodeIndex, int* meshPosition, uint* splitNodeId, bool undo)
+void Document::MakeMeshUnique(uint meshId, int* nodeIndex, int* meshPosition, uint* splitNodeId, bool undo,
+                              Node* kept)
 {
     int meshIndex = -1;
     int modelIndex = -1;
@@ -174,6 +175,10 @@ void Document::MakeMeshUnique(uint meshId, int* nodeIndex, int* meshPosition, ui
         split.AssignAsNew(model.nodes[holder]);
         split.meshes = {quint32(meshIndex)};
         split.children.clear();
+        // A redo after an undo brings back the node the undo took, with its identifier, which
+        // later edits on the undo stack name.
+        if (kept && *splitNodeId != 0 && uint(kept->Id()) == *splitNodeId)
+            split = *kept;
         *meshPosition = model.nodes[holder].meshes.indexOf(quint32(meshIndex));
         model.nodes[holder].meshes.removeAt(*meshPosition);
         model.nodes.append(split);
@@ -186,6 +191,8 @@ void Document::MakeMeshUnique(uint meshId, int* nodeIndex, int* meshPosition, ui
         const int split = model.NodeIndexFromId(int(*splitNodeId));
         if (split < 0 || split == model.rootNode)
             return;
+        if (kept)
+            *kept = model.nodes[split];
         EraseModelNode(model, split);
         if (*nodeIndex > split)
             --*nodeIndex;

@@ -102,6 +102,8 @@ void Document::ChangeNodeTransforms(uint id, QVector<NodeTransformRecord>& recor
         }
         return;
     }
+    // The records describe this change only, also when a command redoes it again.
+    records.clear();
     QVector<std::pair<int, int>> handled;
     if (allModels) {
         for (int m = 0; m < models.size(); ++m) {
@@ -159,6 +161,38 @@ void Document::SetMeshMaterial(int modelIndex, int meshIndex, const Material& ma
     if (meshIndex < 0 || meshIndex >= model.meshes.size())
         return;
     model.SetMeshMaterial(meshIndex, material);
+    NotifyMeshMaterialChanged(modelIndex, meshIndex);
+}
+
+Document::MaterialState Document::MaterialStateOf(int modelIndex) const
+{
+    MaterialState state;
+    if (modelIndex < 0 || modelIndex >= models.size())
+        return state;
+    const Model& model = models[modelIndex];
+    state.materials = model.materials;
+    for (const Mesh& mesh : model.meshes)
+        state.meshMaterials.append(mesh.materialIndex);
+    return state;
+}
+
+void Document::RestoreMeshMaterials(int modelIndex, int meshIndex, const MaterialState& state)
+{
+    if (modelIndex < 0 || modelIndex >= models.size())
+        return;
+    Model& model = models[modelIndex];
+    // A state of another mesh list does not belong to this model.
+    if (meshIndex < 0 || meshIndex >= model.meshes.size() || state.meshMaterials.size() != model.meshes.size())
+        return;
+    model.materials = state.materials;
+    for (int m = 0; m < model.meshes.size(); ++m)
+        model.meshes[m].materialIndex = state.meshMaterials[m];
+    NotifyMeshMaterialChanged(modelIndex, meshIndex);
+}
+
+void Document::NotifyMeshMaterialChanged(int modelIndex, int meshIndex)
+{
+    const Model& model = models[modelIndex];
     for (const Node& node : qAsConst(model.nodes)) {
         if (node.deleted || node.baseArtworkIndex == -1 || !node.meshes.contains(quint32(meshIndex)))
             continue;

@@ -70,7 +70,8 @@ void Document::NotifyModelChanged()
     Q_EMIT modelChanged();
 }
 
-void Document::TakeModel(uint modelId, Model& removed, int* index, QVector<TimeLineElement>* keyFrames)
+void Document::TakeModel(uint modelId, Model& removed, int* index, QVector<TimeLineElement>* keyFrames,
+                         QVector<ShelfData>* shelves)
 {
     int position = -1;
     ModelIndexById(modelId, &position);
@@ -83,6 +84,9 @@ void Document::TakeModel(uint modelId, Model& removed, int* index, QVector<TimeL
         if (!removed.labels.isEmpty())
             Q_EMIT rebuildLabels();
         if (removed.flags & kShelfFlags) {
+            // The whole list, so that a restore keeps the records' order.
+            if (shelves)
+                *shelves = shelfData;
             shelfData.erase(std::remove_if(shelfData.begin(), shelfData.end(),
                                            [modelId](const ShelfData& s) { return uint(s.modelID) == modelId; }),
                             shelfData.end());
@@ -96,14 +100,20 @@ void Document::TakeModel(uint modelId, Model& removed, int* index, QVector<TimeL
         timeLine.RemoveModel(int(modelId));
 }
 
-void Document::ReinsertModel(Model& model, int* index, const QVector<TimeLineElement>& keyFrames)
+void Document::ReinsertModel(Model& model, int* index, const QVector<TimeLineElement>& keyFrames,
+                             const QVector<ShelfData>* shelves)
 {
     const int position = *index < 0 ? models.size() : std::min(*index, int(models.size()));
     // Membranes are rebuilt from the labels when next needed.
     model.shrinkMembranes.clear();
     models.insert(position, model);
     RestoreKeyFrames(keyFrames);
+    const bool shelfBack = shelves && (model.flags & kShelfFlags);
+    if (shelfBack)
+        shelfData = *shelves;
     Q_EMIT updateView();
+    if (shelfBack)
+        Q_EMIT updateShelfData();
 }
 
 void Document::DetachNode(uint nodeId, int* childPosition, bool* wasRoot, QVector<TimeLineElement>* keyFrames)

@@ -20,6 +20,24 @@ void AdjustEnvironmentValue(float& value, float change, Announce&& announce)
     announce(value);
 }
 
+template <typename Announce>
+void RestoreEnvironmentValue(float& value, float before, Announce&& announce)
+{
+    if (value == before)
+        return;
+    value = before;
+    announce(value);
+}
+
+template <typename SetValue>
+bool RestoreFoundLabel(Label* label, float before, SetValue setValue)
+{
+    if (!label)
+        return false;
+    (label->*setValue)(before);
+    return true;
+}
+
 template <typename SetValue>
 bool AdjustFoundLabel(Label* label, float change, float Label::*field, SetValue setValue)
 {
@@ -77,6 +95,31 @@ void Document::AdjustHue(float change)
     AdjustEnvironmentValue(environment.hue, change, [this](float value) { Q_EMIT hueChanged(value); });
 }
 
+void Document::RestoreDiffuseBrightness(float value)
+{
+    RestoreEnvironmentValue(environment.diffusebrightness, value, [this](float v) { Q_EMIT diffuseBrightnessChanged(v); });
+}
+
+void Document::RestoreBrightness(float value)
+{
+    RestoreEnvironmentValue(environment.brightness, value, [this](float v) { Q_EMIT brightnessChanged(v); });
+}
+
+void Document::RestoreContrast(float value)
+{
+    RestoreEnvironmentValue(environment.contrast, value, [this](float v) { Q_EMIT contrastChanged(v); });
+}
+
+void Document::RestoreSaturation(float value)
+{
+    RestoreEnvironmentValue(environment.saturation, value, [this](float v) { Q_EMIT saturationChanged(v); });
+}
+
+void Document::RestoreHue(float value)
+{
+    RestoreEnvironmentValue(environment.hue, value, [this](float v) { Q_EMIT hueChanged(v); });
+}
+
 void Document::SetUseEnvironmentAsBackground(bool use)
 {
     if (useEnvironmentAsBackground == use)
@@ -106,6 +149,30 @@ void Document::AdjustLabelSaturation(uint labelId, float change)
 void Document::AdjustLabelHue(uint labelId, float change)
 {
     if (AdjustFoundLabel(LabelById(labelId), change, &Label::hue, &Label::SetHue))
+        Q_EMIT allLabelMaterialsChanged();
+}
+
+void Document::RestoreLabelBrightness(uint labelId, float value)
+{
+    if (RestoreFoundLabel(LabelById(labelId), value, &Label::SetBrightness))
+        Q_EMIT allLabelMaterialsChanged();
+}
+
+void Document::RestoreLabelContrast(uint labelId, float value)
+{
+    if (RestoreFoundLabel(LabelById(labelId), value, &Label::SetContrast))
+        Q_EMIT allLabelMaterialsChanged();
+}
+
+void Document::RestoreLabelSaturation(uint labelId, float value)
+{
+    if (RestoreFoundLabel(LabelById(labelId), value, &Label::SetSaturation))
+        Q_EMIT allLabelMaterialsChanged();
+}
+
+void Document::RestoreLabelHue(uint labelId, float value)
+{
+    if (RestoreFoundLabel(LabelById(labelId), value, &Label::SetHue))
         Q_EMIT allLabelMaterialsChanged();
 }
 
@@ -152,6 +219,15 @@ void Document::SetForegroundImage(const QImage& image)
     if (background.foreimage == image)
         return;
     background.SetForeImage(image);
+    Q_EMIT backgroundImageChanged();
+}
+
+void Document::RestoreForegroundImage(const QImage& image, bool hasForeground)
+{
+    if (background.foreimage == image && background.hasForeground == hasForeground)
+        return;
+    background.SetForeImage(image);
+    background.hasForeground = hasForeground;
     Q_EMIT backgroundImageChanged();
 }
 

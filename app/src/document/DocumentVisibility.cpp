@@ -195,6 +195,20 @@ void Document::AddMeshToModel(uint modelId, const Mesh& mesh)
     model->RebuildMeshTrees();
 }
 
+void Document::RemoveAddedMesh(uint modelId, uint meshId)
+{
+    Model* model = ModelById(modelId);
+    if (model == nullptr || model->meshes.isEmpty() || uint(model->meshes.last().Id()) != meshId)
+        return;
+    const quint32 last = quint32(model->meshes.size() - 1);
+    for (const Node& node : qAsConst(model->nodes)) {
+        if (node.meshes.contains(last))
+            return;
+    }
+    model->meshes.removeLast();
+    model->RebuildMeshTrees();
+}
+
 void Document::PurgeDeletedNodes(int modelIndex)
 {
     if (modelIndex >= 0 && modelIndex < models.size())

@@ -5,7 +5,7 @@
 namespace ka {
 
 EnableAmbientOcclusion::EnableAmbientOcclusion(const QSharedPointer<Document>& document, bool active)
-    : DocCmd(document, nullptr), m_active(active)
+    : DocCmd(document, nullptr), m_active(active), m_old(document->ambientOcclusion.active)
 {
     setText(UndoText("Toggle ambient occlusion"));
 }
@@ -17,7 +17,7 @@ void EnableAmbientOcclusion::redo()
 
 void EnableAmbientOcclusion::undo()
 {
-    Run([this] { Apply(!m_active); });
+    Run([this] { Apply(m_old); });
 }
 
 void EnableAmbientOcclusion::Apply(bool active)

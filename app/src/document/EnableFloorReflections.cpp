@@ -5,7 +5,7 @@
 namespace ka {
 
 EnableFloorReflections::EnableFloorReflections(const QSharedPointer<Document>& document, bool active)
-    : DocCmd(document, nullptr), m_active(active)
+    : DocCmd(document, nullptr), m_active(active), m_old(document->floorReflections.active)
 {
     setText(UndoText("Toggle floor reflections"));
 }
@@ -17,7 +17,7 @@ void EnableFloorReflections::redo()
 
 void EnableFloorReflections::undo()
 {
-    Run([this] { Apply(!m_active); });
+    Run([this] { Apply(m_old); });
 }
 
 void EnableFloorReflections::Apply(bool active)

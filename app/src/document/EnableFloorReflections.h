@@ -17,6 +17,8 @@ private:
     void Apply(bool active);
 
     bool m_active;
+    // The state before: switching on what is on already must not switch it off on undo.
+    bool m_old;
 };
 
 } // namespace ka

@@ -5,7 +5,7 @@
 namespace ka {
 
 EnableShadowLights::EnableShadowLights(const QSharedPointer<Document>& document, bool active)
-    : DocCmd(document, nullptr), m_active(active)
+    : DocCmd(document, nullptr), m_active(active), m_old(document->shadowLightsActive)
 {
     setText(UndoText("Toggle shadow lights"));
 }
@@ -17,7 +17,7 @@ void EnableShadowLights::redo()
 
 void EnableShadowLights::undo()
 {
-    Run([this] { Apply(!m_active); });
+    Run([this] { Apply(m_old); });
 }
 
 void EnableShadowLights::Apply(bool active)

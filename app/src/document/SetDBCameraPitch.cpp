@@ -5,19 +5,22 @@
 namespace ka {
 
 SetDBCameraPitch::SetDBCameraPitch(const QSharedPointer<Document>& document, float pitch)
-    : DocCmd(document, nullptr), m_old(document->cameraPitch), m_new(pitch)
+    : DocCmd(document, nullptr), m_new(pitch)
 {
     setText(UndoText("Set Background Pitch"));
 }
 
 void SetDBCameraPitch::redo()
 {
-    Run([this] { document->SetCameraPitch(m_new); });
+    Run([this] {
+        m_before = document->CurrentCameraState();
+        document->SetCameraPitch(m_new);
+    });
 }
 
 void SetDBCameraPitch::undo()
 {
-    Run([this] { document->SetCameraPitch(m_old); });
+    Run([this] { document->RestoreCameraState(m_before); });
 }
 
 } // namespace ka

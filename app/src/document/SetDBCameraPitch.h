@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/DocCmd.h"
+#include "document/Document.h"
 
 namespace ka {
 
@@ -13,8 +14,11 @@ public:
     void undo() override;
 
 private:
-    float m_old;
     float m_new;
+    // What the redo changed (the stored camera, an environment locked to it, a recorded key
+    // frame), put back as it was: setting the old value again would go through the animated
+    // frame and its rounding, and add a key frame while recording.
+    Document::CameraState m_before;
 };
 
 } // namespace ka

@@ -5,19 +5,22 @@
 namespace ka {
 
 SetDBCameraYaw::SetDBCameraYaw(const QSharedPointer<Document>& document, float yaw)
-    : DocCmd(document, nullptr), m_old(document->cameraYaw), m_new(yaw)
+    : DocCmd(document, nullptr), m_new(yaw)
 {
     setText(UndoText("Set Background Yaw"));
 }
 
 void SetDBCameraYaw::redo()
 {
-    Run([this] { document->SetCameraYaw(m_new); });
+    Run([this] {
+        m_before = document->CurrentCameraState();
+        document->SetCameraYaw(m_new);
+    });
 }
 
 void SetDBCameraYaw::undo()
 {
-    Run([this] { document->SetCameraYaw(m_old); });
+    Run([this] { document->RestoreCameraState(m_before); });
 }
 
 } // namespace ka

@@ -5,19 +5,22 @@
 namespace ka {
 
 SetDBCameraZoom::SetDBCameraZoom(const QSharedPointer<Document>& document, float zoom)
-    : DocCmd(document, nullptr), m_old(document->CameraZoom()), m_new(zoom)
+    : DocCmd(document, nullptr), m_new(zoom)
 {
     setText(UndoText("Set Background Zoom"));
 }
 
 void SetDBCameraZoom::redo()
 {
-    Run([this] { document->SetCameraZoom(m_new); });
+    Run([this] {
+        m_before = document->CurrentCameraState();
+        document->SetCameraZoom(m_new);
+    });
 }
 
 void SetDBCameraZoom::undo()
 {
-    Run([this] { document->SetCameraZoom(m_old); });
+    Run([this] { document->RestoreCameraState(m_before); });
 }
 
 } // namespace ka

@@ -9,6 +9,7 @@ SetForegroundImage::SetForegroundImage(const QSharedPointer<Document>& document,
 {
     setText(UndoText("Set Foreground Image"));
     m_old = document->background.foreimage;
+    m_hadForeground = document->background.hasForeground;
 }
 
 void SetForegroundImage::redo()
@@ -18,7 +19,7 @@ void SetForegroundImage::redo()
 
 void SetForegroundImage::undo()
 {
-    Run([this] { document->SetForegroundImage(m_old); });
+    Run([this] { document->RestoreForegroundImage(m_old, m_hadForeground); });
 }
 
 } // namespace ka

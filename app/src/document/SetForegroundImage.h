@@ -17,6 +17,8 @@ public:
 private:
     QImage m_new;
     QImage m_old;
+    // Setting a picture marks the background as having a foreground; undo takes the mark back.
+    bool m_hadForeground;
 };
 
 } // namespace ka

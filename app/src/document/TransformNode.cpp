@@ -89,6 +89,7 @@ void TransformNode::RecordKeyFrames()
 {
     m_replaced = QVector<TimeLineElement>(m_nodeIds.size());
     m_overwritten = QVector<bool>(m_nodeIds.size(), false);
+    m_timeLineBefore = document->timeLine.Elements();
     // The switch was sampled at construction; a redo after it was turned off still keys.
     const AnimateSwitchOn animate(document->animationMode);
     for (int i = 0; i < Count(); ++i) {
@@ -99,30 +100,6 @@ void TransformNode::RecordKeyFrames()
             document->RecordRotateKeyFrame(m_newValues[i], m_nodeIds[i], m_replaced[i], replaced,
                                            m_rotationOffsets[i]);
         m_overwritten[i] = replaced;
-    }
-}
-
-void TransformNode::RemoveKeyFrames()
-{
-    for (int i = 0; i < std::min(Count(), m_replaced.size()); ++i) {
-        const TimeLineElement& previous = m_replaced[i];
-        if (previous.type == TimeLineElement::None)
-            continue;
-        if (m_overwritten[i]) {
-            document->AddTimeLineElement(previous);
-            continue;
-        }
-        const uint id = m_nodeIds[i];
-        TimeLineElement scratch;
-        document->RemoveKeyFrame(previous.time, id, previous.type, scratch);
-        // The first key frame at a later time brought a base key frame at time 0 with it.
-        QVector<const TimeLineElement*> left;
-        for (const TimeLineElement& e : document->timeLine.Elements()) {
-            if (e.RefersTo(int(id)))
-                left.append(&e);
-        }
-        if (left.size() == 1 && left[0]->time == 0.0f)
-            document->RemoveKeyFrame(0.0f, id, TimeLineElement::NodeTransform, scratch);
     }
 }
 
@@ -143,7 +120,9 @@ void TransformNode::undo()
         if (!m_keyFrameMode)
             Apply(m_oldValues, true);
         else if (m_mode != Scaling)
-            RemoveKeyFrames();
+            // The key frames as they were before the first step of the drag: an overwritten key
+            // frame comes back, and an added one goes with the base key frame it brought at 0 s.
+            document->RestoreTimeLineElements(m_timeLineBefore);
         Q_EMIT document->transformChanged();
     });
 }

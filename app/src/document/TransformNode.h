@@ -28,7 +28,6 @@ private:
     int Count() const;
     void Apply(const QVector<QVector3D>& values, bool undoing);
     void RecordKeyFrames();
-    void RemoveKeyFrames();
 
     QVector<uint> m_nodeIds;
     int m_mode;
@@ -38,6 +37,7 @@ private:
     bool m_keyFrameMode;
     QVector<TimeLineElement> m_replaced;
     QVector<bool> m_overwritten;
+    QVector<TimeLineElement> m_timeLineBefore;
     QVector<QVector3D> m_rotationOffsets;
 };
 

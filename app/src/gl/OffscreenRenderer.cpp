@@ -1,5 +1,6 @@
 #include "gl/OffscreenRenderer.h"
 
+#include "gl/EnvironmentMaps.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLFormats.h"
 #include "gl/OffscreenRendererSource.h"
@@ -266,10 +267,10 @@ void OffscreenRenderer::DrawModel(const Viewport& viewport, const TimeLineFrame&
     renderer.InitialiseGL();
     const Environment environment = Environment::DefaultEnvironment();
     SceneRenderer::SceneFrame scene;
-    scene.inputs.ambientSpecular = Texture::MakeCubeFromCrosses(environment.SpecularImages(), 2, 0);
-    scene.inputs.ambientSpecular->SetFilter(2);
-    scene.inputs.ambientDiffuse = Texture::MakeCubeFromCross(environment.DiffuseImage(), 2, 0);
-    scene.inputs.background = Texture::MakeCubeFromCross(environment.BackgroundImage(), 2, 0);
+    const EnvironmentMaps maps = EnvironmentMaps::Make(environment);
+    scene.inputs.ambientSpecular = maps.specular;
+    scene.inputs.ambientDiffuse = maps.irradiance;
+    scene.inputs.background = maps.background;
     scene.inputs.diffuseBrightness = 1.0f;
     scene.inputs.brightness = 0.0f;
     scene.inputs.contrast = 1.0f;

@@ -1,5 +1,6 @@
 #include "gl/SceneRenderer.h"
 
+#include "gl/FrameBuffer.h"
 #include "gl/GLInfo.h"
 #include "gl/IndexBuffer.h"
 #include "common/AppGlobals.h"

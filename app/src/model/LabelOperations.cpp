@@ -138,7 +138,12 @@ void Label::SetClipRegion(const QRectF& region)
 
 Layer* Label::ArtworkLayer()
 {
-    return const_cast<Layer*>(static_cast<const Label*>(this)->ArtworkLayer());
+    // Through the non-const list: a list shared with a copy of the label is detached first.
+    for (Layer& layer : layers) {
+        if (layer.name == QLatin1String("Artwork"))
+            return &layer;
+    }
+    return nullptr;
 }
 
 const Layer* Label::ArtworkLayer() const
@@ -152,7 +157,11 @@ const Layer* Label::ArtworkLayer() const
 
 Layer* Label::FindLayer(quint32 layerId)
 {
-    return const_cast<Layer*>(static_cast<const Label*>(this)->FindLayer(layerId));
+    for (Layer& layer : layers) {
+        if (layer.id == layerId)
+            return &layer;
+    }
+    return nullptr;
 }
 
 const Layer* Label::FindLayer(quint32 layerId) const

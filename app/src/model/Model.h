@@ -64,6 +64,11 @@ public:
 
     Model();
     Model(const Model& other) = default;
+    /// The merge of models into one (defined with the document, in document/ModelMerge.cpp): a
+    /// fresh root "Merge model Root" above every source root, the sources' nodes, meshes (blended
+    /// when flexible), materials and labels after one another, nodes and meshes with fresh
+    /// identifiers. identifierMap, when given, receives every source identifier to its new one.
+    Model(const QVector<Model>& models, const QString& name, const QIcon& icon, QHash<int, int>* identifierMap);
     Model& operator=(const Model& other);
 
     /// Reads the model and repairs what older or damaged files leave: one mesh per node, labels

@@ -136,7 +136,12 @@ void Node::CheckReferences(const QVector<Node>& nodes, int meshCount)
 
 NodeModifier* Node::FindModifier(int type)
 {
-    return const_cast<NodeModifier*>(static_cast<const Node*>(this)->FindModifier(type));
+    // Through the non-const list: a list shared with a copy of the node is detached first.
+    for (NodeModifier& modifier : modifiers) {
+        if (modifier.type == type)
+            return &modifier;
+    }
+    return nullptr;
 }
 
 const NodeModifier* Node::FindModifier(int type) const

@@ -2,6 +2,7 @@
 
 #include "model/Exception.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -59,6 +60,38 @@ void LoadSingle(const QString& path, bool metaOnly, const std::function<void(Doc
         if (DocumentReader::IsCancel(e))
             throw;
         throw Exception(Tr("%1 reading file %2").arg(e.Message(), path), 0);
+    }
+}
+
+void SaveSingleToBytes(QByteArray& out, const QMap<QString, QVariant>& options, int version,
+                       const std::function<void(DocumentWriter&)>& write)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        DocumentWriter writer(&buffer, options, version);
+        writer.CheckStream(writer.Stream());
+        write(writer);
+        writer.Close();
+    }
+    out = bytes;
+}
+
+void LoadSingleFromBytes(const QByteArray& bytes, const std::function<void(DocumentReader&)>& read)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    if (DocumentReader::IdentifyFile(&buffer) == -1)
+        throw Exception(Tr("Not a valid file %1").arg(QStringLiteral("data")), 0);
+    try {
+        DocumentReader reader(&buffer, false);
+        read(reader);
+    } catch (const Exception& e) {
+        if (DocumentReader::IsCancel(e))
+            throw;
+        throw Exception(Tr("%1 reading data").arg(e.Message()), 0);
     }
 }
 

@@ -23,6 +23,11 @@ void SaveSingle(const QString& path, const QMap<QString, QVariant>& options, int
                 const std::function<void(DocumentWriter&)>& write);
 /// Opens path and runs read on a reader of it; reading failures come back as "%1 reading file %2".
 void LoadSingle(const QString& path, bool metaOnly, const std::function<void(DocumentReader&)>& read);
+/// The same archive in memory (records that travel inside other records as bytes).
+void SaveSingleToBytes(QByteArray& out, const QMap<QString, QVariant>& options, int version,
+                       const std::function<void(DocumentWriter&)>& write);
+/// Reads bytes written by SaveSingleToBytes; failures come back as "%1 reading data".
+void LoadSingleFromBytes(const QByteArray& bytes, const std::function<void(DocumentReader&)>& read);
 } // namespace archive
 
 /// Reads the "meta" record of a single-object file into a T (library metadata records).
@@ -53,6 +58,22 @@ bool LoadSingleObject(const QString& path, T& record)
 {
     archive::LoadSingle(path, false, [&record](DocumentReader& reader) { reader.ReadValue(archive::SingleKey(), record); });
     return true;
+}
+
+/// Writes record as the single-object archive into out (replacing what it held).
+template <typename T>
+void SaveSingleObjectToBytes(QByteArray& out, const T& record, int version = archive::kStreamVersion)
+{
+    archive::SaveSingleToBytes(out, {}, version,
+                               [&record](DocumentWriter& writer) { writer.WriteValue(archive::SingleKey(), record); });
+}
+
+/// Reads the record stored in bytes written by SaveSingleObjectToBytes; throws ka::Exception.
+template <typename T>
+void LoadSingleObjectFromBytes(const QByteArray& bytes, T& record)
+{
+    archive::LoadSingleFromBytes(bytes,
+                                 [&record](DocumentReader& reader) { reader.ReadValue(archive::SingleKey(), record); });
 }
 
 /// Reads only the "meta" record of a single-object file, inflating no more of it than needed.

@@ -199,6 +199,12 @@ void TimeLine::MoveElementTime(int type, int id, float fromTime, float toTime)
         Q_EMIT timeLineElementTimeChanged(lastMoved, fromTime);
 }
 
+void TimeLine::ReplaceElements(const QVector<TimeLineElement>& elements)
+{
+    m_elements = elements;
+    Q_EMIT timeLineElementContentsChanged();
+}
+
 void TimeLine::SetElementModelId(int index, int modelID)
 {
     if (index >= 0 && index < m_elements.size())

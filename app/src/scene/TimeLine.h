@@ -50,6 +50,9 @@ public:
     TimeLineElement* FindElement(int type, const QVector<int>& ids, float time);
     /// Moves the key frames of that type and object at fromTime to toTime without re-sorting.
     void MoveElementTime(int type, int id, float fromTime, float toTime);
+    /// Replaces every key frame with a list this time line had before (an undo); emits
+    /// timeLineElementContentsChanged.
+    void ReplaceElements(const QVector<TimeLineElement>& elements);
     /// Sets the model reference of the element at a list position; no signal.
     void SetElementModelId(int index, int modelID);
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "document/DocCmd.h"
+#include "scene/TimeLineElement.h"
+
+#include <QVector>
+
+namespace ka {
+
+/// Moves one key frame of an object to another time. The steps of a drag (merge flag set) are
+/// one undo step, which moves the key frame back to where the drag began. Hinge and fold key
+/// frames are addressed through the root node of their model, whichever of its objects is given.
+class MoveKeyFrameCmd : public DocCmd
+{
+public:
+    MoveKeyFrameCmd(const QSharedPointer<Document>& document, uint objectId, float timeBefore, int type,
+                    float timeAfter, bool merge);
+    void redo() override;
+    void undo() override;
+    int id() const override;
+    bool mergeWith(const QUndoCommand* other) override;
+
+private:
+    uint m_objectId;
+    float m_timeBefore;
+    int m_type;
+    float m_timeAfter;
+    bool m_merge;
+    // The key frames before the first step, as undo puts them back.
+    QVector<TimeLineElement> m_timeLineBefore;
+};
+
+} // namespace ka

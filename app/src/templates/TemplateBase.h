@@ -1,0 +1,212 @@
+#pragma once
+
+#include "geometry/AABoundingBox.h"
+#include "templates/Shape.h"
+
+#include <QButtonGroup>
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+#include <QVector3D>
+
+class QWidget;
+
+namespace ka {
+
+class BagTemplateInfo;
+class Document;
+class MatPreview;
+class Material;
+class Model;
+
+/// \brief What every pack template dialog shares: the template model being shaped and previewed,
+/// the pack's parameter block, the fitting of the model's code-coloured regions, the flat layout
+/// and the exchange of the parameters with a bag record.
+///
+/// A template dialog derives from QDialog, this class and its form, in that order. The members
+/// that a bag record also holds carry that record's key names. Operations that need the template
+/// model do nothing while no model is loaded.
+class TemplateBase
+{
+public:
+    explicit TemplateBase(const QSharedPointer<Document>& document);
+    virtual ~TemplateBase();
+    TemplateBase(const TemplateBase&) = delete;
+    TemplateBase& operator=(const TemplateBase&) = delete;
+
+    /// Loads the template model, builds the materials and the preview, fits and draws the model and
+    /// fills the dialog's controls.
+    virtual void Initialise() = 0;
+    virtual void CreateLayout() = 0;
+    virtual void ReCreateLayout() = 0;
+    /// The template's default parameters.
+    virtual void Reset() = 0;
+    /// Lays the artwork across the panels again after a size change.
+    virtual void RelayoutArtwork() = 0;
+    /// v of texture set 0 of mesh 0 runs from the bottom to the top of the empty model.
+    virtual void FitVerticalUVs();
+
+    /// The loading rule of every Initialise: reads m_templateFile into m_model, or tells the user
+    /// ("Template File Error") that it is missing or damaged and returns false. previewArea
+    /// receives the preview the first time; dialog is the parent of the message.
+    bool LoadTemplateModel(QWidget* dialog, QWidget* previewArea);
+
+    void UpdateModelBounds();
+    void ScaleModel(float sx, float sy, float sz);
+    void ScaleBaseMesh(float sx, float sy, float sz);
+    QVector<int> LabelNodeIds() const;
+    /// 0 for either size derives both from the pack's sizes.
+    void CreateLayoutArtwork(float width, float height);
+    void UpdateUVLayout(float layoutWidth);
+    void UpdateVerticalUVLayout(float layoutHeight);
+    static QRectF PointsBoundingRect(const QVector<QPointF>& points);
+
+    // Fitting by code colours of mesh 0.
+    QVector<int> RegionIndices(const QVector<QColor>& colours) const;
+    float RegionMaxX(const QVector<int>& indices) const;
+    float RegionMinX(const QVector<int>& indices) const;
+    float RegionMaxY(const QVector<int>& indices) const;
+    float RegionMinY(const QVector<int>& indices) const;
+    float RegionMaxZ(const QVector<int>& indices) const;
+    float RegionMinZ(const QVector<int>& indices) const;
+    QVector3D RegionCentre(const QVector<int>& indices, bool animMeshes) const;
+    AABoundingBox RegionBounds(const QVector<int>& indices) const;
+    void MoveRegionX(float d, const QVector<QColor>& colours);
+    void MoveRegionY(float d, const QVector<QColor>& colours);
+    void MoveRegionZ(float d, const QVector<QColor>& colours);
+    void FitSeals();
+    void FitTopBottomSeals();
+    void FitTopSeal();
+    void FitSideSeals(bool scaleDepth);
+    void FoldBaseFlap(bool fold);
+    void MeasureCorners(bool keep);
+
+    // The bag record exchange.
+    void FillBagInfo(BagTemplateInfo& info) const;
+    void ApplyBagInfo(const BagTemplateInfo& info);
+    /// Writes the bag data file; throws ka::Exception ("Unable to write to %1") on failure.
+    /// Returns whether the file exists afterwards.
+    bool SaveBagInfoFile(const QString& path) const;
+    /// Reads a bag data file and applies its record; throws ka::Exception on failure, having
+    /// applied nothing.
+    bool LoadBagInfoFile(const QString& path);
+    /// The bag record as the bytes a bag model carries; true when out is not empty.
+    bool SaveBagInfo(QByteArray& out) const;
+    /// Applies the record in data; false for empty data, which changes nothing. Throws
+    /// ka::Exception for damaged data, having applied nothing.
+    bool LoadBagInfo(const QByteArray& data);
+    /// The template data kind stored with a bag model of a bag kind; -1 for kinds without a builder.
+    static int BagTemplateDataKind(int templateType);
+    /// Hands the finished bag to the project with its record; nothing for kinds without a builder.
+    /// Returns whether a model was added.
+    bool CreateBagModel(bool undoable);
+
+protected:
+    QSharedPointer<Document> m_document;
+    QString m_templateFolder;
+    QString m_templateFile;
+    MatPreview* m_preview = nullptr;
+    Model* m_model = nullptr;
+    int m_numModels = 0;
+    float m_width = 0.0f, m_height = 0.0f, m_flatHeight = 0.0f;
+    float m_origWidth = 0.0f, m_origHeight = 0.0f, m_origDepth = 0.0f;
+    float m_topSealHeight = 0.0f;
+    float m_sideDepth = 0.0f;
+    float m_bottomSealHeight = 0.0f, m_rearSealWidth = 0.0f, m_rightSealWidth = 0.0f, m_leftSealWidth = 0.0f;
+    float m_unfoldedHeightAddition = 0.0f;
+    int m_topSealStyle = 0, m_bottomSealStyle = 0, m_rearSealStyle = 0, m_rightSealStyle = 0, m_leftSealStyle = 0;
+    bool m_internalUpdate = false;
+    bool m_loading = false;
+    Material* m_modelMaterial = nullptr;
+    Material* m_layoutMaterial = nullptr;
+    bool m_hasRearSeam = false;
+    AABoundingBox m_emptyBounds;
+    AABoundingBox m_filledBounds;
+    QString m_templateName;
+    bool m_hasTopSeal = false, m_hasRightSeal = false, m_hasLeftSeal = false, m_hasBottomSeal = false,
+         m_hasRearSeal = false;
+    int m_rearSealType = 0;
+    QVector<QVector3D> m_uvReferencePositions;
+    QVector<QVector3D> m_uvReferencePositions2;
+    QVector<float> m_modelBreaks, m_modelBreaks2;
+    QVector<float> m_textureBreaks, m_textureBreaks2;
+    float m_flapWidth = 0.0f, m_flapHeight = 0.0f, m_origFlapSize = 0.0f;
+    bool m_baseFlapFoldUnder = false, m_baseFlapIsFoldedUnder = false;
+    int m_artLayoutDirection = 0;
+    bool m_hasRoundedCorners = false;
+    float m_cornerScale = 1.0f;
+    float m_cornerStartOffset = 0.0f;
+    bool m_tearNotchesActive = false;
+    float m_tearNotchPosition = 0.0f, m_tearNotchWidth = 0.0f, m_tearNotchHeight = 0.0f;
+    int m_tearNotchLocation = 0, m_tearNotchShape = 0;
+    bool m_pegHoleActive = false;
+    int m_pegShape = 1;
+    float m_pegPos = 0.0f, m_pegWidth = 0.0f, m_pegHeight = 0.0f;
+    bool m_cranulationsActive = false;
+    float m_cranulationWidth = 3.0f, m_cranulationHeight = 3.0f;
+    bool m_lockActive = false;
+    int m_lockType = 1;
+    float m_lockPos = 0.0f, m_lockHeight = 0.0f;
+    bool m_dSealsActive = false;
+    float m_dSealPos = 0.0f, m_dSealWidth = 0.0f, m_dSealHeight = 0.0f;
+    AABoundingBox m_zipperBB;
+    int m_zipperFace = 0;
+    float m_b0 = 0.0f, m_b1 = 0.0f, m_b2 = 0.0f;
+    bool m_gussetCrushActive = false;
+    int m_gussetCrushShape = 0;
+    float m_gussetCrushWidth = 0.0f, m_gussetCrushHeight = 0.0f;
+    int m_templateType = 0;
+    QButtonGroup m_buttonGroup;
+    int m_baseMaterialIndex = 0;
+    int m_baseMeshIndex = 0;
+    int m_tapMeshIndex = 0;
+    int m_topFlapStyle = 0, m_bottomFlapStyle = 0;
+    float m_rearSealOffset = 0.0f;
+    float m_realSealOffsetPercent = 0.25f;
+    float m_topFlapAngle = 0.0f, m_bottomFlapAngle = 0.0f;
+    int m_fillType = 0;
+    int m_artLayout = 0;
+    int m_pouchStyle = 0;
+    QString m_topShapePath, m_midShapePath, m_baseShapePath;
+    float m_contentsHeight = 120.0f;
+    float m_artHeight = 165.0f;
+    int m_rearSealStartLocation = 0;
+    Shape m_topShape, m_midShape, m_baseShape, m_gussetShape, m_pillowShape;
+    float m_topShapePathLength = 0.0f;
+    Shape m_backupGussetShape, m_backupPillowShape, m_backupTopShape, m_backupMidShape, m_backupBaseShape;
+    int m_midPointIndex = -1;
+    float m_topXScale = 1.0f, m_topYScale = 1.0f, m_midXScale = 1.0f, m_midYScale = 1.0f, m_baseXScale = 1.0f,
+          m_baseYScale = 1.0f;
+    float m_midPosPercent = 0.5f;
+    float m_contentsOffset = 0.0f;
+    bool m_useSameShapesForAll = true;
+    float m_rearSealOffsetPosition = 0.0f;
+    int m_realSealPointOffset = 0;
+    float m_nozzleHeight = 10.0f, m_nozzleWidth = 20.0f, m_coneHeight = 10.0f, m_coneWidth = 20.0f;
+    float m_topFlap = 0.0f, m_preTopFlapSize = 0.0f;
+    float m_fillAmount = 1.0f;
+    float m_origRealSealOffset = 0.0f, m_origTopFlap = 0.0f;
+    float m_bottomSpacer = 60.0f;
+    int m_cornerStyle = 0;
+    QString m_flatMeshName;
+    bool m_keepParameters = false;
+    float m_artLayoutOffset = 0.0f;
+    QVector<float> m_artLayoutBreaks;
+    int m_editModelIndex = -1;
+    float m_sidePanelDepth = 0.0f, m_origSidePanelDepth = 0.0f;
+    float m_sidePanelScale = 1.0f;
+    float m_sidePanelSpacer = 0.0f, m_mainPanelSpacer = 0.0f, m_sidePanelOffset = 0.0f;
+
+private:
+    /// Mesh 0 and, when the model has them, anim mesh 0: the lists the fitting moves.
+    template <typename Step> void ForFitMeshes(const Step& step);
+    void MoveRegion(int axis, float d, const QVector<QColor>& colours);
+    void RefreshPreview();
+    /// The template's base mesh, or null when the index names none.
+    const QVector<QVector3D>* BaseVertices() const;
+};
+
+} // namespace ka

@@ -1,0 +1,480 @@
+#include "view/RenderView.h"
+
+#include "common/StatusMessages.h"
+#include "gl/BitmapFont.h"
+#include "gl/EnvironmentMaps.h"
+#include "gl/FrameBuffer.h"
+#include "gl/GLFormats.h"
+#include "gl/Gizmo.h"
+#include "gl/RenderContext.h"
+#include "gl/Texture.h"
+#include "lighting/GpuImageContextTable.h"
+#include "model/Exception.h"
+#include "model/Model.h"
+#include "model/Plane.h"
+#include "scene/TimeLineFrame.h"
+
+#include <QOpenGLContext>
+#include <QVector2D>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ka {
+
+RenderView::RenderView(const QSharedPointer<Document>& document, int mode, QWidget* parent)
+    : OffscreenRendererSource(SurfaceFormat(true), parent)
+{
+    // Interim: the interaction presenters do not exist yet, so the mode chooses nothing.
+    Q_UNUSED(mode);
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAutoFillBackground(false);
+    m_playbackTimer.setInterval(kPlaybackInterval);
+    SetDocument(document);
+}
+
+RenderView::~RenderView()
+{
+    m_playbackTimer.stop();
+    if (!context())
+        return;
+    makeCurrent();
+    ReleaseGPUTasks(context());
+    // The members' GL objects go while the view's context is current.
+    m_frameBuffer.reset();
+    m_specularMap.reset();
+    m_irradianceMap.reset();
+    m_gizmo.reset();
+    m_reflectionPass.Release();
+}
+
+void RenderView::MakeContextCurrent()
+{
+    if (context() && QOpenGLContext::currentContext() != context())
+        makeCurrent();
+}
+
+void RenderView::SetDocument(const QSharedPointer<Document>& document)
+{
+    MakeContextCurrent();
+    m_document = document;
+    update();
+    if (Document* d = m_document.data()) {
+        connect(d, &Document::modelAdd, this, &RenderView::modelAdded);
+        connect(d, &Document::modelRemove, this, &RenderView::modelRemoved);
+        connect(d, &Document::modelChanged, this, &RenderView::modelChanged);
+        connect(d, &Document::selectionChanged, this, &RenderView::selectionChanged);
+        for (auto signal : {&Document::updateView, &Document::environmentChanged,
+                            &Document::interactiveEnvironmentChanged, &Document::environmentRotated,
+                            &Document::interactiveEnvironmentRotated, &Document::backgroundColourChanged,
+                            &Document::useEnvironmentChanged, &Document::backgroundImageChanged,
+                            &Document::backgroundImageAlignmentChanged, &Document::floorReflectionsChanged,
+                            &Document::ambientOcclusionChanged, &Document::shadowLightsChanged})
+            connect(d, signal, this, &RenderView::redrawView);
+        for (auto signal : {&Document::diffuseBrightnessChanged, &Document::brightnessChanged,
+                            &Document::contrastChanged})
+            connect(d, signal, this, &RenderView::redrawView);
+        for (auto signal : {&Document::labelChanged, &Document::labelAdded, &Document::labelRemoved,
+                            &Document::doubleSidedChanged})
+            connect(d, signal, this, &RenderView::redrawView);
+        connect(d, &Document::modifierChanged, this, &RenderView::redrawView);
+        connect(d, &Document::updateFitToScreen, this, &RenderView::fitToScreen);
+        connect(d, &Document::labelMaterialChanged, this, &RenderView::labelMaterialChanged);
+        connect(d, &Document::baseMaterialChanged, this, &RenderView::baseMaterialChanged);
+        connect(d, &Document::allLabelMaterialsChanged, this, &RenderView::allLabelMaterialsChanged);
+        connect(d, &Document::resetVBOs, this, &RenderView::ResetVBOs);
+        connect(d, &Document::resetIBOs, this, &RenderView::ResetIBOs);
+        connect(d, &Document::timeLineTimeChanged, this, &RenderView::timeLineTimeChanged);
+        for (auto signal : {&Document::timeLineElementAdded, &Document::timeLineElementRemoved,
+                            &Document::timeLineElementContentsChanged})
+            connect(d, signal, this, &RenderView::timeLineTimeChangedNoTime);
+        connect(d, &Document::timeLineElementTimeChanged, this, &RenderView::timeLineElementTimeUpdated);
+        connect(d, &Document::playbackFlagsChanged, this, &RenderView::playbackFlagsChanged);
+        connect(d, &Document::transformChanged, this, &RenderView::userTransformChanged);
+        connect(d, &Document::cartonFoldAngleChanged, this, &RenderView::cartonFoldAngleChanged);
+        connect(d, &Document::shelfModelDataChanged, this, &RenderView::ShelfModelDataChanged);
+        connect(d, &Document::setSelectedPointMesh, this, &RenderView::SetSelectedPointMesh);
+        connect(d, &Document::setSelectedPointIndexes, this, &RenderView::SetSelectedPointIndexes);
+        connect(d, &Document::clearSelectedPoints, this, &RenderView::ClearSelectedPoints);
+    }
+    connect(&m_playbackTimer, &QTimer::timeout, this, &RenderView::redrawView, Qt::UniqueConnection);
+    m_boundsDirty = true;
+    update();
+    setFocus(Qt::OtherFocusReason);
+}
+
+// --- Camera -------------------------------------------------------------------------------------
+
+void RenderView::MoveCamera(const QVector3D& position)
+{
+    m_document->SetCameraPosition(position);
+    Q_EMIT m_document->cameraSettingsChanged();
+    update();
+}
+
+void RenderView::SetCameraDistance(float z)
+{
+    QVector3D position = m_document->CurrentFrame().camera.position;
+    position.setZ(std::clamp(z, 2.0f, 10000.0f));
+    m_document->SetCameraPosition(position);
+    Q_EMIT m_document->cameraSettingsChanged();
+    update();
+}
+
+void RenderView::SetCameraPitch(float pitch)
+{
+    m_document->SetCameraPitch(pitch);
+    Q_EMIT m_document->cameraSettingsChanged();
+    update();
+}
+
+void RenderView::SetCameraYaw(float yaw)
+{
+    if (std::isfinite(yaw)) {
+        while (yaw < 0.0f)
+            yaw += 360.0f;
+        while (yaw >= 360.0f)
+            yaw -= 360.0f;
+    } else {
+        yaw = 0.0f;
+    }
+    m_document->SetCameraYaw(yaw);
+    Q_EMIT m_document->cameraSettingsChanged();
+    update();
+}
+
+void RenderView::SetGizmo(const QSharedPointer<Gizmo>& gizmo)
+{
+    m_gizmo = gizmo;
+    update();
+}
+
+void RenderView::ClearGizmo()
+{
+    if (!m_gizmo)
+        return;
+    m_gizmo.reset();
+    update();
+}
+
+void RenderView::FitCamera(bool apply)
+{
+    if (!apply || !m_document)
+        return;
+    const TimeLineFrame& frame = m_document->CurrentFrame();
+    AABoundingBox bounds;
+    for (const Model& model : qAsConst(m_document->models))
+        bounds = bounds.United(model.BoundingBox(frame.nodeMatrices));
+    QVector3D centre;
+    float radius = 0.0f;
+    if (bounds.valid) {
+        centre = bounds.Centre();
+        radius = 0.5f * bounds.Size().length();
+    }
+    QVector3D position;
+    QVector3D pivot;
+    const float aspect = height() > 0 ? float(width()) / float(height()) : 1.0f;
+    SceneRenderer::FitCamera(centre, position, pivot, radius, m_document->CameraFov(), aspect);
+    m_document->SetCameraPosition(position);
+    m_document->SetCameraPivot(pivot);
+}
+
+// --- Display switches ---------------------------------------------------------------------------
+
+namespace {
+
+int WithBit(int flags, int bit, bool on)
+{
+    return on ? (flags | bit) : (flags & ~bit);
+}
+
+} // namespace
+
+void RenderView::SetWireframe(bool on)
+{
+    m_viewFlags = WithBit(m_viewFlags, WireframeFlag, on);
+}
+
+void RenderView::SetShowNormals(bool on)
+{
+    m_viewFlags = WithBit(m_viewFlags, NormalsFlag, on);
+}
+
+void RenderView::SetShowHidden(bool on)
+{
+    m_viewFlags = WithBit(m_viewFlags, HiddenMeshesFlag, on);
+}
+
+void RenderView::SetShowDebugTextures(bool on)
+{
+    m_viewFlags = WithBit(m_viewFlags, DebugTexturesFlag, on);
+}
+
+void RenderView::SetDepthPeeling(bool on)
+{
+    m_viewFlags = WithBit(m_viewFlags, NoDepthPeelingFlag, !on);
+}
+
+void RenderView::SetShowDebugText(bool on)
+{
+    m_viewFlags = WithBit(m_viewFlags, FrameRateFlag, on);
+}
+
+// --- Slots --------------------------------------------------------------------------------------
+
+void RenderView::modelAdded(int index)
+{
+    Q_UNUSED(index);
+    m_boundsDirty = true;
+    if (m_document && m_document->models.size() == 1)
+        fitToScreen();
+    update();
+}
+
+void RenderView::modelRemoved(int index)
+{
+    Q_UNUSED(index);
+    m_boundsDirty = true;
+}
+
+void RenderView::modelChanged()
+{
+    m_boundsDirty = true;
+}
+
+void RenderView::selectionChanged(const QVector<uint>& selection, const QVector<uint>& selectionHeirarchy)
+{
+    // Interim: no presenter exists yet to hear of the new selection; the outline and tint follow
+    // the document's lists at the next frame.
+    Q_UNUSED(selection);
+    Q_UNUSED(selectionHeirarchy);
+    update();
+}
+
+void RenderView::redrawView()
+{
+    update();
+}
+
+void RenderView::fitToScreen()
+{
+    FitCamera(true);
+    update();
+}
+
+void RenderView::labelMaterialChanged(uint labelID)
+{
+    if (labelID != 0)
+        Guarded([&] { m_sceneRenderer.ForgetLabelMaterials(labelID); });
+    update();
+}
+
+void RenderView::baseMaterialChanged(int modelIndex, int materialIndex)
+{
+    Q_UNUSED(modelIndex);
+    Q_UNUSED(materialIndex);
+    update();
+}
+
+void RenderView::allLabelMaterialsChanged()
+{
+    Guarded([&] { m_sceneRenderer.ForgetLabelMaterials(0); });
+    update();
+}
+
+void RenderView::ResetVBOs(const QVector<uint>& ids)
+{
+    m_sceneRenderer.ResetVertexBuffers(ids);
+    update();
+}
+
+void RenderView::ResetIBOs(const QVector<uint>& ids)
+{
+    m_sceneRenderer.ResetIndexBuffers(ids);
+    update();
+}
+
+void RenderView::FrameTimeChanged()
+{
+    // Interim: the gizmo follows the presenter's selected nodes once presenters exist.
+    m_boundsDirty = true;
+    update();
+}
+
+void RenderView::timeLineTimeChanged(float time)
+{
+    Q_UNUSED(time);
+    FrameTimeChanged();
+}
+
+void RenderView::timeLineTimeChangedNoTime()
+{
+    FrameTimeChanged();
+}
+
+void RenderView::timeLineElementTimeUpdated(int index, float previousTime)
+{
+    Q_UNUSED(index);
+    Q_UNUSED(previousTime);
+    FrameTimeChanged();
+}
+
+void RenderView::playbackFlagsChanged(AnimPlaybackFlags flags)
+{
+    if (!(flags & (AnimPlay | AnimRewind | AnimFastForward))) {
+        if (m_playbackTimer.isActive())
+            m_playbackTimer.stop();
+        return;
+    }
+    if (!m_playbackTimer.isActive()) {
+        m_playbackTimer.start(kPlaybackInterval);
+        m_playbackClock.start();
+    }
+}
+
+void RenderView::userTransformChanged()
+{
+    m_boundsDirty = true;
+    update();
+}
+
+void RenderView::cartonFoldAngleChanged(uint modelId, uint edgeId, float angle)
+{
+    Q_UNUSED(modelId);
+    Q_UNUSED(edgeId);
+    Q_UNUSED(angle);
+    m_boundsDirty = true;
+    update();
+}
+
+void RenderView::ShelfModelDataChanged(uint id)
+{
+    Q_UNUSED(id);
+    update();
+}
+
+void RenderView::SetSelectedPointMesh(int modelIndex, int meshIndex)
+{
+    if (!m_document || modelIndex < 0 || modelIndex >= m_document->models.size())
+        return;
+    const Model& model = m_document->models[modelIndex];
+    if (meshIndex < 0 || meshIndex >= model.meshes.size())
+        return;
+    int node = -1;
+    m_document->FindMeshNode(modelIndex, meshIndex, &node);
+    if (node < 0)
+        return;
+    Guarded([&] { m_pointOverlay.SetMesh(model.meshes[meshIndex], model.NodeWorldMatrix(node)); });
+    update();
+}
+
+void RenderView::SetSelectedPointIndexes(const QVector<int>& points, const QVector<int>& triangleIndices)
+{
+    Guarded([&] { m_pointOverlay.SetSelection(points, triangleIndices); });
+    update();
+}
+
+void RenderView::ClearSelectedPoints()
+{
+    Guarded([&] { m_pointOverlay.Clear(); });
+    update();
+}
+
+// --- Failures -----------------------------------------------------------------------------------
+
+void RenderView::Guarded(const std::function<void()>& step)
+{
+    // Without a context nothing GL-side exists yet: the overlay is empty until the view is shown.
+    if (!context())
+        return;
+    MakeContextCurrent();
+    try {
+        step();
+    } catch (const Exception& failure) {
+        ReportFailure(failure);
+    }
+}
+
+void RenderView::ReportFailure(const Exception& failure)
+{
+    // A frame that fails keeps failing on every repaint; the user hears of it once.
+    if (failure.Message() == m_lastFailure)
+        return;
+    m_lastFailure = failure.Message();
+    ++m_reportedFailures;
+    PostStatusMessage(tr("Unable to draw the 3D view: %1").arg(failure.Message()), 0);
+}
+
+// --- GL entry points ----------------------------------------------------------------------------
+
+void RenderView::initializeGL()
+{
+    try {
+        FitCamera(true);
+        m_sceneRenderer.InitialiseGL();
+        m_initialised = 1;
+    } catch (const Exception& failure) {
+        ReportFailure(failure);
+    }
+}
+
+void RenderView::AdvancePlayback(qint64 elapsedMs)
+{
+    if (!m_document)
+        return;
+    TimeLine& timeLine = m_document->timeLine;
+    const int flags = m_document->playbackFlags;
+    const float duration = timeLine.FramesPerSecond() > 0
+                               ? float(timeLine.NumFrames()) / float(timeLine.FramesPerSecond())
+                               : 0.0f;
+    const float speed = (flags & AnimRewind) ? -2.0f : (flags & AnimFastForward) ? 2.0f : 1.0f;
+    float t = timeLine.Time() + float(elapsedMs) / 1000.0f * speed;
+    if (!(flags & AnimLoop)) {
+        if (t < 0.0f) {
+            m_document->SetPlaybackFlags(flags & AnimLoop);
+            t = 0.0f;
+        } else if (t > duration) {
+            m_document->SetPlaybackFlags(flags & AnimLoop);
+            t = duration;
+        }
+    } else if (duration > 0.0f) {
+        while (t < 0.0f)
+            t += duration;
+        while (t > duration)
+            t -= duration;
+    } else {
+        t = 0.0f;
+    }
+    timeLine.SetTime(t);
+}
+
+void RenderView::paintGL()
+{
+    if (!m_document)
+        return;
+    const QSharedPointer<FrameBuffer> entry = RenderContext::GetFrameBuffer();
+    try {
+        if (m_playbackTimer.isActive())
+            AdvancePlayback(m_playbackClock.restart());
+        // Device pixels, so the picture fills the widget on scaled screens.
+        const qreal ratio = devicePixelRatioF();
+        m_viewport.SetRect(QRect(0, 0, qRound(width() * ratio), qRound(height() * ratio)));
+        DrawFrame(m_viewport, m_document->CurrentFrame());
+        m_lastFailure.clear();
+    } catch (const Exception& failure) {
+        // Hand the widget back the state it had: its own frame buffer on top, no program.
+        for (int i = 0; i < 32 && RenderContext::GetFrameBuffer() != entry; ++i)
+            RenderContext::PopFrameBuffer();
+        try {
+            RenderContext::UseProgram({});
+        } catch (...) {
+        }
+        RenderContext::SetFrontFace(0);
+        RenderContext::SetPolygonOffset(false, 0.0f, 0.0f);
+        ReportFailure(failure);
+    }
+}
+
+} // namespace ka

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "document/Document.h"
+#include "geometry/AABoundingBox.h"
+#include "gl/BitmapFontRenderer.h"
+#include "gl/FxaaPass.h"
+#include "gl/OffscreenRendererSource.h"
+#include "gl/SceneRenderer.h"
+#include "gl/Viewport.h"
+#include "lighting/BackgroundRenderer.h"
+#include "view/FloorReflectionPass.h"
+#include "view/PointSelectionOverlay.h"
+#include "view/SelectionOutlinePass.h"
+
+#include <QElapsedTimer>
+#include <QPointF>
+#include <QSharedPointer>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+
+namespace ka {
+
+class Environment;
+class Exception;
+class FrameBuffer;
+class Gizmo;
+class Texture;
+
+/// \brief The real-time 3D view of the main window: shows the open document, follows its
+/// signals, plays the time line back and fits the camera.
+///
+/// One frame routine (DrawFrame) serves the screen and the off-screen renderer's tiles: into the
+/// view's own frame buffer go the background, the mirrored scene, the scene, the selection
+/// outline, the foreground, the gizmo and the point-editor overlay; the picture then reaches the
+/// target through the FXAA pass and the frame-rate line goes on top. A frame that fails never
+/// takes the program down: its error is shown once in the status bar and the frame is skipped.
+class RenderView : public OffscreenRendererSource
+{
+    Q_OBJECT
+
+public:
+    /// Display switches, ORed into the flags of every viewport the view draws.
+    enum ViewFlags
+    {
+        WireframeFlag = 0x8,
+        NormalsFlag = 0x10,
+        HiddenMeshesFlag = 0x40,
+        DebugTexturesFlag = 0x80,
+        NoDepthPeelingFlag = 0x200,
+        FrameRateFlag = 0x400,
+    };
+    static constexpr int kPlaybackInterval = 100;
+
+    RenderView(const QSharedPointer<Document>& document, int mode, QWidget* parent);
+    ~RenderView() override;
+
+    void SetDocument(const QSharedPointer<Document>& document);
+    const QSharedPointer<Document>& GetDocument() const { return m_document; }
+
+    void DrawFrame(const Viewport& viewport, const TimeLineFrame& frame) override;
+
+    // Camera operations of the presenters; each tells the document's listeners and repaints.
+    void MoveCamera(const QVector3D& position);
+    /// Clamped to [2, 10000].
+    void SetCameraDistance(float z);
+    void SetCameraPitch(float pitch);
+    /// Wrapped into [0, 360).
+    void SetCameraYaw(float yaw);
+    void SetGizmo(const QSharedPointer<Gizmo>& gizmo);
+    void ClearGizmo();
+    const QSharedPointer<Gizmo>& CurrentGizmo() const { return m_gizmo; }
+    /// With apply, fits the camera to every model (no repaint).
+    void FitCamera(bool apply);
+
+    // Display switches; they change the bit only.
+    void SetWireframe(bool on);
+    void SetShowNormals(bool on);
+    void SetShowHidden(bool on);
+    void SetShowDebugTextures(bool on);
+    /// On clears the sorted-transparency bit, off sets it.
+    void SetDepthPeeling(bool on);
+    void SetShowDebugText(bool on);
+    int ViewFlagBits() const { return m_viewFlags; }
+
+    /// One playback step of elapsedMs wall-clock milliseconds on the document's time line.
+    void AdvancePlayback(qint64 elapsedMs);
+    bool IsPlaying() const { return m_playbackTimer.isActive(); }
+
+    // What the last frame used, for tests and diagnostics.
+    const AABoundingBox& SceneBounds() const { return m_sceneBounds; }
+    float NearPlane() const { return m_near; }
+    float FarPlane() const { return m_far; }
+    const QSharedPointer<FrameBuffer>& ViewFrameBuffer() const { return m_frameBuffer; }
+    const FloorReflectionPass& ReflectionPass() const { return m_reflectionPass; }
+    const SelectionOutlinePass& OutlinePass() const { return m_outlinePass; }
+    const PointSelectionOverlay& PointOverlay() const { return m_pointOverlay; }
+    SceneRenderer& Renderer() { return m_sceneRenderer; }
+    /// The text of the frame-rate line the last frame drew (empty when none).
+    const QString& FrameRateText() const { return m_frameRateText; }
+    /// Failures shown in the status bar since the view was made.
+    int ReportedFailures() const { return m_reportedFailures; }
+
+public Q_SLOTS:
+    void modelAdded(int index);
+    void modelRemoved(int index);
+    void modelChanged();
+    void selectionChanged(const QVector<uint>& selection, const QVector<uint>& selectionHeirarchy);
+    void redrawView();
+    void fitToScreen();
+    void labelMaterialChanged(uint labelID);
+    void baseMaterialChanged(int modelIndex, int materialIndex);
+    void allLabelMaterialsChanged();
+    void ResetVBOs(const QVector<uint>& ids);
+    void ResetIBOs(const QVector<uint>& ids);
+    void timeLineTimeChanged(float time);
+    void timeLineTimeChangedNoTime();
+    void timeLineElementTimeUpdated(int index, float previousTime);
+    void playbackFlagsChanged(AnimPlaybackFlags flags);
+    void userTransformChanged();
+    void cartonFoldAngleChanged(uint modelId, uint edgeId, float angle);
+    void ShelfModelDataChanged(uint id);
+    void SetSelectedPointMesh(int modelIndex, int meshIndex);
+    void SetSelectedPointIndexes(const QVector<int>& points, const QVector<int>& triangleIndices);
+    void ClearSelectedPoints();
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    void CreateFrameBuffer(const QRect& tile, bool alpha);
+    void UpdateLightingMaps();
+    void ApplyLabelPlacements();
+    void DrawFrameRate(const QSize& size, const QElapsedTimer& clock);
+    void FrameTimeChanged();
+    /// Runs a step that touches GL with the view's context current; a failure is reported.
+    void Guarded(const std::function<void()>& step);
+    void ReportFailure(const Exception& failure);
+    void MakeContextCurrent();
+    SceneRenderer::SceneFrame MakeSceneFrame(const Viewport& vp, const TimeLineFrame& frame) const;
+
+    QSharedPointer<Document> m_document;
+    int m_initialised = 0;
+    QSharedPointer<FrameBuffer> m_frameBuffer;
+    Viewport m_viewport;
+    BackgroundRenderer m_backgroundRenderer;
+    SceneRenderer m_sceneRenderer;
+    FloorReflectionPass m_reflectionPass;
+    FxaaPass m_fxaaPass;
+    SelectionOutlinePass m_outlinePass{3.0f};
+    QSharedPointer<Texture> m_specularMap;
+    QSharedPointer<Texture> m_irradianceMap;
+    quint32 m_environmentRevision = 0;
+    /// The document whose environment the maps were made from (F2: a replaced document or a new
+    /// environment record with an equal revision still gets new maps).
+    const Document* m_mapsDocument = nullptr;
+    quint32 m_mapsSpecularHash = 0;
+    QSharedPointer<Gizmo> m_gizmo;
+    int m_viewFlags = 0;
+    QTimer m_playbackTimer;
+    QElapsedTimer m_playbackClock;
+    bool m_dropPending = false;
+    int m_dropKind = 32;
+    QString m_dropText;
+    QPointF m_dropPosition;
+    QElapsedTimer m_frameClock;
+    bool m_frameTimeSmoothing = true;
+    float m_lastFrameTime = 0.0f;
+    float m_meanFrameTime = 0.0f;
+    int m_framesCounted = 0;
+    BitmapFontRenderer m_fontRenderer;
+    bool m_boundsDirty = true;
+    AABoundingBox m_sceneBounds;
+    PointSelectionOverlay m_pointOverlay;
+
+    qint64 m_frameId = 0;
+    float m_near = 2.0f;
+    float m_far = 1000.0f;
+    QString m_frameRateText;
+    QString m_lastFailure;
+    int m_reportedFailures = 0;
+};
+
+} // namespace ka

@@ -1,0 +1,131 @@
+// Scene export of 20 boxes of about 50k triangles each (1M triangles in all) through
+// ka::Document::ExportScene (Collada) and ka::Document::ExportStl, beside assimp alone exporting
+// the same scene, imported from an OBJ the document wrote, to Collada and binary STL with
+// aiExportScene, all in one run.
+
+#include "document/Document.h"
+
+#include <assimp/cexport.h>
+#include <assimp/cimport.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kModels = 20;
+constexpr int kDivisions = 65; // 4 x 3 x 65 x 65 = 50,700 triangles a box
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zuno-bench-XXXXXX"));
+    return dir;
+}
+
+QString FilePath(const char* name)
+{
+    return Folder().path() + QLatin1Char('/') + QLatin1String(name);
+}
+
+ka::Document& Scene()
+{
+    static ka::Document document(false);
+    if (document.models.isEmpty()) {
+        for (int i = 0; i < kModels; ++i) {
+            document.AddPrimitive(-1, 0, kDivisions, kDivisions, kDivisions, 10, 20, 30, QString());
+            document.models.last().nodes[1].transformation.translate(40.0f * float(i % 5), 0, 40.0f * float(i / 5));
+        }
+    }
+    return document;
+}
+
+// The scene as assimp reads it from the OBJ the document wrote (one mesh per box).
+const aiScene* AssimpScene()
+{
+    static const aiScene* scene = [] {
+        const QString obj = FilePath("scene.obj");
+        Scene().ExportScene(obj, 1, QIcon(), QSize(-1, -1));
+        return aiImportFile(obj.toUtf8().constData(), aiProcess_Triangulate);
+    }();
+    return scene;
+}
+
+qint64 Triangles()
+{
+    qint64 count = 0;
+    for (const ka::Model& model : Scene().models)
+        for (const ka::Mesh& mesh : model.meshes)
+            count += mesh.faces.FaceCount(-1);
+    return count;
+}
+
+void SetCounters(benchmark::State& state)
+{
+    state.counters["triangles"] = double(Triangles());
+    state.counters["triangles_per_s"] =
+        benchmark::Counter(double(Triangles()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_DocumentExportCollada(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (Scene().ExportScene(FilePath("ours.dae"), 0, QIcon(), QSize(-1, -1)) != ka::Document::ExportDone)
+            state.SkipWithError("export failed");
+    SetCounters(state);
+}
+
+void BM_DocumentExportStl(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (Scene().ExportStl(FilePath("ours.stl")) != ka::Document::ExportDone)
+            state.SkipWithError("export failed");
+    SetCounters(state);
+}
+
+void AssimpExport(benchmark::State& state, const char* format, const char* name)
+{
+    const aiScene* scene = AssimpScene();
+    if (!scene) {
+        state.SkipWithError("assimp could not read the OBJ");
+        return;
+    }
+    for (auto _ : state)
+        if (aiExportScene(scene, format, FilePath(name).toUtf8().constData(), 0) != aiReturn_SUCCESS)
+            state.SkipWithError("assimp export failed");
+    SetCounters(state);
+}
+
+void BM_AssimpExportCollada(benchmark::State& state)
+{
+    AssimpExport(state, "collada", "assimp.dae");
+}
+
+void BM_AssimpExportStl(benchmark::State& state)
+{
+    AssimpExport(state, "stlb", "assimp.stl");
+}
+
+BENCHMARK(BM_DocumentExportCollada)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AssimpExportCollada)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DocumentExportStl)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AssimpExportStl)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    AssimpScene(); // build the scene and its OBJ before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    aiReleaseImport(AssimpScene());
+    return 0;
+}

@@ -1,0 +1,319 @@
+#include "document/Document.h"
+#include "document/DocumentTestUtil.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+using ka::Document;
+using ka::testing::RunProgram;
+using ka::testing::SignalLog;
+
+// A sink that keeps every label text and can cancel after a number of label texts.
+class RecordingProgress : public ka::Progress
+{
+public:
+    void setLabel(const QString& text) override { labels.append(text); }
+    bool cancelled() const override { return cancelAfter >= 0 && labels.size() >= cancelAfter; }
+    QStringList labels;
+    int cancelAfter = -1;
+};
+
+// A document of count boxes (2 x 4 x 6 cells of 10 x 20 x 30), the second and later moved up by
+// their index times 50, all with the same grey material.
+QSharedPointer<Document> BoxDocument(int count)
+{
+    auto document = ka::testing::DocumentWith({});
+    for (int i = 0; i < count; ++i) {
+        document->AddPrimitive(-1, 0, 1, 1, 1, 10, 20, 30, QString());
+        document->models.last().nodes[1].transformation.translate(0, 50.0f * float(i), 0);
+    }
+    return document;
+}
+
+QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QString output;
+    EXPECT_EQ(RunProgram(program, arguments, &output), 0) << program.toStdString() << ": " << output.toStdString();
+    return output;
+}
+
+int CountMatch(const QString& text, const QString& pattern)
+{
+    const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// Runs a python3 snippet with the file as its one argument and returns what it prints.
+QString Python(const QString& script, const QStringList& arguments)
+{
+    return RunTool(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + arguments).trimmed();
+}
+
+void RequireTools(const QStringList& tools)
+{
+    for (const QString& tool : tools)
+        if (!ka::testing::HaveTool(tool))
+            GTEST_SKIP() << tool.toStdString() << " is missing";
+}
+
+// The temporary folder of the process for the length of a test, so leftovers can be counted.
+class TemporaryFolderScope
+{
+public:
+    TemporaryFolderScope() : m_previous(qgetenv("TMPDIR")), folder(ka::testing::MakeTempFolder(QStringLiteral("tmp")))
+    {
+        qputenv("TMPDIR", folder.toLocal8Bit());
+    }
+    ~TemporaryFolderScope() { qputenv("TMPDIR", m_previous); }
+    QStringList Entries() const { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+private:
+    QByteArray m_previous;
+
+public:
+    const QString folder;
+};
+
+TEST(DocumentExport, ColladaMergesModels)
+{
+    RequireTools({QStringLiteral("assimp"), QStringLiteral("xmllint")});
+    const QString folder = ka::testing::MakeTempFolder();
+    auto two = BoxDocument(2);
+    RecordingProgress progress;
+    const QString path = folder + QStringLiteral("/two boxes.dae");
+    ASSERT_EQ(two->ExportScene(path, 0, QIcon(), QSize(-1, -1), progress), Document::ExportDone);
+    ka::testing::KeepArtifact(path);
+    EXPECT_EQ(progress.labels.mid(0, 4),
+              (QStringList{"Copy Models", "Convert labels to meshes", "Merge models", "Write file"}));
+    EXPECT_EQ(progress.Sections().size(), 1);
+    // assimp names nodes by their Collada ids (blanks become "W"): the merged root holds both
+    // boxes' roots; the two equal materials became one.
+    const QString info = RunTool(QStringLiteral("assimp"), {QStringLiteral("info"), path});
+    const QString tree = info.mid(info.indexOf(QStringLiteral("Node hierarchy")));
+    EXPECT_TRUE(tree.contains(QRegularExpression(
+        QStringLiteral("MergeWmodelWRoot\\n.*Root\\n.*CubeWPrimitive.*\\n.*Root_1\\n.*CubeWPrimitive_1"))))
+        << info.toStdString();
+    EXPECT_EQ(CountMatch(info, QStringLiteral("Materials:\\s*(\\d+)")), 1) << info.toStdString();
+    // assimp's reader folds geometries of one name together, so the file itself is counted too.
+    const auto xpath = [&](const QString& expression) {
+        return RunTool(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, path}).trimmed();
+    };
+    EXPECT_EQ(xpath(QStringLiteral("count(//*[local-name()='geometry'])")), QStringLiteral("2"));
+    EXPECT_EQ(xpath(QStringLiteral("string(//*[local-name()='visual_scene']/*[local-name()='node'][1]/@name)")),
+              QStringLiteral("Merge model Root"));
+    EXPECT_EQ(xpath(QStringLiteral("count(//*[local-name()='library_materials']/*[local-name()='material'])")),
+              QStringLiteral("1"));
+    // The document itself is untouched.
+    EXPECT_EQ(two->models.size(), 2);
+    EXPECT_EQ(two->models[0].materials.size(), 1);
+
+    auto one = BoxDocument(1);
+    const QString single = folder + QStringLiteral("/one.dae");
+    ASSERT_EQ(one->ExportScene(single, 0, QIcon(), QSize(-1, -1)), Document::ExportDone);
+    const QString oneInfo = RunTool(QStringLiteral("assimp"), {QStringLiteral("info"), single});
+    EXPECT_FALSE(oneInfo.contains(QStringLiteral("Merge model Root"))) << oneInfo.toStdString();
+    EXPECT_EQ(CountMatch(oneInfo, QStringLiteral("Faces:\\s*(\\d+)")), 12) << oneInfo.toStdString();
+
+    // OBJ through format 1 whatever the suffix says.
+    const QString obj = folder + QStringLiteral("/two.zae");
+    ASSERT_EQ(two->ExportScene(obj, 1, QIcon(), QSize(-1, -1)), Document::ExportDone);
+    QFile objFile(obj);
+    ASSERT_TRUE(objFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(objFile.readAll().count("\nf "), 24);
+
+    // No models: nothing done, no section opened.
+    auto empty = ka::testing::DocumentWith({});
+    RecordingProgress untouched;
+    EXPECT_EQ(empty->ExportScene(folder + QStringLiteral("/none.dae"), 0, QIcon(), QSize(-1, -1), untouched),
+              Document::ExportNoModels);
+    EXPECT_EQ(empty->ExportStl(folder + QStringLiteral("/none.stl"), untouched), Document::ExportNoModels);
+    EXPECT_TRUE(untouched.labels.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/none.dae")));
+
+    // Cancelled after the copy: result 1, the section closed all the same.
+    RecordingProgress cancelling;
+    cancelling.cancelAfter = 2;
+    EXPECT_EQ(two->ExportScene(folder + QStringLiteral("/cancelled.dae"), 0, QIcon(), QSize(-1, -1), cancelling),
+              Document::ExportCancelledCode);
+    EXPECT_EQ(cancelling.Sections().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/cancelled.dae")));
+}
+
+TEST(DocumentExport, ZippedCollada)
+{
+    RequireTools({QStringLiteral("unzip"), QStringLiteral("xmllint"), QStringLiteral("assimp")});
+    const TemporaryFolderScope temporary;
+    const QString folder = ka::testing::MakeTempFolder();
+    auto document = BoxDocument(2);
+    for (const QString& name : {QStringLiteral("pack.zae"), QStringLiteral("PACK2.ZAE")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder + QLatin1Char('/') + name;
+        ASSERT_EQ(document->ExportScene(path, 0, QIcon(), QSize(-1, -1)), Document::ExportDone);
+        ka::testing::KeepArtifact(path);
+        const QString base = QFileInfo(path).baseName();
+        const QString listing = RunTool(QStringLiteral("unzip"), {QStringLiteral("-l"), path});
+        EXPECT_TRUE(listing.contains(QStringLiteral("manifest.xml"))) << listing.toStdString();
+        EXPECT_TRUE(listing.contains(base + QStringLiteral(".dae"))) << listing.toStdString();
+        const QString extracted = ka::testing::MakeTempFolder(QStringLiteral("unzipped"));
+        RunTool(QStringLiteral("unzip"), {QStringLiteral("-q"), path, QStringLiteral("-d"), extracted});
+        const QString root = RunTool(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("string(/dae_root)"),
+                                                              extracted + QStringLiteral("/manifest.xml")});
+        EXPECT_EQ(root.trimmed(), base + QStringLiteral(".dae"));
+        const QString info =
+            RunTool(QStringLiteral("assimp"), {QStringLiteral("info"), extracted + QLatin1Char('/') + root.trimmed()});
+        EXPECT_TRUE(info.contains(QStringLiteral("MergeWmodelWRoot"))) << info.toStdString();
+    }
+    // A zip that cannot be made is a failure, and the working folder goes all the same.
+    EXPECT_EQ(document->ExportScene(folder + QStringLiteral("/missing/pack.zae"), 0, QIcon(), QSize(-1, -1)),
+              Document::ExportWriteFailed);
+    EXPECT_TRUE(temporary.Entries().isEmpty()) << temporary.Entries().join(QLatin1Char(' ')).toStdString();
+}
+
+// Facet count, bounds and the number of facets whose stored normal disagrees with their winding,
+// of a binary or ASCII STL file, read with python3 struct.
+const char* kStlScript = R"(
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+tris = []
+if data[:5] == b'solid' and b'facet' in data[:400]:
+    vs = [tuple(map(float, l.split()[1:4])) for l in data.decode().splitlines() if l.strip().startswith('vertex')]
+    tris = [vs[i:i+3] for i in range(0, len(vs), 3)]
+else:
+    n = struct.unpack_from('<I', data, 80)[0]
+    for i in range(n):
+        f = struct.unpack_from('<12f', data, 84 + 50 * i)
+        tris.append([f[3:6], f[6:9], f[9:12]])
+pts = [p for t in tris for p in t]
+lo = [min(p[k] for p in pts) for k in range(3)]
+hi = [max(p[k] for p in pts) for k in range(3)]
+vol = 0.0
+for a, b, c in tris:
+    vol += (a[0]*(b[1]*c[2]-b[2]*c[1]) - a[1]*(b[0]*c[2]-b[2]*c[0]) + a[2]*(b[0]*c[1]-b[1]*c[0])) / 6
+print(len(tris), ' '.join('%g' % v for v in lo + hi), '%g' % vol)
+)";
+
+TEST(DocumentExport, StlTurnedAndChecked)
+{
+    RequireTools({QStringLiteral("admesh")});
+    const QString folder = ka::testing::MakeTempFolder();
+    auto one = BoxDocument(1);
+    // A label on the box must not reach the STL.
+    one->models[0].labels.append(ka::Label(QStringLiteral("Front"), 0, 5, 5));
+    one->models[0].nodes[1].transformation.translate(0, 5, 0);
+    const QString path = folder + QStringLiteral("/box.stl");
+    RecordingProgress progress;
+    ASSERT_EQ(one->ExportStl(path, progress), Document::ExportDone);
+    ka::testing::KeepArtifact(path);
+    EXPECT_EQ(progress.labels.mid(0, 3), (QStringList{"Copy Models", "Merging models", "Writing STL file"}));
+    const QString admesh = RunTool(QStringLiteral("admesh"), {path});
+    EXPECT_EQ(CountMatch(admesh, QStringLiteral("Number of facets\\s*:\\s*(\\d+)")), 12) << admesh.toStdString();
+    EXPECT_EQ(CountMatch(admesh, QStringLiteral("Backwards edges\\s*:\\s*(\\d+)")), 0) << admesh.toStdString();
+    EXPECT_EQ(CountMatch(admesh, QStringLiteral("Edges fixed\\s*:\\s*(\\d+)")), 0) << admesh.toStdString();
+    // +90 degrees about X: y goes to z and z to -y, so the 10 x 20 x 30 box lifted by 5 spans
+    // y -15..15 and z -5..15; the volume stays positive (facets face outwards).
+    EXPECT_EQ(Python(QString::fromLatin1(kStlScript), {path}), QStringLiteral("12 -5 -15 -5 5 15 15 6000"));
+    EXPECT_EQ(one->models[0].labels.size(), 1);
+
+    // Two models: every triangle of both.
+    auto two = BoxDocument(2);
+    const QString both = folder + QStringLiteral("/two.stl");
+    ASSERT_EQ(two->ExportStl(both), Document::ExportDone);
+    const QString twoAdmesh = RunTool(QStringLiteral("admesh"), {both});
+    EXPECT_EQ(CountMatch(twoAdmesh, QStringLiteral("Number of facets\\s*:\\s*(\\d+)")), 24) << twoAdmesh.toStdString();
+    EXPECT_EQ(Python(QString::fromLatin1(kStlScript), {both}).section(QLatin1Char(' '), 0, 0), QStringLiteral("24"));
+
+    EXPECT_EQ(two->ExportStl(folder + QStringLiteral("/missing/two.stl")), Document::ExportWriteFailed);
+}
+
+// Per file: whether it starts as VRML 2.0 should, and the triangle count of its coordIndex lists.
+const char* kVrmlScript = R"(
+import re, sys
+for name in sys.argv[1:]:
+    text = open(name, encoding='utf-8').read()
+    lists = re.findall(r'coordIndex \[ \n(.*?) \] #coordIndex', text, re.S)
+    tris = 0
+    for l in lists:
+        for line in l.strip().splitlines():
+            v = line.split()
+            assert len(v) == 4 and v[3] == '-1', line
+            tris += 1
+    points = re.findall(r'point \[ \n(.*?)\] #point', text, re.S)
+    print(text.startswith('#VRML V2.0 utf8\n\n'), tris, len(lists), text.count('ImageTexture {'))
+)";
+
+TEST(DocumentExport, VrmlSectionsAndModels)
+{
+    const QString folder = ka::testing::MakeTempFolder();
+    auto document = BoxDocument(1);
+    document->AddPrimitive(0, 4, 1, 1, 1, 10, 10, 10, QString()); // a pyramid as a second mesh
+    const auto print = [&](const QString& path, bool sections, bool create, Document& doc, ka::Progress& progress) {
+        return doc.Export3DPrint(path, QIcon(), -1, -1, -1, 0.5f, -1, 2, false, false, false, false, false, create,
+                                 true, sections, 64, progress);
+    };
+
+    RecordingProgress progress;
+    ASSERT_EQ(print(folder + QStringLiteral("/cup.wrl"), true, false, *document, progress), Document::ExportDone);
+    const QString first = folder + QStringLiteral("/cup_section0.wrl");
+    const QString second = folder + QStringLiteral("/cup_section1.wrl");
+    ka::testing::KeepArtifact(first);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/cup.wrl")));
+    EXPECT_EQ(Python(QString::fromLatin1(kVrmlScript), {first, second}), QStringLiteral("True 12 1 1\nTrue 6 1 1"));
+    const int sectionText = progress.labels.indexOf(QStringLiteral("Saving section 1 of 2"));
+    ASSERT_GE(sectionText, 0) << progress.labels.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(progress.labels.value(sectionText + 1), QStringLiteral("Saving section 2 of 2"));
+    EXPECT_TRUE(progress.labels.contains(QStringLiteral("Modifying File for 3D Printer Export")));
+    EXPECT_EQ(progress.Sections().size(), 1);
+    // The baked material picture sits beside its file.
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/cup_section0-mat(0).png")));
+
+    // The base name ends at the first dot; the suffix is matched in any case.
+    ASSERT_EQ(print(folder + QStringLiteral("/pack.final.wrl"), true, false, *document, ka::DefaultProgress()),
+              Document::ExportDone);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/pack_section0.wrl")));
+    ASSERT_EQ(print(folder + QStringLiteral("/Whole Pack.WRL"), false, false, *document, ka::DefaultProgress()),
+              Document::ExportDone);
+    EXPECT_EQ(Python(QString::fromLatin1(kVrmlScript), {folder + QStringLiteral("/Whole Pack.WRL")}),
+              QStringLiteral("True 18 2 2"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Whole-Pack-mat(1).png")));
+
+    // OBJ, whole and in sections.
+    ASSERT_EQ(print(folder + QStringLiteral("/pack.obj"), false, false, *document, ka::DefaultProgress()),
+              Document::ExportDone);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/pack.obj")));
+    ASSERT_EQ(print(folder + QStringLiteral("/part.OBJ"), true, false, *document, ka::DefaultProgress()),
+              Document::ExportDone);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/part_section1.OBJ")));
+
+    // An unknown suffix or a folder that cannot be written is a failure.
+    EXPECT_EQ(print(folder + QStringLiteral("/pack.xyz"), false, false, *document, ka::DefaultProgress()),
+              Document::ExportWriteFailed);
+    EXPECT_EQ(print(folder + QStringLiteral("/missing/cup.wrl"), true, false, *document, ka::DefaultProgress()),
+              Document::ExportWriteFailed);
+
+    // Create model: one model per mesh, announced once, the project marked changed.
+    SignalLog log(document.data());
+    ASSERT_EQ(print(QString(), true, true, *document, ka::DefaultProgress()), Document::ExportDone);
+    ASSERT_EQ(document->models.size(), 3);
+    EXPECT_EQ(document->models[1].meshes.size(), 1);
+    EXPECT_EQ(document->models[2].meshes.size(), 1);
+    EXPECT_EQ(document->models[2].meshes[0].vertices.size(), 10);
+    EXPECT_EQ(log.names(), (QStringList{"modelAdd", "modified"}));
+    EXPECT_EQ(log.spy("modelAdd").at(0).at(0).toInt(), 2);
+
+    // Shrink film is left out; nothing left to print is not a success.
+    auto film = BoxDocument(1);
+    film->models[0].metadata.modelType = ka::ModelMetaData::ModelType(5);
+    EXPECT_EQ(print(folder + QStringLiteral("/film.wrl"), false, false, *film, ka::DefaultProgress()),
+              Document::ExportWriteFailed);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/film.wrl")));
+}
+
+} // namespace
