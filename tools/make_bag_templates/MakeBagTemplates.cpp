@@ -94,7 +94,18 @@ QVector<float> Columns(const BagSpec& spec, float sealU)
             }
         }
     }
-    return Sorted(u);
+    // The side seal bands hold their edge columns only, like the top and bottom bands.
+    QVector<float> out;
+    for (float c : Sorted(u)) {
+        bool inside = false;
+        for (float edge : {LeftEdge(spec), LeftEdge(spec) + 1.0f, RightEdge(spec)}) {
+            const float distance = std::fabs(c - edge);
+            inside = inside || (sealU > 0.0f && distance > 1e-4f && distance < sealU - 1e-4f);
+        }
+        if (!inside)
+            out.append(c);
+    }
+    return out;
 }
 
 QVector<float> Rows(const BagSpec& spec)
