@@ -1,6 +1,8 @@
 #include "carton/CartonException.h"
 #include "carton/CartonFold.h"
 #include "carton/CartonFoldAngles.h"
+#include "carton/CurvedFold.h"
+#include "carton/DielineFace.h"
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
 #include "model/ModelBuildUtil.h"
@@ -20,11 +22,47 @@ using ka::testing::TreeModel;
 constexpr int kFoldEdge = 101;
 constexpr int kOtherEdge = 102;
 
-// A carton of that type with two folds (edges 101 at 10 degrees and 102 at 20) and the child
-// node hinged on edge 101.
+ka::DielineEdge DielineSide(quint32 id, const QVector<QVector2D>& points, int type)
+{
+    ka::DielineEdge edge;
+    edge.edgeID = id;
+    edge.points = points;
+    edge.type = type;
+    return edge;
+}
+
+// A curved carton of three panels: the front (0..100 x 0..50) with panel 2 on fold 101 (x = 100)
+// at 10 degrees and panel 3 on fold 102 (x = 0) at 20.
+ka::Model CurvedCartonModel()
+{
+    using E = ka::DielineEdge;
+    ka::DielineFace front;
+    front.faceID = 1;
+    front.edges = {DielineSide(1, {{0, 0}, {100, 0}}, E::Cut), DielineSide(kFoldEdge, {{100, 0}, {100, 50}}, E::Fold),
+                   DielineSide(2, {{100, 50}, {0, 50}}, E::Cut), DielineSide(kOtherEdge, {{0, 50}, {0, 0}}, E::Fold)};
+    ka::DielineFace right;
+    right.faceID = 2;
+    right.edges = {DielineSide(3, {{100, 0}, {150, 0}}, E::Cut), DielineSide(4, {{150, 0}, {150, 50}}, E::Cut),
+                   DielineSide(5, {{150, 50}, {100, 50}}, E::Cut), DielineSide(kFoldEdge, {{100, 50}, {100, 0}}, E::Fold)};
+    ka::DielineFace left;
+    left.faceID = 3;
+    left.edges = {DielineSide(6, {{-40, 0}, {0, 0}}, E::Cut), DielineSide(kOtherEdge, {{0, 0}, {0, 50}}, E::Fold),
+                  DielineSide(7, {{0, 50}, {-40, 50}}, E::Cut), DielineSide(8, {{-40, 50}, {-40, 0}}, E::Cut)};
+    ka::Model model;
+    QVector<QSet<int>> linked;
+    QVector<ka::PCurveFaceData> curved;
+    ka::BuildCurvedCarton({front, right, left}, 1, linked, curved, true, false, 0.5f,
+                          {{kFoldEdge, 10.0f}, {kOtherEdge, 20.0f}}, &model, {});
+    return model;
+}
+
+// A carton of that type with two folds (edges 101 at 10 degrees and 102 at 20) and node 1 hinged
+// on edge 101.
 ka::Model CartonModel(ModelMetaData::ModelType type)
 {
-    ka::Model model = TreeModel(type == ModelMetaData::CurvedCarton ? "Curved" : "Folded");
+    if (type == ModelMetaData::CurvedCarton)
+        return CurvedCartonModel();
+    ka::Model model = TreeModel("Folded");
     model.metadata.modelType = type;
     ka::PFoldData first;
     first.edgeID = kFoldEdge;
@@ -37,8 +75,18 @@ ka::Model CartonModel(ModelMetaData::ModelType type)
     hinge.edgeid = kFoldEdge;
     hinge.foldangle = 10.0f;
     model.nodes[1].modifiers.append(hinge);
-    model.physicalFoldData.m_foldHash = ka::CurvedFoldHash(model, {});
     return model;
+}
+
+/// The node hinged on edge 101.
+int HingeNode(const ka::Model& model)
+{
+    for (int n = 0; n < model.nodes.size(); ++n) {
+        const ka::NodeModifier* fold = model.nodes[n].FindModifier(ka::NodeModifier::Fold);
+        if (fold && fold->edgeid == uint(kFoldEdge))
+            return n;
+    }
+    return -1;
 }
 
 QVector<uint> ResetIds(const SignalLog& log)
@@ -103,7 +151,7 @@ TEST(DocumentFolds, OnlyAnimatedCurvedCartonsAreRefolded)
     document->timeLine.SetNumFrames(300);
     const uint animated = uint(document->models[1].Id());
     const uint animatedRoot = NodeId(document->models[1], 0);
-    const uint animatedHinge = NodeId(document->models[1], 1);
+    const uint animatedHinge = NodeId(document->models[1], HingeNode(document->models[1]));
     SignalLog log(document.data());
     // Without an animated fold nothing is rebuilt, even when the signatures are stale.
     document->models[0].physicalFoldData.m_foldHash = 1;
@@ -128,6 +176,58 @@ TEST(DocumentFolds, OnlyAnimatedCurvedCartonsAreRefolded)
     EXPECT_EQ(log.names().count("timeLineUpdate"), 1);
 }
 
+TEST(DocumentFolds, AnimatedAwayAndBackRebuildsTheUnanimatedShapeOnce)
+{
+    auto document = DocumentWith({CartonModel(ModelMetaData::CurvedCarton)});
+    document->timeLine.SetNumFrames(300);
+    const ka::Model unanimated = document->models[0];
+    const uint id = uint(unanimated.Id());
+    const uint root = NodeId(unanimated, 0);
+    const uint hinge = NodeId(unanimated, HingeNode(unanimated));
+    SignalLog log(document.data());
+    document->timeLine.AddElement(TimeLineElement(2.0f, 30.0f, {int(hinge)}, int(root), QVector<uint>{uint(kFoldEdge)}));
+    document->timeLine.SetTime(2.0f);
+    EXPECT_EQ(ResetIds(log), QVector<uint>{id});
+    EXPECT_EQ(document->models[0].physicalFoldData.m_foldHash, ka::HashFloatList({40.0f, 20.0f}));
+    float moved = 0.0f;
+    for (int m = 0; m < unanimated.meshes.size(); ++m) {
+        for (int v = 0; v < unanimated.meshes[m].vertices.size() && v < document->models[0].meshes[m].vertices.size(); ++v)
+            moved = std::max(moved, (document->models[0].meshes[m].vertices[v] - unanimated.meshes[m].vertices[v]).length());
+    }
+    EXPECT_GT(moved, 1.0f);
+
+    log.clear();
+    document->timeLine.SetTime(0.0f);
+    EXPECT_EQ(ResetIds(log), QVector<uint>{id});
+    const ka::Model& back = document->models[0];
+    EXPECT_EQ(back.physicalFoldData.m_foldHash, unanimated.physicalFoldData.m_foldHash);
+    ASSERT_EQ(back.meshes.size(), unanimated.meshes.size());
+    for (int m = 0; m < back.meshes.size(); ++m) {
+        ASSERT_EQ(back.meshes[m].vertices.size(), unanimated.meshes[m].vertices.size()) << m;
+        for (int v = 0; v < back.meshes[m].vertices.size(); ++v)
+            EXPECT_LE((back.meshes[m].vertices[v] - unanimated.meshes[m].vertices[v]).length(), 1e-4f) << m << " " << v;
+    }
+    log.clear();
+    document->timeLine.SetTime(0.0f);
+    document->RefoldCurvedCartons();
+    EXPECT_TRUE(ResetIds(log).isEmpty());
+}
+
+TEST(DocumentFolds, ACurvedCartonWithoutFoldDataIsNotRebuilt)
+{
+    ka::Model bare = TreeModel("Bare");
+    bare.metadata.modelType = ModelMetaData::CurvedCarton;
+    auto document = DocumentWith({bare});
+    document->timeLine.SetNumFrames(300);
+    const int nodes = document->models[0].nodes.size();
+    SignalLog log(document.data());
+    document->timeLine.AddElement(TimeLineElement(1.0f, 30.0f, {int(NodeId(document->models[0], 1))},
+                                                  int(NodeId(document->models[0], 0)), QVector<uint>{7}));
+    document->timeLine.SetTime(1.0f);
+    EXPECT_TRUE(ResetIds(log).isEmpty());
+    EXPECT_EQ(document->models[0].nodes.size(), nodes);
+}
+
 TEST(DocumentFolds, FoldKeyFramesAreOffsetsFromTheFoldsOwnAngle)
 {
     for (const auto type : {ModelMetaData::FoldedCarton, ModelMetaData::CurvedCarton}) {
@@ -136,7 +236,7 @@ TEST(DocumentFolds, FoldKeyFramesAreOffsetsFromTheFoldsOwnAngle)
         document->timeLine.SetTime(2.0f);
         const uint modelId = uint(document->models[0].Id());
         const uint root = NodeId(document->models[0], 0);
-        const uint hinge = NodeId(document->models[0], 1);
+        const uint hinge = NodeId(document->models[0], HingeNode(document->models[0]));
         TimeLineElement previous;
         previous.angle = 7.0f;
         bool replaced = true;

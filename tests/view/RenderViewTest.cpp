@@ -15,7 +15,10 @@
 #include "model/Model.h"
 #include "model/Node.h"
 #include "model/Progress.h"
+#include "scene/AmbientOcclusion.h"
 #include "scene/Environment.h"
+#include "scene/ShadowLight.h"
+#include "scene/ShadowMap.h"
 #include "scene/TimeLineFrame.h"
 
 #include "support/GoldenImage.h"
@@ -221,6 +224,54 @@ TEST_F(RenderViewTest, FixtureFrameMatchesItsGoldenAndTheFirstModelFitsTheCamera
     }
     EXPECT_TRUE(ka::testing::MatchesGolden(image, QStringLiteral("view"), QStringLiteral("fixture"), 4, 40));
     EXPECT_TRUE(statusMessages.isEmpty()) << statusMessages.join('\n').toStdString();
+}
+
+TEST_F(RenderViewTest, ShadowLightsAndOcclusionFollowTheDocument)
+{
+    MakeView(160, 120);
+    AddBox(QVector3D(20, 20, 20), QVector3D(0, 0, 0), QColor(200, 120, 40));
+    LookAt(QVector3D(0, 10, 0), 110.0f, 30.0f, 35.0f);
+    ka::AmbientOcclusion occlusion = document->ambientOcclusion;
+    occlusion.active = false;
+    document->SetAmbientOcclusion(occlusion);
+    const QImage plain = Frame();
+    // Background (grey) pixels darker than without: the invisible floor's shadow or occlusion.
+    const auto darkened = [&plain](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb before = plain.pixel(x, y);
+                const bool grey = std::abs(qRed(before) - qBlue(before)) < 8;
+                n += grey && qGreen(image.pixel(x, y)) + 12 < qGreen(before) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+
+    ka::ShadowLight light;
+    light.vertPos = 60;
+    light.horizPos = 180;
+    light.opacity = 80;
+    light.softness = 0;
+    document->SetShadowLights(ka::ShadowMap(QStringLiteral("one"), {light}));
+    document->SetShadowLightsActive(true);
+    const QImage shadowed = Frame();
+    Keep(shadowed, QStringLiteral("view-shadow"));
+    EXPECT_GT(darkened(shadowed), 150) << "the box's shadow on the floor";
+    EXPECT_EQ(view->Renderer().ShadowMapEntries().size(), 1);
+    Frame();
+    EXPECT_EQ(view->Renderer().Counters().shadowMapsRendered, 0) << "nothing moved";
+
+    document->SetShadowLightsActive(false);
+    occlusion.active = true;
+    occlusion.opacity = 1.0f;
+    document->SetAmbientOcclusion(occlusion);
+    const QImage occluded = Frame();
+    const int contact = darkened(occluded);
+    EXPECT_GT(contact, 100) << "the contact line";
+    occlusion.active = false;
+    document->SetAmbientOcclusion(occlusion);
+    EXPECT_EQ(Frame(), plain);
 }
 
 TEST_F(RenderViewTest, SelectionOutlineFollowsTheSilhouetteAndNotOverAnOccluder)

@@ -502,6 +502,18 @@ Material DefaultCartonMaterial(int position)
 
 } // namespace
 
+int AppendCartonNode(Model& model, int parent, const QString& name)
+{
+    Node node;
+    node.name = name;
+    node.parent = parent;
+    model.nodes.append(node);
+    const int index = model.nodes.size() - 1;
+    if (parent >= 0 && parent < index)
+        model.nodes[parent].children.append(quint32(index));
+    return index;
+}
+
 void AddDefaultCartonMaterials(Model& model)
 {
     for (int position = model.materials.size(); position < 3; ++position)

@@ -104,6 +104,10 @@ QVector<int> CartonPartNodeIDs(const Model& model, int nodeIndex);
 /// first weight is 0), when the node hangs below a fold node; empty otherwise.
 QVector<int> CartonSurfaceNodeIDs(const Model& model, int nodeIndex);
 
+/// Appends a node with the name under the parent (-1 none), listed among the parent's children;
+/// returns its position.
+int AppendCartonNode(Model& model, int parent, const QString& name);
+
 /// Appends the missing front (0), back (1) and side (2) default materials; present ones stay.
 void AddDefaultCartonMaterials(Model& model);
 

@@ -2,7 +2,9 @@
 
 #include "carton/DielineFace.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -14,6 +16,7 @@ namespace ka {
 class Mesh;
 class Model;
 class PBridgeData;
+class PCurveFaceData;
 class PFaceData;
 class PFoldData;
 class PhysicalFoldData;
@@ -228,6 +231,30 @@ void AddLegacySideMesh(int partNode, int faceIndex, const QVector<QVector<QVecto
 /// at z 0.
 void AddLegacyCutoutMeshes(int partNode, int faceIndex, const QVector<QVector<QVector2D>>& cutoutOutlines,
                            Model& model);
+
+/// One rigid part of a folded carton: the node "Face<faceIndex>" under parentNode holding the face
+/// and the faces joined to it through linked folds, its fold modifier (hinged on parentEdgeID, -1
+/// for the root part), its flat front, back, connect, side and cut-out meshes, and the fold angle
+/// of a straight hinge applied; then the parts across its folds, in ascending edge identifier.
+/// builtFaces maps each face identifier to its part node; a face already there adds nothing.
+/// Throws ka::CartonException (code 1) for an outline that does not close; the model keeps what
+/// was made until then.
+void BuildLegacyFaceNode(int parentNode, int faceIndex, int parentEdgeID, DielineFaceList& faces,
+                         const LinkedFoldGroups& linkedFoldGroups, QHash<int, int>& builtFaces,
+                         float sideTextureScale, Model& model);
+
+/// Gives a folded carton's fold boxes and meshes the board's depth (|thickness|, centred on z 0)
+/// and applies every stored fold angle again on the new hinges.
+void ApplyLegacyThickness(Model& model, float thickness);
+
+/// Rebuilds the model as a folded carton (type 3) with one node per rigid part under the root
+/// "Carton", fold angles applied and centred on the origin; foldEdgeMap gets every non-cut edge
+/// mapped to itself. Materials present stay. Throws ka::CartonException (no faces: code 0; faces
+/// no fold reaches: code 2; and those of the die-line checks and the part builder) with the model
+/// left without nodes and meshes.
+void CreateLegacyCarton(const DielineFaceList& faces, int frontFaceID, const LinkedFoldGroups& linkedFoldGroups,
+                        const QVector<PCurveFaceData>& curvedFaceData, Model& model, QMap<uint, uint>& foldEdgeMap,
+                        float thickness);
 
 } // namespace ka
 

@@ -1,4 +1,6 @@
+#include "carton/CartonCommon.h"
 #include "carton/CartonCreate.h"
+#include "carton/CurvedFold.h"
 
 #include "model/Mesh.h"
 #include "model/Model.h"
@@ -15,23 +17,11 @@ namespace {
 
 constexpr quint32 kTrianglePrimitives = 4;
 
-int AppendLegacyNode(Model& model, int parent, const QString& name)
-{
-    Node node;
-    node.name = name;
-    node.parent = parent;
-    model.nodes.append(node);
-    const int index = model.nodes.size() - 1;
-    if (parent >= 0 && parent < index)
-        model.nodes[parent].children.append(quint32(index));
-    return index;
-}
-
 /// A new node under the parent carrying one new mesh; returns the mesh's position.
 int AppendLegacyMeshNode(Model& model, int parent, const QString& nodeName, const QString& meshName,
                          quint32 materialIndex, qint32 flags)
 {
-    const int node = AppendLegacyNode(model, parent, nodeName);
+    const int node = AppendCartonNode(model, parent, nodeName);
     Mesh mesh(0);
     mesh.name = meshName;
     mesh.primitiveTypes = kTrianglePrimitives;
@@ -63,30 +53,12 @@ void AddLegacyFaceMesh(int parentNode, int faceIndex, const QVector<QVector2D>& 
                        const QVector3D& tangent, const QVector3D& bitangent, int winding, const QString& suffix,
                        Model& model)
 {
-    const int index =
-        AppendLegacyMeshNode(model, parentNode, QStringLiteral("Face%1-%2").arg(faceIndex).arg(suffix),
-                             QStringLiteral("Mesh%1-%2").arg(faceIndex).arg(suffix), quint32(materialIndex),
-                             materialIndex == 0 ? 0x4 : 0x8);
-    Mesh& mesh = model.meshes[index];
-    for (const QVector2D& p : points) {
-        mesh.vertices.append(QVector3D(p, 0.0f));
-        mesh.normals.append(normal);
-        mesh.tangents.append(tangent);
-        mesh.bitangents.append(bitangent);
-        mesh.textureCoords[0].append(QVector3D());
-        mesh.weights.append(1.0f);
-    }
-    const uint count = uint(points.size());
-    for (int t = 0; t + 2 < triangles.size(); t += 3) {
-        const uint a = uint(triangles[t]), b = uint(triangles[t + 1]), c = uint(triangles[t + 2]);
-        // A triangle naming a point that is not there would make the mesh unreadable.
-        if (a >= count || b >= count || c >= count)
-            continue;
-        if (winding == 1)
-            mesh.faces.AddTriangle(a, b, c);
-        else
-            mesh.faces.AddTriangle(c, b, a);
-    }
+    QVector<QVector3D> vertices;
+    vertices.reserve(points.size());
+    for (const QVector2D& p : points)
+        vertices.append(QVector3D(p, 0.0f));
+    AddFaceMeshNode(parentNode, faceIndex, vertices, triangles, materialIndex, normal, tangent, bitangent, winding,
+                    suffix, model);
 }
 
 void AddLegacyConnectMeshes(int parentNode, int faceIndex, const QVector<const DielineEdge*>& edges,
@@ -107,7 +79,7 @@ void AddLegacyConnectMeshes(int parentNode, int faceIndex, const QVector<const D
     }
 
     const QString base = QStringLiteral("Face%1-%2").arg(faceIndex).arg(suffix);
-    const int connect = AppendLegacyNode(model, parentNode, base);
+    const int connect = AppendCartonNode(model, parentNode, base);
     for (int k = 0; k < 2; ++k) {
         const QString part = base + (k == 0 ? QStringLiteral("-Front") : QStringLiteral("-Back"));
         const int index = AppendLegacyMeshNode(model, connect, part,
@@ -274,7 +246,7 @@ void AddLegacySideMesh(int partNode, int faceIndex, const QVector<QVector<QVecto
 void AddLegacyCutoutMeshes(int partNode, int faceIndex, const QVector<QVector<QVector2D>>& cutoutOutlines,
                            Model& model)
 {
-    const int node = AppendLegacyNode(model, partNode, QStringLiteral("Face%1-Cutout").arg(faceIndex));
+    const int node = AppendCartonNode(model, partNode, QStringLiteral("Face%1-Cutout").arg(faceIndex));
     QVector<QVector2D> points;
     QVector<uint> triangles;
     TessellateOutlines(cutoutOutlines, PolygonList(), points, triangles);

@@ -3,6 +3,7 @@
 
 #include "carton/CartonFold.h"
 #include "carton/CartonFoldAngles.h"
+#include "carton/CurvedFold.h"
 #include "common/AppGlobals.h"
 #include "document/Document.h"
 
@@ -59,7 +60,10 @@ void Document::RefoldCurvedCartons()
         return;
     QVector<int> rebuild;
     for (int m = 0; m < models.size(); ++m) {
-        if (CurvedCarton(models[m]) && CurvedFoldHash(models[m], animated) != models[m].physicalFoldData.m_foldHash)
+        // A curved carton without fold data (an old or damaged file) has nothing to rebuild from:
+        // the builder would only empty it.
+        if (CurvedCarton(models[m]) && !models[m].physicalFoldData.faces.isEmpty() &&
+            CurvedFoldHash(models[m], animated) != models[m].physicalFoldData.m_foldHash)
             rebuild.append(m);
     }
     if (rebuild.isEmpty())

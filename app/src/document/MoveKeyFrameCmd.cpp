@@ -7,19 +7,22 @@ namespace ka {
 
 MoveKeyFrameCmd::MoveKeyFrameCmd(const QSharedPointer<Document>& document, uint objectId, float timeBefore, int type,
                                  float timeAfter, bool merge)
-    : DocCmd(document, nullptr), m_objectId(objectId), m_timeBefore(timeBefore), m_type(type), m_timeAfter(timeAfter),
-      m_merge(merge)
+    : DocCmd(document, nullptr), m_objectId(KeyObjectId(*document, objectId, type)), m_timeBefore(timeBefore),
+      m_type(type), m_timeAfter(timeAfter), m_merge(merge)
 {
     setText(UndoText("Move Key Frame"));
+}
+
+uint MoveKeyFrameCmd::KeyObjectId(const Document& document, uint objectId, int type)
+{
     // Hinge and fold key frames name their model by its root node.
-    if (type == TimeLineElement::HingeAngle || type == TimeLineElement::CartonFold) {
-        int modelIndex = -1;
-        uint modelId = 0;
-        document->FindOwningModel(objectId, &modelIndex, &modelId);
-        const uint root = modelIndex >= 0 ? document->RootNodeIdOfModel(modelId) : 0u;
-        if (root != 0)
-            m_objectId = root;
-    }
+    if (type != TimeLineElement::HingeAngle && type != TimeLineElement::CartonFold)
+        return objectId;
+    int modelIndex = -1;
+    uint modelId = 0;
+    document.FindOwningModel(objectId, &modelIndex, &modelId);
+    const uint root = modelIndex >= 0 ? document.RootNodeIdOfModel(modelId) : 0u;
+    return root != 0 ? root : objectId;
 }
 
 void MoveKeyFrameCmd::redo()

@@ -20,6 +20,10 @@ public:
     int id() const override;
     bool mergeWith(const QUndoCommand* other) override;
 
+    /// The object a key frame of that type is moved by: for hinges and folds the root node of the
+    /// model that owns objectId (objectId itself when no model does), else objectId.
+    static uint KeyObjectId(const Document& document, uint objectId, int type);
+
 private:
     uint m_objectId;
     float m_timeBefore;

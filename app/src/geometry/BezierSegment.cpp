@@ -107,4 +107,53 @@ void BezierSegment::Subdivide(float t0, float tm, float t1, float minDot, float 
     Subdivide(tm, tB, t1, minDot, maxLength, depth + 1, points);
 }
 
+namespace {
+
+/// The handles at p1 between its neighbours p0 and p2: towards p0 (into) and towards p2 (out of),
+/// placed about the midpoints of the two segments weighted by their lengths.
+void SmoothingHandles(const QVector2D& p0, const QVector2D& p1, const QVector2D& p2, QVector2D& into,
+                      QVector2D& outOf)
+{
+    constexpr float kSmoothing = 0.5f;
+    const QVector2D m1 = (p0 + p1) * 0.5f;
+    const QVector2D m2 = (p1 + p2) * 0.5f;
+    const float l1 = (p1 - p0).length();
+    const float l2 = (p2 - p1).length();
+    const float k = l1 + l2 > 0.0f ? l1 / (l1 + l2) : 0.5f;
+    const QVector2D bm = m1 + (m2 - m1) * k;
+    into = p1 + (m1 - bm) * kSmoothing;
+    outOf = p1 + (m2 - bm) * kSmoothing;
+}
+
+} // namespace
+
+QVector<QVector2D> SmoothOutline(const QVector<QVector2D>& input, float unused, float extension)
+{
+    Q_UNUSED(unused)
+    QVector<QVector2D> points = input;
+    if (extension != 0.0f && !points.isEmpty()) {
+        points.prepend(points.first() - QVector2D(0.0f, extension));
+        points.append(points.last() + QVector2D(0.0f, extension));
+    }
+    QVector<QVector2D> out;
+    if (points.size() < 3)
+        return out;
+    const int n = points.size();
+    QVector<QVector2D> samples;
+    for (int i = 1; i + 1 < n - 1; ++i) {
+        QVector2D intoA, outA, intoB, outB;
+        SmoothingHandles(points[i - 1], points[i], points[i + 1], intoA, outA);
+        if (i + 2 < n)
+            SmoothingHandles(points[i], points[i + 1], points[i + 2], intoB, outB);
+        BezierSegment(points[i], points[i + 1], outA, intoB).Sample(25, samples);
+        if (!out.isEmpty())
+            samples.removeFirst();
+        out += samples;
+    }
+    // Three points: no span between points[1] and points[n - 2], which are one point.
+    if (out.isEmpty())
+        out.append(points[1]);
+    return out;
+}
+
 } // namespace ka

@@ -36,4 +36,12 @@ private:
     QVector<QVector2D> m_handles;
 };
 
+/// A smooth polyline from points[1] to points[n - 2]: consecutive points joined by cubic Bezier
+/// spans of 25 samples (joints not repeated), whose handles come from the length-weighted
+/// midpoints of the neighbouring segments (smoothing 0.5); the first and last points only steer
+/// the ends. A non-zero extension first adds a point that far below the first point and one that
+/// far above the last point (in y). Empty for fewer than three points. The second argument is not
+/// used.
+QVector<QVector2D> SmoothOutline(const QVector<QVector2D>& points, float unused, float extension);
+
 } // namespace ka

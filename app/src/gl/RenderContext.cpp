@@ -300,7 +300,7 @@ void RenderContext::SetDrawBuffers(int count, const uchar* attachments)
     GLenum buffers[10];
     const int n = std::clamp(count, 0, 10);
     for (int i = 0; i < n; ++i)
-        buffers[i] = GLenum(GL_COLOR_ATTACHMENT0 + attachments[i]);
+        buffers[i] = attachments[i] == kNoDrawBuffer ? GLenum(GL_NONE) : GLenum(GL_COLOR_ATTACHMENT0 + attachments[i]);
     State().gl->glDrawBuffers(n, buffers);
 }
 

@@ -97,7 +97,9 @@ public:
     static void PopFrameBuffer();
     static QSharedPointer<FrameBuffer> GetFrameBuffer();
     static void SetDrawBuffer(int n);
+    /// An attachment of kNoDrawBuffer leaves that output unwritten.
     static void SetDrawBuffers(int count, const uchar* attachments);
+    static constexpr uchar kNoDrawBuffer = 0xff;
 
     // Clearing the bound frame buffer.
     static void ClearColour(int drawBuffer, const QColor& c);

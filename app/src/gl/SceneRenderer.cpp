@@ -65,6 +65,7 @@ constexpr int kSceneShowHidden = 0x40;
 constexpr int kSceneMirrorPass = 0x200;
 constexpr int kSceneWireframe = 0x8;
 constexpr int kSceneKeepAlpha = 0x2;
+constexpr int kSceneNormalsOverlay = 0x10;
 constexpr int kSceneNeverCompress = 32;
 
 template <typename Hash>
@@ -100,16 +101,21 @@ AABoundingBox SceneMeshBox(const Mesh& mesh)
 
 /// The clip plane of a contents modifier: across the axis that points most upwards in the mesh's
 /// coordinates, at the fill level between the bounds on that axis.
-QVector4D SceneContentsPlane(const AABoundingBox& bounds, const QMatrix4x4& world, float fillLevel)
+int SceneUpAxis(const QMatrix4x4& world)
 {
     // The normal matrix applied to (0, 1, 0) is its second column.
     const QMatrix3x3 normal = world.inverted().normalMatrix();
     const QVector3D u(normal(0, 1), normal(1, 1), normal(2, 1));
-    int axis = 2;
     if (u.x() <= u.y() && u.y() > u.z())
-        axis = 1;
-    else if (u.x() > u.y() && u.x() > u.z())
-        axis = 0;
+        return 1;
+    if (u.x() > u.y() && u.x() > u.z())
+        return 0;
+    return 2;
+}
+
+QVector4D SceneContentsPlane(const AABoundingBox& bounds, const QMatrix4x4& world, float fillLevel)
+{
+    const int axis = SceneUpAxis(world);
     QVector3D unit;
     unit[axis] = 1.0f;
     const float lo = bounds.minima[axis];
@@ -189,6 +195,14 @@ void SceneRenderer::DrawScene(const Model* models, const QVector<int>& modelIndi
     const QMatrix4x4 savedModel = RenderContext::GetMatrix(RenderContext::Model);
     const int flags = frame.viewport.GetFlags();
     const bool wireframe = flags & kSceneWireframe;
+    const bool shadows = frame.shadowLights && frame.sceneBounds && !wireframe;
+    if (shadows) {
+        const RenderContext::SavedMatrices saved =
+            RenderContext::SaveMatrices(RenderContext::Projection | RenderContext::View);
+        UpdateShadowMaps(*frame.shadowLights, *frame.sceneBounds);
+        RenderContext::RestoreMatrices(saved);
+    }
+
     RenderContext::SetBlendMode(0);
     RenderContext::SetDepthWrite(true);
     RenderContext::SetDepthTest(3);
@@ -196,25 +210,51 @@ void SceneRenderer::DrawScene(const Model* models, const QVector<int>& modelIndi
         RenderContext::SetLineWidth(1.0f);
         RenderContext::SetPolygonMode(1);
     }
-    // Interim: no ambient-occlusion pass exists yet, so the opaque pass never writes normals
-    // (draw mode 4) and there is no occlusion sequence.
+    // The occlusion reads the normals from a 2D texture at colour attachment 1 and the depth as a
+    // rectangle texture; a target without them gets no occlusion rather than a failed frame.
+    const QSharedPointer<FrameBuffer> target = RenderContext::GetFrameBuffer();
+    const QSharedPointer<Texture> targetDepth = target ? target->GetTexture(5, 0) : QSharedPointer<Texture>();
+    const QSharedPointer<Texture> targetNormals = target ? target->GetTexture(1, 0) : QSharedPointer<Texture>();
+    const bool normals = frame.ambientOcclusion && !wireframe && !m_opaque.empty() && targetNormals &&
+                         targetNormals->Target() == GL_TEXTURE_2D && targetDepth &&
+                         targetDepth->Target() == GL_TEXTURE_RECTANGLE;
+    if (normals) {
+        const uchar both[] = {0, 1};
+        RenderContext::SetDrawBuffers(2, both);
+    }
     for (const auto& item : m_opaque)
-        DrawItemWithMaterial(*item, frame.inputs, 0, {}, {});
-    if (!m_transparent.empty()) {
-        // Peeling needs the opaque depth as a texture; an owner target without one gets the sorted
-        // blend, as the reflection pass and wireframe do.
-        const QSharedPointer<FrameBuffer> target = RenderContext::GetFrameBuffer();
-        const bool depthTexture = target && target->GetTexture(5, 0);
-        if ((flags & (kSceneWireframe | kSceneMirrorPass)) || !depthTexture) {
+        DrawItemWithMaterial(*item, frame.inputs, normals ? 4 : 0, {}, {});
+    // Peeling needs the opaque depth as a texture; an owner target without one gets the sorted
+    // blend, as the reflection pass and wireframe do.
+    if (m_transparent.empty() || (flags & (kSceneWireframe | kSceneMirrorPass)) || !targetDepth) {
+        if (normals)
+            DrawOcclusionSequence(frame);
+        if (!m_transparent.empty())
             DrawTransparentSorted(frame.inputs);
-        } else {
-            const QRect& viewport = RenderContext::GetViewport();
-            PeelTransparent(frame.inputs);
-            CompositePeeledLayers(viewport.size(), flags & kSceneKeepAlpha);
-        }
+    } else {
+        if (normals)
+            RenderContext::SetDrawBuffer(0);
+        const QRect& viewport = RenderContext::GetViewport();
+        const QSize size(viewport.width(), viewport.height());
+        PeelTransparent(frame.inputs);
+        if (normals)
+            DrawOcclusionSequence(frame);
+        CompositePeeledLayers(size, flags & kSceneKeepAlpha);
+    }
+    if (shadows) {
+        const QRect& viewport = RenderContext::GetViewport();
+        DrawShadows(frame.fieldOfView, frame.viewport, QSize(viewport.width(), viewport.height()), *frame.sceneBounds,
+                    frame.floorVisible, m_stamp);
+        RenderContext::SetBlendMode(0);
+        RenderContext::SetDepthTest(3);
     }
     if (wireframe)
         RenderContext::SetPolygonMode(0);
+    if (flags & kSceneNormalsOverlay) {
+        RenderContext::SetBlendMode(0);
+        for (int index : modelIndices)
+            DrawNormals(models[index], models[index].rootNode, QMatrix4x4());
+    }
     RenderContext::SetMatrix(RenderContext::Model, savedModel);
     PurgeCaches(m_stamp);
     RenderContext::SetBlendMode(0);
@@ -350,6 +390,7 @@ QSharedPointer<IndexBuffer> SceneRenderer::MakeIndexBuffer(const Mesh& mesh, boo
 QSharedPointer<VertexBuffer> SceneRenderer::MakeModelVertexBuffer(const Model& model, int meshIndex)
 {
     ++m_counters.vertexBuffersBuilt;
+    ++m_buffersBuilt;
     const Mesh& mesh = model.meshes[meshIndex];
     const float t = model.metadata.interpolation;
     if (model.metadata.modelType == ModelMetaData::Flexible && t != 0.0f && meshIndex < model.animMeshes.size())
@@ -360,8 +401,10 @@ QSharedPointer<VertexBuffer> SceneRenderer::MakeModelVertexBuffer(const Model& m
 QSharedPointer<IndexBuffer> SceneRenderer::MakeCountedIndexBuffer(const Mesh& mesh, bool ordinaryFaces)
 {
     QSharedPointer<IndexBuffer> buffer = MakeIndexBuffer(mesh, ordinaryFaces);
-    if (buffer)
+    if (buffer) {
         ++m_counters.indexBuffersBuilt;
+        ++m_buffersBuilt;
+    }
     return buffer;
 }
 
@@ -698,6 +741,12 @@ void SceneRenderer::AddFoldMeshItems(float depthKey, const Model& model, const N
     (transparent ? m_transparent : m_opaque).push_back(std::move(item));
     if (farHalf)
         m_transparent.push_back(std::move(farHalf));
+}
+
+QVector2D SceneRenderer::DominantUpAxis(const QMatrix4x4& world)
+{
+    const int axis = SceneUpAxis(world);
+    return axis == 0 ? QVector2D(-1.0f, 0.0f) : axis == 1 ? QVector2D(0.0f, -1.0f) : QVector2D();
 }
 
 void SceneRenderer::DumpTransparentList() const

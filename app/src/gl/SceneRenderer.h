@@ -6,6 +6,7 @@
 #include "model/Material.h"
 #include "model/NodeModifier.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QColor>
 #include <QMap>
@@ -16,10 +17,12 @@
 #include <QGenericMatrix>
 #include <QMatrix4x4>
 #include <QSet>
+#include <QVector2D>
 #include <QVector4D>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
+#include <QVector2D>
 #include <QVector3D>
 
 #include <memory>
@@ -34,7 +37,10 @@ class Mesh;
 class Model;
 class Node;
 class ShaderProgram;
+class ShadowLight;
+class ShadowMap;
 class Texture;
+class TimeLineFrame;
 class VertexArray;
 class VertexBuffer;
 
@@ -72,6 +78,46 @@ public:
         /// Transparent list draws of the last depth peel (first layer included), and the layers
         /// it peeled behind the first.
         int peelListDraws = 0;
+        /// Shadow-light depth maps rendered (a map whose geometry, light and bounds are unchanged
+        /// is kept).
+        int shadowMapsRendered = 0;
+        /// Segments of each line batch the overlays drew, in order.
+        QVector<int> lineBatches;
+    };
+
+    /// One shadow light's depth map and what the screen-space pass needs of it.
+    struct ShadowMapEntry
+    {
+        /// Depth only: 4096 x 4096, 16-bit, compared (the sampler returns 0 to 1 visibility).
+        QSharedPointer<FrameBuffer> depth;
+        /// World position to the light's texture coordinates and depth.
+        QMatrix4x4 clipToTexture;
+        /// The light's opacity / 100.2: fully blocked stays just below 1.
+        float opacity = 0.0f;
+        /// Where the point under the scene's centre lies in the light's texture.
+        QVector2D centreTexture;
+        float fadeRadius = 0.0f;
+        /// Texels per blur step, 1 to 4.
+        float softness = 1.0f;
+        QVector3D lightPosition;
+        /// What the map was rendered from: the draw lists' revision, the light's angles and the
+        /// scene bounds. The same three need no new map.
+        quint64 listRevision = 0;
+        int vertPos = 0;
+        int horizPos = 0;
+        AABoundingBox bounds;
+    };
+
+    /// A shadow light's view of the scene.
+    struct ShadowLightView
+    {
+        QMatrix4x4 view;
+        QMatrix4x4 projection;
+        QVector3D eye;
+        QVector3D direction;
+        QVector3D up;
+        float nearPlane = 0.0f;
+        float farPlane = 0.0f;
     };
 
     /// A baked label or base-artwork material, keyed by label id and side code.
@@ -91,6 +137,9 @@ public:
         int meshIndex = -1;
         QSharedPointer<VertexArray> arrays[2];
         QSharedPointer<VertexBuffer> coordinates[2];
+        /// The label-space points (millimetres from the label's centre) of the vertices the first
+        /// half reaches, by vertex index; the view's picking reads them.
+        QHash<int, QVector2D> labelPoints;
         /// What the material programs read of the mesh's layout, coordinate set 0 being the
         /// label's two-component one.
         std::shared_ptr<Mesh> layout;
@@ -179,6 +228,18 @@ public:
         bool keepDrawLists = false;
         /// The owner's frame id: both draws of one frame (mirrored and main pass) pass the same.
         qint64 frameId = 0;
+        /// Degrees; the floor of the screen-space shadows is drawn with it.
+        float fieldOfView = 45.0f;
+        /// Screen-space ambient occlusion, and its strength 0 to 1. The bound frame buffer needs a
+        /// 2D texture at colour attachment 1 and a rectangle depth texture for it.
+        bool ambientOcclusion = false;
+        float occlusionOpacity = 0.0f;
+        /// The shadow lights, or null for none.
+        const ShadowMap* shadowLights = nullptr;
+        /// The box of the whole scene, or null; shadows and the floor need it.
+        const AABoundingBox* sceneBounds = nullptr;
+        /// The floor takes the contact darkening and the shadows.
+        bool floorVisible = false;
     };
 
     SceneRenderer();
@@ -228,6 +289,59 @@ public:
     static AABoundingBox SceneBounds(const Model* models, const QVector<int>& modelIndices,
                                      const QHash<int, QMatrix4x4>& nodeTransforms);
 
+    /// The light's view for the bounds: from outside the bounds' sphere, so that it fills a 45
+    /// degree view; a light straight above looks down with +z up. Near never goes below 0.1.
+    static ShadowLightView ShadowLightMatrices(const ShadowLight& light, const AABoundingBox& sceneBounds);
+    /// Renders the light's depth map from the current draw lists and fills the entry; sets the
+    /// context's view and projection (the caller saves and restores them).
+    void RenderShadowMap(const ShadowLight& light, ShadowMapEntry& entry, const AABoundingBox& sceneBounds,
+                         qint64 stamp);
+    /// Renders the maps of the lights whose entry is not current (lists, angles, bounds) and
+    /// refreshes the other fields of every entry; the list has one entry per light.
+    void UpdateShadowMaps(const ShadowMap& lights, const AABoundingBox& sceneBounds);
+    /// Computes, blurs and merges every light's screen-space shadow and multiplies it into the
+    /// bound frame buffer (blending stays in multiply mode for the caller to reset).
+    void DrawShadows(float fovDegrees, const Viewport& viewport, QSize size, const AABoundingBox& sceneBounds,
+                     bool floorVisible, qint64 stamp);
+    /// The merged light of the last shadow pass (1 lit), or empty before the first.
+    QSharedPointer<Texture> ShadowTexture() const;
+    const QVector<ShadowMapEntry>& ShadowMapEntries() const { return m_shadowEntries; }
+
+    /// The floor program, current, depth test LEQUAL and depth writes on.
+    void UseFloorProgram();
+    /// The floor quad, -size to size in x and z at y = height, with the current program.
+    void DrawFloor(float size, float height);
+    void CreateAmbientOcclusionResources(QSize size);
+    /// The raw occlusion term (1 none) of the frame's normals and rectangle depth.
+    void GenerateAmbientOcclusion(QSize size, const QSharedPointer<Texture>& normals,
+                                  const QSharedPointer<Texture>& depth);
+    /// Blurs the term and multiplies it into the bound frame buffer (blending stays in multiply
+    /// mode for the caller to reset); with viewport flag 0x2 the frame's alpha stays coverage.
+    void ApplyAmbientOcclusion(float opacity, const Viewport& viewport, QSize size);
+    void ReleaseAmbientOcclusionResources();
+    /// The occlusion term's texture, or empty.
+    QSharedPointer<Texture> AmbientOcclusionTexture() const;
+
+    /// The vertex normals of the node's meshes and subtree as green lines 5 world units long.
+    void DrawNormals(const Model& model, int nodeIndex, const QMatrix4x4& parent);
+    /// One line per vertex from the position t of the way from a to b along the normal likewise.
+    void DrawNormalLines(float t, float length, const QVector<QVector3D>& positions,
+                         const QVector<QVector3D>& animPositions, const QVector<QVector3D>& normals,
+                         const QVector<QVector3D>& animNormals, const QColor& colour);
+    /// A cross at each point, consecutive points joined.
+    void DrawPath(const QVector<QVector3D>& points, const QColor& colour);
+    /// Renders the world-space minimum and maximum of the listed models' drawable vertices into a
+    /// 2 x 1 target (GpuBounds reads it).
+    void ComputeGpuBounds(const Model* models, const QVector<int>& modelIndices, const TimeLineFrame& frame);
+    void ComputeGpuBounds(const Model* models, int modelCount, const TimeLineFrame& frame);
+    /// The box of the last computation; empty before any.
+    AABoundingBox GpuBounds();
+    /// World bounds of a node subtree under the node transforms.
+    static AABoundingBox NodeBounds(const Model& model, const Node& node, const QMatrix4x4& parent,
+                                    const QHash<int, QMatrix4x4>& nodeTransforms);
+    /// The x and y of the contents-plane normal for the world matrix: (-1, 0) x, (0, -1) y, (0, 0) z.
+    static QVector2D DominantUpAxis(const QMatrix4x4& world);
+
     /// Label id 0 empties the baked material cache; otherwise every side of that label goes.
     void ForgetLabelMaterials(uint labelId);
     int BakedMaterialCount() const { return m_baked.size(); }
@@ -247,6 +361,8 @@ public:
     QMap<int, const LabelPart*> LabelsOnNode(const Model& model, const Node& node) const;
     /// The labels this frame placed, for the owner to apply (they stay unplaced in the models).
     const QVector<LabelPlacement>& PlacedLabels() const { return m_placedLabels; }
+    /// The label geometry built so far, by label id.
+    const QHash<uint, LabelGeometry>& LabelGeometries() const { return m_labelGeometry; }
     /// Applies the placements of the model's labels; true when any label changed.
     static bool ApplyLabelPlacements(Model& model, const QVector<LabelPlacement>& placements);
 
@@ -386,6 +502,32 @@ private:
     void DropLabelParts(uint labelId, LabelGeometry& entry);
     void DrawPeelQuad(const QSharedPointer<ShaderProgram>& program, const char* sampler,
                       const QSharedPointer<Texture>& texture, int cullMode);
+    static void BindProgramTexture(const QSharedPointer<ShaderProgram>& program, const char* sampler,
+                                   const QSharedPointer<Texture>& texture);
+    /// Back faces culled for the full-screen quad as the current front face sees it.
+    static int FullScreenQuadCullMode();
+    /// The copy program shared by the composites, loaded on first use.
+    const QSharedPointer<ShaderProgram>& CopyProgram();
+    /// Raised whenever what the shadow maps see changed since the last call.
+    quint64 ShadowListRevision();
+    /// The occlusion sequence of a frame whose opaque pass wrote normals.
+    void DrawOcclusionSequence(const SceneFrame& frame);
+    void CreateShadowResources(QSize size);
+    /// Fills the entry's matrices and factors for the light and bounds.
+    static void FillShadowEntry(const ShadowLight& light, ShadowMapEntry& entry, const AABoundingBox& sceneBounds);
+    /// Draws the non-label items of a list with the two programs (transparent far halves skipped
+    /// when asked).
+    void DrawListWithPrograms(const DrawList& list, const QSharedPointer<ShaderProgram>& meshProgram,
+                              const QSharedPointer<ShaderProgram>& foldProgram, bool skipFarHalves);
+    /// The multiply (or alpha-composite) of a screen-space term into the bound frame buffer
+    /// through a temporary RGBA8 target and a copy.
+    void CompositeThroughTemporary(const QSharedPointer<ShaderProgram>& program, QSize size);
+    void FlushLines(int vertices);
+    void AddLine(const QVector3D& a, const QVector3D& b);
+    void BeginLines(const QColor& colour);
+    void EndLines();
+    void DrawBoundsPass(const Model* models, const QVector<int>& modelIndices,
+                        const QHash<int, QMatrix4x4>& nodeTransforms);
 
     // Shared resources of InitialiseGL.
     QSharedPointer<Texture> m_noise;
@@ -401,6 +543,42 @@ private:
     QSharedPointer<ShaderProgram> m_peelBlendAlphaComposite;
     QSharedPointer<ShaderProgram> m_peelBlendCopy;
     QSharedPointer<GLQuery> m_samplesQuery;
+
+    // Shadows.
+    QVector<ShadowMapEntry> m_shadowEntries;
+    QSharedPointer<FrameBuffer> m_shadowFrameBuffer;
+    QSharedPointer<FrameBuffer> m_blurFrameBuffer;
+    QSharedPointer<FrameBuffer> m_mergedFrameBuffer;
+    QSize m_shadowSize;
+    QSharedPointer<ShaderProgram> m_depthModel;
+    QSharedPointer<ShaderProgram> m_depthCarton;
+    QSharedPointer<ShaderProgram> m_shadowModel;
+    QSharedPointer<ShaderProgram> m_shadowCarton;
+    QSharedPointer<ShaderProgram> m_shadowFloor;
+    QSharedPointer<ShaderProgram> m_gaussianH;
+    QSharedPointer<ShaderProgram> m_gaussianV;
+    QSharedPointer<ShaderProgram> m_shadowMerge;
+    QSharedPointer<ShaderProgram> m_shadowAlphaComposite;
+    /// What the depth maps were last rendered from, and its revision.
+    QByteArray m_shadowListKey;
+    quint64 m_listRevision = 1;
+    /// Vertex and index buffers built so far.
+    quint64 m_buffersBuilt = 0;
+
+    // Floor and ambient occlusion.
+    QSharedPointer<VertexArray> m_floor;
+    QSharedPointer<ShaderProgram> m_floorProgram;
+    QSharedPointer<FrameBuffer> m_occlusion;
+    QSharedPointer<ShaderProgram> m_ssaoGenerate;
+    QSharedPointer<ShaderProgram> m_ssaoBlur;
+    QSharedPointer<ShaderProgram> m_ssaoBlurAlphaComposite;
+
+    // Overlays and GPU bounds.
+    QSharedPointer<VertexArray> m_lines;
+    QSharedPointer<VertexBuffer> m_lineBuffer;
+    int m_lineVertices = 0;
+    QSharedPointer<FrameBuffer> m_boundsTarget;
+    QSharedPointer<ShaderProgram> m_boundsProgram;
 
     // Labels and baked materials.
     QHash<uint, LabelGeometry> m_labelGeometry;

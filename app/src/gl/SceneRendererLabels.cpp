@@ -192,8 +192,11 @@ void SceneRenderer::UpdateLabelGeometry(Model& model, const QHash<int, QMatrix4x
                     if (!part)
                         continue;
                     const int vertex = p.vertexIndices[k];
-                    if (vertex >= 0 && vertex < part->coordinates[s]->VertexCount())
+                    if (vertex >= 0 && vertex < part->coordinates[s]->VertexCount()) {
                         part->coordinates[s]->Set(vertex, p.position);
+                        if (s == 0)
+                            part->labelPoints.insert(vertex, p.position);
+                    }
                 }
             }
         }

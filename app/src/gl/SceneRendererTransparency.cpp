@@ -19,12 +19,6 @@ constexpr int kPeelLayerLimit = 20;
 constexpr int kPeelColourType = 2;
 constexpr int kPeelDepthType = 8;
 
-/// The culling of the full-screen passes: the quad's winding seen through the current front face.
-int PeelQuadCullMode()
-{
-    return RenderContext::GetFrontFace() == 0 ? 2 : 1;
-}
-
 } // namespace
 
 void SceneRenderer::DrawTransparentSorted(const FrameInputs& inputs)
@@ -51,7 +45,7 @@ void SceneRenderer::CreatePeelResources(const QSize& size)
     if (!m_peelBlend) {
         m_peelBlend = ShaderProgram::Create(QStringLiteral(":/resource/peel_blend"));
         m_peelBlendAlphaComposite = ShaderProgram::Create(QStringLiteral(":/resource/peel_blend_alphacomposite"));
-        m_peelBlendCopy = ShaderProgram::Create(QStringLiteral(":/resource/peel_blend_copy"));
+        CopyProgram();
         m_samplesQuery = GLQuery::Create(RenderContext::QueryTarget(0));
     }
 }
@@ -85,7 +79,7 @@ void SceneRenderer::PeelTransparent(const FrameInputs& inputs)
     const QSize size(viewport.width(), viewport.height());
     if (!m_accumulation || !m_peelBlend || m_peelSize != size)
         CreatePeelResources(size);
-    const int cull = PeelQuadCullMode();
+    const int cull = FullScreenQuadCullMode();
     const QSharedPointer<FrameBuffer> target = RenderContext::GetFrameBuffer();
     const QSharedPointer<Texture> opaqueDepth = target ? target->GetTexture(5, 0) : QSharedPointer<Texture>();
     m_counters.peelListDraws = 0;
@@ -136,7 +130,7 @@ void SceneRenderer::CompositePeeledLayers(const QSize& size, bool alphaOutput)
 {
     RenderContext::SetDepthTest(0);
     RenderContext::SetDepthWrite(false);
-    const int cull = PeelQuadCullMode();
+    const int cull = FullScreenQuadCullMode();
     const QSharedPointer<Texture> accumulated = m_accumulation->GetTexture(0, 0);
     if (!alphaOutput) {
         // frame = accumulated colour + frame x the light the layers let through.
@@ -158,7 +152,7 @@ void SceneRenderer::CompositePeeledLayers(const QSize& size, bool alphaOutput)
             RenderContext::BindTexture(frame, background);
         DrawPeelQuad(m_peelBlendAlphaComposite, "us_decal", accumulated, cull);
         RenderContext::PopFrameBuffer();
-        DrawPeelQuad(m_peelBlendCopy, "us_decal", temporary->GetTexture(0, 0), cull);
+        DrawPeelQuad(CopyProgram(), "us_decal", temporary->GetTexture(0, 0), cull);
     }
     RenderContext::SetDepthWrite(true);
     RenderContext::SetDepthTest(3);

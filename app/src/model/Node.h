@@ -34,6 +34,9 @@ public:
     void Write(DocumentWriter& writer) const override;
 
     int Id() const { return m_id; }
+    /// Takes over the id of the node this one replaces, so that what refers to that node (labels,
+    /// key frames, selections) follows a model rebuilt node by node.
+    void TakeId(int id) { m_id = id; }
 
     /// The first modifier of that type (3 the fold); null when there is none.
     NodeModifier* FindModifier(int type);

@@ -61,8 +61,8 @@ void TimeLine::SetNumFrames(int frames)
         Q_EMIT timeLineElementRemoved();
         return;
     }
-    // Frames are tenths of a second here, whatever the stored frame rate.
-    const float cutOff = float(frames) * 0.1f;
+    // The same frame rate as playback and SetCurrentFrame, so the new end is where playback stops.
+    const float cutOff = float(frames) / float(m_framesPerSecond);
     QVector<int> later;
     for (int i = 0; i < m_elements.size(); ++i) {
         if (m_elements[i].time > cutOff)

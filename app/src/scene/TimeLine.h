@@ -30,7 +30,7 @@ public:
     /// Emits timeLineTimeChanged when the time changes.
     void SetTime(float time);
     void SetCurrentFrame(int frame);
-    /// Shrinking drops every key frame after the new end (ten frames a second) and pulls the
+    /// Shrinking drops every key frame after the new end (at the time line's frame rate) and pulls the
     /// current time back to it; growing only changes the count. Either way emits timeLineElementRemoved.
     void SetNumFrames(int frames);
 

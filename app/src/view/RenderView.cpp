@@ -13,6 +13,7 @@
 #include "model/Model.h"
 #include "model/Plane.h"
 #include "scene/TimeLineFrame.h"
+#include "view/RenderViewPresenter.h"
 
 #include <QOpenGLContext>
 #include <QVector2D>
@@ -25,19 +26,21 @@ namespace ka {
 RenderView::RenderView(const QSharedPointer<Document>& document, int mode, QWidget* parent)
     : OffscreenRendererSource(SurfaceFormat(true), parent)
 {
-    // Interim: the interaction presenters do not exist yet, so the mode chooses nothing.
-    Q_UNUSED(mode);
     setAcceptDrops(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(false);
     m_playbackTimer.setInterval(kPlaybackInterval);
+    m_presenterMode = mode;
     SetDocument(document);
 }
 
 RenderView::~RenderView()
 {
     m_playbackTimer.stop();
+    // The gizmo modes hand the view their gizmos; they go with the view's own below.
+    while (!m_presenters.isEmpty())
+        PopPresenter(false);
     if (!context())
         return;
     makeCurrent();
@@ -98,7 +101,13 @@ void RenderView::SetDocument(const QSharedPointer<Document>& document)
         connect(d, &Document::setSelectedPointMesh, this, &RenderView::SetSelectedPointMesh);
         connect(d, &Document::setSelectedPointIndexes, this, &RenderView::SetSelectedPointIndexes);
         connect(d, &Document::clearSelectedPoints, this, &RenderView::ClearSelectedPoints);
+        connect(d, &Document::editTemplateFromData, this, &RenderView::EditTemplateFromData);
     }
+    // The presenters hold the document they were made with: a new one gets a new stack.
+    while (!m_presenters.isEmpty())
+        PopPresenter(false);
+    if (m_document)
+        PushPresenter(m_presenterMode, 0);
     connect(&m_playbackTimer, &QTimer::timeout, this, &RenderView::redrawView, Qt::UniqueConnection);
     m_boundsDirty = true;
     update();
@@ -246,10 +255,8 @@ void RenderView::modelChanged()
 
 void RenderView::selectionChanged(const QVector<uint>& selection, const QVector<uint>& selectionHeirarchy)
 {
-    // Interim: no presenter exists yet to hear of the new selection; the outline and tint follow
-    // the document's lists at the next frame.
-    Q_UNUSED(selection);
-    Q_UNUSED(selectionHeirarchy);
+    if (const QSharedPointer<RenderViewPresenter> presenter = ActivePresenter())
+        presenter->SelectionChanged(selection, selectionHeirarchy);
     update();
 }
 
@@ -298,7 +305,10 @@ void RenderView::ResetIBOs(const QVector<uint>& ids)
 
 void RenderView::FrameTimeChanged()
 {
-    // Interim: the gizmo follows the presenter's selected nodes once presenters exist.
+    // The drawn gizmo stays on the animated nodes it works on.
+    const QSharedPointer<RenderViewPresenter> presenter = ActivePresenter();
+    if (presenter && m_gizmo && !presenter->SelectedNodes().isEmpty())
+        m_gizmo->SetCentre(m_document->NodeCentres(presenter->SelectedNodeIds()));
     m_boundsDirty = true;
     update();
 }
@@ -336,6 +346,8 @@ void RenderView::playbackFlagsChanged(AnimPlaybackFlags flags)
 
 void RenderView::userTransformChanged()
 {
+    if (const QSharedPointer<RenderViewPresenter> presenter = ActivePresenter())
+        presenter->Refresh();
     m_boundsDirty = true;
     update();
 }

@@ -12,14 +12,23 @@
 #include "view/PointSelectionOverlay.h"
 #include "view/SelectionOutlinePass.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QPointF>
 #include <QSharedPointer>
 #include <QString>
 #include <QTimer>
+#include <QVector2D>
 #include <QVector>
 
 #include <functional>
+
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 
 namespace ka {
 
@@ -27,7 +36,9 @@ class Environment;
 class Exception;
 class FrameBuffer;
 class Gizmo;
+class RenderViewPresenter;
 class Texture;
+struct SegmentHit;
 
 /// \brief The real-time 3D view of the main window: shows the open document, follows its
 /// signals, plays the time line back and fits the camera.
@@ -85,6 +96,45 @@ public:
     void SetShowDebugText(bool on);
     int ViewFlagBits() const { return m_viewFlags; }
 
+    // The presenter stack: every mouse, wheel and key event goes to the last presenter.
+    /// Makes a presenter of the mode the active one; a mode without a presenter changes nothing.
+    void PushPresenter(int mode, int temporary);
+    /// Removes the active presenter; with keepLast, never the only one.
+    void PopPresenter(bool keepLast);
+    int PresenterCount() const { return m_presenters.size(); }
+    /// Null when the stack is empty.
+    QSharedPointer<RenderViewPresenter> ActivePresenter() const;
+
+    // Picking.
+    /// Appends the ids under the ray to selection (flags: 1 cycle behind the selection, 2 add to
+    /// it) and every id below them to hierarchy; both stay as they are when nothing is hit.
+    void Pick(const QVector3D& origin, const QVector3D& direction, const int& flags, QVector<uint>& selection,
+              QVector<uint>& hierarchy);
+    /// Changes the document's selection from a click (flags as Pick's, plus 8 for nodes).
+    void ClickSelect(const QVector3D& origin, const QVector3D& direction, const int& flags);
+    /// Whether the hit lies on the printed rectangle of a label drawn over its node.
+    bool LabelAtHit(const SegmentHit& hit, uint& labelId) const;
+    /// The widget position (y down) of a world point under the current matrices and viewport.
+    QVector2D WorldToScreen(const QVector3D& point) const;
+
+    // Drops of library items and templates.
+    enum DropKinds
+    {
+        MaterialDropKind = 30,
+        ModelDropKind = 31,
+        NoDropKind = 32,
+    };
+    /// The template kind of a drop text (0 to 29, exact names), 30 for a material, 31 for a
+    /// library model, 32 for anything else.
+    static int DropKind(const QString& text);
+    /// Opens a template's dialog (templateData and modelIndex to edit a model again), applies a
+    /// library material under the position or adds a library model.
+    void DropAction(int kind, const QString& text, const QPointF& position, const QByteArray& templateData,
+                    int modelIndex);
+    /// A library item's path when it names an existing file of the suffix inside the shared data
+    /// folder; empty otherwise.
+    static QString LibraryItemPath(const QString& path, const QString& suffix);
+
     /// One playback step of elapsedMs wall-clock milliseconds on the document's time line.
     void AdvancePlayback(qint64 elapsedMs);
     bool IsPlaying() const { return m_playbackTimer.isActive(); }
@@ -125,10 +175,23 @@ public Q_SLOTS:
     void SetSelectedPointMesh(int modelIndex, int meshIndex);
     void SetSelectedPointIndexes(const QVector<int>& points, const QVector<int>& triangleIndices);
     void ClearSelectedPoints();
+    void actionTriggered(QAction* action);
+    void singleShotDragTimeout();
+    void EditTemplateFromData(int modelIndex);
 
 protected:
     void initializeGL() override;
     void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void CreateFrameBuffer(const QRect& tile, bool alpha);
@@ -162,6 +225,9 @@ private:
     int m_viewFlags = 0;
     QTimer m_playbackTimer;
     QElapsedTimer m_playbackClock;
+    QVector<QSharedPointer<RenderViewPresenter>> m_presenters;
+    /// The mode of the stack's bottom presenter, made again for a new document.
+    int m_presenterMode = 0;
     bool m_dropPending = false;
     int m_dropKind = 32;
     QString m_dropText;

@@ -189,10 +189,16 @@ void RenderView::DrawFrame(const Viewport& viewport, const TimeLineFrame& frame)
         m_reflectionPass.Release();
     }
 
-    // 10. The scene. Interim: no ambient occlusion, shadow lights or floor exist in the scene
-    // renderer yet, so those inputs are not handed on.
+    // 10. The scene, with the floor's occlusion and shadows; the floor is drawn only when no
+    // reflection lies on it.
     SceneRenderer::SceneFrame scene = MakeSceneFrame(vp, frame);
     scene.keepDrawLists = keepDrawLists;
+    scene.fieldOfView = fov;
+    scene.ambientOcclusion = m_document->ambientOcclusion.active;
+    scene.occlusionOpacity = m_document->ambientOcclusion.opacity;
+    scene.shadowLights = m_document->shadowLightsActive ? &m_document->shadowLights : nullptr;
+    scene.sceneBounds = &m_sceneBounds;
+    scene.floorVisible = !reflections.active;
     m_sceneRenderer.DrawScene(models, modelCount, scene);
 
     // 11. Selection outline.

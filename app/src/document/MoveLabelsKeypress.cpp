@@ -1,0 +1,12 @@
+#include "document/MoveLabelsKeypress.h"
+
+#include "document/CommandIds.h"
+
+namespace ka {
+
+int MoveLabelsKeypress::id() const
+{
+    return CommandId::MoveLabelsKeypress;
+}
+
+} // namespace ka

@@ -1,0 +1,311 @@
+// Drops on the render view: templates open their dialogs, library materials go onto the object
+// under the cursor, library models are added; and a model's template dialog opened again.
+
+#include "view/RenderView.h"
+
+#include "common/LibraryDragFormat.h"
+#include "common/SharedDataFolder.h"
+#include "dialogs/Prompt.h"
+#include "document/DisplacementTargets.h"
+#include "gl/RenderContext.h"
+#include "view/TemplateDialogs.h"
+#include "view/ZUNODragEvent.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPointer>
+
+#include <memory>
+
+namespace ka {
+
+namespace {
+
+// In kind order: the position of a name is the template kind it starts.
+const char* const kTemplateDropNames[] = {
+    "Pillow",           "Sachet",          "Stand Up Pouch", "Gusseted Bag",        "2D Spinner",
+    "Paper Bag",        "Quatro Gusseted Bag", "Magazine",   "Shelf Visualiser",    "Box (Hinged)",
+    "Box (Shipping)",   "Box (Flapped)",   "Diaper Bag",     "Display Tray",        "Wrapper (D1)",
+    "Box (Shipper Vert)", "Box (Shipper Horiz)", "SU Pouch (Tap)", "Pallet",        "Media Case",
+    "Carton Fold Up",   "Multi Wall Bag",  "Shrink Film",    "Shape Modeller",      "Shaped Bag",
+    "Tube",             "Interior & Fill", "Bump Displacement", "Sealed Shrink",    "Flat Bottom Bag"};
+constexpr int kTemplateKindCount = int(sizeof(kTemplateDropNames) / sizeof(kTemplateDropNames[0]));
+static_assert(kTemplateKindCount == 30, "thirty template kinds");
+
+enum TemplateKinds
+{
+    ShrinkKind = 22,
+    InteriorFillKind = 26,
+    DisplacementKind = 27,
+    SealedShrinkKind = 28,
+};
+
+bool DropHasPayload(const QMimeData* data)
+{
+    return data && (data->hasFormat(QStringLiteral("text/plain")) || data->hasFormat(QLatin1String(kLibraryItemMimeType)));
+}
+
+QString DropTr(const char* text)
+{
+    return QCoreApplication::translate("RenderView", text);
+}
+
+void DropWarning(QWidget* parent, const char* title, const char* text)
+{
+    Prompt::Warning(parent, DropTr(title), DropTr(text));
+}
+
+bool DropQuestion(QWidget* parent, const char* title, const char* text)
+{
+    return Prompt::Warning(parent, DropTr(title), DropTr(text), QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+} // namespace
+
+int RenderView::DropKind(const QString& text)
+{
+    for (int kind = 0; kind < kTemplateKindCount; ++kind) {
+        if (text == QLatin1String(kTemplateDropNames[kind]))
+            return kind;
+    }
+    if (text.left(8) == QLatin1String("Material"))
+        return MaterialDropKind;
+    if (text.left(8) == QLatin1String("Model000"))
+        return ModelDropKind;
+    return NoDropKind;
+}
+
+QString RenderView::LibraryItemPath(const QString& path, const QString& suffix)
+{
+    const QFileInfo item(path);
+    if (path.isEmpty() || !item.isAbsolute() || !item.isFile() ||
+        item.suffix().compare(suffix, Qt::CaseInsensitive) != 0)
+        return {};
+    const QString canonical = item.canonicalFilePath();
+    const QString root = QFileInfo(SharedDataFolder()).canonicalFilePath();
+    if (canonical.isEmpty() || root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+        return {};
+    return canonical;
+}
+
+void RenderView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DropHasPayload(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void RenderView::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!DropHasPayload(data))
+        return;
+    event->acceptProposedAction();
+    // Library items travel under their own type; plain text from any other program can only
+    // name a template.
+    QString text;
+    int kind = NoDropKind;
+    if (data->hasFormat(QLatin1String(kLibraryItemMimeType))) {
+        text = QString::fromUtf8(data->data(QLatin1String(kLibraryItemMimeType)));
+        kind = DropKind(text);
+    } else {
+        text = data->text();
+        kind = DropKind(text);
+        if (kind == MaterialDropKind || kind == ModelDropKind)
+            kind = NoDropKind;
+    }
+    m_dropKind = kind;
+    m_dropText = text;
+    m_dropPosition = QPointF(qRound(event->posF().x()), qRound(event->posF().y()));
+    m_dropPending = true;
+    QTimer::singleShot(250, this, &RenderView::singleShotDragTimeout);
+}
+
+void RenderView::singleShotDragTimeout()
+{
+    if (!m_dropPending)
+        return;
+    m_dropPending = false;
+    // Pending events may close the window or replace the project: act only on what is still here.
+    const QPointer<RenderView> self(this);
+    const Document* document = m_document.data();
+    QApplication::processEvents(QEventLoop::AllEvents);
+    if (!self || self->m_document.data() != document)
+        return;
+    QCoreApplication::postEvent(this, new ZUNODragEvent(m_dropKind, m_dropText, m_dropPosition));
+}
+
+bool RenderView::event(QEvent* event)
+{
+    if (event->type() == QEvent::Type(ZUNODragEventType)) {
+        const auto* drag = static_cast<ZUNODragEvent*>(event);
+        DropAction(drag->Kind(), drag->Text(), drag->Position(), QByteArray(), -1);
+        return true;
+    }
+    return OffscreenRendererSource::event(event);
+}
+
+void RenderView::EditTemplateFromData(int modelIndex)
+{
+    if (!m_document || modelIndex < 0 || modelIndex >= m_document->models.size())
+        return;
+    const ModelMetaData& metadata = m_document->models[modelIndex].metadata;
+    if (metadata.editableDataType == -1 || metadata.editableData.isEmpty())
+        return;
+    DropAction(metadata.editableDataType, QString(), QPointF(0, 0), metadata.editableData, modelIndex);
+}
+
+void RenderView::DropAction(int kind, const QString& text, const QPointF& position, const QByteArray& templateData,
+                            int modelIndex)
+{
+    MakeContextCurrent();
+    if (!m_document)
+        return;
+    Document& document = *m_document;
+    if (kind >= 0 && kind < kTemplateKindCount) {
+        if (kind == 9 || kind == 10 || kind == 11)
+            return;
+        TemplateDialogRequest request;
+        request.document = m_document;
+        request.templateData = templateData;
+        request.modelIndex = modelIndex;
+        if (kind == ShrinkKind || kind == SealedShrinkKind) {
+            const char* text = kind == ShrinkKind
+                                   ? QT_TRANSLATE_NOOP("RenderView", "Please select one or more models you would like "
+                                                                     "to shrink on to, then drag the shrink template "
+                                                                     "back into the scene.")
+                                   : QT_TRANSLATE_NOOP("RenderView",
+                                                       "Please select one or more models you would like to place into "
+                                                       "the sealed shrink, then drag the sealed shrink template back "
+                                                       "into the scene.");
+            const QVector<uint> selection = document.Selection();
+            for (uint id : selection) {
+                int type = Document::NoObject;
+                int index = -1;
+                int subIndex = -1;
+                document.FindObject(id, &type, &index, &subIndex);
+                if (index >= 0 && !request.modelIndices.contains(index))
+                    request.modelIndices.append(index);
+            }
+            if (request.modelIndices.isEmpty()) {
+                DropWarning(this, QT_TRANSLATE_NOOP("RenderView", "No Models Selected."), text);
+                return;
+            }
+            request.parent = this;
+        } else if (kind == InteriorFillKind) {
+            const char* fillError = QT_TRANSLATE_NOOP("RenderView", "Interior & Fill Error");
+            const QVector<uint>& selection = document.Selection();
+            int type = Document::NoObject;
+            int index = -1;
+            int subIndex = -1;
+            if (selection.size() == 1)
+                document.FindObject(selection.first(), &type, &index, &subIndex);
+            const Model* model = index >= 0 && index < document.models.size() ? &document.models[index] : nullptr;
+            int meshIndex = -1;
+            if (model && type == Document::NodeObject && subIndex >= 0 && subIndex < model->nodes.size() &&
+                !model->nodes[subIndex].meshes.isEmpty())
+                meshIndex = int(model->nodes[subIndex].meshes.first());
+            else if (model && type == Document::MeshObject)
+                meshIndex = subIndex;
+            // A node without meshes has nothing to fill, as no selection has.
+            if (!model || (type == Document::NodeObject && meshIndex < 0)) {
+                DropWarning(this, QT_TRANSLATE_NOOP("RenderView", "No Model or Mesh Selected"),
+                            QT_TRANSLATE_NOOP("RenderView", "Please select a model or mesh you would like to create an "
+                                                            "interior or fill for, then drag the Interior & Fill "
+                                                            "template back into the scene."));
+                return;
+            }
+            if (type != Document::NodeObject && type != Document::MeshObject) {
+                if (model->meshes.isEmpty()) {
+                    DropWarning(this, fillError,
+                                QT_TRANSLATE_NOOP("RenderView", "The selected model has no meshes, Please select a "
+                                                                "model with one mesh or a single mesh within a "
+                                                                "model."));
+                    return;
+                }
+                if (model->meshes.size() > 1) {
+                    DropWarning(this, fillError,
+                                QT_TRANSLATE_NOOP("RenderView",
+                                                  "The selected model contains more than one mesh. Please select the "
+                                                  "single mesh within the model that represents the outer skin to "
+                                                  "fill, or if the skin is made up of multiple meshes, please combine "
+                                                  "the meshes using the fix up tool, then try again."));
+                    return;
+                }
+                if (model->metadata.modelType == ModelMetaData::Flexible && model->metadata.interpolation > 0.0f &&
+                    !DropQuestion(this, fillError,
+                                  QT_TRANSLATE_NOOP("RenderView",
+                                                    "One or more of the meshes you are about to Fill is a flexible "
+                                                    "model, continuing will remove the ability to change the fill "
+                                                    "amount on the bag.\n\nDo you wish to continue?")))
+                    return;
+                meshIndex = 0;
+            }
+            request.modelIndex = index;
+            request.meshIndex = meshIndex;
+            request.parent = this;
+        } else if (kind == DisplacementKind) {
+            request.targets = GatherDisplacementTargets(document, document.Selection());
+            const int check = CheckDisplacementTargets(request.targets);
+            if (check == 2) {
+                DropWarning(this, QT_TRANSLATE_NOOP("RenderView", "No Model, Mesh or Label with Bump Selected"),
+                            QT_TRANSLATE_NOOP("RenderView", "Please select a model, mesh or label you would like to "
+                                                            "create an bump displacement for, then drag the Bump "
+                                                            "Displacement template back into the scene."));
+                return;
+            }
+            if (check != 0)
+                return;
+            const int index = request.targets.constBegin().key().modelIndex;
+            const ModelMetaData::ModelType type = document.models[index].metadata.modelType;
+            const char* title = QT_TRANSLATE_NOOP("RenderView", "Displacement Warning");
+            if (type == ModelMetaData::CurvedCarton) {
+                DropWarning(this, title,
+                            QT_TRANSLATE_NOOP("RenderView",
+                                              "Curved Carton models cannot be displaced.\n\nEither recreate your "
+                                              "carton using 'Legacy' mode (if you don't have curved folds) or convert "
+                                              "the curved carton to a mesh under 'Carton Options' and try again."));
+                return;
+            }
+            if (type == ModelMetaData::Flexible &&
+                !DropQuestion(this, title,
+                              QT_TRANSLATE_NOOP("RenderView", "You are about to edit a flexible model, doing so will "
+                                                              "remove the ability to change the fill amount on the "
+                                                              "bag.\n\nDo you wish to continue?")))
+                return;
+            request.parent = this;
+        }
+        if (const TemplateDialogs::Factory factory = TemplateDialogs::Find(kind)) {
+            const std::unique_ptr<QDialog> dialog(factory(request));
+            if (dialog)
+                dialog->exec();
+        }
+        return;
+    }
+    const QString path = text.mid(10);
+    if (kind == MaterialDropKind) {
+        const QString item = LibraryItemPath(path, QStringLiteral("mat"));
+        if (item.isEmpty())
+            return;
+        MakeContextCurrent();
+        QVector3D origin;
+        QVector3D direction;
+        RenderContext::Unproject(int(position.x()), int(position.y()), origin, direction);
+        QVector<uint> selection;
+        QVector<uint> hierarchy;
+        Pick(origin, direction, 0, selection, hierarchy);
+        if (!selection.isEmpty())
+            document.DropMaterial(selection, hierarchy, item);
+    } else if (kind == ModelDropKind) {
+        const QString item = LibraryItemPath(path, QStringLiteral("mdl"));
+        if (!item.isEmpty())
+            Q_EMIT document.modelDrop(item);
+    }
+}
+
+} // namespace ka
