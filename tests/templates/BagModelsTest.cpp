@@ -52,6 +52,7 @@ public:
     using TemplateBase::m_cranulationsActive;
     using TemplateBase::m_document;
     using TemplateBase::m_dSealsActive;
+    using TemplateBase::m_editModelIndex;
     using TemplateBase::m_emptyBounds;
     using TemplateBase::m_filledBounds;
     using TemplateBase::m_flatHeight;
@@ -598,6 +599,29 @@ TEST(BagBuilders, StandUpPouchTurnedLayoutSwapsTheLabel)
     ASSERT_TRUE(direct.CreateBagModel(false));
     EXPECT_EQ(direct.m_document->models.size(), 1);
     EXPECT_EQ(direct.m_document->models[0].labels.size(), 1);
+    stack->clear();
+}
+
+TEST(BagBuilders, EditedBagReplacesItsModelInOneUndoStep)
+{
+    QUndoStack* stack = ka::AppGlobals::UndoStack();
+    ASSERT_NE(stack, nullptr);
+    stack->clear();
+    BagTemplate t(5);
+    Shape(t);
+    ASSERT_TRUE(t.CreateBagModel(true));
+    ASSERT_EQ(t.m_document->models.size(), 1);
+    const float firstWidth = t.m_document->models[0].labels[0].width;
+    t.m_editModelIndex = 0;
+    t.m_width = 150.0f;
+    Shape(t);
+    ASSERT_TRUE(t.CreateBagModel(true));
+    ASSERT_EQ(t.m_document->models.size(), 1);
+    ASSERT_EQ(t.m_document->models[0].labels.size(), 1);
+    EXPECT_NEAR(t.m_document->models[0].labels[0].width, 300.0f, 1e-3f);
+    stack->undo();
+    ASSERT_EQ(t.m_document->models.size(), 1);
+    EXPECT_NEAR(t.m_document->models[0].labels[0].width, firstWidth, 1e-3f);
     stack->clear();
 }
 

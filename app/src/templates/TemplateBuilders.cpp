@@ -9,10 +9,7 @@
 #include "document/Document.h"
 #include "model/Model.h"
 
-#if __has_include("document/ReplaceModelAndLabel.h")
 #include "document/ReplaceModelAndLabel.h"
-#define ZUNO_HAVE_REPLACE_MODEL_AND_LABEL 1
-#endif
 
 #include <QCoreApplication>
 #include <QUndoStack>
@@ -108,16 +105,24 @@ bool TemplateBase::AddBagModelAndLabel(bool undoable, const BagLabel& label, boo
     if (!stack)
         return false;
     stack->beginMacro(QCoreApplication::translate("TemplateBase", "Add Template"));
-#ifdef ZUNO_HAVE_REPLACE_MODEL_AND_LABEL
     if (m_editModelIndex >= 0 && m_editModelIndex < m_document->models.size()) {
-        stack->push(new ReplaceModelAndLabel(m_document, m_editModelIndex, *m_model, name, 1, nodes, true,
-                                             label.width, label.height, 10.0f, r, rearType, 0.0f, 0.0f, m_width,
-                                             m_height, m_sideDepth, 0.0f, label.xGuides, label.yGuides, {}, {}));
-    } else
-#endif
-    {
-        // Interim: editing an existing bag again replaces nothing until the replacing command
-        // exists; the edited bag is added as a new model.
+        Document::LabelValues values;
+        values.name = name;
+        values.flags = 1;
+        for (uint node : nodes)
+            values.validNodes.append(int(node));
+        values.rearFlapType = rearType;
+        values.width = label.width;
+        values.height = label.height;
+        values.gapJumpingDistance = 10.0f;
+        values.rearFlapSize = r;
+        values.templateWidth = m_width;
+        values.templateHeight = m_height;
+        values.templateDepth = m_sideDepth;
+        values.horizGuides = label.xGuides;
+        values.vertGuides = label.yGuides;
+        stack->push(new ReplaceModelAndLabel(m_document, m_editModelIndex, *m_model, values));
+    } else {
         stack->push(new AddModel(m_document, *m_model));
         stack->push(new AddLabel(m_document, m_document->models.size() - 1, name, 1, nodes, true, label.width,
                                  label.height, 10.0f, r, rearType, 0.0f, 0.0f, m_width, m_height, m_sideDepth, 0.0f,
