@@ -568,6 +568,9 @@ public:
                   float templateHeight, float templateDepth, float longLapSize, const QVector<float>& horizGuides,
                   const QVector<float>& vertGuides, const QVector<float>& cartonGuides,
                   const QVector<float>& shrinkGuides);
+    /// Stores the two art-direction values of the label with that identifier (the original and
+    /// the new direction); an unknown identifier changes nothing.
+    void SetLabelOrientation(uint labelId, int original, int current);
     /// Appends the record, keeping its identifier (a base-artwork label is renamed to a unique
     /// name, which label receives too); 0 for a bad model index.
     uint InsertLabel(int modelIndex, Label& label);

@@ -84,6 +84,15 @@ QPainterPath BentLabelOutline(float w, float h, float r)
 
 } // namespace
 
+void Document::SetLabelOrientation(uint labelId, int original, int current)
+{
+    Label* label = LabelById(labelId);
+    if (!label)
+        return;
+    label->origArtDirection = original;
+    label->newArtDirection = current;
+}
+
 uint Document::AddLabel(int modelIndex, const QString& name, const int& flags, const QVector<uint>& validNodes,
                         bool overlapRight, float width, float height, float gapJumpingDistance, float rearFlapSize,
                         int rearFlapType, float rearFlapOffset, float artworkHeightOffset, float templateWidth,

@@ -1,8 +1,6 @@
 #include "templates/TemplateBase.h"
 
-#include "common/AppGlobals.h"
 #include "dialogs/Prompt.h"
-#include "document/AddModel.h"
 #include "document/Document.h"
 #include "model/Exception.h"
 #include "model/Material.h"
@@ -14,9 +12,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLayout>
-#include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QImage>
 
 #include <cmath>
 #include <limits>
@@ -231,17 +229,17 @@ void TemplateBase::CreateLayoutArtwork(float width, float height)
         width = std::trunc(2.0f * (m_width + m_sideDepth + m_rearSealWidth));
         height = m_height + m_unfoldedHeightAddition;
     }
-    Q_UNUSED(width)
-    Q_UNUSED(height)
     // A template without materials starts its layout from a default material.
     const Material start = m_modelMaterial ? *m_modelMaterial : Material();
     if (!m_layoutMaterial)
         m_layoutMaterial = new Material();
     *m_layoutMaterial = start;
     m_layoutMaterial->SetSource(kDiffuseChannel, Material::ColourSource(QColor(kLayoutGrey, kLayoutGrey, kLayoutGrey)));
-    // Interim: the seal reliefs and cut-out masks of the flat layout (channels 2 and 4) are drawn
-    // by the bag drawing routines, which do not exist yet; until then the layout material keeps
-    // the relief and cut-out channels of the model material.
+    QImage relief(1024, 1024, QImage::Format_ARGB32);
+    relief.fill(Qt::white);
+    DrawSealRelief(width, height, relief);
+    DrawClosureRelief(width, height, relief);
+    DrawCutouts(width, height);
 
     if (m_baseMeshIndex < 0 || m_baseMeshIndex >= m_model->meshes.size() || m_baseMaterialIndex < 0
         || m_baseMaterialIndex > m_model->materials.size())
@@ -730,10 +728,6 @@ bool TemplateBase::CreateBagModel(bool undoable)
     const int dataKind = BagTemplateDataKind(m_templateType);
     if (dataKind < 0 || !m_model || !m_document)
         return false;
-    if (m_modelMaterial && !m_model->materials.isEmpty())
-        m_model->materials[0] = *m_modelMaterial;
-    m_model->RebuildMeshTrees();
-
     // The record goes into the model before the model is handed over, so it reaches the model the
     // project holds and comes back with it on undo and redo.
     QByteArray bytes;
@@ -741,22 +735,22 @@ bool TemplateBase::CreateBagModel(bool undoable)
         m_model->metadata.editableDataType = dataKind;
         m_model->metadata.editableData = bytes;
     }
-
-    // Interim: the bag kinds' own builders (relief and cut-out modifiers, zipper baking, the
-    // "Base Artwork" label with its guides, replacing a model that is edited again) do not exist
-    // yet; until then the bag model alone is added.
-    if (!undoable) {
-        int index = -1;
-        m_document->AddModel(*m_model, &index);
-        return true;
-    }
-    QUndoStack* stack = AppGlobals::UndoStack();
-    if (!stack)
+    switch (m_templateType) {
+    case 1:
+        return AddStandUpPouchTemplate(undoable);
+    case 2:
+        return AddPillowTemplate(undoable);
+    case 3:
+        return AddGussetedTemplate(undoable);
+    case 4:
+        return AddQuatroTemplate(undoable);
+    case 5:
+        return AddSachetTemplate(undoable);
+    case 8:
+        return AddFlatBottomTemplate(undoable);
+    default:
         return false;
-    stack->beginMacro(TemplateText("Add Template"));
-    stack->push(new AddModel(m_document, *m_model));
-    stack->endMacro();
-    return true;
+    }
 }
 
 } // namespace ka

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/AABoundingBox.h"
+#include "model/Material.h"
 #include "templates/Shape.h"
 
 #include <QButtonGroup>
@@ -12,6 +13,8 @@
 #include <QVector>
 #include <QVector3D>
 
+class QImage;
+class QPainter;
 class QWidget;
 
 namespace ka {
@@ -19,7 +22,6 @@ namespace ka {
 class BagTemplateInfo;
 class Document;
 class MatPreview;
-class Material;
 class Model;
 
 /// \brief What every pack template dialog shares: the template model being shaped and previewed,
@@ -103,6 +105,45 @@ public:
     /// Hands the finished bag to the project with its record; nothing for kinds without a builder.
     /// Returns whether a model was added.
     bool CreateBagModel(bool undoable);
+
+    // Flat-layout pictures of the flexible packs (sizes in millimetres).
+    void DrawSealRelief(float w, float h, QImage& relief);
+    void DrawTopSealPattern(QPainter& p, int layoutWidth, int layoutHeight, bool plain);
+    void DrawBottomSealPattern(QPainter& p, int layoutWidth, int layoutHeight, bool plain);
+    /// Adds the lock pictures to relief and makes it, with the D-seal and crush dents, the relief
+    /// channel of the layout material.
+    void DrawClosureRelief(float w, float h, QImage& relief);
+    /// The cut-out mask into the layout material's opacity channel; nothing while no cut-out
+    /// feature is on.
+    void DrawCutouts(float w, float h);
+
+    // The standard bag models.
+    void SelectTemplateFile(int variant, bool alternate);
+    void SetBagDefaults();
+    void ResetBagFeatures();
+    void ShapeBagMesh();
+    void UpdateZipper();
+    void PlaceZipper(float position, float extent, const QString& file, const QString& flatMeshName);
+    int ZipperNodeId() const;
+    void RemoveZipper();
+    void ReattachZipper(const QString& flatMeshName);
+    void UpdateArtworkLayout();
+    void LayoutBagArtwork(int artLayout);
+    void LayoutBagArtworkVertical();
+    QImage CreateBaseArtworkImage();
+    void ShiftArtworkUVs(float offset);
+    void ShiftChannelImage(Material::ColourSource& channel);
+    void BakeZipperPlacement(const QString& flatMeshName);
+    static void AddModifierToMeshNodes(Model* model, uint meshId, const Material::ColourSource& channel);
+    static void AddModifierToMeshNodes2(Model* model, uint meshId, const Material::ColourSource& channel);
+
+    // The bags' "Add Template" builders; each returns whether it handed a model to the project.
+    bool AddPillowTemplate(bool undoable);
+    bool AddSachetTemplate(bool undoable);
+    bool AddStandUpPouchTemplate(bool undoable);
+    bool AddGussetedTemplate(bool undoable);
+    bool AddQuatroTemplate(bool undoable);
+    bool AddFlatBottomTemplate(bool undoable);
 
 protected:
     QSharedPointer<Document> m_document;
@@ -201,6 +242,14 @@ protected:
     float m_sidePanelSpacer = 0.0f, m_mainPanelSpacer = 0.0f, m_sidePanelOffset = 0.0f;
 
 private:
+    struct BagLabel;
+    /// The steps every builder shares: relief and cut-out modifiers, the baked zipper, then the
+    /// model and its "Base Artwork" label into the project.
+    bool AddBagModelAndLabel(bool undoable, const BagLabel& label, bool reliefPicture, bool redrawCutouts,
+                             bool shiftPictures);
+    bool AddGussetedKindTemplate(bool undoable);
+    void DrawSealBandPattern(QPainter& p, int layoutWidth, int layoutHeight, bool plain, int style, float sealHeight,
+                             bool top);
     /// Mesh 0 and, when the model has them, anim mesh 0: the lists the fitting moves.
     template <typename Step> void ForFitMeshes(const Step& step);
     void MoveRegion(int axis, float d, const QVector<QColor>& colours);

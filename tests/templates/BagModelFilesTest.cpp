@@ -1,0 +1,150 @@
+#include "model/Mesh.h"
+#include "model/Model.h"
+#include "model/Node.h"
+#include "model/SingleObjectFile.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cmath>
+
+namespace {
+
+struct BagFileCase {
+    const char* file;
+    const char* flatMesh;
+    bool sideSeals;
+    bool bottomSeal;
+    QVector<float> uBreaks;
+    QVector<float> vBreaks;
+};
+
+const QVector<float> kPillowU{0.0f, 0.186f, 0.308f, 0.687f, 0.806f, 1.0f};
+const QVector<float> kGussetU{0.0f, 0.334f, 0.5f, 0.831f, 1.0f};
+const QVector<float> kQuatroU{0.0f, 0.335f, 0.501f, 0.834f, 1.0f};
+const QVector<float> kPouchV{0.0f, 0.476f, 0.528f, 1.0f};
+const QVector<float> kFlatBottomU{0.0f, 0.365f, 0.421f, 0.436f, 0.492f, 0.857f, 0.873f, 1.0f,
+                                  0.055f, 0.42f, 0.564f, 0.58f, 0.945f};
+const QVector<float> kFlatBottomV{0.01f, 0.063f, 0.286f, 0.303f, 0.525f, 0.59f, 1.0f,
+                                  0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f};
+
+const QVector<BagFileCase>& Cases()
+{
+    static const QVector<BagFileCase> cases{
+        {"Pillow.tpm", "NewFlat", false, true, kPillowU, {}},
+        {"Pillow 01.var", "NewFlat", false, true, kPillowU, {}},
+        {"Pillow 02.var", "NewFlat", false, true, kPillowU, {}},
+        {"Pillow 03.var", "NewFlat", false, true, kPillowU, {}},
+        {"Gusseted Bag.tpm", "GussetedBag_Flat_UV_10-01-13", false, true, kGussetU, {}},
+        {"Gusseted Bag 01.var", "GussetedBag_Flat_UV_10-01-13", false, true, kGussetU, {}},
+        {"Gusseted Bag 02.var", "GussetedBag_Flat_UV_10-01-13", false, true, kGussetU, {}},
+        {"Quatro Gusseted Bag.tpm", "QuadSealedBag_Empty_11-01-13", true, true, kQuatroU, {}},
+        {"Quatro Gusseted Bag 01.var", "QuadSealedBag_Empty_11-01-13", true, true, kQuatroU, {}},
+        {"Quatro Gusseted Bag 02.var", "QuadSealedBag_Empty_11-01-13", true, true, kQuatroU, {}},
+        {"Stand Up Pouch.tpm", "Plane001", true, true, {0.0f, 1.0f}, kPouchV},
+        {"Stand Up Pouch 01.var", "Flat Model", true, true, {0.0f, 1.0f}, kPouchV},
+        {"Stand Up Pouch 02.var", "Flat Model", true, true, {0.0f, 1.0f}, kPouchV},
+        {"Stand Up Pouch 03.var", "Plane001", true, true, {0.0f, 1.0f}, kPouchV},
+        {"Stand Up Pouch 04.var", "Flat Model", true, true, {0.0f, 1.0f}, kPouchV},
+        {"Stand Up Pouch 05.var", "Flat Model", true, true, {0.0f, 1.0f}, kPouchV},
+        {"Sachet.tpm", "Sachet_Flat_UV_06-01-13", true, true, {0.0f, 0.5f, 1.0f}, {}},
+        {"Flat Bottom Bag.tpm", "Flat Bottom Bag", false, false, kFlatBottomU, kFlatBottomV},
+        {"Flat Bottom Bag 01.var", "Flat Bottom Bag", false, false, kFlatBottomU, kFlatBottomV},
+        {"Flat Bottom Bag 02.var", "Flat Bottom Bag", false, false, kFlatBottomU, kFlatBottomV},
+    };
+    return cases;
+}
+
+QString Folder()
+{
+    return QStringLiteral(ZUNO_BAG_TEMPLATES);
+}
+
+int CountColour(const ka::Mesh& mesh, const QColor& colour)
+{
+    int n = 0;
+    for (const QVector<QColor>& set : mesh.colors) {
+        for (const QColor& c : set)
+            n += c.rgba() == colour.rgba() ? 1 : 0;
+    }
+    return n;
+}
+
+bool HasCoordinate(const ka::Mesh& mesh, float value, int axis)
+{
+    if (mesh.textureCoords.isEmpty())
+        return false;
+    for (const QVector3D& uv : mesh.textureCoords[0]) {
+        if (std::fabs(uv[axis] - value) < 1e-4f)
+            return true;
+    }
+    return false;
+}
+
+TEST(BagModelFiles, EveryKindHasItsMeshColoursAndBreaks)
+{
+    for (const BagFileCase& c : Cases()) {
+        SCOPED_TRACE(c.file);
+        ka::Model model;
+        ka::LoadSingleObject(Folder() + "/" + c.file, model);
+        ASSERT_FALSE(model.meshes.isEmpty());
+        const ka::Mesh& mesh = model.meshes[0];
+        EXPECT_EQ(mesh.name, QString::fromUtf8(c.flatMesh));
+        EXPECT_TRUE(model.FindNodeIdByName(QString::fromUtf8(c.flatMesh), 0) > 0);
+        ASSERT_EQ(model.animMeshes.size(), model.meshes.size());
+        EXPECT_EQ(model.animMeshes[0].vertices.size(), mesh.vertices.size());
+        EXPECT_GT(mesh.faces.FaceCount(), 0);
+
+        EXPECT_GT(CountColour(mesh, QColor(255, 0, 0)), 0);
+        EXPECT_EQ(CountColour(mesh, QColor(0, 255, 0)), 1);
+        if (c.bottomSeal) {
+            EXPECT_GT(CountColour(mesh, QColor(0, 0, 255)), 0);
+            EXPECT_EQ(CountColour(mesh, QColor(255, 255, 0)), 1);
+        }
+        for (const QColor& side : {QColor(0, 255, 255), QColor(255, 0, 255)})
+            EXPECT_EQ(CountColour(mesh, side) > 0, c.sideSeals);
+        for (const QColor& reference : {QColor(0, 128, 128), QColor(128, 0, 128)})
+            EXPECT_EQ(CountColour(mesh, reference), c.sideSeals ? 1 : 0);
+
+        for (float u : c.uBreaks)
+            EXPECT_TRUE(HasCoordinate(mesh, u, 0)) << "u " << u;
+        for (float v : c.vBreaks)
+            EXPECT_TRUE(HasCoordinate(mesh, v, 1)) << "v " << v;
+    }
+    ka::Model zipper;
+    ka::LoadSingleObject(Folder() + "/Zipper.var", zipper);
+    ASSERT_FALSE(zipper.meshes.isEmpty());
+    EXPECT_GT(zipper.meshes[0].faces.FaceCount(), 0);
+}
+
+TEST(BagModelFiles, ToolWritesIdenticalBytesOnEveryRun)
+{
+    const QString root = ka::testing::MakeTempFolder(QStringLiteral("bagtool"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* run : {"a", "b"}) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(ZUNO_BAG_TOOL), {QStringLiteral("models"), root + "/" + run});
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+    const QStringList files = QDir(root + "/a").entryList(QDir::Files);
+    EXPECT_EQ(files.size(), Cases().size() + 1);
+    for (const QString& name : files) {
+        QFile a(root + "/a/" + name), b(root + "/b/" + name), built(Folder() + "/" + name);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && built.open(QIODevice::ReadOnly));
+        const QByteArray bytes = a.readAll();
+        EXPECT_EQ(bytes, b.readAll()) << name.toStdString();
+        EXPECT_EQ(bytes, built.readAll()) << name.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,454 @@
+// Builds the standard bag template models and the bag pictures the program ships, from formulas,
+// so no model or picture is ever fetched. The build runs it; running it again writes the same bytes.
+//
+//     zuno_make_bag_templates models OUTPUT_FOLDER     the .tpm/.var files of every bag kind
+//     zuno_make_bag_templates pictures OUTPUT_FOLDER   the lock and hang-hole pictures (PNG)
+//
+// Every bag model is a tube of quads around the pack: u runs once around it, v from the bottom
+// edge to the top edge. Mesh 0 (under a node named after the kind's flat mesh) is the empty,
+// flat bag; anim mesh 0 the filled one with the same vertices. The seal bands, their corners and
+// the reference vertices carry the fitting code colours in colour set 0, and a column of vertices
+// sits at every model break of the kind, so the artwork layout maps panels exactly.
+
+#include "model/Exception.h"
+#include "model/FaceArray.h"
+#include "model/Material.h"
+#include "model/Mesh.h"
+#include "model/Model.h"
+#include "model/Node.h"
+#include "model/SingleObjectFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct BagSpec {
+    QString file;
+    QString flatName;
+    float width, height, depth;
+    float topSeal, bottomSeal, sideSeal; // sideSeal 0: no side seals painted
+    bool sheets;                          // two sheets (front u 0..0.5) rather than a tube with a rear seam
+    bool standing;                        // the empty state already stands open (flat-bottom bag)
+    QVector<float> uBreaks, vBreaks;
+};
+
+QVector<float> Sorted(QVector<float> values)
+{
+    std::sort(values.begin(), values.end());
+    QVector<float> out;
+    for (float v : values) {
+        if (out.isEmpty() || std::fabs(v - out.last()) > 1e-4f)
+            out.append(v);
+    }
+    return out;
+}
+
+// Where the front centre of the pack lies along u.
+float FrontCentre(const BagSpec& spec)
+{
+    return spec.sheets ? 0.25f : 0.5f;
+}
+
+// The two side edges of the flat pack along u (left, right).
+float LeftEdge(const BagSpec& spec)
+{
+    return FrontCentre(spec) - 0.25f;
+}
+
+float RightEdge(const BagSpec& spec)
+{
+    return FrontCentre(spec) + 0.25f;
+}
+
+bool Near(float a, float b)
+{
+    return std::fabs(a - b) < 1e-4f;
+}
+
+QVector<float> Columns(const BagSpec& spec, float sealU)
+{
+    QVector<float> u = spec.uBreaks;
+    for (int i = 0; i <= 32; ++i)
+        u.append(float(i) / 32.0f);
+    u.append(LeftEdge(spec) < 0.0f ? LeftEdge(spec) + 1.0f : LeftEdge(spec));
+    u.append(RightEdge(spec));
+    if (sealU > 0.0f) {
+        for (float edge : {LeftEdge(spec), RightEdge(spec)}) {
+            for (float s : {-sealU, sealU}) {
+                float c = edge + s;
+                if (c < 0.0f)
+                    c += 1.0f;
+                if (c >= 0.0f && c <= 1.0f)
+                    u.append(c);
+            }
+        }
+    }
+    // The side seal bands hold their edge columns only, like the top and bottom bands.
+    QVector<float> out;
+    for (float c : Sorted(u)) {
+        bool inside = false;
+        for (float edge : {LeftEdge(spec), LeftEdge(spec) + 1.0f, RightEdge(spec)}) {
+            const float distance = std::fabs(c - edge);
+            inside = inside || (sealU > 0.0f && distance > 1e-4f && distance < sealU - 1e-4f);
+        }
+        if (!inside)
+            out.append(c);
+    }
+    return out;
+}
+
+QVector<float> Rows(const BagSpec& spec)
+{
+    QVector<float> v = spec.vBreaks;
+    for (int i = 0; i <= 24; ++i)
+        v.append(float(i) / 24.0f);
+    v.append(spec.bottomSeal / spec.height);
+    v.append(1.0f - spec.topSeal / spec.height);
+    // The seal bands hold their edge rows only: nothing between the seal line and the pack edge.
+    QVector<float> out;
+    for (float r : Sorted(v)) {
+        const float y = r * spec.height;
+        const bool insideTop = y > spec.height - spec.topSeal + 1e-3f && !Near(r, 1.0f);
+        const bool insideBottom = y < spec.bottomSeal - 1e-3f && !Near(r, 0.0f);
+        if (!insideTop && !insideBottom)
+            out.append(r);
+    }
+    return out;
+}
+
+// Flat position of a point u around the pack, as x (the pack centred on x = 0) and side (+1 front).
+void FlatPoint(const BagSpec& spec, float u, float& x, float& side)
+{
+    const float half = spec.width / 2.0f;
+    float q = u - LeftEdge(spec);
+    if (q < 0.0f)
+        q += 1.0f;
+    if (q > 1.0f)
+        q -= 1.0f;
+    if (q <= 0.5f) {
+        x = -half + q * 2.0f * spec.width;
+        side = 1.0f;
+    } else {
+        x = half - (q - 0.5f) * 2.0f * spec.width;
+        side = -1.0f;
+    }
+}
+
+QColor CodeColour(const BagSpec& spec, float u, float v, float sealU, int column, int row, int frontColumn,
+                  int leftInner, int rightInner, int bodyRow, int topInnerRow, int bottomInnerRow)
+{
+    const bool left = Near(u, LeftEdge(spec)) || Near(u, LeftEdge(spec) + 1.0f);
+    const bool right = Near(u, RightEdge(spec));
+    if (Near(v, 1.0f))
+        return left ? QColor(49, 0, 0) : right ? QColor(100, 0, 0) : QColor(255, 0, 0);
+    if (Near(v, 0.0f))
+        return left ? QColor(0, 0, 49) : right ? QColor(0, 0, 100) : QColor(0, 0, 255);
+    if (sealU > 0.0f && left)
+        return QColor(0, 255, 255);
+    if (sealU > 0.0f && right)
+        return QColor(255, 0, 255);
+    if (row == topInnerRow && column == frontColumn)
+        return QColor(0, 255, 0);
+    if (row == bottomInnerRow && column == frontColumn)
+        return QColor(255, 255, 0);
+    if (sealU > 0.0f && row == bodyRow && column == leftInner)
+        return QColor(0, 128, 128);
+    if (sealU > 0.0f && row == bodyRow && column == rightInner)
+        return QColor(128, 0, 128);
+    return QColor(255, 255, 255);
+}
+
+void ComputeNormals(ka::Mesh& mesh)
+{
+    QVector<QVector3D> normals(mesh.vertices.size());
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        const uint* face = mesh.faces.Face(f);
+        const QVector3D a = mesh.vertices[int(face[0])];
+        const QVector3D n = QVector3D::crossProduct(mesh.vertices[int(face[1])] - a, mesh.vertices[int(face[2])] - a);
+        for (int k = 0; k < 3; ++k)
+            normals[int(face[k])] += n;
+    }
+    for (QVector3D& n : normals)
+        n = n.isNull() ? QVector3D(0, 0, 1) : n.normalized();
+    mesh.normals = normals;
+}
+
+ka::Model BagModel(const BagSpec& spec)
+{
+    const float perimeter = 2.0f * spec.width;
+    const float sealU = spec.sideSeal > 0.0f ? spec.sideSeal / perimeter : 0.0f;
+    const QVector<float> u = Columns(spec, sealU);
+    const QVector<float> v = Rows(spec);
+    const auto columnOf = [&](float value) {
+        for (int i = 0; i < u.size(); ++i) {
+            if (Near(u[i], value))
+                return i;
+        }
+        return -1;
+    };
+    const auto rowOf = [&](float value) {
+        for (int i = 0; i < v.size(); ++i) {
+            if (Near(v[i], value))
+                return i;
+        }
+        return -1;
+    };
+    const int frontColumn = columnOf(FrontCentre(spec));
+    const int leftInner = columnOf(LeftEdge(spec) + sealU);
+    const int rightInner = columnOf(RightEdge(spec) - sealU);
+    const int topInner = rowOf(1.0f - spec.topSeal / spec.height);
+    const int bottomInner = rowOf(spec.bottomSeal / spec.height);
+    const int bodyRow = v.size() / 2;
+
+    ka::Mesh flat;
+    flat.name = spec.flatName;
+    ka::Mesh filled;
+    filled.name = spec.flatName;
+    QVector<QColor> colours;
+    QVector<QVector3D> uvs;
+    const float bodyLow = spec.bottomSeal;
+    const float bodyHigh = spec.height - spec.topSeal;
+    const float half = spec.width / 2.0f;
+    const float fullDepth = spec.depth > 0.0f ? spec.depth : 0.3f * spec.width;
+    for (int r = 0; r < v.size(); ++r) {
+        const float y = v[r] * spec.height;
+        const float t = bodyHigh > bodyLow ? std::clamp((y - bodyLow) / (bodyHigh - bodyLow), 0.0f, 1.0f) : 0.0f;
+        const float swell = float(std::sqrt(std::sin(kPi * double(t))));
+        for (int c = 0; c < u.size(); ++c) {
+            float x = 0.0f, side = 1.0f;
+            FlatPoint(spec, u[c], x, side);
+            const float across = float(std::sqrt(std::max(0.0, 1.0 - double(x / half) * double(x / half))));
+            const float standing = spec.standing ? side * fullDepth / 2.0f * std::max(across, 0.6f) : side * 0.5f;
+            flat.vertices.append(QVector3D(x, y, standing));
+            const float xf = x * (1.0f - 0.08f * swell);
+            const float zf = spec.standing ? standing * (1.0f + 0.05f * swell)
+                                           : side * (0.5f + fullDepth / 2.0f * swell * across);
+            filled.vertices.append(QVector3D(xf, y, zf));
+            colours.append(CodeColour(spec, u[c], v[r], sealU, c, r, frontColumn, leftInner, rightInner, bodyRow,
+                                      topInner, bottomInner));
+            uvs.append(QVector3D(u[c], v[r], 0.0f));
+        }
+    }
+    const int n = u.size();
+    for (int r = 0; r + 1 < v.size(); ++r) {
+        for (int c = 0; c + 1 < n; ++c) {
+            const uint a = uint(r * n + c), b = uint(r * n + c + 1), d = uint((r + 1) * n + c),
+                       e = uint((r + 1) * n + c + 1);
+            flat.faces.AddTriangle(a, b, e);
+            flat.faces.AddTriangle(a, e, d);
+        }
+    }
+    filled.faces = flat.faces;
+    for (ka::Mesh* mesh : {&flat, &filled}) {
+        mesh->colors = {colours};
+        mesh->textureCoords = {uvs};
+        mesh->numUVComponents = {2};
+        ComputeNormals(*mesh);
+    }
+
+    ka::Model model;
+    model.metadata.name = QFileInfo(spec.file).completeBaseName();
+    model.metadata.modelType = ka::ModelMetaData::Flexible;
+    model.meshes = {flat};
+    model.animMeshes = {filled};
+    ka::Material material;
+    material.SetName(QStringLiteral("Bag"));
+    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(235, 235, 235)));
+    model.materials = {material};
+    ka::Node root;
+    root.name = QStringLiteral("Root");
+    root.children = {1};
+    ka::Node bag;
+    bag.name = spec.flatName;
+    bag.parent = 0;
+    bag.meshes = {0};
+    model.nodes = {root, bag};
+    model.rootNode = 0;
+    return model;
+}
+
+ka::Model ZipperModel()
+{
+    // A closure strip 100 long, 6 high and 1.5 thick, lying on z = 0 and facing +z.
+    ka::Mesh mesh;
+    mesh.name = QStringLiteral("Zipper");
+    const float xs[2] = {-50.0f, 50.0f}, ys[2] = {-3.0f, 3.0f}, zs[2] = {0.0f, 1.5f};
+    for (float z : zs)
+        for (float y : ys)
+            for (float x : xs)
+                mesh.vertices.append(QVector3D(x, y, z));
+    const int quads[6][4] = {{4, 5, 7, 6}, {0, 2, 3, 1}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : quads) {
+        mesh.faces.AddTriangle(uint(q[0]), uint(q[1]), uint(q[2]));
+        mesh.faces.AddTriangle(uint(q[0]), uint(q[2]), uint(q[3]));
+    }
+    ComputeNormals(mesh);
+    ka::Model model;
+    model.metadata.name = QStringLiteral("Zipper");
+    model.meshes = {mesh};
+    ka::Material material;
+    material.SetName(QStringLiteral("Zipper"));
+    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(250, 250, 250)));
+    model.materials = {material};
+    ka::Node node;
+    node.name = QStringLiteral("Zipper");
+    node.meshes = {0};
+    model.nodes = {node};
+    model.rootNode = 0;
+    return model;
+}
+
+QVector<BagSpec> Specs()
+{
+    const QVector<float> pillow{0.0f, 0.186f, 0.308f, 0.687f, 0.806f, 1.0f};
+    const QVector<float> gusseted{0.0f, 0.334f, 0.5f, 0.831f, 1.0f};
+    const QVector<float> quatro{0.0f, 0.335f, 0.501f, 0.834f, 1.0f};
+    const QVector<float> pouchV{0.0f, 0.476f, 0.528f, 1.0f};
+    QVector<float> flatBottomU{0.0f, 0.365f, 0.421f, 0.436f, 0.492f, 0.857f, 0.873f, 1.0f};
+    flatBottomU += {0.055f, 0.42f, 0.564f, 0.58f, 0.945f};
+    QVector<float> flatBottomV{0.01f, 0.063f, 0.286f, 0.303f, 0.525f, 0.59f, 1.0f};
+    flatBottomV += {0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f};
+    QVector<BagSpec> specs;
+    const QString pillowMesh = QStringLiteral("NewFlat");
+    specs.append({"/Pillow.tpm", pillowMesh, 140, 200, 0, 14, 14, 0, false, false, pillow, {}});
+    specs.append({"/Pillow 01.var", pillowMesh, 140, 240, 0, 14, 14, 0, false, false, pillow, {}});
+    specs.append({"/Pillow 02.var", pillowMesh, 180, 200, 0, 14, 14, 0, false, false, pillow, {}});
+    specs.append({"/Pillow 03.var", pillowMesh, 140, 200, 41.5f, 14, 14, 0, false, false, pillow, {}});
+    const QString gussetMesh = QStringLiteral("GussetedBag_Flat_UV_10-01-13");
+    specs.append({"/Gusseted Bag.tpm", gussetMesh, 100, 150, 50, 10, 10, 0, false, false, gusseted, {}});
+    specs.append({"/Gusseted Bag 01.var", gussetMesh, 100, 180, 50, 10, 10, 0, false, false, gusseted, {}});
+    specs.append({"/Gusseted Bag 02.var", gussetMesh, 120, 150, 60, 10, 10, 0, false, false, gusseted, {}});
+    const QString quatroMesh = QStringLiteral("QuadSealedBag_Empty_11-01-13");
+    specs.append({"/Quatro Gusseted Bag.tpm", quatroMesh, 100, 150, 50, 10, 10, 5, false, false, quatro, {}});
+    specs.append({"/Quatro Gusseted Bag 01.var", quatroMesh, 100, 180, 50, 10, 10, 5, false, false, quatro, {}});
+    specs.append({"/Quatro Gusseted Bag 02.var", quatroMesh, 120, 150, 60, 10, 10, 5, false, false, quatro, {}});
+    const QString plane = QStringLiteral("Plane001"), flatModel = QStringLiteral("Flat Model");
+    specs.append({"/Stand Up Pouch.tpm", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
+    specs.append({"/Stand Up Pouch 01.var", flatModel, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
+    specs.append({"/Stand Up Pouch 02.var", flatModel, 160, 200, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
+    specs.append({"/Stand Up Pouch 03.var", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
+    specs.append({"/Stand Up Pouch 04.var", flatModel, 120, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
+    specs.append({"/Stand Up Pouch 05.var", flatModel, 160, 220, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
+    specs.append({"/Sachet.tpm", QStringLiteral("Sachet_Flat_UV_06-01-13"), 100, 120, 0, 5, 5, 5, true, false,
+                  {0.0f, 0.5f, 1.0f}, {}});
+    const QString flatBottom = QStringLiteral("Flat Bottom Bag");
+    specs.append({"/Flat Bottom Bag.tpm", flatBottom, 165, 310, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
+    specs.append({"/Flat Bottom Bag 01.var", flatBottom, 165, 322, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
+    specs.append({"/Flat Bottom Bag 02.var", flatBottom, 165, 298, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
+    return specs;
+}
+
+// Pictures: black is pressed in or cut away, white is untouched.
+QImage Blank(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+QImage LockPicture()
+{
+    // Two interlocking ribs with a shallow groove between them, along the width.
+    QImage image = Blank(512, 64);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0));
+    p.drawRect(0, 10, 512, 12);
+    p.drawRect(0, 42, 512, 12);
+    p.setBrush(QColor(128, 128, 128));
+    p.drawRect(0, 28, 512, 8);
+    return image;
+}
+
+QImage HolePicture(int shape)
+{
+    QImage image = Blank(256, 256);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0));
+    QPainterPath path;
+    switch (shape) {
+    case 1: // round
+        path.addEllipse(QRectF(0, 0, 256, 256));
+        break;
+    case 2: // sombrero: a round crown over a wide brim slot
+        path.addEllipse(QRectF(64, 0, 128, 128));
+        path.addRoundedRect(QRectF(0, 128, 256, 64), 32, 32);
+        break;
+    case 3: // butterfly: two round wings joined by a slot
+        path.addEllipse(QRectF(0, 64, 128, 128));
+        path.addEllipse(QRectF(128, 64, 128, 128));
+        path.addRect(QRectF(64, 104, 128, 48));
+        break;
+    default: // delta: a triangle with its point up
+        path.moveTo(128, 0);
+        path.lineTo(256, 256);
+        path.lineTo(0, 256);
+        path.closeSubpath();
+        break;
+    }
+    p.drawPath(path.simplified());
+    return image;
+}
+
+QImage Turned(const QImage& image)
+{
+    return image.transformed(QTransform().rotate(90.0));
+}
+
+bool SavePng(const QImage& image, const QString& path)
+{
+    if (image.save(path, "PNG"))
+        return true;
+    std::fprintf(stderr, "Unable to write %s\n", qPrintable(path));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s models|pictures OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(folder);
+    if (mode == QLatin1String("pictures")) {
+        bool ok = SavePng(LockPicture(), folder + "/innolock.png") && SavePng(Turned(LockPicture()), folder + "/innolock90.png");
+        const char* names[] = {"round", "sombrero", "butterfly", "delta"};
+        for (int shape = 1; shape <= 4; ++shape) {
+            ok = ok && SavePng(HolePicture(shape), folder + "/" + names[shape - 1] + ".png");
+            if (shape > 1)
+                ok = ok && SavePng(Turned(HolePicture(shape)), folder + "/" + names[shape - 1] + "90.png");
+        }
+        return ok ? 0 : 1;
+    }
+    if (mode != QLatin1String("models")) {
+        std::fprintf(stderr, "unknown mode %s\n", argv[1]);
+        return 2;
+    }
+    try {
+        for (const BagSpec& spec : Specs())
+            ka::SaveSingleObject(folder + spec.file, BagModel(spec));
+        ka::SaveSingleObject(folder + "/Zipper.var", ZipperModel());
+    } catch (const ka::Exception& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        return 1;
+    }
+    return 0;
+}
