@@ -63,7 +63,7 @@ const QVector<BagFileCase>& Cases()
 
 QString Folder()
 {
-    return QStringLiteral(ZUNO_BAG_TEMPLATES);
+    return (ka::testing::BinaryDir() + QStringLiteral("/generated/Templates/Flexibles"));
 }
 
 int CountColour(const ka::Mesh& mesh, const QColor& colour)
@@ -132,7 +132,7 @@ TEST(BagModelFiles, ToolWritesIdenticalBytesOnEveryRun)
     for (const char* run : {"a", "b"}) {
         QProcess tool;
         tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral(ZUNO_BAG_TOOL), {QStringLiteral("models"), root + "/" + run});
+        tool.start((ka::testing::BinaryDir() + QStringLiteral("/bin/zuno_make_bag_templates")), {QStringLiteral("models"), root + "/" + run});
         ASSERT_TRUE(tool.waitForFinished(120000));
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }

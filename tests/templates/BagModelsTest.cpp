@@ -28,7 +28,7 @@ public:
         : TemplateBase(QSharedPointer<ka::Document>::create(false))
     {
         m_templateType = kind;
-        m_templateFolder = QStringLiteral(ZUNO_BAG_TEMPLATES);
+        m_templateFolder = (ka::testing::BinaryDir() + QStringLiteral("/generated/Templates/Flexibles"));
         SetBagDefaults();
         m_origWidth = m_width;
         m_origDepth = m_sideDepth;
@@ -100,7 +100,7 @@ public:
 
 const QString& TemplatesFolder()
 {
-    static const QString folder = QStringLiteral(ZUNO_BAG_TEMPLATES);
+    static const QString folder = (ka::testing::BinaryDir() + QStringLiteral("/generated/Templates/Flexibles"));
     return folder;
 }
 
