@@ -16,28 +16,15 @@
 namespace {
 
 using ka::Document;
+using ka::testing::BoxMeshBetween;
 using ka::testing::SignalLog;
-
-// A box mesh from min to max.
-ka::Mesh BoxMesh(const QVector3D& min, const QVector3D& max)
-{
-    ka::Mesh mesh;
-    mesh.primitiveTypes = 4;
-    for (int i = 0; i < 8; ++i)
-        mesh.vertices.append(QVector3D(i & 1 ? max.x() : min.x(), i & 2 ? max.y() : min.y(), i & 4 ? max.z() : min.z()));
-    const uint faces[] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                          2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
-    mesh.faces.SetTriangles(faces, 12);
-    mesh.normals = QVector<QVector3D>(8, QVector3D(0, 1, 0));
-    return mesh;
-}
 
 // A pack of width w, height h and depth d, as one node with one mesh under a root.
 ka::Model Pack(const QString& name, float w, float h, float d)
 {
     ka::Model model;
     model.metadata.name = name;
-    model.meshes.append(BoxMesh(QVector3D(0, 0, 0), QVector3D(w, h, d)));
+    model.meshes.append(BoxMeshBetween(QVector3D(0, 0, 0), QVector3D(w, h, d)));
     ka::Node root;
     root.name = name;
     root.children = {1};

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QSharedPointer>
 #include <QSignalSpy>
@@ -194,6 +195,32 @@ inline QVector<uint> LayerIds(const ka::Label& label)
     for (const ka::Layer& layer : label.layers)
         ids.append(layer.id);
     return ids;
+}
+
+/// A closed box mesh of triangles from min to max, its normals pointing up.
+inline ka::Mesh BoxMeshBetween(const QVector3D& min, const QVector3D& max)
+{
+    ka::Mesh mesh;
+    mesh.primitiveTypes = 4;
+    for (int i = 0; i < 8; ++i)
+        mesh.vertices.append(QVector3D(i & 1 ? max.x() : min.x(), i & 2 ? max.y() : min.y(), i & 4 ? max.z() : min.z()));
+    const uint faces[] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                          2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    mesh.faces.SetTriangles(faces, 12);
+    mesh.normals = QVector<QVector3D>(8, QVector3D(0, 1, 0));
+    return mesh;
+}
+
+/// The project as the document saves it (with artwork, archive version 4) into folder, each
+/// model's search trees first brought up to date as the views do (the out-of-date bit is saved).
+inline QByteArray SavedProject(ka::Document& document, const QString& folder)
+{
+    for (ka::Model& model : document.models)
+        model.EnsureMeshTrees();
+    const QString path = folder + QStringLiteral("/saved.zun");
+    document.Save(path, true, 4);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 /// A document without the default background holding the given models.

@@ -4,10 +4,16 @@
 // that seed. A failure names the seed and the first entry whose own undo or redo does not give
 // back the bytes (or, for redo, the identifiers).
 
+#include "document/AddBottleFill.h"
+#include "document/AddBottleInterior.h"
+#include "document/AddChildNode.h"
 #include "document/AddLabel.h"
 #include "document/AddLayer.h"
+#include "document/AddMaterial.h"
 #include "document/AddMesh.h"
 #include "document/AddModel.h"
+#include "document/AddModelToModel.h"
+#include "document/AddNode.h"
 #include "document/AdjustBrightness.h"
 #include "document/AdjustContrast.h"
 #include "document/AdjustDiffuseBrightness.h"
@@ -27,6 +33,9 @@
 #include "document/ChangeLayerMaterial.h"
 #include "document/ChangeMaterial.h"
 #include "document/ChangeMaterialIndependantOfModel.h"
+#include "document/ChangeRearSealDirection.h"
+#include "document/ConvertCartonToMesh.h"
+#include "document/ConvertLabelsToMeshes.h"
 #include "document/DeleteAnimationCmd.h"
 #include "document/DeleteKeyFrameCmd.h"
 #include "document/DeleteLabel.h"
@@ -40,18 +49,25 @@
 #include "document/EnableAmbientOcclusion.h"
 #include "document/EnableFloorReflections.h"
 #include "document/EnableShadowLights.h"
+#include "document/FlexiModelToStandardModel.h"
 #include "document/MakeMeshUnique.h"
+#include "document/MergeModels.h"
+#include "document/MergeMultipleMeshes.h"
+#include "document/ModifyLabelFlags.h"
 #include "document/MoveKeyFrameCmd.h"
 #include "document/MoveLabels.h"
 #include "document/MoveLayerPosCmd.h"
+#include "document/OverwriteMesh.h"
 #include "document/RemoveLayer.h"
 #include "document/RenameModel.h"
+#include "document/ReplaceModelAndLabel.h"
 #include "document/ResetNodeTransform.h"
 #include "document/RotateEnvironment.h"
 #include "document/SetAmbientOcclusionOpacity.h"
 #include "document/SetBackgroundColour.h"
 #include "document/SetBackgroundImage.h"
 #include "document/SetBackgroundImageAlignment.h"
+#include "document/SetCartonFoldAngleCmd.h"
 #include "document/SetDBCameraFOV.h"
 #include "document/SetDBCameraPitch.h"
 #include "document/SetDBCameraYaw.h"
@@ -272,6 +288,149 @@ QUndoCommand* RandomLabelCommand(const QSharedPointer<Document>& document, std::
     }
 }
 
+// The model-edit fixture: a flexible model with a rear-sealed label.
+void AddModelEditFixture(Document& document)
+{
+    ka::Model flexible = UndoFixtureModel(QStringLiteral("Flex"));
+    flexible.metadata.modelType = ka::ModelMetaData::Flexible;
+    flexible.metadata.interpolation = 0.5f;
+    flexible.animMeshes = flexible.meshes;
+    for (ka::Mesh& mesh : flexible.animMeshes) {
+        for (QVector3D& v : mesh.vertices)
+            v += QVector3D(0, 0, 2);
+    }
+    flexible.labels[0].artLayoutDetails.rearFlapSize = 5;
+    flexible.labels[0].artLayoutDetails.rearFlapType = 3;
+    document.models.append(flexible);
+}
+
+// One random model-level edit (shelves, seals, folds, merges, conversions, replacements,
+// interiors, meshes, nodes and label flags), or null (two times in three) to leave the choice to
+// the other edits.
+QUndoCommand* RandomModelEditCommand(const QSharedPointer<Document>& document, std::mt19937& random)
+{
+    const auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    if (document->models.isEmpty() || pick(3) != 0)
+        return nullptr;
+    const int modelIndex = pick(document->models.size());
+    const ka::Model& model = document->models[modelIndex];
+    const uint modelId = uint(model.Id());
+    const auto firstIndex = [&](const std::function<bool(const ka::Model&)>& test) {
+        for (int m = 0; m < document->models.size(); ++m) {
+            if (test(document->models[m]))
+                return m;
+        }
+        return -1;
+    };
+    const int shelf = firstIndex([](const ka::Model& m) { return (m.flags & Document::kShelfFlags) != 0; });
+    const int carton =
+        firstIndex([](const ka::Model& m) { return m.metadata.modelType == ka::ModelMetaData::FoldedCarton; });
+    const int labelled = firstIndex([](const ka::Model& m) { return !m.labels.isEmpty(); });
+    const auto box = [&](float size) { return ka::testing::BoxMeshBetween(QVector3D(), QVector3D(size, size, size)); };
+    switch (pick(16)) {
+    case 0:
+        if (shelf < 0 || document->shelfData.isEmpty())
+            return nullptr;
+        return new ka::AddModelToModel(document, uint(document->models[shelf].Id()),
+                                       UndoFixtureModel(QStringLiteral("Item")),
+                                       document->shelfData[0].shelfItems.size(), false, pick(2) == 1);
+    case 1:
+        if (labelled < 0)
+            return nullptr;
+        return new ka::ChangeRearSealDirection(document, document->models[labelled].labels.last().id, pick(2) == 1);
+    case 2: {
+        if (carton < 0)
+            return nullptr;
+        const ka::Model& folded = document->models[carton];
+        document->animationMode = pick(2) == 1;
+        return new ka::SetCartonFoldAngleCmd(document, uint(folded.Id()), 7, uint(folded.nodes[1].Id()),
+                                             float(pick(9) * 10), pick(2) == 1);
+    }
+    case 3: {
+        if (document->models.size() < 2)
+            return nullptr;
+        const int other = (modelIndex + 1 + pick(document->models.size() - 1)) % document->models.size();
+        return new ka::MergeModels(document, {model, document->models[other]}, QStringLiteral("Merged Model"));
+    }
+    case 4:
+        if (carton < 0)
+            return nullptr;
+        return new ka::ConvertCartonToMesh(document, carton);
+    case 5:
+        return new ka::ConvertLabelsToMeshes(document, modelIndex);
+    case 6:
+        return new ka::FlexiModelToStandardModel(document, modelId);
+    case 7: {
+        if (labelled < 0)
+            return nullptr;
+        Document::LabelValues values;
+        values.name = QStringLiteral("Template %1").arg(pick(10));
+        values.width = 20 + pick(20);
+        values.height = 10 + pick(10);
+        values.flags = pick(2);
+        ka::Model regenerated = UndoFixtureModel(QStringLiteral("Regenerated"));
+        values.validNodes = {regenerated.nodes[0].Id()};
+        return new ka::ReplaceModelAndLabel(document, labelled, regenerated, values);
+    }
+    case 8: {
+        const int other = pick(document->models.size());
+        if (model.meshes.isEmpty() || document->models[other].meshes.isEmpty())
+            return nullptr;
+        QVector<ka::Model> after;
+        QVector<ka::Model> before;
+        QVector<int> changed;
+        QVector<int> removed;
+        document->MergeMeshSelection({modelIndex, other}, {pick(model.meshes.size()),
+                                                           pick(document->models[other].meshes.size())},
+                                     after, before, changed, removed);
+        return new ka::MergeMultipleMeshes(document, after, before, changed, removed);
+    }
+    case 9:
+        if (model.meshes.isEmpty())
+            return nullptr;
+        return new ka::AddBottleInterior(document, modelIndex, pick(model.meshes.size()), box(0.5f), -1, ka::Mesh());
+    case 10:
+        if (model.meshes.isEmpty())
+            return nullptr;
+        return new ka::AddBottleFill(document, modelIndex, pick(model.meshes.size()), box(0.25f),
+                                     ka::Material(true, false));
+    case 11: {
+        if (model.meshes.isEmpty())
+            return nullptr;
+        return new ka::OverwriteMesh(document, modelId, model.meshes[pick(model.meshes.size())].Id(), box(2));
+    }
+    case 12: {
+        ka::Material material(false, false);
+        material.meta.name = QStringLiteral("Displacement %1").arg(pick(3));
+        return new ka::AddMaterial(document, modelId, material);
+    }
+    case 13: {
+        if (model.rootNode < 0)
+            return nullptr;
+        ka::Node node;
+        node.name = QStringLiteral("Displaced");
+        node.parent = model.rootNode;
+        return new ka::AddNode(document, modelId, node);
+    }
+    case 14: {
+        // Links a node the previous case appended, as the displacement template does.
+        for (const ka::Node& node : model.nodes) {
+            if (node.name == QStringLiteral("Displaced") && node.parent >= 0 && node.parent < model.nodes.size() &&
+                !model.nodes[node.parent].children.contains(quint32(model.NodeIndexFromId(node.Id()))))
+                return new ka::AddChildNode(document, uint(model.nodes[node.parent].Id()), node.Id());
+        }
+        return nullptr;
+    }
+    default: {
+        if (labelled < 0)
+            return nullptr;
+        const uint masks[] = {1, 2, 8};
+        return new ka::ModifyLabelFlags(document, document->models[labelled].labels.first().id, masks[pick(3)],
+                                        pick(2) == 1);
+    }
+    }
+}
+
 class UndoProperty : public ka::testing::EmptySettingsTest
 {
 protected:
@@ -290,6 +449,7 @@ protected:
         const ka::Model& shelf = document->models[4];
         document->shelfData = {ka::ShelfData(shelf.Id(), shelf.nodes.last().Id())};
         AddLabelFixture(*document);
+        AddModelEditFixture(*document);
         m_freeTime = 3.0f;
     }
 
@@ -525,6 +685,8 @@ protected:
         m_random = &random;
         if (QUndoCommand* labelCommand = RandomLabelCommand(document, random))
             return labelCommand;
+        if (QUndoCommand* editCommand = RandomModelEditCommand(document, random))
+            return editCommand;
         // Only an addition fits an empty project.
         if (document->models.isEmpty())
             return new ka::AddModel(document, UndoFixtureModel(QStringLiteral("Added")));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/DocumentMetaData.h"
+#include "document/IndexedTextureCoord.h"
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "model/Serialise.h"
@@ -15,6 +16,7 @@
 #include "scene/TimeLineFrame.h"
 #include "scene/TimeLineFrameSource.h"
 
+#include <QByteArray>
 #include <QLineF>
 #include <QMap>
 #include <QMatrix4x4>
@@ -657,6 +659,100 @@ public:
     /// A circular arc of |radius| through the chord's ends, its centre on the side the sign gives.
     static void ArcPath(float radius, QPainterPath& path, bool reverse, const QLineF& chord);
 
+    // Replacing meshes and models (DocumentReplacement.cpp). None emits modified.
+    /// The label values a regenerated template model's first label is laid out with.
+    struct LabelValues
+    {
+        QString name;
+        int flags = 0;
+        QVector<int> validNodes;
+        bool overlapRight = true;
+        int rearFlapType = 0;
+        float width = 0.0f;
+        float height = 0.0f;
+        float gapJumpingDistance = 0.0f;
+        float rearFlapSize = 0.0f;
+        float rearFlapOffset = 0.0f;
+        float artworkHeightOffset = 0.0f;
+        float templateWidth = 0.0f;
+        float templateHeight = 0.0f;
+        float templateDepth = 0.0f;
+        float longLapSize = 0.0f;
+        QVector<float> horizGuides;
+        QVector<float> vertGuides;
+        QVector<float> cartonGuides;
+        QVector<float> shrinkGuides;
+    };
+    /// Copies the source's geometry channels into the mesh, which keeps its name, identifier,
+    /// material and flags.
+    void OverwriteMesh(int modelIndex, int meshIndex, const Mesh& source);
+    /// Puts models[i] in place for each changed index; without reinsert the removed indices are
+    /// then erased from the highest down, with reinsert a changed index that is also a removed one
+    /// is inserted there again.
+    void ApplyModelChanges(const QVector<Model>& models, const QVector<int>& changed, const QVector<int>& removed,
+                           bool reinsert);
+    void SetModels(const QVector<Model>& models);
+    /// Nothing for an index beyond the list.
+    void SetModel(const Model& model, int modelIndex);
+    /// Puts a regenerated model in place keeping the old model's labels and materials; the first
+    /// label is laid out again with the values. Nothing beyond the list or without a label.
+    void ReplaceModelAndLabel(int modelIndex, const Model& model, const LabelValues& values);
+
+    // Node, mesh and texture-coordinate edits by index (DocumentMeshEdits.cpp). Signals only
+    // where named.
+    void AddNode(int modelIndex, const Node& node);
+    /// Erases the node; references to later nodes move down with them.
+    void RemoveNode(int modelIndex, int nodeIndex);
+    void AddChildNode(int modelIndex, int nodeIndex, int childIndex);
+    /// Takes the last occurrence of childIndex out of the node's children.
+    void RemoveChildNode(int modelIndex, int nodeIndex, int childIndex);
+    /// The model and the first mesh of the model's root or of the node with the identifier.
+    void FirstMeshOfObject(uint id, int* modelIndex, int* meshIndex) const;
+    /// Replaces the whole mesh (identifier included); emits the buffer signals.
+    void SetMesh(int modelIndex, int meshIndex, const Mesh& mesh, bool rebuildTrees);
+    void SetMeshTextureCoords(int modelIndex, int meshIndex, const QVector<QVector3D>& coords, int channel,
+                              bool resetBuffers);
+    /// Writes single coordinates; vertex indices outside the channel are skipped.
+    void MoveTextureCoords(int modelIndex, int meshIndex, const QVector<IndexedTextureCoord>& coords, int channel,
+                           bool resetBuffers);
+    /// Lines in fractions of the label become its carton guides, centred on the label.
+    void SetLabelCartonGuideLines(int modelIndex, int labelIndex, const QVector<QLineF>& lines);
+    void SetEditableData(int modelIndex, int type, const QByteArray& data);
+    /// Keeps the blended shape of a flexible model as its geometry and makes it standard.
+    void BakeFlexibleModel(int modelIndex);
+    /// Stores a mesh edited without its second shape; the model becomes standard.
+    void SetStandardMesh(int modelIndex, int meshIndex, const Mesh& mesh);
+
+    // Interiors, fills and shelf scaling (DocumentInteriors.cpp).
+    /// Merges the interior into the container mesh, first giving an earlier interior's mesh its
+    /// plain copy back.
+    void ApplyInterior(int modelIndex, int meshIndex, const Mesh& interior, int previousIndex,
+                       const Mesh& previousMesh);
+    /// Adds the fill mesh with its material under a node "Fill" beside the container's node.
+    void AddFill(int modelIndex, int meshIndex, const Mesh& fill, const Material& material);
+    void RestoreModel(int modelIndex, const Model& saved);
+    /// Scales the shelf mesh about its centre; a depth-only change moves the price labels too.
+    void ScaleShelfMesh(int modelIndex, int nodeIndex, const QVector3D& scale);
+
+    // The model as a shelf (DocumentShelfModel.cpp).
+    /// Makes the node (the root when nodeId is modelId) a shelf with a base found in its geometry,
+    /// or removes every shelf base of the model; models made by the shelf template are left alone.
+    void SetModelAsShelf(uint modelId, bool asShelf, uint nodeId);
+    /// Moves a shelf base node by (x, y, z); always emits updateView.
+    void MoveShelfBase(int modelIndex, int nodeIndex, float x, float y, float z);
+
+    // Texture coordinates over the joint box of selected nodes (DocumentMapping.cpp); the lists
+    // are parallel (model index, node index) and nothing happens when their lengths differ.
+    void ApplyCylindricalMapping(const QVector<int>& modelIndexes, const QVector<int>& nodeIndexes, int degrees);
+    void ApplyFrontPlanarMapping(const QVector<int>& modelIndexes, const QVector<int>& nodeIndexes);
+    void ApplyBoxMapping(const QVector<int>& modelIndexes, const QVector<int>& nodeIndexes);
+    /// gap in millimetres between the two halves, at the box's height.
+    void ApplyFrontBackPlanarMapping(float gap, const QVector<int>& modelIndexes, const QVector<int>& nodeIndexes);
+    /// The artwork size proposed for the selection at the current frame: the apparent
+    /// circumference by the height.
+    void SelectionArtworkSize(const QVector<int>& modelIndexes, const QVector<int>& nodeIndexes, float* width,
+                              float* height);
+
     /// The frame dirty mask (FrameDirty bits).
     int FrameDirtyBits() const { return m_frameDirty; }
 
@@ -859,6 +955,9 @@ private:
 
     void ApplyDefaultBackground();
     void TakeDefaultMapImages();
+    /// After a geometry edit of one model: its mesh trees rebuilt, then resetVBOs, resetIBOs,
+    /// modelChanged and updateView.
+    void ModelGeometryChanged(Model& model);
     /// CollectNodeIds, leaving out the subtrees of nodes named skippedName (none when empty).
     void AppendSubtreeIds(int modelIndex, int nodeIndex, const QString& skippedName, QVector<uint>& ids) const;
     void RestoreKeyFrames(const QVector<TimeLineElement>& keyFrames);

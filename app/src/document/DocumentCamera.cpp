@@ -329,7 +329,9 @@ void Document::RemoveKeyFrame(float time, uint objectId, int type, TimeLineEleme
         return;
     const Model& model = models[modelIndex];
     uint id = objectId;
-    if (IsDocumentCarton(model) && model.rootNode >= 0 && model.rootNode < model.nodes.size())
+    // A carton moves as a whole through its root; its hinge and fold key frames name their node.
+    if (type == TimeLineElement::NodeTransform && IsDocumentCarton(model) && model.rootNode >= 0 &&
+        model.rootNode < model.nodes.size())
         id = uint(model.nodes[model.rootNode].Id());
     const TimeLineElement* found = timeLine.FindElement(type, QVector<int>{int(id)}, time);
     if (found == nullptr)

@@ -140,6 +140,11 @@ void Document::RecordFoldAngleKeyFrame(float angle, uint modelId, uint nodeId, u
     } else {
         timeLine.AddElement(TimeLineElement(time, angle - FoldModifierAngle(model.nodes[nodeIndex]), ids, owner));
     }
+    // A new key frame is handed back too: its undo needs its time and type.
+    if (!replaced) {
+        if (const TimeLineElement* added = timeLine.FindElement(type, ids, time))
+            previous = *added;
+    }
 }
 
 } // namespace ka

@@ -224,6 +224,10 @@ public:
     void GeneratePlanarUVs(int nodeIndex, const AABoundingBox& box);
     /// Planar, faces towards +z into the band [1 - share, 1], the others mirrored into [0, share].
     void GenerateTwoSidedUVs(int nodeIndex, const AABoundingBox& box, float share);
+    /// Box: each vertex planar onto the box side its world normal faces most (x sides u from z,
+    /// y sides u from x and v from z, z sides u from x), back sides mirrored so that artwork reads
+    /// from outside; the node and its descendants.
+    void BoxMapNode(int nodeIndex, const AABoundingBox& box);
     /// Cylindrical about the vertical through the box centre (u 0.5 towards +z), turned by
     /// degrees; the node's first mesh only.
     void GenerateUVs(int nodeIndex, const AABoundingBox& box, int degrees);

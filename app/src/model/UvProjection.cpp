@@ -115,6 +115,25 @@ void Model::GenerateTwoSidedUVs(int nodeIndex, const AABoundingBox& box, float s
     });
 }
 
+void Model::BoxMapNode(int nodeIndex, const AABoundingBox& box)
+{
+    const QVector3D min = box.minima;
+    const QVector3D extent = box.maxima - box.minima;
+    UvProjectSubtree(*this, nodeIndex, [&](const QVector3D& p, const QVector3D& n) {
+        const float fx = UvRatio(p.x() - min.x(), extent.x());
+        const float fy = UvRatio(p.y() - min.y(), extent.y());
+        const float fz = UvRatio(p.z() - min.z(), extent.z());
+        const float ax = std::fabs(n.x());
+        const float ay = std::fabs(n.y());
+        const float az = std::fabs(n.z());
+        if (ax > ay && ax > az)
+            return QVector3D(n.x() > 0.0f ? 1.0f - fz : fz, fy, 0.0f);
+        if (ay > az)
+            return QVector3D(fx, n.y() > 0.0f ? 1.0f - fz : fz, 0.0f);
+        return QVector3D(n.z() >= 0.0f ? fx : 1.0f - fx, fy, 0.0f);
+    });
+}
+
 void Model::GenerateUVs(int nodeIndex, const AABoundingBox& box, int degrees)
 {
     Mesh* const first = UvFirstMesh(*this, nodeIndex);
