@@ -1,7 +1,5 @@
 #pragma once
 
-#include "document/Document.h"
-
 #include <QDialog>
 #include <QSharedPointer>
 
@@ -10,6 +8,9 @@
 class Ui_baseArtworkClass;
 
 namespace ka {
+
+// Held only: the dialog keeps the project alive while it runs.
+class Document;
 
 /// \brief Asks the size and mapping style of a base artwork generated for one selected mesh.
 /// Lengths are millimetres; the boxes show the user's units.
