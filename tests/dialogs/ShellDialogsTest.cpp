@@ -11,6 +11,8 @@
 #include "common/AppGlobals.h"
 #include "support/ScriptedPrompts.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,14 +20,11 @@
 
 namespace {
 
-void SaveShellDialogScreenshot(QWidget& widget, const char* name)
+void ShowAndKeepScreenshot(QWidget& widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("ZUNO_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        widget.show();
-        widget.grab().save(QDir(folder).filePath(QLatin1String(name)));
-        widget.hide();
-    }
+    widget.show();
+    ka::testing::KeepScreenshot(widget, name);
+    widget.hide();
 }
 
 class ShellDialogsTest : public ::testing::Test
@@ -45,7 +44,7 @@ TEST_F(ShellDialogsTest, AlignOptionsStoreOnlyWhenAccepted)
 {
     {
         ka::AlignOptions first(nullptr);
-        SaveShellDialogScreenshot(first, "align-options.png");
+        ShowAndKeepScreenshot(first, QStringLiteral("align-options.png"));
         EXPECT_FALSE(first.Form().alignXCheckBox->isChecked() || first.Form().alignYCheckBox->isChecked()
                      || first.Form().alignZCheckBox->isChecked() || first.Form().alignToFirstCheckBox->isChecked());
         first.accept();
@@ -113,7 +112,7 @@ TEST_F(ShellDialogsTest, AssignColorsPreselectsAndRefusesOneColourForBoth)
     EXPECT_FALSE(settings()->contains(QStringLiteral("AssignColors/CutColorR")));
 
     ka::AssignColors dialog({Qt::black, Qt::green, Qt::yellow}, nullptr);
-    SaveShellDialogScreenshot(dialog, "assign-colors.png");
+    ShowAndKeepScreenshot(dialog, QStringLiteral("assign-colors.png"));
     dialog.show();
     dialog.Form().foldComboBox->setCurrentIndex(0);
     prompts.AnswerMessage(QMessageBox::Ok);
@@ -135,7 +134,7 @@ TEST_F(ShellDialogsTest, BaseArtworkUnitsAndMapping)
 {
     {
         ka::BaseArtwork dialog({}, 5.0f, 80.0f, false, 1, false, nullptr);
-        SaveShellDialogScreenshot(dialog, "base-artwork.png");
+        ShowAndKeepScreenshot(dialog, QStringLiteral("base-artwork.png"));
         EXPECT_FALSE(dialog.Form().noneRadio->isEnabled());
         EXPECT_TRUE(dialog.Form().cylinderRadio->isChecked());
         EXPECT_DOUBLE_EQ(dialog.Form().artworkWidthSpinBox->value(), 10.0) << "the form's minimum in metric";
@@ -186,7 +185,7 @@ TEST_F(ShellDialogsTest, CreatePhysicsRemembersTheConstraintChoice)
     }
     settings()->setValue(QStringLiteral("CreatePhysics/ConstraintGenType"), 2);
     ka::CreatePhysics dialog(nullptr);
-    SaveShellDialogScreenshot(dialog, "create-physics.png");
+    ShowAndKeepScreenshot(dialog, QStringLiteral("create-physics.png"));
     dialog.Form().bothRadio->setChecked(true);
     dialog.accept();
     EXPECT_EQ(dialog.constraintGenType, 0);

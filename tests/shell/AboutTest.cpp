@@ -3,6 +3,8 @@
 
 #include "ui_About.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -14,13 +16,6 @@
 #include <QTimer>
 
 namespace {
-
-void SaveDialogScreenshot(QWidget& widget, const char* name)
-{
-    const QString folder = qEnvironmentVariable("ZUNO_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        widget.grab().save(QDir(folder).filePath(QLatin1String(name)));
-}
 
 TEST(AboutTest, HeightFollowsThePictureAndKeysShowTheStamp)
 {
@@ -36,7 +31,7 @@ TEST(AboutTest, HeightFollowsThePictureAndKeysShowTheStamp)
     EXPECT_EQ(about.height(), 381);
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-    SaveDialogScreenshot(about, "about.png");
+    ka::testing::KeepScreenshot(about, QStringLiteral("about.png"));
     QPixmap tall(120, 300);
     tall.fill(Qt::darkCyan);
     about.SetPicture(tall);
@@ -79,7 +74,7 @@ TEST(AboutTest, CreditsOpenOnTopAndNameTheLinkedLibraries)
             for (const QGroupBox* frame : credits->findChildren<QGroupBox*>())
                 seen << frame->objectName() + QLatin1Char('=') + frame->title();
             seen << credits->findChild<QLabel*>(QStringLiteral("pdftronFrameText"))->text();
-            SaveDialogScreenshot(*credits, "credits.png");
+            ka::testing::KeepScreenshot(*credits, QStringLiteral("credits.png"));
             credits->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         }
     });

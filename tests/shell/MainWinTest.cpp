@@ -13,6 +13,8 @@
 
 #include "support/TestModels.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QActionGroup>
@@ -27,14 +29,6 @@
 #include <memory>
 
 namespace {
-
-// Screenshots for a person to look at, when ZUNO_SCREENSHOT_DIR names a folder.
-void SaveScreenshot(QWidget& widget, const char* name)
-{
-    const QString folder = qEnvironmentVariable("ZUNO_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        widget.grab().save(QDir(folder).filePath(QLatin1String(name)));
-}
 
 class MainWinTest : public ::testing::Test
 {
@@ -200,13 +194,13 @@ TEST_F(MainWinTest, DocksWindowMenuAndShowHideAll)
     EXPECT_EQ(entries[15]->text(), QStringLiteral("Show All Windows"));
     EXPECT_EQ(entries[16]->text(), QStringLiteral("Hide All Windows"));
     EXPECT_EQ(window->centralWidget(), window->View());
-    SaveScreenshot(*window, "mainwin-default.png");
+    ka::testing::KeepScreenshot(*window, QStringLiteral("mainwin-default.png"));
 
     entries[15]->trigger();
     for (QDockWidget* dock : docks)
         EXPECT_TRUE(dock->isVisible()) << qPrintable(dock->objectName());
     QTest::qWait(50);
-    SaveScreenshot(*window, "mainwin-show-all.png");
+    ka::testing::KeepScreenshot(*window, QStringLiteral("mainwin-show-all.png"));
     entries[16]->trigger();
     for (QDockWidget* dock : docks)
         EXPECT_FALSE(dock->isVisible()) << qPrintable(dock->objectName());
