@@ -23,6 +23,7 @@
 #include "scene/CameraPreset.h"
 #include "scene/Environment.h"
 #include "scene/ShadowMap.h"
+#include "shrink/SealedShrinkwrap.h"
 #include "templates/BagTemplateInfo.h"
 #include "templates/Shape.h"
 #include "templates/Substrate.h"
@@ -330,6 +331,24 @@ void GeneratorSeeds()
     }
 }
 
+// Sealed shrink bags: a designed bag with seals and a hole, the same bag once inflated (the
+// simulated form with the film's state), in both archive versions.
+void SealedShrinkSeeds()
+{
+    using Line = ka::SealedShrinkwrap::Line;
+    const QVector<Line> lines = {Line{QLineF(-14, 14, 14, 14), 0}, Line{QLineF(14, 14, 14, -14), -1},
+                                 Line{QLineF(14, -14, -14, -14), 1}, Line{QLineF(-14, -14, -14, 14), -1}};
+    const QVector<QLineF> seals = {QLineF(-20, 20, 20, 20), QLineF(20, -20, -20, -20)};
+    const QVector<QVector<QVector2D>> holes = {{QVector2D(-1, 16), QVector2D(1, 16), QVector2D(1, 18), QVector2D(-1, 18)}};
+    ka::SealedShrinkwrap bag;
+    bag.Setup(lines, {QVector2D(0, 1), QVector2D(0, -1)}, 2, 0, QVector3D(0, 0, 5), seals, holes);
+    for (int version : {2, 4})
+        ka::SaveSingleObject(SeedPath("sealed_shrink", QStringLiteral("designed-v%1.zun").arg(version)), bag, {}, version);
+    bag.Inflate(0.1f);
+    for (int version : {2, 4})
+        ka::SaveSingleObject(SeedPath("sealed_shrink", QStringLiteral("simulated-v%1.zun").arg(version)), bag, {}, version);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -354,6 +373,7 @@ int main(int argc, char** argv)
         ScriptSeeds(scratch.path());
         PdfSeeds();
         GeneratorSeeds();
+        SealedShrinkSeeds();
         TemplateRecordSeeds(scratch.path());
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));

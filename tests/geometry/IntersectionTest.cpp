@@ -227,6 +227,20 @@ TEST(IntersectionTest, SegmentAgainstSphere)
     }
 }
 
+TEST(IntersectionTest, SnapToAxisTakesTheNearestWorldAxisAndTheFirstOnATie)
+{
+    const struct
+    {
+        QVector3D v, axis;
+    } cases[] = {
+        {{0.2f, 0.9f, 0.1f}, {0, 1, 0}},   {{0.1f, -0.3f, -5}, {0, 0, -1}}, {{-2, 0.5f, 0}, {-1, 0, 0}},
+        {{0, 0, 0}, {1, 0, 0}},            {{1, 1, 0}, {1, 0, 0}},          {{0, -1, 1}, {0, -1, 0}},
+        {{0.1f, -0.99f, 0}, {0, -1, 0}},   {{0, 0, 3}, {0, 0, 1}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(ka::SnapToAxis(k.v), k.axis) << k.v.x() << " " << k.v.y() << " " << k.v.z();
+}
+
 TEST(IntersectionTest, MovingSphereAgainstPlane)
 {
     const ka::Plane plane(QVector3D(0, 0, 1), 0);

@@ -44,6 +44,9 @@ TEST(LanguageTest, ReadsTheLanguageFile)
         {"traditional chinese", true, "zh_TW", 7},
         {"portuguese", true, "pt", 8},
         {"code with spaces is unknown", true, " it", -1},
+        {"word then code", true, "Deutsch\nde", 2},
+        {"upper case code", true, "DE", -1},
+        {"code with trailing blank", true, "de ", -1},
     };
     for (const Case& c : cases) {
         const QString folder = FolderWithLanguageFile(c.present ? &c.content : nullptr);
@@ -69,10 +72,10 @@ TEST(LanguageTest, WritesCodesWithoutEndOfLine)
         file.close();
         EXPECT_EQ(ka::ReadStartupLanguage(folder), c.index > 8 ? 8 : c.index);
     }
-    // Without the Language folder nothing is written.
+    // A fresh installation has no Language folder: writing creates it.
     const QString bare = ka::testing::MakeTempFolder(QStringLiteral("lang"));
-    EXPECT_FALSE(ka::WriteStartupLanguage(bare, 1));
-    EXPECT_FALSE(QFile::exists(bare + QStringLiteral("/Language/startup.lng")));
+    EXPECT_TRUE(ka::WriteStartupLanguage(bare, 1));
+    EXPECT_EQ(ka::ReadStartupLanguage(bare), 1);
 }
 
 TEST(LanguageTest, TranslationFilesUnderTheResourcesFolder)
@@ -96,8 +99,31 @@ TEST(LanguageTest, TranslationFilesUnderTheResourcesFolder)
         EXPECT_EQ(ka::TranslationFilePath(c.index, 0), resources + QLatin1String(c.qt));
         EXPECT_EQ(ka::TranslationFilePath(c.index, 7), resources + QLatin1String(c.qt));
     }
-    EXPECT_TRUE(ka::TranslationFilePath(-1, 1).isEmpty());
-    EXPECT_TRUE(ka::TranslationFilePath(9, 0).isEmpty());
+    EXPECT_EQ(ka::TranslationFilePath(-1, 1), resources);
+    EXPECT_EQ(ka::TranslationFilePath(9, 1), resources);
+    EXPECT_TRUE(ka::TranslationFilePath(9, 1).endsWith(QStringLiteral("/../Resources")));
+}
+
+TEST(LanguageTest, AvailableLanguagesAreThoseWithAProgramFile)
+{
+    const QString resources = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources");
+    const bool created = !QDir(resources).exists();
+    ASSERT_TRUE(QDir().mkpath(resources));
+    QStringList made;
+    for (const char* name : {"/english.qm", "/french.qm", "/qtbase_de.qm"}) {
+        const QString path = resources + QLatin1String(name);
+        if (QFile::exists(path))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        made.append(path);
+    }
+    const QVector<int> available = ka::AvailableLanguages();
+    for (const QString& path : made)
+        QFile::remove(path);
+    if (created)
+        QDir(resources).removeRecursively();
+    EXPECT_EQ(available, (QVector<int>{0, 1}));
 }
 
 } // namespace

@@ -1,183 +1,10 @@
-#include "view/RenderView.h"
-
-#include "common/AppGlobals.h"
-#include "common/LibraryDragFormat.h"
-#include "common/SharedDataFolder.h"
-#include "document/CommandIds.h"
-#include "document/Document.h"
-#include "document/MoveLabels.h"
-#include "gl/RenderContext.h"
-#include "model/Label.h"
-#include "model/LabelMeshes.h"
-#include "model/Material.h"
-#include "model/Mesh.h"
-#include "model/Model.h"
-#include "model/Node.h"
-#include "view/RenderViewPresenter.h"
-#include "view/TemplateDialogs.h"
-#include "view/ZUNODragEvent.h"
-
-#include "support/ScriptedPrompts.h"
-#include "support/TestModels.h"
-
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QApplication>
-#include <QDialog>
-#include <QDir>
-#include <QDropEvent>
-#include <QFile>
-#include <QMimeData>
-#include <QSignalSpy>
-#include <QTest>
-#include <QTimer>
-#include <QUndoStack>
-#include <QWheelEvent>
-
-#include <memory>
+#include "view/RenderViewInputFixture.h"
 
 namespace {
 
 using ka::RenderView;
-
-/// What a template dialog of the table was opened with.
-struct OpenedDialog
-{
-    int kind = -1;
-    ka::TemplateDialogRequest request;
-};
-
-class RenderViewInputTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        document = QSharedPointer<ka::Document>::create(false);
-        Undo().clear();
-        // Every template kind gets a dialog that records how it was opened and closes at once.
-        for (int kind = 0; kind < 30; ++kind) {
-            ka::TemplateDialogs::Register(kind, [this, kind](const ka::TemplateDialogRequest& request) {
-                opened.append({kind, request});
-                auto* dialog = new QDialog(request.parent);
-                QTimer::singleShot(0, dialog, &QDialog::reject);
-                return dialog;
-            });
-        }
-    }
-
-    void TearDown() override
-    {
-        for (int kind = 0; kind < 30; ++kind)
-            ka::TemplateDialogs::Unregister(kind);
-        opened.clear();
-        view.reset();
-        Undo().clear();
-    }
-
-    static QUndoStack& Undo() { return *ka::AppGlobals::UndoStack(); }
-
-    void MakeView()
-    {
-        view = std::make_unique<RenderView>(document, 0, nullptr);
-        view->resize(200, 150);
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QApplication::setActiveWindow(view.get());
-    }
-
-    int AddBox(const QVector3D& size, const QVector3D& centre)
-    {
-        int index = -1;
-        document->AddModel(ka::testing::BoxModel(size, centre, QColor(200, 120, 40), QColor(40, 40, 40)), &index);
-        return index;
-    }
-
-    /// The camera on the z axis looking at target from distance.
-    void LookAt(const QVector3D& target, float distance)
-    {
-        document->SetCameraPivot(-target);
-        document->SetCameraPosition(QVector3D(0.0f, 0.0f, distance));
-        document->SetCameraYaw(0.0f);
-        document->SetCameraPitch(0.0f);
-    }
-
-    /// Draws a frame, so the view's matrices and label geometry are those of the scene now.
-    QImage Frame()
-    {
-        const QImage picture = view->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
-        view->makeCurrent();
-        return picture;
-    }
-
-    uint ModelId(int index) const { return uint(document->models[index].Id()); }
-    uint RootId(int index) const { return uint(document->models[index].nodes[0].Id()); }
-
-    /// A white label on the box's front face, upper left of its centre.
-    uint AddFrontLabel(int modelIndex)
-    {
-        ka::Model& box = document->models[modelIndex];
-        ka::Label label(QStringLiteral("Front"), 0, 9.0f, 9.0f);
-        label.SetValidNodes({uint(box.nodes[0].Id())});
-        label.origin = ka::Label::Origin(uint(box.nodes[0].Id()), uint(box.meshes[0].Id()), 9, 0.25f, 0.25f, 0.5f);
-        label.up = QVector3D(0, 1, 0);
-        label.labelFrontMaterial.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(250, 250, 250)));
-        box.labels = {label};
-        return box.labels[0].id;
-    }
-
-    void Mouse(QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, modifiers);
-        QApplication::sendEvent(view.get(), &event);
-    }
-
-    /// A left-button drag through the points, pressed at the first and released at the last.
-    void Drag(const QVector<QPoint>& points, Qt::MouseButton button = Qt::LeftButton)
-    {
-        Mouse(QEvent::MouseButtonPress, points.first(), button, button);
-        for (int i = 1; i < points.size(); ++i)
-            Mouse(QEvent::MouseMove, points[i], Qt::NoButton, button);
-        Mouse(QEvent::MouseButtonRelease, points.last(), button, Qt::NoButton);
-    }
-
-    void Wheel(int angle)
-    {
-        const QPoint at(100, 75);
-        QWheelEvent event(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, angle), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view.get(), &event);
-    }
-
-    void Action(const char* name)
-    {
-        QAction action;
-        action.setObjectName(QLatin1String(name));
-        view->actionTriggered(&action);
-    }
-
-    QString TopName() const { return QString::fromLatin1(view->ActivePresenter()->Name()); }
-
-    ka::TimeLineFrame::CameraDesc Camera() { return document->CurrentFrame().camera; }
-
-    /// Drops mime data on the view as a drag from the library would, and waits out the timer.
-    void Drop(const QMimeData* data, const QPoint& at, bool wait = true)
-    {
-        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view.get(), &enter);
-        EXPECT_TRUE(enter.isAccepted());
-        QDropEvent event(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view.get(), &event);
-        EXPECT_TRUE(event.isAccepted());
-        if (wait)
-            QTest::qWait(400);
-    }
-
-    QSharedPointer<ka::Document> document;
-    std::unique_ptr<RenderView> view;
-    QVector<OpenedDialog> opened;
-};
+using ka::testing::OpenedDialog;
+using ka::testing::RenderViewInputTest;
 
 TEST(RenderViewDropKind, NamesAreExactAndLibraryPrefixesTakeEightCharacters)
 {
@@ -363,12 +190,11 @@ TEST_F(RenderViewInputTest, WheelZoomPanAndToolActions)
     EXPECT_EQ(TopName(), QStringLiteral("zoom"));
     EXPECT_EQ(view->PresenterCount(), 1);
 
-    // Tools replace the whole stack; an unknown name, or a mode without its presenter, changes
-    // nothing.
+    // Tools replace the whole stack; an unknown name changes nothing.
     QTest::keyPress(view.get(), Qt::Key_Space);
     EXPECT_EQ(view->PresenterCount(), 2);
     const QSharedPointer<ka::RenderViewPresenter> top = view->ActivePresenter();
-    for (const char* name : {"actionBogus", "actionselect", "actionTransform"}) {
+    for (const char* name : {"actionBogus", "actionselect"}) {
         Action(name);
         EXPECT_EQ(view->PresenterCount(), 2) << name;
         EXPECT_EQ(view->ActivePresenter(), top) << name;
@@ -383,6 +209,16 @@ TEST_F(RenderViewInputTest, WheelZoomPanAndToolActions)
     // Releasing Alt in the only presenter does nothing.
     QTest::keyRelease(view.get(), Qt::Key_Alt);
     EXPECT_EQ(view->PresenterCount(), 1);
+    const struct
+    {
+        const char* action;
+        const char* name;
+    } gizmoModes[] = {{"actionTransform", "translate"}, {"actionRotate", "rotate"}, {"actionScale", "scale"}};
+    for (const auto& mode : gizmoModes) {
+        Action(mode.action);
+        EXPECT_EQ(TopName(), QLatin1String(mode.name));
+        EXPECT_EQ(view->PresenterCount(), 1);
+    }
 }
 
 // S-drag and G-drag leave one merged undo step each; Ctrl+A selects all models.

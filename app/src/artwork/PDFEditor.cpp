@@ -57,16 +57,6 @@ void StoreEditorSetting(const QString& key, const QVariant& value)
 // after a group's closing entry still switch their own layer.
 constexpr int kLayerIndexRole = Qt::UserRole;
 
-QVector<int> NamedLayerIndices(const QVector<PdfDocument::Layer>& layers)
-{
-    QVector<int> indices;
-    for (int i = 0; i < layers.size(); ++i) {
-        if (layers[i].name != QLatin1String("unknown"))
-            indices.append(i);
-    }
-    return indices;
-}
-
 QCursor EditorCursor(const QString& resource)
 {
     return QCursor(QPixmap(resource), 7, 3);
@@ -314,6 +304,16 @@ void PDFEditor::FillLayerList()
         }
         form->layersListWidget->addItem(item);
     }
+}
+
+QVector<int> PDFEditor::NamedLayerIndices(const QVector<PdfDocument::Layer>& layers)
+{
+    QVector<int> indices;
+    for (int i = 0; i < layers.size(); ++i) {
+        if (layers[i].name != QLatin1String("unknown"))
+            indices.append(i);
+    }
+    return indices;
 }
 
 QVector<int> PDFEditor::ApplyStoredLayerStates(LabelTab& tab)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "artwork/PdfDocument.h"
 #include "model/EditorLabelPacket.h"
 #include "model/EditorLabelRecord.h"
 
@@ -11,7 +12,10 @@
 #include <QString>
 #include <QVector>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 class QGraphicsView;
 class QListWidgetItem;
@@ -24,7 +28,6 @@ namespace ka {
 
 class Document;
 class PDFEditorScene;
-class PdfDocument;
 class PdfPage;
 
 /// \brief The program's own artwork editor for labels: one tab per label side, on which the user
@@ -72,11 +75,27 @@ public:
     ~PDFEditor() override;
 
     void SetDocument(QSharedPointer<Document> document);
-    /// Takes a fresh data set from the document (Interim: see PDFEditorExchange.cpp). tabIndex 0
-    /// keeps the current tab.
+    /// Spot layers of a record: layer name to (spot colour name, transparent effect).
+    using SpotLayerMap = std::map<std::string, std::pair<std::string, bool>>;
+
+    /// Takes a fresh data set from the document. tabIndex 0 keeps the current tab.
     void ReceiveLabels(EditorLabelPacket& labels, int tabIndex);
-    /// Hands every side's artwork to the document (Interim: see PDFEditorExchange.cpp).
+    /// Renders every side's layers and hands them, with spot colours and PDF settings, to the
+    /// document.
     void SendArtworkToDocument();
+    /// One raster of the tab's page: renderType 2 in colour, 1 in colour without the map's spot
+    /// colours, 0 the separation of the map's first spot colour. cutRow, when not -1, shows only
+    /// that row's layer. False (no raster) when the page draws nothing.
+    bool RenderLayerImage(const LabelTab& tab, int renderType, const SpotLayerMap& spotLayers,
+                          EditorArtworkRecord& raster, int cutRow = -1) const;
+    /// The page's spot colours, pure white left out, into the record as fractions of 1.
+    static void CollectSpotColours(const LabelTab& tab, EditorLabelRecord& record);
+    /// Both records of a double-sided label end with the spot colours of both sides.
+    static void ShareSpotColours(EditorLabelPacket& set);
+    /// The label keeps the front side's PDF settings and the back side's position.
+    void StorePdfSettings(EditorLabelPacket& set) const;
+    /// Positions in the full layer list of the rows of the layer list ("unknown" entries left out).
+    static QVector<int> NamedLayerIndices(const QVector<PdfDocument::Layer>& layers);
 
     void BuildTabs();
     void ClearTabs();

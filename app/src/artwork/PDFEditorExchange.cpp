@@ -4,11 +4,17 @@
 
 #include "ui_PDFEditor.h"
 
+#include "artwork/ArtworkRaster.h"
 #include "artwork/PDFEditorEvents.h"
 #include "artwork/PdfDocument.h"
+#include "artwork/PdfPage.h"
+#include "common/AppGlobals.h"
 #include "document/Document.h"
+#include "model/Exception.h"
 
 #include <QCoreApplication>
+#include <QSet>
+#include <QSettings>
 
 namespace ka {
 
@@ -81,30 +87,208 @@ void PDFEditor::on_sendToZUNOButton_clicked()
     ShowStatus(tr("Sending data to Zuno completed."));
 }
 
-// Interim: the sides are not rasterised yet. The document receives each side's PDF bytes, so
-// nothing the user loaded is lost; the layer rasters, spot colours, cut raster and PDF settings
-// follow with the artwork exchange.
+namespace {
+
+constexpr int kExchangeArtworkLayer = 1;
+constexpr int kExchangeSpotLayer = 2;
+constexpr int kColourRasterType = 2;
+constexpr int kSeparationRasterType = 4;
+constexpr int kNoArtworkStatusMs = 3000;
+// Points per millimetre in single precision, as every raster's bounds were always computed.
+constexpr float kRasterPointsPerMillimetre = 72.0f / 25.4f;
+
+} // namespace
+
+bool PDFEditor::RenderLayerImage(const LabelTab& tab, int renderType, const SpotLayerMap& spotLayers,
+                                 EditorArtworkRecord& raster, int cutRow) const
+{
+    const EditorLabelRecord& record = tab.record;
+    const int textureSize = AppGlobals::Settings()->value(QStringLiteral("Preferences/textureSize"), 1024).toInt();
+    float dpi = ArtworkDpi(textureSize, record.width);
+
+    const PdfPage::Box media = tab.page->GetMediaBox();
+    const PdfPage::Box area = tab.page->GetContentBounds().Intersected(media);
+    // A page that draws nothing has no raster: an empty area would render the whole page at
+    // bounds of no size.
+    if (area.IsEmpty())
+        return false;
+
+    // The editor's own document is never touched: spot removal and layer switching change the
+    // page for good, so each raster works on a copy of the side's bytes.
+    const std::vector<char>& bytes = tab.isBack ? record.backArtFile : record.frontArtFile;
+    const QSharedPointer<PdfDocument> copy = PdfDocument::OpenFromMemory(bytes.data(), int(bytes.size()));
+    const QVector<PdfDocument::Layer> layers = tab.pdf->GetLayers();
+    // The copy has the same layer list; its states are taken entry by entry.
+    for (int i = 0; i < layers.size(); ++i)
+        copy->SetLayerState(i, layers[i].isOn);
+    if (cutRow >= 0) {
+        const QVector<int> rows = NamedLayerIndices(layers);
+        for (int row = 0; row < rows.size(); ++row)
+            copy->SetLayerState(rows[row], row == cutRow);
+    }
+    const QSharedPointer<PdfPage> page = PdfPage::Get(copy, tab.pageNumber);
+    if (!page)
+        return false;
+    if (renderType == 1) {
+        QSet<QString> spots;
+        for (const auto& entry : spotLayers)
+            spots.insert(QString::fromStdString(entry.second.first));
+        page->RemoveSpotColours(spots);
+    }
+
+    dpi = LimitArtworkDpi(dpi, area.width, area.height);
+    const QRectF areaRect = area.ToRect();
+    const EditorPdfRecord& settings = record.pdf;
+    if (renderType == 0) {
+        const QString colorant = spotLayers.empty() ? QString() : QString::fromStdString(spotLayers.begin()->second.first);
+        raster = ArtworkRecordFromRaster(
+            page->RenderSeparation(colorant, areaRect, settings.overprintIsActive, settings.mirrorOutput, int(dpi)),
+            kSeparationRasterType, renderType);
+    } else {
+        raster = ArtworkRecordFromRaster(page->Rasterise(areaRect, settings.overprintIsActive, settings.mirrorOutput,
+                                                         cmykWhiteTransparent, int(dpi)),
+                                         kColourRasterType, renderType);
+    }
+    raster.width = float(area.width) / kRasterPointsPerMillimetre;
+    raster.height = float(area.height) / kRasterPointsPerMillimetre;
+    raster.x = float(area.x) / kRasterPointsPerMillimetre + float(tab.pagePos.x());
+    raster.y = float((media.y + media.height) - (area.y + area.height) + media.y) / kRasterPointsPerMillimetre
+               + float(tab.pagePos.y());
+    return true;
+}
+
+void PDFEditor::CollectSpotColours(const LabelTab& tab, EditorLabelRecord& record)
+{
+    record.spotColours.clear();
+    if (!tab.page)
+        return;
+    for (const PdfPage::SpotColour& spot : tab.page->GetSpotColours()) {
+        const QColor& c = spot.colour;
+        if (c.red() == 255 && c.green() == 255 && c.blue() == 255)
+            continue;
+        EditorLabelRecord::SpotColour colour;
+        colour.red = float(c.red()) / 255.0f;
+        colour.green = float(c.green()) / 255.0f;
+        colour.blue = float(c.blue()) / 255.0f;
+        record.spotColours.emplace(spot.name.toStdString(), colour);
+    }
+}
+
+void PDFEditor::ShareSpotColours(EditorLabelPacket& set)
+{
+    for (EditorLabelRecord& a : set.records) {
+        if (!a.doubleSided)
+            continue;
+        for (const EditorLabelRecord& b : set.records) {
+            if (b.labelId != a.labelId || b.isBack == a.isBack)
+                continue;
+            for (const auto& spot : b.spotColours)
+                a.spotColours.emplace(spot.first, spot.second);
+        }
+    }
+}
+
+void PDFEditor::StorePdfSettings(EditorLabelPacket& set) const
+{
+    for (int i = 0; i < tabs.size() && i < int(set.records.size()); ++i) {
+        const LabelTab& tab = tabs[i];
+        EditorPdfRecord& target = set.records[size_t(i)].pdf;
+        const EditorPdfRecord& own = tab.record.pdf;
+        if (!tab.pdf) {
+            target = own;
+        } else if (!tab.isBack) {
+            target.pdfLayers.clear();
+            for (const PdfDocument::Layer& layer : tab.pdf->GetLayers()) {
+                if (layer.name != QLatin1String("unknown"))
+                    target.pdfLayers.push_back({layer.name.toStdString(), layer.isOn});
+            }
+            target.overprintIsActive = own.overprintIsActive;
+            target.mirrorOutput = own.mirrorOutput;
+            target.cutLayerIndex = own.cutLayerIndex;
+            target.hasPdfMetaData = true;
+            target.xPos = own.xPos;
+            target.yPos = own.yPos;
+        } else {
+            for (EditorLabelRecord& front : set.records) {
+                if (front.labelId == tab.record.labelId) {
+                    front.pdf.xBackPos = own.xBackPos;
+                    front.pdf.yBackPos = own.yBackPos;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void PDFEditor::SendArtworkToDocument()
 {
-    if (!tabs.isEmpty() && document) {
-        EditorLabelPacket set(int(document->editorVersionMajor), int(document->editorVersionMinor));
-        for (const LabelTab& tab : tabs) {
-            EditorLabelRecord record = tab.record;
-            for (EditorLayerRecord& layer : record.layers) {
-                layer.clearFront = false;
-                layer.clearBack = false;
-            }
-            // The document sent its spot colours as 0 to 255; like every editor, this one answers
-            // in 0 to 1.
-            for (auto& spot : record.spotColours) {
-                spot.second.red /= 255.0f;
-                spot.second.green /= 255.0f;
-                spot.second.blue /= 255.0f;
-            }
-            set.records.push_back(std::move(record));
+    if (!document) {
+        saved = true;
+        return;
+    }
+    EditorLabelPacket set(int(document->editorVersionMajor), int(document->editorVersionMinor));
+    QStringList failures;
+    bool emptyPage = false;
+    for (LabelTab& tab : tabs) {
+        EditorLabelRecord record = tab.record;
+        SpotLayerMap spotLayers;
+        for (EditorLayerRecord& layer : record.layers) {
+            layer.clearFront = false;
+            layer.clearBack = false;
+            if (layer.type == kExchangeSpotLayer)
+                spotLayers[layer.name] = {layer.spotMaskName, layer.transparent};
         }
+        const bool hasPdf = tab.loaded && tab.pdf && tab.page;
+        try {
+            // The cut raster is the same for every layer of the side: rendered once, added last.
+            EditorArtworkRecord cut;
+            bool hasCut = false;
+            if (hasPdf) {
+                const int cutRow = record.pdf.cutLayerIndex;
+                if (cutRow >= 0 && cutRow < NamedLayerIndices(tab.pdf->GetLayers()).size())
+                    hasCut = RenderLayerImage(tab, 2, spotLayers, cut, cutRow);
+            }
+            for (EditorLayerRecord& layer : record.layers) {
+                std::vector<EditorArtworkRecord>& rasters = tab.isBack ? layer.backRasters : layer.frontRasters;
+                rasters.clear();
+                (tab.isBack ? layer.clearBack : layer.clearFront) = true;
+                if (!hasPdf)
+                    continue;
+                EditorArtworkRecord raster;
+                if (layer.type == kExchangeArtworkLayer) {
+                    for (int renderType : spotLayers.empty() ? std::vector<int>{2} : std::vector<int>{2, 1}) {
+                        if (RenderLayerImage(tab, renderType, spotLayers, raster))
+                            rasters.push_back(std::move(raster));
+                        else
+                            emptyPage = true;
+                    }
+                } else if (layer.type == kExchangeSpotLayer) {
+                    const SpotLayerMap own{{layer.name, {layer.spotMaskName, layer.transparent}}};
+                    if (RenderLayerImage(tab, 0, own, raster))
+                        rasters.push_back(std::move(raster));
+                }
+                if (hasCut)
+                    rasters.push_back(cut);
+            }
+        } catch (const Exception& e) {
+            // A side that fails to render sends no rasters; its layers' lists stay cleared.
+            for (EditorLayerRecord& layer : record.layers)
+                (tab.isBack ? layer.backRasters : layer.frontRasters).clear();
+            failures.append(QString::fromStdString(record.name) + QLatin1String(": ") + e.Message());
+        }
+        CollectSpotColours(tab, tab.record);
+        record.spotColours = tab.record.spotColours;
+        set.records.push_back(std::move(record));
+    }
+    ShareSpotColours(set);
+    StorePdfSettings(set);
+    if (!tabs.isEmpty()) {
         Q_EMIT document->updateStatus(tr("Receiving update from %1.... Please Wait").arg(tr("Zuno PDF Editor")), 0);
         document->ApplyArtworkUpdate(set, tr("PDFEditor"), 1, false);
+        if (!failures.isEmpty())
+            Q_EMIT document->updateStatus(failures.join(QLatin1String("; ")), kNoArtworkStatusMs);
+        else if (emptyPage)
+            Q_EMIT document->updateStatus(tr("No artwork on page"), kNoArtworkStatusMs);
     }
     saved = true;
 }

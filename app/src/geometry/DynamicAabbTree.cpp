@@ -1,5 +1,9 @@
 #include "geometry/DynamicAabbTree.h"
 
+#include <QVector3D>
+
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -223,6 +227,55 @@ void DynamicAabbTree::Clear()
     m_leafCount = 0;
     m_nodeCount = 0;
     m_lookahead = -1;
+}
+
+int DynamicAabbTree::QuerySegment(const QVector3D& from, const QVector3D& to,
+                                  QVector<const DynamicAabbTreeNode*>& stack,
+                                  QVector<const DynamicAabbTreeNode*>& leaves) const
+{
+    leaves.clear();
+    if (!m_root)
+        return 0;
+    if (stack.size() < 128)
+        stack.resize(128);
+    const float origin[3] = {from.x(), from.y(), from.z()};
+    const float direction[3] = {to.x() - from.x(), to.y() - from.y(), to.z() - from.z()};
+    float inverse[3];
+    for (int k = 0; k < 3; ++k)
+        inverse[k] = direction[k] == 0.0f ? 1e18f : 1.0f / direction[k];
+    // Parameters along the segment: a box is crossed when it is entered before the end and left
+    // after the start.
+    auto crosses = [&](const DynamicAabbTreeBox& box) {
+        float enter = -std::numeric_limits<float>::infinity();
+        float exit = std::numeric_limits<float>::infinity();
+        for (int k = 0; k < 3; ++k) {
+            float t0 = (box.minimum[k] - origin[k]) * inverse[k];
+            float t1 = (box.maximum[k] - origin[k]) * inverse[k];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            exit = std::min(exit, t1);
+        }
+        return enter <= exit && enter < 1.0f && exit > 0.0f;
+    };
+    int depth = 0;
+    stack[depth++] = m_root;
+    while (depth > 0) {
+        const DynamicAabbTreeNode* node = stack[--depth];
+        if (!crosses(node->box))
+            continue;
+        if (node->IsLeaf()) {
+            if (leaves.size() == leaves.capacity())
+                leaves.reserve(leaves.isEmpty() ? 40 : 2 * leaves.size());
+            leaves.append(node);
+            continue;
+        }
+        if (depth + 2 > stack.size())
+            stack.resize(2 * stack.size());
+        stack[depth++] = node->secondChild;
+        stack[depth++] = node->firstChild;
+    }
+    return leaves.size();
 }
 
 } // namespace ka

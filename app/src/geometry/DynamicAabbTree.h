@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QVector>
+
+class QVector3D;
+
 namespace ka {
 
 /// A box on four lanes (x, y, z and a fourth lane that no rule reads), so that unions work on
@@ -31,8 +35,8 @@ struct alignas(16) DynamicAabbTreeNode
 /// For objects that move every simulation step (the triangles of a shrink film, the faces the
 /// point editor drags). Leaves are inserted beside their nearest neighbour; moving a leaf takes it
 /// out, refits the boxes above only as far as they change, and puts it back in. One spare node is
-/// kept, so a run of moves allocates nothing. The tree has no query of its own: owners walk it
-/// from Root(). Leaves stay valid until Clear or destruction.
+/// kept, so a run of moves allocates nothing. Owners walk it from Root() or ask for the leaves a
+/// segment crosses. Leaves stay valid until Clear or destruction.
 class DynamicAabbTree
 {
 public:
@@ -48,6 +52,12 @@ public:
     void Update(DynamicAabbTreeNode* leaf, const DynamicAabbTreeBox& volume);
     /// Deletes every node and the spare; the tree is as new.
     void Clear();
+
+    /// The leaves whose boxes the segment from `from` to `to` crosses (slab test; a zero direction
+    /// component counts as 1e18 in the inverse), in traversal order. stack is the caller's scratch,
+    /// grown to at least 128 entries; leaves is emptied first. Returns the number of leaves.
+    int QuerySegment(const QVector3D& from, const QVector3D& to, QVector<const DynamicAabbTreeNode*>& stack,
+                     QVector<const DynamicAabbTreeNode*>& leaves) const;
 
     DynamicAabbTreeNode* Root() const { return m_root; }
     /// The node kept for reuse, or null.

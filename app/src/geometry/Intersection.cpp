@@ -440,4 +440,20 @@ bool ClipTrianglesByPlanes(const QVector<QVector3D>& triangles, const QVector<Pl
     return cut;
 }
 
+QVector3D SnapToAxis(const QVector3D& v)
+{
+    static const QVector3D axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const QVector3D n = v.normalized();
+    QVector3D best = axes[0];
+    float bestError = std::fabs(1.0f - QVector3D::dotProduct(n, axes[0]));
+    for (const QVector3D& axis : axes) {
+        const float error = std::fabs(1.0f - QVector3D::dotProduct(n, axis));
+        if (error < bestError) {
+            bestError = error;
+            best = axis;
+        }
+    }
+    return best;
+}
+
 } // namespace ka

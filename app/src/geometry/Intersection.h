@@ -80,6 +80,10 @@ bool IntersectSegmentTriangleEdges2D(const QVector2D& p, const QVector2D& q, con
                                      const QVector2D& b, const QVector2D& c, int& edge, float& t,
                                      int skippedEdge);
 
+/// The world axis direction (+X, -X, +Y, -Y, +Z, -Z, the first of these on a tie) nearest to v's
+/// direction; +X for the zero vector.
+QVector3D SnapToAxis(const QVector3D& v);
+
 /// Clips each triangle (three points each) by every plane in turn, keeping the part behind all of
 /// them (negative signed distance), and appends what is left, fan-triangulated, to out. A triangle
 /// with no point behind a plane is dropped. True when some triangle was cut.

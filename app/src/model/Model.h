@@ -155,10 +155,20 @@ public:
     /// faces, 2 back faces, 3 both. The caller deletes the records.
     QList<SegmentHit*> RayIntersect(const QVector3D& from, const QVector3D& to, const Overrides& overrides,
                                     int sides);
+    /// RayIntersect for a model whose mesh trees are current (MeshTreesCurrent): reads the model
+    /// only, so several threads may call it at once. No hits while the trees are out of date.
+    QList<SegmentHit*> RayIntersectBuilt(const QVector3D& from, const QVector3D& to, const Overrides& overrides,
+                                         int sides) const;
+    /// Whether the mesh trees match the meshes, so that the read-only queries may run.
+    bool MeshTreesCurrent() const;
     /// The exact segment test of one subtree; t is left 0.
     void SegmentHits(float interpolation, int nodeIndex, const QVector3D& from, const QVector3D& to,
                      const QMatrix4x4& parentMatrix, const Overrides& overrides, int sides,
                      QList<SegmentHit*>& hits);
+    /// The same on trees already built; depth guards the walk.
+    void BuiltSegmentHits(float interpolation, int nodeIndex, const QVector3D& from, const QVector3D& to,
+                          const QMatrix4x4& parentMatrix, const Overrides& overrides, int sides,
+                          QList<SegmentHit*>& hits, int depth) const;
 
     // Region queries and label removal (ModelQueries.cpp).
     /// Face lists of a region query keyed by (mesh id, node id).

@@ -258,9 +258,38 @@ void Model::SegmentHits(float interpolation, int nodeIndex, const QVector3D& fro
                         const QMatrix4x4& parentMatrix, const Overrides& overrides, int sides,
                         QList<SegmentHit*>& hits)
 {
-    if (nodeIndex < 0 || nodeIndex >= nodes.size())
-        return;
     EnsureMeshTrees();
+    BuiltSegmentHits(interpolation, nodeIndex, from, to, parentMatrix, overrides, sides, hits, 0);
+}
+
+bool Model::MeshTreesCurrent() const
+{
+    return !(flags & TreesOutOfDate) && meshTrees.size() == meshes.size();
+}
+
+QList<SegmentHit*> Model::RayIntersectBuilt(const QVector3D& from, const QVector3D& to, const Overrides& overrides,
+                                            int sides) const
+{
+    QList<SegmentHit*> hits;
+    if (!m_rayTests || rootNode < 0 || rootNode >= nodes.size() || !MeshTreesCurrent())
+        return hits;
+    const float interpolation = metadata.modelType == ModelMetaData::Flexible ? metadata.interpolation : 0.0f;
+    BuiltSegmentHits(interpolation, rootNode, from, to, QMatrix4x4(), overrides, sides, hits, 0);
+    const float length = (to - from).length();
+    for (SegmentHit* hit : hits) {
+        hit->t = length > 0.0f ? (hit->point - from).length() / length : 0.0f;
+        hit->normal.normalize();
+    }
+    return hits;
+}
+
+void Model::BuiltSegmentHits(float interpolation, int nodeIndex, const QVector3D& from, const QVector3D& to,
+                             const QMatrix4x4& parentMatrix, const Overrides& overrides, int sides,
+                             QList<SegmentHit*>& hits, int depth) const
+{
+    // A damaged tree cannot lead the walk round in circles.
+    if (nodeIndex < 0 || nodeIndex >= nodes.size() || depth > nodes.size())
+        return;
     const Node& node = nodes[nodeIndex];
     const QMatrix4x4 world = parentMatrix * LocalMatrix(node, overrides);
     if (!node.deleted && !node.meshes.isEmpty()) {
@@ -329,9 +358,8 @@ void Model::SegmentHits(float interpolation, int nodeIndex, const QVector3D& fro
             hits.append(record);
         }
     }
-    const QVector<quint32> children = node.children;
-    for (quint32 child : children)
-        SegmentHits(interpolation, int(child), from, to, world, overrides, sides, hits);
+    for (quint32 child : node.children)
+        BuiltSegmentHits(interpolation, int(child), from, to, world, overrides, sides, hits, depth + 1);
 }
 
 } // namespace ka

@@ -1,6 +1,7 @@
 #include "shell/Language.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -55,6 +56,8 @@ bool WriteStartupLanguage(const QString& folder, int index)
 {
     const char* code = (index >= 0 && index < 8) ? kLanguages[index].code : "pt";
     const QString path = LanguageFilePath(folder);
+    // A fresh installation has no "Language" folder yet; without it the choice would be lost.
+    QDir().mkpath(folder + QStringLiteral("/Language"));
     if (QFileInfo::exists(path))
         QFile::remove(path);
     QFile file(path);
@@ -75,9 +78,19 @@ QString ResourcesFolder()
 QString TranslationFilePath(int index, int selector)
 {
     if (index < 0 || index >= kLanguageCount)
-        return QString();
+        return ResourcesFolder();
     const LanguageEntry& entry = kLanguages[index];
     return ResourcesFolder() + QLatin1String(selector == 1 ? entry.programFile : entry.qtFile);
+}
+
+QVector<int> AvailableLanguages()
+{
+    QVector<int> indices;
+    for (int index = 0; index < kLanguageCount; ++index) {
+        if (QFileInfo::exists(TranslationFilePath(index, 1)))
+            indices.append(index);
+    }
+    return indices;
 }
 
 } // namespace ka

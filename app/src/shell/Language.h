@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 namespace ka {
 
@@ -12,12 +13,16 @@ constexpr int kLanguageCount = 9;
 int ReadStartupLanguage(const QString& folder);
 
 /// Stores the code of index (8 and above: "pt") in the language file, with no end of line.
-/// The "Language" folder must exist; returns whether the file exists afterwards.
+/// Creates the "Language" folder when missing; returns whether the file exists afterwards.
 bool WriteStartupLanguage(const QString& folder, int index);
 
 /// The translation file of a language under the application's resources folder: the program's
-/// own for selector 1, Qt's for any other selector. Empty for an unknown index.
+/// own for selector 1, Qt's for any other selector. The resources folder alone for an unknown
+/// index, which loads no translation.
 QString TranslationFilePath(int index, int selector);
+
+/// The indices, ascending, whose program translation file is in the resources folder.
+QVector<int> AvailableLanguages();
 
 /// The resources folder: the application folder + "/../Resources".
 QString ResourcesFolder();

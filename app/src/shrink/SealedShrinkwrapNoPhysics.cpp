@@ -1,6 +1,7 @@
 #include "shrink/SealedShrinkwrapNoPhysics.h"
 
 #include "geometry/Tessellation.h"
+#include "shrink/SealFlangeGeometry.h"
 #include "shrink/VertexWelder.h"
 
 #include <cfloat>
@@ -11,39 +12,6 @@ namespace ka {
 namespace {
 
 constexpr float kBagU = 0.1f;
-constexpr double kSealRayLength = 10000.0;
-
-struct HoleBounds
-{
-    QVector2D min;
-    QVector2D max;
-    QVector2D centre;
-    float radius = 0.0f;
-
-    explicit HoleBounds(const QVector<QVector2D>& points)
-    {
-        if (points.isEmpty())
-            return;
-        min = max = points.first();
-        for (const QVector2D& p : points) {
-            min = QVector2D(qMin(min.x(), p.x()), qMin(min.y(), p.y()));
-            max = QVector2D(qMax(max.x(), p.x()), qMax(max.y(), p.y()));
-        }
-        centre = (min + max) / 2.0f;
-        radius = (max - centre).length();
-    }
-
-    bool Touches(const HoleBounds& other) const
-    {
-        for (int axis = 0; axis < 2; ++axis) {
-            if (qAbs(centre[axis] - other.centre[axis]) > radius + other.radius)
-                return false;
-            if (min[axis] > other.max[axis] || other.min[axis] > max[axis])
-                return false;
-        }
-        return true;
-    }
-};
 
 QVector2D SealDirection(int endingSeam, int startingSeam, const QVector<QVector2D>& seamvecs)
 {
@@ -105,25 +73,6 @@ void ClipEars(const QVector<QVector3D>& p, int count, QVector<quint32>& indices)
     }
 }
 
-bool NearestSealHit(const QVector2D& from, const QVector2D& direction, const QVector<QLineF>& seamlines,
-                    QPointF& hit)
-{
-    const QPointF start = from.toPointF();
-    const QLineF ray(start, start + direction.toPointF() * kSealRayLength);
-    double best = -1.0;
-    for (const QLineF& edge : seamlines) {
-        QPointF point;
-        if (ray.intersects(edge, &point) != QLineF::BoundedIntersection)
-            continue;
-        const double distance = QLineF(start, point).length();
-        if (best < 0.0 || distance < best) {
-            best = distance;
-            hit = point;
-        }
-    }
-    return best >= 0.0;
-}
-
 // Fills the flange quad a, b, c, d (outline previous, outline current, flange current, flange
 // previous). A quad that a hole touches is tessellated around the holes; points the cut creates go
 // through the welder and are patched to their final index once all flange vertices exist.
@@ -134,35 +83,17 @@ void FillFlangeQuad(const quint32 corner[4], const QVector<QVector3D>& positions
     QVector<QVector2D> quad;
     for (int k = 0; k < 4; ++k)
         quad << positions[int(corner[k])].toVector2D();
-    const HoleBounds quadBounds(quad);
-    bool touched = false;
-    for (const HoleBounds& hole : holeBounds)
-        touched = touched || hole.Touches(quadBounds);
-    if (!touched) {
+    if (!AnyHoleTouches(holeBounds, quad)) {
         indices << corner[1] << corner[2] << corner[3] << corner[1] << corner[3] << corner[0];
         return;
     }
 
-    // The tessellator fills positive winding: a counter-clockwise outside, clockwise holes. The
-    // triangles are turned back afterwards to the quad's own sense, as the uncut quads are.
-    auto area2 = [](const QVector<QVector2D>& c) {
-        double a = 0.0;
-        for (int i = 0, j = c.size() - 1; i < c.size(); j = i++)
-            a += double(c[j].x()) * double(c[i].y()) - double(c[i].x()) * double(c[j].y());
-        return a;
-    };
-    const bool quadClockwise = area2(quad) < 0.0;
-    QVector<QVector2D> outline = quad;
-    if (quadClockwise)
-        std::reverse(outline.begin(), outline.end());
-    QVector<QVector<QVector2D>> inner = holes;
-    for (QVector<QVector2D>& hole : inner) {
-        if (area2(hole) > 0.0)
-            std::reverse(hole.begin(), hole.end());
-    }
+    // The cut comes out counter-clockwise; the triangles are turned back to the quad's own sense,
+    // as the uncut quads are.
+    const bool quadClockwise = TwiceSignedArea(quad) < 0.0;
     QVector<QVector2D> vertices;
     QVector<uint> triangles;
-    if (!TessellatePolygon(outline, inner, vertices, triangles))
+    if (!TessellateAroundHoles(quad, holes, vertices, triangles))
         return;
     QVector<qint64> mapped(vertices.size());
     for (int i = 0; i < vertices.size(); ++i) {
@@ -203,7 +134,7 @@ SealedShrinkwrapNoPhysics::SealedShrinkwrapNoPhysics(const SealedShrinkwrapNoPhy
 SealedShrinkwrapNoPhysics& SealedShrinkwrapNoPhysics::operator=(const SealedShrinkwrapNoPhysics& other) = default;
 SealedShrinkwrapNoPhysics::~SealedShrinkwrapNoPhysics() = default;
 
-void SealedShrinkwrapNoPhysics::Build(const QVector<SealedShrinkwrap::Line>& lines, const QVector<QVector2D>& seamvecs,
+void SealedShrinkwrapNoPhysics::Build(const QVector<SealedShrinkwrapLine>& lines, const QVector<QVector2D>& seamvecs,
                                       int /*weaknesses*/, const QVector3D& centre, const QVector<QLineF>& seamlines,
                                       const QVector<QVector<QVector2D>>& holes)
 {
@@ -238,7 +169,7 @@ void SealedShrinkwrapNoPhysics::Build(const QVector<SealedShrinkwrap::Line>& lin
     QVector<int> flange(outlineCount, -1);
     for (int i = 0; i < outlineCount; ++i) {
         QPointF hit;
-        if (directions[i].isNull() || !NearestSealHit(m.positions[i].toVector2D(), directions[i], seamlines, hit))
+        if (directions[i].isNull() || !NearestSealEdgeHit(m.positions[i].toVector2D(), directions[i], seamlines, hit))
             continue;
         flange[i] = m.positions.size();
         m.positions << QVector3D(QVector2D(hit), 0.0f);

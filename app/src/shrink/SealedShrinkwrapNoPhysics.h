@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shrink/SealedShrinkwrap.h"
+#include "shrink/SealedShrinkwrapLine.h"
 #include "shrink/Shrinkwrap.h"
 
 #include <QLineF>
@@ -39,7 +39,7 @@ public:
     /// Rebuilds every array from the bag description. weaknesses only matters to the simulated
     /// film. Both layers lie at centre's z; an outline point whose seal ray meets no seal edge is
     /// treated as unsealed.
-    void Build(const QVector<SealedShrinkwrap::Line>& lines, const QVector<QVector2D>& seamvecs, int weaknesses,
+    void Build(const QVector<SealedShrinkwrapLine>& lines, const QVector<QVector2D>& seamvecs, int weaknesses,
                const QVector3D& centre, const QVector<QLineF>& seamlines, const QVector<QVector<QVector2D>>& holes);
     /// Empties the arrays, keeping their capacity, when the simulated film takes over.
     void Clear();

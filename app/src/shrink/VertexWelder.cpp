@@ -23,7 +23,9 @@ int VertexWelder::CellCoordinate(float value, float origin) const
     return int(cell);
 }
 
-int VertexWelder::FindNear(const QVector3D& p) const
+int VertexWelder::FindNear(const QVector3D& p) const { return Find(p, nullptr, 0.0f); }
+
+int VertexWelder::Find(const QVector3D& p, const QVector3D* normal, float minDot) const
 {
     const int x0 = CellCoordinate(p.x() - m_extent.x(), m_origin.x());
     const int x1 = CellCoordinate(p.x() + m_extent.x(), m_origin.x());
@@ -36,7 +38,8 @@ int VertexWelder::FindNear(const QVector3D& p) const
             if (cell == m_cells.constEnd())
                 continue;
             for (int index : *cell) {
-                if ((m_points[index] - p).lengthSquared() <= m_squaredTolerance)
+                if ((m_points[index] - p).lengthSquared() <= m_squaredTolerance
+                    && (!normal || QVector3D::dotProduct(m_normals[index], *normal) >= minDot))
                     return index;
             }
         }
@@ -44,15 +47,31 @@ int VertexWelder::FindNear(const QVector3D& p) const
     return -1;
 }
 
+int VertexWelder::Store(const QVector3D& p)
+{
+    const int index = m_points.size();
+    m_points.append(p);
+    m_cells[CellKey(CellCoordinate(p.x(), m_origin.x()), CellCoordinate(p.y(), m_origin.y()),
+                    CellCoordinate(p.z(), m_origin.z()))]
+        .append(index);
+    return index;
+}
+
 int VertexWelder::AddPoint(const QVector3D& p)
 {
     int index = FindNear(p);
+    if (index < 0)
+        index = Store(p);
+    m_remap.append(index);
+    return index;
+}
+
+int VertexWelder::AddVertex(const QVector3D& p, const QVector3D& normal, float minDot)
+{
+    int index = Find(p, &normal, minDot);
     if (index < 0) {
-        index = m_points.size();
-        m_points.append(p);
-        m_cells[CellKey(CellCoordinate(p.x(), m_origin.x()), CellCoordinate(p.y(), m_origin.y()),
-                        CellCoordinate(p.z(), m_origin.z()))]
-            .append(index);
+        index = Store(p);
+        m_normals.append(normal);
     }
     m_remap.append(index);
     return index;
@@ -61,6 +80,7 @@ int VertexWelder::AddPoint(const QVector3D& p)
 void VertexWelder::Clear()
 {
     m_points.clear();
+    m_normals.clear();
     m_cells.clear();
     m_remap.clear();
 }

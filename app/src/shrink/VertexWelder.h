@@ -24,11 +24,17 @@ public:
 
     /// The index of an equal stored point, or of p newly stored; recorded in the remap either way.
     int AddPoint(const QVector3D& p);
+    /// For welders of vertices with normals: a stored vertex matches only when it also lies within
+    /// the tolerance and its normal's dot product with normal is at least minDot. Do not mix with
+    /// AddPoint in one welder.
+    int AddVertex(const QVector3D& p, const QVector3D& normal, float minDot);
     /// The first stored point within the tolerance of p, -1 when none is.
     int FindNear(const QVector3D& p) const;
     void Clear();
 
     const QVector<QVector3D>& Points() const { return m_points; }
+    /// The normals of the vertices AddVertex stored.
+    const QVector<QVector3D>& Normals() const { return m_normals; }
     /// For every point added, the index of the distinct point it became.
     const QVector<int>& Remap() const { return m_remap; }
     void Reserve(int count);
@@ -37,8 +43,11 @@ public:
 
 private:
     int CellCoordinate(float value, float origin) const;
+    int Find(const QVector3D& p, const QVector3D* normal, float minDot) const;
+    int Store(const QVector3D& p);
 
     QVector<QVector3D> m_points;
+    QVector<QVector3D> m_normals;
     QHash<quint64, QVector<int>> m_cells;
     QVector<int> m_remap;
     QVector3D m_origin;

@@ -1,7 +1,10 @@
 #include "view/RenderViewPresenterFactory.h"
 
 #include "view/RenderViewPresenterPan.h"
+#include "view/RenderViewPresenterRotate.h"
 #include "view/RenderViewPresenterRotateSelect.h"
+#include "view/RenderViewPresenterScale.h"
+#include "view/RenderViewPresenterTranslate.h"
 #include "view/RenderViewPresenterZoom.h"
 
 namespace ka {
@@ -16,8 +19,13 @@ QSharedPointer<RenderViewPresenter> CreateRenderViewPresenter(int mode, const QS
         return QSharedPointer<RenderViewPresenter>(new RenderViewPresenterPan(document, view));
     case 2:
         return QSharedPointer<RenderViewPresenter>(new RenderViewPresenterZoom(document, view));
+    case 3:
+        return QSharedPointer<RenderViewPresenter>(new RenderViewPresenterTranslate(document, view));
+    case 4:
+        return QSharedPointer<RenderViewPresenter>(new RenderViewPresenterRotate(document, view));
+    case 5:
+        return QSharedPointer<RenderViewPresenter>(new RenderViewPresenterScale(document, view));
     default:
-        // Interim: the translate, rotate and scale modes (3 to 5) have no presenter yet.
         return {};
     }
 }

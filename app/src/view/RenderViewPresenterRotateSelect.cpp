@@ -51,7 +51,7 @@ void RenderViewPresenterRotateSelect::MousePress(QMouseEvent* event)
         const QVector<Label*> pickedLabels = LabelsOf(picked);
         if (!pickedLabels.isEmpty() && pickedLabels == LabelsOf(m_document->Selection())) {
             m_view->PushPresenter(3, 0);
-            // The translate mode is on top now and takes this drag over (when it exists).
+            // The translate mode is on top now and takes this drag over as a label drag.
             if (m_view->ActivePresenter().data() != this)
                 return;
         }

@@ -1,0 +1,211 @@
+// The sealed shrink film on a 300 × 400 mm bag placed round a box of about 100k triangles: one
+// Shrink step, one Deflate step and CheckShrinkIntegrity at 1, 2, 4 and 8 threads, and the segment
+// casts of the shrink collision pass (one per particle, here each towards the middle of the pack, so
+// that every one meets it) through the program's read-only model query beside the same casts through
+// Embree in the same run. The placement is shortened, so the film is still loose round the box.
+
+#include "shrink/FilmBoxModel.h" // tests/shrink: the box model of the film tests
+
+#include "model/Model.h"
+#include "model/Progress.h"
+#include "model/SegmentHit.h"
+#include "shrink/SealedShrinkwrap.h"
+#include "shrink/ShrinkParticleCollisions.h"
+
+#include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
+
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+using Film = ka::SealedShrinkwrapPhysics;
+
+constexpr int kFaceCells = 91; // 6 faces × 91² × 2 = 99,372 triangles
+const QVector3D kHalf(50, 50, 50);
+
+ka::Model FilmBenchBox(float grow)
+{
+    return ka::testing::FilmBoxModel(QVector3D(), kHalf + QVector3D(grow, grow, grow), kFaceCells);
+}
+
+struct FilmBenchScene
+{
+    ka::Model raw = FilmBenchBox(0.0f);
+    ka::Model contents = FilmBenchBox(0.5f);
+    Film film;
+    QVector<QVector3D> from, to;
+
+    FilmBenchScene()
+    {
+        using Line = ka::SealedShrinkwrap::Line;
+        const double x = 150, y = 200, seal = 10;
+        const QVector<Line> lines = {Line{QLineF(-x, y, x, y), 0}, Line{QLineF(x, y, x, -y), -1},
+                                     Line{QLineF(x, -y, -x, -y), 1}, Line{QLineF(-x, -y, -x, y), -1}};
+        film.Setup(lines, {QVector2D(0, 1), QVector2D(0, -1)}, 0, 0, QVector3D(),
+                   {QLineF(-x, y + seal, x, y + seal), QLineF(x, -y - seal, -x, -y - seal)}, {});
+        // The template's placement, shortened: inflate, push the pack in, settle, vacuum a little.
+        const float l0 = film.LinksLength();
+        for (int pass = 0; pass < 2000 && film.LinkStretch() < 1.06f * l0; ++pass)
+            film.Inflate(0.1f);
+        QVector<QVector3D> points;
+        for (const QVector3D& p : raw.meshes[0].vertices)
+            points << p + 5.0f * p.normalized();
+        for (float t = 0.05f; t <= 1.0f; t += 0.05f)
+            film.InsertContents(t, points, QVector3D());
+        for (int i = 0; i < 5; ++i)
+            film.Settle(contents);
+        for (int i = 0; i < 5; ++i)
+            film.Deflate(0.1f, contents);
+        for (int i = 0; i < 5; ++i)
+            film.Shrink(0.0002f, 0.0002f, contents);
+        // One cast per particle towards the middle of the pack, so that every cast meets it.
+        for (const Film::Particle& p : film.Data().particles) {
+            from << p.position;
+            to << QVector3D();
+        }
+    }
+};
+
+FilmBenchScene& Scene()
+{
+    static FilmBenchScene scene;
+    return scene;
+}
+
+void Counters(benchmark::State& state)
+{
+    state.counters["particles"] = double(Scene().film.Data().particles.size());
+    state.counters["links"] = double(Scene().film.Data().links.size());
+    state.counters["triangles"] = double(Scene().contents.meshes[0].faces.FaceCount());
+}
+
+void BM_FilmShrinkStep(benchmark::State& state)
+{
+    FilmBenchScene& s = Scene();
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(state.range(0)));
+    for (auto _ : state)
+        s.film.Shrink(0.0002f, 0.0002f, s.contents);
+    Counters(state);
+}
+
+void BM_FilmDeflateStep(benchmark::State& state)
+{
+    FilmBenchScene& s = Scene();
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(state.range(0)));
+    for (auto _ : state)
+        s.film.Deflate(0.01f, s.contents);
+    Counters(state);
+}
+
+void BM_FilmCheckShrinkIntegrity(benchmark::State& state)
+{
+    FilmBenchScene& s = Scene();
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(state.range(0)));
+    ka::Progress progress;
+    for (auto _ : state)
+        s.film.CheckShrinkIntegrity(s.raw, s.contents, progress);
+    state.counters["pushout_triangles"] = double(s.film.Data().potris.size());
+    Counters(state);
+}
+
+void BM_ProgramSegmentCasts(benchmark::State& state)
+{
+    FilmBenchScene& s = Scene();
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(state.range(0)));
+    std::atomic<int> hits{0};
+    for (auto _ : state) {
+        hits = 0;
+        tbb::parallel_for(tbb::blocked_range<int>(0, s.from.size(), 1), [&](const tbb::blocked_range<int>& r) {
+            int found = 0;
+            for (int i = r.begin(); i != r.end(); ++i) {
+                ka::SegmentHit hit;
+                found += ka::NearestSegmentHit(s.contents, s.from[i], s.to[i], 1, hit) ? 1 : 0;
+            }
+            hits += found;
+        });
+    }
+    state.counters["segments"] = double(s.from.size());
+    state.counters["hits"] = double(hits);
+}
+
+void BM_EmbreeSegmentCasts(benchmark::State& state)
+{
+    FilmBenchScene& s = Scene();
+    const ka::Mesh& mesh = s.contents.meshes[0];
+    RTCDevice device = rtcNewDevice(nullptr);
+    RTCScene scene = rtcNewScene(device);
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                                 RTC_FORMAT_FLOAT3, 3 * sizeof(float),
+                                                                 size_t(mesh.vertices.size())));
+    for (int v = 0; v < mesh.vertices.size(); ++v)
+        for (int k = 0; k < 3; ++k)
+            vertices[3 * v + k] = mesh.vertices[v][k];
+    const int faces = mesh.faces.FaceCount();
+    auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0,
+                                                                   RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
+                                                                   size_t(faces)));
+    for (int f = 0; f < faces; ++f)
+        for (int k = 0; k < 3; ++k)
+            indices[3 * f + k] = mesh.faces.Face(f)[k];
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene, geometry);
+    rtcReleaseGeometry(geometry);
+    rtcCommitScene(scene);
+
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(state.range(0)));
+    std::atomic<int> hits{0};
+    for (auto _ : state) {
+        hits = 0;
+        tbb::parallel_for(tbb::blocked_range<int>(0, s.from.size(), 1), [&](const tbb::blocked_range<int>& r) {
+            RTCIntersectContext context;
+            rtcInitIntersectContext(&context);
+            int found = 0;
+            for (int i = r.begin(); i != r.end(); ++i) {
+                RTCRayHit ray{};
+                const QVector3D d = s.to[i] - s.from[i];
+                ray.ray.org_x = s.from[i].x();
+                ray.ray.org_y = s.from[i].y();
+                ray.ray.org_z = s.from[i].z();
+                ray.ray.dir_x = d.x();
+                ray.ray.dir_y = d.y();
+                ray.ray.dir_z = d.z();
+                ray.ray.tnear = 0.0f;
+                ray.ray.tfar = 1.0f;
+                ray.ray.mask = 0xFFFFFFFFu;
+                ray.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+                rtcIntersect1(scene, &context, &ray);
+                found += ray.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
+            }
+            hits += found;
+        });
+    }
+    state.counters["segments"] = double(s.from.size());
+    state.counters["hits"] = double(hits);
+    rtcReleaseScene(scene);
+    rtcReleaseDevice(device);
+}
+
+} // namespace
+
+BENCHMARK(BM_FilmShrinkStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmDeflateStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmCheckShrinkIntegrity)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgramSegmentCasts)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EmbreeSegmentCasts)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
