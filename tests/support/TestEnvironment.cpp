@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QWidget>
 
 namespace ka::testing {
 
@@ -58,6 +59,15 @@ void KeepArtifact(const QString& path)
     const QString target = folder + QLatin1Char('/') + name + QFileInfo(path).fileName();
     QFile::remove(target);
     QFile::copy(path, target);
+}
+
+void KeepScreenshot(QWidget& widget, const QString& name)
+{
+    if (qEnvironmentVariableIsEmpty("ZUNO_TEST_ARTIFACTS"))
+        return;
+    const QString path = MakeTempFolder(QStringLiteral("screenshot")) + QLatin1Char('/') + name;
+    widget.grab().save(path);
+    KeepArtifact(path);
 }
 
 QString SourceDir()

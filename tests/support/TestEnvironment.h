@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace ka::testing {
 
 /// The temporary folder of this test run; settings, XDG folders and the shared data folder live below it.
@@ -25,6 +27,10 @@ int RunProgram(const QString& program, const QStringList& arguments, QString* ou
 /// there as "<suite>.<test>-<file name>", for outside tools to look at; otherwise does nothing.
 /// For files the program wrote, not for hand-made or damaged ones.
 void KeepArtifact(const QString& path);
+
+/// When ZUNO_TEST_ARTIFACTS names a folder, grabs widget into it as "<suite>.<test>-<name>" (a PNG
+/// for a person to look at); otherwise does nothing.
+void KeepScreenshot(QWidget& widget, const QString& name);
 
 /// Runs the fixture script (a path in the source tree) with Debian's python3 as
 /// `python3 script <folder>` into a new temporary folder of this test process (named after hint),

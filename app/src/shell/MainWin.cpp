@@ -6,24 +6,318 @@
 #include "common/Oem.h"
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/Prompt.h"
+#include "docks/AnimationDockWidget.h"
+#include "docks/BackgroundDockWidget.h"
+#include "docks/CartonDockWidget.h"
+#include "docks/LabelDockWidget.h"
+#include "docks/LayerDockWidget.h"
+#include "docks/LightingEditorDockWidget.h"
+#include "docks/LumoDockWidget.h"
+#include "docks/MaterialDockWidget.h"
+#include "docks/ModelLibraryDockWidget.h"
+#include "docks/ObjectDockWidget.h"
+#include "docks/SFXDockWidget.h"
+#include "docks/ShelfDockWidget.h"
+#include "docks/TemplateDockWidget.h"
+#include "docks/TransformDockWidget.h"
+#include "document/Document.h"
+#include "shell/About.h"
+#include "view/RenderView.h"
 
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QLabel>
+#include <QSettings>
 #include <QShowEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoStack>
 
 namespace ka {
 
-MainWin::MainWin(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::MainWinClass>())
+namespace {
+
+QVariant MainWinSetting(const QString& key, const QVariant& fallback)
+{
+    const QSettings* settings = AppGlobals::Settings();
+    return settings ? settings->value(key, fallback) : fallback;
+}
+
+} // namespace
+
+MainWin::MainWin(QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainWinClass>()), m_debugMenu(tr("Debug"))
 {
     ui->setupUi(this);
+    setAcceptDrops(true);
+    setDockOptions(AllowNestedDocks | AllowTabbedDocks);
+    m_document = QSharedPointer<Document>::create(true);
+    CreateCentralView();
+    setWindowFlags(Qt::Window);
+    CreateDocks();
+    restoreGeometry(MainWinSetting(QStringLiteral("MainWin/geometry"), QByteArray()).toByteArray());
+    restoreState(MainWinSetting(QStringLiteral("MainWin/state"), QByteArray()).toByteArray(), 0);
+    CreateUndoActions();
+    // Made after the restored state, so the saved layout never moves it.
+    CreateAdditionalToolBar();
+    setUnifiedTitleAndToolBarOnMac(false);
     if (const Oem* oem = AppGlobals::Branding()) {
         setWindowIcon(oem->Image(1));
         setWindowTitle(oem->String(Oem::ApplicationName));
     }
-    connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
+    UpdateRecentFileActions();
+    ConnectDocument(QString(), false);
+    CreateRenderOptionActions();
 }
 
 MainWin::~MainWin() = default;
+
+void MainWin::CreateCentralView()
+{
+    m_renderView = new RenderView(m_document, 0, nullptr);
+    m_renderView->setAcceptDrops(true);
+    setCentralWidget(m_renderView);
+
+    for (QAction*& action : m_recentFileActions) {
+        action = new QAction(this);
+        action->setVisible(false);
+        connect(action, &QAction::triggered, this, &MainWin::openRecentFile);
+        ui->menuFile->insertAction(ui->actionExit, action);
+    }
+    m_recentFileSeparator = ui->menuFile->insertSeparator(ui->actionExit);
+
+    m_toolGroup = new QActionGroup(ui->toolBar);
+    for (QAction* tool : {ui->actionSelect, ui->actionTransform, ui->actionScale, ui->actionRotate, ui->actionZoom,
+                          ui->actionPan})
+        m_toolGroup->addAction(tool);
+    m_toolGroup->setExclusive(true);
+    ui->actionSelect->setChecked(true);
+    connect(m_toolGroup, &QActionGroup::triggered, m_renderView, &RenderView::actionTriggered);
+
+    connect(ui->menuEdit, &QMenu::aboutToShow, this, &MainWin::aboutToShowEditMenu);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    ui->toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+template <class Dock>
+Dock* MainWin::AddDock(const QString& title, const char* objectName, Qt::DockWidgetArea area,
+                       Qt::DockWidgetAreas allowed, bool shown)
+{
+    auto* dock = new Dock(m_document, title, this, Qt::WindowFlags());
+    dock->setObjectName(QString::fromLatin1(objectName));
+    addDockWidget(area, dock);
+    dock->setAllowedAreas(allowed);
+    dock->setFloating(false);
+    dock->setVisible(shown);
+    return dock;
+}
+
+void MainWin::CreateDocks()
+{
+    setTabPosition(Qt::LeftDockWidgetArea, QTabWidget::West);
+    setTabPosition(Qt::RightDockWidgetArea, QTabWidget::East);
+    setTabPosition(Qt::TopDockWidgetArea, QTabWidget::North);
+    setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::South);
+    setTabShape(QTabWidget::Rounded);
+
+    const Qt::DockWidgetAreas sides = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
+    const Qt::DockWidgetAreas ends = Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea;
+    const Qt::DockWidgetArea right = Qt::RightDockWidgetArea;
+    const Qt::DockWidgetArea bottom = Qt::BottomDockWidgetArea;
+    m_animationDock = AddDock<AnimationDockWidget>(tr("Animation"), "Animation", bottom, ends, true);
+    m_labelDock = AddDock<LabelDockWidget>(tr("Labels"), "Label Setting", right, sides, true);
+    m_layerDock = AddDock<LayerDockWidget>(tr("Layers"), "Layers", right, sides, true);
+    m_backgroundDock = AddDock<BackgroundDockWidget>(tr("Background"), "Background", right, sides, true);
+    m_lightingEditorDock =
+        AddDock<LightingEditorDockWidget>(tr("Lighting Editor"), "Lighting Editor", right, sides, true);
+    m_materialDock = AddDock<MaterialDockWidget>(tr("Materials"), "Materials", bottom, Qt::AllDockWidgetAreas, true);
+    m_modelLibraryDock =
+        AddDock<ModelLibraryDockWidget>(tr("Model Library"), "ModelLibrary", bottom, Qt::AllDockWidgetAreas, true);
+    m_templateDock =
+        AddDock<TemplateDockWidget>(tr("Template Library"), "Template Library", bottom, Qt::AllDockWidgetAreas, true);
+    m_objectDock = AddDock<ObjectDockWidget>(tr("Objects"), "Objects", right, sides, true);
+    // The saved layout is keyed by these names; "Tranformation" is what layouts already hold.
+    m_transformDock = AddDock<TransformDockWidget>(tr("Transformation"), "Tranformation", right, sides, true);
+    m_sfxDock = AddDock<SFXDockWidget>(tr("Special FX"), "Special FX", right, sides, true);
+    m_shelfDock = AddDock<ShelfDockWidget>(tr("Shelf Layout"), "Shelf Layout", right, sides, false);
+    // Its own name: under the shelf dock's name a saved layout could not tell the two apart.
+    m_cartonDock = AddDock<CartonDockWidget>(tr("Shelf Layout"), "Carton Options", right, sides, false);
+
+    // Interim: no ray-trace panel yet, so the dock starts empty.
+    m_rayTraceDock = new LumoDockWidget(nullptr, tr("Lumo Renderer"), this, Qt::WindowFlags());
+    m_rayTraceDock->setObjectName(QStringLiteral("Lumo Renderer"));
+    addDockWidget(Qt::RightDockWidgetArea, m_rayTraceDock);
+    m_rayTraceDock->setAllowedAreas(sides);
+    m_rayTraceDock->setFloating(false);
+    m_rayTraceDock->setVisible(false);
+
+    for (QDockWidget* dock : Docks()) {
+        QAction* toggle = dock->toggleViewAction();
+        toggle->setIcon(QIcon(QStringLiteral(":/resource/tick-on.png")));
+        toggle->setMenuRole(QAction::NoRole);
+        ui->menuWindow->addAction(toggle);
+    }
+    ui->menuWindow->addSeparator();
+    QAction* showAll = ui->menuWindow->addAction(tr("Show All Windows"));
+    showAll->setObjectName(QStringLiteral("actionShowAllWindows"));
+    QAction* hideAll = ui->menuWindow->addAction(tr("Hide All Windows"));
+    hideAll->setObjectName(QStringLiteral("actionHideAllWindows"));
+    connect(showAll, &QAction::triggered, this, &MainWin::showAllWindowsTriggered);
+    connect(hideAll, &QAction::triggered, this, &MainWin::hideAllWindowsTriggered);
+}
+
+QVector<QDockWidget*> MainWin::Docks() const
+{
+    return {m_animationDock, m_labelDock,  m_layerDock,     m_backgroundDock, m_lightingEditorDock,
+            m_materialDock,  m_modelLibraryDock, m_templateDock, m_objectDock, m_transformDock,
+            m_sfxDock,       m_shelfDock,  m_cartonDock,    m_rayTraceDock};
+}
+
+void MainWin::CreateUndoActions()
+{
+    QUndoStack* stack = AppGlobals::UndoStack();
+    if (!stack)
+        return;
+    QAction* undo = stack->createUndoAction(this, tr("&Undo"));
+    undo->setIcon(QIcon(QStringLiteral(":/resource/undo.png")));
+    undo->setObjectName(QStringLiteral("actionUndo"));
+    QAction* redo = stack->createRedoAction(this, tr("&Redo"));
+    redo->setIcon(QIcon(QStringLiteral(":/resource/redo.png")));
+    redo->setObjectName(QStringLiteral("actionRedo"));
+    ui->menuEdit->insertAction(ui->actionLinkIllustrator, undo);
+    ui->menuEdit->insertAction(ui->actionLinkIllustrator, redo);
+    ui->toolBar->addSeparator();
+    ui->toolBar->addAction(undo);
+    ui->toolBar->addAction(redo);
+}
+
+void MainWin::CreateAdditionalToolBar()
+{
+    ui->toolBar->setIconSize(QSize(24, 24));
+    m_additionalToolBar = new QToolBar(tr("Additional Tools"), this);
+    m_additionalToolBar->setObjectName(QStringLiteral("additionalToolBar"));
+    addToolBar(Qt::TopToolBarArea, m_additionalToolBar);
+    m_additionalToolBar->addWidget(new QLabel(tr("Quality"), m_additionalToolBar));
+    auto* quality = new QComboBox(m_additionalToolBar);
+    quality->setObjectName(QStringLiteral("qualityComboBox"));
+    quality->addItems({tr("Preview"), tr("Render"), tr("HiRes Render")});
+    // Interim: the render qualities come with the editing commands; until then the choice is shown only.
+    quality->setEnabled(false);
+    m_additionalToolBar->addWidget(quality);
+    auto* record = new QToolButton(m_additionalToolBar);
+    record->setObjectName(QStringLiteral("recordButton"));
+    record->setIcon(QIcon(QStringLiteral(":/resource/recordoff.png")));
+    record->setToolTip(tr("Record a movie"));
+    // Interim: movie recording is not built yet.
+    record->setEnabled(false);
+    m_additionalToolBar->addWidget(record);
+}
+
+void MainWin::CreateRenderOptionActions()
+{
+    ui->actionAdvancedTransparency->setCheckable(true);
+    ui->actionAdvancedTransparency->setChecked(true);
+    connect(ui->actionAdvancedTransparency, &QAction::toggled, this, &MainWin::depthPeelToggle);
+    ui->actionAdvancedTransparency->setChecked(
+        MainWinSetting(QStringLiteral("RenderOptions/AdvancedTransparency"), false).toBool());
+    ui->actionWireframe->setCheckable(true);
+    ui->actionWireframe->setChecked(false);
+    ui->actionShowNormals->setCheckable(true);
+    ui->actionShowNormals->setChecked(false);
+    connect(ui->actionWireframe, &QAction::toggled, this, &MainWin::wireframeToggle);
+    connect(ui->actionShowNormals, &QAction::toggled, this, &MainWin::normalToggle);
+
+    m_debugSeparator = ui->menuEdit->addSeparator();
+    const struct {
+        const char* text;
+        bool checked;
+        void (MainWin::*handler)(bool);
+    } entries[] = {
+        {QT_TR_NOOP("Wireframe"), false, &MainWin::wireframeToggle},
+        {QT_TR_NOOP("Normals"), false, &MainWin::normalToggle},
+        {QT_TR_NOOP("Show Hidden"), false, &MainWin::hiddenToggle},
+        {QT_TR_NOOP("Show Textures"), false, &MainWin::showDebugTexturesToggle},
+        {QT_TR_NOOP("Depth Peeling"), true, &MainWin::depthPeelToggle},
+        {QT_TR_NOOP("Debug Text"), false, &MainWin::showDebugTextToggle},
+    };
+    for (const auto& entry : entries) {
+        QAction* action = m_debugMenu.addAction(tr(entry.text));
+        action->setCheckable(true);
+        action->setChecked(entry.checked);
+        connect(action, &QAction::toggled, this, entry.handler);
+    }
+    ui->menuEdit->addMenu(&m_debugMenu);
+    m_debugSeparator->setVisible(false);
+    m_debugMenu.menuAction()->setVisible(false);
+}
+
+QString MainWin::UntitledFileName() const
+{
+    const Oem* oem = AppGlobals::Branding();
+    return tr("untitled.%1").arg(oem ? oem->String(Oem::ProjectExtension) : QString());
+}
+
+void MainWin::ConnectDocument(const QString& fileName, bool modified)
+{
+    for (const QMetaObject::Connection& connection : m_documentConnections)
+        disconnect(connection);
+    m_documentConnections.clear();
+    Document* document = m_document.data();
+    m_documentConnections = {
+        connect(document, &Document::modified, this, &MainWin::modifiedDocument),
+        connect(document, &Document::labelAdded, this, &MainWin::labelDataChanged),
+        connect(document, &Document::labelRemoved, this, &MainWin::removedLabel),
+        connect(document, &Document::labelChanged, this, &MainWin::labelDataChanged),
+        connect(document, &Document::artworkChanged, this, &MainWin::labelArtworkChanged),
+        connect(document, &Document::updateStatus, this, &MainWin::updateStatusMsg),
+        connect(document, &Document::doubleSidedChanged, this, &MainWin::changedDoubleSided),
+        connect(document, &Document::shelfAdded, this, &MainWin::shelfTemplateAdded),
+        connect(document, &Document::cartonAdded, this, &MainWin::cartonTemplateAdded),
+        connect(document, &Document::selectionChanged, this, &MainWin::selectionChanged),
+        connect(document, &Document::editUVs, this, &MainWin::showUVEditor),
+        connect(document, &Document::finishedEditingUVs, this, &MainWin::closeUVEditor),
+        connect(document, &Document::editPoints, this, &MainWin::showPointEditor),
+    };
+    setWindowFilePath(fileName.isEmpty() ? UntitledFileName() : fileName);
+    setWindowModified(modified);
+}
+
+void MainWin::UpdateRecentFileActions()
+{
+    const QStringList files = MainWinSetting(QStringLiteral("MainWin/recentFileList"), QStringList()).toStringList();
+    const int count = qMin(files.size(), kRecentFileCount);
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* action = m_recentFileActions[size_t(i)];
+        if (i < count) {
+            action->setText(tr("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
+            action->setData(files[i]);
+            action->setVisible(true);
+        } else {
+            action->setVisible(false);
+        }
+    }
+    m_recentFileSeparator->setVisible(count > 0);
+}
+
+QDockWidget* MainWin::FindDockToTabify(int area) const
+{
+    const QVector<QDockWidget*> candidates = {m_layerDock,  m_labelDock,     m_backgroundDock, m_lightingEditorDock,
+                                              m_objectDock, m_transformDock, m_sfxDock,        m_shelfDock,
+                                              m_cartonDock, m_rayTraceDock,  m_animationDock,  m_materialDock,
+                                              m_modelLibraryDock, m_templateDock};
+    for (QDockWidget* candidate : candidates) {
+        if (!candidate->isVisible() || dockWidgetArea(candidate) != Qt::DockWidgetArea(area))
+            continue;
+        const QList<QDockWidget*> siblings = tabifiedDockWidgets(candidate);
+        if (!siblings.isEmpty())
+            return siblings.front();
+    }
+    return nullptr;
+}
 
 void MainWin::LoadFile(const QString& file)
 {
@@ -41,11 +335,210 @@ void MainWin::updateStatusMsg(const QString& message, int timeoutMs)
         statusBar()->showMessage(message, timeoutMs);
 }
 
+void MainWin::on_actionExit_triggered()
+{
+    close();
+}
+
+void MainWin::on_actionSelect_All_triggered()
+{
+    // The point and UV editors, which take this first while shown, are not built yet.
+    m_document->SelectAll();
+}
+
+void MainWin::on_actionFitToScreen_triggered()
+{
+    Q_EMIT m_document->updateFitToScreen();
+}
+
+void MainWin::on_actionAbout_triggered()
+{
+    About about(this);
+    about.exec();
+}
+
+void MainWin::openRecentFile()
+{
+    if (auto* action = qobject_cast<QAction*>(sender()))
+        LoadFile(action->data().toString());
+}
+
+void MainWin::showAllWindowsTriggered(bool)
+{
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(m_layerDock), static_cast<QDockWidget*>(m_animationDock),
+                              static_cast<QDockWidget*>(m_labelDock), static_cast<QDockWidget*>(m_backgroundDock),
+                              static_cast<QDockWidget*>(m_lightingEditorDock),
+                              static_cast<QDockWidget*>(m_materialDock), static_cast<QDockWidget*>(m_objectDock),
+                              static_cast<QDockWidget*>(m_transformDock),
+                              static_cast<QDockWidget*>(m_modelLibraryDock),
+                              static_cast<QDockWidget*>(m_templateDock), static_cast<QDockWidget*>(m_sfxDock),
+                              static_cast<QDockWidget*>(m_shelfDock), static_cast<QDockWidget*>(m_cartonDock),
+                              static_cast<QDockWidget*>(m_rayTraceDock)})
+        dock->setVisible(true);
+}
+
+void MainWin::hideAllWindowsTriggered(bool)
+{
+    for (QDockWidget* dock : Docks())
+        dock->setVisible(false);
+}
+
+void MainWin::aboutToShowEditMenu()
+{
+    const bool control = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    m_debugSeparator->setVisible(control);
+    m_debugMenu.menuAction()->setVisible(control);
+}
+
+void MainWin::depthPeelToggle(bool on)
+{
+    m_renderView->SetDepthPeeling(on);
+    if (QSettings* settings = AppGlobals::Settings())
+        settings->setValue(QStringLiteral("RenderOptions/AdvancedTransparency"), on);
+    m_renderView->update();
+}
+
+void MainWin::wireframeToggle(bool on)
+{
+    m_renderView->SetWireframe(on);
+    m_renderView->update();
+}
+
+void MainWin::normalToggle(bool on)
+{
+    m_renderView->SetShowNormals(on);
+    m_renderView->update();
+}
+
+void MainWin::hiddenToggle(bool on)
+{
+    m_renderView->SetShowHidden(on);
+    m_renderView->update();
+}
+
+void MainWin::showDebugTexturesToggle(bool on)
+{
+    m_renderView->SetShowDebugTextures(on);
+    m_renderView->update();
+}
+
+void MainWin::showDebugTextToggle(bool on)
+{
+    m_renderView->SetShowDebugText(on);
+    m_renderView->update();
+}
+
+void MainWin::modifiedDocument(bool modified)
+{
+    setWindowModified(modified);
+}
+
+void MainWin::labelDataChanged(uint)
+{
+    // The built-in PDF editor's render data is refreshed here once the editor commands exist.
+    setWindowModified(true);
+}
+
+void MainWin::removedLabel(uint)
+{
+    // The outside artwork-editor link, which is told of removed labels, is not built yet.
+    setWindowModified(true);
+}
+
+void MainWin::labelArtworkChanged(uint, uint)
+{
+    setWindowModified(true);
+}
+
+void MainWin::changedDoubleSided(uint)
+{
+    setWindowModified(true);
+}
+
+void MainWin::BringDockForward(QDockWidget* dock)
+{
+    if (dock->isHidden())
+        dock->show();
+    const QList<QDockWidget*> siblings = tabifiedDockWidgets(dock);
+    if (!siblings.isEmpty())
+        tabifyDockWidget(siblings.front(), dock);
+    setWindowModified(true);
+}
+
+void MainWin::shelfTemplateAdded(uint, uint)
+{
+    BringDockForward(m_shelfDock);
+}
+
+void MainWin::cartonTemplateAdded(uint)
+{
+    BringDockForward(m_cartonDock);
+}
+
+void MainWin::selectionChanged(const QVector<uint>& selected, const QVector<uint>&)
+{
+    bool enable = false;
+    bool labelSelected = false;
+    for (uint id : selected) {
+        int kind = Document::NoObject;
+        int modelIndex = -1;
+        int subIndex = -1;
+        m_document->FindObject(id, &kind, &modelIndex, &subIndex);
+        if (kind == Document::ModelObject || kind == Document::NodeObject || kind == Document::MeshObject) {
+            enable = true;
+            if (kind != Document::ModelObject && modelIndex >= 0 && modelIndex < m_document->models.size()
+                && m_document->models[modelIndex].metadata.modelType == ModelMetaData::FoldedCarton) {
+                ui->actionSelect->trigger();
+                enable = false;
+            }
+        } else if (kind == Document::LabelObject && selected.size() == 1) {
+            labelSelected = true;
+        }
+    }
+    // "Open in Illustrator" and "Add Label" follow too once their handlers exist.
+    for (QAction* action : {ui->actionTransform, ui->actionScale, ui->actionRotate})
+        action->setEnabled(enable);
+    if (selected.isEmpty() && !ui->actionSelect->isChecked())
+        ui->actionSelect->trigger();
+    Q_UNUSED(labelSelected) // "Edit Label" and "Add Effect Layer" follow it once their handlers exist.
+}
+
+void MainWin::showUVEditor(int modelIndex, int, int, int)
+{
+    // Indexes outside the document would reach the editor's model lookups unchecked.
+    if (modelIndex < 0 || modelIndex >= m_document->models.size())
+        return;
+    // Interim: the UV editor is not built yet.
+    statusBar()->showMessage(tr("The UV editor is not available in this build."), 5000);
+}
+
+void MainWin::closeUVEditor()
+{
+}
+
+void MainWin::showPointEditor(const QVector<int>& modelIndexes, const QVector<int>&)
+{
+    for (int index : modelIndexes)
+        if (index < 0 || index >= m_document->models.size())
+            return;
+    // Interim: the point editor is not built yet.
+    statusBar()->showMessage(tr("The point editor is not available in this build."), 5000);
+}
+
 void MainWin::showEvent(QShowEvent* event)
 {
     if (MainStatusBar* channel = AppGlobals::StatusChannel())
         channel->SetMainWindow(this);
     QMainWindow::showEvent(event);
+}
+
+void MainWin::closeEvent(QCloseEvent* event)
+{
+    if (QSettings* settings = AppGlobals::Settings()) {
+        settings->setValue(QStringLiteral("MainWin/geometry"), saveGeometry());
+        settings->setValue(QStringLiteral("MainWin/state"), saveState(0));
+    }
+    event->accept();
 }
 
 bool MainWin::event(QEvent* event)
