@@ -122,8 +122,9 @@ TEST(DocumentInteriors, ShelfScalingMovesPriceLabelsOnlyForDepth)
         EXPECT_EQ(corner, QVector3D(2 + 2 * c.scale.x(), 10, 2 + 2 * c.scale.z()));
         EXPECT_EQ(model.meshes[1].vertices != shelf.meshes[1].vertices, c.labelsMove);
         EXPECT_EQ(model.meshes[2].vertices != shelf.meshes[2].vertices, c.labelsMove);
-        if (c.labelsMove)
+        if (c.labelsMove) {
             EXPECT_EQ(model.meshes[2].vertices[7], QVector3D(4, 1, 2 + 3 * 2));
+        }
         EXPECT_EQ(log.names(), QStringList({"resetVBOs", "resetIBOs"}));
     }
 }

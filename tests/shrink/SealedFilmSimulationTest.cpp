@@ -117,8 +117,9 @@ TEST(SealedFilmSimulationTest, ShrinksABagRoundABox)
         film.Shrink(0.0002f, 0.0002f, contents);
         for (const auto& r : resting)
             ASSERT_EQ(film.Data().particles[r.first].position, r.second) << r.first;
-        if (check)
+        if (check) {
             EXPECT_FALSE(resting.isEmpty());
+        }
     }
     ka::testing::ExpectFilmInvariants(film, false);
     ExpectFiniteLinks(film);

@@ -112,9 +112,10 @@ TEST(SealedFilmStateTest, StoredFilmContinuesExactly)
         ASSERT_TRUE(a.a == b.a && a.b == b.b && a.kind == b.kind && a.restLength == b.restLength
                     && a.horizontalRate == b.horizontalRate)
             << i;
-        if (a.kind == Film::Diagonal)
+        if (a.kind == Film::Diagonal) {
             ASSERT_TRUE(a.horizontalLength == b.horizontalLength && a.verticalLength == b.verticalLength
                         && a.verticalRate == b.verticalRate);
+        }
     }
     EXPECT_EQ(loaded.Data().renderAdjacency, film.Data().renderAdjacency);
     EXPECT_EQ(loaded.Data().seamstring, film.Data().seamstring);

@@ -84,8 +84,9 @@ inline void ExpectFilmInvariants(const SealedShrinkwrapPhysics& film, bool justS
     EXPECT_GE(R, P);
     for (int i = 0; i < R; ++i) {
         ASSERT_TRUE(particle(f.rparticles[i])) << i;
-        if (i < P)
+        if (i < P) {
             ASSERT_EQ(f.rparticles[i], i);
+        }
     }
     for (const auto& p : f.particles)
         ASSERT_TRUE(FiniteVector(p.position) && FiniteVector(p.offset));

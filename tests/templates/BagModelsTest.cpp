@@ -245,10 +245,12 @@ TEST(BagShaping, EveryKindReachesTheTypedSizeWithItsSealBands)
             const ka::AABoundingBox& widthBox = probe.widthFromFilled ? t.m_filledBounds : t.m_emptyBounds;
             EXPECT_NEAR(Size(widthBox, 0), t.m_width, 0.01);
             EXPECT_NEAR(Size(t.m_emptyBounds, 1), t.m_height, 0.01);
-            if (probe.kind == 3 || probe.kind == 4)
+            if (probe.kind == 3 || probe.kind == 4) {
                 EXPECT_NEAR(Size(t.m_filledBounds, 2), t.m_sideDepth, 0.01);
-            if (probe.kind == 8)
+            }
+            if (probe.kind == 8) {
                 EXPECT_NEAR(Size(t.m_emptyBounds, 2), t.m_sidePanelDepth, 0.01);
+            }
 
             const QVector<int> green = t.RegionIndices({QColor(0, 255, 0)});
             ASSERT_EQ(green.size(), 1);
