@@ -6,7 +6,8 @@ noding of the clean box's lines by shapely as the reference of the clean-up.
 Usage: dieline_import_fixtures.py <folder>. Colours: ACI 1 red cuts, 5 blue creases, 3 green
 dimension line.
 Files: box_clean.dxf, box_dirty.dxf, box_cm.dxf, one_colour.dxf, box.cf2, box_noded.txt (one
-segment "x1 y1 x2 y2" per line), box_outline.txt (the number of noded segments on the outline).
+segment "x1 y1 x2 y2" per line), box_outline.txt (the number of noded segments on the outline),
+two_layers.pdf, no_strokes.ai, no_strokes.pdf (hand-written PDF), broken.dxf.
 """
 import sys
 
@@ -70,9 +71,11 @@ def broken(a, b, nodes, styles):
 
 # Dirty: exact lines first (as a drawing's unbroken lines), then the broken and doubled ones.
 dirty_cut, dirty_crease, late_cut, late_crease = [], [], [], []
-broken_cuts = {((100, 0), (100, -55)): ([(100, -40)], ['gap']),
+# Gaps lie where the line they stop short of already joins others (a crease ending alone at a gap
+# would itself be the first loose end to be joined, onto the nearer piece end).
+broken_cuts = {((100, 0), (100, -55)): ([(100, -40)], ['overlap']),
                ((160, -55), (160, 0)): ([(160, -40)], ['overlap']),
-               ((60, 100), (60, 155)): ([(60, 140)], ['gap'])}
+               ((60, 100), (60, 155)): ([(60, 140)], ['overlap'])}
 for i, (a, b) in enumerate(cuts):
     if (a, b) in broken_cuts:
         nodes, styles = broken_cuts[(a, b)]
@@ -85,7 +88,7 @@ for i, (a, b) in enumerate(cuts):
             late_cut.append((b, a))  # drawn twice, backwards
 for i, (a, b) in enumerate(creases):
     if (a, b) == ((60, 0), (200, 0)):
-        late_crease += broken(a, b, [(100, 0), (160, 0)], ['overlap', 'gap'])
+        late_crease += broken(a, b, [(100, 0), (160, 0)], ['gap', 'gap'])
     elif (a, b) == ((0, 100), (100, 100)):
         late_crease += [((0, 100), (100, 100)), ((60, 100), (100, 100))]  # colinear overlap
     else:
@@ -150,3 +153,48 @@ with open(f'{folder}/box.cf2', 'w') as f:
         for (x1, y1), (x2, y2) in lines:
             f.write(f'L,1,{kind},0,{x1},{y1},{x2},{y2},0,0\n')
     f.write('END\n$EOF\n')
+
+
+def write_pdf(path, content, layers):
+    """A one-page A4 PDF whose content stream is content; layers: names of optional-content groups
+    (all on), used in the content as /OC /L0, /OC /L1..."""
+    objects = ['<< /Type /Catalog /Pages 2 0 R%s >>', '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+               '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << %s>> >>', None]
+    ocg_ids = [5 + i for i in range(len(layers))]
+    if layers:
+        refs = ' '.join(f'{i} 0 R' for i in ocg_ids)
+        objects[0] = objects[0] % f' /OCProperties << /OCGs [{refs}] /D << /Order [{refs}] /ON [{refs}] >> >>'
+        props = ' '.join(f'/L{k} {i} 0 R' for k, i in enumerate(ocg_ids))
+        objects[2] = objects[2] % f'/Properties << {props} >> /Font << /F1 {5 + len(layers)} 0 R >> '
+    else:
+        objects[0] = objects[0] % ''
+        objects[2] = objects[2] % f'/Font << /F1 5 0 R >> '
+    stream = content.encode('latin-1')
+    objects[3] = '<< /Length %d >>\nstream\n%s\nendstream' % (len(stream), content)
+    for name in layers:
+        objects.append(f'<< /Type /OCG /Name ({name}) >>')
+    objects.append('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>')
+    out = bytearray(b'%PDF-1.6\n')
+    offsets = []
+    for n, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += f'{n} 0 obj\n{body}\nendobj\n'.encode('latin-1')
+    xref = len(out)
+    out += f'xref\n0 {len(objects) + 1}\n0000000000 65535 f \n'.encode('latin-1')
+    for o in offsets:
+        out += f'{o:010d} 00000 n \n'.encode('latin-1')
+    out += f'trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n'.encode('latin-1')
+    with open(path, 'wb') as f:
+        f.write(out)
+
+
+# Two layers: a red corner on "Cut Layer", a blue line on "Other Layer", and the page frame.
+write_pdf(f'{folder}/two_layers.pdf',
+          '0 0 595 842 re S\n/OC /L0 BDC 1 0 0 RG 100 100 m 200 100 l 200 200 l S EMC\n'
+          '/OC /L1 BDC 0 0 1 RG 300 300 m 400 300 l S EMC', ['Cut Layer', 'Other Layer'])
+# What an Illustrator file saved without PDF compatibility shows: a page of text only.
+text = 'BT /F1 12 Tf 72 700 Td (This is an Illustrator file saved without PDF content.) Tj ET'
+write_pdf(f'{folder}/no_strokes.ai', text, [])
+write_pdf(f'{folder}/no_strokes.pdf', text, [])
+with open(f'{folder}/broken.dxf', 'w') as f:
+    f.write('this is not a drawing\n')
