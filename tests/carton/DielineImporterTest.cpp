@@ -32,7 +32,6 @@ struct OwnedEdges
 // Answers the next units question with the entry whose text is unit.
 void AnswerUnits(const QString& unit)
 {
-#if __has_include("dialogs/ModelUnits.h")
     ScriptedPrompts::Instance().AnswerDialog([unit](QDialog& d) {
         auto* combo = d.findChild<QComboBox*>();
         if (combo)
@@ -40,9 +39,6 @@ void AnswerUnits(const QString& unit)
         d.accept();
         return d.result();
     });
-#else
-    Q_UNUSED(unit);
-#endif
 }
 
 // Answers the next colour question with the colours at these positions of its list.
@@ -95,9 +91,6 @@ QString DielineImporterTest::s_failure;
 
 TEST_F(DielineImporterTest, DxfInCentimetresWithColours)
 {
-#if !__has_include("dialogs/ModelUnits.h")
-    GTEST_SKIP() << "no units question yet";
-#endif
     AnswerUnits(QStringLiteral("Centimetres (cm)"));
     AnswerColours(0, 1); // red, blue, green in order of appearance
     DielineImporter importer(nullptr);

@@ -5,10 +5,7 @@
 #include "carton/CartonEdge.h"
 #include "carton/DielineEdgeList.h"
 #include "dialogs/AssignColors.h"
-#if __has_include("dialogs/ModelUnits.h")
 #include "dialogs/ModelUnits.h"
-#define ZUNO_HAVE_MODEL_UNITS 1
-#endif
 #include "dialogs/OptionsList.h"
 #include "dialogs/Prompt.h"
 #include "geometry/AABoundingBox.h"
@@ -100,13 +97,9 @@ DielineImporter::Outcome DielineImporter::ImportDxf(const QString& path)
                               "file. \n\nNo data was imported."));
     AABoundingBox box;
     box.AddPoints(points, 0, -1);
-#ifdef ZUNO_HAVE_MODEL_UNITS
     ModelUnits units(box, 1, m_parent);
     // Closed without Continue, the drawing is taken in millimetres.
     m_scale = Prompt::Exec(units) == QDialog::Accepted ? ModelUnits::ModelUnitFactor(units.BaseUnits()) : 1.0;
-#else
-    m_scale = 1.0;
-#endif
     for (QGraphicsItem* item : reader.CreateGraphicsItems(float(m_scale))) {
         std::unique_ptr<QGraphicsItem> owned(item);
         if (auto* edge = dynamic_cast<CartonEdge*>(item)) {
