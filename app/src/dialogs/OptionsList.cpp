@@ -23,6 +23,8 @@ OptionsList::OptionsList(const QString& title, const QString& text, QVector<Opti
             item->setForeground(QBrush(Qt::white));
             item->setBackground(QBrush(Qt::black));
         }
+        // Headings and plain rows get no check box (list items are user-checkable by default).
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         if (row.checkable) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(row.checked ? Qt::Checked : Qt::Unchecked);
