@@ -173,10 +173,6 @@ function(zuno_test_environment out_var platform)
     "ZUNO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "ZUNO_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
     "LSAN_OPTIONS=${leaks}suppressions=${CMAKE_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0"
-    # With a display present the offscreen platform probes GLX and unloads Mesa's GLX library
-    # again, whose kept block LeakSanitizer then reports from an unknown module; widget tests need
-    # no GL.
-    "QT_QPA_OFFSCREEN_NO_GLX=1"
     PARENT_SCOPE)
 endfunction()
 
