@@ -296,8 +296,16 @@ void MainWin::ConnectDocument(const QString& fileName, bool modified)
         connect(document, &Document::copyPasteLabel, this, &MainWin::copyPasteLabelRequested),
         connect(document, &Document::layerChanged, m_aiHandler.get(), &AIHandler::LayerChanged),
     };
-    setWindowFilePath(fileName.isEmpty() ? UntitledFileName() : fileName);
+    SetProjectPath(fileName.isEmpty() ? UntitledFileName() : fileName);
     setWindowModified(modified);
+}
+
+void MainWin::SetProjectPath(const QString& path)
+{
+    setWindowFilePath(path);
+    // An explicit title, so that the path shows beside the program's name; "[*]" marks changes.
+    const Oem* oem = AppGlobals::Branding();
+    setWindowTitle(QStringLiteral("%1 - %2[*]").arg(oem ? oem->String(Oem::ApplicationName) : QString(), path));
 }
 
 void MainWin::UpdateRecentFileActions()

@@ -388,7 +388,7 @@ void MainWin::on_actionSaveAs_triggered()
     }
     SetSetting(QStringLiteral("MainWin/lastsavefolder"), QFileInfo(path).absolutePath());
     if (SaveProjectTo(path, withArtwork, version)) {
-        setWindowFilePath(path);
+        SetProjectPath(path);
         AddRecentFile(path);
     }
     FinishSave();
@@ -401,7 +401,7 @@ void MainWin::on_actionSavePlus_triggered()
     const QFileInfo current(windowFilePath());
     const QString path = NextNumberedFilePath(current.absolutePath(), current.completeBaseName(), current.suffix());
     if (SaveProjectTo(path, true, kCurrentArchiveVersion)) {
-        setWindowFilePath(path);
+        SetProjectPath(path);
         AddRecentFile(path);
     }
     FinishSave();
@@ -540,7 +540,8 @@ int MainWin::AskMissingTexture(const QString& texturePath, QString& replacement)
     MessageRequest request;
     request.parent = this;
     request.icon = QMessageBox::Warning;
-    request.title = windowTitle();
+    const Oem* oem = AppGlobals::Branding();
+    request.title = oem ? oem->String(Oem::ApplicationName) : QString();
     request.text = tr("The loader failed to find the required texture : ") + texturePath;
     request.informativeText =
         tr("Would you like to browse for, and locate requested texture or ignore? \n\nNote:: If you choose 'Ignore' "
