@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -490,6 +491,16 @@ TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)
     EXPECT_EQ(document->models.size(), 3);
     ka::AppGlobals::UndoStack()->undo();
     EXPECT_EQ(document->models.size(), 1);
+
+    // Requests of the document: a size change of a label that is gone changes nothing; a pasted
+    // label goes on at once, since no outside editor has to save first.
+    const int commands = ka::AppGlobals::UndoStack()->count();
+    Q_EMIT document->labelSizeChanged(987654u, 10.0f, 20.0f);
+    Q_EMIT document->labelRotationChanged(987654u, 5.0f);
+    EXPECT_EQ(ka::AppGlobals::UndoStack()->count(), commands);
+    QSignalSpy pasted(document.data(), &ka::Document::copyPasteLabelSaveFinished);
+    Q_EMIT document->copyPasteLabel(1u);
+    EXPECT_EQ(pasted.count(), 1);
 
     // A wide view on a portrait PDF page: the picture is turned and centred, rendered at 300 dpi.
     window->View()->resize(600, 300);

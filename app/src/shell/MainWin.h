@@ -205,8 +205,8 @@ private Q_SLOTS:
     void DuplicateSaveFinished();
     void unitsHaveBeenUpdated();
     void TransformReselect();
-    void convertCartonRequested(int modelIndex);
-    void copyPasteLabelRequested(uint labelId);
+    void userConvertCartonToMesh(int modelIndex);
+    void userCopyPasteLabel(uint labelId);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
