@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
+
 namespace ka::testing {
 
 /// \brief Answers the program's prompts from a script, and records every prompt it was shown.
@@ -22,12 +24,19 @@ public:
     void AnswerMessage(int answer);
     /// Next file dialog answers with these paths (empty: cancelled).
     void AnswerFiles(const QStringList& paths);
+    /// Next modal dialog is answered by user: it may fill the dialog's fields, and gives the
+    /// result code the dialog returns.
+    void AnswerDialog(const std::function<int(QDialog&)>& user);
 
     int Message(const MessageRequest& request) override;
     QStringList Files(const FileRequest& request, QString* selectedFilter) override;
+    /// A dialog without a scripted answer is rejected.
+    int Dialog(QDialog& dialog) override;
 
     const QList<MessageRequest>& Messages() const { return m_messages; }
     const QList<FileRequest>& FileRequests() const { return m_files; }
+    /// The object names of the dialogs run, in order.
+    const QStringList& Dialogs() const { return m_dialogs; }
     int Unexpected() const { return m_unexpected; }
     /// Forgets answers, records and the unexpected count (between tests).
     void Reset();
@@ -37,6 +46,8 @@ private:
     QQueue<QStringList> m_fileAnswers;
     QList<MessageRequest> m_messages;
     QList<FileRequest> m_files;
+    QQueue<std::function<int(QDialog&)>> m_dialogAnswers;
+    QStringList m_dialogs;
     int m_unexpected = 0;
 };
 
