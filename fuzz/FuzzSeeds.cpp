@@ -9,6 +9,7 @@
 #include "carton/DielineFuzzCoding.h" // tests/carton: the byte form of loose die-lines
 #include "model/LabelTestModel.h"    // tests/model: labels stored as a model stores them
 
+#include "carton/CartonEdge.h"
 #include "document/Document.h"
 #include "lighting/LightMapProject.h"
 #include "model/ByteBuffer.h"
@@ -331,6 +332,49 @@ void GeneratorSeeds()
     }
 }
 
+// Carton data: a die-line of a cut, a linked fold and a curve-group edge, as a ".ctd" file (kind
+// 0) and inside the carton template's own record as its undo steps store it (kind 1).
+void CartonDataSeeds()
+{
+    std::vector<std::unique_ptr<ka::CartonEdge>> edges;
+    QVector<ka::CartonEdge*> list;
+    for (int i = 0; i < 3; ++i) {
+        edges.push_back(std::make_unique<ka::CartonEdge>(quint32(i)));
+        list.append(edges.back().get());
+        list[i]->edgeLines.append(QLineF(i * 50.0, 0, (i + 1) * 50.0, 10.0 * i));
+        list[i]->edgeType = i == 0 ? ka::CartonEdge::EdgeCut : ka::CartonEdge::EdgeFold;
+    }
+    list[1]->foldAngle = 90.0f;
+    list[1]->linkFold = true;
+    list[1]->linkEdges = {1, 2};
+    list[1]->curveGroupMaster = true;
+    list[1]->groupMasterID = list[1]->iD;
+    list[2]->curveGroupEdge = true;
+    list[2]->groupMasterID = list[1]->iD;
+    list[2]->curveGroupPostion = 1;
+    QByteArray bytes;
+    ka::SaveSingleObjectToBytes(bytes, list);
+    WriteSeed("carton_data", QStringLiteral("three-edges.ctd"), QByteArray(1, '\0') + bytes);
+
+    // The keys of the dialog's record, in its order.
+    struct Record : ka::Serialise
+    {
+        QVector<ka::CartonEdge*> edges;
+        void Read(ka::DocumentReader&) override {}
+        void Write(ka::DocumentWriter& writer) const override
+        {
+            writer.WriteValue(QStringLiteral("qgdata"), edges);
+            writer.WriteValue(QStringLiteral("hasBeenSplit"), true);
+            writer.WriteValue(QStringLiteral("validGeneration"), false);
+            writer.WriteValue(QStringLiteral("editMode"), qint32(5));
+            writer.WriteValue(QStringLiteral("curvesHaveBeenRefined"), false);
+        }
+    } record;
+    record.edges = list;
+    ka::SaveSingleObjectToBytes(bytes, record);
+    WriteSeed("carton_data", QStringLiteral("undo-state"), QByteArray(1, '\1') + bytes);
+}
+
 // Sealed shrink bags: a designed bag with seals and a hole, the same bag once inflated (the
 // simulated form with the film's state), in both archive versions.
 void SealedShrinkSeeds()
@@ -374,6 +418,7 @@ int main(int argc, char** argv)
         PdfSeeds();
         GeneratorSeeds();
         SealedShrinkSeeds();
+        CartonDataSeeds();
         TemplateRecordSeeds(scratch.path());
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));

@@ -270,6 +270,8 @@ TEST_F(CartonTemplateTest, BoardListShowsDecodedNamesAndFallsBackToTheDefaultBoa
               QStringLiteral("Error: Selected substrate file does not appear to exist on disk."));
     EXPECT_EQ(d->Form().substrateCombo->currentIndex(), 0);
     EXPECT_FLOAT_EQ(d->substrate.thickness, 0.0f);
+    d->ResetEditor();
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), 1) << "a board that is gone is reported once";
 
     // A damaged board file is reported the same way instead of ending the program.
     QFile damaged(SubstrateFolder() + QStringLiteral("/A%2FB.sub"));
@@ -389,7 +391,9 @@ TEST_F(CartonTemplateTest, BadCartonDataKeepsTheDieLineAndStoredPositionsAreChec
     d->qgdata[1]->curveGroupMaster = true;
     const QString path = folder + QStringLiteral("/positions.ctd");
     d->SaveCartonData(path);
+    d->errorItems.append(new ka::CartonError(ka::CartonError::StoredLocation, 1, ka::CartonError::Advisory, d->qgdata[0]));
     d->LoadCartonData(path);
+    EXPECT_TRUE(d->errorItems.isEmpty()) << "markers of the old edges go with them";
     ASSERT_EQ(d->qgdata.size(), 3);
     EXPECT_EQ(d->qgdata[1]->linkEdges, (QVector<int>{1, 2}));
     EXPECT_EQ(d->qgdata[2]->curveGroupPostion, -1);
@@ -402,6 +406,8 @@ TEST_F(CartonTemplateTest, UndoStepsHoldFreshStatesAndRebuildTheScene)
 {
     auto d = Open();
     MakeThreeEdges(*d);
+    d->qgdata[1]->curveGroupMaster = true;
+    d->qgdata[1]->groupMasterID = d->qgdata[1]->iD;
     ka::TemplateCmdStack* stack = d->CommandStack();
 
     d->Edit(QStringLiteral("Set Line(s) To Cut"), [&] { d->qgdata[1]->edgeType = CartonEdge::EdgeCut; });
@@ -433,6 +439,10 @@ TEST_F(CartonTemplateTest, UndoStepsHoldFreshStatesAndRebuildTheScene)
     EXPECT_EQ(d->qgdata[2]->foldAngle, 45.0f) << "the change made outside a step is kept";
     const auto* third = static_cast<const ka::CartonStoreCommand*>(stack->Stack()->command(2));
     EXPECT_TRUE(third->Restored());
+    // The curve groups follow the restored edges (they are not part of the stored state).
+    ASSERT_EQ(d->curvedFaces.size(), 1);
+    EXPECT_EQ(d->curvedFaces[0].edgeIDs[3], (QVector<quint32>{d->qgdata[2]->iD}));
+    EXPECT_EQ(d->curvedFaces[0].angles[3], 45.0f);
 
     // Undo and redo rebuild a new scene from the restored edges, in the mode that was stored.
     const CartonScene* undone = d->Scene();

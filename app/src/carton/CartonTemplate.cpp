@@ -390,7 +390,7 @@ void CartonTemplate::FillSubstrateList()
     const QString remembered =
         DecodeHexEscapes(Settings().value(QStringLiteral("Substrate/lastSelected"), QString()).toString());
     QStringList names;
-    names = CollectNamesBySuffix(substrateFolder, {QStringLiteral("sub")});
+    CollectSubstrateNames(substrateFolder, names);
     if (names.isEmpty())
         names.append(defaultSubstrateName);
     ui->substrateCombo->clear();
@@ -417,6 +417,8 @@ void CartonTemplate::ApplySelectedSubstrate()
         const QString path = substrateFolder + QLatin1Char('/') + encoded + QStringLiteral(".sub");
         if (!QFileInfo::exists(path)) {
             fallBack(tr("Error: Selected substrate file does not appear to exist on disk."));
+            // Said once: the board the settings remember is gone for good.
+            Settings().remove(QStringLiteral("Substrate/lastSelected"));
             return;
         }
         Substrate board;
