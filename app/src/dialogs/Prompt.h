@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
@@ -53,8 +52,8 @@ public:
     virtual int Message(const MessageRequest& request) = 0;
     /// The chosen paths; empty when cancelled. selectedFilter receives the filter used.
     virtual QStringList Files(const FileRequest& request, QString* selectedFilter) = 0;
-    /// Runs one of the program's own modal dialogs and gives its result code.
-    virtual int Dialog(QDialog& dialog) { return dialog.exec(); }
+    /// Runs a modal dialog of the program and returns its result; the default runs exec().
+    virtual int Dialog(QDialog& dialog);
 };
 
 /// \brief The one way the program asks the user: every message box and file dialog goes through here.
@@ -83,9 +82,8 @@ public:
     static QString SaveFileName(QWidget* parent, const QString& caption, const QString& directory,
                                 const QString& filter, QString* selectedFilter = nullptr);
     static QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& directory);
-
-    /// Runs a modal dialog the program asks something with (board editor, options lists...);
-    /// gives its result code.
+    /// Runs one of the program's own modal dialogs (a question with more than buttons) and returns
+    /// its result (QDialog::Accepted, QDialog::Rejected or the value it was done with).
     static int Exec(QDialog& dialog);
 
     /// Installs the handler that answers from now on; nullptr restores Qt's dialogs.

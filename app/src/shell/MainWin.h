@@ -123,6 +123,9 @@ public:
     /// Connects the current document's signals to the window and sets its file path and modified flag.
     void ConnectDocument(const QString& fileName, bool modified);
 
+    /// The window file path and the title "<program> - <path>[*]".
+    void SetProjectPath(const QString& path);
+
     /// Shows "MainWin/recentFileList" (at most eight) in the File menu, missing files included.
     void UpdateRecentFileActions();
 
@@ -202,8 +205,8 @@ private Q_SLOTS:
     void DuplicateSaveFinished();
     void unitsHaveBeenUpdated();
     void TransformReselect();
-    void convertCartonRequested(int modelIndex);
-    void copyPasteLabelRequested(uint labelId);
+    void userConvertCartonToMesh(int modelIndex);
+    void userCopyPasteLabel(uint labelId);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
