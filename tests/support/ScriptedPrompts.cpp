@@ -61,24 +61,8 @@ QStringList ScriptedPrompts::Files(const FileRequest& request, QString* selected
     return QStringList();
 }
 
-void ScriptedPrompts::AnswerDialog(const std::function<int(QDialog&)>& user)
-{
-    m_dialogAnswers.enqueue(user);
-}
-
-int ScriptedPrompts::Dialog(QDialog& dialog)
-{
-    m_dialogs.append(dialog.objectName());
-    if (!m_dialogAnswers.isEmpty())
-        return m_dialogAnswers.dequeue()(dialog);
-    ++m_unexpected;
-    return QDialog::Rejected;
-}
-
 void ScriptedPrompts::Reset()
 {
-    m_dialogAnswers.clear();
-    m_dialogs.clear();
     m_messageAnswers.clear();
     m_fileAnswers.clear();
     m_dialogAnswers.clear();
