@@ -3,6 +3,8 @@
 #include "model/Model.h"
 #include "model/SegmentHit.h"
 
+#include <cmath>
+
 namespace ka {
 
 using PassParticle = SleevedShrinkwrap::Particle;
@@ -103,7 +105,11 @@ void ApplyParticleForces::operator()(const tbb::blocked_range<int>& range) const
                 force += f;
         }
         p.force = force;
-        p.position += force * 0.25f;
+        // A move past the float range (a stiffness far too high) is dropped rather than spreading
+        // infinities over the net.
+        const QVector3D moved = p.position + force * 0.25f;
+        if (std::isfinite(moved.x()) && std::isfinite(moved.y()) && std::isfinite(moved.z()))
+            p.position = moved;
     }
 }
 

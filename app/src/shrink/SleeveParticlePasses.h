@@ -62,7 +62,8 @@ private:
 };
 
 /// Per free particle: adds its springs' forces in ascending spring order, then moves it by a
-/// quarter of the force. Stuck particles keep their position and force.
+/// quarter of the force (a move that would leave the float range is dropped). Stuck particles keep
+/// their position and force.
 class ApplyParticleForces
 {
 public:
