@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileOpenEvent>
@@ -29,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -491,6 +493,16 @@ TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)
     ka::AppGlobals::UndoStack()->undo();
     EXPECT_EQ(document->models.size(), 1);
 
+    // Requests of the document: a size change of a label that is gone changes nothing; a pasted
+    // label goes on at once, since no outside editor has to save first.
+    const int commands = ka::AppGlobals::UndoStack()->count();
+    Q_EMIT document->labelSizeChanged(987654u, 10.0f, 20.0f);
+    Q_EMIT document->labelRotationChanged(987654u, 5.0f);
+    EXPECT_EQ(ka::AppGlobals::UndoStack()->count(), commands);
+    QSignalSpy pasted(document.data(), &ka::Document::copyPasteLabelSaveFinished);
+    Q_EMIT document->copyPasteLabel(1u);
+    EXPECT_EQ(pasted.count(), 1);
+
     // A wide view on a portrait PDF page: the picture is turned and centred, rendered at 300 dpi.
     window->View()->resize(600, 300);
     QCoreApplication::processEvents();
@@ -518,4 +530,28 @@ TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)
     EXPECT_GE(qMax(page[6].toInt(), page[7].toInt()), int(pageInches * 300) - 4);
 }
 
+// Receives the URLs the program hands to the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(ProjectCommandsTest, TutorialsOpenTheProductsHelpPage)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    ka::MainWin window;
+    EXPECT_TRUE(window.Form().actionTutorials->isEnabled());
+    window.Form().actionTutorials->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl(QStringLiteral("https://www.trelmark.example/tutorials")));
+}
+
 } // namespace
+
+#include "ProjectCommandsTest.moc"

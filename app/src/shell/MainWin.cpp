@@ -290,11 +290,11 @@ void MainWin::ConnectDocument(const QString& fileName, bool modified)
         connect(document, &Document::labelSizeChanged, this, &MainWin::labelValueChanged),
         connect(document, &Document::labelRotationChanged, this, &MainWin::labelRotationValueChanged),
         connect(document, &Document::duplicateModelsAndLabels, this, &MainWin::DuplicateModels),
+        connect(document, &Document::duplicateSaveFinished, this, &MainWin::DuplicateSaveFinished),
         connect(document, &Document::unitsUpdated, this, &MainWin::unitsHaveBeenUpdated),
         connect(document, &Document::reselectTransform, this, &MainWin::TransformReselect),
-        connect(document, &Document::convertCartonToMesh, this, &MainWin::convertCartonRequested),
-        connect(document, &Document::copyPasteLabel, this, &MainWin::copyPasteLabelRequested),
-        connect(document, &Document::layerChanged, m_aiHandler.get(), &AIHandler::LayerChanged),
+        connect(document, &Document::convertCartonToMesh, this, &MainWin::userConvertCartonToMesh),
+        connect(document, &Document::copyPasteLabel, this, &MainWin::userCopyPasteLabel),
     };
     SetProjectPath(fileName.isEmpty() ? UntitledFileName() : fileName);
     setWindowModified(modified);
