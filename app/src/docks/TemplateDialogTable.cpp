@@ -4,6 +4,7 @@
 
 #include "docks/TemplateDialogTable.h"
 
+#include "carton/CartonTemplate.h"
 #include "view/TemplateFactory.h"
 
 #include <QDialog>
@@ -21,6 +22,7 @@ using R = const TemplateDialogRequest&;
 
 void AddAll()
 {
+    Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
 }
 
 } // namespace
