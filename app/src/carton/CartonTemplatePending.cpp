@@ -8,38 +8,6 @@
 
 namespace ka {
 
-// Line tools.
-
-void CartonTemplate::on_delButton_clicked()
-{
-    SetNotAvailable(tr("Deleting lines"));
-}
-
-void CartonTemplate::currenPointChanged(const QPointF&, const QVector<CartonPoint::PointData>&)
-{
-    SetNotAvailable(tr("Moving points"));
-}
-
-void CartonTemplate::addCartonLine(const QLineF&)
-{
-    SetNotAvailable(tr("Adding lines"));
-}
-
-void CartonTemplate::on_moveButton_clicked()
-{
-    SetNotAvailable(tr("Moving points"));
-}
-
-void CartonTemplate::on_addLineButton_clicked()
-{
-    SetNotAvailable(tr("Adding lines"));
-}
-
-void CartonTemplate::on_rotateButton_clicked()
-{
-    SetNotAvailable(tr("Rotating the die-line"));
-}
-
 // Generation and model creation.
 
 void CartonTemplate::on_updateButton_clicked()
