@@ -25,6 +25,7 @@
 #include "scene/Environment.h"
 #include "scene/ShadowMap.h"
 #include "shrink/SealedShrinkwrap.h"
+#include "shrink/SleevedShrinkwrap.h"
 #include "templates/BagTemplateInfo.h"
 #include "templates/Shape.h"
 #include "templates/Substrate.h"
@@ -391,6 +392,19 @@ void SealedShrinkSeeds()
     bag.Inflate(0.1f);
     for (int version : {2, 4})
         ka::SaveSingleObject(SeedPath("sealed_shrink", QStringLiteral("simulated-v%1.zun").arg(version)), bag, {}, version);
+
+    // The same target reads shrink sleeves: a small designed one round an outline, and a round one
+    // after a tick of shrinking (the stored net).
+    ka::SleevedShrinkwrap sleeve;
+    sleeve.TakeRecord(ka::SleevedShrinkwrap::BuildOutlineSleeve(
+        6, 20, 0, 22, 3, 0, 2, 0.5f, {QVector2D(-3, -2), QVector2D(3, -2), QVector2D(3, 2), QVector2D(-3, 2)},
+        QVector3D(), 0, 0, false, 0.5f, 1, 1));
+    ka::SaveSingleObject(SeedPath("sealed_shrink", QStringLiteral("sleeve-designed.zun")), sleeve);
+    sleeve.TakeRecord(ka::SleevedShrinkwrap::BuildCircularSleeve(4, 15, 0, 15, 0, 0, 2, 0.5f, QVector3D(), 1, 0,
+                                                                 true, 0.5f, 1, 1));
+    sleeve.ApplyShrinkScales();
+    sleeve.Step(1, {}, {}, {}, nullptr, nullptr, nullptr, nullptr);
+    ka::SaveSingleObject(SeedPath("sealed_shrink", QStringLiteral("sleeve-started.zun")), sleeve);
 }
 
 int main(int argc, char** argv)
