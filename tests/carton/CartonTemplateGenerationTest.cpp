@@ -14,6 +14,7 @@
 #include "common/AppGlobals.h"
 #include "document/Document.h"
 #include "model/Model.h"
+#include "view/MatPreview.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTest>
 #include <QTextStream>
@@ -52,10 +54,10 @@ public:
     using CartonTemplate::faceItems;
     using CartonTemplate::faces;
     using CartonTemplate::hasBeenSplit;
-    using CartonTemplate::layoutSegments;
-    using CartonTemplate::layoutVertices;
+    using CartonTemplate::layout;
     using CartonTemplate::legacyFoldIds;
     using CartonTemplate::m_model;
+    using CartonTemplate::m_preview;
     using CartonTemplate::mixedFoldAngles;
     using CartonTemplate::qgdata;
     using CartonTemplate::selectedEdges;
@@ -432,17 +434,17 @@ TEST_F(CartonTemplateGenerationTest, ChecksBeforeAGeneration)
             auto* v = new ka::LayoutVertex;
             v->pos = at[i];
             v->id = i + 1;
-            d->layoutVertices.append(v);
+            d->layout.layoutVertices.append(v);
         }
         auto segment = [&](int a, int b, int kind) {
             auto* s = new ka::LayoutSegment;
             s->line = QLineF(at[a], at[b]);
-            s->id = d->layoutSegments.size() + 1;
+            s->id = d->layout.layoutSegments.size() + 1;
             s->lineKind = kind;
-            s->holders = {d->layoutVertices[a], d->layoutVertices[b]};
-            d->layoutVertices[a]->segments.append(s);
-            d->layoutVertices[b]->segments.append(s);
-            d->layoutSegments.append(s);
+            s->holders = {d->layout.layoutVertices[a], d->layout.layoutVertices[b]};
+            d->layout.layoutVertices[a]->segments.append(s);
+            d->layout.layoutVertices[b]->segments.append(s);
+            d->layout.layoutSegments.append(s);
             return s;
         };
         for (int i = 0; i < 6; ++i)
@@ -453,7 +455,7 @@ TEST_F(CartonTemplateGenerationTest, ChecksBeforeAGeneration)
         EXPECT_EQ(GenMessageTitles(), QStringList{QStringLiteral("Generation Errors Occurred")});
         ASSERT_EQ(d->errorItems.size(), 1);
         EXPECT_EQ(d->errorItems.first()->segment, split);
-        EXPECT_EQ(d->errorItems.first()->vertex, d->layoutVertices[1]);
+        EXPECT_EQ(d->errorItems.first()->vertex, d->layout.layoutVertices[1]);
         EXPECT_EQ(d->errorItems.first()->severity, int(ka::CartonError::Critical));
         EXPECT_EQ(d->Scene()->Errors().size(), 1);
         EXPECT_TRUE(d->faces.isEmpty());
@@ -605,6 +607,84 @@ TEST_F(CartonTemplateGenerationTest, FoldAngleFieldTurnsTheSelectedAndLinkedFold
         EXPECT_EQ(int(d->m_model->metadata.modelType), legacy ? 4 : 3);
         EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << GenMessageTitles().join(", ").toStdString();
     }
+}
+
+// The whole road in the dialog: import, Split Lines, Generate Model, Add; one undo on the program's
+// stack gives back the project as it was saved before.
+TEST_F(CartonTemplateGenerationTest, ImportSplitGenerateAddAndUndo)
+{
+    if (s_fixtures.isEmpty())
+        GTEST_SKIP() << "python3 with ezdxf and shapely is needed: " << s_failure.toStdString();
+    document = QSharedPointer<ka::Document>::create(true);
+    const QString folder = ka::testing::MakeTempFolder(QStringLiteral("carton-project"));
+    const auto saved = [&](const QString& name) {
+        const QString path = folder + QLatin1Char('/') + name;
+        document->Save(path, true, 4);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray before = saved(QStringLiteral("before.zun"));
+
+    auto d = Open();
+    d->resize(1400, 900);
+    ScriptedPrompts::Instance().AnswerFiles({s_fixtures + QStringLiteral("/box_clean.dxf")});
+    ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) {
+        dialog.accept(); // millimetres
+        return dialog.result();
+    });
+    ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("cutComboBox"))->setCurrentIndex(1);
+        dialog.findChild<QComboBox*>(QStringLiteral("foldComboBox"))->setCurrentIndex(0);
+        dialog.accept();
+        return dialog.result();
+    });
+    d->Form().importButton->click();
+    ASSERT_FALSE(d->qgdata.isEmpty());
+    d->Form().splitButton->click();
+    ASSERT_TRUE(d->hasBeenSplit);
+    // Every panel folds up by a right angle, the tuck flaps further.
+    for (CartonEdge* e : d->qgdata)
+        if (e->edgeType == CartonEdge::EdgeFold)
+            e->foldAngle = 90.0f;
+    d->Form().updateButton->click();
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << GenMessageTitles().join(", ").toStdString();
+    ASSERT_TRUE(d->validGeneration);
+    EXPECT_EQ(d->faces.size(), 13);
+    EXPECT_EQ(int(d->m_model->metadata.modelType), 4);
+    EXPECT_TRUE(d->Form().statusLabel->text().isEmpty());
+    // The body folds into a 60 by 100 by 40 box.
+    const ka::AABoundingBox folded = d->m_model->BoundingBox();
+    EXPECT_NEAR(folded.maxima.x() - folded.minima.x(), 60.0f, 1.0f);
+    EXPECT_NEAR(folded.maxima.y() - folded.minima.y(), 100.0f, 1.0f);
+    EXPECT_NEAR(folded.maxima.z() - folded.minima.z(), 40.0f, 1.0f);
+    // Turned a little with the mouse, as a user looks at it.
+    QWidget* preview = d->m_preview;
+    const QPoint centre = preview->rect().center();
+    auto mouse = [&](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, preview->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(preview, &event);
+    };
+    mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+        mouse(QEvent::MouseMove, centre + QPoint(8 * i, 5 * i), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, centre + QPoint(80, 50), Qt::NoButton);
+    QTest::qWait(200);
+    ka::testing::KeepScreenshot(*d, QStringLiteral("carton-template-folded.png"));
+
+    d->Form().addModelButton->click();
+    EXPECT_EQ(d->result(), int(QDialog::Accepted));
+    ASSERT_EQ(document->models.size(), 1);
+    EXPECT_EQ(document->models[0].labels.size(), 1);
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Add Carton Template"));
+    EXPECT_NE(saved(QStringLiteral("added.zun")), before);
+    stack.undo();
+    EXPECT_TRUE(document->models.isEmpty());
+    EXPECT_EQ(saved(QStringLiteral("undone.zun")), before);
+    stack.redo();
+    ASSERT_EQ(document->models.size(), 1);
+    EXPECT_EQ(document->models[0].labels.size(), 1);
 }
 
 } // namespace

@@ -113,12 +113,12 @@ void CartonTemplate::CheckSplittingLines()
             return s != except && s->lineKind == LayoutSegment::KindOuter;
         });
     };
-    for (LayoutSegment* segment : qAsConst(layoutSegments)) {
+    for (LayoutSegment* segment : qAsConst(layout.layoutSegments)) {
         if (segment->line.length() < 2.0 || segment->lineKind == LayoutSegment::KindOuter ||
             segment->lineKind == LayoutSegment::KindFold)
             continue;
-        QVector<LayoutVertex*> ends = segment->holders;
-        std::sort(ends.begin(), ends.end(), [](const LayoutVertex* a, const LayoutVertex* b) { return a->id < b->id; });
+        QVector<LayoutVertex*> ends;
+        layout.VerticesOfSegment(segment, ends);
         if (ends.size() == 2 && holdsOutline(ends[0], segment) && holdsOutline(ends[1], segment))
             errorItems.append(new CartonError(CartonError::SplitsLayout, 3, CartonError::Critical, segment, ends[0]));
     }
