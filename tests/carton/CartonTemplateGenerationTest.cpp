@@ -175,8 +175,8 @@ protected:
         return d;
     }
 
-    /// The ezdxf tuck-end box read and cleaned up as "Split Lines" leaves it.
-    QVector<CartonEdge*> CleanedBox()
+    /// Millimetres, red cuts and blue folds for the box drawings.
+    static void AnswerUnitsAndColours()
     {
         ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) {
             auto* combo = dialog.findChild<QComboBox*>();
@@ -190,6 +190,12 @@ protected:
             dialog.accept();
             return dialog.result();
         });
+    }
+
+    /// The ezdxf tuck-end box read and cleaned up as "Split Lines" leaves it.
+    QVector<CartonEdge*> CleanedBox()
+    {
+        AnswerUnitsAndColours();
         ka::DielineImporter importer(nullptr);
         EXPECT_EQ(importer.Import(s_fixtures + QStringLiteral("/box_clean.dxf")), ka::DielineImporter::Imported);
         QVector<CartonEdge*> edges = importer.TakeEdges();
@@ -629,16 +635,7 @@ TEST_F(CartonTemplateGenerationTest, ImportSplitGenerateAddAndUndo)
     auto d = Open();
     d->resize(1400, 900);
     ScriptedPrompts::Instance().AnswerFiles({s_fixtures + QStringLiteral("/box_clean.dxf")});
-    ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) {
-        dialog.accept(); // millimetres
-        return dialog.result();
-    });
-    ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) {
-        dialog.findChild<QComboBox*>(QStringLiteral("cutComboBox"))->setCurrentIndex(1);
-        dialog.findChild<QComboBox*>(QStringLiteral("foldComboBox"))->setCurrentIndex(0);
-        dialog.accept();
-        return dialog.result();
-    });
+    AnswerUnitsAndColours();
     d->Form().importButton->click();
     ASSERT_FALSE(d->qgdata.isEmpty());
     d->Form().splitButton->click();
