@@ -4,6 +4,7 @@
 
 #include "docks/TemplateDialogTable.h"
 
+#include "templates/PillowTemplate.h"
 #include "view/TemplateFactory.h"
 
 #include <QDialog>
@@ -21,6 +22,7 @@ using R = const TemplateDialogRequest&;
 
 void AddAll()
 {
+    Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
 }
 
 } // namespace
