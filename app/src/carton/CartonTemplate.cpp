@@ -5,6 +5,7 @@
 #include "carton/CartonFace.h"
 #include "carton/CartonScene.h"
 #include "carton/CartonStoreCommand.h"
+#include "carton/DielineLayout.h"
 #include "carton/LayoutSegment.h"
 #include "carton/LayoutVertex.h"
 #include "common/AppGlobals.h"
@@ -35,9 +36,6 @@
 #include "ui_cartonTemplateClass.h"
 
 namespace ka {
-
-int CartonTemplate::layoutVertexCounter = 0;
-int CartonTemplate::layoutSegmentCounter = 0;
 
 namespace {
 
@@ -81,8 +79,8 @@ CartonTemplate::CartonTemplate(const QSharedPointer<Document>& document, const Q
     defaultSubstrateName = tr("Default Substrate");
     ui->statusLabel->clear();
 
-    layoutVertexCounter = 0;
-    layoutSegmentCounter = 0;
+    // The clean-up numbers its vertices and segments from 1 for each die-line.
+    DielineLayout::ResetCounters();
     commandStack->SetButtons(ui->undoButton, ui->redoButton);
     connect(commandStack, &TemplateCmdStack::undoredoAction, this, &CartonTemplate::on_undoredoAction);
 

@@ -116,11 +116,6 @@ public:
     const QVector<CartonEdge*>& Edges() const { return qgdata; }
     Ui::cartonTemplateClass& Form() { return *ui; }
 
-    /// The process-wide counters of the clean-up's vertex and segment ids (reset by the
-    /// constructor and by every import).
-    static int layoutVertexCounter;
-    static int layoutSegmentCounter;
-
 public Q_SLOTS:
     void accept() override;
 
