@@ -5,7 +5,6 @@
 #include "carton/CartonFace.h"
 #include "carton/CartonScene.h"
 #include "carton/CartonStoreCommand.h"
-#include "carton/DielineLayout.h"
 #include "carton/LayoutSegment.h"
 #include "carton/LayoutVertex.h"
 #include "common/AppGlobals.h"
@@ -285,12 +284,7 @@ void CartonTemplate::ClearDieline()
     qgdata.clear();
     qDeleteAll(faceItems);
     faceItems.clear();
-    for (LayoutVertex* v : layoutVertices)
-        v->segments.clear();
-    qDeleteAll(layoutVertices);
-    layoutVertices.clear();
-    qDeleteAll(layoutSegments);
-    layoutSegments.clear();
+    layout.Clear();
 }
 
 void CartonTemplate::RebuildCurvedFaces()
