@@ -605,6 +605,10 @@ TEST_F(CartonTemplateGenerationTest, FoldAngleFieldTurnsTheSelectedAndLinkedFold
         EXPECT_EQ(modelAngle(folds[0]), 45.0f);
         EXPECT_EQ(modelAngle(folds[1]), 45.0f);
         EXPECT_EQ(modelAngle(folds[2]), -180.0f);
+        // An edge the builder has no fold for turns nothing.
+        d->ApplyLegacyFoldAngle(0xFFFFFFu, 77.0f);
+        for (const CartonEdge* f : folds)
+            EXPECT_NE(modelAngle(f), 77.0f);
 
         // The other builder's preview is made again first, with the new angle.
         d->useLegacy = !legacy;

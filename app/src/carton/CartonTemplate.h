@@ -242,10 +242,6 @@ protected:
     CartonStoreCommand* pendingCommand = nullptr;
     int restoredEditMode = 0;
     bool ctrlZoomOut = false;
-    QHash<uint, QVector<int>> endPointGrid;
-    AABoundingBox endPointBounds;
-    bool firstFaceReversed = false;
-    bool faceTouchesOutside = false;
     bool debugMode = false;
     bool showStatusText = true;
     int savedMode = 0;
