@@ -4,6 +4,8 @@
 
 #include "docks/TemplateDialogTable.h"
 
+#include "templates/ShipperD1Template.h"
+#include "templates/ShipperD2Template.h"
 #include "view/TemplateFactory.h"
 
 #include <QDialog>
@@ -14,13 +16,15 @@ namespace {
 
 using R = const TemplateDialogRequest&;
 
-[[maybe_unused]] void Add(const char* kind, const TemplateFactory::Creator& creator)
+void Add(const char* kind, const TemplateFactory::Creator& creator)
 {
     TemplateFactory::Register(QLatin1String(kind), creator);
 }
 
 void AddAll()
 {
+    Add("Box (Shipper Vert)", [](R r) { return new ShipperD1Template(r.document, r.parent); });
+    Add("Box (Shipper Horiz)", [](R r) { return new ShipperD2Template(r.document, r.parent); });
 }
 
 } // namespace

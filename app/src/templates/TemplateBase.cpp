@@ -105,7 +105,7 @@ TemplateBase::~TemplateBase()
     delete m_model;
 }
 
-bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea)
+bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea, const TemplateNeeds& needs)
 {
     const QString title = TemplateText("Template File Error");
     if (!QFileInfo::exists(m_templateFile)) {
@@ -118,6 +118,12 @@ bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea)
     } catch (const Exception& e) {
         // A damaged file is reported like a missing one: the dialog stays open without a model.
         Prompt::Warning(dialog, title, e.Message());
+        return false;
+    }
+    if (model->nodes.size() < needs.nodes || model->meshes.size() < needs.meshes ||
+        model->labels.size() < needs.labels) {
+        Prompt::Warning(dialog, title,
+                        TemplateText("%1 lacks the nodes, meshes or labels this template needs.").arg(m_templateFile));
         return false;
     }
     model->BakeNodeTransforms(QMatrix4x4());

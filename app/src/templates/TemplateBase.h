@@ -24,6 +24,15 @@ class Document;
 class MatPreview;
 class Model;
 
+/// What a template dialog needs of its template model (the nodes and meshes it names
+/// by position, labels it renames); a file with fewer is refused at load.
+struct TemplateNeeds
+{
+    int nodes = 0;
+    int meshes = 0;
+    int labels = 0;
+};
+
 /// \brief What every pack template dialog shares: the template model being shaped and previewed,
 /// the pack's parameter block, the fitting of the model's code-coloured regions, the flat layout
 /// and the exchange of the parameters with a bag record.
@@ -52,9 +61,9 @@ public:
     virtual void FitVerticalUVs();
 
     /// The loading rule of every Initialise: reads m_templateFile into m_model, or tells the user
-    /// ("Template File Error") that it is missing or damaged and returns false. previewArea
-    /// receives the preview the first time; dialog is the parent of the message.
-    bool LoadTemplateModel(QWidget* dialog, QWidget* previewArea);
+    /// ("Template File Error") that it is missing, damaged or short of what needs asks, and returns
+    /// false. previewArea receives the preview the first time; dialog is the parent of the message.
+    bool LoadTemplateModel(QWidget* dialog, QWidget* previewArea, const TemplateNeeds& needs = TemplateNeeds());
 
     void UpdateModelBounds();
     void ScaleModel(float sx, float sy, float sz);
@@ -84,6 +93,11 @@ public:
     void FitTopSeal();
     void FitSideSeals(bool scaleDepth);
     void FoldBaseFlap(bool fold);
+    /// The shippers' end flaps brought to the end flap length e fitted to the sizes (m_flapWidth
+    /// across the height and depth, vertical die-line; m_flapHeight across the width and depth,
+    /// horizontal); nothing unless all eight flap marker groups are in mesh 0.
+    void FitEndFlapsVertical();
+    void FitEndFlapsHorizontal();
     void MeasureCorners(bool keep);
 
     // The bag record exchange.
