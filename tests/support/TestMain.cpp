@@ -22,6 +22,7 @@
 #include <QUndoStack>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 
 namespace ka::testing {
@@ -50,6 +51,14 @@ class PromptCheck : public ::testing::EmptyTestEventListener
         prompts.Reset();
     }
 };
+
+// Mesa's software driver is unloaded when the display connection closes, before the leak check
+// runs: the block it keeps would then show under no library name and leaks.supp could not match
+// it. Once loaded (by the platform's GL probe or a first context), it stays loaded.
+void KeepGlDriverLoaded()
+{
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 void SetEnv(const char* name, const QString& value)
 {
@@ -92,6 +101,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     std::unique_ptr<QApplication> app(ZunoCreateTestApplication ? ZunoCreateTestApplication(argc, argv)
                                                                  : new QApplication(argc, argv));
+    KeepGlDriverLoaded();
 
     // The process-wide objects, as start-up publishes them.
     static ka::Oem oem;
@@ -112,6 +122,8 @@ int main(int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append(new PromptCheck);
 
     const int result = RUN_ALL_TESTS();
+    KeepGlDriverLoaded();
     ka::Prompt::SetHandler(nullptr);
+
     return result;
 }
