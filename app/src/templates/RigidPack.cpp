@@ -57,6 +57,12 @@ void FitDieline(QGraphicsView* view, QGraphicsScene* scene)
     view->fitInView(scene->sceneRect(), Qt::KeepAspectRatio);
 }
 
+void TurnPreview(MatPreview* preview)
+{
+    if (preview)
+        preview->SetViewVector(QVector3D(1.0f, 1.0f, 2.0f));
+}
+
 void Reframe(MatPreview* preview, bool keepView)
 {
     if (!preview)
@@ -65,6 +71,14 @@ void Reframe(MatPreview* preview, bool keepView)
     preview->refitPending = true;
     preview->fitBox = AABoundingBox();
     preview->update();
+}
+
+void HideAll(std::initializer_list<QWidget*> widgets)
+{
+    for (QWidget* widget : widgets) {
+        if (widget)
+            widget->hide();
+    }
 }
 
 void ApplyUnitDecimals(const QVector<QDoubleSpinBox*>& boxes)
@@ -77,9 +91,19 @@ void ApplyUnitDecimals(const QVector<QDoubleSpinBox*>& boxes)
     }
 }
 
-void AddShelfBase(Model& model, Document& document, float inset)
+void HandOverMaterial(Model& model, Material* modelMaterial, const Material* layoutMaterial)
 {
-    model.nodes[1].name = QStringLiteral("ShelfBase");
+    if (!modelMaterial)
+        return;
+    if (layoutMaterial)
+        modelMaterial->SetSource(2, layoutMaterial->Source(2));
+    if (!model.materials.isEmpty())
+        model.materials[0] = *modelMaterial;
+}
+
+void AddShelfBase(Model& model, Document& document, float inset, const QString& nodeName)
+{
+    model.nodes[1].name = nodeName;
     Node base;
     base.name = QStringLiteral("ShelfBaseZ14G");
     base.parent = 1;

@@ -67,10 +67,7 @@ bool ShipperTemplate::SecondPosition() const
 
 void ShipperTemplate::Reset()
 {
-    delete m_modelMaterial;
-    m_modelMaterial = nullptr;
-    delete m_layoutMaterial;
-    m_layoutMaterial = nullptr;
+    ReleaseMaterials();
     m_topSealHeight = m_bottomSealHeight = m_rearSealWidth = m_rightSealWidth = m_leftSealWidth = 0.0f;
     m_flapWidth = m_flapHeight = 0.0f;
     if (m_vertical) {
@@ -131,6 +128,7 @@ void ShipperTemplate::Initialise()
     // The horizontal shipper names its second node at accept.
     if (!LoadTemplateModel(this, m_ui->previewWidget, TemplateNeeds{m_vertical ? 0 : 2, 1, 0}))
         return;
+    rigidpack::TurnPreview(m_preview);
     FillBreaks();
     const Mesh& mesh = m_model->meshes[0];
     m_uvReferencePositions = mesh.textureCoords.isEmpty() ? QVector<QVector3D>() : mesh.textureCoords[0];

@@ -126,6 +126,12 @@ bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea, cons
                         TemplateText("%1 lacks the nodes, meshes or labels this template needs.").arg(m_templateFile));
         return false;
     }
+    AdoptTemplateModel(std::move(model), previewArea);
+    return true;
+}
+
+void TemplateBase::AdoptTemplateModel(std::unique_ptr<Model> model, QWidget* previewArea)
+{
     model->BakeNodeTransforms(QMatrix4x4());
 
     // The preview must never show a released model: it takes the new one before the old goes.
@@ -149,13 +155,20 @@ bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea, cons
         previewArea->layout()->setContentsMargins(0, 0, 0, 0);
         previewArea->layout()->addWidget(m_preview);
     }
-    return true;
 }
 
 void TemplateBase::RefreshPreview()
 {
     if (m_preview)
         m_preview->Refresh(false);
+}
+
+void TemplateBase::ReleaseMaterials()
+{
+    delete m_modelMaterial;
+    m_modelMaterial = nullptr;
+    delete m_layoutMaterial;
+    m_layoutMaterial = nullptr;
 }
 
 void TemplateBase::UpdateModelBounds()

@@ -13,6 +13,8 @@
 #include <QVector>
 #include <QVector3D>
 
+#include <memory>
+
 class QImage;
 class QPainter;
 class QWidget;
@@ -64,8 +66,13 @@ public:
     /// ("Template File Error") that it is missing, damaged or short of what needs asks, and returns
     /// false. previewArea receives the preview the first time; dialog is the parent of the message.
     bool LoadTemplateModel(QWidget* dialog, QWidget* previewArea, const TemplateNeeds& needs = TemplateNeeds());
+    /// The second half of the loading rule, for a model read by other means: it becomes m_model
+    /// (node transforms baked), with its materials, layout, bounds and preview.
+    void AdoptTemplateModel(std::unique_ptr<Model> model, QWidget* previewArea);
 
     void UpdateModelBounds();
+    /// Deletes the model and layout materials (a Reset's first step).
+    void ReleaseMaterials();
     void ScaleModel(float sx, float sy, float sz);
     void ScaleBaseMesh(float sx, float sy, float sz);
     QVector<int> LabelNodeIds() const;
