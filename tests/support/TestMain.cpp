@@ -52,12 +52,13 @@ class PromptCheck : public ::testing::EmptyTestEventListener
     }
 };
 
-// Mesa's software driver is unloaded when the display connection closes, before the leak check
-// runs: the block it keeps would then show under no library name and leaks.supp could not match
-// it. Once loaded (by the platform's GL probe or a first context), it stays loaded.
+// Mesa's software driver is unloaded when the display connection closes (and, with some Mesa
+// builds, right after the xcb platform's GL probe), before the leak check runs: the block it keeps
+// would then show under no library name and leaks.supp could not match it. Loaded here before the
+// application object, and never unloaded, it keeps its name.
 void KeepGlDriverLoaded()
 {
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 }
 
 void SetEnv(const char* name, const QString& value)
@@ -99,9 +100,9 @@ int main(int argc, char** argv)
     ka::testing::SetTestRoot(base);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    KeepGlDriverLoaded();
     std::unique_ptr<QApplication> app(ZunoCreateTestApplication ? ZunoCreateTestApplication(argc, argv)
                                                                  : new QApplication(argc, argv));
-    KeepGlDriverLoaded();
 
     // The process-wide objects, as start-up publishes them.
     static ka::Oem oem;
@@ -122,7 +123,6 @@ int main(int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append(new PromptCheck);
 
     const int result = RUN_ALL_TESTS();
-    KeepGlDriverLoaded();
     ka::Prompt::SetHandler(nullptr);
 
     return result;

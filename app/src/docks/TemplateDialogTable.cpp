@@ -4,6 +4,7 @@
 
 #include "docks/TemplateDialogTable.h"
 
+#include "carton/CartonTemplate.h"
 #include "templates/DisplayTrayTemplate.h"
 #include "templates/MagazineTemplate.h"
 #include "templates/MediaCaseTemplate.h"
@@ -37,6 +38,7 @@ void AddAll()
     Add("Box (Shipper Horiz)", [](R r) { return new ShipperD2Template(r.document, r.parent); });
     Add("Pallet", [](R r) { return new PalletTemplate(r.document, 0, r.parent); });
     Add("Media Case", [](R r) { return new MediaCaseTemplate(r.document, r.parent); });
+    Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
 }
 
 } // namespace
