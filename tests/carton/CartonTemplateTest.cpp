@@ -56,8 +56,7 @@ public:
     using CartonTemplate::curvedFaces;
     using CartonTemplate::errorItems;
     using CartonTemplate::hasBeenSplit;
-    using CartonTemplate::layoutSegments;
-    using CartonTemplate::layoutVertices;
+    using CartonTemplate::layout;
     using CartonTemplate::qgdata;
     using CartonTemplate::restoredEditMode;
     using CartonTemplate::scaleCurvedFaces;
@@ -650,8 +649,8 @@ TEST_F(CartonTemplateTest, ClearAsksOnlyForADieLineAndMarkersGoBeforeWhatTheyPoi
     segment->line = QLineF(0, 0, 10, 0);
     auto* vertex = new ka::LayoutVertex();
     vertex->segments.append(segment);
-    d->layoutSegments.append(segment);
-    d->layoutVertices.append(vertex);
+    d->layout.layoutSegments.append(segment);
+    d->layout.layoutVertices.append(vertex);
     d->errorItems.append(new ka::CartonError(ka::CartonError::NotConnected, 1, ka::CartonError::Critical, segment, vertex));
     d->errorItems.append(new ka::CartonError(ka::CartonError::StoredLocation, 1, ka::CartonError::Advisory, d->qgdata[0]));
     d->Form().errorButton->setChecked(false);
@@ -661,7 +660,7 @@ TEST_F(CartonTemplateTest, ClearAsksOnlyForADieLineAndMarkersGoBeforeWhatTheyPoi
     d->Form().resetButton->click();
     EXPECT_TRUE(d->qgdata.isEmpty());
     EXPECT_TRUE(d->errorItems.isEmpty());
-    EXPECT_TRUE(d->layoutSegments.isEmpty());
+    EXPECT_TRUE(d->layout.layoutSegments.isEmpty());
     d->Form().errorButton->setChecked(false);
     d->Form().errorButton->setChecked(true);
     EXPECT_TRUE(d->Scene()->Errors().isEmpty());

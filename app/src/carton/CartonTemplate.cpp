@@ -36,8 +36,6 @@
 
 namespace ka {
 
-int CartonTemplate::layoutVertexCounter = 0;
-int CartonTemplate::layoutSegmentCounter = 0;
 
 namespace {
 
@@ -81,8 +79,7 @@ CartonTemplate::CartonTemplate(const QSharedPointer<Document>& document, const Q
     defaultSubstrateName = tr("Default Substrate");
     ui->statusLabel->clear();
 
-    layoutVertexCounter = 0;
-    layoutSegmentCounter = 0;
+    DielineLayout::ResetCounters();
     commandStack->SetButtons(ui->undoButton, ui->redoButton);
     connect(commandStack, &TemplateCmdStack::undoredoAction, this, &CartonTemplate::on_undoredoAction);
 
@@ -287,12 +284,7 @@ void CartonTemplate::ClearDieline()
     qgdata.clear();
     qDeleteAll(faceItems);
     faceItems.clear();
-    for (LayoutVertex* v : layoutVertices)
-        v->segments.clear();
-    qDeleteAll(layoutVertices);
-    layoutVertices.clear();
-    qDeleteAll(layoutSegments);
-    layoutSegments.clear();
+    layout.Clear();
 }
 
 void CartonTemplate::RebuildCurvedFaces()

@@ -2,6 +2,7 @@
 
 #include "carton/CartonPoint.h"
 #include "carton/DielineFace.h"
+#include "carton/DielineLayout.h"
 #include "carton/PCurveFaceData.h"
 #include "geometry/AABoundingBox.h"
 #include "model/Serialise.h"
@@ -116,11 +117,6 @@ public:
     const QVector<CartonEdge*>& Edges() const { return qgdata; }
     Ui::cartonTemplateClass& Form() { return *ui; }
 
-    /// The process-wide counters of the clean-up's vertex and segment ids (reset by the
-    /// constructor and by every import).
-    static int layoutVertexCounter;
-    static int layoutSegmentCounter;
-
 public Q_SLOTS:
     void accept() override;
 
@@ -154,6 +150,9 @@ public Q_SLOTS:
     // Import and clean-up.
     void on_importButton_clicked();
     void on_splitButton_clicked();
+    /// The clean-up of the die-line ("Split Lines") into straight edges meeting end to end, with
+    /// markers for what it could not join.
+    void BuildCartonLayout();
     // Line tools, generation and model creation.
     void lineSelectionChanged();
     void on_delButton_clicked();
@@ -200,8 +199,8 @@ protected:
     bool validGeneration = false;
     int foldsTraced = 0;
     int foldCount = 0;
-    QVector<LayoutVertex*> layoutVertices;
-    QVector<LayoutSegment*> layoutSegments;
+    /// The clean-up's line graph (its vertices and segments) and the clean-up itself.
+    DielineLayout layout;
     QVector<CartonError*> errorItems;
     TemplateCmdStack* commandStack = nullptr;
     CartonStoreCommand* pendingCommand = nullptr;

@@ -8,29 +8,7 @@
 
 namespace ka {
 
-// Import and clean-up.
-
-void CartonTemplate::on_importButton_clicked()
-{
-    SetNotAvailable(tr("Importing a die-line"));
-}
-
-void CartonTemplate::on_splitButton_clicked()
-{
-    SetNotAvailable(tr("Splitting lines"));
-}
-
 // Line tools.
-
-void CartonTemplate::lineSelectionChanged()
-{
-    // Only the bookkeeping the other operations rely on: selectedEdges follows the scene.
-    selectedEdges.clear();
-    for (CartonEdge* e : qgdata) {
-        if (e->isSelected())
-            selectedEdges.append(e);
-    }
-}
 
 void CartonTemplate::on_delButton_clicked()
 {
