@@ -9,6 +9,7 @@
 #include "templates/MagazineTemplate.h"
 #include "templates/MediaCaseTemplate.h"
 #include "templates/PalletTemplate.h"
+#include "templates/PillowTemplate.h"
 #include "templates/ShelfTemplate.h"
 #include "templates/ShipperD1Template.h"
 #include "templates/ShipperD2Template.h"
@@ -30,6 +31,7 @@ void Add(const char* kind, const TemplateFactory::Creator& creator)
 
 void AddAll()
 {
+    Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Magazine", [](R r) { return new MagazineTemplate(r.document, 0, r.parent); });
     Add("Shelf Visualiser", [](R r) { return new ShelfTemplate(r.document, 0, r.parent); });
     Add("Display Tray", [](R r) { return new DisplayTrayTemplate(r.document, 0, r.templateData, r.parent); });

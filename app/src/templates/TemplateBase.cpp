@@ -171,6 +171,11 @@ void TemplateBase::ReleaseMaterials()
     m_layoutMaterial = nullptr;
 }
 
+float TemplateBase::BoxExtent(const AABoundingBox& box, int axis)
+{
+    return box.valid ? box.maxima[axis] - box.minima[axis] : 0.0f;
+}
+
 void TemplateBase::UpdateModelBounds()
 {
     if (!m_model)
