@@ -5,6 +5,7 @@
 #include "docks/TemplateDialogTable.h"
 
 #include "carton/CartonTemplate.h"
+#include "templates/GussetTemplate.h"
 #include "templates/PillowTemplate.h"
 #include "view/TemplateFactory.h"
 
@@ -24,6 +25,8 @@ using R = const TemplateDialogRequest&;
 void AddAll()
 {
     Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Gusseted Bag",
+        [](R r) { return new GussetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
 }
 
