@@ -3,12 +3,15 @@
 //
 //     zuno_make_bag_templates models OUTPUT_FOLDER     the .tpm/.var files of every bag kind
 //     zuno_make_bag_templates pictures OUTPUT_FOLDER   the lock and hang-hole pictures (PNG)
+//     zuno_make_bag_templates rigid OUTPUT_FOLDER      the rigid packs' .tpm/.var files (RigidTemplates.cpp)
 //
 // Every bag model is a tube of quads around the pack: u runs once around it, v from the bottom
 // edge to the top edge. Mesh 0 (under a node named after the kind's flat mesh) is the empty,
 // flat bag; anim mesh 0 the filled one with the same vertices. The seal bands, their corners and
 // the reference vertices carry the fitting code colours in colour set 0, and a column of vertices
 // sits at every model break of the kind, so the artwork layout maps panels exactly.
+
+#include "RigidTemplates.h"
 
 #include "model/Exception.h"
 #include "model/FaceArray.h"
@@ -95,6 +98,16 @@ QVector<float> Columns(const BagSpec& spec, float sealU)
         }
     }
     // The side seal bands hold their edge columns only, like the top and bottom bands.
+    // Front and back share their columns, so that the sealed top and bottom edges meet vertex for
+    // vertex: every column is mirrored about the side folds.
+    for (float c : QVector<float>(u)) {
+        float m = 2.0f * LeftEdge(spec) - c;
+        while (m < 0.0f)
+            m += 1.0f;
+        while (m > 1.0f)
+            m -= 1.0f;
+        u.append(m);
+    }
     QVector<float> out;
     for (float c : Sorted(u)) {
         bool inside = false;
@@ -229,10 +242,14 @@ ka::Model BagModel(const BagSpec& spec)
             float x = 0.0f, side = 1.0f;
             FlatPoint(spec, u[c], x, side);
             const float across = float(std::sqrt(std::max(0.0, 1.0 - double(x / half) * double(x / half))));
-            const float standing = spec.standing ? side * fullDepth / 2.0f * std::max(across, 0.6f) : side * 0.5f;
+            // The outer edges of the top and bottom seals close the bag: front and back meet there.
+            const bool sealEdge = !spec.standing && (Near(v[r], 0.0f) || Near(v[r], 1.0f));
+            const float standing = spec.standing ? side * fullDepth / 2.0f * std::max(across, 0.6f)
+                                                 : (sealEdge ? 0.0f : side * 0.5f);
             flat.vertices.append(QVector3D(x, y, standing));
             const float xf = x * (1.0f - 0.08f * swell);
             const float zf = spec.standing ? standing * (1.0f + 0.05f * swell)
+                             : sealEdge    ? 0.0f
                                            : side * (0.5f + fullDepth / 2.0f * swell * across);
             filled.vertices.append(QVector3D(xf, y, zf));
             colours.append(CodeColour(spec, u[c], v[r], sealU, c, r, frontColumn, leftInner, rightInner, bodyRow,
@@ -259,6 +276,9 @@ ka::Model BagModel(const BagSpec& spec)
 
     ka::Model model;
     model.metadata.name = QFileInfo(spec.file).completeBaseName();
+    // The template library lists the kinds under their folder with a picture of their own.
+    model.metadata.category = QStringLiteral("Flexibles");
+    model.metadata.icon = rigid::KindIcon(model.metadata.name, QColor(90, 150, 210));
     model.metadata.modelType = ka::ModelMetaData::Flexible;
     model.meshes = {flat};
     model.animMeshes = {filled};
@@ -422,7 +442,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s models|pictures OUTPUT_FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s models|pictures|rigid OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -437,6 +457,14 @@ int main(int argc, char** argv)
                 ok = ok && SavePng(Turned(HolePicture(shape)), folder + "/" + names[shape - 1] + "90.png");
         }
         return ok ? 0 : 1;
+    }
+    if (mode == QLatin1String("rigid")) {
+        try {
+            return rigid::WriteRigidTemplates(folder) ? 0 : 1;
+        } catch (const ka::Exception& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+            return 1;
+        }
     }
     if (mode != QLatin1String("models")) {
         std::fprintf(stderr, "unknown mode %s\n", argv[1]);

@@ -278,6 +278,7 @@ void CartonTemplate::on_curveFaceButton_clicked()
     // The clean-up rebuilt the edges: the groups find theirs again by their lines.
     ReattachCurvedFaces();
     lineSelectionChanged();
+    UpdateModel();
 }
 
 void CartonTemplate::UpdateCFEFoldAngles(PCurveFaceData face, QVector<QPointF> points)

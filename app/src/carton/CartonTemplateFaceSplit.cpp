@@ -150,6 +150,7 @@ void CartonTemplate::on_splitFaceButton_clicked()
     scene->SetEdges(qgdata);
     PushPendingCommand();
     BuildCartonLayout();
+    UpdateModel();
 }
 
 } // namespace ka

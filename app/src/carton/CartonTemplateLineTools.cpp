@@ -437,6 +437,26 @@ void CartonTemplate::on_rotateButton_clicked()
     viewZoom = 1.0f;
 }
 
+void CartonTemplate::on_selFrontButton_clicked()
+{
+    validGeneration = false;
+    frontFaceIndex = -1;
+    for (const CartonFace* f : faceItems) {
+        if (f->isSelected()) {
+            frontFaceIndex = f->faceID;
+            break;
+        }
+    }
+    if (frontFaceIndex >= 0) {
+        GenerateModel();
+        RefreshPreview(true);
+    }
+    for (CartonFace* f : faceItems)
+        f->setSelected(false);
+    ui->selFrontButton->setEnabled(false);
+    scene->update();
+}
+
 void CartonTemplate::on_showDebugCheckBox_stateChanged(int state)
 {
     for (CartonEdge* e : qgdata) {
