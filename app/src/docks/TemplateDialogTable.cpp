@@ -35,6 +35,8 @@ void AddAll()
     Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Gusseted Bag",
         [](R r) { return new GussetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Quatro Gusseted Bag",
+        [](R r) { return new QuatroTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Magazine", [](R r) { return new MagazineTemplate(r.document, 0, r.parent); });
     Add("Shelf Visualiser", [](R r) { return new ShelfTemplate(r.document, 0, r.parent); });
     Add("Display Tray", [](R r) { return new DisplayTrayTemplate(r.document, 0, r.templateData, r.parent); });
