@@ -48,6 +48,8 @@ public:
     void SetShowNormals(bool on);
     void SetDrawEnabled(bool on);
     void ResetRotation();
+    /// Turns the view: tilt about the horizontal axis, then turn about the vertical one (degrees).
+    void SetViewAngles(float tilt, float turn);
 
     void DrawFrame(const Viewport& viewport, const TimeLineFrame& frame) override;
 
