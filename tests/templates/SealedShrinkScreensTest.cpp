@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QOpenGLContext>
 #include <QTest>
 
 namespace {
@@ -57,7 +58,7 @@ TEST_F(SealedShrinkScreens, EachStageOnScreen)
     Settle(300);
     ka::MatPreview* preview = dialog.Preview();
     ASSERT_TRUE(preview);
-    EXPECT_TRUE(QOpenGLContext::currentContext() || preview->context());
+    ASSERT_TRUE(preview->context() && preview->context()->isValid());
     const double opened = DrawnShare(*preview);
     EXPECT_GT(opened, 0.02) << "the pack and the flat bag";
     ka::testing::KeepScreenshot(dialog, QStringLiteral("1-opened.png"));
