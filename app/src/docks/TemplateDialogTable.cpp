@@ -4,6 +4,7 @@
 
 #include "docks/TemplateDialogTable.h"
 
+#include "templates/SealedShrinkTemplate.h"
 #include "view/TemplateFactory.h"
 
 #include <QDialog>
@@ -21,6 +22,7 @@ using R = const TemplateDialogRequest&;
 
 void AddAll()
 {
+    Add("Sealed Shrink", [](R r) { return new SealedShrinkTemplate(r.document, r.modelIndices, r.parent); });
 }
 
 } // namespace
