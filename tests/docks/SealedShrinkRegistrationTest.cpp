@@ -22,6 +22,8 @@ TEST(SealedShrinkRegistration, TheDropKindOpensTheSealedShrinkTemplate)
     ka::TemplateDialogRequest request;
     request.document = QSharedPointer<ka::Document>::create(false);
     request.document->models.append(ka::testing::BoxModel(QVector3D(100, 50, 100), QVector3D(), Qt::red, Qt::white));
+    // Without products (the library's double click) nothing opens.
+    EXPECT_EQ(creator(request), nullptr);
     request.modelIndices = {0};
     std::unique_ptr<QDialog> dialog(creator(request));
     auto* sealed = qobject_cast<ka::SealedShrinkTemplate*>(dialog.get());

@@ -22,7 +22,10 @@ using R = const TemplateDialogRequest&;
 
 void AddAll()
 {
-    Add("Sealed Shrink", [](R r) { return new SealedShrinkTemplate(r.document, r.modelIndices, r.parent); });
+    // The sealed shrink wraps the selected products: only a drop with a selection opens it.
+    Add("Sealed Shrink", [](R r) -> QDialog* {
+        return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);
+    });
 }
 
 } // namespace
