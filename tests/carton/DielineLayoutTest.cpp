@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QStringList>
 
@@ -297,4 +298,49 @@ TEST_F(DielineLayoutTest, IntersectSegmentsTellsEnds)
             EXPECT_EQ(end2, c.end2);
         }
     }
+}
+
+// A sheet of panels whose lines cross, overlap, stop short and lie twice, cleaned through the
+// grids and by walking the whole lists: the same layout, segment for segment, and the status
+// repainted at most every 100 ms.
+TEST_F(DielineLayoutTest, GridsDecideAsTheWholeListsAndStatusIsThrottled)
+{
+    QVector<Line> lines;
+    for (int i = 0; i < 22; ++i) {
+        const double o = i * 23.0;
+        lines += {{o, -1, o, 520.3}, {-0.05, o, 500, o + 0.02}, {o + 5, o + 0.5, o + 5, o + 10, CartonEdge::EdgeFold},
+                  {o + 2, o + 12, o + 20, o + 12}, {o + 10, o + 12, o + 30, o + 12, CartonEdge::EdgeFold},
+                  {o + 2, o + 12, o + 20, o + 12}};
+    }
+    QStringList results[2];
+    for (int exhaustive = 0; exhaustive < 2; ++exhaustive) {
+        DielineLayout::ResetCounters();
+        Edges edges;
+        AddLines(edges, lines);
+        DielineLayout layout;
+        layout.SetExhaustiveSearch(exhaustive == 1);
+        QElapsedTimer clock;
+        clock.start();
+        QVector<qint64> times;
+        QStringList texts;
+        layout.SetStatusFunction([&](const QString& text) {
+            times.append(clock.elapsed());
+            texts.append(text);
+        });
+        layout.Build(edges.list);
+        for (const CartonEdge* e : edges.list)
+            results[exhaustive].append(QStringLiteral("%1 %2 %3 %4").arg(Segments({const_cast<CartonEdge*>(e)}).first())
+                                           .arg(e->edgeType).arg(e->isOutsideEdge).arg(e->dontUseInFace));
+        for (const DielineLayout::Marker& m : layout.markers)
+            results[exhaustive].append(QStringLiteral("marker %1 %2,%3").arg(m.kind).arg(m.vertex->pos.x()).arg(m.vertex->pos.y()));
+        ASSERT_GE(texts.size(), 2);
+        EXPECT_EQ(texts.first(), QStringLiteral("Building Carton Layout. Please Wait..."));
+        EXPECT_TRUE(texts.last().isEmpty());
+        // Long enough a run to have repainted in between.
+        EXPECT_GE(texts.size(), 3);
+        for (int i = 1; i + 1 < times.size(); ++i)
+            EXPECT_GE(times[i] - times[i - 1], 100) << texts[i].toStdString();
+    }
+    EXPECT_GT(results[0].size(), 100);
+    EXPECT_EQ(results[0], results[1]);
 }

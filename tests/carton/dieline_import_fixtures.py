@@ -7,7 +7,8 @@ Usage: dieline_import_fixtures.py <folder>. Colours: ACI 1 red cuts, 5 blue crea
 dimension line.
 Files: box_clean.dxf, box_dirty.dxf, box_cm.dxf, one_colour.dxf, box.cf2, box_noded.txt (one
 segment "x1 y1 x2 y2" per line), box_outline.txt (the number of noded segments on the outline),
-two_layers.pdf, no_strokes.ai, no_strokes.pdf (hand-written PDF), broken.dxf.
+two_layers.pdf, no_strokes.ai, no_strokes.pdf (hand-written PDF), broken.dxf, box_markers.dxf (the dirty
+box with a free line and a crease ending short).
 """
 import sys
 
@@ -198,3 +199,14 @@ write_pdf(f'{folder}/no_strokes.ai', text, [])
 write_pdf(f'{folder}/no_strokes.pdf', text, [])
 with open(f'{folder}/broken.dxf', 'w') as f:
     f.write('this is not a drawing\n')
+
+# The dirty box with two faults the clean-up cannot mend: a free line inside panel B and a crease
+# stopping 1.5 short of the tuck crease.
+doc, msp = new_doc()
+add_lines(msp, dirty_crease, CREASE)
+add_lines(msp, dirty_cut, CUT)
+add_lines(msp, late_crease, CREASE)
+add_lines(msp, late_cut, CUT)
+add_lines(msp, [((70, 40), (90, 40))], CUT)
+add_lines(msp, [((130, 0), (130, -38.5))], CREASE)
+doc.saveas(f'{folder}/box_markers.dxf')

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileOpenEvent>
@@ -529,4 +530,28 @@ TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)
     EXPECT_GE(qMax(page[6].toInt(), page[7].toInt()), int(pageInches * 300) - 4);
 }
 
+// Receives the URLs the program hands to the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(ProjectCommandsTest, TutorialsOpenTheProductsHelpPage)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    ka::MainWin window;
+    EXPECT_TRUE(window.Form().actionTutorials->isEnabled());
+    window.Form().actionTutorials->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl(QStringLiteral("https://www.trelmark.example/tutorials")));
+}
+
 } // namespace
+
+#include "ProjectCommandsTest.moc"

@@ -300,6 +300,13 @@ LayoutVertex* DielineLayout::FindVertexNear(const QPointF& point, const LayoutVe
 QVector<LayoutVertex*> DielineLayout::VerticesNear(const QPointF& point, double radius) const
 {
     QVector<LayoutVertex*> out;
+    if (m_exhaustive) {
+        for (LayoutVertex* v : layoutVertices) {
+            if (Near(v->pos, point, radius))
+                out.append(v);
+        }
+        return out;
+    }
     const Grids& g = *m_grids;
     const Grids::Range range = g.RangeOf(QRectF(point.x() - radius, point.y() - radius, 2 * radius, 2 * radius));
     for (qint64 x = range.x0; x <= range.x1; ++x) {
@@ -321,7 +328,7 @@ QVector<LayoutSegment*> DielineLayout::SegmentsNear(const QRectF& rect) const
 {
     const Grids& g = *m_grids;
     const Grids::Range range = g.RangeOf(rect);
-    if (range.Cells() > Grids::kMaxCells * 4)
+    if (m_exhaustive || range.Cells() > Grids::kMaxCells * 4)
         return layoutSegments; // already in list order
     QVector<LayoutSegment*> out = g.big;
     for (qint64 x = range.x0; x <= range.x1; ++x) {

@@ -67,6 +67,10 @@ public:
     /// Empties the graph and the markers.
     void Clear();
 
+    /// Lookups walk the whole lists instead of the grids (the reference the grids are checked
+    /// against; far slower).
+    void SetExhaustiveSearch(bool on) { m_exhaustive = on; }
+
     // Step 1 on the edge list.
     static void RemoveZeroLengthLines(QVector<CartonEdge*>& edges);
     static void SplitCurvesAtCorners(QVector<CartonEdge*>& edges);
@@ -140,6 +144,7 @@ private:
     void ResetGrids(const QRectF& extent, int count);
 
     std::unique_ptr<Grids> m_grids;
+    bool m_exhaustive = false;
     StatusFunction m_status;
     QElapsedTimer m_statusTimer;
     // The first line and angle of every fold with an angle, as the clean-up found them.

@@ -4,6 +4,7 @@
 
 #include "docks/TemplateDialogTable.h"
 
+#include "carton/CartonTemplate.h"
 #include "templates/SealedShrinkTemplate.h"
 #include "view/TemplateFactory.h"
 
@@ -22,6 +23,7 @@ using R = const TemplateDialogRequest&;
 
 void AddAll()
 {
+    Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
     // The sealed shrink wraps the selected products: only a drop with a selection opens it.
     Add("Sealed Shrink", [](R r) -> QDialog* {
         return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QSharedPointer>
 #include <QString>
+#include <QUrl>
 #include <QVector>
 
 #include <array>
@@ -114,6 +115,8 @@ public:
     bool PrintView(QPrinter& printer);
     CameraSettings* CameraSettingsWindow() const { return m_cameraSettings; }
     bool DocumentLoadedFromDisk() const { return m_loadedFromDisk; }
+    /// The product's tutorials page, on the branding's web domain.
+    static QUrl TutorialsUrl();
 
     int UpdateStateValue() const { return m_updateState; }
 
@@ -198,6 +201,7 @@ private Q_SLOTS:
     void on_actionBottom_triggered();
     void on_actionCameraSettings_triggered();
     void cameraClose();
+    void on_actionTutorials_triggered();
     // Document requests.
     void labelValueChanged(uint id, float width, float height);
     void labelRotationValueChanged(uint id, float angle);

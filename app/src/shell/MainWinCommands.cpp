@@ -8,6 +8,7 @@
 
 #include "artwork/AIHandler.h"
 #include "common/AppGlobals.h"
+#include "common/Oem.h"
 #include "dialogs/DuplicateModelOptions.h"
 #include "dialogs/Prompt.h"
 #include "document/ChangeLabelDimensions.h"
@@ -20,6 +21,7 @@
 #include "shell/CameraSettings.h"
 #include "view/RenderView.h"
 
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -190,6 +192,20 @@ void MainWin::on_actionCameraSettings_triggered()
         m_cameraSettings = nullptr;
     }
     setWindowModified(true);
+}
+
+QUrl MainWin::TutorialsUrl()
+{
+    const Oem* oem = AppGlobals::Branding();
+    const QString domain = oem ? oem->String(Oem::CompanyDomain) : QString();
+    return QUrl(QStringLiteral("https://www.%1/tutorials").arg(domain), QUrl::StrictMode);
+}
+
+void MainWin::on_actionTutorials_triggered()
+{
+    const QUrl url = TutorialsUrl();
+    if (url.isValid() && !url.host().isEmpty())
+        QDesktopServices::openUrl(url);
 }
 
 void MainWin::cameraClose()
