@@ -95,6 +95,16 @@ QVector<float> Columns(const BagSpec& spec, float sealU)
         }
     }
     // The side seal bands hold their edge columns only, like the top and bottom bands.
+    // Front and back share their columns, so that the sealed top and bottom edges meet vertex for
+    // vertex: every column is mirrored about the side folds.
+    for (float c : QVector<float>(u)) {
+        float m = 2.0f * LeftEdge(spec) - c;
+        while (m < 0.0f)
+            m += 1.0f;
+        while (m > 1.0f)
+            m -= 1.0f;
+        u.append(m);
+    }
     QVector<float> out;
     for (float c : Sorted(u)) {
         bool inside = false;
@@ -229,10 +239,14 @@ ka::Model BagModel(const BagSpec& spec)
             float x = 0.0f, side = 1.0f;
             FlatPoint(spec, u[c], x, side);
             const float across = float(std::sqrt(std::max(0.0, 1.0 - double(x / half) * double(x / half))));
-            const float standing = spec.standing ? side * fullDepth / 2.0f * std::max(across, 0.6f) : side * 0.5f;
+            // The outer edges of the top and bottom seals close the bag: front and back meet there.
+            const bool sealEdge = !spec.standing && (Near(v[r], 0.0f) || Near(v[r], 1.0f));
+            const float standing = spec.standing ? side * fullDepth / 2.0f * std::max(across, 0.6f)
+                                                 : (sealEdge ? 0.0f : side * 0.5f);
             flat.vertices.append(QVector3D(x, y, standing));
             const float xf = x * (1.0f - 0.08f * swell);
             const float zf = spec.standing ? standing * (1.0f + 0.05f * swell)
+                             : sealEdge    ? 0.0f
                                            : side * (0.5f + fullDepth / 2.0f * swell * across);
             filled.vertices.append(QVector3D(xf, y, zf));
             colours.append(CodeColour(spec, u[c], v[r], sealU, c, r, frontColumn, leftInner, rightInner, bodyRow,

@@ -5,6 +5,7 @@
 #include "docks/TemplateDialogTable.h"
 
 #include "carton/CartonTemplate.h"
+#include "templates/PillowTemplate.h"
 #include "templates/SealedShrinkTemplate.h"
 #include "view/TemplateFactory.h"
 
@@ -23,6 +24,7 @@ using R = const TemplateDialogRequest&;
 
 void AddAll()
 {
+    Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
     // The sealed shrink wraps the selected products: only a drop with a selection opens it.
     Add("Sealed Shrink", [](R r) -> QDialog* {
