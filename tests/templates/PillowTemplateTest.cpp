@@ -440,7 +440,7 @@ TEST_F(PillowTemplateTest, EverySlotHasItsSignal)
     Pillow pillow(document);
     const QMetaObject* meta = &ka::PillowTemplate::staticMetaObject;
     int slots = 0;
-    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+    for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
         const QByteArray signature = method.methodSignature();
         if (!signature.startsWith("on_"))
