@@ -50,6 +50,9 @@ public:
     void ResetRotation();
     /// Turns the view: tilt about the horizontal axis, then turn about the vertical one (degrees).
     void SetViewAngles(float tilt, float turn);
+    /// The direction the preview looks at the model from when its view is reset (the default,
+    /// +z, looks at the front); the template dialogs turn their packs to show more than one side.
+    void SetViewVector(const QVector3D& direction);
 
     void DrawFrame(const Viewport& viewport, const TimeLineFrame& frame) override;
 
@@ -111,6 +114,7 @@ private:
     float m_distance = 0.0f;
     QRect m_lastFitRect;
     bool m_rotating = false;
+    float m_restRotationX = 0.0f, m_restRotationY = 0.0f;
     QPoint m_lastMouse;
     bool m_fixedAspect = false;
     bool m_offscreenPass = false;
