@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMap>
+#include <QRectF>
 #include <QTextStream>
 #include <QTranslator>
 

@@ -3,6 +3,7 @@
 #include "shrink/ShrinkSubstrate.h"
 #include "templates/SealedShrinkTemplate.h"
 #include "templates/ShrinkSubstrateEditor.h"
+#include "templates/TemplateCmdStack.h"
 
 #include "templates/SealedShrinkFixtures.h"
 

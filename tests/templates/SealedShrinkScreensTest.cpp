@@ -12,6 +12,8 @@
 #include <QOpenGLContext>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 using ka::SealedShrinkTemplate;
