@@ -5,6 +5,7 @@
 #include "docks/TemplateDialogTable.h"
 
 #include "carton/CartonTemplate.h"
+#include "templates/GussetTemplate.h"
 #include "templates/DisplayTrayTemplate.h"
 #include "templates/MagazineTemplate.h"
 #include "templates/MediaCaseTemplate.h"
@@ -33,6 +34,8 @@ void Add(const char* kind, const TemplateFactory::Creator& creator)
 void AddAll()
 {
     Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Gusseted Bag",
+        [](R r) { return new GussetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Magazine", [](R r) { return new MagazineTemplate(r.document, 0, r.parent); });
     Add("Shelf Visualiser", [](R r) { return new ShelfTemplate(r.document, 0, r.parent); });
     Add("Display Tray", [](R r) { return new DisplayTrayTemplate(r.document, 0, r.templateData, r.parent); });

@@ -531,7 +531,13 @@ void BagFormTemplate::on_lockPosSpinBox_valueChanged(double value)
 
 void BagFormTemplate::on_lockHeightSpinBox_valueChanged(double value)
 {
-    StoreFeature(m_lockHeight, float(value));
+    if (HandlersBlocked())
+        return;
+    m_lockHeight = float(value);
+    // The zipper follows the lock's band.
+    if (m_lockType == 2)
+        UpdateZipper();
+    FeatureChanged();
 }
 
 bool BagFormTemplate::ApplyKindRecord(const std::function<bool()>& load)
