@@ -11,6 +11,7 @@
 #include "templates/MediaCaseTemplate.h"
 #include "templates/PalletTemplate.h"
 #include "templates/PillowTemplate.h"
+#include "templates/SealedShrinkTemplate.h"
 #include "templates/ShelfTemplate.h"
 #include "templates/ShipperD1Template.h"
 #include "templates/ShipperD2Template.h"
@@ -46,6 +47,10 @@ void AddAll()
     Add("Pallet", [](R r) { return new PalletTemplate(r.document, 0, r.parent); });
     Add("Media Case", [](R r) { return new MediaCaseTemplate(r.document, r.parent); });
     Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
+    // The sealed shrink wraps the selected products: only a drop with a selection opens it.
+    Add("Sealed Shrink", [](R r) -> QDialog* {
+        return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);
+    });
 }
 
 } // namespace
