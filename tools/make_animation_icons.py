@@ -59,6 +59,11 @@ ROWS = {
     "modeliconlrge.png": [(poly([(8, 1), (15, 4), (8, 7), (1, 4)]), BOX_TOP),
                           (poly([(1, 4), (8, 7), (8, 15), (1, 12)]), BOX),
                           (poly([(8, 7), (15, 4), (15, 12), (8, 15)]), BOX_SIDE)],
+    # The template dock's small-icon button: four small boxes where the large one has one.
+    "modeliconsmall.png": [shape for x, y in ((0, 0), (8, 0), (0, 8), (8, 8))
+                           for shape in ((poly([(x + 4, y + 1), (x + 7, y + 2.5), (x + 4, y + 4), (x + 1, y + 2.5)]), BOX_TOP),
+                                         (poly([(x + 1, y + 2.5), (x + 4, y + 4), (x + 4, y + 7), (x + 1, y + 5.5)]), BOX),
+                                         (poly([(x + 4, y + 4), (x + 7, y + 2.5), (x + 7, y + 5.5), (x + 4, y + 7)]), BOX_SIDE))],
     "camera-small.png": camera(CAMERA, LENS, 1),
     "camera-grey.png": camera(GREY, (210, 210, 210, 255), 1),
 }

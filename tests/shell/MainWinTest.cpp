@@ -77,14 +77,14 @@ TEST_F(MainWinTest, FormHoldsEveryActionAsTabled)
     };
     // Disabled rows are those whose handlers are not built yet (README).
     const Row rows[] = {
-        {"actionNew", "&New", "Ctrl+N", false, false, true},
-        {"actionOpen", "&Open", "Ctrl+O", false, false, true},
+        {"actionNew", "&New", "Ctrl+N", true, false, true},
+        {"actionOpen", "&Open", "Ctrl+O", true, false, true},
         {"actionOpeninIllustrator", "Open in Illustrator", "", false, false, true},
-        {"actionImport", "Import", "", false, false, false},
-        {"actionSave", "&Save...", "Ctrl+S", false, false, true},
-        {"actionSaveAs", "Save As...", "F12", false, false, false},
-        {"actionSavePlus", "Save+", "", false, false, false},
-        {"actionPrint", "Print", "", false, false, false},
+        {"actionImport", "Import", "", true, false, false},
+        {"actionSave", "&Save...", "Ctrl+S", true, false, true},
+        {"actionSaveAs", "Save As...", "F12", true, false, false},
+        {"actionSavePlus", "Save+", "", true, false, false},
+        {"actionPrint", "Print", "", true, false, false},
         {"actionExit", "Exit", "Alt+F4", true, false, false},
         {"actionHi_Res_Image", "Hi-Res Image", "Ctrl+E", false, false, false},
         {"actionAugment", "Augment", "", false, false, true},
@@ -97,8 +97,8 @@ TEST_F(MainWinTest, FormHoldsEveryActionAsTabled)
         {"actionWireframe", "Wireframe", "", true, true, false},
         {"actionShowNormals", "Show Normals", "", true, true, false},
         {"actionPreferences", "Preferences", "", false, false, false},
-        {"actionFront", "Front", "F", false, false, false},
-        {"actionBottom", "Bottom", "B", false, false, false},
+        {"actionFront", "Front", "F", true, false, false},
+        {"actionBottom", "Bottom", "B", true, false, false},
         {"actionSwapRenderViews", "Swap Render Views", "", false, false, false},
         {"actionWelcome", "Welcome", "", false, false, false},
         {"actionAbout", "About", "", true, false, false},
@@ -113,7 +113,7 @@ TEST_F(MainWinTest, FormHoldsEveryActionAsTabled)
         {"actionAddLabel", "Add Label", "", false, false, true},
         {"actionEditLabel", "Edit Label", "", false, false, true},
         {"actionAddEffectLayer", "Add Effect Layer", "", false, false, true},
-        {"actionCameraSettings", "Camera Settings", "", false, true, true},
+        {"actionCameraSettings", "Camera Settings", "", true, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -15,7 +15,7 @@
 #include "model/Model.h"
 #include "model/Node.h"
 #include "view/RenderViewPresenter.h"
-#include "view/TemplateDialogs.h"
+#include "view/TemplateFactory.h"
 #include "view/ZUNODragEvent.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestModels.h"
@@ -54,7 +54,7 @@ protected:
         Undo().clear();
         // Every template kind gets a dialog that records how it was opened and closes at once.
         for (int kind = 0; kind < 30; ++kind) {
-            ka::TemplateDialogs::Register(kind, [this, kind](const ka::TemplateDialogRequest& request) {
+            ka::TemplateFactory::Register(ka::TemplateFactory::KindNames().at(kind), [this, kind](const ka::TemplateDialogRequest& request) {
                 opened.append({kind, request});
                 auto* dialog = new QDialog(request.parent);
                 QTimer::singleShot(0, dialog, &QDialog::reject);
@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         for (int kind = 0; kind < 30; ++kind)
-            ka::TemplateDialogs::Unregister(kind);
+            ka::TemplateFactory::Unregister(ka::TemplateFactory::KindNames().at(kind));
         opened.clear();
         view.reset();
         Undo().clear();

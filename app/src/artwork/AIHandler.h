@@ -47,6 +47,9 @@ public:
     bool SendOpenRequest();
     /// False when the caller must wait for the editor's answer.
     bool RequestEditorSave(int reason);
+    /// The reason of the last save request, kept until the window has resumed what waited for it.
+    int SaveReason() const { return m_saveReason; }
+    void SetSaveReason(int reason) { m_saveReason = reason; }
     void CloseLink();
     const IPServer* Server() const { return m_server.get(); }
     QString EditorName() const { return m_editorName; }

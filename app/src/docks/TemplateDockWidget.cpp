@@ -1,11 +1,191 @@
 #include "docks/TemplateDockWidget.h"
 
+#include "common/SharedDataFolder.h"
+#include "dialogs/Prompt.h"
+#include "docks/TemplateDialogTable.h"
+#include "model/Exception.h"
+#include "model/SingleObjectFile.h"
+#include "view/TemplateFactory.h"
+#include "ui_templateDW.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
 namespace ka {
 
-// The passed title gives way to the form's own, as the finished dock's form will do.
-TemplateDockWidget::TemplateDockWidget(const QSharedPointer<Document>& document, const QString&, QWidget* parent, Qt::WindowFlags flags)
-    : InterimDockWidget(document, tr("Template Library"), parent, flags)
+namespace {
+
+// Files older releases installed whose kinds are gone.
+const char* const kObsoleteTemplates[] = {"/Templates/Groups/Shelf.tpm", "/Templates/Carton/Box (Flapped).tpm",
+                                          "/Templates/Carton/Box (Hinged).tpm"};
+
+// The icon with a greyed, faint copy of itself for the disabled state.
+QIcon ListIcon(const QIcon& source)
 {
+    QIcon icon(source);
+    QImage image = source.pixmap(128, 142, QIcon::Normal, QIcon::Off).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            const int grey = (11 * qRed(p) + 16 * qGreen(p) + 5 * qBlue(p)) / 32;
+            line[x] = qRgba(grey, grey, grey, int(qAlpha(p) * 0.25));
+        }
+    }
+    icon.addPixmap(QPixmap::fromImage(image), QIcon::Disabled, QIcon::Off);
+    return icon;
+}
+
+} // namespace
+
+TemplateDockWidget::TemplateDockWidget(const QSharedPointer<Document>& document, const QString& title,
+                                       QWidget* parent, Qt::WindowFlags flags)
+    : QDockWidget(title, parent, flags), m_ui(std::make_unique<Ui_templateDWClass>()), m_document(document)
+{
+    RegisterTemplateDialogs();
+    m_ui->setupUi(this);
+    m_ui->templateListWidget->setAlternatingRowColors(false);
+    m_iconSizeGroup.setExclusive(true);
+    m_iconSizeGroup.addButton(m_ui->largeIconButton);
+    m_iconSizeGroup.addButton(m_ui->smallIconButton);
+    connect(m_ui->largeIconButton, &QAbstractButton::toggled, this, &TemplateDockWidget::iconSizeChanged);
+    connect(m_ui->smallIconButton, &QAbstractButton::toggled, this, &TemplateDockWidget::iconSizeChanged);
+    connect(this, &QDockWidget::dockLocationChanged, this, &TemplateDockWidget::dockingChanged);
+    iconSizeChanged(true);
+    const QString shared = SharedDataFolder();
+    for (const char* obsolete : kObsoleteTemplates) {
+        const QString path = shared + QLatin1String(obsolete);
+        if (QFile::exists(path))
+            QFile::remove(path);
+    }
+    UpdateTemplates(true, true);
+}
+
+TemplateDockWidget::~TemplateDockWidget() = default;
+
+void TemplateDockWidget::UpdateTemplates(bool updateCategories, bool rescan)
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    if (rescan) {
+        m_templatesFolder = SharedDataFolder() + QStringLiteral("/Templates");
+        if (!QFileInfo::exists(m_templatesFolder))
+            QDir().mkpath(m_templatesFolder);
+        m_templates.clear();
+        ScanTemplateFolder(m_templatesFolder, updateCategories);
+    }
+    if (updateCategories)
+        FillCategoryCombo();
+    if (m_templates.isEmpty()) {
+        m_refreshing = false;
+        return;
+    }
+    QListWidget* list = m_ui->templateListWidget;
+    list->clear();
+    const bool all = m_ui->catCombo->currentIndex() <= 0;
+    const QString category = m_ui->catCombo->currentText();
+    for (auto it = m_templates.cbegin(); it != m_templates.cend(); ++it) {
+        if (!all && it->category != category)
+            continue;
+        list->addItem(new QListWidgetItem(ListIcon(it->icon), DisplayName(it.key())));
+    }
+    m_refreshing = false;
+}
+
+void TemplateDockWidget::ScanTemplateFolder(const QString& path, bool collectCategories)
+{
+    const QDir folder(path);
+    const QFileInfoList entries = folder.entryInfoList({QStringLiteral("*.tpm")},
+                                                       QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir()) {
+            if (collectCategories && !m_categories.contains(entry.fileName(), Qt::CaseSensitive))
+                m_categories.append(entry.fileName());
+            ScanTemplateFolder(entry.filePath(), collectCategories);
+        } else if (entry.suffix() == QLatin1String("tpm")) {
+            // A file that cannot be read is left out; the others are still listed.
+            try {
+                ModelMetaData meta;
+                LoadMetaData(entry.filePath(), meta);
+                m_templates.insert(meta.name, meta);
+            } catch (const Exception&) {
+            }
+        }
+    }
+}
+
+void TemplateDockWidget::FillCategoryCombo()
+{
+    m_ui->catCombo->clear();
+    m_categories.sort(Qt::CaseSensitive);
+    m_ui->catCombo->addItem(tr("All Categories"));
+    for (const QString& category : qAsConst(m_categories))
+        m_ui->catCombo->addItem(category);
+}
+
+QString TemplateDockWidget::DisplayName(const QString& kind)
+{
+    if (TemplateFactory::KindNames().contains(kind))
+        return tr(kind.toLatin1().constData());
+    return kind;
+}
+
+QString TemplateDockWidget::KindName(const QString& text)
+{
+    for (const QString& kind : TemplateFactory::KindNames()) {
+        if (tr(kind.toLatin1().constData()) == text)
+            return kind;
+    }
+    return text;
+}
+
+void TemplateDockWidget::iconSizeChanged(bool)
+{
+    QListWidget* list = m_ui->templateListWidget;
+    if (m_ui->largeIconButton->isChecked()) {
+        list->setIconSize(QSize(128, 128));
+        list->setViewMode(QListView::IconMode);
+    } else {
+        list->setIconSize(QSize(48, 48));
+        list->setViewMode(QListView::ListMode);
+    }
+}
+
+void TemplateDockWidget::on_catCombo_currentIndexChanged(int)
+{
+    UpdateTemplates(false, false);
+}
+
+void TemplateDockWidget::on_templateListWidget_itemSelectionChanged() {}
+
+void TemplateDockWidget::on_templateListWidget_itemDoubleClicked(QListWidgetItem*)
+{
+    const QList<QListWidgetItem*> selected = m_ui->templateListWidget->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString kind = KindName(selected.first()->text());
+    if (!m_templates.contains(kind)) {
+        Prompt::Warning(this, tr("Model Error"), tr("Unable to find the selected template in the list of templates"));
+        return;
+    }
+    TemplateDialogRequest request;
+    request.document = m_document;
+    request.parent = this;
+    TemplateFactory::Open(kind, request);
+}
+
+void TemplateDockWidget::dockingChanged(Qt::DockWidgetArea area)
+{
+    if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) {
+        setMinimumSize(100, 100);
+        setMaximumSize(280, 524287);
+    } else {
+        setMinimumSize(150, 230);
+        setMaximumSize(524287, 500);
+    }
 }
 
 } // namespace ka

@@ -6,12 +6,18 @@
 
 namespace ka {
 
-bool FillImageFromBytes(const QByteArray& bytes, QImage& image, bool compressed)
+namespace {
+
+enum class Layout { Argb, Rgb, GreyAlpha };
+
+int BytesPerPixel(Layout layout)
 {
-    if (image.isNull() || image.depth() != 32)
-        return false;
-    const bool argb = image.format() == QImage::Format_ARGB32;
-    const int bytesPerPixel = argb ? 4 : 3;
+    return layout == Layout::Argb ? 4 : layout == Layout::Rgb ? 3 : 2;
+}
+
+bool FillFromLayout(const QByteArray& bytes, QImage& image, bool compressed, Layout layout)
+{
+    const int bytesPerPixel = BytesPerPixel(layout);
     const qint64 needed = qint64(image.width()) * image.height() * bytesPerPixel;
 
     QVector<unsigned char> inflated;
@@ -30,10 +36,45 @@ bool FillImageFromBytes(const QByteArray& bytes, QImage& image, bool compressed)
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         const unsigned char* p = source + qint64(y) * image.width() * bytesPerPixel;
-        for (int x = 0; x < image.width(); ++x, p += bytesPerPixel)
-            row[x] = argb ? qRgba(p[1], p[2], p[3], p[0]) : qRgb(p[0], p[1], p[2]);
+        for (int x = 0; x < image.width(); ++x, p += bytesPerPixel) {
+            switch (layout) {
+            case Layout::Argb: row[x] = qRgba(p[1], p[2], p[3], p[0]); break;
+            case Layout::Rgb: row[x] = qRgb(p[0], p[1], p[2]); break;
+            case Layout::GreyAlpha: row[x] = qRgba(p[1], p[1], p[1], p[0]); break;
+            }
+        }
     }
     return true;
+}
+
+QImage ImageFromLayout(const QByteArray& bytes, int width, int height, bool compressed, Layout layout)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    image.fill(0);
+    FillFromLayout(bytes, image, compressed, layout);
+    return image;
+}
+
+} // namespace
+
+bool FillImageFromBytes(const QByteArray& bytes, QImage& image, bool compressed)
+{
+    if (image.isNull() || image.depth() != 32)
+        return false;
+    return FillFromLayout(bytes, image, compressed,
+                          image.format() == QImage::Format_ARGB32 ? Layout::Argb : Layout::Rgb);
+}
+
+QImage ImageFromArgbBytes(const QByteArray& bytes, int width, int height, bool compressed)
+{
+    return ImageFromLayout(bytes, width, height, compressed, Layout::Argb);
+}
+
+QImage ImageFromGreyAlphaBytes(const QByteArray& bytes, int width, int height, bool compressed)
+{
+    return ImageFromLayout(bytes, width, height, compressed, Layout::GreyAlpha);
 }
 
 } // namespace ka

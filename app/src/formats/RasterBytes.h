@@ -13,4 +13,12 @@ namespace ka {
 /// width x height pixels.
 bool FillImageFromBytes(const QByteArray& bytes, QImage& image, bool compressed);
 
+/// An ARGB32 image of 4-byte alpha, red, green, blue pixels; transparent black when the bytes do
+/// not inflate or are too few, a null image for a size QImage cannot hold.
+QImage ImageFromArgbBytes(const QByteArray& bytes, int width, int height, bool compressed);
+
+/// An ARGB32 image of 2-byte alpha, grey pixels (red = green = blue = grey); transparent black
+/// when the bytes do not inflate or are too few.
+QImage ImageFromGreyAlphaBytes(const QByteArray& bytes, int width, int height, bool compressed);
+
 } // namespace ka

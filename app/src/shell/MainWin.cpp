@@ -2,6 +2,7 @@
 
 #include "ui_MainWin.h"
 
+#include "artwork/AIHandler.h"
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 #include "dialogs/MainStatusBar.h"
@@ -22,6 +23,7 @@
 #include "docks/TransformDockWidget.h"
 #include "document/Document.h"
 #include "shell/About.h"
+#include "shell/CameraSettings.h"
 #include "view/RenderView.h"
 
 #include <QActionGroup>
@@ -56,6 +58,9 @@ MainWin::MainWin(QWidget* parent)
     setAcceptDrops(true);
     setDockOptions(AllowNestedDocks | AllowTabbedDocks);
     m_document = QSharedPointer<Document>::create(true);
+    // Interim: the link to an outside artwork editor is never connected in this build, so saves
+    // never wait for one.
+    m_aiHandler = std::make_unique<AIHandler>(m_document);
     CreateCentralView();
     setWindowFlags(Qt::Window);
     CreateDocks();
@@ -281,6 +286,15 @@ void MainWin::ConnectDocument(const QString& fileName, bool modified)
         connect(document, &Document::editUVs, this, &MainWin::showUVEditor),
         connect(document, &Document::finishedEditingUVs, this, &MainWin::closeUVEditor),
         connect(document, &Document::editPoints, this, &MainWin::showPointEditor),
+        connect(document, &Document::aISaveDataUpdated, this, &MainWin::aiDataSaved),
+        connect(document, &Document::labelSizeChanged, this, &MainWin::labelValueChanged),
+        connect(document, &Document::labelRotationChanged, this, &MainWin::labelRotationValueChanged),
+        connect(document, &Document::duplicateModelsAndLabels, this, &MainWin::DuplicateModels),
+        connect(document, &Document::unitsUpdated, this, &MainWin::unitsHaveBeenUpdated),
+        connect(document, &Document::reselectTransform, this, &MainWin::TransformReselect),
+        connect(document, &Document::convertCartonToMesh, this, &MainWin::convertCartonRequested),
+        connect(document, &Document::copyPasteLabel, this, &MainWin::copyPasteLabelRequested),
+        connect(document, &Document::layerChanged, m_aiHandler.get(), &AIHandler::LayerChanged),
     };
     setWindowFilePath(fileName.isEmpty() ? UntitledFileName() : fileName);
     setWindowModified(modified);
@@ -319,25 +333,12 @@ QDockWidget* MainWin::FindDockToTabify(int area) const
     return nullptr;
 }
 
-void MainWin::LoadFile(const QString& file)
-{
-    // Projects and model imports come with the document; until then say so rather than pretend.
-    Prompt::Information(this, tr("Open Project"),
-                        tr("%1 can not be opened: this build of %2 does not read project or model files yet.")
-                            .arg(QFileInfo(file).fileName(), windowTitle()));
-}
-
 void MainWin::updateStatusMsg(const QString& message, int timeoutMs)
 {
     if (message.isEmpty())
         statusBar()->clearMessage();
     else
         statusBar()->showMessage(message, timeoutMs);
-}
-
-void MainWin::on_actionExit_triggered()
-{
-    close();
 }
 
 void MainWin::on_actionSelect_All_triggered()
@@ -355,12 +356,6 @@ void MainWin::on_actionAbout_triggered()
 {
     About about(this);
     about.exec();
-}
-
-void MainWin::openRecentFile()
-{
-    if (auto* action = qobject_cast<QAction*>(sender()))
-        LoadFile(action->data().toString());
 }
 
 void MainWin::showAllWindowsTriggered(bool)
@@ -532,29 +527,16 @@ void MainWin::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
 }
 
-void MainWin::closeEvent(QCloseEvent* event)
-{
-    if (QSettings* settings = AppGlobals::Settings()) {
-        settings->setValue(QStringLiteral("MainWin/geometry"), saveGeometry());
-        settings->setValue(QStringLiteral("MainWin/state"), saveState(0));
-    }
-    event->accept();
-}
-
 bool MainWin::event(QEvent* event)
 {
     if (event->type() == QEvent::FileOpen) {
         const QString file = static_cast<QFileOpenEvent*>(event)->file();
-        bool open = true;
-        if (isWindowModified()) {
-            open = Prompt::Warning(this, tr("Open Project"),
-                                   tr("The current project has unsaved changes, opening another project will lose "
-                                      "the changes.  Do you wish to continue?"),
-                                   QMessageBox::Yes | QMessageBox::No)
-                   == QMessageBox::Yes;
-        }
-        if (open)
-            LoadFile(file);
+        // The desktop's request asks whenever the window is modified, models or not.
+        if (ConfirmDiscard(tr("Open Project"),
+                           tr("The current project has unsaved changes, opening another project will lose the "
+                              "changes.  Do you wish to continue?"),
+                           true))
+            LoadFile(file, false);
         event->accept();
         return true;
     }

@@ -11,6 +11,8 @@
 
 class QActionGroup;
 class QDockWidget;
+class QKeyEvent;
+class QPrinter;
 class QToolBar;
 
 namespace Ui {
@@ -19,7 +21,11 @@ class MainWinClass;
 
 namespace ka {
 
+class AIHandler;
 class AnimationDockWidget;
+class CameraSettings;
+class Exception;
+class Model;
 class BackgroundDockWidget;
 class CartonDockWidget;
 class Document;
@@ -55,8 +61,59 @@ public:
     explicit MainWin(QWidget* parent = nullptr);
     ~MainWin() override;
 
-    /// Opens a project or imports a model, by the file's suffix.
-    void LoadFile(const QString& file);
+    /// The one load of Open, Open Recent and the desktop's file-open request: a project opens
+    /// under its own path, another 3D file as an untitled, modified project. The current document
+    /// stays when the load fails; an empty path only re-enables New and Open.
+    void LoadFile(const QString& path, bool rememberFolder);
+    /// Installs a document: the undo stack is cleared, every dock and view gets it, its signals
+    /// reach the window, and its camera becomes its "document camera".
+    void SetDocument(const QSharedPointer<Document>& document, const QString& fileName, bool modified);
+    /// Puts the window into a neutral state before the document is replaced.
+    void PrepareDocumentChange();
+    /// Puts path at the front of "MainWin/recentFileList" (eight at most) and refreshes the menu.
+    void AddRecentFile(const QString& path);
+
+    /// What an import task hands back: a model, or the error; neither when nothing was read.
+    struct ModelSerialiseResult
+    {
+        QSharedPointer<Model> model;
+        QSharedPointer<Exception> error;
+    };
+    // Task bodies run on the global thread pool; an error comes back as a shared copy.
+    static QSharedPointer<Exception> LoadDocumentTask(QSharedPointer<Document>& document, const QString& path,
+                                                      QStringList* warnings);
+    static QSharedPointer<Exception> SaveDocumentTask(const QSharedPointer<Document>& document, const QString& path,
+                                                      bool withArtwork, int version);
+    /// Flag bit 0: smooth an STL file.
+    static ModelSerialiseResult ImportModelTask(const QString& path, unsigned int flags);
+
+    /// Renders the view at 256 x 256 and appends it to the saved project as a JPEG behind the
+    /// archive, followed by its length (little-endian 64 bits) and "ZUNOPREV".
+    void AppendProjectPreview(const QString& projectPath);
+    /// Appends the trailer of those JPEG bytes; false when the file cannot be written.
+    static bool AppendPreviewTrailer(const QString& projectPath, const QByteArray& jpeg);
+    /// Writes the JPEG of a project's trailer to imagePath; false (and nothing written) when the
+    /// file carries no valid trailer.
+    static bool ExtractProjectPreview(const QString& projectPath, const QString& imagePath);
+
+    /// Asks the base units of a model whose file declares none and scales it to millimetres.
+    void AskModelUnits(Model& model);
+    /// After a load: asks for every texture the models could not find.
+    void ResolveMissingTextures(const QSharedPointer<Document>& document);
+    /// After an import, before the model enters the document: the same for the imported model.
+    void ApplyImportTextures(ModelSerialiseResult& result);
+    /// 0 Browse (replacement holds the chosen file or stays empty), 1 Ignore, 2 Ignore All Errors.
+    int AskMissingTexture(const QString& texturePath, QString& replacement);
+    /// Asked before the selected objects are deleted; the point and UV editors are not built, so
+    /// nothing is open in them.
+    bool ConfirmDeleteOpenInEditors();
+    /// Interim: the outside artwork-editor link is never connected in this build.
+    bool IsArtworkEditorConnected() const;
+    /// Prints the current frame centred on the printer's page, turned to the page's orientation,
+    /// rendered at 300 dpi at most; the job is named after the project. False when nothing printed.
+    bool PrintView(QPrinter& printer);
+    CameraSettings* CameraSettingsWindow() const { return m_cameraSettings; }
+    bool DocumentLoadedFromDisk() const { return m_loadedFromDisk; }
 
     int UpdateStateValue() const { return m_updateState; }
 
@@ -120,7 +177,36 @@ private Q_SLOTS:
     void closeUVEditor();
     void showPointEditor(const QVector<int>& modelIndexes, const QVector<int>& meshIndexes);
 
+    // Project commands.
+    void on_actionNew_triggered();
+    void on_actionOpen_triggered();
+    void on_actionImport_triggered();
+    void on_actionSave_triggered();
+    void on_actionSaveAs_triggered();
+    void on_actionSavePlus_triggered();
+    void on_actionPrint_triggered();
+    void aiDataSaved();
+    // View presets and camera.
+    void on_actionFront_triggered();
+    void on_actionBack_triggered();
+    void on_actionLeft_triggered();
+    void on_actionRight_triggered();
+    void on_actionTop_triggered();
+    void on_actionBottom_triggered();
+    void on_actionCameraSettings_triggered();
+    void cameraClose();
+    // Document requests.
+    void labelValueChanged(uint id, float width, float height);
+    void labelRotationValueChanged(uint id, float angle);
+    void DuplicateModels(const QVector<uint>& ids);
+    void DuplicateSaveFinished();
+    void unitsHaveBeenUpdated();
+    void TransformReselect();
+    void convertCartonRequested(int modelIndex);
+    void copyPasteLabelRequested(uint labelId);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -132,6 +218,24 @@ private:
     void CreateAdditionalToolBar();
     void CreateRenderOptionActions();
     void BringDockForward(QDockWidget* dock);
+    /// Select tool back on; the transform tools and the label actions off.
+    void ResetTools();
+    /// Unsaved changes worth a question: the window is modified and (unless always) holds a model.
+    bool ConfirmDiscard(const QString& title, const QString& text, bool always);
+    /// Runs a task body on the global pool inside the modal progress window.
+    template <typename Result, typename Task>
+    Result RunTask(const QString& title, const QString& label, Task task);
+    /// The shared ending of Save, Save As and Save+: writes, appends the preview and lists the file.
+    bool SaveProjectTo(const QString& path, bool withArtwork, int version);
+    void FinishSave();
+    /// Sets the pending flag and disables Save and Save As until the outside editor has saved.
+    void WaitForEditor(bool& pending);
+    /// Save and Save+ start here: false when they wait for the editor or became a Save As.
+    bool SaveInPlaceReady();
+    /// The outside editor's data must be in the project: false when the save has to wait for it.
+    bool RequestEditorSave(int reason);
+    void SetViewAngles(float pitch, float yaw);
+    void ConvertCartonAfterEditorSave();
     template <class Dock>
     Dock* AddDock(const QString& title, const char* objectName, Qt::DockWidgetArea area, Qt::DockWidgetAreas allowed,
                   bool shown);
@@ -161,6 +265,15 @@ private:
     QMenu m_debugMenu;
     QVector<QMetaObject::Connection> m_documentConnections;
     int m_updateState = NoUpdate;
+    // Project commands.
+    std::unique_ptr<AIHandler> m_aiHandler;
+    bool m_pendingSave = false;
+    bool m_pendingSaveAs = false;
+    bool m_loadedFromDisk = false;
+    bool m_updateGuard = false;
+    QVector<uint> m_pendingDuplicates;
+    int m_pendingCartonConversion = -1;
+    CameraSettings* m_cameraSettings = nullptr;
 };
 
 } // namespace ka

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileOpenEvent>
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QNetworkProxyFactory>
@@ -100,6 +101,17 @@ bool IsTrustedForElevation(const QString& path)
     return S_ISREG(info.st_mode) && info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+QStringList PathArguments(const QStringList& arguments)
+{
+    QStringList paths;
+    for (int i = 1; i < arguments.size(); ++i) {
+        // Qt's own options (-platform, -style ...) never reach here; anything else dashed is not a file.
+        if (!arguments[i].isEmpty() && !arguments[i].startsWith(QLatin1Char('-')))
+            paths << QFileInfo(arguments[i]).absoluteFilePath();
+    }
+    return paths;
+}
+
 int RunZuno(int argc, char** argv)
 {
     // 1. Diagnostics are not shown to users.
@@ -162,6 +174,11 @@ int RunZuno(int argc, char** argv)
 
     StartEnvironmentMaps();
     splash.Finish();
+
+    // Files handed over on the command line (the desktop entry's %F) take the road of the
+    // desktop's file-open request.
+    for (const QString& path : PathArguments(QCoreApplication::arguments()))
+        QCoreApplication::postEvent(&app, new QFileOpenEvent(path));
 
     // 18. Event loop.
     const int result = QApplication::exec();

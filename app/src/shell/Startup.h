@@ -4,6 +4,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace ka {
 
@@ -14,6 +15,9 @@ constexpr const char* kProgramVersion = "5.5.6";
 
 /// The whole start-up, event loop and tear-down of the program; returns main's exit code.
 int RunZuno(int argc, char** argv);
+
+/// The files named on a command line (program name first), as absolute paths; dashed options skipped.
+QStringList PathArguments(const QStringList& arguments);
 
 /// Probes the machine's OpenGL, parses its version and, from 3.2 on, makes it the default surface
 /// format (core profile when obtained). Runs before the application object exists.

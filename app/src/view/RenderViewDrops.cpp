@@ -8,7 +8,7 @@
 #include "dialogs/Prompt.h"
 #include "document/DisplacementTargets.h"
 #include "gl/RenderContext.h"
-#include "view/TemplateDialogs.h"
+#include "view/TemplateFactory.h"
 #include "view/ZUNODragEvent.h"
 
 #include <QApplication>
@@ -25,17 +25,6 @@
 namespace ka {
 
 namespace {
-
-// In kind order: the position of a name is the template kind it starts.
-const char* const kTemplateDropNames[] = {
-    "Pillow",           "Sachet",          "Stand Up Pouch", "Gusseted Bag",        "2D Spinner",
-    "Paper Bag",        "Quatro Gusseted Bag", "Magazine",   "Shelf Visualiser",    "Box (Hinged)",
-    "Box (Shipping)",   "Box (Flapped)",   "Diaper Bag",     "Display Tray",        "Wrapper (D1)",
-    "Box (Shipper Vert)", "Box (Shipper Horiz)", "SU Pouch (Tap)", "Pallet",        "Media Case",
-    "Carton Fold Up",   "Multi Wall Bag",  "Shrink Film",    "Shape Modeller",      "Shaped Bag",
-    "Tube",             "Interior & Fill", "Bump Displacement", "Sealed Shrink",    "Flat Bottom Bag"};
-constexpr int kTemplateKindCount = int(sizeof(kTemplateDropNames) / sizeof(kTemplateDropNames[0]));
-static_assert(kTemplateKindCount == 30, "thirty template kinds");
 
 enum TemplateKinds
 {
@@ -70,10 +59,9 @@ bool DropQuestion(QWidget* parent, const char* title, const char* text)
 
 int RenderView::DropKind(const QString& text)
 {
-    for (int kind = 0; kind < kTemplateKindCount; ++kind) {
-        if (text == QLatin1String(kTemplateDropNames[kind]))
-            return kind;
-    }
+    const int kind = TemplateFactory::KindNames().indexOf(text);
+    if (kind >= 0)
+        return kind;
     if (text.left(8) == QLatin1String("Material"))
         return MaterialDropKind;
     if (text.left(8) == QLatin1String("Model000"))
@@ -167,7 +155,7 @@ void RenderView::DropAction(int kind, const QString& text, const QPointF& positi
     if (!m_document)
         return;
     Document& document = *m_document;
-    if (kind >= 0 && kind < kTemplateKindCount) {
+    if (kind >= 0 && kind < TemplateFactory::KindNames().size()) {
         if (kind == 9 || kind == 10 || kind == 11)
             return;
         TemplateDialogRequest request;
@@ -280,11 +268,7 @@ void RenderView::DropAction(int kind, const QString& text, const QPointF& positi
                 return;
             request.parent = this;
         }
-        if (const TemplateDialogs::Factory factory = TemplateDialogs::Find(kind)) {
-            const std::unique_ptr<QDialog> dialog(factory(request));
-            if (dialog)
-                dialog->exec();
-        }
+        TemplateFactory::Open(TemplateFactory::KindNames().at(kind), request);
         return;
     }
     const QString path = text.mid(10);

@@ -151,7 +151,7 @@ void VideoExporter::Run()
         return;
     }
     const QString suffix = target.suffix().isEmpty() ? QString() : QLatin1Char('.') + target.suffix();
-    m_path = FileUtilities::UniqueName(target.absolutePath(), QStringLiteral("zunotempmov"), suffix);
+    m_path = UniqueFilePath(target.absolutePath(), QStringLiteral("zunotempmov"), suffix) + suffix;
 
     const QSize size = MovieSizeFor(m_quality, m_view ? m_view->size() : QSize());
     m_width = size.width();

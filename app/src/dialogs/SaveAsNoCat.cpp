@@ -1,0 +1,36 @@
+#include "dialogs/SaveAsNoCat.h"
+
+#include "dialogs/DialogWindow.h"
+#include "dialogs/Prompt.h"
+
+#include "ui_SaveAsNoCat.h"
+
+namespace ka {
+
+SaveAsNoCat::SaveAsNoCat(const QString& name, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::saveAsNoCatClass>())
+    , m_name(name)
+{
+    ui->setupUi(this);
+    PrepareDialogWindow(this);
+    setResult(QDialog::Rejected);
+    ui->nameLineEdit->setText(name);
+    ui->nameLineEdit->selectAll();
+    connect(ui->saveButton, &QPushButton::clicked, this, &SaveAsNoCat::accept);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+SaveAsNoCat::~SaveAsNoCat() = default;
+
+void SaveAsNoCat::accept()
+{
+    m_name = ui->nameLineEdit->text();
+    if (m_name.isEmpty()) {
+        Prompt::Critical(this, tr("Shape Name Error"), tr("Please specify a valid name for the file."));
+        return;
+    }
+    QDialog::accept();
+}
+
+} // namespace ka

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+namespace Ui {
+class saveAsNoCatClass;
+}
+
+namespace ka {
+
+/// \brief "Save As" for a name alone (presets, selection sets, library entries); refuses an
+/// empty name. The caller does the saving.
+class SaveAsNoCat : public QDialog
+{
+    Q_OBJECT
+public:
+    SaveAsNoCat(const QString& name, QWidget* parent);
+    ~SaveAsNoCat() override;
+
+    const QString& Name() const { return m_name; }
+
+private Q_SLOTS:
+    /// Takes the typed name; an empty one is refused with a message and the dialog stays open.
+    void accept() override;
+
+private:
+    std::unique_ptr<Ui::saveAsNoCatClass> ui;
+    QString m_name;
+};
+
+} // namespace ka

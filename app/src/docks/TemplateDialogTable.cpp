@@ -1,0 +1,34 @@
+// The template dialogs by kind name: one line per kind, in the order of
+// ka::TemplateFactory::KindNames(). Kinds without a line open nothing (the three retired box
+// kinds; those of dialogs not built yet).
+
+#include "docks/TemplateDialogTable.h"
+
+#include "view/TemplateFactory.h"
+
+#include <QDialog>
+
+namespace ka {
+
+namespace {
+
+using R = const TemplateDialogRequest&;
+
+[[maybe_unused]] void Add(const char* kind, const TemplateFactory::Creator& creator)
+{
+    TemplateFactory::Register(QLatin1String(kind), creator);
+}
+
+void AddAll()
+{
+}
+
+} // namespace
+
+void RegisterTemplateDialogs()
+{
+    static const bool registered = (AddAll(), true);
+    Q_UNUSED(registered);
+}
+
+} // namespace ka

@@ -1,0 +1,298 @@
+// The main window's smaller commands: its keys, the six view presets, printing, the camera
+// settings window, and the document's requests that the window answers (label size and rotation,
+// duplicating, units, carton conversion, copied labels).
+
+#include "shell/MainWin.h"
+
+#include "ui_MainWin.h"
+
+#include "artwork/AIHandler.h"
+#include "common/AppGlobals.h"
+#include "dialogs/DuplicateModelOptions.h"
+#include "dialogs/Prompt.h"
+#include "document/ChangeLabelDimensions.h"
+#include "document/ConvertCartonToMesh.h"
+#include "document/Document.h"
+#include "document/DuplicateModel.h"
+#include "gl/OffscreenRenderer.h"
+#include "model/Exception.h"
+#include "model/Progress.h"
+#include "shell/CameraSettings.h"
+#include "view/RenderView.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSettings>
+#include <QUndoStack>
+
+namespace ka {
+
+namespace {
+
+constexpr int kZoomStep = 50;
+/// Print pictures are rendered at this resolution at most and scaled onto the page; a printer's
+/// own 1200 dpi would ask for a picture of half a gigabyte for one page.
+constexpr int kMaxPrintDpi = 300;
+
+void PushCommand(QUndoCommand* command)
+{
+    if (QUndoStack* stack = AppGlobals::UndoStack())
+        stack->push(command);
+    else
+        delete command;
+}
+
+} // namespace
+
+void MainWin::keyPressEvent(QKeyEvent* event)
+{
+    // The point and UV editors, which take these keys first while shown, are not built yet.
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    const int key = event->key();
+    if (control && key == Qt::Key_A) {
+        m_document->SelectAll();
+    } else if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !m_document->selection.isEmpty()) {
+        // Interim: the object dock, which deletes the selection, is not built yet; the question
+        // is asked and a Yes is reported in the status bar.
+        if (Prompt::Warning(this, tr("Object Deletion Warning"), tr("Are you sure you want to delete the selected object(s)?"),
+                            QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes)
+            statusBar()->showMessage(tr("Deleting objects is not available in this build."), 5000);
+    } else if (control && (key == Qt::Key_0 || key == Qt::Key_F)) {
+        ui->actionFitToScreen->trigger();
+    } else if (control && key == Qt::Key_Minus) {
+        m_renderView->SetCameraDistance(m_document->CameraZoom() + kZoomStep);
+    } else if (control && key == Qt::Key_Equal) {
+        m_renderView->SetCameraDistance(m_document->CameraZoom() - kZoomStep);
+    } else if (control && key == Qt::Key_Z) {
+        if (QUndoStack* stack = AppGlobals::UndoStack())
+            stack->undo();
+    } else if (control && key == Qt::Key_Y) {
+        if (QUndoStack* stack = AppGlobals::UndoStack())
+            stack->redo();
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool MainWin::ConfirmDeleteOpenInEditors()
+{
+    return true;
+}
+
+void MainWin::SetViewAngles(float pitch, float yaw)
+{
+    m_document->SetCameraPitch(pitch);
+    m_document->SetCameraYaw(yaw);
+    Q_EMIT m_document->cameraSettingsChanged();
+}
+
+void MainWin::on_actionFront_triggered()
+{
+    SetViewAngles(0.0f, 0.0f);
+}
+
+void MainWin::on_actionBack_triggered()
+{
+    SetViewAngles(0.0f, 180.0f);
+}
+
+void MainWin::on_actionLeft_triggered()
+{
+    SetViewAngles(0.0f, 90.0f);
+}
+
+void MainWin::on_actionRight_triggered()
+{
+    SetViewAngles(0.0f, 270.0f);
+}
+
+void MainWin::on_actionTop_triggered()
+{
+    SetViewAngles(90.0f, 0.0f);
+}
+
+void MainWin::on_actionBottom_triggered()
+{
+    SetViewAngles(-90.0f, 0.0f);
+}
+
+void MainWin::on_actionPrint_triggered()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    PrintView(printer);
+}
+
+bool MainWin::PrintView(QPrinter& printer)
+{
+    // The job is named; the output goes wherever the user's printer choice sends it.
+    printer.setDocName(tr("Zuno - ") + windowFilePath());
+    const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
+    const int w = page.width();
+    const int h = page.height();
+    if (w <= 0 || h <= 0 || m_renderView->width() <= 0 || m_renderView->height() <= 0 || !m_renderView->isValid())
+        return false;
+    const bool wideView = m_renderView->width() >= m_renderView->height();
+    const int pageW = wideView ? qMax(w, h) : qMin(w, h);
+    const int pageH = wideView ? qMin(w, h) : qMax(w, h);
+    const double aspect = double(m_renderView->width()) / double(m_renderView->height());
+    int pictureW = pageW;
+    int pictureH = int(pageW / aspect);
+    if (aspect < double(pageW) / double(pageH)) {
+        pictureH = pageH;
+        pictureW = int(pageH * aspect);
+    }
+    const int resolution = printer.resolution();
+    const double scale = resolution > kMaxPrintDpi ? double(kMaxPrintDpi) / resolution : 1.0;
+    const int renderW = qMax(1, int(pictureW * scale));
+    const int renderH = qMax(1, int(pictureH * scale));
+    QImage picture;
+    try {
+        OffscreenRenderer renderer(renderW, renderH, qMin(resolution, kMaxPrintDpi), m_renderView, 0);
+        MappedImageHandle image = renderer.Render(m_document->CurrentFrame(), DefaultProgress());
+        if (!image || !image->IsValid() || !image->Image())
+            return false;
+        picture = image->Image()->copy();
+    } catch (const Exception&) {
+        return false;
+    }
+    QSize target(pictureW, pictureH);
+    if (pageW != w) {
+        picture = picture.transformed(QTransform().rotate(90));
+        target.transpose();
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint((w - target.width()) / 2, (h - target.height()) / 2), target), picture);
+    return painter.end();
+}
+
+void MainWin::on_actionCameraSettings_triggered()
+{
+    if (ui->actionCameraSettings->isChecked()) {
+        delete m_cameraSettings;
+        m_cameraSettings = new CameraSettings(m_document, this);
+        m_cameraSettings->SetDocumentLoadedFromDisk(m_loadedFromDisk);
+        connect(m_cameraSettings, &QDialog::accepted, this, &MainWin::cameraClose);
+        connect(m_cameraSettings, &QDialog::rejected, this, &MainWin::cameraClose);
+        m_cameraSettings->show();
+    } else if (m_cameraSettings) {
+        if (QSettings* settings = AppGlobals::Settings())
+            settings->setValue(QStringLiteral("cameraGeom"), m_cameraSettings->saveGeometry());
+        m_cameraSettings->hide();
+        delete m_cameraSettings;
+        m_cameraSettings = nullptr;
+    }
+    setWindowModified(true);
+}
+
+void MainWin::cameraClose()
+{
+    if (m_cameraSettings) {
+        disconnect(m_cameraSettings, nullptr, this, nullptr);
+        m_cameraSettings->deleteLater();
+        m_cameraSettings = nullptr;
+    }
+    if (ui->actionCameraSettings->isChecked())
+        ui->actionCameraSettings->setChecked(false);
+}
+
+void MainWin::labelValueChanged(uint id, float width, float height)
+{
+    if (m_updateGuard)
+        return;
+    m_updateGuard = true;
+    if (m_document->LabelById(id)) {
+        PushCommand(new ChangeLabelDimensions(m_document, id, width, height));
+        if (IsArtworkEditorConnected())
+            m_aiHandler->SendLabelUpdate();
+        setWindowModified(true);
+    }
+    m_updateGuard = false;
+}
+
+void MainWin::labelRotationValueChanged(uint id, float angle)
+{
+    if (m_updateGuard)
+        return;
+    m_updateGuard = true;
+    if (m_document->LabelById(id)) {
+        m_document->SetLabelRotation(id, angle, nullptr);
+        setWindowModified(true);
+    }
+    m_updateGuard = false;
+}
+
+void MainWin::DuplicateModels(const QVector<uint>& ids)
+{
+    m_pendingDuplicates = ids;
+    bool unsavedArtwork = false;
+    for (uint id : ids) {
+        if (const Model* model = m_document->ModelById(id)) {
+            for (const Label& label : model->labels)
+                unsavedArtwork = unsavedArtwork || label.frontAIFile.isEmpty();
+        }
+    }
+    if (unsavedArtwork && !RequestEditorSave(3))
+        return; // resumed by aiDataSaved
+    DuplicateSaveFinished();
+}
+
+void MainWin::DuplicateSaveFinished()
+{
+    if (m_pendingDuplicates.isEmpty())
+        return;
+    const QVector<uint> ids = m_pendingDuplicates;
+    m_pendingDuplicates.clear();
+    DuplicateModelOptions options;
+    if (options.exec() != QDialog::Accepted)
+        return;
+    PushCommand(new DuplicateModel(m_document, ids, options.wide, options.deep, options.high, options.barefootFront,
+                                   options.barefootBack, options.centred));
+    m_document->SelectAll();
+}
+
+void MainWin::unitsHaveBeenUpdated()
+{
+    Q_EMIT m_document->selectionChanged(m_document->selection, m_document->selectionBelow);
+}
+
+void MainWin::TransformReselect()
+{
+    ui->actionTransform->activate(QAction::Trigger);
+}
+
+void MainWin::convertCartonRequested(int modelIndex)
+{
+    m_pendingCartonConversion = modelIndex;
+    if (RequestEditorSave(4))
+        ConvertCartonAfterEditorSave();
+}
+
+void MainWin::ConvertCartonAfterEditorSave()
+{
+    if (m_pendingCartonConversion == -1)
+        return;
+    const int index = m_pendingCartonConversion;
+    m_pendingCartonConversion = -1;
+    if (m_aiHandler)
+        m_aiHandler->SetSaveReason(0);
+    if (index >= 0 && index < m_document->models.size())
+        PushCommand(new ConvertCartonToMesh(m_document, index));
+}
+
+void MainWin::copyPasteLabelRequested(uint)
+{
+    if (RequestEditorSave(5)) {
+        m_aiHandler->SetSaveReason(0);
+        Q_EMIT m_document->copyPasteLabelSaveFinished();
+    }
+}
+
+} // namespace ka

@@ -1,0 +1,668 @@
+// The main window's project life cycle: New, Open, the desktop's file-open request, Save, Save As,
+// Save+, the preview trailer of saved projects, model import and the missing-texture questions.
+
+#include "shell/MainWin.h"
+
+#include "ui_MainWin.h"
+
+#include "artwork/AIHandler.h"
+#include "common/AppGlobals.h"
+#include "common/Oem.h"
+#include "dialogs/MainStatusBar.h"
+#include "dialogs/ModelUnits.h"
+#include "dialogs/ProgressDialog.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/SaveOptions.h"
+#include "docks/AnimationDockWidget.h"
+#include "docks/InterimDockWidget.h"
+#include "docks/TemplateDockWidget.h"
+#include "document/AddModel.h"
+#include "document/Document.h"
+#include "formats/FileUtilities.h"
+#include "gl/OffscreenRenderer.h"
+#include "lighting/ImageFiles.h"
+#include "model/Exception.h"
+#include "model/Model.h"
+#include "model/Progress.h"
+#include "shell/CameraSettings.h"
+#include "view/RenderView.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QSettings>
+#include <QUndoStack>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
+
+namespace ka {
+
+namespace {
+
+constexpr char kPreviewTag[] = "ZUNOPREV";
+constexpr int kPreviewTagSize = 8;
+constexpr int kPreviewSize = 256;
+constexpr int kPreviewDpi = 72;
+constexpr int kCurrentArchiveVersion = 4;
+constexpr int kCompatibleArchiveVersion = 2;
+
+QVariant Setting(const QString& key, const QVariant& fallback = QVariant())
+{
+    const QSettings* settings = AppGlobals::Settings();
+    return settings ? settings->value(key, fallback) : fallback;
+}
+
+void SetSetting(const QString& key, const QVariant& value)
+{
+    if (QSettings* settings = AppGlobals::Settings())
+        settings->setValue(key, value);
+}
+
+QString ImportFilter()
+{
+    return MakeFileDialogFilter(Document::ImportFilters());
+}
+
+bool IsStl(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("stl"), Qt::CaseInsensitive) == 0;
+}
+
+bool AskStlSmoothing(QWidget* parent)
+{
+    return Prompt::Information(parent, MainWin::tr("STL Smoothing"), MainWin::tr("Do you want to Smooth the incoming STL File?"),
+                               QMessageBox::Yes | QMessageBox::No)
+           != QMessageBox::No;
+}
+
+// Loads the texture file into the channel the missing entry names; false when it does not load.
+bool SetTextureFromFile(Model& model, const MissingTexture& entry, const QString& file)
+{
+    if (entry.materialIndex < 0 || entry.materialIndex >= model.materials.size() || entry.channel < 0
+        || entry.channel >= Material::kChannelCount)
+        return false;
+    QImage image;
+    if (LoadImageFile(file, image) != 0 || image.isNull())
+        return false;
+    Material& material = model.materials[entry.materialIndex];
+    Material::ColourSource source = material.Source(entry.channel);
+    source.SetTexture(image, 0);
+    source.textureenabled = true;
+    material.SetSource(entry.channel, source);
+    return true;
+}
+
+} // namespace
+
+template <typename Result, typename Task>
+Result MainWin::RunTask(const QString& title, const QString& label, Task task)
+{
+    QFutureWatcher<Result> watcher;
+    ProgressDialog* progress = AppGlobals::ProgressDriver();
+    if (progress)
+        progress->WatchFinished(&watcher);
+    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), task));
+    if (progress)
+        progress->Start(title, label, true);
+    watcher.waitForFinished();
+    // Queued signals of the task (the document's modified flag among them) arrive before the
+    // caller looks at the outcome.
+    QCoreApplication::processEvents();
+    return watcher.result();
+}
+
+void MainWin::ResetTools()
+{
+    ui->actionSelect->setChecked(true);
+    for (QAction* action : {ui->actionTransform, ui->actionScale, ui->actionRotate})
+        action->setEnabled(false);
+    ui->actionSelect->trigger();
+    for (QAction* action : {ui->actionAddLabel, ui->actionEditLabel, ui->actionAddEffectLayer,
+                            ui->actionOpeninIllustrator})
+        action->setEnabled(false);
+}
+
+void MainWin::PrepareDocumentChange()
+{
+    // No ray-trace panel, point or UV editor window exists in this build; playback stops here.
+    if (m_document->playbackFlags & 1) {
+        m_document->playbackFlags &= ~AnimPlaybackFlags(1);
+        m_document->timeLine.SetTime(0.0f);
+        Q_EMIT m_document->playbackFlagsChanged(m_document->playbackFlags);
+    }
+    ResetTools();
+}
+
+bool MainWin::ConfirmDiscard(const QString& title, const QString& text, bool always)
+{
+    if (!isWindowModified() || (!always && m_document->models.isEmpty()))
+        return true;
+    return Prompt::Warning(this, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void MainWin::SetDocument(const QSharedPointer<Document>& document, const QString& fileName, bool modified)
+{
+    if (QUndoStack* stack = AppGlobals::UndoStack())
+        stack->clear();
+    m_document = document;
+    m_renderView->SetDocument(m_document);
+    m_animationDock->SetDocument(m_document);
+    m_templateDock->SetDocument(m_document);
+    for (QDockWidget* dock : Docks()) {
+        if (auto* interim = dynamic_cast<InterimDockWidget*>(dock))
+            interim->SetDocument(m_document);
+    }
+    m_aiHandler->SetDocument(m_document);
+    if (m_cameraSettings)
+        cameraClose();
+    ConnectDocument(fileName, modified);
+    Document::LoadedCamera& camera = m_document->loadedCamera;
+    camera.yaw = m_document->cameraYaw;
+    camera.pitch = m_document->cameraPitch;
+    camera.position = m_document->cameraPosition;
+    camera.pivot = m_document->cameraPivot;
+    camera.fov = m_document->cameraFov;
+}
+
+void MainWin::on_actionNew_triggered()
+{
+    // Asked before anything changes: No leaves the document and the editors as they are.
+    if (!ConfirmDiscard(tr("New Project"),
+                        tr("The current project has unsaved changes, starting a new project will lose the changes.  "
+                           "Do you wish to continue?"),
+                        false))
+        return;
+    PrepareDocumentChange();
+    SetDocument(QSharedPointer<Document>::create(true), QString(), false);
+    m_loadedFromDisk = false;
+    m_aiHandler->CloseLink();
+    Q_EMIT m_document->newDocumentCreated();
+}
+
+void MainWin::on_actionOpen_triggered()
+{
+    if (!ConfirmDiscard(tr("Open Project"),
+                        tr("The current project has unsaved changes, opening another project will lose the changes.  "
+                           "Do you wish to continue?"),
+                        false))
+        return;
+    const QString path = Prompt::OpenFileName(this, tr("Open File"),
+                                              Setting(QStringLiteral("MainWin/lastopenfolder")).toString(),
+                                              ImportFilter());
+    if (path.isEmpty())
+        return; // a cancelled choice changes nothing
+    m_aiHandler->CloseLink();
+    LoadFile(path, true);
+}
+
+void MainWin::openRecentFile()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    if (!ConfirmDiscard(tr("Open Project"),
+                        tr("The current project has unsaved changes, opening another project will lose the changes.  "
+                           "Do you wish to continue?"),
+                        false))
+        return;
+    LoadFile(action->data().toString(), false);
+}
+
+QSharedPointer<Exception> MainWin::LoadDocumentTask(QSharedPointer<Document>& document, const QString& path,
+                                                    QStringList* warnings)
+{
+    try {
+        *warnings = document->Load(path, false);
+    } catch (const Exception& e) {
+        return QSharedPointer<Exception>::create(e);
+    }
+    return {};
+}
+
+QSharedPointer<Exception> MainWin::SaveDocumentTask(const QSharedPointer<Document>& document, const QString& path,
+                                                    bool withArtwork, int version)
+{
+    try {
+        document->Save(path, withArtwork, version);
+    } catch (const Exception& e) {
+        return QSharedPointer<Exception>::create(e);
+    }
+    return {};
+}
+
+void MainWin::LoadFile(const QString& path, bool rememberFolder)
+{
+    ui->actionOpen->setEnabled(false);
+    ui->actionNew->setEnabled(false);
+    struct Reenable
+    {
+        Ui::MainWinClass* ui;
+        ~Reenable()
+        {
+            ui->actionOpen->setEnabled(true);
+            ui->actionNew->setEnabled(true);
+        }
+    } reenable{ui.get()};
+    if (path.isEmpty())
+        return;
+    if (rememberFolder)
+        SetSetting(QStringLiteral("MainWin/lastopenfolder"), QFileInfo(path).absolutePath());
+
+    // The new document is filled on the task's thread, then moved to the window's.
+    QSharedPointer<Document> document = QSharedPointer<Document>::create(false);
+    if (IsStl(path) && !AskStlSmoothing(this))
+        document->smoothStl = false;
+    QStringList warnings;
+    // Nothing is connected to the new document yet, so its signals from the task's thread reach no one.
+    const QSharedPointer<Exception> error = RunTask<QSharedPointer<Exception>>(
+        tr("Loading 3D File"), tr("Reading File"),
+        [&document, &path, &warnings]() { return LoadDocumentTask(document, path, &warnings); });
+    if (error) {
+        Prompt::Critical(this, tr("Unable to Open"), tr("Unable to open file %1.  %2").arg(path, error->Message()));
+        return;
+    }
+    if (!warnings.isEmpty())
+        Prompt::Warning(this, tr("Project Load"), warnings.join(QLatin1Char('\n')));
+
+    const bool project = Document::IsProjectFile(path, false);
+    if (!project) {
+        if (document->models.isEmpty()) {
+            Prompt::Critical(this, tr("Unable to Open"),
+                             tr("Unable to open file %1.  %2").arg(path, tr("The file holds no model.")));
+            return;
+        }
+        Model& model = document->models.first();
+        if (model.unitScale != 0.0f)
+            model.BakeNodeTransforms(QMatrix4x4());
+        else
+            AskModelUnits(model);
+    }
+    PrepareDocumentChange();
+    SetDocument(document, project ? path : QString(), !project);
+    m_loadedFromDisk = true;
+    SetSetting(QStringLiteral("Preferences/textureSize"), m_document->displayQuality);
+    ResolveMissingTextures(m_document);
+    AddRecentFile(path);
+}
+
+void MainWin::AddRecentFile(const QString& path)
+{
+    QStringList files = Setting(QStringLiteral("MainWin/recentFileList")).toStringList();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kRecentFileCount)
+        files.removeLast();
+    SetSetting(QStringLiteral("MainWin/recentFileList"), files);
+    UpdateRecentFileActions();
+}
+
+bool MainWin::RequestEditorSave(int reason)
+{
+    return !m_aiHandler || m_aiHandler->RequestEditorSave(reason);
+}
+
+bool MainWin::IsArtworkEditorConnected() const
+{
+    return m_aiHandler && m_aiHandler->IsConnected();
+}
+
+void MainWin::FinishSave()
+{
+    m_pendingSave = false;
+    m_pendingSaveAs = false;
+    ui->actionSaveAs->setEnabled(true);
+    ui->actionSave->setEnabled(true);
+}
+
+bool MainWin::SaveProjectTo(const QString& path, bool withArtwork, int version)
+{
+    const QSharedPointer<Document> document = m_document;
+    const QSharedPointer<Exception> error = RunTask<QSharedPointer<Exception>>(
+        tr("Saving Project File"), tr("Writing to disk"),
+        [document, path, withArtwork, version]() { return SaveDocumentTask(document, path, withArtwork, version); });
+    if (error) {
+        Prompt::Critical(this, tr("Unable to Save"), tr("Unable to save file %1.  %2").arg(path, error->Message()));
+        return false;
+    }
+    AppendProjectPreview(path);
+    return true;
+}
+
+void MainWin::WaitForEditor(bool& pending)
+{
+    pending = true;
+    ui->actionSaveAs->setEnabled(false);
+    ui->actionSave->setEnabled(false);
+}
+
+bool MainWin::SaveInPlaceReady()
+{
+    if (!m_pendingSave && !RequestEditorSave(1)) {
+        WaitForEditor(m_pendingSave);
+        return false;
+    }
+    if (windowFilePath() == UntitledFileName()) {
+        // Never saved: Save As asks for the options and the file, and lists it itself.
+        on_actionSaveAs_triggered();
+        return false;
+    }
+    return true;
+}
+
+void MainWin::on_actionSave_triggered()
+{
+    if (!SaveInPlaceReady())
+        return;
+    const QString path = windowFilePath();
+    if (SaveProjectTo(path, true, kCurrentArchiveVersion))
+        AddRecentFile(path);
+    FinishSave();
+}
+
+void MainWin::on_actionSaveAs_triggered()
+{
+    bool withArtwork = true;
+    int version = kCurrentArchiveVersion;
+    if (!m_pendingSave && !m_pendingSaveAs) {
+        SaveOptions options(this);
+        if (options.exec() != QDialog::Accepted)
+            return;
+        withArtwork = options.EmbedArtwork();
+        version = options.Compatibility() == 1 ? kCompatibleArchiveVersion : kCurrentArchiveVersion;
+        if (withArtwork && !RequestEditorSave(1)) {
+            WaitForEditor(m_pendingSaveAs);
+            return;
+        }
+    }
+    QString folder = Setting(QStringLiteral("MainWin/lastsavefolder")).toString();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    const QString path = Prompt::SaveFileName(nullptr, tr("Save Project"), folder,
+                                              MakeFileDialogFilter(Document::SaveFilters()));
+    if (path.isEmpty()) {
+        FinishSave();
+        return;
+    }
+    SetSetting(QStringLiteral("MainWin/lastsavefolder"), QFileInfo(path).absolutePath());
+    if (SaveProjectTo(path, withArtwork, version)) {
+        setWindowFilePath(path);
+        AddRecentFile(path);
+    }
+    FinishSave();
+}
+
+void MainWin::on_actionSavePlus_triggered()
+{
+    if (!SaveInPlaceReady())
+        return;
+    const QFileInfo current(windowFilePath());
+    const QString path = NextNumberedFilePath(current.absolutePath(), current.completeBaseName(), current.suffix());
+    if (SaveProjectTo(path, true, kCurrentArchiveVersion)) {
+        setWindowFilePath(path);
+        AddRecentFile(path);
+    }
+    FinishSave();
+}
+
+void MainWin::aiDataSaved()
+{
+    if (!m_aiHandler)
+        return;
+    switch (m_aiHandler->SaveReason()) {
+    case 1:
+        if (m_pendingSave)
+            on_actionSave_triggered();
+        if (m_pendingSaveAs)
+            on_actionSaveAs_triggered();
+        break;
+    case 3:
+        DuplicateSaveFinished();
+        break;
+    case 4:
+        ConvertCartonAfterEditorSave();
+        break;
+    case 5:
+        Q_EMIT m_document->copyPasteLabelSaveFinished();
+        break;
+    default:
+        // Reason 2 (artwork visibility) belongs to the artwork visibility manager, not built yet.
+        return;
+    }
+    m_aiHandler->SetSaveReason(0);
+}
+
+void MainWin::AppendProjectPreview(const QString& projectPath)
+{
+    if (!m_renderView->isValid())
+        return;
+    QImage picture;
+    try {
+        OffscreenRenderer renderer(kPreviewSize, kPreviewSize, kPreviewDpi, m_renderView, 0);
+        MappedImageHandle image = renderer.Render(m_document->CurrentFrame(), DefaultProgress());
+        if (!image || !image->IsValid() || !image->Image())
+            return;
+        picture = image->Image()->copy();
+    } catch (const Exception&) {
+        return; // no picture: the project stays without a trailer
+    }
+    const int dotsPerMetre = qRound(kPreviewDpi * 39.370078711811);
+    picture.setDotsPerMeterX(dotsPerMetre);
+    picture.setDotsPerMeterY(dotsPerMetre);
+    // Encoded in memory: no temporary file another user could plant or read.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG"))
+        return;
+    AppendPreviewTrailer(projectPath, jpeg);
+}
+
+bool MainWin::AppendPreviewTrailer(const QString& projectPath, const QByteArray& jpeg)
+{
+    if (jpeg.isEmpty())
+        return false;
+    QFile file(projectPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    char length[8];
+    qToLittleEndian<qint64>(jpeg.size(), length);
+    QByteArray trailer = jpeg;
+    trailer.append(length, 8);
+    trailer.append(kPreviewTag, kPreviewTagSize);
+    return file.write(trailer) == trailer.size() && file.flush();
+}
+
+bool MainWin::ExtractProjectPreview(const QString& projectPath, const QString& imagePath)
+{
+    QFile file(projectPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size < 16 || !file.seek(size - 8))
+        return false;
+    const QByteArray tag = file.read(8);
+    if (tag.size() != 8 || qstrncmp(tag.constData(), kPreviewTag, 8) != 0)
+        return false;
+    if (!file.seek(size - 16))
+        return false;
+    const QByteArray lengthBytes = file.read(8);
+    if (lengthBytes.size() != 8)
+        return false;
+    const qint64 length = qFromLittleEndian<qint64>(lengthBytes.constData());
+    if (length <= 0 || length > size - 16 || !file.seek(size - 16 - length))
+        return false;
+    const QByteArray jpeg = file.read(length);
+    if (jpeg.size() != length)
+        return false;
+    QFile out(imagePath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return out.write(jpeg) == jpeg.size();
+}
+
+MainWin::ModelSerialiseResult MainWin::ImportModelTask(const QString& path, unsigned int flags)
+{
+    ModelSerialiseResult result;
+    try {
+        // The document's own 3D reading (STL reader, zipped Collada unpacked into a private folder
+        // that is removed again, the import library for the rest) into a scratch document.
+        Document scratch(false);
+        scratch.smoothStl = (flags & 1) != 0;
+        scratch.Load3DFile(path);
+        if (scratch.models.isEmpty())
+            throw Exception(tr("Unable to import 3D file %1").arg(path), 0);
+        result.model = QSharedPointer<Model>::create(scratch.models.first());
+    } catch (const Exception& e) {
+        result.model.reset();
+        result.error = QSharedPointer<Exception>::create(e);
+    }
+    return result;
+}
+
+void MainWin::AskModelUnits(Model& model)
+{
+    ModelUnits dialog(model.BoundingBox(), 0, this);
+    dialog.exec();
+    const int code = dialog.BaseUnits();
+    if (code < 1 || code > 5)
+        return; // millimetres, or the dialog closed without Continue: the model stays as read
+    QMatrix4x4 scale;
+    const float f = float(ModelUnits::ModelUnitFactor(code));
+    scale.scale(f, f, f);
+    model.BakeNodeTransforms(scale);
+}
+
+int MainWin::AskMissingTexture(const QString& texturePath, QString& replacement)
+{
+    MessageRequest request;
+    request.parent = this;
+    request.icon = QMessageBox::Warning;
+    request.title = windowTitle();
+    request.text = tr("The loader failed to find the required texture : ") + texturePath;
+    request.informativeText =
+        tr("Would you like to browse for, and locate requested texture or ignore? \n\nNote:: If you choose 'Ignore' "
+           "the texture will not be loaded but can be added later in the material editor.");
+    request.customButtons = QStringList{tr("  Browse for Texture  "), tr("  Ignore  "), tr("  Ignore All Errors  ")};
+    const int answer = Prompt::Show(request);
+    if (answer == 1)
+        return 1;
+    if (answer != 0)
+        return 2;
+    replacement = Prompt::OpenFileName(nullptr, tr("Locate Missing Texture: ") + QFileInfo(texturePath).fileName(),
+                                       Setting(QStringLiteral("TextureLoader/lastopenfolder")).toString(),
+                                       tr("Textures(*.jpg *.png)"));
+    if (!replacement.isEmpty())
+        SetSetting(QStringLiteral("TextureLoader/lastopenfolder"), QFileInfo(replacement).absolutePath());
+    return 0;
+}
+
+void MainWin::ResolveMissingTextures(const QSharedPointer<Document>& document)
+{
+    for (int m = 0; m < document->models.size(); ++m) {
+        const QVector<MissingTexture> missing = document->models[m].missingTextures;
+        for (const MissingTexture& entry : missing) {
+            QString file;
+            const int answer = AskMissingTexture(entry.path, file);
+            if (answer == 2) {
+                for (Model& model : document->models)
+                    model.missingTextures.clear();
+                return;
+            }
+            if (answer == 0 && !file.isEmpty() && SetTextureFromFile(document->models[m], entry, file))
+                Q_EMIT document->baseMaterialChanged(m, entry.materialIndex);
+        }
+        document->models[m].missingTextures.clear();
+    }
+}
+
+void MainWin::ApplyImportTextures(ModelSerialiseResult& result)
+{
+    if (!result.model)
+        return;
+    for (const MissingTexture& entry : result.model->missingTextures) {
+        QString file;
+        const int answer = AskMissingTexture(entry.path, file);
+        if (answer == 2)
+            break;
+        if (answer == 0 && !file.isEmpty())
+            SetTextureFromFile(*result.model, entry, file);
+    }
+    result.model->missingTextures.clear();
+}
+
+void MainWin::on_actionImport_triggered()
+{
+    ResetTools();
+    const QString path = Prompt::OpenFileName(this, tr("Open File"),
+                                              Setting(QStringLiteral("MainWin/lastimportfolder")).toString(),
+                                              ImportFilter());
+    if (path.isEmpty())
+        return;
+    updateStatusMsg(tr("Importing ") + path + tr(" Please wait..."), 0);
+    QCoreApplication::processEvents();
+    SetSetting(QStringLiteral("MainWin/lastimportfolder"), QFileInfo(path).absolutePath());
+    QUndoStack* stack = AppGlobals::UndoStack();
+    const auto push = [this, stack](const Model& model) {
+        if (stack)
+            stack->push(new AddModel(m_document, model));
+    };
+    try {
+        if (QFileInfo(path).suffix().toLower() != QLatin1String("zun")) {
+            unsigned int flags = 1;
+            if (IsStl(path) && !AskStlSmoothing(this))
+                flags = 0;
+            ModelSerialiseResult result = RunTask<ModelSerialiseResult>(
+                tr("Importing Model"), tr("Reading Model Data"), [path, flags]() { return ImportModelTask(path, flags); });
+            if (result.error)
+                throw Exception(*result.error);
+            if (result.model) {
+                if (result.model->unitScale == 0.0f)
+                    AskModelUnits(*result.model);
+                ApplyImportTextures(result);
+                push(*result.model);
+            }
+        } else {
+            Document imported(false);
+            imported.Load(path, false);
+            if (imported.models.size() == 1) {
+                push(imported.models.first());
+            } else if (imported.models.size() > 1) {
+                const QIcon icon = imported.models.first().metadata.icon;
+                push(Model(imported.models, QFileInfo(path).completeBaseName(), icon, nullptr));
+            }
+        }
+    } catch (const Exception& e) {
+        Prompt::Critical(this, tr("Unable to Open"), tr("Unable to open file %1.  %2").arg(path, e.Message()));
+    }
+    updateStatusMsg(tr("Import finished."), 3000);
+}
+
+void MainWin::on_actionExit_triggered()
+{
+    m_aiHandler->CloseLink();
+    close();
+}
+
+void MainWin::closeEvent(QCloseEvent* event)
+{
+    if (!m_document->models.isEmpty()) {
+        const Oem* oem = AppGlobals::Branding();
+        const QString title = tr("Exit %1").arg(oem ? oem->String(Oem::ApplicationName) : QString());
+        const QString text = isWindowModified()
+                                 ? tr("The document has been modified, closing the application will mean losing all "
+                                      "your changes.\n\nAre you sure you want to close the application?")
+                                 : tr("Are you sure you want to close the application?");
+        if (Prompt::Warning(this, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No) {
+            event->ignore();
+            return;
+        }
+    }
+    SetSetting(QStringLiteral("MainWin/geometry"), saveGeometry());
+    SetSetting(QStringLiteral("MainWin/state"), saveState(0));
+    event->accept();
+}
+
+} // namespace ka

@@ -1,0 +1,269 @@
+#include "common/SharedDataFolder.h"
+#include "docks/TemplateDockWidget.h"
+#include "model/Model.h"
+#include "model/SingleObjectFile.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+#include "ui_templateDW.h"
+#include "view/TemplateFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using ka::TemplateFactory;
+
+QIcon BoxIcon(const QColor& colour)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.fillRect(8, 8, 48, 48, colour);
+    return QIcon(pixmap);
+}
+
+class TemplateDockTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        templates = ka::SharedDataFolder() + QStringLiteral("/Templates");
+        QDir(templates).removeRecursively();
+        QDir().mkpath(templates);
+        document = QSharedPointer<ka::Document>::create(false);
+    }
+
+    void TearDown() override
+    {
+        for (const QString& kind : registered)
+            TemplateFactory::Unregister(kind);
+        dock.reset();
+        QDir(templates).removeRecursively();
+    }
+
+    // A template file whose metadata names kind and category (the file's own name may differ).
+    void Write(const QString& relative, const QString& kind, const QString& category, const QColor& colour = Qt::red)
+    {
+        ka::Model model;
+        model.metadata.name = kind;
+        model.metadata.category = category;
+        model.metadata.icon = BoxIcon(colour);
+        const QString path = templates + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        ka::SaveSingleObject(path, model);
+    }
+
+    void MakeDock()
+    {
+        dock = std::make_unique<ka::TemplateDockWidget>(document, QStringLiteral("Template Library"), nullptr);
+    }
+
+    QStringList Listed() const
+    {
+        QStringList texts;
+        QListWidget* list = dock->Form().templateListWidget;
+        for (int i = 0; i < list->count(); ++i)
+            texts.append(list->item(i)->text());
+        return texts;
+    }
+
+    QStringList Categories() const
+    {
+        QStringList texts;
+        for (int i = 0; i < dock->Form().catCombo->count(); ++i)
+            texts.append(dock->Form().catCombo->itemText(i));
+        return texts;
+    }
+
+    void Select(const QString& text)
+    {
+        QListWidget* list = dock->Form().templateListWidget;
+        const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << qPrintable(text);
+        list->setCurrentItem(items.first());
+    }
+
+    // Registers a stand-in dialog for kind that records its request and closes at once.
+    void Record(const QString& kind)
+    {
+        registered.append(kind);
+        TemplateFactory::Register(kind, [this, kind](const ka::TemplateDialogRequest& request) {
+            opened.append(kind);
+            requests.append(request);
+            auto* dialog = new QDialog(request.parent);
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+            return dialog;
+        });
+    }
+
+    QString templates;
+    QSharedPointer<ka::Document> document;
+    std::unique_ptr<ka::TemplateDockWidget> dock;
+    QStringList registered;
+    QStringList opened;
+    QList<ka::TemplateDialogRequest> requests;
+};
+
+TEST_F(TemplateDockTest, ListsTheTemplateFilesByMetadataAndCategory)
+{
+    Write(QStringLiteral("/Groups/Display Tray.tpm"), QStringLiteral("Display Tray"), QStringLiteral("Groups"));
+    Write(QStringLiteral("/Print/Magazine.tpm"), QStringLiteral("Magazine"), QStringLiteral("Print"));
+    Write(QStringLiteral("/Print/Media Case.tpm"), QStringLiteral("Media Case"), QStringLiteral("Print"));
+    // The same kind twice: one entry. A capital suffix and variant files are not listed.
+    Write(QStringLiteral("/Groups/Pallet.tpm"), QStringLiteral("Pallet"), QStringLiteral("Groups"));
+    Write(QStringLiteral("/Other/Pallet copy.tpm"), QStringLiteral("Pallet"), QStringLiteral("Groups"));
+    Write(QStringLiteral("/Groups/Wrapper.TPM"), QStringLiteral("Wrapper (D1)"), QStringLiteral("Groups"));
+    Write(QStringLiteral("/Groups/Wrapper 01.var"), QStringLiteral("Wrapper (D1)"), QStringLiteral("Groups"));
+    // A category no folder is named after; a folder no metadata names; an unreadable file.
+    Write(QStringLiteral("/Pillow.tpm"), QStringLiteral("Pillow"), QStringLiteral("Flexibles"));
+    QDir().mkpath(templates + QStringLiteral("/Empty"));
+    QFile broken(templates + QStringLiteral("/Groups/Broken.tpm"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a template");
+    broken.close();
+    // Files of retired kinds are removed.
+    Write(QStringLiteral("/Carton/Box (Hinged).tpm"), QStringLiteral("Box (Hinged)"), QStringLiteral("Carton"));
+    Write(QStringLiteral("/Groups/Shelf.tpm"), QStringLiteral("Shelf"), QStringLiteral("Groups"));
+
+    MakeDock();
+    EXPECT_FALSE(QFile::exists(templates + QStringLiteral("/Carton/Box (Hinged).tpm")));
+    EXPECT_FALSE(QFile::exists(templates + QStringLiteral("/Groups/Shelf.tpm")));
+    EXPECT_EQ(Listed(), (QStringList{"Display Tray", "Magazine", "Media Case", "Pallet", "Pillow"}));
+    EXPECT_EQ(Categories(), (QStringList{"All Categories", "Carton", "Empty", "Groups", "Other", "Print"}));
+    EXPECT_FALSE(dock->Form().templateListWidget->alternatingRowColors());
+    const QIcon icon = dock->Form().templateListWidget->item(0)->icon();
+    const QImage disabled = icon.pixmap(128, 142, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb centre = disabled.pixel(disabled.width() / 2, disabled.height() / 2);
+    EXPECT_NEAR(qRed(centre), (11 * 255) / 32, 3) << "grey, premultiplied on the way";
+    EXPECT_NEAR(qRed(centre), qBlue(centre), 1);
+    EXPECT_EQ(qAlpha(centre), 63);
+
+    dock->Form().catCombo->setCurrentText(QStringLiteral("Print"));
+    EXPECT_EQ(Listed(), (QStringList{"Magazine", "Media Case"}));
+    dock->Form().catCombo->setCurrentText(QStringLiteral("Empty"));
+    EXPECT_TRUE(Listed().isEmpty());
+    dock->Form().catCombo->setCurrentIndex(0);
+    EXPECT_EQ(Listed().size(), 5);
+    dock->resize(700, 360);
+    dock->show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(dock->Form().catCombo->width(), 100) << "the categories are readable";
+    ka::testing::KeepScreenshot(*dock, QStringLiteral("template-dock.png"));
+}
+
+TEST_F(TemplateDockTest, EmptyFolderGivesAnEmptyListAndTheFolderCategories)
+{
+    QDir().mkpath(templates + QStringLiteral("/Groups"));
+    QDir().mkpath(templates + QStringLiteral("/Carton"));
+    MakeDock();
+    EXPECT_TRUE(Listed().isEmpty());
+    EXPECT_EQ(Categories(), (QStringList{"All Categories", "Carton", "Groups"}));
+    dock->Form().catCombo->setCurrentIndex(2);
+    dock->Form().catCombo->setCurrentIndex(0);
+    EXPECT_TRUE(Listed().isEmpty());
+    QDir(templates).removeRecursively();
+    dock.reset();
+    MakeDock();
+    EXPECT_TRUE(QFileInfo(templates).isDir()) << "a missing templates folder is made";
+}
+
+TEST_F(TemplateDockTest, DoubleClickOpensTheKindThroughTheFactory)
+{
+    for (const char* kind : {"Display Tray", "Box (Shipper Vert)", "Sealed Shrink", "Box (Hinged)"})
+        Write(QStringLiteral("/%1.tpm").arg(QLatin1String(kind)), QLatin1String(kind), QString());
+    Record(QStringLiteral("Display Tray"));
+    Record(QStringLiteral("Box (Shipper Vert)"));
+    MakeDock();
+    QListWidget* list = dock->Form().templateListWidget;
+
+    list->clearSelection();
+    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    EXPECT_TRUE(opened.isEmpty()) << "nothing selected";
+
+    Select(QStringLiteral("Box (Shipper Vert)"));
+    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    Select(QStringLiteral("Display Tray"));
+    dock->on_templateListWidget_itemDoubleClicked(list->currentItem());
+    ASSERT_EQ(opened, (QStringList{"Box (Shipper Vert)", "Display Tray"}));
+    for (const ka::TemplateDialogRequest& request : qAsConst(requests)) {
+        EXPECT_EQ(request.document, document);
+        EXPECT_EQ(request.parent, dock.get());
+        EXPECT_TRUE(request.templateData.isEmpty());
+        EXPECT_EQ(request.modelIndex, -1);
+    }
+    const QSharedPointer<ka::Document> other = QSharedPointer<ka::Document>::create(false);
+    dock->SetDocument(other);
+    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    EXPECT_EQ(requests.last().document, other);
+
+    // Listed kinds without a dialog open nothing and say nothing.
+    opened.clear();
+    Select(QStringLiteral("Sealed Shrink"));
+    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    Select(QStringLiteral("Box (Hinged)"));
+    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(ka::testing::ScriptedPrompts::Instance().Messages().isEmpty());
+
+    // A shown name that is not in the list of templates.
+    list->addItem(QStringLiteral("Pallet"));
+    Select(QStringLiteral("Pallet"));
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    ASSERT_EQ(ka::testing::ScriptedPrompts::Instance().Messages().size(), 1);
+    const ka::MessageRequest& message = ka::testing::ScriptedPrompts::Instance().Messages().first();
+    EXPECT_EQ(message.title, QStringLiteral("Model Error"));
+    EXPECT_EQ(message.text, QStringLiteral("Unable to find the selected template in the list of templates"));
+    EXPECT_EQ(message.icon, QMessageBox::Warning);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(TemplateDockTest, IconSizesAndDockingLimits)
+{
+    Write(QStringLiteral("/Pallet.tpm"), QStringLiteral("Pallet"), QString());
+    QMainWindow window;
+    dock = std::make_unique<ka::TemplateDockWidget>(document, QStringLiteral("Template Library"), &window);
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock.get());
+    QListWidget* list = dock->Form().templateListWidget;
+    EXPECT_EQ(list->iconSize(), QSize(128, 128));
+    EXPECT_EQ(list->viewMode(), QListView::IconMode);
+    dock->Form().smallIconButton->click();
+    EXPECT_FALSE(dock->Form().largeIconButton->isChecked());
+    EXPECT_EQ(list->iconSize(), QSize(48, 48));
+    EXPECT_EQ(list->viewMode(), QListView::ListMode);
+    dock->Form().largeIconButton->click();
+    EXPECT_EQ(list->iconSize(), QSize(128, 128));
+    EXPECT_EQ(list->viewMode(), QListView::IconMode);
+
+    dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock.get());
+    EXPECT_EQ(dock->maximumWidth(), 280);
+    EXPECT_EQ(dock->minimumSize(), QSize(100, 100));
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock.get());
+    EXPECT_EQ(dock->maximumHeight(), 500);
+    EXPECT_EQ(dock->minimumSize(), QSize(150, 230));
+    window.removeDockWidget(dock.get());
+    dock.reset();
+}
+
+TEST_F(TemplateDockTest, KindNamesAndDisplayNames)
+{
+    EXPECT_EQ(TemplateFactory::KindNames().size(), 30);
+    for (const QString& kind : TemplateFactory::KindNames()) {
+        EXPECT_EQ(ka::TemplateDockWidget::DisplayName(kind), kind);
+        EXPECT_EQ(ka::TemplateDockWidget::KindName(kind), kind);
+    }
+    EXPECT_EQ(ka::TemplateDockWidget::DisplayName(QStringLiteral("pillow")), QStringLiteral("pillow"));
+    EXPECT_FALSE(TemplateFactory::Open(QStringLiteral("No Such Kind"), {}));
+}
+
+} // namespace
