@@ -536,6 +536,7 @@ ka::Model TapPouchModel(const TapPouchSpec& spec)
     ka::Model model;
     model.metadata.name = QFileInfo(spec.file).completeBaseName();
     model.metadata.modelType = ka::ModelMetaData::Flexible;
+    model.metadata.interpolation = 0.75f;
     ka::Material plastic;
     plastic.SetName(QStringLiteral("Tap"));
     plastic.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(200, 45, 35)));

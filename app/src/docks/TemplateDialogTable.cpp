@@ -4,6 +4,7 @@
 
 #include "docks/TemplateDialogTable.h"
 
+#include "templates/SUPouchTemplate.h"
 #include "view/TemplateFactory.h"
 
 #include <QDialog>
@@ -21,6 +22,7 @@ using R = const TemplateDialogRequest&;
 
 void AddAll()
 {
+    Add("Stand Up Pouch", [](R r) { return new SUPouchTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
 }
 
 } // namespace

@@ -170,8 +170,14 @@ void TemplateBase::SelectTemplateFile(int variant, bool alternate)
     Initialise();
     if (pillowDepth)
         RelayoutArtwork();
-    if (m_templateType == 1)
+    // The square-cornered mitre and Doyan pouches have no rounded corners to measure.
+    if (m_templateType == 1 && !alternate && variant <= 1) {
+        m_hasRoundedCorners = false;
+        m_cornerScale = 1.0f;
+        m_cornerStartOffset = 0.0f;
+    } else if (m_templateType == 1) {
         MeasureCorners(m_keepParameters);
+    }
 }
 
 void TemplateBase::SetBagDefaults()
@@ -365,7 +371,8 @@ void TemplateBase::ShapeBagMesh()
         default:
             break;
         }
-        m_model->metadata.interpolation = 0.75f;
+        m_fillAmount = 0.75f;
+        m_model->metadata.interpolation = m_fillAmount;
     } else {
         m_model->metadata.interpolation = m_fillAmount;
     }

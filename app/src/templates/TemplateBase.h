@@ -161,6 +161,9 @@ protected:
     int m_topSealStyle = 0, m_bottomSealStyle = 0, m_rearSealStyle = 0, m_rightSealStyle = 0, m_leftSealStyle = 0;
     bool m_internalUpdate = false;
     bool m_loading = false;
+    /// While set, CreateLayoutArtwork draws nothing: a dialog that reshapes the model in several
+    /// steps draws the layout artwork once, at the end.
+    bool m_layoutArtworkDeferred = false;
     Material* m_modelMaterial = nullptr;
     Material* m_layoutMaterial = nullptr;
     bool m_hasRearSeam = false;
