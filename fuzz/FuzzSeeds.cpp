@@ -9,6 +9,7 @@
 #include "carton/DielineFuzzCoding.h" // tests/carton: the byte form of loose die-lines
 #include "model/LabelTestModel.h"    // tests/model: labels stored as a model stores them
 
+#include "carton/CartonEdge.h"
 #include "document/Document.h"
 #include "lighting/LightMapProject.h"
 #include "model/ByteBuffer.h"
@@ -24,6 +25,7 @@
 #include "scene/Environment.h"
 #include "scene/ShadowMap.h"
 #include "shrink/SealedShrinkwrap.h"
+#include "shrink/SleevedShrinkwrap.h"
 #include "templates/BagTemplateInfo.h"
 #include "templates/Shape.h"
 #include "templates/Substrate.h"
@@ -331,6 +333,49 @@ void GeneratorSeeds()
     }
 }
 
+// Carton data: a die-line of a cut, a linked fold and a curve-group edge, as a ".ctd" file (kind
+// 0) and inside the carton template's own record as its undo steps store it (kind 1).
+void CartonDataSeeds()
+{
+    std::vector<std::unique_ptr<ka::CartonEdge>> edges;
+    QVector<ka::CartonEdge*> list;
+    for (int i = 0; i < 3; ++i) {
+        edges.push_back(std::make_unique<ka::CartonEdge>(quint32(i)));
+        list.append(edges.back().get());
+        list[i]->edgeLines.append(QLineF(i * 50.0, 0, (i + 1) * 50.0, 10.0 * i));
+        list[i]->edgeType = i == 0 ? ka::CartonEdge::EdgeCut : ka::CartonEdge::EdgeFold;
+    }
+    list[1]->foldAngle = 90.0f;
+    list[1]->linkFold = true;
+    list[1]->linkEdges = {1, 2};
+    list[1]->curveGroupMaster = true;
+    list[1]->groupMasterID = list[1]->iD;
+    list[2]->curveGroupEdge = true;
+    list[2]->groupMasterID = list[1]->iD;
+    list[2]->curveGroupPostion = 1;
+    QByteArray bytes;
+    ka::SaveSingleObjectToBytes(bytes, list);
+    WriteSeed("carton_data", QStringLiteral("three-edges.ctd"), QByteArray(1, '\0') + bytes);
+
+    // The keys of the dialog's record, in its order.
+    struct Record : ka::Serialise
+    {
+        QVector<ka::CartonEdge*> edges;
+        void Read(ka::DocumentReader&) override {}
+        void Write(ka::DocumentWriter& writer) const override
+        {
+            writer.WriteValue(QStringLiteral("qgdata"), edges);
+            writer.WriteValue(QStringLiteral("hasBeenSplit"), true);
+            writer.WriteValue(QStringLiteral("validGeneration"), false);
+            writer.WriteValue(QStringLiteral("editMode"), qint32(5));
+            writer.WriteValue(QStringLiteral("curvesHaveBeenRefined"), false);
+        }
+    } record;
+    record.edges = list;
+    ka::SaveSingleObjectToBytes(bytes, record);
+    WriteSeed("carton_data", QStringLiteral("undo-state"), QByteArray(1, '\1') + bytes);
+}
+
 // Sealed shrink bags: a designed bag with seals and a hole, the same bag once inflated (the
 // simulated form with the film's state), in both archive versions.
 void SealedShrinkSeeds()
@@ -347,6 +392,19 @@ void SealedShrinkSeeds()
     bag.Inflate(0.1f);
     for (int version : {2, 4})
         ka::SaveSingleObject(SeedPath("sealed_shrink", QStringLiteral("simulated-v%1.zun").arg(version)), bag, {}, version);
+
+    // The same target reads shrink sleeves: a small designed one round an outline, and a round one
+    // after a tick of shrinking (the stored net).
+    ka::SleevedShrinkwrap sleeve;
+    sleeve.TakeRecord(ka::SleevedShrinkwrap::BuildOutlineSleeve(
+        6, 20, 0, 22, 3, 0, 2, 0.5f, {QVector2D(-3, -2), QVector2D(3, -2), QVector2D(3, 2), QVector2D(-3, 2)},
+        QVector3D(), 0, 0, false, 0.5f, 1, 1));
+    ka::SaveSingleObject(SeedPath("sealed_shrink", QStringLiteral("sleeve-designed.zun")), sleeve);
+    sleeve.TakeRecord(ka::SleevedShrinkwrap::BuildCircularSleeve(4, 15, 0, 15, 0, 0, 2, 0.5f, QVector3D(), 1, 0,
+                                                                 true, 0.5f, 1, 1));
+    sleeve.ApplyShrinkScales();
+    sleeve.Step(1, {}, {}, {}, nullptr, nullptr, nullptr, nullptr);
+    ka::SaveSingleObject(SeedPath("sealed_shrink", QStringLiteral("sleeve-started.zun")), sleeve);
 }
 
 int main(int argc, char** argv)
@@ -374,6 +432,7 @@ int main(int argc, char** argv)
         PdfSeeds();
         GeneratorSeeds();
         SealedShrinkSeeds();
+        CartonDataSeeds();
         TemplateRecordSeeds(scratch.path());
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));

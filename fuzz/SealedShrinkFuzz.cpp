@@ -1,13 +1,16 @@
 // Feeds arbitrary bytes to the sealed shrink record as a single-object file, the way a damaged
 // project or undo snapshot reaches it: the designed form (the flat bag is built from the outline)
 // or the simulated form (the film's state is checked). What loads is drawn, turned into a model and
-// stepped once. Any ka::Exception is a clean refusal; anything else is a finding.
+// stepped once. The same bytes are then read as a stored shrink sleeve: designed (laid out again
+// from its dimensions) or started (its net checked); what loads is drawn, and a small net is also
+// stepped, fitted and baked. Any ka::Exception is a clean refusal; anything else is a finding.
 
 #include "model/Exception.h"
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "model/SingleObjectFile.h"
 #include "shrink/SealedShrinkwrap.h"
+#include "shrink/SleevedShrinkwrap.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -56,23 +59,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+void FuzzSealed()
 {
-    {
-        QFile file(g_path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
     ka::SealedShrinkwrap record;
     try {
         ka::LoadSingleObject(g_path, record);
     } catch (const ka::Exception&) {
-        return 0;
+        return;
     }
     Draw(record);
     if (!record.HasFilm())
-        return 0;
+        return;
     const ka::SealedShrinkwrapPhysics& film = record.Physics();
     ka::Model model;
     film.CreateModel(model, ka::DefaultProgress());
@@ -84,5 +83,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     record.Shrink(0.001f, 0.001f, nothing);
     record.CheckShrinkIntegrity(nothing, nothing, ka::DefaultProgress());
     Draw(record);
+}
+
+// Nets up to this size are also stepped and baked, so that the fuzzer keeps its pace.
+constexpr int kSleeveStepLimit = 20000;
+
+void FuzzSleeve()
+{
+    ka::SleevedShrinkwrap sleeve;
+    try {
+        ka::LoadSingleObject(g_path, sleeve);
+    } catch (const ka::Exception&) {
+        return;
+    }
+    Draw(sleeve);
+    QVector<float> first, second;
+    sleeve.PanelGuides(first, second);
+    sleeve.SleeveClipPlanes();
+    if (sleeve.VertexCount() > kSleeveStepLimit)
+        return;
+    const QVector<ka::Model> pack(1);
+    sleeve.ApplyShrinkScales();
+    sleeve.PrepareSimulation();
+    int active = 0, forces = 0, collisions = 0, fit = 0;
+    sleeve.Step(1, pack, {0}, {}, &active, &forces, &collisions, &fit);
+    sleeve.FitToPack(pack, {0}, {}, nullptr, 1, 0, -1);
+    ka::Model model;
+    sleeve.CreateModel(model, nullptr);
+    Draw(sleeve);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    {
+        QFile file(g_path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    FuzzSealed();
+    FuzzSleeve();
     return 0;
 }

@@ -3,7 +3,9 @@
 
 - curves/straight.crv and curves/curve0.crv: the built-in seam curves, point lists in the format
   of the Qt data stream (big-endian 32-bit count, then x and y of each point as 64-bit doubles);
-- pictures/eye.png: the mark of the front face in the die-line editor, drawn from geometry alone.
+- pictures/eye.png: the mark of the front face in the die-line editor, drawn from geometry alone;
+- pictures/carton/*.png: the die-line editor's tool icons and its point cursors (32 x 32, hot
+  spot (7, 3)), drawn with the shape helpers of make_pdf_editor_icons.py.
 
 Only the Python standard library is used, so the same bytes come out on every run.
 
@@ -14,6 +16,10 @@ import os
 import struct
 import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_pdf_editor_icons import (ARROW, BLUE, DARK, ORANGE, RED, WHITE, arc, disc, draw, frame,  # noqa: E402
+                                   poly, rect, ring, seg)
 
 # The smooth seam arc: 41 distinct points, symmetric about x = 309.8423156738281, highest at both
 # ends. The last point is stored three more times, as the shipped curve always had it; the reader
@@ -105,6 +111,85 @@ def eye_png():
     return png_bytes(EYE_W, EYE_H, rows)
 
 
+GREY = (150, 150, 150, 255)
+GREEN = (30, 150, 60, 255)
+PURPLE = (130, 60, 180, 255)
+BOARD = (236, 222, 196, 255)
+FACE = (200, 225, 250, 255)
+
+
+def dashed(x0, y0, x1, y1, w, dashes):
+    """A line of dashes: dashes on and off pieces of equal length."""
+    parts = []
+    for i in range(0, 2 * dashes - 1, 2):
+        t0, t1 = i / (2 * dashes - 1), (i + 1) / (2 * dashes - 1)
+        parts.append(seg(x0 + t0 * (x1 - x0), y0 + t0 * (y1 - y0), x0 + t1 * (x1 - x0), y0 + t1 * (y1 - y0), w))
+    return lambda x, y: any(p(x, y) for p in parts)
+
+
+def line_type(colour, dashes, active):
+    """A line-type button: a diagonal die-line line on a board swatch, greyed when inactive."""
+    c = colour if active else GREY
+    line = seg(5, 27, 27, 5, 3) if dashes == 0 else dashed(5, 27, 27, 5, 3, dashes)
+    return [(rect(2, 2, 30, 30), BOARD if active else (230, 230, 230, 255)), (frame(2, 2, 30, 30, 1), DARK), (line, c)]
+
+
+def handle(cx, cy, colour=BLUE):
+    return [(rect(cx - 3, cy - 3, cx + 3, cy + 3), WHITE), (frame(cx - 3, cy - 3, cx + 3, cy + 3, 1.5), colour)]
+
+
+def warning(colour):
+    return [(poly([(16, 3), (30, 28), (2, 28)]), colour), (seg(16, 11, 16, 20, 3), WHITE), (disc(16, 24, 1.8), WHITE)]
+
+
+def pointer_with(sign):
+    """The select-point cursor with a plus or minus beside it."""
+    shapes = [(poly([(x + 1, y) for x, y in ARROW]), WHITE), (poly([(x + 1, y + 0.8) for x, y in ARROW]), DARK),
+              (disc(24, 24, 6.5), WHITE), (seg(20, 24, 28, 24, 2.2), DARK)]
+    if sign == '+':
+        shapes.append((seg(24, 20, 24, 28, 2.2), DARK))
+    return shapes
+
+
+CARTON_ICONS = {
+    'movepoint.png': [(seg(4, 26, 16, 8, 2), DARK), (seg(16, 8, 28, 24, 2), DARK)] + handle(16, 8)
+    + [(poly([(22, 2), (26, 6), (22, 10)]), ORANGE), (seg(18, 6, 23, 6, 1.5), ORANGE)],
+    'addline.png': [(seg(4, 27, 24, 7, 2.5), DARK)] + handle(4, 27) + handle(24, 7)
+    + [(seg(20, 24, 30, 24, 2.5), GREEN), (seg(25, 19, 25, 29, 2.5), GREEN)],
+    'break.png': [(seg(3, 16, 13, 16, 3), DARK), (seg(19, 16, 29, 16, 3), DARK), (seg(14, 8, 18, 24, 1.5), RED)],
+    'join.png': [(seg(3, 16, 29, 16, 3), DARK)] + handle(16, 16, GREEN),
+    'splitline.png': [(seg(3, 22, 29, 22, 3), DARK), (seg(16, 4, 16, 28, 1.5), RED)] + handle(16, 22, RED),
+    'selfrontface.png': [(rect(4, 6, 28, 26), FACE), (frame(4, 6, 28, 26, 1.5), DARK),
+                         (poly([(8, 16), (16, 11), (24, 16), (16, 21)]), WHITE), (disc(16, 16, 3), BLUE)],
+    'splittface.png': [(rect(4, 6, 28, 26), FACE), (frame(4, 6, 28, 26, 1.5), DARK),
+                       (dashed(16, 6, 16, 26, 1.5, 4), RED), (dashed(4, 16, 28, 16, 1.5, 4), RED)],
+    'curveface.png': [(arc(16, 30, 20, 3, 200, 340), GREEN), (seg(4, 26, 28, 26, 1.5), DARK)],
+    'none-inactive.png': line_type(GREY, 3, False),
+    'none.png': line_type(DARK, 3, True),
+    'cut-inactive.png': line_type(RED, 0, False),
+    'cut.png': line_type(RED, 0, True),
+    'fold-inactive.png': line_type(GREEN, 5, False),
+    'fold.png': line_type(GREEN, 5, True),
+    'crushfold-inactive.png': line_type(BLUE, 5, False),
+    'crushfold.png': line_type(BLUE, 5, True),
+    'link-inactive.png': line_type(PURPLE, 5, False) + [(ring(11, 11, 4, 1.5), GREY), (ring(17, 11, 4, 1.5), GREY)],
+    'link.png': line_type(PURPLE, 5, True) + [(ring(11, 11, 4, 1.5), PURPLE), (ring(17, 11, 4, 1.5), PURPLE)],
+    'bridge.png': [(rect(2, 2, 30, 30), BOARD), (frame(2, 2, 30, 30, 1), DARK), (dashed(5, 27, 27, 5, 3, 5), ORANGE),
+                   (seg(12, 12, 20, 20, 4), ORANGE)],
+    'hideerrors.png': warning(GREY) + [(seg(3, 3, 29, 29, 2.5), DARK)],
+    'showerrors.png': warning(RED),
+    'addmat.png': [(rect(3, 8, 23, 28), BOARD), (frame(3, 8, 23, 28, 1.5), DARK),
+                   (seg(20, 6, 30, 6, 2.5), GREEN), (seg(25, 1, 25, 11, 2.5), GREEN)],
+    'editmat.png': [(rect(3, 8, 23, 28), BOARD), (frame(3, 8, 23, 28, 1.5), DARK),
+                    (seg(12, 22, 27, 5, 3.5), ORANGE), (seg(12, 22, 14, 20, 3.5), DARK)],
+}
+
+CARTON_CURSORS = {
+    'addpoint.png': pointer_with('+'),
+    'removepoint.png': pointer_with('-'),
+}
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else 'app/resources'
     os.makedirs(os.path.join(root, 'curves'), exist_ok=True)
@@ -115,6 +200,10 @@ def main():
         f.write(crv_bytes(CURVE0 + [CURVE0[-1]] * 3))
     with open(os.path.join(root, 'pictures', 'eye.png'), 'wb') as f:
         f.write(eye_png())
+    os.makedirs(os.path.join(root, 'pictures', 'carton'), exist_ok=True)
+    for name, shapes in list(CARTON_ICONS.items()) + list(CARTON_CURSORS.items()):
+        with open(os.path.join(root, 'pictures', 'carton', name), 'wb') as f:
+            f.write(draw(shapes))
 
 
 if __name__ == '__main__':

@@ -1,6 +1,7 @@
 #include "XWindowList.h"
 
 #include "common/Oem.h"
+#include "document/Document.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ protected:
         }
     }
 
-    void Start()
+    void Start(const QStringList& arguments = {})
     {
         program.setProcessEnvironment([this] {
             QProcessEnvironment environment = program.processEnvironment();
@@ -75,7 +76,7 @@ protected:
                 environment.insert(it.key(), it.value());
             return environment;
         }());
-        program.start(ProgramPath(), QStringList());
+        program.start(ProgramPath(), arguments);
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 
@@ -166,6 +167,21 @@ TEST_F(ProgramTest, StartsToTheMainWindowAndQuitsCleanly)
         << qPrintable(lastSeen.join(QLatin1String(", ")));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(ProgramTest, OpensTheProjectNamedOnTheCommandLine)
+{
+    // As the desktop entry starts it: Exec=zuno %F.
+    const QString folder = ka::testing::MakeTempFolder(QStringLiteral("argument"));
+    const QString project = folder + QStringLiteral("/handed over.zun");
+    {
+        ka::Document document(false);
+        document.Save(project, true, 4);
+    }
+    Start({project});
+    const XTopWindow main = WaitForWindow([&project](const XTopWindow& w) { return w.title.contains(project); });
+    EXPECT_NE(main.id, 0u) << "no window shows the project; titles seen: "
+                           << qPrintable(QStringList(titlesSeen.values()).join(QLatin1String(", ")));
 }
 
 } // namespace

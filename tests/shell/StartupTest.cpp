@@ -121,7 +121,7 @@ TEST(StartupTest, MainWindowAttachesTheStatusChannelWhenShown)
 {
     ka::MainStatusBar* channel = ka::AppGlobals::StatusChannel();
     ka::MainWin window;
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zuno"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zuno - untitled.zun[*]"));
     EXPECT_FALSE(window.windowIcon().isNull());
     channel->SetMessage(QStringLiteral("dropped"), 0);
     window.show();

@@ -5,6 +5,7 @@
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "shrink/SealedFilmTestSupport.h"
+#include "shrink/ShrinkSnapshot.h"
 #include "support/CaughtException.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +22,8 @@ using ka::SealedShrinkwrapPhysics;
 using ka::testing::FilmBag;
 using Film = SealedShrinkwrapPhysics;
 
-// The in-memory form the undo snapshots use: the record as the field "single", archive version 2.
-QByteArray SnapshotBytes(const ka::Serialise& record)
-{
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    {
-        ka::DocumentWriter writer(&out, {}, 2);
-        writer.WriteValue(QStringLiteral("single"), record);
-        writer.Close();
-    }
-    return out.data();
-}
-
-void ReadSnapshot(const QByteArray& bytes, ka::Serialise& record)
-{
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
-    ka::DocumentReader reader(&in);
-    reader.ReadValue(QStringLiteral("single"), record);
-}
+using ka::testing::ReadSnapshot;
+using ka::testing::SnapshotBytes;
 
 // Reads the stored form's kind and whether the description went with it.
 struct StoredForm : ka::Serialise

@@ -18,6 +18,21 @@ void ScriptedPrompts::AnswerFiles(const QStringList& paths)
     m_fileAnswers.enqueue(paths);
 }
 
+void ScriptedPrompts::AnswerDialog(std::function<int(QDialog&)> answer)
+{
+    m_dialogAnswers.enqueue(std::move(answer));
+}
+
+int ScriptedPrompts::Dialog(QDialog& dialog)
+{
+    m_dialogs.append(dialog.windowTitle());
+    if (!m_dialogAnswers.isEmpty())
+        return m_dialogAnswers.dequeue()(dialog);
+    ++m_unexpected;
+    dialog.reject();
+    return QDialog::Rejected;
+}
+
 int ScriptedPrompts::Message(const MessageRequest& request)
 {
     m_messages.append(request);
@@ -50,6 +65,8 @@ void ScriptedPrompts::Reset()
 {
     m_messageAnswers.clear();
     m_fileAnswers.clear();
+    m_dialogAnswers.clear();
+    m_dialogs.clear();
     m_messages.clear();
     m_files.clear();
     m_unexpected = 0;

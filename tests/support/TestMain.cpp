@@ -22,6 +22,7 @@
 #include <QUndoStack>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 
 namespace ka::testing {
@@ -50,6 +51,15 @@ class PromptCheck : public ::testing::EmptyTestEventListener
         prompts.Reset();
     }
 };
+
+// Mesa's software driver is unloaded when the display connection closes (and, with some Mesa
+// builds, right after the xcb platform's GL probe), before the leak check runs: the block it keeps
+// would then show under no library name and leaks.supp could not match it. Loaded here before the
+// application object, and never unloaded, it keeps its name.
+void KeepGlDriverLoaded()
+{
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+}
 
 void SetEnv(const char* name, const QString& value)
 {
@@ -90,6 +100,7 @@ int main(int argc, char** argv)
     ka::testing::SetTestRoot(base);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    KeepGlDriverLoaded();
     std::unique_ptr<QApplication> app(ZunoCreateTestApplication ? ZunoCreateTestApplication(argc, argv)
                                                                  : new QApplication(argc, argv));
 
@@ -113,5 +124,6 @@ int main(int argc, char** argv)
 
     const int result = RUN_ALL_TESTS();
     ka::Prompt::SetHandler(nullptr);
+
     return result;
 }

@@ -158,6 +158,16 @@ QString Prompt::ExistingDirectory(QWidget* parent, const QString& caption, const
     return AskFiles(FileRequest::ExistingDirectory, parent, caption, directory, QString(), nullptr).value(0);
 }
 
+int PromptHandler::Dialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+int Prompt::Exec(QDialog& dialog)
+{
+    return Handler()->Dialog(dialog);
+}
+
 void Prompt::SetHandler(PromptHandler* handler)
 {
     g_promptHandler = handler;

@@ -52,6 +52,8 @@ public:
     virtual int Message(const MessageRequest& request) = 0;
     /// The chosen paths; empty when cancelled. selectedFilter receives the filter used.
     virtual QStringList Files(const FileRequest& request, QString* selectedFilter) = 0;
+    /// Runs a modal dialog of the program and returns its result; the default runs exec().
+    virtual int Dialog(QDialog& dialog);
 };
 
 /// \brief The one way the program asks the user: every message box and file dialog goes through here.
@@ -80,6 +82,9 @@ public:
     static QString SaveFileName(QWidget* parent, const QString& caption, const QString& directory,
                                 const QString& filter, QString* selectedFilter = nullptr);
     static QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& directory);
+    /// Runs one of the program's own modal dialogs (a question with more than buttons) and returns
+    /// its result (QDialog::Accepted, QDialog::Rejected or the value it was done with).
+    static int Exec(QDialog& dialog);
 
     /// Installs the handler that answers from now on; nullptr restores Qt's dialogs.
     /// The caller keeps ownership.

@@ -4,6 +4,7 @@
 
 #include "docks/TemplateDialogTable.h"
 
+#include "carton/CartonTemplate.h"
 #include "templates/SUPouchTemplate.h"
 #include "view/TemplateFactory.h"
 
@@ -23,6 +24,7 @@ using R = const TemplateDialogRequest&;
 void AddAll()
 {
     Add("Stand Up Pouch", [](R r) { return new SUPouchTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
 }
 
 } // namespace

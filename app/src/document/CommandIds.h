@@ -12,6 +12,9 @@ namespace ka {
 namespace CommandId {
 
 constexpr int SceneEffectValue = 0;
+/// The store command of the carton template's own stack (never merged; the dialog tells its
+/// commands apart by it).
+constexpr int CartonStore = 1;
 constexpr int MoveLabels = 136;
 constexpr int MoveLabelsKeypress = 137;
 constexpr int SetNodeModifier = 142;

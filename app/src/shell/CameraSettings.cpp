@@ -28,15 +28,15 @@ constexpr int kDocumentEntry = 1;
 constexpr int kFirstPresetEntry = 2;
 
 // Lets the guard flag be set for one block and restored on every way out.
-struct GuardScope
+struct CameraGuardScope
 {
-    explicit GuardScope(bool& flag) : flag(flag), old(flag) { flag = true; }
-    ~GuardScope() { flag = old; }
+    explicit CameraGuardScope(bool& flag) : flag(flag), old(flag) { flag = true; }
+    ~CameraGuardScope() { flag = old; }
     bool& flag;
     bool old;
 };
 
-double Radians(double degrees)
+double CameraRadians(double degrees)
 {
     return degrees * M_PI / 180.0;
 }
@@ -57,7 +57,7 @@ CameraSettings::CameraSettings(const QSharedPointer<Document>& document, QWidget
 {
     {
         // The form's own values must not reach the document while it is built.
-        const GuardScope guard(m_guard);
+        const CameraGuardScope guard(m_guard);
         ui->setupUi(this);
     }
     PrepareDialogWindow(this);
@@ -71,7 +71,7 @@ CameraSettings::CameraSettings(const QSharedPointer<Document>& document, QWidget
     m_presetsFolder = EditPresets::PresetFolder();
     QDir().mkpath(m_presetsFolder);
     {
-        const GuardScope guard(m_guard);
+        const CameraGuardScope guard(m_guard);
         m_snapshot.pitch = m_document->cameraPitch;
         m_snapshot.yaw = m_document->cameraYaw;
         m_snapshot.zoom = m_document->CameraZoom();
@@ -111,7 +111,7 @@ void CameraSettings::RefreshPresets()
         m_presetNames << preset.name;
         m_presetPaths.insert(preset.name, path);
     }
-    const GuardScope guard(m_guard);
+    const CameraGuardScope guard(m_guard);
     const QString current = ui->presetsComboBox->currentText();
     ui->presetsComboBox->clear();
     ui->presetsComboBox->addItems(
@@ -132,7 +132,7 @@ void CameraSettings::SyncLensCombo()
         }
     }
     if (ui->fovComboBox->currentIndex() != index) {
-        const GuardScope guard(m_guard);
+        const CameraGuardScope guard(m_guard);
         ui->fovComboBox->setCurrentIndex(index);
     }
 }
@@ -170,16 +170,16 @@ void CameraSettings::on_fovSpinBox_valueChanged(double value)
     if (f != f0) {
         m_document->SetCameraFov(f);
         if (m_document->CameraFov() != f) {
-            const GuardScope guard(m_guard);
+            const CameraGuardScope guard(m_guard);
             ui->fovSpinBox->setValue(double(m_document->CameraFov()));
         }
     }
     // Keep the picture's size: the same width of the scene at the pivot under the new angle.
     const float fNew = m_document->CameraFov();
-    const double tanNew = std::fabs(std::tan(Radians(fNew) / 2.0));
+    const double tanNew = std::fabs(std::tan(CameraRadians(fNew) / 2.0));
     if (tanNew > 0.0) {
-        const double zNew = std::fabs((double(z) - 2.0) * std::tan(Radians(f0) / 2.0)) / tanNew + 2.0;
-        const GuardScope guard(m_guard);
+        const double zNew = std::fabs((double(z) - 2.0) * std::tan(CameraRadians(f0) / 2.0)) / tanNew + 2.0;
+        const CameraGuardScope guard(m_guard);
         ui->zoomSpinBox->setValue(zNew);
         m_document->SetCameraZoom(float(zNew));
     }
@@ -204,7 +204,7 @@ void CameraSettings::on_panYSpinBox_valueChanged(double value)
 
 void CameraSettings::updateCameraSettings()
 {
-    const GuardScope guard(m_guard);
+    const CameraGuardScope guard(m_guard);
     ui->pitchSpinBox->setValue(double(m_document->cameraPitch));
     ui->yawSpinBox->setValue(double(m_document->cameraYaw));
     ui->zoomSpinBox->setValue(double(m_document->CameraZoom()));
@@ -216,7 +216,7 @@ void CameraSettings::updateCameraSettings()
 void CameraSettings::on_resetButton_clicked()
 {
     {
-        const GuardScope guard(m_guard);
+        const CameraGuardScope guard(m_guard);
         m_document->SetCameraPitch(0.0f);
         m_document->SetCameraYaw(0.0f);
         Q_EMIT m_document->updateFitToScreen();
@@ -333,7 +333,7 @@ void CameraSettings::on_savePresetButton_clicked()
         return;
     }
     RefreshPresets();
-    const GuardScope guard(m_guard);
+    const CameraGuardScope guard(m_guard);
     const int found = ui->presetsComboBox->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     ui->presetsComboBox->setCurrentIndex(found >= 0 ? found : 0);
 }

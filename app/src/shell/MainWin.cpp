@@ -290,14 +290,22 @@ void MainWin::ConnectDocument(const QString& fileName, bool modified)
         connect(document, &Document::labelSizeChanged, this, &MainWin::labelValueChanged),
         connect(document, &Document::labelRotationChanged, this, &MainWin::labelRotationValueChanged),
         connect(document, &Document::duplicateModelsAndLabels, this, &MainWin::DuplicateModels),
+        connect(document, &Document::duplicateSaveFinished, this, &MainWin::DuplicateSaveFinished),
         connect(document, &Document::unitsUpdated, this, &MainWin::unitsHaveBeenUpdated),
         connect(document, &Document::reselectTransform, this, &MainWin::TransformReselect),
-        connect(document, &Document::convertCartonToMesh, this, &MainWin::convertCartonRequested),
-        connect(document, &Document::copyPasteLabel, this, &MainWin::copyPasteLabelRequested),
-        connect(document, &Document::layerChanged, m_aiHandler.get(), &AIHandler::LayerChanged),
+        connect(document, &Document::convertCartonToMesh, this, &MainWin::userConvertCartonToMesh),
+        connect(document, &Document::copyPasteLabel, this, &MainWin::userCopyPasteLabel),
     };
-    setWindowFilePath(fileName.isEmpty() ? UntitledFileName() : fileName);
+    SetProjectPath(fileName.isEmpty() ? UntitledFileName() : fileName);
     setWindowModified(modified);
+}
+
+void MainWin::SetProjectPath(const QString& path)
+{
+    setWindowFilePath(path);
+    // An explicit title, so that the path shows beside the program's name; "[*]" marks changes.
+    const Oem* oem = AppGlobals::Branding();
+    setWindowTitle(QStringLiteral("%1 - %2[*]").arg(oem ? oem->String(Oem::ApplicationName) : QString(), path));
 }
 
 void MainWin::UpdateRecentFileActions()

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QSharedPointer>
 #include <QString>
+#include <QUrl>
 #include <QVector>
 
 #include <array>
@@ -114,6 +115,8 @@ public:
     bool PrintView(QPrinter& printer);
     CameraSettings* CameraSettingsWindow() const { return m_cameraSettings; }
     bool DocumentLoadedFromDisk() const { return m_loadedFromDisk; }
+    /// The product's tutorials page, on the branding's web domain.
+    static QUrl TutorialsUrl();
 
     int UpdateStateValue() const { return m_updateState; }
 
@@ -122,6 +125,9 @@ public:
 
     /// Connects the current document's signals to the window and sets its file path and modified flag.
     void ConnectDocument(const QString& fileName, bool modified);
+
+    /// The window file path and the title "<program> - <path>[*]".
+    void SetProjectPath(const QString& path);
 
     /// Shows "MainWin/recentFileList" (at most eight) in the File menu, missing files included.
     void UpdateRecentFileActions();
@@ -195,6 +201,7 @@ private Q_SLOTS:
     void on_actionBottom_triggered();
     void on_actionCameraSettings_triggered();
     void cameraClose();
+    void on_actionTutorials_triggered();
     // Document requests.
     void labelValueChanged(uint id, float width, float height);
     void labelRotationValueChanged(uint id, float angle);
@@ -202,8 +209,8 @@ private Q_SLOTS:
     void DuplicateSaveFinished();
     void unitsHaveBeenUpdated();
     void TransformReselect();
-    void convertCartonRequested(int modelIndex);
-    void copyPasteLabelRequested(uint labelId);
+    void userConvertCartonToMesh(int modelIndex);
+    void userCopyPasteLabel(uint labelId);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

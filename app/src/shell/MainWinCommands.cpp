@@ -8,6 +8,7 @@
 
 #include "artwork/AIHandler.h"
 #include "common/AppGlobals.h"
+#include "common/Oem.h"
 #include "dialogs/DuplicateModelOptions.h"
 #include "dialogs/Prompt.h"
 #include "document/ChangeLabelDimensions.h"
@@ -20,6 +21,7 @@
 #include "shell/CameraSettings.h"
 #include "view/RenderView.h"
 
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -36,7 +38,7 @@ constexpr int kZoomStep = 50;
 /// own 1200 dpi would ask for a picture of half a gigabyte for one page.
 constexpr int kMaxPrintDpi = 300;
 
-void PushCommand(QUndoCommand* command)
+void PushWindowCommand(QUndoCommand* command)
 {
     if (QUndoStack* stack = AppGlobals::UndoStack())
         stack->push(command);
@@ -192,6 +194,20 @@ void MainWin::on_actionCameraSettings_triggered()
     setWindowModified(true);
 }
 
+QUrl MainWin::TutorialsUrl()
+{
+    const Oem* oem = AppGlobals::Branding();
+    const QString domain = oem ? oem->String(Oem::CompanyDomain) : QString();
+    return QUrl(QStringLiteral("https://www.%1/tutorials").arg(domain), QUrl::StrictMode);
+}
+
+void MainWin::on_actionTutorials_triggered()
+{
+    const QUrl url = TutorialsUrl();
+    if (url.isValid() && !url.host().isEmpty())
+        QDesktopServices::openUrl(url);
+}
+
 void MainWin::cameraClose()
 {
     if (m_cameraSettings) {
@@ -209,7 +225,7 @@ void MainWin::labelValueChanged(uint id, float width, float height)
         return;
     m_updateGuard = true;
     if (m_document->LabelById(id)) {
-        PushCommand(new ChangeLabelDimensions(m_document, id, width, height));
+        PushWindowCommand(new ChangeLabelDimensions(m_document, id, width, height));
         if (IsArtworkEditorConnected())
             m_aiHandler->SendLabelUpdate();
         setWindowModified(true);
@@ -253,7 +269,7 @@ void MainWin::DuplicateSaveFinished()
     DuplicateModelOptions options;
     if (options.exec() != QDialog::Accepted)
         return;
-    PushCommand(new DuplicateModel(m_document, ids, options.wide, options.deep, options.high, options.barefootFront,
+    PushWindowCommand(new DuplicateModel(m_document, ids, options.wide, options.deep, options.high, options.barefootFront,
                                    options.barefootBack, options.centred));
     m_document->SelectAll();
 }
@@ -268,7 +284,7 @@ void MainWin::TransformReselect()
     ui->actionTransform->activate(QAction::Trigger);
 }
 
-void MainWin::convertCartonRequested(int modelIndex)
+void MainWin::userConvertCartonToMesh(int modelIndex)
 {
     m_pendingCartonConversion = modelIndex;
     if (RequestEditorSave(4))
@@ -284,10 +300,10 @@ void MainWin::ConvertCartonAfterEditorSave()
     if (m_aiHandler)
         m_aiHandler->SetSaveReason(0);
     if (index >= 0 && index < m_document->models.size())
-        PushCommand(new ConvertCartonToMesh(m_document, index));
+        PushWindowCommand(new ConvertCartonToMesh(m_document, index));
 }
 
-void MainWin::copyPasteLabelRequested(uint)
+void MainWin::userCopyPasteLabel(uint)
 {
     if (RequestEditorSave(5)) {
         m_aiHandler->SetSaveReason(0);

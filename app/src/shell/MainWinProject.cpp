@@ -49,13 +49,13 @@ constexpr int kPreviewDpi = 72;
 constexpr int kCurrentArchiveVersion = 4;
 constexpr int kCompatibleArchiveVersion = 2;
 
-QVariant Setting(const QString& key, const QVariant& fallback = QVariant())
+QVariant ProjectSetting(const QString& key, const QVariant& fallback = QVariant())
 {
     const QSettings* settings = AppGlobals::Settings();
     return settings ? settings->value(key, fallback) : fallback;
 }
 
-void SetSetting(const QString& key, const QVariant& value)
+void SetProjectSetting(const QString& key, const QVariant& value)
 {
     if (QSettings* settings = AppGlobals::Settings())
         settings->setValue(key, value);
@@ -190,7 +190,7 @@ void MainWin::on_actionOpen_triggered()
                         false))
         return;
     const QString path = Prompt::OpenFileName(this, tr("Open File"),
-                                              Setting(QStringLiteral("MainWin/lastopenfolder")).toString(),
+                                              ProjectSetting(QStringLiteral("MainWin/lastopenfolder")).toString(),
                                               ImportFilter());
     if (path.isEmpty())
         return; // a cancelled choice changes nothing
@@ -249,7 +249,7 @@ void MainWin::LoadFile(const QString& path, bool rememberFolder)
     if (path.isEmpty())
         return;
     if (rememberFolder)
-        SetSetting(QStringLiteral("MainWin/lastopenfolder"), QFileInfo(path).absolutePath());
+        SetProjectSetting(QStringLiteral("MainWin/lastopenfolder"), QFileInfo(path).absolutePath());
 
     // The new document is filled on the task's thread, then moved to the window's.
     QSharedPointer<Document> document = QSharedPointer<Document>::create(false);
@@ -283,19 +283,19 @@ void MainWin::LoadFile(const QString& path, bool rememberFolder)
     PrepareDocumentChange();
     SetDocument(document, project ? path : QString(), !project);
     m_loadedFromDisk = true;
-    SetSetting(QStringLiteral("Preferences/textureSize"), m_document->displayQuality);
+    SetProjectSetting(QStringLiteral("Preferences/textureSize"), m_document->displayQuality);
     ResolveMissingTextures(m_document);
     AddRecentFile(path);
 }
 
 void MainWin::AddRecentFile(const QString& path)
 {
-    QStringList files = Setting(QStringLiteral("MainWin/recentFileList")).toStringList();
+    QStringList files = ProjectSetting(QStringLiteral("MainWin/recentFileList")).toStringList();
     files.removeAll(path);
     files.prepend(path);
     while (files.size() > kRecentFileCount)
         files.removeLast();
-    SetSetting(QStringLiteral("MainWin/recentFileList"), files);
+    SetProjectSetting(QStringLiteral("MainWin/recentFileList"), files);
     UpdateRecentFileActions();
 }
 
@@ -377,7 +377,7 @@ void MainWin::on_actionSaveAs_triggered()
             return;
         }
     }
-    QString folder = Setting(QStringLiteral("MainWin/lastsavefolder")).toString();
+    QString folder = ProjectSetting(QStringLiteral("MainWin/lastsavefolder")).toString();
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     const QString path = Prompt::SaveFileName(nullptr, tr("Save Project"), folder,
@@ -386,9 +386,9 @@ void MainWin::on_actionSaveAs_triggered()
         FinishSave();
         return;
     }
-    SetSetting(QStringLiteral("MainWin/lastsavefolder"), QFileInfo(path).absolutePath());
+    SetProjectSetting(QStringLiteral("MainWin/lastsavefolder"), QFileInfo(path).absolutePath());
     if (SaveProjectTo(path, withArtwork, version)) {
-        setWindowFilePath(path);
+        SetProjectPath(path);
         AddRecentFile(path);
     }
     FinishSave();
@@ -401,7 +401,7 @@ void MainWin::on_actionSavePlus_triggered()
     const QFileInfo current(windowFilePath());
     const QString path = NextNumberedFilePath(current.absolutePath(), current.completeBaseName(), current.suffix());
     if (SaveProjectTo(path, true, kCurrentArchiveVersion)) {
-        setWindowFilePath(path);
+        SetProjectPath(path);
         AddRecentFile(path);
     }
     FinishSave();
@@ -540,7 +540,8 @@ int MainWin::AskMissingTexture(const QString& texturePath, QString& replacement)
     MessageRequest request;
     request.parent = this;
     request.icon = QMessageBox::Warning;
-    request.title = windowTitle();
+    const Oem* oem = AppGlobals::Branding();
+    request.title = oem ? oem->String(Oem::ApplicationName) : QString();
     request.text = tr("The loader failed to find the required texture : ") + texturePath;
     request.informativeText =
         tr("Would you like to browse for, and locate requested texture or ignore? \n\nNote:: If you choose 'Ignore' "
@@ -552,10 +553,10 @@ int MainWin::AskMissingTexture(const QString& texturePath, QString& replacement)
     if (answer != 0)
         return 2;
     replacement = Prompt::OpenFileName(nullptr, tr("Locate Missing Texture: ") + QFileInfo(texturePath).fileName(),
-                                       Setting(QStringLiteral("TextureLoader/lastopenfolder")).toString(),
+                                       ProjectSetting(QStringLiteral("TextureLoader/lastopenfolder")).toString(),
                                        tr("Textures(*.jpg *.png)"));
     if (!replacement.isEmpty())
-        SetSetting(QStringLiteral("TextureLoader/lastopenfolder"), QFileInfo(replacement).absolutePath());
+        SetProjectSetting(QStringLiteral("TextureLoader/lastopenfolder"), QFileInfo(replacement).absolutePath());
     return 0;
 }
 
@@ -597,13 +598,13 @@ void MainWin::on_actionImport_triggered()
 {
     ResetTools();
     const QString path = Prompt::OpenFileName(this, tr("Open File"),
-                                              Setting(QStringLiteral("MainWin/lastimportfolder")).toString(),
+                                              ProjectSetting(QStringLiteral("MainWin/lastimportfolder")).toString(),
                                               ImportFilter());
     if (path.isEmpty())
         return;
     updateStatusMsg(tr("Importing ") + path + tr(" Please wait..."), 0);
     QCoreApplication::processEvents();
-    SetSetting(QStringLiteral("MainWin/lastimportfolder"), QFileInfo(path).absolutePath());
+    SetProjectSetting(QStringLiteral("MainWin/lastimportfolder"), QFileInfo(path).absolutePath());
     QUndoStack* stack = AppGlobals::UndoStack();
     const auto push = [this, stack](const Model& model) {
         if (stack)
@@ -642,8 +643,9 @@ void MainWin::on_actionImport_triggered()
 
 void MainWin::on_actionExit_triggered()
 {
-    m_aiHandler->CloseLink();
-    close();
+    // The link is let go only once the window really closes (its question may be answered No).
+    if (close())
+        m_aiHandler->CloseLink();
 }
 
 void MainWin::closeEvent(QCloseEvent* event)
@@ -660,8 +662,8 @@ void MainWin::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    SetSetting(QStringLiteral("MainWin/geometry"), saveGeometry());
-    SetSetting(QStringLiteral("MainWin/state"), saveState(0));
+    SetProjectSetting(QStringLiteral("MainWin/geometry"), saveGeometry());
+    SetProjectSetting(QStringLiteral("MainWin/state"), saveState(0));
     event->accept();
 }
 

@@ -14,7 +14,7 @@ quint64 VertexWelder::CellKey(int ix, int iy, int iz)
     return (quint64(quint16(ix)) << 16) | (quint64(quint16(iy)) << 32) | (quint64(quint16(iz)) << 48);
 }
 
-int VertexWelder::CellCoordinate(float value, float origin) const
+int VertexWelder::CellCoordinate(float value, float origin)
 {
     // Far-away or non-finite points still get a cell; the key wraps, the distance test decides.
     const double cell = std::floor((double(value) - double(origin)) / double(kCellSize));

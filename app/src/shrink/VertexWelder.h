@@ -40,9 +40,10 @@ public:
     void Reserve(int count);
 
     static quint64 CellKey(int ix, int iy, int iz);
+    /// The number of the cell that value falls in, counted from origin.
+    static int CellCoordinate(float value, float origin);
 
 private:
-    int CellCoordinate(float value, float origin) const;
     int Find(const QVector3D& p, const QVector3D* normal, float minDot) const;
     int Store(const QVector3D& p);
 

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "carton/CartonPoint.h"
+#include "carton/DielineFace.h"
+#include "carton/DielineLayout.h"
+#include "carton/PCurveFaceData.h"
+#include "geometry/AABoundingBox.h"
+#include "model/Serialise.h"
+#include "templates/Substrate.h"
+#include "templates/TemplateBase.h"
+
+#include <QCursor>
+#include <QDialog>
+#include <QHash>
+#include <QLineF>
+#include <QMap>
+#include <QPointF>
+#include <QRectF>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class QButtonGroup;
+class QUndoCommand;
+
+namespace Ui {
+class cartonTemplateClass;
+}
+
+namespace ka {
+
+class CartonEdge;
+class CartonError;
+class CartonFace;
+class CartonScene;
+class CartonStoreCommand;
+class Document;
+class TemplateCmdStack;
+struct LayoutSegment;
+struct LayoutVertex;
+
+/// \brief "Carton Template": the modal dialog in which a designer turns a flat die-line into a
+/// folding carton and adds it to the project.
+///
+/// It owns the die-line: the edges (`qgdata`) shown in its 2D scene, the face, point and error
+/// items, the clean-up's line graph, the chosen board, the curved face groups and the 3D preview.
+/// Every die-line edit is one step of the dialog's own undo stack (a CartonStoreCommand holding
+/// the dialog's record before and after it); the program's undo stack only ever receives the
+/// finished carton. As a Serialise record the dialog stores its edges and progress flags, which is
+/// what carton data files (".ctd") and its undo steps are made of.
+///
+/// Import, clean-up, line tools, generation and model creation are further operations of this
+/// class, each in a source file of its own.
+class CartonTemplate : public QDialog, public TemplateBase, public Serialise
+{
+    Q_OBJECT
+
+public:
+    /// The text argument is not used (the template list passes its entry's name).
+    CartonTemplate(const QSharedPointer<Document>& document, const QString& unused, QWidget* parent);
+    ~CartonTemplate() override;
+
+    /// The record of undo states: "qgdata" (the edges), "hasBeenSplit", "validGeneration",
+    /// "editMode", "curvesHaveBeenRefined". Reading replaces the edge list by the stored one and
+    /// deletes the edges it held; the stored mode goes to restoredEditMode. Throws ka::Exception on
+    /// damaged data, having changed nothing.
+    void Read(DocumentReader& reader) override;
+    void Write(DocumentWriter& writer) const override;
+
+    void Initialise() override;
+    void CreateLayout() override;
+    void ReCreateLayout() override {}
+    /// The editor's reset: ResetEditor.
+    void Reset() override { ResetEditor(); }
+    void RelayoutArtwork() override {}
+
+    /// Line tools off, board and editing widgets enabled, a fresh Initialise.
+    void ResetEditor();
+    /// Removes the shown markers from the scene and deletes every marker.
+    void ClearErrors();
+    void EnableLineTools(bool on);
+    /// Deletes every edge, face item and line-graph record (markers first: they point to them).
+    void ClearDieline();
+    /// The curved face groups from the edges' group fields; stored positions outside the edge list
+    /// or the group's 11 entries are skipped.
+    void RebuildCurvedFaces();
+    /// Writes to the status label at once (while showStatusText is set).
+    void SetStatusText(const QString& text);
+    /// Reports, in the status label, an operation of the editor that is not built yet.
+    void SetNotAvailable(const QString& operation);
+
+    /// The board names of the substrate folder, remembered board selected.
+    void FillSubstrateList();
+    /// Makes the current board entry the dialog's board.
+    void ApplySelectedSubstrate();
+    /// Opens the board editor for a new board or a copy of the current one.
+    void EditSubstrate(bool editing);
+    /// The board's materials onto the preview model (materials 0, 1 and 2).
+    void ApplySubstrateToPreview();
+
+    /// Rebuilds the scene after an undo or redo of a store command that restored a state.
+    void on_undoredoAction(const QUndoCommand* cmd);
+
+    /// Scene rectangle = items' bounds grown by 10 on every side, fitted into the view.
+    void FitView();
+    /// Saves the edge list as a carton data file; throws ka::Exception.
+    void SaveCartonData(const QString& path) const;
+    /// Replaces the die-line by the edges of a carton data file and shows them. Throws
+    /// ka::Exception for a file that cannot be read, leaving the die-line as it was.
+    void LoadCartonData(const QString& path);
+
+    // Read by the store command and the tests.
+    CartonScene* Scene() const { return scene; }
+    TemplateCmdStack* CommandStack() const { return commandStack; }
+    const QVector<CartonEdge*>& Edges() const { return qgdata; }
+    Ui::cartonTemplateClass& Form() { return *ui; }
+
+public Q_SLOTS:
+    void accept() override;
+
+    void on_resetButton_clicked();
+    void on_hidePreviewButton_clicked();
+    void on_substrateCombo_currentIndexChanged(int index);
+    void on_addSubButton_clicked();
+    void on_editSubButton_clicked();
+    void on_scaleFacesCheckBox_toggled(bool on);
+    void on_useLegacyCheckBox_toggled(bool on);
+    void on_undoButton_clicked();
+    void on_redoButton_clicked();
+    void on_errorButton_toggled(bool on);
+    void on_saveDataButton_clicked();
+    void on_loadDataButton_clicked();
+
+    // Navigation.
+    void on_selectButton_clicked();
+    void on_zoomButton_toggled(bool on);
+    void on_zoomAreaButton_toggled(bool on);
+    void on_panButton_toggled(bool on);
+    void on_fitToViewButton_clicked();
+    void sceneZoomArea(QRectF area);
+    void sceneZoomInOut(QPointF centre);
+
+    /// A drag in the scene opens an undo step at the press...
+    void UndoMousePress(const QString& text);
+    /// ...and records it at the release.
+    void UndoMouseRelease();
+
+    // Import and clean-up.
+    void on_importButton_clicked();
+    void on_splitButton_clicked();
+    /// The clean-up of the die-line ("Split Lines") into straight edges meeting end to end, with
+    /// markers for what it could not join.
+    void BuildCartonLayout();
+    // Line tools, generation and model creation.
+    void lineSelectionChanged();
+    void on_delButton_clicked();
+    void currenPointChanged(const QPointF& position, const QVector<CartonPoint::PointData>& shared);
+    void addCartonLine(const QLineF& line);
+    void on_moveButton_clicked();
+    void on_addLineButton_clicked();
+    void on_rotateButton_clicked();
+    void on_updateButton_clicked();
+    void on_foldAngleSpinBox_valueChanged(double value);
+    void on_addModelButton_clicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    std::unique_ptr<Ui::cartonTemplateClass> ui;
+
+    CartonScene* scene = nullptr;
+    QCursor selectPointCursor, addPointCursor, removePointCursor, zoomInCursor, zoomOutCursor;
+    bool ignoreControlSignals = false;
+    bool showPreview = true;
+    QVector<CartonEdge*> qgdata;
+    QString substrateFolder;
+    QVector<CartonEdge*> selectedEdges;
+    bool mixedFoldAngles = false;
+    int selectionKind = 0;
+    QVector<CartonFace*> faceItems;
+    int frontFaceIndex = -1;
+    QVector<DielineFace> faces;
+    Substrate substrate;
+    QString defaultSubstrateName;
+    float viewZoom = 1.0f;
+    bool generationFailed = false;
+    QMap<uint, int> legacyFoldIds;
+    bool hasBeenSplit = false;
+    bool curvesHaveBeenRefined = false;
+    QVector<int> errorEdges;
+    QString errorMessage;
+    int baseEdgeIndex = 0;
+    bool validGeneration = false;
+    int foldsTraced = 0;
+    int foldCount = 0;
+    /// The clean-up's line graph (its vertices and segments) and the clean-up itself.
+    DielineLayout layout;
+    QVector<CartonError*> errorItems;
+    TemplateCmdStack* commandStack = nullptr;
+    CartonStoreCommand* pendingCommand = nullptr;
+    int restoredEditMode = 0;
+    bool ctrlZoomOut = false;
+    QHash<uint, QVector<int>> endPointGrid;
+    AABoundingBox endPointBounds;
+    bool firstFaceReversed = false;
+    bool faceTouchesOutside = false;
+    bool debugMode = false;
+    bool showStatusText = true;
+    int savedMode = 0;
+    QCursor savedCursor;
+    QWidget* curveFaceEditor = nullptr;
+    bool scaleCurvedFaces = false;
+    bool useLegacy = false;
+    QVector<PCurveFaceData> curvedFaces;
+
+private:
+    /// Adds the edges of qgdata to the scene (z value, selectable, index = position), gives the
+    /// scene the list and makes its rectangle the items' bounds.
+    void ShowEdges(qreal z);
+    void EnableEditingWidgets();
+    /// Takes every dialog-owned item out of the scene before the scene goes, so that deleting the
+    /// scene never deletes them.
+    void ReleaseScene();
+    /// The preview group and its button text from showPreview.
+    void ShowPreviewGroup();
+    /// Opens a store command for the next edit (deleting one left open).
+    void OpenPendingCommand(const QString& text);
+    /// Pushes the open store command, when there is one.
+    void PushPendingCommand();
+    /// Takes a new edge list read from a record: the old edges leave the scene and are deleted.
+    void ReplaceEdges(QVector<CartonEdge*>& edges);
+
+    QButtonGroup* toolGroup = nullptr;
+    QButtonGroup* lineTypeGroup = nullptr;
+    /// The P key entered the temporary pan (so its release restores savedMode and savedCursor).
+    bool panKeyHeld = false;
+};
+
+} // namespace ka

@@ -1,0 +1,55 @@
+#include "carton/CartonTemplate.h"
+
+#include "ui_cartonTemplateClass.h"
+
+#include "carton/CartonEdge.h"
+#include "carton/CartonError.h"
+#include "carton/CartonScene.h"
+#include "carton/DielineLayout.h"
+
+// "Split Lines": the clean-up of the die-line into straight edges that meet end to end.
+
+namespace ka {
+
+void CartonTemplate::on_splitButton_clicked()
+{
+    OpenPendingCommand(tr("Split Line(s)"));
+    SetStatusText(tr("Modifying line data. Please wait.... "));
+    BuildCartonLayout();
+    SetStatusText(QString());
+    update();
+    validGeneration = false;
+    PushPendingCommand();
+}
+
+void CartonTemplate::BuildCartonLayout()
+{
+    ClearErrors();
+    selectedEdges.clear();
+    // The clean-up deletes the edges it replaces: nothing may show them any more.
+    if (scene) {
+        scene->ClearPoints();
+        scene->SetEdges({});
+        for (CartonEdge* e : qgdata)
+            scene->removeItem(e);
+    }
+    layout.SetStatusFunction([this](const QString& text) { SetStatusText(text); });
+    layout.Build(qgdata);
+    curvesHaveBeenRefined = true;
+    ResetEditor();
+    ShowEdges(0.0);
+    for (const DielineLayout::Marker& m : layout.markers)
+        errorItems.append(new CartonError(m.kind, m.message, m.severity, m.segment, m.vertex));
+    if (ui->errorButton->isChecked())
+        scene->ShowErrors(errorItems);
+    scene->SetMode(CartonScene::SelectLines);
+    ui->editorGraphicsView->setCursor(selectPointCursor);
+    ui->selectButton->setChecked(true);
+    FitView();
+    EnableEditingWidgets();
+    scene->update();
+    hasBeenSplit = true;
+    validGeneration = false;
+}
+
+} // namespace ka

@@ -1,0 +1,215 @@
+// Shrinking the sleeve's net onto the pack: a fixed-step mass-spring relaxation whose particles
+// stick where they touch the pack, and the fitting that pushes the drawn film out of the pack's
+// surface.
+
+#include "shrink/SleevedShrinkwrap.h"
+
+#include "geometry/Intersection.h"
+#include "model/Model.h"
+#include "model/Progress.h"
+#include "shrink/SleeveParticlePasses.h"
+
+#include <QElapsedTimer>
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace ka {
+
+namespace {
+
+using SimData = SleevedShrinkwrap::SleeveData;
+
+// The first triangle of the next tick's fitting batch; touched on the GUI thread only.
+int g_sleeveFitCursor = 0;
+constexpr int kSleeveFitBatch = 10;
+
+// The selected pack models, copied (their arrays are shared, not duplicated) with their mesh trees
+// built, so that the parallel collision pass only reads them and the box queries rebuild nothing.
+QVector<Model> SleevePackWithTrees(const QVector<Model>& models, const QVector<int>& indices)
+{
+    QVector<Model> pack;
+    for (int index : indices) {
+        if (index < 0 || index >= models.size())
+            continue;
+        pack.append(models[index]);
+        pack.last().EnsureMeshTrees();
+    }
+    return pack;
+}
+
+// How close to the film plane a clipped corner must lie to count as cut there: a small share of
+// the pack's size, since interpolated clip points rarely land on the plane exactly.
+float FilmPlaneTolerance(const QVector<Model>& pack, const SleevedShrinkwrap::NodeTransforms& nodeTransforms)
+{
+    AABoundingBox box;
+    for (const Model& model : pack)
+        box = box.United(model.BoundingBox(nodeTransforms));
+    return box.valid ? 1.0e-5f * (box.maxima - box.minima).length() : 0.0f;
+}
+
+void FitSleeveTriangles(SimData& s, QVector<Model>& pack, const SleevedShrinkwrap::NodeTransforms& nodeTransforms,
+                        Progress* progress, int mode, int first, int count)
+{
+    first = std::max(first, 0);
+    const int end = count < 0 ? s.triangles.size() : int(std::min<qint64>(qint64(first) + count, s.triangles.size()));
+    if (progress)
+        progress->BeginSection(std::max(end - first, 0), QString());
+    const float tolerance = FilmPlaneTolerance(pack, nodeTransforms);
+    QVector<QVector3D> corners, clipped;
+    for (int t = first; t < end; ++t) {
+        if (progress)
+            progress->Step();
+        SleevedShrinkwrap::Triangle& triangle = s.triangles[t];
+        if (triangle.state == 1)
+            continue;
+        SleevedShrinkwrap::Particle* p[3] = {&s.particles[triangle.p0], &s.particles[triangle.p1],
+                                             &s.particles[triangle.p2]};
+        if (mode == 0 && !(p[0]->mass == 0.0f && p[1]->mass == 0.0f && p[2]->mass == 0.0f))
+            continue;
+        const QVector3D shown[3] = {p[0]->position + p[0]->nudge, p[1]->position + p[1]->nudge,
+                                    p[2]->position + p[2]->nudge};
+        AABoundingBox box(QVector<QVector3D>{shown[0], shown[1], shown[2]}, 0, -1);
+        box.Inflate(0.5f);
+        corners.clear();
+        for (Model& model : pack)
+            model.CollectTrianglesInBox(box, nodeTransforms, corners, false);
+        const QVector3D n = TriangleNormal(shown[0], shown[1], shown[2]);
+        if (!corners.isEmpty() && !n.isNull()) {
+            const Plane filmPlane(-n, shown[0]);
+            QVector<Plane> planes = {filmPlane};
+            for (int k = 0; k < 3; ++k) {
+                const int next = (k + 1) % 3;
+                planes.append(Plane(QVector3D::crossProduct(shown[next] - shown[k], n).normalized(), shown[k]));
+            }
+            clipped.clear();
+            ClipTrianglesByPlanes(corners, planes, clipped);
+            // The pieces cut where the pack crosses the film's plane: how far they reach out of it.
+            const QVector3D n1 = TriangleNormal(p[0]->position, p[1]->position, p[2]->position);
+            const Plane lifted(n1, p[0]->position - n1 * 0.01f);
+            float depth = 0.0f;
+            for (int k = 0; k + 2 < clipped.size(); k += 3) {
+                const bool onPlane = std::abs(filmPlane.Distance(clipped[k])) <= tolerance
+                                     || std::abs(filmPlane.Distance(clipped[k + 1])) <= tolerance
+                                     || std::abs(filmPlane.Distance(clipped[k + 2])) <= tolerance;
+                if (!onPlane)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    depth = std::max(depth, lifted.Distance(clipped[k + c]));
+            }
+            for (SleevedShrinkwrap::Particle* particle : p) {
+                if (particle->nudge == QVector3D(0.0f, 0.0f, 0.0f))
+                    particle->nudge += depth * n1;
+            }
+        }
+        if (mode == 0)
+            triangle.state = 1;
+    }
+    if (progress)
+        progress->EndSection();
+}
+
+} // namespace
+
+void SleevedShrinkwrap::ApplyShrinkScales()
+{
+    if (!d || d->shrinkstarted)
+        return;
+    SleeveData& s = *d;
+    s.activesprings = 0;
+    for (Spring& spring : s.springs) {
+        const float scale = spring.orientation == ColumnSpring ? s.vertscale : s.horzscale;
+        spring.restLength =
+            (s.particles[spring.p0Index].position - s.particles[spring.p1Index].position).length() * scale;
+        spring.state = scale == 1.0f ? 1 : 0;
+        if (spring.state == 0)
+            ++s.activesprings;
+    }
+}
+
+void SleevedShrinkwrap::PrepareSimulation()
+{
+    if (!d)
+        return;
+    SleeveData& s = *d;
+    QVector<bool> used(s.particles.size(), false);
+    for (const Triangle& t : s.triangles)
+        used[t.p0] = used[t.p1] = used[t.p2] = true;
+    for (int i = 0; i < s.particles.size(); ++i) {
+        if (!used[i])
+            s.particles[i].nudge = QVector3D();
+    }
+}
+
+int SleevedShrinkwrap::FitBatchCursor() { return g_sleeveFitCursor; }
+
+void SleevedShrinkwrap::Step(int iterations, const QVector<Model>& models, const QVector<int>& indices,
+                             const NodeTransforms& nodeTransforms, int* activePercent, int* forcesPercent,
+                             int* collisionsPercent, int* fitPercent)
+{
+    if (!d)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    SleeveData& s = *d;
+    QVector<Particle>& particles = s.particles;
+    particles.detach();
+    for (Particle& p : particles)
+        p.previousPosition = p.position;
+    const int particleCount = particles.size();
+    const int springCount = s.springs.size();
+
+    QVector<Model> pack = SleevePackWithTrees(models, indices);
+    const SleeveSpringIncidence incidence = SleeveSpringIncidence::Build(s.springs, particleCount);
+    QVector<QVector3D> springForces(springCount);
+    std::atomic<int> settled{0};
+    const tbb::blocked_range<int> particleRange(0, particleCount, 1);
+    const tbb::blocked_range<int> springRange(0, springCount, 1);
+    for (int pass = 0; pass <= std::max(iterations, 0); ++pass) {
+        tbb::parallel_for(particleRange, SetParticleForces(particles, QVector3D()));
+        tbb::parallel_for(springRange, CalculateParticleForces(s.horztension, s.verttension, s.springs, particles,
+                                                               settled, springForces));
+        tbb::parallel_for(particleRange, ApplyParticleForces(particles, incidence, springForces));
+    }
+    s.activesprings -= std::min(s.activesprings, quint32(settled.load()));
+    const double forcesMs = timer.nsecsElapsed() / 1.0e6;
+    timer.restart();
+
+    tbb::parallel_for(particleRange, ParticleCollisions(pack, nodeTransforms, particles));
+    const double collisionsMs = timer.nsecsElapsed() / 1.0e6;
+    timer.restart();
+
+    FitSleeveTriangles(s, pack, nodeTransforms, nullptr, 0, g_sleeveFitCursor, kSleeveFitBatch);
+    g_sleeveFitCursor += kSleeveFitBatch;
+    if (g_sleeveFitCursor >= s.triangles.size())
+        g_sleeveFitCursor = 0;
+    if (activePercent)
+        *activePercent = springCount > 0 ? int(float(s.activesprings) / float(springCount) * 100.0f) : 0;
+    s.shrinkstarted = true;
+    const double fitMs = timer.nsecsElapsed() / 1.0e6;
+    const double total = forcesMs + collisionsMs + fitMs;
+    auto share = [total](double ms) { return total > 0.0 ? int(ms / total * 100.0) : 0; };
+    if (forcesPercent)
+        *forcesPercent = share(forcesMs);
+    if (collisionsPercent)
+        *collisionsPercent = share(collisionsMs);
+    if (fitPercent)
+        *fitPercent = share(fitMs);
+    // Positions moved; flags the drawing has not taken yet stay raised.
+    SetChangeFlags(ChangeFlags() | PositionsChanged);
+}
+
+void SleevedShrinkwrap::FitToPack(const QVector<Model>& models, const QVector<int>& indices,
+                                  const NodeTransforms& nodeTransforms, Progress* progress, int mode, int first,
+                                  int count)
+{
+    if (!d)
+        return;
+    QVector<Model> pack = SleevePackWithTrees(models, indices);
+    FitSleeveTriangles(*d, pack, nodeTransforms, progress, mode, first, count);
+    SetChangeFlags(ChangeFlags() | PositionsChanged);
+}
+
+} // namespace ka

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Writes the die-lines of the import and clean-up tests: a reverse tuck-end box (millimetres,
+y up as drawn) clean, redrawn dirty, and in centimetres with curves, with ezdxf; a CF2 file; and the
+noding of the clean box's lines by shapely as the reference of the clean-up.
+
+Usage: dieline_import_fixtures.py <folder>. Colours: ACI 1 red cuts, 5 blue creases, 3 green
+dimension line.
+Files: box_clean.dxf, box_dirty.dxf, box_cm.dxf, one_colour.dxf, box.cf2, box_noded.txt (one
+segment "x1 y1 x2 y2" per line), box_outline.txt (the number of noded segments on the outline),
+two_layers.pdf, no_strokes.ai, no_strokes.pdf (hand-written PDF), broken.dxf, box_markers.dxf (the dirty
+box with a free line and a crease ending short).
+"""
+import sys
+
+import ezdxf
+from shapely.geometry import LineString, MultiLineString, Polygon
+from shapely.ops import unary_union
+
+CUT, CREASE, DIM = 1, 5, 3
+folder = sys.argv[1]
+
+# The outline, clockwise on paper: glue flap, top dust flap, straight top tuck (its crease meets the
+# sides inside them), dust flap, right side, bottom dust flap, panel bottom, dust flap, bottom tuck.
+outline = [(0, 0), (60, 0), (62, -30), (98, -30), (100, 0), (100, -55), (160, -55), (160, 0), (162, -30),
+           (198, -30), (200, 0), (200, 100), (198, 130), (162, 130), (160, 100), (100, 100), (98, 130), (62, 130),
+           (60, 100), (60, 155), (0, 155), (0, 100), (-15, 90), (-15, 10)]
+# The tuck sides run straight through the tuck creases; the points at -40 and 140 lie inside them.
+cuts = [(outline[i], outline[(i + 1) % len(outline)]) for i in range(len(outline))]
+creases = [((0, 0), (0, 100)), ((60, 0), (60, 100)), ((100, 0), (100, 100)), ((160, 0), (160, 100)),
+           ((60, 0), (200, 0)),  # one crease under three flaps, met by two panel creases
+           ((0, 100), (100, 100)),  # met by the panel crease at 60
+           ((160, 100), (200, 100)), ((100, -40), (160, -40)), ((0, 140), (60, 140))]
+
+
+def new_doc():
+    doc = ezdxf.new('R2010')
+    return doc, doc.modelspace()
+
+
+def add_lines(msp, lines, colour):
+    for a, b in lines:
+        msp.add_line(a, b, dxfattribs={'color': colour})
+
+
+doc, msp = new_doc()
+add_lines(msp, creases, CREASE)
+add_lines(msp, cuts, CUT)
+doc.saveas(f'{folder}/box_clean.dxf')
+
+
+def toward(p, q, d):
+    """The point d along from p towards q."""
+    (px, py), (qx, qy) = p, q
+    length = ((qx - px) ** 2 + (qy - py) ** 2) ** 0.5
+    return (px + (qx - px) * d / length, py + (qy - py) * d / length)
+
+
+def broken(a, b, nodes, styles):
+    """The line a-b cut at its inner nodes: 'overlap' keeps the first piece ending on the node and
+    starts the next 0.05 before it; 'gap' ends and starts the pieces 0.25 short of the node."""
+    pieces, start = [], a
+    for node, style in zip(nodes, styles):
+        if style == 'overlap':
+            pieces.append((start, node))
+            start = toward(node, a, 0.05)
+        else:
+            pieces.append((start, toward(node, a, 0.25)))
+            start = toward(node, b, 0.25)
+    pieces.append((start, b))
+    return pieces
+
+
+# Dirty: exact lines first (as a drawing's unbroken lines), then the broken and doubled ones.
+dirty_cut, dirty_crease, late_cut, late_crease = [], [], [], []
+# Gaps lie where the line they stop short of already joins others (a crease ending alone at a gap
+# would itself be the first loose end to be joined, onto the nearer piece end).
+broken_cuts = {((100, 0), (100, -55)): ([(100, -40)], ['overlap']),
+               ((160, -55), (160, 0)): ([(160, -40)], ['overlap']),
+               ((60, 100), (60, 155)): ([(60, 140)], ['overlap'])}
+for i, (a, b) in enumerate(cuts):
+    if (a, b) in broken_cuts:
+        nodes, styles = broken_cuts[(a, b)]
+        late_cut += broken(a, b, nodes, styles)
+    elif (a, b) == ((0, 155), (0, 100)):
+        late_cut += [(a, b), ((0, 140), (0, 100))]  # colinear overlap down to the tuck crease
+    else:
+        dirty_cut.append((a, b))
+        if i % 10 == 3:
+            late_cut.append((b, a))  # drawn twice, backwards
+for i, (a, b) in enumerate(creases):
+    if (a, b) == ((60, 0), (200, 0)):
+        late_crease += broken(a, b, [(100, 0), (160, 0)], ['gap', 'gap'])
+    elif (a, b) == ((0, 100), (100, 100)):
+        late_crease += [((0, 100), (100, 100)), ((60, 100), (100, 100))]  # colinear overlap
+    else:
+        dirty_crease.append((a, b))
+        if i % 10 == 2:
+            late_crease.append((a, b))  # drawn twice
+doc, msp = new_doc()
+add_lines(msp, dirty_crease, CREASE)
+add_lines(msp, dirty_cut, CUT)
+add_lines(msp, late_crease, CREASE)
+add_lines(msp, late_cut, CUT)
+doc.saveas(f'{folder}/box_dirty.dxf')
+
+# The reference: shapely's noding of the clean lines, as two-point segments.
+noded = unary_union(MultiLineString([list(l) for l in cuts + creases]))
+segments = []
+for line in getattr(noded, 'geoms', [noded]):
+    c = list(line.coords)
+    segments += [(c[k], c[k + 1]) for k in range(len(c) - 1)]
+with open(f'{folder}/box_noded.txt', 'w') as f:
+    for (x1, y1), (x2, y2) in segments:
+        f.write(f'{x1} {y1} {x2} {y2}\n')
+boundary = Polygon(outline).boundary
+on_outline = sum(1 for a, b in segments if LineString([a, b]).within(boundary.buffer(1e-6)))
+with open(f'{folder}/box_outline.txt', 'w') as f:
+    f.write(f'{on_outline}\n')
+
+# In centimetres with curves: a thumb notch arc in panel A's top edge, the bottom tuck as a
+# polyline with rounded (bulged) corners, a spline edge on a dust flap, and a green dimension line.
+doc, msp = new_doc()
+cm = lambda p: (p[0] / 10.0, p[1] / 10.0)
+skip = {((0, 0), (60, 0)), ((60, 155), (0, 155)), ((60, 100), (60, 155)), ((0, 155), (0, 100)),
+        ((198, 130), (162, 130))}
+for a, b in cuts:
+    if (a, b) not in skip:
+        msp.add_line(cm(a), cm(b), dxfattribs={'color': CUT})
+msp.add_line(cm((0, 0)), cm((20, 0)), dxfattribs={'color': CUT})
+msp.add_arc((3.0, 0.0), 1.0, 180, 360, dxfattribs={'color': CUT})  # notch from (2, 0) to (4, 0)
+msp.add_line(cm((40, 0)), cm((60, 0)), dxfattribs={'color': CUT})
+# (x, y, start width, end width, bulge): quarter-circle corners at the tuck's far end.
+msp.add_lwpolyline([(6.0, 10.0, 0, 0, 0), (6.0, 15.0, 0, 0, 0.4142), (5.5, 15.5, 0, 0, 0),
+                    (0.5, 15.5, 0, 0, 0.4142), (0.0, 15.0, 0, 0, 0), (0.0, 10.0, 0, 0, 0)],
+                   format='xyseb', dxfattribs={'color': CUT})
+msp.add_spline([(19.8, 13.0), (18.0, 13.2), (16.2, 13.0)], dxfattribs={'color': CUT})
+for a, b in creases:
+    msp.add_line(cm(a), cm(b), dxfattribs={'color': CREASE})
+msp.add_line((-1.5, 17.0), (20.0, 17.0), dxfattribs={'color': DIM})
+doc.saveas(f'{folder}/box_cm.dxf')
+
+doc, msp = new_doc()
+add_lines(msp, cuts[:6], CUT)
+doc.saveas(f'{folder}/one_colour.dxf')
+
+# CF2: 10 cut lines and 4 creases (type 2) of a 100 x 50 panel pair with a flap.
+cf2_cuts = [((0, 0), (50, 0)), ((50, 0), (100, 0)), ((100, 0), (100, 50)), ((100, 50), (50, 50)),
+            ((50, 50), (0, 50)), ((0, 50), (0, 0)), ((0, 50), (5, 70)), ((5, 70), (45, 70)), ((45, 70), (50, 50)),
+            ((20, 10), (30, 10))]
+cf2_creases = [((50, 0), (50, 50)), ((0, 50), (50, 50)), ((25, 0), (25, 50)), ((75, 0), (75, 50))]
+with open(f'{folder}/box.cf2', 'w') as f:
+    f.write('$BOFF\nV2\nORDER\nMAIN,BOX\nUM\nLL,0,0\nUR,100,70\nSCALE,1,1\n')
+    for kind, lines in ((1, cf2_cuts), (2, cf2_creases)):
+        for (x1, y1), (x2, y2) in lines:
+            f.write(f'L,1,{kind},0,{x1},{y1},{x2},{y2},0,0\n')
+    f.write('END\n$EOF\n')
+
+
+def write_pdf(path, content, layers):
+    """A one-page A4 PDF whose content stream is content; layers: names of optional-content groups
+    (all on), used in the content as /OC /L0, /OC /L1..."""
+    objects = ['<< /Type /Catalog /Pages 2 0 R%s >>', '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+               '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << %s>> >>', None]
+    ocg_ids = [5 + i for i in range(len(layers))]
+    if layers:
+        refs = ' '.join(f'{i} 0 R' for i in ocg_ids)
+        objects[0] = objects[0] % f' /OCProperties << /OCGs [{refs}] /D << /Order [{refs}] /ON [{refs}] >> >>'
+        props = ' '.join(f'/L{k} {i} 0 R' for k, i in enumerate(ocg_ids))
+        objects[2] = objects[2] % f'/Properties << {props} >> /Font << /F1 {5 + len(layers)} 0 R >> '
+    else:
+        objects[0] = objects[0] % ''
+        objects[2] = objects[2] % f'/Font << /F1 5 0 R >> '
+    stream = content.encode('latin-1')
+    objects[3] = '<< /Length %d >>\nstream\n%s\nendstream' % (len(stream), content)
+    for name in layers:
+        objects.append(f'<< /Type /OCG /Name ({name}) >>')
+    objects.append('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>')
+    out = bytearray(b'%PDF-1.6\n')
+    offsets = []
+    for n, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += f'{n} 0 obj\n{body}\nendobj\n'.encode('latin-1')
+    xref = len(out)
+    out += f'xref\n0 {len(objects) + 1}\n0000000000 65535 f \n'.encode('latin-1')
+    for o in offsets:
+        out += f'{o:010d} 00000 n \n'.encode('latin-1')
+    out += f'trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n'.encode('latin-1')
+    with open(path, 'wb') as f:
+        f.write(out)
+
+
+# Two layers: a red corner on "Cut Layer", a blue line on "Other Layer", and the page frame.
+write_pdf(f'{folder}/two_layers.pdf',
+          '0 0 595 842 re S\n/OC /L0 BDC 1 0 0 RG 100 100 m 200 100 l 200 200 l S EMC\n'
+          '/OC /L1 BDC 0 0 1 RG 300 300 m 400 300 l S EMC', ['Cut Layer', 'Other Layer'])
+# What an Illustrator file saved without PDF compatibility shows: a page of text only.
+text = 'BT /F1 12 Tf 72 700 Td (This is an Illustrator file saved without PDF content.) Tj ET'
+write_pdf(f'{folder}/no_strokes.ai', text, [])
+write_pdf(f'{folder}/no_strokes.pdf', text, [])
+with open(f'{folder}/broken.dxf', 'w') as f:
+    f.write('this is not a drawing\n')
+
+# The dirty box with two faults the clean-up cannot mend: a free line inside panel B and a crease
+# stopping 1.5 short of the tuck crease.
+doc, msp = new_doc()
+add_lines(msp, dirty_crease, CREASE)
+add_lines(msp, dirty_cut, CUT)
+add_lines(msp, late_crease, CREASE)
+add_lines(msp, late_cut, CUT)
+add_lines(msp, [((70, 40), (90, 40))], CUT)
+add_lines(msp, [((130, 0), (130, -38.5))], CREASE)
+doc.saveas(f'{folder}/box_markers.dxf')

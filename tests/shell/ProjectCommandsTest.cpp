@@ -1,0 +1,557 @@
+#include "shell/MainWin.h"
+
+#include "ui_MainWin.h"
+
+#include "common/AppGlobals.h"
+#include "dialogs/DuplicateModelOptions.h"
+#include "dialogs/ModelUnits.h"
+#include "dialogs/SaveOptions.h"
+#include "document/AddModel.h"
+#include "document/Document.h"
+#include "model/Model.h"
+#include "shell/Startup.h"
+#include "view/RenderView.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+#include "support/TestModels.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using ka::testing::ScriptedPrompts;
+
+// Answers the next modal dialog of class Dialog once it runs: the test never waits inside exec().
+template <class Dialog>
+void WhenShown(std::function<void(Dialog&)> answer)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer]() {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(*dialog);
+        }
+    });
+    timer->start();
+}
+
+template <class Widget>
+Widget* ProjectChild(QWidget& parent, const char* name)
+{
+    return parent.findChild<Widget*>(QLatin1String(name));
+}
+
+// Runs a python3 checker of tests/shell/scripts on a file and returns its output line.
+QStringList RunChecker(const QString& script, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("python3"),
+                  QStringList{ka::testing::SourceDir() + QStringLiteral("/tests/shell/scripts/") + script} + arguments);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+}
+
+class ProjectCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Clear();
+        folder = ka::testing::MakeTempFolder(QStringLiteral("project"));
+    }
+    void TearDown() override
+    {
+        Clear();
+        if (QUndoStack* stack = ka::AppGlobals::UndoStack())
+            stack->clear();
+    }
+    static void Clear()
+    {
+        for (const char* group : {"MainWin", "Preferences", "TextureLoader", "duplicatemodel"})
+            ka::AppGlobals::Settings()->remove(QLatin1String(group));
+    }
+
+    static std::unique_ptr<ka::MainWin> ShownWindow()
+    {
+        auto window = std::make_unique<ka::MainWin>();
+        window->resize(1200, 800);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    static ka::Model Box(const QString& name, float size = 100.0f)
+    {
+        ka::Model model = ka::testing::BoxModel(QVector3D(size, size, size), QVector3D(), Qt::red, Qt::white);
+        model.metadata.name = name;
+        return model;
+    }
+
+    // A project of the named box models, saved by the document itself.
+    QString SavedProject(const QString& file, const QStringList& names, ka::Document* saved = nullptr)
+    {
+        ka::Document document(false);
+        document.SetCameraZoom(600.0f);
+        for (const QString& name : names) {
+            int index = -1;
+            document.AddModel(Box(name), &index);
+        }
+        const QString path = folder + QLatin1Char('/') + file;
+        document.Save(path, true, 4);
+        if (saved) {
+            for (const ka::Model& model : document.models)
+                saved->models.append(model);
+        }
+        return path;
+    }
+
+    static void AddBoxTo(ka::MainWin& window)
+    {
+        int index = -1;
+        window.CurrentDocument()->AddModel(Box(QStringLiteral("Added")), &index);
+    }
+
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QStringList RecentFiles()
+    {
+        return ka::AppGlobals::Settings()->value(QStringLiteral("MainWin/recentFileList")).toStringList();
+    }
+
+    QString folder;
+};
+
+TEST_F(ProjectCommandsTest, OpenedProjectBecomesTheWindowsDocument)
+{
+    ka::Document saved(false);
+    const QString path = SavedProject(QStringLiteral("two boxes.zun"), {QStringLiteral("Left"), QStringLiteral("Right")},
+                                      &saved);
+    auto window = ShownWindow();
+    auto& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerFiles({path});
+    window->Form().actionOpen->trigger();
+
+    ASSERT_EQ(prompts.FileRequests().size(), 1);
+    EXPECT_EQ(prompts.FileRequests()[0].caption, QStringLiteral("Open File"));
+    EXPECT_TRUE(prompts.FileRequests()[0].filter.startsWith(QStringLiteral("All Files (")));
+    EXPECT_TRUE(prompts.Messages().isEmpty()) << "nothing to lose, nothing asked";
+    const QSharedPointer<ka::Document>& document = window->CurrentDocument();
+    EXPECT_EQ(window->View()->GetDocument(), document);
+    ASSERT_EQ(document->models.size(), 2);
+    // Identifiers are the process's own (a file stores none): each model is found by its own.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(document->models[i].metadata.name, saved.models[i].metadata.name);
+        EXPECT_EQ(document->ModelById(uint(document->models[i].Id())), &document->models[i]);
+        EXPECT_EQ(window->View()->GetDocument()->ModelById(uint(document->models[i].Id())), &document->models[i]);
+    }
+    EXPECT_NE(document->models[0].Id(), document->models[1].Id());
+    EXPECT_EQ(window->windowFilePath(), path);
+    EXPECT_TRUE(window->windowTitle().contains(path));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(RecentFiles().value(0), path);
+    EXPECT_TRUE(window->DocumentLoadedFromDisk());
+    EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("MainWin/lastopenfolder")).toString(), folder);
+    ka::testing::KeepScreenshot(*window, QStringLiteral("main-window-opened.png"));
+
+    // The desktop's request (and the command line's, which takes the same road through the
+    // application object) asks whenever the window is modified; No changes nothing.
+    const QString other = SavedProject(QStringLiteral("other.zun"), {QStringLiteral("Only")});
+    window->setWindowModified(true);
+    prompts.AnswerMessage(QMessageBox::No);
+    QCoreApplication::postEvent(qApp, new QFileOpenEvent(other));
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Open Project"));
+    EXPECT_EQ(window->CurrentDocument(), document);
+    window->setWindowModified(false);
+    for (const QString& argument : ka::PathArguments({QStringLiteral("zuno"), QStringLiteral("-style"), other}))
+        QCoreApplication::postEvent(qApp, new QFileOpenEvent(argument));
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->CurrentDocument()->models.size(), 1);
+    EXPECT_EQ(window->windowFilePath(), other);
+    EXPECT_EQ(RecentFiles(), (QStringList{other, path}));
+
+    // A failed load keeps the document and lists nothing.
+    prompts.AnswerMessage(QMessageBox::Ok);
+    window->LoadFile(folder + QStringLiteral("/missing.zun"), false);
+    EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Unable to Open"));
+    EXPECT_TRUE(prompts.Messages().last().text.startsWith(
+        QStringLiteral("Unable to open file %1.  ").arg(folder + QStringLiteral("/missing.zun"))));
+    EXPECT_EQ(window->windowFilePath(), other);
+    EXPECT_EQ(RecentFiles().size(), 2);
+    EXPECT_TRUE(window->Form().actionOpen->isEnabled());
+    EXPECT_TRUE(window->Form().actionNew->isEnabled());
+}
+
+TEST_F(ProjectCommandsTest, SaveAsAppendsThePreviewTrailer)
+{
+    auto window = ShownWindow();
+    AddBoxTo(*window);
+    auto& prompts = ScriptedPrompts::Instance();
+    struct Case
+    {
+        const char* file;
+        int compatibility;
+        int version;
+    };
+    for (const Case& c : {Case{"current.zun", 0, 4}, Case{"compatible.zun", 1, 2}}) {
+        SCOPED_TRACE(c.file);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.file);
+        WhenShown<ka::SaveOptions>([&c](ka::SaveOptions& dialog) {
+            if (c.version == 4)
+                ka::testing::KeepScreenshot(dialog, QStringLiteral("save-options.png"));
+            ProjectChild<QComboBox>(dialog, "compatibilityCombo")->setCurrentIndex(c.compatibility);
+            ProjectChild<QPushButton>(dialog, "saveButton")->click();
+        });
+        prompts.AnswerFiles({path});
+        window->Form().actionSaveAs->trigger();
+        ASSERT_EQ(prompts.FileRequests().last().caption, QStringLiteral("Save Project"));
+        const QStringList trailer = RunChecker(QStringLiteral("preview_trailer.py"), {path});
+        ASSERT_EQ(trailer.size(), 6) << trailer.join(' ').toStdString();
+        EXPECT_EQ(trailer[0], QStringLiteral("ZUNOPREV"));
+        EXPECT_EQ(trailer[2], QStringLiteral("256"));
+        EXPECT_EQ(trailer[3], QStringLiteral("256"));
+        EXPECT_EQ(trailer[4].toInt(), c.version);
+        EXPECT_EQ(window->windowFilePath(), path);
+        EXPECT_FALSE(window->isWindowModified());
+        EXPECT_EQ(RecentFiles().value(0), path);
+
+        // The archive in front of the trailer still loads; the trailer gives the picture back.
+        ka::Document back(false);
+        back.Load(path, false);
+        EXPECT_EQ(back.models.size(), 1);
+        const QString jpeg = folder + QStringLiteral("/preview.jpg");
+        ASSERT_TRUE(ka::MainWin::ExtractProjectPreview(path, jpeg));
+        EXPECT_EQ(QImage(jpeg).size(), QSize(256, 256));
+        EXPECT_EQ(QFileInfo(jpeg).size(), trailer[1].toLongLong());
+    }
+
+    // Damaged trailers give no picture.
+    const QByteArray saved = Bytes(folder + QStringLiteral("/current.zun"));
+    QByteArray wrongLetter = saved;
+    wrongLetter[wrongLetter.size() - 1] = 'X';
+    QByteArray tooLong = saved;
+    const qint64 huge = saved.size();
+    memcpy(tooLong.data() + tooLong.size() - 16, &huge, 8);
+    QByteArray zero = saved;
+    memset(zero.data() + zero.size() - 16, 0, 8);
+    for (const QByteArray& bytes : {QByteArray("ZUNOPREV", 8), wrongLetter, tooLong, zero}) {
+        const QString damaged = folder + QStringLiteral("/damaged.zun");
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const QString image = folder + QStringLiteral("/none.jpg");
+        EXPECT_FALSE(ka::MainWin::ExtractProjectPreview(damaged, image));
+        EXPECT_FALSE(QFile::exists(image));
+    }
+
+    // Cancelled options or file dialog: no file, no recent entry.
+    const QStringList recent = RecentFiles();
+    WhenShown<ka::SaveOptions>([](ka::SaveOptions& dialog) { ProjectChild<QPushButton>(dialog, "cancelButton")->click(); });
+    const int fileRequests = prompts.FileRequests().size();
+    window->Form().actionSaveAs->trigger();
+    EXPECT_EQ(prompts.FileRequests().size(), fileRequests);
+    WhenShown<ka::SaveOptions>([](ka::SaveOptions& dialog) { ProjectChild<QPushButton>(dialog, "saveButton")->click(); });
+    prompts.AnswerFiles({});
+    window->Form().actionSaveAs->trigger();
+    EXPECT_EQ(RecentFiles(), recent);
+    EXPECT_TRUE(window->Form().actionSave->isEnabled());
+    EXPECT_TRUE(window->Form().actionSaveAs->isEnabled());
+}
+
+TEST_F(ProjectCommandsTest, SavePlusTakesTheNextNumberAndAFailedSaveKeepsTheOldFile)
+{
+    const QString pack9 = SavedProject(QStringLiteral("pack9.zun"), {QStringLiteral("Pack")});
+    SavedProject(QStringLiteral("pack10.zun"), {QStringLiteral("Pack")});
+    auto window = ShownWindow();
+    window->LoadFile(pack9, false);
+    ASSERT_EQ(window->windowFilePath(), pack9);
+    window->Form().actionSavePlus->trigger();
+    const QString pack11 = folder + QStringLiteral("/pack11.zun");
+    EXPECT_TRUE(QFile::exists(pack11));
+    EXPECT_EQ(window->windowFilePath(), pack11);
+    EXPECT_EQ(RecentFiles().value(0), pack11);
+
+    // A folder nobody may write into (immutable, so that it holds for root too).
+    const QString locked = ka::testing::MakeTempFolder(QStringLiteral("locked"));
+    const QString target = locked + QStringLiteral("/kept.zun");
+    ASSERT_TRUE(QFile::copy(pack11, target));
+    const QByteArray before = Bytes(target);
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}) != 0)
+        GTEST_SKIP() << "chattr +i is not available here";
+    window->LoadFile(target, false);
+    window->setWindowModified(true);
+    const QStringList recent = RecentFiles();
+    auto& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerMessage(QMessageBox::Ok);
+    window->Form().actionSave->trigger();
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), locked});
+    ASSERT_FALSE(prompts.Messages().isEmpty());
+    EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Unable to Save"));
+    EXPECT_TRUE(prompts.Messages().last().text.startsWith(QStringLiteral("Unable to save file %1.  ").arg(target)));
+    EXPECT_EQ(Bytes(target), before);
+    EXPECT_EQ(RecentFiles(), recent);
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files), QStringList{QStringLiteral("kept.zun")});
+}
+
+TEST_F(ProjectCommandsTest, UnsavedChangesAreAskedAboutBeforeAnythingChanges)
+{
+    auto window = ShownWindow();
+    auto& prompts = ScriptedPrompts::Instance();
+    // Modified without a model: New asks nothing.
+    window->setWindowModified(true);
+    window->Form().actionNew->trigger();
+    EXPECT_TRUE(prompts.Messages().isEmpty());
+    EXPECT_FALSE(window->isWindowModified());
+
+    AddBoxTo(*window);
+    window->setWindowModified(true);
+    window->Form().actionTransform->setEnabled(true);
+    const QSharedPointer<ka::Document> document = window->CurrentDocument();
+    struct Case
+    {
+        QAction* action;
+        const char* title;
+    };
+    for (const Case& c : {Case{window->Form().actionNew, "New Project"}, Case{window->Form().actionOpen, "Open Project"}}) {
+        SCOPED_TRACE(c.title);
+        prompts.AnswerMessage(QMessageBox::No);
+        c.action->trigger();
+        EXPECT_EQ(prompts.Messages().last().title, QLatin1String(c.title));
+        EXPECT_EQ(window->CurrentDocument(), document);
+        EXPECT_EQ(document->models.size(), 1);
+        EXPECT_TRUE(window->isWindowModified());
+        EXPECT_TRUE(window->Form().actionTransform->isEnabled()) << "the tools are left as they were";
+        EXPECT_TRUE(prompts.FileRequests().isEmpty());
+    }
+    // Yes, then a cancelled file dialog: still nothing changes.
+    prompts.AnswerMessage(QMessageBox::Yes);
+    prompts.AnswerFiles({});
+    window->Form().actionOpen->trigger();
+    EXPECT_EQ(window->CurrentDocument(), document);
+
+    // Closing asks with the modified text; No keeps the window open.
+    prompts.AnswerMessage(QMessageBox::No);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Exit Zuno"));
+    EXPECT_TRUE(prompts.Messages().last().text.startsWith(QStringLiteral("The document has been modified")));
+    EXPECT_TRUE(window->isVisible());
+
+    prompts.AnswerMessage(QMessageBox::Yes);
+    window->Form().actionNew->trigger();
+    EXPECT_NE(window->CurrentDocument(), document);
+    EXPECT_TRUE(window->CurrentDocument()->models.isEmpty());
+    EXPECT_EQ(window->windowFilePath(), window->UntitledFileName());
+    EXPECT_EQ(window->View()->GetDocument(), window->CurrentDocument());
+    const int asked = prompts.Messages().size();
+    EXPECT_TRUE(window->close()) << "no model: closing asks nothing";
+    EXPECT_EQ(prompts.Messages().size(), asked);
+}
+
+TEST_F(ProjectCommandsTest, ImportAddsOneUndoableModel)
+{
+    const QString three = SavedProject(QStringLiteral("shelf set.zun"),
+                                       {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    auto window = ShownWindow();
+    AddBoxTo(*window);
+    const QSharedPointer<ka::Document> document = window->CurrentDocument();
+    auto& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerFiles({three});
+    window->Form().actionImport->trigger();
+    ASSERT_EQ(document->models.size(), 2);
+    EXPECT_EQ(document->models[1].metadata.name, QStringLiteral("shelf set"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Import finished."));
+    ka::AppGlobals::UndoStack()->undo();
+    EXPECT_EQ(document->models.size(), 1);
+
+    // An OBJ declares no units: inches scale it by 25.4.
+    const QString obj = folder + QStringLiteral("/tri.obj");
+    {
+        QFile file(obj);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("v 0 0 0\nv 1 0 0\nv 0 2 0\nf 1 2 3\n");
+    }
+    WhenShown<ka::ModelUnits>([](ka::ModelUnits& dialog) {
+        ka::testing::KeepScreenshot(dialog, QStringLiteral("model-units.png"));
+        ProjectChild<QComboBox>(dialog, "unitComboBox")->setCurrentIndex(5);
+        ProjectChild<QPushButton>(dialog, "okButton")->click();
+    });
+    prompts.AnswerFiles({obj});
+    window->Form().actionImport->trigger();
+    ASSERT_EQ(document->models.size(), 2);
+    const ka::AABoundingBox box = document->models[1].BoundingBox();
+    EXPECT_NEAR(box.Size().x(), 25.4, 1e-3);
+    EXPECT_NEAR(box.Size().y(), 50.8, 1e-3);
+
+    // Closed without Continue: unscaled.
+    WhenShown<ka::ModelUnits>([](ka::ModelUnits& dialog) { dialog.reject(); });
+    prompts.AnswerFiles({obj});
+    window->Form().actionImport->trigger();
+    ASSERT_EQ(document->models.size(), 3);
+    EXPECT_NEAR(document->models[2].BoundingBox().Size().y(), 2.0, 1e-4);
+
+    // A broken STL: the reader's error, shown on this thread, and nothing added.
+    const QString stl = folder + QStringLiteral("/broken.stl");
+    {
+        QFile file(stl);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is no stereolithography file at all, not even a binary one of the right length");
+    }
+    prompts.AnswerMessage(QMessageBox::Yes); // smoothing
+    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerFiles({stl});
+    window->Form().actionImport->trigger();
+    EXPECT_EQ(document->models.size(), 3);
+    EXPECT_EQ(prompts.Messages().value(prompts.Messages().size() - 2).title, QStringLiteral("STL Smoothing"));
+    EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Unable to Open"));
+
+    // Ignore All on the first missing texture empties every list and asks once.
+    for (ka::Model& model : document->models)
+        model.missingTextures = {ka::MissingTexture{0, 0, 0, QStringLiteral("gone.png")},
+                                 ka::MissingTexture{0, 1, 0, QStringLiteral("lost.png")}};
+    const int asked = prompts.Messages().size();
+    prompts.AnswerMessage(2);
+    window->ResolveMissingTextures(document);
+    EXPECT_EQ(prompts.Messages().size(), asked + 1);
+    EXPECT_EQ(prompts.Messages().last().customButtons.value(2), QStringLiteral("  Ignore All Errors  "));
+    for (const ka::Model& model : document->models)
+        EXPECT_TRUE(model.missingTextures.isEmpty());
+}
+
+TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)
+{
+    auto window = ShownWindow();
+    AddBoxTo(*window);
+    const QSharedPointer<ka::Document> document = window->CurrentDocument();
+    document->SetCameraZoom(9990.0f);
+    QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(document->CameraZoom(), 10000.0f);
+    QTest::keyClick(window.get(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(document->CameraZoom(), 9950.0f);
+
+    struct Preset
+    {
+        QAction* action;
+        float pitch;
+        float yaw;
+    };
+    const Preset presets[] = {{window->Form().actionBack, 0, 180},  {window->Form().actionLeft, 0, 90},
+                              {window->Form().actionRight, 0, 270}, {window->Form().actionTop, 90, 0},
+                              {window->Form().actionBottom, -90, 0}, {window->Form().actionFront, 0, 0}};
+    for (const Preset& p : presets) {
+        SCOPED_TRACE(p.action->text().toStdString());
+        p.action->trigger();
+        EXPECT_FLOAT_EQ(document->CurrentFrame().camera.pitch, p.pitch);
+        EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, p.yaw);
+    }
+
+    // Delete with an empty selection asks nothing.
+    document->selection.clear();
+    QTest::keyClick(window.get(), Qt::Key_Delete);
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+
+    // Duplicating: the options dialog, then one undoable command.
+    WhenShown<ka::DuplicateModelOptions>([](ka::DuplicateModelOptions& dialog) {
+        ka::testing::KeepScreenshot(dialog, QStringLiteral("duplicate-model.png"));
+        ProjectChild<QSpinBox>(dialog, "wideSpinBox")->setValue(3);
+        ProjectChild<QPushButton>(dialog, "pushButton")->click();
+    });
+    Q_EMIT document->duplicateModelsAndLabels(QVector<uint>{uint(document->models[0].Id())});
+    EXPECT_EQ(document->models.size(), 3);
+    ka::AppGlobals::UndoStack()->undo();
+    EXPECT_EQ(document->models.size(), 1);
+
+    // Requests of the document: a size change of a label that is gone changes nothing; a pasted
+    // label goes on at once, since no outside editor has to save first.
+    const int commands = ka::AppGlobals::UndoStack()->count();
+    Q_EMIT document->labelSizeChanged(987654u, 10.0f, 20.0f);
+    Q_EMIT document->labelRotationChanged(987654u, 5.0f);
+    EXPECT_EQ(ka::AppGlobals::UndoStack()->count(), commands);
+    QSignalSpy pasted(document.data(), &ka::Document::copyPasteLabelSaveFinished);
+    Q_EMIT document->copyPasteLabel(1u);
+    EXPECT_EQ(pasted.count(), 1);
+
+    // A wide view on a portrait PDF page: the picture is turned and centred, rendered at 300 dpi.
+    window->View()->resize(600, 300);
+    QCoreApplication::processEvents();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = folder + QStringLiteral("/print.pdf");
+    printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    ASSERT_TRUE(window->PrintView(printer));
+    EXPECT_EQ(printer.docName(), QStringLiteral("Zuno - ") + window->windowFilePath());
+    EXPECT_EQ(printer.outputFileName(), pdf) << "the job goes where the user sent it";
+    const QStringList page = RunChecker(QStringLiteral("print_page.py"), {pdf});
+    ASSERT_EQ(page.size(), 8) << page.join(' ').toStdString();
+    const int pageW = page[0].toInt(), pageH = page[1].toInt();
+    const int left = page[2].toInt(), top = page[3].toInt(), right = page[4].toInt(), bottom = page[5].toInt();
+    EXPECT_LT(pageW, pageH);
+    EXPECT_GT(bottom - top, 2 * (right - left) - 8) << "turned: the wide picture stands on the page";
+    EXPECT_NEAR(left + right, pageW, 4) << "centred across";
+    EXPECT_NEAR(top + bottom, pageH, 4) << "centred down";
+    // The picture spans the page's height, yet at 300 dpi, not the printer's 1200.
+    EXPECT_EQ(printer.resolution(), 1200);
+    const double pageInches = printer.pageRect(QPrinter::Inch).height();
+    EXPECT_GT(page[7].toInt(), 0);
+    EXPECT_LE(qMax(page[6].toInt(), page[7].toInt()), int(pageInches * 300) + 2);
+    EXPECT_GE(qMax(page[6].toInt(), page[7].toInt()), int(pageInches * 300) - 4);
+}
+
+// Receives the URLs the program hands to the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(ProjectCommandsTest, TutorialsOpenTheProductsHelpPage)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    ka::MainWin window;
+    EXPECT_TRUE(window.Form().actionTutorials->isEnabled());
+    window.Form().actionTutorials->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl(QStringLiteral("https://www.trelmark.example/tutorials")));
+}
+
+} // namespace
+
+#include "ProjectCommandsTest.moc"

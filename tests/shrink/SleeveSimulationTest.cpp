@@ -1,0 +1,316 @@
+#include "shrink/SleevedShrinkwrap.h"
+
+#include "model/Model.h"
+#include "model/Progress.h"
+#include "shrink/FilmBoxModel.h"
+#include "shrink/SleeveParticlePasses.h"
+#include "shrink/SleeveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using ka::SleevedShrinkwrap;
+using Sleeve = SleevedShrinkwrap;
+using Record = Sleeve::SleeveData;
+
+// Two particles a spring apart.
+QSharedDataPointer<Record> TwoParticles(float length, float restLength, int state)
+{
+    QSharedDataPointer<Record> s(new Record);
+    Sleeve::Particle a, b;
+    b.position = QVector3D(length, 0, 0);
+    s->particles << a << b;
+    Sleeve::Spring spring;
+    spring.p0Index = 0;
+    spring.p1Index = 1;
+    spring.restLength = restLength;
+    spring.state = state;
+    s->springs << spring;
+    s->activesprings = state == 0 ? 1 : 0;
+    return s;
+}
+
+// Stuck particles under a number of triangles, no pack.
+QSharedDataPointer<Record> StuckTriangles(int count)
+{
+    QSharedDataPointer<Record> s(new Record);
+    for (int i = 0; i < 3; ++i) {
+        Sleeve::Particle p;
+        p.position = QVector3D(i, i * i, 0);
+        p.mass = 0.0f;
+        s->particles << p;
+    }
+    for (int i = 0; i < count; ++i) {
+        Sleeve::Triangle t;
+        t.p0 = 0, t.p1 = 1, t.p2 = 2;
+        s->triangles << t;
+    }
+    return s;
+}
+
+QVector<int> FittedTriangles(const Sleeve& sleeve)
+{
+    QVector<int> fitted;
+    for (int i = 0; i < sleeve.Data()->triangles.size(); ++i) {
+        if (sleeve.Data()->triangles[i].state == 1)
+            fitted << i;
+    }
+    return fitted;
+}
+
+QVector<int> Range(int first, int end)
+{
+    QVector<int> r;
+    for (int i = first; i < end; ++i)
+        r << i;
+    return r;
+}
+
+TEST(SleeveSimulation, SpringsSettleAndStillPull)
+{
+    // 0.02 over the rest length: settled on this pass, and still pulling the ends together.
+    QSharedDataPointer<Record> s = TwoParticles(1.02f, 1.0f, 0);
+    std::atomic<int> settled{0};
+    QVector<QVector3D> forces(1);
+    ka::CalculateParticleForces(2.0f, 3.0f, s->springs, s->particles, settled, forces)(tbb::blocked_range<int>(0, 1));
+    EXPECT_EQ(s->springs[0].state, 1);
+    EXPECT_EQ(settled.load(), 1);
+    EXPECT_NEAR(forces[0].x(), 0.04f, 1e-5); // ring tension 2 × 0.02, pushing the first end towards the second
+    const ka::SleeveSpringIncidence incidence = ka::SleeveSpringIncidence::Build(s->springs, 2);
+    ka::ApplyParticleForces(s->particles, incidence, forces)(tbb::blocked_range<int>(0, 2));
+    EXPECT_NEAR(s->particles[0].position.x(), 0.01f, 1e-6);
+    EXPECT_NEAR(s->particles[1].position.x(), 1.02f - 0.01f, 1e-6);
+
+    struct SpringCase
+    {
+        float length;
+        int mass0, mass1;
+        int stateAfter;
+        bool moves0, moves1;
+    };
+    const SpringCase cases[] = {
+        {1.03f, 1, 1, 0, true, true},  // beyond 0.025: still shrinking
+        {1.0f, 0, 0, 1, false, false}, // both ends stuck: settled without force
+        {1.5f, 0, 1, 0, false, true},  // a stuck end stays
+    };
+    for (const SpringCase& c : cases) {
+        Sleeve sleeve;
+        QSharedDataPointer<Record> r = TwoParticles(c.length, 1.0f, 0);
+        r->particles[0].mass = float(c.mass0);
+        r->particles[1].mass = float(c.mass1);
+        sleeve.TakeRecord(r);
+        int active = -1;
+        sleeve.Step(0, {}, {}, {}, &active, nullptr, nullptr, nullptr);
+        EXPECT_EQ(sleeve.Data()->springs[0].state, c.stateAfter) << c.length;
+        EXPECT_EQ(active, c.stateAfter == 0 ? 100 : 0);
+        EXPECT_EQ(sleeve.Data()->particles[0].position.x() != 0.0f, c.moves0) << c.length;
+        EXPECT_EQ(sleeve.Data()->particles[1].position.x() != c.length, c.moves1) << c.length;
+    }
+}
+
+TEST(SleeveSimulation, StepRunsIterationsPlusOneForcePasses)
+{
+    const ka::Model pack = ka::testing::SleeveTestPack();
+    Sleeve sleeve = ka::testing::SleeveRound(pack);
+    sleeve.ApplyShrinkScales();
+    EXPECT_EQ(sleeve.Data()->activesprings, quint32(sleeve.Data()->springs.size()));
+
+    // The passes by hand, once and twice, beside Step with 0 and 1 iterations.
+    for (int iterations : {0, 1}) {
+        Sleeve stepped = sleeve;
+        QVector<Sleeve::Particle> particles = sleeve.Data()->particles;
+        QVector<Sleeve::Spring> springs = sleeve.Data()->springs;
+        const auto incidence = ka::SleeveSpringIncidence::Build(springs, particles.size());
+        QVector<QVector3D> forces(springs.size());
+        std::atomic<int> settled{0};
+        for (int pass = 0; pass <= iterations; ++pass) {
+            tbb::parallel_for(tbb::blocked_range<int>(0, particles.size()), ka::SetParticleForces(particles, QVector3D()));
+            tbb::parallel_for(tbb::blocked_range<int>(0, springs.size()),
+                              ka::CalculateParticleForces(1.0f, 1.0f, springs, particles, settled, forces));
+            tbb::parallel_for(tbb::blocked_range<int>(0, particles.size()),
+                              ka::ApplyParticleForces(particles, incidence, forces));
+        }
+        // An empty pack: the collision pass finds nothing.
+        stepped.Step(iterations, {}, {}, {}, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(stepped.Data()->particles.size(), particles.size());
+        for (int i = 0; i < particles.size(); ++i)
+            ASSERT_EQ(stepped.Data()->particles[i].position, particles[i].position) << iterations << " " << i;
+        EXPECT_NE(particles[0].position, sleeve.Data()->particles[0].position);
+        EXPECT_TRUE(stepped.IsShrinkStarted());
+        EXPECT_FALSE(sleeve.IsShrinkStarted());
+    }
+
+    // Scales of 1.0 leave every spring settled: nothing is counted from the first tick on.
+    Sleeve unscaled = ka::testing::SleeveRound(pack);
+    unscaled.SetVertScale(1.0f);
+    unscaled.SetHorzScale(1.0f);
+    unscaled.ApplyShrinkScales();
+    EXPECT_EQ(unscaled.Data()->activesprings, 0u);
+    int active = -1, forces = -1, collisions = -1, fit = -1;
+    unscaled.Step(10, {pack}, {0}, {}, &active, &forces, &collisions, &fit);
+    EXPECT_EQ(active, 0);
+    EXPECT_GE(forces, 0);
+    EXPECT_LE(forces + collisions + fit, 100);
+    EXPECT_GE(forces + collisions + fit, 97);
+    // Once started, the scales are not applied again.
+    const float rest = unscaled.Data()->springs[0].restLength;
+    unscaled.SetHorzScale(0.5f);
+    unscaled.ApplyShrinkScales();
+    EXPECT_EQ(unscaled.Data()->springs[0].restLength, rest);
+}
+
+TEST(SleeveSimulation, TickBatchesWalkTheTriangles)
+{
+    Sleeve sleeve;
+    sleeve.TakeRecord(StuckTriangles(25));
+    // The cursor is shared by every sleeve: run it round to the start first.
+    for (int i = 0; i < 3 && Sleeve::FitBatchCursor() != 0; ++i)
+        sleeve.Step(0, {}, {}, {}, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(Sleeve::FitBatchCursor(), 0);
+    const QVector<int> expected[] = {Range(0, 10), Range(10, 20), Range(20, 25), Range(0, 10)};
+    for (const QVector<int>& batch : expected) {
+        QSharedDataPointer<Record> reset = StuckTriangles(25);
+        sleeve.TakeRecord(reset);
+        sleeve.Step(0, {}, {}, {}, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(FittedTriangles(sleeve), batch);
+        EXPECT_EQ(sleeve.ChangeFlags(), 29); // the unread flags of the new net stay raised
+    }
+    EXPECT_EQ(Sleeve::FitBatchCursor(), 10);
+
+    // Mode 1 over everything marks nothing; free corners keep a triangle out of a tick's batch.
+    QSharedDataPointer<Record> free = StuckTriangles(12);
+    free->particles[1].mass = 1.0f;
+    sleeve.TakeRecord(free);
+    sleeve.FitToPack({}, {}, {}, nullptr, 1, 0, -1);
+    EXPECT_TRUE(FittedTriangles(sleeve).isEmpty());
+    sleeve.FitToPack({}, {}, {}, nullptr, 0, 0, -1);
+    EXPECT_TRUE(FittedTriangles(sleeve).isEmpty());
+}
+
+TEST(SleeveSimulation, FitPushesTheFilmOutOfThePack)
+{
+    // Film triangles, tilted a little, cutting through the top of a 10 mm box: the box's sides
+    // cross the film's plane, and the film is pushed out past the box's top. The points where the
+    // sides are cut lie on the film's plane only up to rounding.
+    const ka::Model box = ka::testing::FilmBoxModel(QVector3D(), QVector3D(5, 5, 5), 1);
+    const float heights[][3] = {{4.0137f, 4.3291f, 4.1173f}, {3.7071f, 4.0513f, 3.9377f}, {4.2231f, 3.8119f, 4.0291f},
+                                {3.5533f, 3.9531f, 4.3573f}, {4.1111f, 4.2222f, 3.9333f}, {3.6123f, 4.3217f, 3.8791f}};
+    for (const auto& h : heights) {
+        QSharedDataPointer<Record> s(new Record);
+        const QVector3D corners[] = {QVector3D(-20, -20, h[0]), QVector3D(20, -20, h[1]), QVector3D(0, 25, h[2])};
+        for (const QVector3D& c : corners) {
+            Sleeve::Particle p;
+            p.position = c;
+            p.mass = 0.0f;
+            s->particles << p;
+        }
+        Sleeve::Triangle t;
+        t.p0 = 0, t.p1 = 1, t.p2 = 2;
+        s->triangles << t;
+        Sleeve sleeve;
+        sleeve.TakeRecord(s);
+        ka::Progress progress;
+        sleeve.FitToPack({box}, {0}, {}, &progress, 1, 0, -1);
+        const QVector3D n = QVector3D::crossProduct(corners[1] - corners[0], corners[2] - corners[0]).normalized();
+        // The box's highest top corner over the film, measured from 0.01 under the film.
+        float depth = 0.0f;
+        for (const QVector3D& top : {QVector3D(5, 5, 5), QVector3D(-5, 5, 5), QVector3D(5, -5, 5), QVector3D(-5, -5, 5)})
+            depth = std::max(depth, QVector3D::dotProduct(top - corners[0], n) + 0.01f);
+        ASSERT_GT(depth, 0.5f);
+        for (const Sleeve::Particle& p : sleeve.Data()->particles) {
+            EXPECT_NEAR(p.nudge.length(), depth, 1e-3) << h[0];
+            EXPECT_GT(QVector3D::dotProduct(p.nudge, n), 0.0f);
+        }
+        EXPECT_EQ(sleeve.Data()->triangles[0].state, 0);
+        EXPECT_EQ(progress.Sections().size(), 1);
+
+        // Nudges already given stay; a tick's pass marks the triangle fitted.
+        const QVector3D first = sleeve.Data()->particles[0].nudge;
+        sleeve.FitToPack({box}, {0}, {}, nullptr, 0, 0, -1);
+        EXPECT_EQ(sleeve.Data()->particles[0].nudge, first);
+        EXPECT_EQ(sleeve.Data()->triangles[0].state, 1);
+    }
+}
+
+// Runs the shrink of the test sleeve for a number of ticks at a thread count.
+struct ShrinkRun
+{
+    Sleeve sleeve;
+    int firstActive = -1;
+    int lastActive = -1;
+    bool stuckMoved = false;
+};
+
+ShrinkRun RunShrink(const ka::Model& pack, int threads, int ticks)
+{
+    tbb::global_control control(tbb::global_control::max_allowed_parallelism, size_t(threads));
+    ShrinkRun run;
+    run.sleeve = ka::testing::SleeveRound(pack);
+    run.sleeve.ApplyShrinkScales();
+    run.sleeve.PrepareSimulation();
+    QHash<int, QVector3D> stuck;
+    for (int tick = 0; tick < ticks; ++tick) {
+        int active = -1;
+        run.sleeve.Step(10, {pack}, {0}, {}, &active, nullptr, nullptr, nullptr);
+        if (tick == 0)
+            run.firstActive = active;
+        run.lastActive = active;
+        const auto& particles = run.sleeve.Data()->particles;
+        for (auto it = stuck.cbegin(); it != stuck.cend(); ++it)
+            run.stuckMoved = run.stuckMoved || particles[it.key()].position != it.value();
+        for (int i = 0; i < particles.size(); ++i) {
+            if (particles[i].mass == 0.0f && !stuck.contains(i))
+                stuck.insert(i, particles[i].position);
+        }
+    }
+    ka::Progress progress;
+    run.sleeve.FitToPack({pack}, {0}, {}, &progress, 1, 0, -1);
+    return run;
+}
+
+TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
+{
+    const ka::Model pack = ka::testing::SleeveTestPack();
+    ASSERT_NEAR(pack.meshes[0].faces.FaceCount(), 2000, 100);
+    const ShrinkRun one = RunShrink(pack, 1, 50);
+    const ShrinkRun eight = RunShrink(pack, 8, 50);
+
+    EXPECT_EQ(one.firstActive, 100);
+    EXPECT_LT(one.lastActive, one.firstActive);
+    EXPECT_FALSE(one.stuckMoved);
+    const auto& particles = one.sleeve.Data()->particles;
+    int stuck = 0;
+    for (const Sleeve::Particle& p : particles)
+        stuck += p.mass == 0.0f ? 1 : 0;
+    EXPECT_GT(stuck, particles.size() / 4);
+    // No drawn point lies inside the pack's surface.
+    QVector<float> xyz(3 * one.sleeve.VertexCount());
+    one.sleeve.GetVertices(xyz.data());
+    for (int i = 0; i < one.sleeve.VertexCount(); ++i) {
+        const float x = xyz[3 * i], y = xyz[3 * i + 1], z = xyz[3 * i + 2];
+        if (y > 0.05f && y < 40.0f - 0.05f) {
+            ASSERT_GE(std::hypot(x, z), 30.0f - 0.05f) << i;
+        }
+    }
+
+    // Bit for bit the same with 1 and 8 threads.
+    const auto& other = eight.sleeve.Data()->particles;
+    ASSERT_EQ(other.size(), particles.size());
+    for (int i = 0; i < particles.size(); ++i) {
+        ASSERT_EQ(std::memcmp(&particles[i].position, &other[i].position, sizeof(QVector3D)), 0) << i;
+        ASSERT_EQ(particles[i].nudge, other[i].nudge) << i;
+        ASSERT_EQ(particles[i].mass, other[i].mass) << i;
+    }
+    EXPECT_EQ(one.sleeve.Data()->activesprings, eight.sleeve.Data()->activesprings);
+    EXPECT_EQ(one.lastActive, eight.lastActive);
+}
+
+} // namespace
