@@ -115,6 +115,21 @@ TEST_F(CartonTemplateImportTest, ImportSelectSplitAndKeepOnFailures)
     EXPECT_TRUE(d->Form().statusLabel->text().endsWith(QStringLiteral(", ID: %1").arg(fold->iD)));
     EXPECT_TRUE(d->Form().foldButton->isChecked());
     EXPECT_TRUE(d->Form().foldAngleSpinBox->isEnabled());
+    // A fold and a cut: no type checked, the count shown, no angle to set.
+    CartonEdge* cut = nullptr;
+    for (CartonEdge* e : d->qgdata) {
+        if (e->edgeType == CartonEdge::EdgeCut && !cut)
+            cut = e;
+    }
+    ASSERT_TRUE(cut);
+    cut->setSelected(true);
+    d->lineSelectionChanged();
+    EXPECT_EQ(d->Form().statusLabel->text(), QStringLiteral("Selected Line Index: Multiple Lines ( 2 )"));
+    for (QPushButton* b : {d->Form().noneButton, d->Form().cutButton, d->Form().foldButton, d->Form().crushFoldButton,
+                           d->Form().linkButton, d->Form().bridgeButton})
+        EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+    EXPECT_FALSE(d->Form().foldAngleSpinBox->isEnabled());
+    cut->setSelected(false);
     fold->setSelected(false);
 
     // Split Lines: one undo step, the cleaned die-line with its markers.

@@ -172,6 +172,19 @@ TEST_F(DielineImporterTest, PdfLayerChosenInMillimetresYDown)
     EXPECT_EQ(edges[0]->edgeType, CartonEdge::EdgeCut);
     EXPECT_EQ(edges[0]->colour, QColor(255, 0, 0));
     ExpectCentred(edges);
+
+    // Both layers: two stroke colours, typed as the colour question answers.
+    ScriptedPrompts::Instance().AnswerDialog([](QDialog& d) {
+        d.accept();
+        return d.result();
+    });
+    AnswerColours(0, 1);
+    DielineImporter both(nullptr);
+    ASSERT_EQ(both.Import(Path("two_layers.pdf")), DielineImporter::Imported);
+    ASSERT_EQ(both.Edges().size(), 2);
+    EXPECT_EQ(both.Edges()[0]->edgeType, CartonEdge::EdgeCut);
+    EXPECT_EQ(both.Edges()[1]->edgeType, CartonEdge::EdgeFold);
+    EXPECT_EQ(both.Edges()[1]->colour, QColor(0, 0, 255));
 }
 
 TEST_F(DielineImporterTest, FailuresWarnAndCancelKeepsNothing)

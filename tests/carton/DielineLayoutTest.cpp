@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 
 using ka::CartonEdge;
 using ka::DielineLayout;
@@ -343,4 +344,23 @@ TEST_F(DielineLayoutTest, GridsDecideAsTheWholeListsAndStatusIsThrottled)
     }
     EXPECT_GT(results[0].size(), 100);
     EXPECT_EQ(results[0], results[1]);
+}
+
+// Damaged drawings (coordinates not numbers, or far beyond any sheet, lines piled on one another)
+// clean up without hanging, and every edge that comes out has one line.
+TEST_F(DielineLayoutTest, DamagedCoordinatesFinish)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QVector<Line> lines = Square(10);
+    lines += {{nan, 0, 5, 5}, {0, inf, 5, 5}, {-1e30, 0, 1e30, 0}, {0, -1e30, 0, 1e30}, {1e15, 1e15, 1e15 + 1, 1e15}};
+    for (int i = 0; i < 50; ++i)
+        lines.append({0, 5, 10, 5 + i * 1e-3, CartonEdge::EdgeFold});
+    Edges edges;
+    AddLines(edges, lines);
+    DielineLayout layout;
+    layout.Build(edges.list);
+    EXPECT_FALSE(edges.list.isEmpty());
+    for (const CartonEdge* e : edges.list)
+        EXPECT_EQ(e->edgeLines.size(), 1);
 }

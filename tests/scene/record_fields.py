@@ -7,8 +7,9 @@ file order as key=value lines, each decoded by the type given for its key. Fixed
 fill their field exactly. Exits 1 with a message on anything unexpected.
 
 usage: record_fields.py FILE KEY:TYPE...
-types: bool i32 u32 f64 str colour v2 v3 line m3 image icon list record (list prints the element
-count, line the four doubles of a line, m3 the nine doubles of a 3 x 3 matrix, record the number of fields of a nested record)
+types: bool i32 u32 f64 str colour v2 v3 line m3 image icon list record keys (list prints the element
+count, line the four doubles of a line, m3 the nine doubles of a 3 x 3 matrix, record the number of fields of a nested record,
+keys the names of a nested record's fields in file order, from the keys given, unknown ones as hashes)
 """
 
 import struct
@@ -91,6 +92,8 @@ def decode(kind, value):
         return ",".join("%g" % v for v in fixed(value, 72, ">9d"))
     if kind == "record":
         return "%d fields" % len(list(fields(value, 0, len(value))))
+    if kind == "keys":
+        return ",".join(KINDS[h][0] if h in KINDS else "%08x" % h for h, _v in fields(value, 0, len(value)))
     if kind == "colour":
         kind, a, r, g, b, _pad = fixed(value, 11, ">bHHHHH")
         if kind != 1:
@@ -132,9 +135,12 @@ def single_record(raw):
     return single[0]
 
 
+KINDS = {}
+
+
 def main():
     raw = open(sys.argv[1], "rb").read()
-    kinds = {}
+    kinds = KINDS
     for arg in sys.argv[2:]:
         key, kind = arg.rsplit(":", 1)
         kinds[murmur3(key.encode("utf-8"))] = (key, kind)

@@ -129,6 +129,27 @@ TEST(BagRecord, DefaultRecordStoresItsValuesInTheArchiveForm)
     EXPECT_EQ(back.data.m_tearNotchLocation, 1);
 }
 
+TEST(BagRecord, IndependentReaderFindsEveryFieldInTableOrder)
+{
+    if (!ka::testing::HaveTool(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 is missing";
+    QStringList keys;
+#define ZUNO_BAG_NAME(kind, field, value) keys << QStringLiteral(#field);
+    ZUNO_BAG_FIELDS(ZUNO_BAG_NAME)
+#undef ZUNO_BAG_NAME
+    ASSERT_EQ(keys.size(), 126);
+    const QString path = ka::testing::MakeTempFolder(QStringLiteral("bag")) + QStringLiteral("/fields.pbd");
+    TestTemplate source(QSharedPointer<ka::Document>::create(false));
+    ASSERT_TRUE(source.SaveBagInfoFile(path));
+    QStringList arguments{ka::testing::SourceDir() + QStringLiteral("/tests/scene/record_fields.py"), path,
+                          QStringLiteral("data:keys")};
+    for (const QString& key : keys)
+        arguments << key + QStringLiteral(":record");
+    QString output;
+    EXPECT_EQ(ka::testing::RunProgram(QStringLiteral("python3"), arguments, &output), 0) << output.toStdString();
+    EXPECT_EQ(output.trimmed().toStdString(), ("data=" + keys.join(QLatin1Char(','))).toStdString());
+}
+
 TEST(BagRecord, TemplateFileKeepsOnlyItsName)
 {
     const QString root = ka::SharedDataFolder() + QStringLiteral("/Templates/Flexibles/");

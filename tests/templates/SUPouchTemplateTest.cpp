@@ -23,10 +23,6 @@
 
 namespace {
 
-using ka::testing::Enter;
-using ka::testing::ExpectValues;
-using ka::testing::LastMessageText;
-using ka::testing::ReadLayout;
 using ka::testing::ScriptedPrompts;
 
 /// The dialog with the parameters it works on made readable.
@@ -81,12 +77,12 @@ protected:
     QUndoStack* stack = nullptr;
 };
 
-QString FileName(const QString& path)
+QString PouchFile(const QString& path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-ka::AABoundingBox MeshBox(const ka::Mesh& mesh)
+ka::AABoundingBox PouchMeshBox(const ka::Mesh& mesh)
 {
     return ka::AABoundingBox(mesh.vertices, 0, mesh.vertices.size());
 }
@@ -102,30 +98,30 @@ TEST_F(SUPouchTemplateTest, LayoutSizesAndSealLimits)
                             static_cast<QWidget*>(pouch.rightSealStyleCombo)})
         EXPECT_TRUE(hidden->isHidden());
 
-    ka::testing::LayoutLines lines = ReadLayout(pouch.layoutGraphicsView);
+    ka::testing::LayoutLines lines = ka::testing::ReadLayout(pouch.layoutGraphicsView);
     EXPECT_EQ(lines.web, QRectF(0, 0, 140, 390));
-    ExpectValues(lines.horizontal, {10, 160, 165, 225, 230, 380, 390});
-    ExpectValues(lines.vertical, {10, 130});
+    ka::testing::ExpectValues(lines.horizontal, {10, 160, 165, 225, 230, 380, 390});
+    ka::testing::ExpectValues(lines.vertical, {10, 130});
 
     pouch.layoutCombo->setCurrentIndex(1);
-    lines = ReadLayout(pouch.layoutGraphicsView);
+    lines = ka::testing::ReadLayout(pouch.layoutGraphicsView);
     EXPECT_EQ(lines.web, QRectF(0, 0, 390, 140));
-    ExpectValues(lines.vertical, {10, 160, 165, 225, 230, 380, 390});
+    ka::testing::ExpectValues(lines.vertical, {10, 160, 165, 225, 230, 380, 390});
     pouch.layoutCombo->setCurrentIndex(0);
 
     // The gusset band follows the panel height; a gusset entry makes it exact again.
-    Enter(pouch.heightSpinBox, 200.0);
+    ka::testing::Enter(pouch.heightSpinBox, 200.0);
     EXPECT_NEAR(pouch.m_unfoldedHeightAddition, 200.0f * 225.0f / 165.0f, 1e-3f);
     EXPECT_FLOAT_EQ(pouch.m_bottomSpacer, 60.0f);
     const ka::AABoundingBox tall = pouch.m_model->BoundingBox();
     EXPECT_NEAR(tall.maxima.y() - tall.minima.y(), 200.0f, 0.5f);
     pouch.gussetSpinBox->SetMetricValue(50.0);
     EXPECT_FLOAT_EQ(pouch.m_unfoldedHeightAddition, 250.0f);
-    ExpectValues(ReadLayout(pouch.layoutGraphicsView).horizontal, {10, 195, 200, 250, 255, 440, 450});
+    ka::testing::ExpectValues(ka::testing::ReadLayout(pouch.layoutGraphicsView).horizontal, {10, 195, 200, 250, 255, 440, 450});
 
     // Seals: a quarter of the width or height is the most; a larger entry is refused and shown
     // again as stored.
-    Enter(pouch.leftSealSpinBox, 35.0);
+    ka::testing::Enter(pouch.leftSealSpinBox, 35.0);
     EXPECT_FLOAT_EQ(pouch.m_leftSealWidth, 35.0f);
     struct Refusal {
         ka::DoubleSpinBox* box;
@@ -142,8 +138,8 @@ TEST_F(SUPouchTemplateTest, LayoutSizesAndSealLimits)
         SCOPED_TRACE(r.text);
         const double before = r.box->MetricValue();
         ExpectWarning();
-        Enter(r.box, r.entry);
-        EXPECT_EQ(LastMessageText(), QStringLiteral("Error: Value too large / ") + QString::fromUtf8(r.text));
+        ka::testing::Enter(r.box, r.entry);
+        EXPECT_EQ(ka::testing::LastMessageText(), QStringLiteral("Error: Value too large / ") + QString::fromUtf8(r.text));
         EXPECT_DOUBLE_EQ(r.box->MetricValue(), before);
     }
     EXPECT_FLOAT_EQ(pouch.m_leftSealWidth, 35.0f);
@@ -151,8 +147,10 @@ TEST_F(SUPouchTemplateTest, LayoutSizesAndSealLimits)
 
     // A panel shorter than four seals would turn the body inside out: refused.
     ExpectWarning();
-    Enter(pouch.heightSpinBox, 30.0);
-    EXPECT_TRUE(LastMessageText().startsWith(QStringLiteral("Error: Value too small")));
+    ka::testing::Enter(pouch.heightSpinBox, 30.0);
+    EXPECT_EQ(ka::testing::LastMessageText(),
+              QStringLiteral("Error: Value too large / Height cannot be adjusted to less than four times the top or "
+                             "bottom seal height!"));
     EXPECT_FLOAT_EQ(pouch.m_height, 200.0f);
     EXPECT_DOUBLE_EQ(pouch.heightSpinBox->MetricValue(), 200.0);
 }
@@ -161,9 +159,9 @@ TEST_F(SUPouchTemplateTest, StyleSwitchKeepsTheEnteredPouch)
 {
     Pouch pouch(document);
     EXPECT_FALSE(pouch.m_hasRoundedCorners);
-    Enter(pouch.widthSpinBox, 150.0);
-    Enter(pouch.heightSpinBox, 180.0);
-    Enter(pouch.topSealSpinBox, 12.0);
+    ka::testing::Enter(pouch.widthSpinBox, 150.0);
+    ka::testing::Enter(pouch.heightSpinBox, 180.0);
+    ka::testing::Enter(pouch.topSealSpinBox, 12.0);
     pouch.gussetSpinBox->SetMetricValue(63.0);
     pouch.fillSlider->setValue(40);
     pouch.topSealStyleCombo->setCurrentIndex(2);
@@ -171,7 +169,7 @@ TEST_F(SUPouchTemplateTest, StyleSwitchKeepsTheEnteredPouch)
     const float unfolded = pouch.m_unfoldedHeightAddition;
 
     pouch.bottomStyleCombo->setCurrentIndex(2);
-    EXPECT_EQ(FileName(pouch.m_templateFile), QStringLiteral("Stand Up Pouch 02.var"));
+    EXPECT_EQ(PouchFile(pouch.m_templateFile), QStringLiteral("Stand Up Pouch 02.var"));
     EXPECT_EQ(pouch.m_flatMeshName, QStringLiteral("Flat Model"));
     EXPECT_TRUE(pouch.m_hasRoundedCorners); // "Round" with square corners still measures them
     EXPECT_FLOAT_EQ(pouch.m_width, 150.0f);
@@ -189,7 +187,7 @@ TEST_F(SUPouchTemplateTest, StyleSwitchKeepsTheEnteredPouch)
     EXPECT_NEAR(box.maxima.y() - box.minima.y(), 180.0f, 0.5f);
 
     pouch.bottomStyleCombo->setCurrentIndex(0);
-    EXPECT_EQ(FileName(pouch.m_templateFile), QStringLiteral("Stand Up Pouch.tpm"));
+    EXPECT_EQ(PouchFile(pouch.m_templateFile), QStringLiteral("Stand Up Pouch.tpm"));
     EXPECT_EQ(pouch.m_flatMeshName, QStringLiteral("Plane001"));
     EXPECT_FALSE(pouch.m_hasRoundedCorners);
     EXPECT_FLOAT_EQ(pouch.m_width, 150.0f);
@@ -220,11 +218,11 @@ TEST_F(SUPouchTemplateTest, EveryStyleAtItsDefaults)
         pouch.bottomStyleCombo->setCurrentIndex(s.gusset);
         pouch.bottomStyleCombo->blockSignals(false);
         Q_EMIT pouch.cornerCombo->currentIndexChanged(s.corner);
-        EXPECT_EQ(FileName(pouch.m_templateFile), QString::fromUtf8(s.file));
+        EXPECT_EQ(PouchFile(pouch.m_templateFile), QString::fromUtf8(s.file));
         EXPECT_EQ(pouch.m_flatMeshName, QString::fromUtf8(s.mesh));
         EXPECT_EQ(pouch.m_hasRoundedCorners, s.rounded);
         const ka::Mesh& body = pouch.m_model->meshes[0];
-        const ka::AABoundingBox box = MeshBox(body);
+        const ka::AABoundingBox box = PouchMeshBox(body);
         EXPECT_NEAR(box.maxima.x() - box.minima.x(), 140.0f, 0.5f);
         EXPECT_NEAR(box.maxima.y() - box.minima.y(), 165.0f, 0.5f);
         EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(body));
@@ -293,7 +291,7 @@ TEST_F(SUPouchTemplateTest, EditingAPouchReplacesItInOneUndoStep)
     Pouch edit(document, original, 0);
     ASSERT_TRUE(edit.TemplateReady());
     EXPECT_FLOAT_EQ(edit.m_width, 140.0f);
-    Enter(edit.widthSpinBox, 170.0);
+    ka::testing::Enter(edit.widthSpinBox, 170.0);
     edit.accept();
 
     ASSERT_EQ(stack->count(), 1);
@@ -317,7 +315,7 @@ TEST_F(SUPouchTemplateTest, UnusableBagDataFallsBackToTheDefaults)
 {
     ExpectWarning();
     Pouch damaged(document, QByteArray("not a bag record"), 0);
-    EXPECT_EQ(LastMessageText(), QStringLiteral("Load Bag Data Failed / Failed to load the requested bag data file."));
+    EXPECT_EQ(ka::testing::LastMessageText(), QStringLiteral("Load Bag Data Failed / Failed to load the requested bag data file."));
     ASSERT_TRUE(damaged.TemplateReady());
     EXPECT_FLOAT_EQ(damaged.m_width, 140.0f);
     EXPECT_FLOAT_EQ(damaged.m_topSealHeight, 10.0f);
@@ -328,12 +326,12 @@ TEST_F(SUPouchTemplateTest, PouchBagDataFileRoundTripsEveryControl)
 {
     const QString path = ka::testing::MakeTempFolder(QStringLiteral("spd")) + QStringLiteral("/pouch.spd");
     Pouch saved(document);
-    Enter(saved.widthSpinBox, 160.0);
-    Enter(saved.heightSpinBox, 190.0);
-    Enter(saved.topSealSpinBox, 12.0);
-    Enter(saved.bottomSealSpinBox, 6.0);
-    Enter(saved.leftSealSpinBox, 11.0);
-    Enter(saved.rightSealSpinBox, 9.0);
+    ka::testing::Enter(saved.widthSpinBox, 160.0);
+    ka::testing::Enter(saved.heightSpinBox, 190.0);
+    ka::testing::Enter(saved.topSealSpinBox, 12.0);
+    ka::testing::Enter(saved.bottomSealSpinBox, 6.0);
+    ka::testing::Enter(saved.leftSealSpinBox, 11.0);
+    ka::testing::Enter(saved.rightSealSpinBox, 9.0);
     saved.gussetSpinBox->SetMetricValue(64.5);
     saved.layoutCombo->setCurrentIndex(1);
     saved.fillSlider->setValue(55);
@@ -366,7 +364,7 @@ TEST_F(SUPouchTemplateTest, PouchBagDataFileRoundTripsEveryControl)
     ScriptedPrompts::Instance().AnswerFiles({path});
     loaded.loadButton->click();
     ASSERT_TRUE(loaded.TemplateReady());
-    EXPECT_EQ(FileName(loaded.m_templateFile), QStringLiteral("Stand Up Pouch 03.var"));
+    EXPECT_EQ(PouchFile(loaded.m_templateFile), QStringLiteral("Stand Up Pouch 03.var"));
     EXPECT_EQ(loaded.m_cornerStyle, 1);
     EXPECT_EQ(loaded.cornerCombo->currentIndex(), 1);
     EXPECT_FLOAT_EQ(loaded.m_bottomSpacer, 64.5f);
@@ -404,7 +402,7 @@ TEST_F(SUPouchTemplateTest, MissingTemplateLeavesOnlyCancel)
     {
         ExpectWarning();
         Pouch pouch(document);
-        EXPECT_EQ(LastMessageText(), QStringLiteral("Template File Error / Stand Up Pouch Template file not found!"));
+        EXPECT_EQ(ka::testing::LastMessageText(), QStringLiteral("Template File Error / Stand Up Pouch Template file not found!"));
         EXPECT_FALSE(pouch.TemplateReady());
         EXPECT_FALSE(pouch.addModelButton->isEnabled());
         EXPECT_FALSE(pouch.widthSpinBox->isEnabled());

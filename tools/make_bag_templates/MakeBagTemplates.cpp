@@ -114,6 +114,16 @@ QVector<float> Columns(const BagSpec& spec, float sealU)
         }
     }
     // The side seal bands hold their edge columns only, like the top and bottom bands.
+    // Front and back share their columns, so that the sealed top and bottom edges meet vertex for
+    // vertex: every column is mirrored about the side folds.
+    for (float c : QVector<float>(u)) {
+        float m = 2.0f * LeftEdge(spec) - c;
+        while (m < 0.0f)
+            m += 1.0f;
+        while (m > 1.0f)
+            m -= 1.0f;
+        u.append(m);
+    }
     QVector<float> out;
     for (float c : Sorted(u)) {
         bool inside = false;
@@ -258,14 +268,15 @@ ka::Model BagModel(const BagSpec& spec)
         const float y = v[r] * spec.height;
         const float t = bodyHigh > bodyLow ? std::clamp((y - bodyLow) / (bodyHigh - bodyLow), 0.0f, 1.0f) : 0.0f;
         const float swell = std::sqrt(SinPi(t));
-        const bool edgeRow = r == 0 || r == v.size() - 1;
         for (int c = 0; c < u.size(); ++c) {
             float x = 0.0f, side = 1.0f;
             FlatPoint(spec, u[c], x, side);
             const bool edgeColumn = Near(u[c], LeftEdge(spec)) || Near(u[c], LeftEdge(spec) + 1.0f) ||
                                     Near(u[c], RightEdge(spec));
-            // Sheets sealed along their outer edges touch there.
-            const float gap = spec.closedEdges && (edgeRow || edgeColumn) ? 0.0f : 0.5f;
+            // The outer edges of the top and bottom seals close the bag: front and back meet there,
+            // and sheets sealed along their sides as well.
+            const bool sealEdge = !spec.standing && (Near(v[r], 0.0f) || Near(v[r], 1.0f));
+            const float gap = sealEdge || (spec.closedEdges && edgeColumn) ? 0.0f : 0.5f;
             const float across = float(std::sqrt(std::max(0.0, 1.0 - double(x / half) * double(x / half))));
             const float standing = spec.standing ? side * fullDepth / 2.0f * std::max(across, 0.6f) : side * gap;
             flat.vertices.append(QVector3D(x, y, standing));

@@ -547,12 +547,11 @@ bool DielineLayout::LinesColinear(const QLineF& a, const QLineF& b)
 
 bool DielineLayout::ColinearOverlap(float t, const QLineF& a, const QLineF& b)
 {
-    if (a.length() < t || b.length() < t)
+    // All conditions must hold; the cheap distance test goes before the angles.
+    if (a.length() < t || b.length() < t || !LinesColinear(a, b))
         return false;
     const float angle = float(a.angleTo(b));
     if (!(angle < 0.5f || angle > 359.5f || (angle > 179.5f && angle < 180.5f)))
-        return false;
-    if (!LinesColinear(a, b))
         return false;
     if (SameLine(a, b, t))
         return true;

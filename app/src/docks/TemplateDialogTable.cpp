@@ -5,6 +5,8 @@
 #include "docks/TemplateDialogTable.h"
 
 #include "carton/CartonTemplate.h"
+#include "templates/PillowTemplate.h"
+#include "templates/SUPouchD1Template.h"
 #include "templates/SUPouchTemplate.h"
 #include "view/TemplateFactory.h"
 
@@ -23,7 +25,9 @@ using R = const TemplateDialogRequest&;
 
 void AddAll()
 {
+    Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Stand Up Pouch", [](R r) { return new SUPouchTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("SU Pouch (Tap)", [](R r) { return new SUPouchD1Template(r.document, false, r.parent); });
     Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
 }
 

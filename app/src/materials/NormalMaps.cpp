@@ -113,8 +113,10 @@ void NormalMapFromHeight(float strength, Material::ColourSource& channel, const 
     const QSize pixels(std::max(1, int(work.width())), std::max(1, int(work.height())));
     const QImage source = heightImage.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_ARGB32);
-    const QImage map = NormalPicture(source, strength).scaled(heightImage.size(), Qt::IgnoreAspectRatio,
-                                                     Qt::SmoothTransformation);
+    // Smooth scaling hands back a premultiplied picture, which the GL textures do not take.
+    const QImage map = NormalPicture(source, strength)
+                           .scaled(heightImage.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_ARGB32);
     channel.SetTexture(map, kNormalMapTexture);
     channel.textureenabled = true;
 }

@@ -1,6 +1,6 @@
 #include "templates/SUPouchTemplate.h"
 
-#include "common/AppSettings.h"
+#include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "common/Units.h"
 #include "dialogs/DialogWindow.h"
@@ -11,7 +11,8 @@
 #include "model/Model.h"
 #include "view/MatPreview.h"
 
-#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -25,19 +26,12 @@ namespace ka {
 namespace {
 
 const char* const kGeometryKey = "Templates/SUPouchGeom";
-const char* const kOpenFolderKey = "BagTemplate/lastopenfolder";
-const char* const kSaveFolderKey = "BagTemplate/lastsavefolder";
 constexpr int kPouchKind = 1;
 
 struct PegPreset {
     float width, height;
 };
 const PegPreset kPegPresets[] = {{10.0f, 10.0f}, {25.4f, 9.5f}, {25.4f, 6.35f}, {25.4f, 7.9f}};
-
-QString BagDataFolder()
-{
-    return SharedDataFolder() + QStringLiteral("/Templates/Data");
-}
 
 } // namespace
 
@@ -57,7 +51,8 @@ SUPouchTemplate::SUPouchTemplate(const QSharedPointer<Document>& document, bool 
     m_buttonGroup.addButton(bothNotchRadio);
 
     PrepareDialogWindow(this);
-    restoreGeometry(AppSettings().value(QLatin1String(kGeometryKey)).toByteArray());
+    if (QSettings* settings = AppGlobals::Settings())
+        restoreGeometry(settings->value(QLatin1String(kGeometryKey)).toByteArray());
 
     m_origWidth = 140.0f;
     m_origHeight = 165.0f;
@@ -107,14 +102,10 @@ void SUPouchTemplate::Initialise()
 {
     // A missing or damaged model file is reported here; the dialog then offers only Cancel. The
     // shaping draws the artwork once, at the pouch's own size.
-    const bool deferred = m_layoutArtworkDeferred;
-    m_layoutArtworkDeferred = true;
-    const bool loaded = LoadTemplateModel(this, nullptr);
-    if (loaded)
-        ShapeBagMesh();
-    m_layoutArtworkDeferred = deferred;
-    if (!loaded || !m_model) {
-        SetReady(false);
+    const Model* before = m_model;
+    Reshape([this] { ShapeBagMesh(); });
+    if (!m_model || m_model == before || !TemplateReady()) {
+        ReportMissingTemplate(this, cancelButton);
         return;
     }
     RefreshArtwork();
@@ -127,7 +118,6 @@ void SUPouchTemplate::Initialise()
     m_layoutScene = new QGraphicsScene(this);
     layoutGraphicsView->setScene(m_layoutScene);
     CreateLayout();
-    SetReady(true);
 
     m_internalUpdate = true;
     topSealSpinBox->SetMetricValue(m_topSealHeight);
@@ -164,13 +154,6 @@ void SUPouchTemplate::Initialise()
     // After a reset the direction is 0, which lays the artwork out top to bottom as 1 does.
     layoutCombo->setCurrentIndex(m_artLayoutDirection == 2 ? 1 : 0);
     m_internalUpdate = false;
-}
-
-void SUPouchTemplate::SetReady(bool ready)
-{
-    m_ready = ready;
-    for (QWidget* widget : std::initializer_list<QWidget*>{frame, resetButton, loadButton, saveButton, addModelButton})
-        widget->setEnabled(ready);
 }
 
 void SUPouchTemplate::CreateLayout()
@@ -273,32 +256,19 @@ void SUPouchTemplate::Refuse(DoubleSpinBox* box, float stored, const QString& ti
 
 bool SUPouchTemplate::SealEntry(DoubleSpinBox* box, float& seal, float limit, const QString& text)
 {
-    if (m_internalUpdate || !m_ready)
-        return false;
-    const double value = box->MetricValue();
-    if (value > double(limit)) {
-        Refuse(box, seal, tr("Error: Value too large"), text);
-        return false;
-    }
-    if (value == double(seal))
-        return false;
-    seal = float(value);
-    return true;
+    return !HandlersBlocked() && TakeLength(this, *box, seal, double(limit), text);
 }
 
 bool SUPouchTemplate::SizeEntry(DoubleSpinBox* box, float& size, float widestSeal, const QString& text)
 {
-    if (m_internalUpdate || !m_ready)
-        return false;
-    const double value = box->MetricValue();
-    if (value == double(size))
+    if (HandlersBlocked() || SameLength(*box, size))
         return false;
     // A seal may take at most a quarter of the size: a smaller pouch would turn its body inside out.
-    if (double(widestSeal) > 0.25 * value) {
-        Refuse(box, size, tr("Error: Value too small"), text);
+    if (box->MetricValue() + LengthTolerance(*box) < 4.0 * double(widestSeal)) {
+        Refuse(box, size, tr("Error: Value too large"), text);
         return false;
     }
-    size = float(value);
+    size = float(box->MetricValue());
     return true;
 }
 
@@ -354,7 +324,7 @@ void SUPouchTemplate::on_rightSealSpinBox_editingFinished()
 void SUPouchTemplate::on_widthSpinBox_editingFinished()
 {
     if (!SizeEntry(widthSpinBox, m_width, std::max(m_leftSealWidth, m_rightSealWidth),
-                   tr("Width cannot be less than four times the left or the right seal!")))
+                   tr("Width cannot be adjusted to less than four times the left or right seal width!")))
         return;
     Reshape([this] { FitSideSeals(true); });
     Reshaped(true);
@@ -363,7 +333,7 @@ void SUPouchTemplate::on_widthSpinBox_editingFinished()
 void SUPouchTemplate::on_heightSpinBox_editingFinished()
 {
     if (!SizeEntry(heightSpinBox, m_height, std::max(m_topSealHeight, m_bottomSealHeight),
-                   tr("Height cannot be less than four times the top or the bottom seal!")))
+                   tr("Height cannot be adjusted to less than four times the top or bottom seal height!")))
         return;
     // The gusset band grows and shrinks with the panels.
     m_unfoldedHeightAddition = m_height / m_origHeight * (m_origHeight + m_bottomSpacer);
@@ -373,7 +343,7 @@ void SUPouchTemplate::on_heightSpinBox_editingFinished()
 
 void SUPouchTemplate::on_gussetSpinBox_valueChanged(double)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     m_bottomSpacer = float(gussetSpinBox->MetricValue());
     m_unfoldedHeightAddition = m_bottomSpacer + m_height;
@@ -405,7 +375,7 @@ void SUPouchTemplate::on_bottomSealStyleCombo_currentIndexChanged(int)
 
 void SUPouchTemplate::on_layoutCombo_currentIndexChanged(int index)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     m_artLayoutDirection = index == 0 ? 1 : 2;
     ReCreateLayout();
@@ -413,7 +383,7 @@ void SUPouchTemplate::on_layoutCombo_currentIndexChanged(int index)
 
 void SUPouchTemplate::on_fillSlider_valueChanged(int value)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     m_fillAmount = float(value) / 100.0f;
     m_model->metadata.interpolation = m_fillAmount;
@@ -424,7 +394,7 @@ void SUPouchTemplate::on_fillSlider_valueChanged(int value)
 
 void SUPouchTemplate::on_bottomStyleCombo_currentIndexChanged(int index)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     m_pouchStyle = index;
     ApplyPouchStyle();
@@ -432,7 +402,7 @@ void SUPouchTemplate::on_bottomStyleCombo_currentIndexChanged(int index)
 
 void SUPouchTemplate::on_cornerCombo_currentIndexChanged(int index)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     m_cornerStyle = index;
     ApplyPouchStyle();
@@ -482,7 +452,7 @@ void SUPouchTemplate::ApplyPouchStyle()
     m_keepParameters = false;
     m_refreshSuppressed = false;
     m_layoutArtworkDeferred = false;
-    if (!m_ready)
+    if (m_templateMissing)
         return;
     FitVerticalUVs();
     RefreshArtwork();
@@ -501,7 +471,7 @@ void SUPouchTemplate::ApplyPouchStyle()
 template <typename T>
 void SUPouchTemplate::SetFeature(T& field, T value)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     field = value;
     FeatureChanged();
@@ -540,7 +510,7 @@ void SUPouchTemplate::on_tearNotchShapeCombo_currentIndexChanged(int index)
 
 void SUPouchTemplate::on_m_notchBGroup_buttonClicked(int)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     if (leftNotchRadio->isChecked())
         m_tearNotchLocation = 1;
@@ -558,7 +528,7 @@ void SUPouchTemplate::on_pegGroup_toggled(bool on)
 
 void SUPouchTemplate::on_pegStyleCombo_currentIndexChanged(int index)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     m_pegShape = index + 1;
     if (index >= 0 && index < int(std::size(kPegPresets))) {
@@ -592,7 +562,7 @@ void SUPouchTemplate::on_pegHeight_valueChanged(double)
 
 void SUPouchTemplate::on_lockGroup_toggled(bool on)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     m_lockActive = on;
     if (m_lockType == 2) {
@@ -606,7 +576,7 @@ void SUPouchTemplate::on_lockGroup_toggled(bool on)
 
 void SUPouchTemplate::on_lockStyleComboBox_currentIndexChanged(int index)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     m_lockType = index + 1;
     if (m_lockType == 2)
@@ -618,7 +588,7 @@ void SUPouchTemplate::on_lockStyleComboBox_currentIndexChanged(int index)
 
 void SUPouchTemplate::on_lockPosSpinBox_valueChanged(double)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     m_lockPos = float(lockPosSpinBox->MetricValue());
     if (m_lockType == 2)
@@ -628,7 +598,7 @@ void SUPouchTemplate::on_lockPosSpinBox_valueChanged(double)
 
 void SUPouchTemplate::on_lockHeightSpinBox_valueChanged(double)
 {
-    if (m_internalUpdate || !m_ready)
+    if (HandlersBlocked())
         return;
     m_lockHeight = float(lockHeightSpinBox->MetricValue());
     if (m_lockType == 2)
@@ -678,30 +648,25 @@ void SUPouchTemplate::on_crushHeightSpinBox_valueChanged(double)
 
 // Bag data ----------------------------------------------------------------------------------------
 
-bool SUPouchTemplate::AppliedRecordIsPouch()
+bool SUPouchTemplate::ApplyPouchRecord(const std::function<bool()>& load)
 {
-    if (m_templateType == kPouchKind)
-        return true;
-    // A record of another bag kind would make this dialog shape and add that kind.
-    m_keepParameters = false;
-    Reset();
-    return false;
+    static const QStringList files{QStringLiteral("Stand Up Pouch.tpm"),    QStringLiteral("Stand Up Pouch 01.var"),
+                                   QStringLiteral("Stand Up Pouch 02.var"), QStringLiteral("Stand Up Pouch 03.var"),
+                                   QStringLiteral("Stand Up Pouch 04.var"), QStringLiteral("Stand Up Pouch 05.var")};
+    return ApplyBagRecord(this, load, kPouchKind, files);
 }
 
 void SUPouchTemplate::LoadFromData(const QByteArray& data)
 {
     Reset();
-    bool applied = false;
-    try {
-        applied = LoadBagInfo(data) && AppliedRecordIsPouch();
-    } catch (const Exception&) {
-        Reset();
-    }
-    if (!applied) {
-        Prompt::Warning(this, tr("Load Bag Data Failed"), tr("Failed to load the requested bag data file."));
+    if (ApplyPouchRecord([&] { return LoadBagInfo(data); }))
+        InitialiseFromRecord();
+    else
         Initialise();
-        return;
-    }
+}
+
+void SUPouchTemplate::InitialiseFromRecord()
+{
     m_keepParameters = true;
     Initialise();
     m_keepParameters = false;
@@ -710,7 +675,7 @@ void SUPouchTemplate::LoadFromData(const QByteArray& data)
 
 void SUPouchTemplate::FinishLoad()
 {
-    if (!m_ready)
+    if (m_templateMissing)
         return;
     if (m_pouchStyle != 0 || m_cornerStyle != 0) {
         m_pouchStyle = std::clamp(m_pouchStyle, 0, 2);
@@ -737,42 +702,22 @@ void SUPouchTemplate::on_resetButton_clicked()
 
 void SUPouchTemplate::on_loadButton_clicked()
 {
-    AppSettings settings;
-    const QString folder = settings.value(QLatin1String(kOpenFolderKey), BagDataFolder()).toString();
-    const QString path =
-        Prompt::OpenFileName(this, tr("Load Pouch Bag Data"), folder, tr("Pouch Bag Data Files (*.spd)"));
+    const QString path = AskBagDataFile(this, false, tr("Load Pouch Bag Data"), tr("Pouch Bag Data Files (*.spd)"));
     if (path.isEmpty())
         return;
-    settings.setValue(QLatin1String(kOpenFolderKey), QFileInfo(path).absolutePath());
     Reset();
-    bool applied = false;
-    try {
-        applied = LoadBagInfoFile(path) && AppliedRecordIsPouch();
-    } catch (const Exception&) {
-        Reset();
-    }
-    if (!applied) {
-        // Nothing of the file was applied: the pouch starts again from its defaults, features
-        // included.
-        Prompt::Warning(this, tr("Load Bag Data Failed"), tr("Failed to load the requested bag data file."));
+    // A file that cannot be applied leaves the pouch at its defaults, features included.
+    if (ApplyPouchRecord([&] { return LoadBagInfoFile(path); }))
+        InitialiseFromRecord();
+    else
         Initialise();
-        return;
-    }
-    m_keepParameters = true;
-    Initialise();
-    m_keepParameters = false;
-    FinishLoad();
 }
 
 void SUPouchTemplate::on_saveButton_clicked()
 {
-    AppSettings settings;
-    const QString folder = settings.value(QLatin1String(kSaveFolderKey), BagDataFolder()).toString();
-    const QString path =
-        Prompt::SaveFileName(this, tr("Save Pouch Bag Data"), folder, tr("Pouch Bag Data Files (*.spd)"));
+    const QString path = AskBagDataFile(this, true, tr("Save Pouch Bag Data"), tr("Pouch Bag Data Files (*.spd)"));
     if (path.isEmpty())
         return;
-    settings.setValue(QLatin1String(kSaveFolderKey), QFileInfo(path).absolutePath());
     bool saved = false;
     try {
         saved = SaveBagInfoFile(path);
@@ -785,10 +730,11 @@ void SUPouchTemplate::on_saveButton_clicked()
 
 void SUPouchTemplate::accept()
 {
-    if (!m_ready)
+    if (m_templateMissing)
         return;
     CreateBagModel(true);
-    AppSettings().setValue(QLatin1String(kGeometryKey), saveGeometry());
+    if (QSettings* settings = AppGlobals::Settings())
+        settings->setValue(QLatin1String(kGeometryKey), saveGeometry());
     QDialog::accept();
 }
 

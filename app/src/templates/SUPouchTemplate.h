@@ -31,9 +31,6 @@ public:
                     int bagDataIndex, QWidget* parent);
     ~SUPouchTemplate() override;
 
-    /// Whether the template model was loaded; without it only Cancel is available.
-    bool TemplateReady() const { return m_ready; }
-
 public Q_SLOTS:
     void accept() override;
 
@@ -90,13 +87,15 @@ private Q_SLOTS:
 
 private:
     void LoadFromData(const QByteArray& data);
+    /// Applies a record through load when it is a stand-up pouch's (else warns and resets).
+    bool ApplyPouchRecord(const std::function<bool()>& load);
+    /// Initialise on an applied record, then what follows it.
+    void InitialiseFromRecord();
     /// The gusset-style and corner-style switch: the variant's model with the sizes, seals,
     /// gusset, fill, top seal style and features kept.
     void ApplyPouchStyle();
     /// What follows the Initialise of applied bag data.
     void FinishLoad();
-    /// Whether the record just applied is a stand-up pouch's; otherwise the defaults return.
-    bool AppliedRecordIsPouch();
     /// The artwork at the flat pouch's size (w by h + u).
     void RefreshArtwork();
     /// Runs a reshaping step of the engine without its own artwork redraws (the handler draws
@@ -118,13 +117,10 @@ private:
     void FeatureChanged();
     /// A feature handler: the value into its parameter, then FeatureChanged.
     template <typename T> void SetFeature(T& field, T value);
-    /// Without a template model every control but Cancel is disabled.
-    void SetReady(bool ready);
 
     QGraphicsScene* m_layoutScene = nullptr;
     QGraphicsRectItem* m_webItem = nullptr;
     bool m_refreshSuppressed = false;
-    bool m_ready = false;
 };
 
 } // namespace ka

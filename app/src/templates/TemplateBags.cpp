@@ -59,11 +59,6 @@ QString FlatMeshNameOf(int kind, const QString& file)
     }
 }
 
-float Extent(const AABoundingBox& box, int axis)
-{
-    return box.valid ? box.maxima[axis] - box.minima[axis] : 0.0f;
-}
-
 // A factor that brings an extent to a wanted size; an axis without extent is left alone.
 float ScaleTo(float wanted, float extent)
 {
@@ -380,15 +375,15 @@ void TemplateBase::ShapeBagMesh()
     // A template without a filled state is scaled by its empty box, and an axis without extent
     // keeps its scale: no division by zero reaches a vertex.
     const AABoundingBox& box = (kind == 8 || m_model->animMeshes.isEmpty()) ? m_emptyBounds : m_filledBounds;
-    const float sx = ScaleTo(m_width, Extent(box, 0));
-    const float sy = ScaleTo(m_height, Extent(box, 1));
+    const float sx = ScaleTo(m_width, BoxExtent(box, 0));
+    const float sy = ScaleTo(m_height, BoxExtent(box, 1));
     float sz = sx;
     if (kind == 3 || kind == 4)
-        sz = ScaleTo(m_sideDepth, Extent(box, 2));
+        sz = ScaleTo(m_sideDepth, BoxExtent(box, 2));
     else if (kind == 2 && m_fillType == 3)
         sz = 1.0f;
     else if (kind == 8)
-        sz = ScaleTo(m_sidePanelDepth, Extent(box, 2));
+        sz = ScaleTo(m_sidePanelDepth, BoxExtent(box, 2));
     ScaleModel(sx, sy, sz);
 
     switch (kind) {
@@ -451,7 +446,7 @@ void TemplateBase::UpdateZipper()
         extent -= m_rightSealWidth;
         break;
     case 8:
-        e = -1.5f, extent -= 0.05f * Extent(m_emptyBounds, 0);
+        e = -1.5f, extent -= 0.05f * BoxExtent(m_emptyBounds, 0);
         break;
     default:
         return;
@@ -636,7 +631,7 @@ void TemplateBase::LayoutBagArtwork(int artLayout)
     switch (m_templateType) {
     case 1: {
         const float minX = m_emptyBounds.minima.x();
-        const float width = Extent(m_emptyBounds, 0);
+        const float width = BoxExtent(m_emptyBounds, 0);
         if (width == 0.0f)
             return;
         const auto fit = [&](Mesh& mesh) {
@@ -661,7 +656,7 @@ void TemplateBase::LayoutBagArtwork(int artLayout)
         break;
     case 5: {
         const auto fit = [&](Mesh& mesh, const AABoundingBox& box) {
-            const float width = Extent(box, 0);
+            const float width = BoxExtent(box, 0);
             if (mesh.textureCoords.isEmpty() || width == 0.0f)
                 return;
             const float minX = box.minima.x();

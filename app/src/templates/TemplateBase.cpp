@@ -155,6 +155,11 @@ void TemplateBase::RefreshPreview()
         m_preview->Refresh(false);
 }
 
+float TemplateBase::BoxExtent(const AABoundingBox& box, int axis)
+{
+    return box.valid ? box.maxima[axis] - box.minima[axis] : 0.0f;
+}
+
 void TemplateBase::UpdateModelBounds()
 {
     if (!m_model)

@@ -6,14 +6,18 @@
 
 #include <QButtonGroup>
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QVector3D>
 
-class QImage;
+#include <functional>
+
 class QPainter;
 class QWidget;
 
@@ -21,6 +25,7 @@ namespace ka {
 
 class BagTemplateInfo;
 class Document;
+class DoubleSpinBox;
 class MatPreview;
 class Model;
 
@@ -57,6 +62,8 @@ public:
     bool LoadTemplateModel(QWidget* dialog, QWidget* previewArea);
 
     void UpdateModelBounds();
+    /// The box's size along axis (0 x, 1 y, 2 z); 0 for an invalid box.
+    static float BoxExtent(const AABoundingBox& box, int axis);
     void ScaleModel(float sx, float sy, float sz);
     void ScaleBaseMesh(float sx, float sy, float sz);
     QVector<int> LabelNodeIds() const;
@@ -105,6 +112,34 @@ public:
     /// Hands the finished bag to the project with its record; nothing for kinds without a builder.
     /// Returns whether a model was added.
     bool CreateBagModel(bool undoable);
+
+    // What the bag dialogs share around their controls.
+    /// Whether the template model and its layout materials are there to work on.
+    bool TemplateReady() const;
+    /// Tells the user that the template model is missing ("Template File Error") and leaves only
+    /// keep (the dialog's Cancel button) usable on dialog.
+    void ReportMissingTemplate(QWidget* dialog, QWidget* keep);
+    /// Runs load (which applies a bag record and may throw ka::Exception) and checks that what it
+    /// applied is a record of this dialog's kind (kind and one of templateFiles, by file name) with
+    /// every index and choice in range. Otherwise warns "Load Bag Data Failed", restores the
+    /// defaults (Reset) and returns false.
+    bool ApplyBagRecord(QWidget* dialog, const std::function<bool()>& load, int kind, const QStringList& templateFiles);
+    /// The start of a length handler: false when the field still shows value (nothing to do) or
+    /// goes beyond limit, which is refused with "Error: Value too large" and tooLarge, the field
+    /// showing value again. Otherwise value takes the field's length.
+    bool TakeLength(QWidget* dialog, DoubleSpinBox& box, float& value, double limit, const QString& tooLarge);
+    /// Whether a control handler must leave the bag alone: while the dialog fills its own
+    /// controls, or when there is no template model to work on.
+    bool HandlersBlocked() const { return m_internalUpdate || m_templateMissing; }
+    /// Asks for a bag data file to load or save, starting in the folder last used for that and
+    /// remembering the chosen file's folder; empty when cancelled.
+    static QString AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter);
+    /// Half a step of the last decimal the field shows, in millimetres: the field's value and a
+    /// length closer than this look the same to the user.
+    static double LengthTolerance(const DoubleSpinBox& box);
+    static bool SameLength(const DoubleSpinBox& box, double mm);
+    /// Whether the field's value lies beyond limit by more than the field can show.
+    static bool BeyondLimit(const DoubleSpinBox& box, double limit);
 
     // Flat-layout pictures of the flexible packs (sizes in millimetres).
     void DrawSealRelief(float w, float h, QImage& relief);
@@ -161,6 +196,7 @@ protected:
     int m_topSealStyle = 0, m_bottomSealStyle = 0, m_rearSealStyle = 0, m_rightSealStyle = 0, m_leftSealStyle = 0;
     bool m_internalUpdate = false;
     bool m_loading = false;
+    bool m_templateMissing = false;
     /// While set, CreateLayoutArtwork draws nothing: a dialog that reshapes the model in several
     /// steps draws the layout artwork once, at the end.
     bool m_layoutArtworkDeferred = false;
@@ -245,6 +281,11 @@ protected:
     float m_sidePanelSpacer = 0.0f, m_mainPanelSpacer = 0.0f, m_sidePanelOffset = 0.0f;
 
 private:
+    // The last relief picture turned into a normal map, and that map.
+    QImage m_reliefNormalsSource, m_reliefNormals;
+    QSizeF m_reliefNormalsSize;
+    int m_reliefNormalsType = 0;
+
     struct BagLabel;
     /// The steps every builder shares: relief and cut-out modifiers, the baked zipper, then the
     /// model and its "Base Artwork" label into the project.

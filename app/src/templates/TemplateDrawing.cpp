@@ -204,8 +204,22 @@ void TemplateBase::DrawClosureRelief(float w, float h, QImage& relief)
         }
     }
 
+    // Most edits leave the relief as it was (a fill, a feature size): its normal map, a 300 dpi
+    // picture of the whole web, is made again only when the relief or the web size changed.
     Material::ColourSource channel = m_layoutMaterial->Source(kReliefChannel);
-    NormalMapFromHeight(1.0f, channel, relief, QSizeF(double(w), double(h)));
+    const QSizeF size{double(w), double(h)};
+    if (!m_reliefNormals.isNull() && size == m_reliefNormalsSize && relief == m_reliefNormalsSource) {
+        channel.SetTexture(m_reliefNormals, m_reliefNormalsType);
+        channel.textureenabled = true;
+    } else {
+        NormalMapFromHeight(1.0f, channel, relief, size);
+        if (!channel.texturevector.isEmpty()) {
+            m_reliefNormalsSource = relief;
+            m_reliefNormalsSize = size;
+            m_reliefNormals = channel.texturevector[0];
+            m_reliefNormalsType = channel.texturetype;
+        }
+    }
 
     if (m_dSealsActive || (m_gussetCrushActive && m_templateType == 1)) {
         QImage dents(kReliefSize, kReliefSize, QImage::Format_ARGB32);

@@ -1,0 +1,175 @@
+// What the bag dialogs share around their controls: a missing template model, checked loading of
+// bag records, the bag data file dialogs and comparing lengths as the fields show them.
+
+#include "templates/TemplateBase.h"
+
+#include "common/AppGlobals.h"
+#include "common/SharedDataFolder.h"
+#include "common/Units.h"
+#include "dialogs/DoubleSpinBox.h"
+#include "dialogs/Prompt.h"
+#include "model/Exception.h"
+#include "model/Model.h"
+#include "templates/BagTemplateFields.h"
+#include "templates/BagTemplateInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QWidget>
+
+#include <cmath>
+
+namespace ka {
+
+namespace {
+
+QString SupportText(const char* text)
+{
+    return QCoreApplication::translate("TemplateBase", text);
+}
+
+void DisableAllBut(QWidget* root, QWidget* keep)
+{
+    for (QObject* child : root->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget == keep || widget->isWindow())
+            continue;
+        if (keep && widget->isAncestorOf(keep))
+            DisableAllBut(widget, keep);
+        else
+            widget->setEnabled(false);
+    }
+}
+
+bool Within(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
+
+bool Length(float value, float low, float high)
+{
+    return value >= low && value <= high;
+}
+
+} // namespace
+
+bool TemplateBase::TemplateReady() const
+{
+    return m_model && !m_model->meshes.isEmpty() && m_layoutMaterial;
+}
+
+void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep)
+{
+    m_templateMissing = true;
+    if (dialog)
+        DisableAllBut(dialog, keep);
+    Prompt::Warning(dialog, SupportText("Template File Error"), m_templateName + SupportText(" file not found!"));
+}
+
+bool TemplateBase::ApplyBagRecord(QWidget* dialog, const std::function<bool()>& load, int kind,
+                                  const QStringList& templateFiles)
+{
+    // A record that is refused leaves the parameters as they were before it came.
+    BagTemplateInfo before;
+    FillBagInfo(before);
+    bool applied = false;
+    try {
+        applied = load();
+    } catch (const Exception&) {
+        applied = false;
+    }
+    if (applied) {
+        // The record comes from a file or a project someone else may have written: it must be
+        // this dialog's kind, and every choice and index it brings must be one the bag knows.
+        bool finite = true;
+#define ZUNO_BAG_FINITE_F(field) finite = finite && std::isfinite(field);
+#define ZUNO_BAG_FINITE_I(field)
+#define ZUNO_BAG_FINITE_E(field)
+#define ZUNO_BAG_FINITE_B(field)
+#define ZUNO_BAG_FINITE_S(field)
+#define ZUNO_BAG_FINITE_U(field)
+#define ZUNO_BAG_FINITE_R(field)
+#define ZUNO_BAG_FINITE_H(field)
+#define ZUNO_BAG_FINITE(kindCode, field, value) ZUNO_BAG_FINITE_##kindCode(field)
+        ZUNO_BAG_FIELDS_EXCHANGED(ZUNO_BAG_FINITE)
+#undef ZUNO_BAG_FINITE
+#undef ZUNO_BAG_FINITE_F
+#undef ZUNO_BAG_FINITE_I
+#undef ZUNO_BAG_FINITE_E
+#undef ZUNO_BAG_FINITE_B
+#undef ZUNO_BAG_FINITE_S
+#undef ZUNO_BAG_FINITE_U
+#undef ZUNO_BAG_FINITE_R
+#undef ZUNO_BAG_FINITE_H
+        constexpr float kMaxLength = 5000.0f;
+        constexpr int kMaxIndex = 1 << 16;
+        applied = finite && m_templateType == kind && templateFiles.contains(QFileInfo(m_templateFile).fileName()) &&
+                  Length(m_width, 0.01f, kMaxLength) && Length(m_height, 0.01f, kMaxLength) &&
+                  Length(m_sideDepth, 0.0f, kMaxLength) && Length(m_topSealHeight, 0.0f, kMaxLength) &&
+                  Length(m_bottomSealHeight, 0.0f, kMaxLength) && Length(m_rearSealWidth, 0.0f, kMaxLength) &&
+                  Length(m_leftSealWidth, 0.0f, kMaxLength) && Length(m_rightSealWidth, 0.0f, kMaxLength) &&
+                  Length(m_fillAmount, 0.0f, 1.0f) && Within(m_topSealStyle, 0, 4) && Within(m_bottomSealStyle, 0, 4) &&
+                  Within(m_rearSealStyle, 0, 4) && Within(m_leftSealStyle, 0, 4) && Within(m_rightSealStyle, 0, 4) &&
+                  Within(m_rearSealType, 0, 6) && Within(m_fillType, 0, 3) && Within(m_artLayout, 0, 3) &&
+                  Within(m_artLayoutDirection, 0, 2) && Within(m_tearNotchLocation, 0, 3) &&
+                  Within(m_tearNotchShape, 0, 2) && Within(m_pegShape, 1, 4) && Within(m_lockType, 1, 2) &&
+                  Within(m_gussetCrushShape, 0, 2) && Within(m_topFlapStyle, 0, 8) && Within(m_bottomFlapStyle, 0, 8) &&
+                  Within(m_pouchStyle, 0, 8) && Within(m_cornerStyle, 0, 8) && Within(m_baseMeshIndex, 0, kMaxIndex) &&
+                  Within(m_tapMeshIndex, 0, kMaxIndex) && Within(m_baseMaterialIndex, 0, kMaxIndex) &&
+                  Within(m_zipperFace, 0, kMaxIndex) && Within(m_midPointIndex, -1, kMaxIndex);
+    }
+    if (applied)
+        return true;
+    ApplyBagInfo(before);
+    Prompt::Warning(dialog, SupportText("Load Bag Data Failed"), SupportText("Failed to load the requested bag data file."));
+    Reset();
+    return false;
+}
+
+bool TemplateBase::TakeLength(QWidget* dialog, DoubleSpinBox& box, float& value, double limit, const QString& tooLarge)
+{
+    if (SameLength(box, value))
+        return false;
+    if (BeyondLimit(box, limit)) {
+        m_internalUpdate = true;
+        Prompt::Warning(dialog, SupportText("Error: Value too large"), tooLarge);
+        box.SetMetricValue(value);
+        m_internalUpdate = false;
+        return false;
+    }
+    value = float(box.MetricValue());
+    return true;
+}
+
+QString TemplateBase::AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter)
+{
+    const QString key = save ? QStringLiteral("BagTemplate/lastsavefolder") : QStringLiteral("BagTemplate/lastopenfolder");
+    QSettings* settings = AppGlobals::Settings();
+    const QString fallback = SharedDataFolder() + QStringLiteral("/Templates/Data");
+    const QString folder = settings ? settings->value(key, fallback).toString() : fallback;
+    const QString path = save ? Prompt::SaveFileName(dialog, title, folder, filter)
+                              : Prompt::OpenFileName(dialog, title, folder, filter);
+    if (!path.isEmpty() && settings)
+        settings->setValue(key, QFileInfo(path).absolutePath());
+    return path;
+}
+
+double TemplateBase::LengthTolerance(const DoubleSpinBox& box)
+{
+    const double step = std::pow(10.0, -box.decimals()) / 2.0;
+    return SystemUnits() == UnitInches ? step * double(kMillimetresPerInch) : step;
+}
+
+bool TemplateBase::SameLength(const DoubleSpinBox& box, double mm)
+{
+    return std::fabs(box.MetricValue() - mm) <= LengthTolerance(box);
+}
+
+bool TemplateBase::BeyondLimit(const DoubleSpinBox& box, double limit)
+{
+    return box.MetricValue() > limit + LengthTolerance(box);
+}
+
+} // namespace ka

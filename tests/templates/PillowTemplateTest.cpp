@@ -1,0 +1,464 @@
+#include "common/AppGlobals.h"
+#include "common/SharedDataFolder.h"
+#include "document/Document.h"
+#include "model/Model.h"
+#include "model/SingleObjectFile.h"
+#include "templates/BagTemplateInfo.h"
+#include "templates/PillowTemplate.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QMetaMethod>
+#include <QSettings>
+#include <QUndoStack>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+using ka::testing::ScriptedPrompts;
+
+/// The dialog with its parameters in reach.
+class Pillow : public ka::PillowTemplate
+{
+public:
+    explicit Pillow(const QSharedPointer<ka::Document>& document, const QByteArray& data = QByteArray(), int index = -1)
+        : PillowTemplate(document, false, data, index)
+    {
+    }
+    using TemplateBase::m_bottomSealHeight;
+    using TemplateBase::m_emptyBounds;
+    using TemplateBase::m_fillAmount;
+    using TemplateBase::m_fillType;
+    using TemplateBase::m_filledBounds;
+    using TemplateBase::m_height;
+    using TemplateBase::m_internalUpdate;
+    using TemplateBase::m_model;
+    using TemplateBase::m_pegPos;
+    using TemplateBase::m_rearSealWidth;
+    using TemplateBase::m_sideDepth;
+    using TemplateBase::m_templateFile;
+    using TemplateBase::m_tearNotchPosition;
+    using TemplateBase::m_topSealHeight;
+    using TemplateBase::m_width;
+};
+
+QString Flexibles()
+{
+    return ka::SharedDataFolder() + QStringLiteral("/Templates/Flexibles");
+}
+
+class PillowTemplateTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The dialog reads the generated template models from the shared data folder, as the
+        // installed program does.
+        const QDir generated(ka::testing::BinaryDir() + QStringLiteral("/generated/Templates/Flexibles"));
+        QDir().mkpath(Flexibles());
+        for (const QString& name : generated.entryList(QDir::Files)) {
+            QFile::remove(Flexibles() + QLatin1Char('/') + name);
+            QFile::copy(generated.filePath(name), Flexibles() + QLatin1Char('/') + name);
+        }
+    }
+    void SetUp() override
+    {
+        document = QSharedPointer<ka::Document>::create(false);
+        ka::AppGlobals::UndoStack()->clear();
+    }
+    void TearDown() override { ka::AppGlobals::UndoStack()->clear(); }
+
+    QSharedPointer<ka::Document> document;
+};
+
+/// Types a length into a field and commits it, as the user does.
+void Enter(ka::DoubleSpinBox* box, double mm)
+{
+    box->SetMetricValue(mm);
+    Q_EMIT box->editingFinished();
+}
+
+struct LayoutItems
+{
+    QRectF web;
+    std::multimap<QRgb, qreal> vertical; // colour -> x
+    std::map<QRgb, qreal> horizontal;    // colour -> y
+    QRectF marker;
+};
+
+LayoutItems ReadLayout(const QGraphicsScene& scene)
+{
+    LayoutItems items;
+    for (const QGraphicsItem* item : scene.items()) {
+        if (const auto* line = qgraphicsitem_cast<const QGraphicsLineItem*>(item)) {
+            const QLineF l = line->line().translated(line->pos());
+            const QRgb colour = line->pen().color().rgb();
+            if (l.x1() == l.x2())
+                items.vertical.emplace(colour, l.x1());
+            else
+                items.horizontal[colour] = l.y1();
+        } else if (const auto* rect = qgraphicsitem_cast<const QGraphicsRectItem*>(item)) {
+            if (rect->brush().color() == Qt::white)
+                items.web = rect->boundingRect();
+            else
+                items.marker = rect->rect();
+        }
+    }
+    return items;
+}
+
+std::vector<qreal> Xs(const LayoutItems& items, QRgb colour)
+{
+    std::vector<qreal> xs;
+    const auto range = items.vertical.equal_range(colour);
+    for (auto it = range.first; it != range.second; ++it)
+        xs.push_back(it->second);
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
+TEST_F(PillowTemplateTest, LayoutOfTheFlatWeb)
+{
+    Pillow pillow(document);
+    ASSERT_NE(pillow.LayoutScene(), nullptr);
+    LayoutItems items = ReadLayout(*pillow.LayoutScene());
+    EXPECT_EQ(items.web.size(), QSizeF(301, 201));
+    EXPECT_EQ(items.horizontal[qRgb(255, 0, 0)], 14.0);
+    EXPECT_EQ(items.horizontal[qRgb(0, 255, 0)], 187.0);
+    EXPECT_EQ(Xs(items, qRgb(0, 0, 255)), (std::vector<qreal>{10.0, 291.0}));
+    EXPECT_EQ(Xs(items, qRgb(0, 0, 0)), (std::vector<qreal>{20.0, 85.0, 225.0}));
+    EXPECT_EQ(items.marker, QRectF(0, 96.5, 10, 8));
+
+    // Without a rear seal the style number is 0: folds at w/2 and W - w/2, an empty marker.
+    Enter(pillow.rearSealSpinBox, 0.0);
+    items = ReadLayout(*pillow.LayoutScene());
+    EXPECT_EQ(items.web.size(), QSizeF(281, 201));
+    EXPECT_EQ(Xs(items, qRgb(0, 0, 0)), (std::vector<qreal>{70.0, 210.0}));
+    EXPECT_EQ(items.marker, QRectF(280, 96.5, 0, 8));
+
+    // A lap seal joins the edges over one seal width: 2w + r.
+    Enter(pillow.rearSealSpinBox, 10.0);
+    pillow.rearSealStyleCombo->setCurrentIndex(4);
+    items = ReadLayout(*pillow.LayoutScene());
+    EXPECT_EQ(items.web.width(), 291.0);
+}
+
+TEST_F(PillowTemplateTest, LimitsPresetsAndClamps)
+{
+    Pillow pillow(document);
+    auto& prompts = ScriptedPrompts::Instance();
+    Enter(pillow.topSealSpinBox, 50.0);
+    EXPECT_EQ(pillow.m_topSealHeight, 50.0f);
+    EXPECT_TRUE(prompts.Messages().isEmpty());
+
+    prompts.AnswerMessage(QMessageBox::Ok);
+    Enter(pillow.topSealSpinBox, 50.01);
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Error: Value too large"));
+    EXPECT_EQ(prompts.Messages()[0].text, QStringLiteral("Top Seal cannot be adjusted to more than 25% of the total height!"));
+    EXPECT_EQ(pillow.m_topSealHeight, 50.0f);
+    EXPECT_DOUBLE_EQ(pillow.topSealSpinBox->value(), 50.0);
+
+    // A height below four seals would turn the bag inside out: refused, the old height kept.
+    prompts.AnswerMessage(QMessageBox::Ok);
+    Enter(pillow.heightSpinBox, 150.0);
+    ASSERT_EQ(prompts.Messages().size(), 2);
+    EXPECT_EQ(prompts.Messages()[1].title, QStringLiteral("Error: Value too large"));
+    EXPECT_EQ(pillow.m_height, 200.0f);
+    EXPECT_DOUBLE_EQ(pillow.heightSpinBox->value(), 200.0);
+    Enter(pillow.topSealSpinBox, 14.0);
+
+    // Square keeps the sizes typed before and brings its depth.
+    Enter(pillow.widthSpinBox, 150.0);
+    pillow.option2Combo->setCurrentIndex(3);
+    EXPECT_EQ(pillow.m_sideDepth, 41.5f);
+    EXPECT_FALSE(pillow.depthFrame->isHidden());
+    EXPECT_EQ(pillow.m_width, 150.0f);
+    EXPECT_EQ(pillow.m_topSealHeight, 14.0f);
+    EXPECT_TRUE(pillow.m_templateFile.endsWith(QLatin1String("/Pillow 03.var")));
+    pillow.option2Combo->setCurrentIndex(1);
+    EXPECT_TRUE(pillow.depthFrame->isHidden());
+    EXPECT_EQ(pillow.m_width, 150.0f);
+
+    // A peg style whose hole is taller than the hole's position moves it to 5.
+    pillow.pegGroup->setChecked(true);
+    EXPECT_FLOAT_EQ(pillow.m_pegPos, 7.0f);
+    pillow.pegStyleCombo->setCurrentIndex(1);
+    EXPECT_EQ(pillow.m_pegPos, 5.0f);
+    EXPECT_DOUBLE_EQ(pillow.pegWidth->value(), 25.4);
+    EXPECT_DOUBLE_EQ(pillow.pegPosSpinBox->value(), 5.0);
+
+    // The notch stays on the bag: at most w minus the notch width.
+    pillow.tearGroup->setChecked(true);
+    pillow.tearNotchPosSpinBox->setValue(400.0);
+    EXPECT_EQ(pillow.m_tearNotchPosition, 147.0f);
+    EXPECT_DOUBLE_EQ(pillow.tearNotchPosSpinBox->value(), 147.0);
+}
+
+TEST_F(PillowTemplateTest, UntouchedFieldInInchesChangesNothing)
+{
+    struct Inches
+    {
+        Inches() { ka::AppGlobals::Settings()->setValue(QStringLiteral("Preferences/systemUnits"), 1); }
+        ~Inches() { ka::AppGlobals::Settings()->remove(QStringLiteral("Preferences/systemUnits")); }
+    } inches;
+    Pillow pillow(document);
+    EXPECT_EQ(pillow.topSealSpinBox->decimals(), 3);
+    EXPECT_EQ(pillow.tearNotchPosSpinBox->decimals(), 2);
+    const QVector<QVector3D> before = pillow.m_model->meshes[0].vertices;
+    Q_EMIT pillow.topSealSpinBox->editingFinished();
+    Q_EMIT pillow.heightSpinBox->editingFinished();
+    EXPECT_EQ(pillow.m_topSealHeight, 14.0f);
+    EXPECT_EQ(pillow.m_height, 200.0f);
+    EXPECT_EQ(pillow.m_model->meshes[0].vertices, before);
+}
+
+bool ClosedWhenWelded(const ka::Mesh& mesh)
+{
+    // Positions closer than a hundredth of a millimetre are one point.
+    std::map<std::tuple<long, long, long>, int> ids;
+    QVector<int> weld;
+    for (const QVector3D& v : mesh.vertices) {
+        const auto key = std::make_tuple(std::lround(v.x() * 100.0f), std::lround(v.y() * 100.0f), std::lround(v.z() * 100.0f));
+        weld.append(ids.emplace(key, int(ids.size())).first->second);
+    }
+    std::map<std::pair<int, int>, int> edges;
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        const uint* face = mesh.faces.Face(f);
+        const int n = mesh.faces.FaceVertexCount(f);
+        for (int i = 0; i < n; ++i) {
+            int a = weld[int(face[i])], b = weld[int(face[(i + 1) % n])];
+            if (a != b)
+                ++edges[std::minmax(a, b)];
+        }
+    }
+    const auto open = std::count_if(edges.begin(), edges.end(), [](const auto& e) { return e.second % 2 != 0; });
+    return !edges.empty() && open == 0;
+}
+
+TEST_F(PillowTemplateTest, EveryFillTypeFillsToTheTypedSize)
+{
+    Pillow pillow(document);
+    for (int fillType = 0; fillType < 4; ++fillType) {
+        SCOPED_TRACE(fillType);
+        pillow.option2Combo->setCurrentIndex(fillType);
+        const ka::Model& model = *pillow.m_model;
+        const ka::AABoundingBox& box = model.animMeshes.isEmpty() ? pillow.m_emptyBounds : pillow.m_filledBounds;
+        EXPECT_NEAR(box.maxima.x() - box.minima.x(), 140.0f, 0.5f);
+        EXPECT_NEAR(box.maxima.y() - box.minima.y(), 200.0f, 0.5f);
+        for (const QVector<ka::Mesh>* list : {&model.meshes, &model.animMeshes}) {
+            for (const ka::Mesh& mesh : *list) {
+                for (const QVector3D& v : mesh.vertices)
+                    ASSERT_TRUE(std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()));
+                for (const QVector<QVector3D>& set : mesh.textureCoords) {
+                    for (const QVector3D& uv : set)
+                        ASSERT_TRUE(uv.x() >= 0.0f && uv.x() <= 1.0f && uv.y() >= 0.0f && uv.y() <= 1.0f) << uv.x() << " " << uv.y();
+                }
+            }
+        }
+        EXPECT_TRUE(ClosedWhenWelded(model.meshes[0]));
+    }
+}
+
+TEST_F(PillowTemplateTest, BagDataFilesRoundTripAndForeignRecordsAreRefused)
+{
+    auto& prompts = ScriptedPrompts::Instance();
+    const QString folder = ka::testing::MakeTempFolder(QStringLiteral("pbd"));
+    const QString path = folder + QStringLiteral("/My Pillow.pbd");
+    {
+        Pillow pillow(document);
+        pillow.option2Combo->setCurrentIndex(3);
+        Enter(pillow.widthSpinBox, 160.0);
+        Enter(pillow.heightSpinBox, 220.0);
+        Enter(pillow.topSealSpinBox, 20.0);
+        Enter(pillow.bottomSealSpinBox, 12.0);
+        Enter(pillow.rearSealSpinBox, 8.0);
+        pillow.rearSealStyleCombo->setCurrentIndex(2);
+        pillow.topSealStyleCombo->setCurrentIndex(3);
+        pillow.fillSlider->setValue(40);
+        pillow.tearGroup->setChecked(true);
+        pillow.tearNotchShapeCombo->setCurrentIndex(1);
+        pillow.pegGroup->setChecked(true);
+        pillow.pegStyleCombo->setCurrentIndex(2);
+        pillow.lockGroup->setChecked(true);
+        pillow.lockHeightSpinBox->setValue(9.0);
+        pillow.option1Combo->setCurrentIndex(1);
+        prompts.AnswerFiles({path});
+        pillow.saveButton->click();
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("BagTemplate/lastsavefolder")).toString(), folder);
+
+        pillow.resetButton->click();
+        EXPECT_EQ(pillow.option2Combo->currentIndex(), 0);
+        EXPECT_EQ(pillow.m_width, 140.0f);
+        prompts.AnswerFiles({path});
+        pillow.loadButton->click();
+        EXPECT_EQ(pillow.option2Combo->currentIndex(), 3);
+        EXPECT_FALSE(pillow.depthFrame->isHidden());
+        EXPECT_DOUBLE_EQ(pillow.widthSpinBox->value(), 160.0);
+        EXPECT_DOUBLE_EQ(pillow.heightSpinBox->value(), 220.0);
+        EXPECT_DOUBLE_EQ(pillow.topSealSpinBox->value(), 20.0);
+        EXPECT_DOUBLE_EQ(pillow.bottomSealSpinBox->value(), 12.0);
+        EXPECT_DOUBLE_EQ(pillow.rearSealSpinBox->value(), 8.0);
+        EXPECT_EQ(pillow.rearSealStyleCombo->currentIndex(), 2);
+        EXPECT_EQ(pillow.topSealStyleCombo->currentIndex(), 3);
+        EXPECT_EQ(pillow.fillSlider->value(), 40);
+        EXPECT_TRUE(pillow.tearGroup->isChecked());
+        EXPECT_EQ(pillow.tearNotchShapeCombo->currentIndex(), 1);
+        EXPECT_TRUE(pillow.pegGroup->isChecked());
+        EXPECT_EQ(pillow.pegStyleCombo->currentIndex(), 2);
+        EXPECT_TRUE(pillow.lockGroup->isChecked());
+        EXPECT_DOUBLE_EQ(pillow.lockHeightSpinBox->value(), 9.0);
+        EXPECT_EQ(pillow.option1Combo->currentIndex(), 1);
+        EXPECT_TRUE(prompts.Messages().isEmpty());
+    }
+
+    // Records of another kind, with choices out of range, or damaged: refused with the defaults.
+    const auto record = [&](const QString& name, const std::function<void(ka::BagTemplateInfo&)>& edit) {
+        ka::BagTemplateWriter writer;
+        ka::BagTemplateWriter saved;
+        ka::LoadSingleObject(path, saved);
+        writer.SetData(saved.data);
+        edit(writer.data);
+        const QString file = folder + QLatin1Char('/') + name;
+        ka::SaveSingleObject(file, writer);
+        return file;
+    };
+    QFile damaged(folder + QStringLiteral("/damaged.pbd"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("!PAK not really");
+    damaged.close();
+    const QStringList refused{
+        record(QStringLiteral("gusset.pbd"),
+               [](ka::BagTemplateInfo& i) { i.m_templateType = 3, i.m_templateFile = QStringLiteral("Gusseted Bag.tpm"); }),
+        record(QStringLiteral("fill.pbd"), [](ka::BagTemplateInfo& i) { i.m_fillType = 9; }),
+        record(QStringLiteral("seal.pbd"), [](ka::BagTemplateInfo& i) { i.m_rearSealType = 40; }),
+        record(QStringLiteral("nan.pbd"), [](ka::BagTemplateInfo& i) { i.m_width = std::nanf(""); }),
+        damaged.fileName(),
+    };
+    Pillow pillow(document);
+    for (const QString& file : refused) {
+        SCOPED_TRACE(file.toStdString());
+        prompts.Reset();
+        prompts.AnswerFiles({file});
+        prompts.AnswerMessage(QMessageBox::Ok);
+        pillow.loadButton->click();
+        ASSERT_EQ(prompts.Messages().size(), 1);
+        EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Load Bag Data Failed"));
+        EXPECT_EQ(prompts.Messages()[0].text, QStringLiteral("Failed to load the requested bag data file."));
+        EXPECT_EQ(pillow.m_width, 140.0f);
+        EXPECT_EQ(pillow.m_fillType, 0);
+        EXPECT_TRUE(pillow.m_templateFile.endsWith(QLatin1String("/Pillow.tpm")));
+        EXPECT_FALSE(pillow.m_internalUpdate);
+    }
+
+    // A stored guard flag is never taken over, and a record without a fill amount fills fully.
+    const QString guarded = record(QStringLiteral("guard.pbd"), [](ka::BagTemplateInfo& i) { i.m_internalUpdate = true; });
+    prompts.Reset();
+    prompts.AnswerFiles({guarded});
+    pillow.loadButton->click();
+    EXPECT_FALSE(pillow.m_internalUpdate);
+    EXPECT_EQ(pillow.m_width, 160.0f);
+    EXPECT_EQ(ka::BagTemplateInfo().m_fillAmount, 1.0f);
+}
+
+TEST_F(PillowTemplateTest, AcceptAddsOneUndoStepThatReopensTheDialog)
+{
+    QUndoStack* stack = ka::AppGlobals::UndoStack();
+    QByteArray stored;
+    {
+        Pillow pillow(document);
+        Enter(pillow.widthSpinBox, 120.0);
+        pillow.fillSlider->setValue(55);
+        pillow.pegGroup->setChecked(true);
+        pillow.accept();
+        ASSERT_EQ(document->models.size(), 1);
+        EXPECT_EQ(stack->count(), 1);
+        EXPECT_EQ(stack->text(0), QStringLiteral("Add Template"));
+        const ka::Model& added = document->models[0];
+        ASSERT_EQ(added.labels.size(), 1);
+        EXPECT_EQ(added.labels[0].name, QStringLiteral("Base Artwork"));
+        EXPECT_EQ(added.metadata.editableDataType, 0);
+        stored = added.metadata.editableData;
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_FALSE(ka::AppGlobals::Settings()->value(QStringLiteral("Templates/PillowGeom")).toByteArray().isEmpty());
+    }
+    Pillow reopened(document, stored, 0);
+    EXPECT_DOUBLE_EQ(reopened.widthSpinBox->value(), 120.0);
+    EXPECT_EQ(reopened.fillSlider->value(), 55);
+    EXPECT_TRUE(reopened.pegGroup->isChecked());
+    // Data given without an index is not applied.
+    Pillow fresh(document, stored, -1);
+    EXPECT_DOUBLE_EQ(fresh.widthSpinBox->value(), 140.0);
+
+    stack->undo();
+    EXPECT_TRUE(document->models.isEmpty());
+    stack->redo();
+    ASSERT_EQ(document->models.size(), 1);
+    EXPECT_EQ(document->models[0].labels.size(), 1);
+    EXPECT_EQ(document->models[0].metadata.editableData, stored);
+    EXPECT_EQ(document->models[0].metadata.editableDataType, 0);
+}
+
+TEST_F(PillowTemplateTest, MissingTemplateLeavesOnlyCancel)
+{
+    const QString file = Flexibles() + QStringLiteral("/Pillow.tpm");
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+    auto& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerMessage(QMessageBox::Ok);
+    {
+        Pillow pillow(document);
+        ASSERT_EQ(prompts.Messages().size(), 1);
+        EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Template File Error"));
+        EXPECT_EQ(prompts.Messages()[0].text, QStringLiteral("Pillow Template file not found!"));
+        EXPECT_TRUE(pillow.cancelButton->isEnabled());
+        for (QWidget* w : {static_cast<QWidget*>(pillow.addModelButton), static_cast<QWidget*>(pillow.widthSpinBox),
+                           static_cast<QWidget*>(pillow.resetButton), static_cast<QWidget*>(pillow.loadButton),
+                           static_cast<QWidget*>(pillow.tabWidget)})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        Enter(pillow.widthSpinBox, 150.0);
+        pillow.fillSlider->setValue(20);
+        pillow.accept();
+        EXPECT_TRUE(document->models.isEmpty());
+        EXPECT_EQ(ka::AppGlobals::UndoStack()->count(), 0);
+    }
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+}
+
+TEST_F(PillowTemplateTest, EverySlotHasItsSignal)
+{
+    Pillow pillow(document);
+    const QMetaObject* meta = &ka::PillowTemplate::staticMetaObject;
+    int slots = 0;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        const QByteArray signature = method.methodSignature();
+        if (!signature.startsWith("on_"))
+            continue;
+        ++slots;
+        const int split = signature.lastIndexOf('_', signature.indexOf('('));
+        const QString object = QString::fromLatin1(signature.mid(3, split - 3));
+        const QByteArray signal = signature.mid(split + 1);
+        QObject* sender = pillow.findChild<QObject*>(object);
+        ASSERT_NE(sender, nullptr) << signature.constData();
+        EXPECT_GE(sender->metaObject()->indexOfSignal(signal.constData()), 0) << signature.constData();
+    }
+    EXPECT_EQ(slots, 32);
+    pillow.show();
+    pillow.tabWidget->setCurrentIndex(1);
+    ka::testing::KeepScreenshot(pillow, QStringLiteral("pillow-seals.png"));
+    pillow.tabWidget->setCurrentIndex(0);
+    ka::testing::KeepScreenshot(pillow, QStringLiteral("pillow.png"));
+}
+
+} // namespace
