@@ -12,7 +12,6 @@
 #include "model/Model.h"
 #include "view/MatPreview.h"
 
-#include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QShowEvent>
@@ -194,8 +193,6 @@ void SUPouchD1Template::CreateLayout()
 {
     if (!m_layoutScene)
         return;
-    m_layoutScene->clear();
-    m_webItem = nullptr;
     const float w = m_width, h = m_height, u = m_unfoldedHeightAddition;
     const float t = m_topSealHeight, b = m_bottomSealHeight, g = m_gussetBand, s = m_sideBand;
     float webWidth = w, webLength = h + u;
@@ -208,20 +205,7 @@ void SUPouchD1Template::CreateLayout()
         m_acrossLines = {g, g + b, g + h - t, g + h, g + h + s, g + h + s + t, g + 2.0f * h + s - b};
         m_alongLines = {m_leftSealWidth, w - m_rightSealWidth};
     }
-    m_layoutScene->setBackgroundBrush(QColor(240, 240, 240));
-    m_webItem = m_layoutScene->addRect(QRectF(0.0, 0.0, double(webWidth), double(webLength)), QPen(Qt::black, 1.0),
-                                       QBrush(Qt::white));
-    m_webItem->setEnabled(false);
-    const QRectF bounds = m_webItem->boundingRect();
-    const auto line = [this](const QLineF& l) {
-        QGraphicsLineItem* item = m_layoutScene->addLine(l, QPen(Qt::black));
-        item->setEnabled(false);
-        item->setZValue(5.0);
-    };
-    for (float x : m_acrossLines)
-        line(QLineF(double(x), 0.0, double(x), bounds.height()));
-    for (float y : m_alongLines)
-        line(QLineF(0.0, double(y), bounds.width(), double(y)));
+    m_webItem = DrawFlatWeb(*m_layoutScene, webWidth, webLength, m_acrossLines, m_alongLines);
 }
 
 void SUPouchD1Template::ReCreateLayout()
@@ -229,17 +213,14 @@ void SUPouchD1Template::ReCreateLayout()
     if (!m_layoutScene)
         return;
     CreateLayout();
-    m_layoutScene->setSceneRect(m_layoutScene->itemsBoundingRect());
-    layoutGraphicsView->fitInView(m_layoutScene->sceneRect(), Qt::KeepAspectRatio);
+    FitLayoutView(*m_layoutScene, *layoutGraphicsView);
 }
 
 void SUPouchD1Template::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_layoutScene)
-        return;
-    m_layoutScene->setSceneRect(m_layoutScene->itemsBoundingRect());
-    layoutGraphicsView->fitInView(m_layoutScene->sceneRect(), Qt::KeepAspectRatio);
+    if (m_layoutScene)
+        FitLayoutView(*m_layoutScene, *layoutGraphicsView);
 }
 
 void SUPouchD1Template::RelayoutArtwork()

@@ -13,7 +13,6 @@
 
 #include <QSettings>
 #include <QStringList>
-#include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QShowEvent>
@@ -160,8 +159,6 @@ void SUPouchTemplate::CreateLayout()
 {
     if (!m_layoutScene)
         return;
-    m_layoutScene->clear();
-    m_webItem = nullptr;
     const float w = m_width, h = m_height, u = m_unfoldedHeightAddition;
     const float t = m_topSealHeight, b = m_bottomSealHeight;
     QVector<float> across{m_leftSealWidth, w - m_rightSealWidth};
@@ -171,21 +168,7 @@ void SUPouchTemplate::CreateLayout()
         std::swap(webWidth, webLength);
         std::swap(across, along);
     }
-    m_layoutScene->setBackgroundBrush(QColor(240, 240, 240));
-    m_webItem = m_layoutScene->addRect(QRectF(0.0, 0.0, double(webWidth), double(webLength)), QPen(Qt::black, 1.0),
-                                       QBrush(Qt::white));
-    m_webItem->setEnabled(false);
-    m_webItem->setZValue(0.0);
-    const QRectF bounds = m_webItem->boundingRect();
-    const auto line = [this](const QLineF& l) {
-        QGraphicsLineItem* item = m_layoutScene->addLine(l, QPen(Qt::black));
-        item->setEnabled(false);
-        item->setZValue(5.0);
-    };
-    for (float x : across)
-        line(QLineF(double(x), 0.0, double(x), bounds.height()));
-    for (float y : along)
-        line(QLineF(0.0, double(y), bounds.width(), double(y)));
+    m_webItem = DrawFlatWeb(*m_layoutScene, webWidth, webLength, across, along);
 }
 
 void SUPouchTemplate::ReCreateLayout()
@@ -193,17 +176,14 @@ void SUPouchTemplate::ReCreateLayout()
     if (!m_layoutScene)
         return;
     CreateLayout();
-    m_layoutScene->setSceneRect(m_layoutScene->itemsBoundingRect());
-    layoutGraphicsView->fitInView(m_layoutScene->sceneRect(), Qt::KeepAspectRatio);
+    FitLayoutView(*m_layoutScene, *layoutGraphicsView);
 }
 
 void SUPouchTemplate::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_layoutScene)
-        return;
-    m_layoutScene->setSceneRect(m_layoutScene->itemsBoundingRect());
-    layoutGraphicsView->fitInView(m_layoutScene->sceneRect(), Qt::KeepAspectRatio);
+    if (m_layoutScene)
+        FitLayoutView(*m_layoutScene, *layoutGraphicsView);
 }
 
 void SUPouchTemplate::RelayoutArtwork()

@@ -18,6 +18,9 @@
 
 #include <functional>
 
+class QGraphicsRectItem;
+class QGraphicsScene;
+class QGraphicsView;
 class QPainter;
 class QWidget;
 
@@ -138,6 +141,13 @@ public:
     /// length closer than this look the same to the user.
     static double LengthTolerance(const DoubleSpinBox& box);
     static bool SameLength(const DoubleSpinBox& box, double mm);
+    /// The flat web of a pouch on a cleared layout scene, in millimetres (x across, y down): the
+    /// white web outline (z 0, returned) and black fold and seal lines across it at the x
+    /// positions of across and the y positions of along (z 5); nothing reacts to the mouse.
+    static QGraphicsRectItem* DrawFlatWeb(QGraphicsScene& scene, float webWidth, float webLength,
+                                          const QVector<float>& across, const QVector<float>& along);
+    /// Fits the scene's items into view, keeping their aspect ratio.
+    static void FitLayoutView(QGraphicsScene& scene, QGraphicsView& view);
     /// Whether the field's value lies beyond limit by more than the field can show.
     static bool BeyondLimit(const DoubleSpinBox& box, double limit);
 
