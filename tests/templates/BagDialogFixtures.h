@@ -1,7 +1,14 @@
 #pragma once
 
+// What the tests of the bag dialogs share: the generated template models in the shared data
+// folder, typing into the fields, reading the flat layout back and checking the shaped bodies.
+
+#include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "dialogs/DoubleSpinBox.h"
+#include "document/Document.h"
+#include "model/Mesh.h"
+#include "model/Model.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -13,56 +20,161 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
-#include <QGraphicsView>
-#include <QMessageBox>
+#include <QPen>
+#include <QUndoStack>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
 
 namespace ka::testing {
 
-/// The generated bag template models, copied once per test process into the shared data folder's
-/// "/Templates/Flexibles", where the bag dialogs look for them.
-inline void InstallBagTemplates()
+inline QString Flexibles()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    const QString from = BinaryDir() + QStringLiteral("/generated/Templates/Flexibles");
-    const QString to = SharedDataFolder() + QStringLiteral("/Templates/Flexibles");
-    QDir().mkpath(to);
-    for (const QString& name : QDir(from).entryList(QDir::Files)) {
-        QFile::remove(to + "/" + name);
-        ASSERT_TRUE(QFile::copy(from + "/" + name, to + "/" + name)) << name.toStdString();
-    }
-    installed = true;
+    return SharedDataFolder() + QStringLiteral("/Templates/Flexibles");
 }
 
-/// Types value into a length box (millimetres) and leaves it, as the user does.
-inline void Enter(DoubleSpinBox* box, double mm)
+class BagDialogTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The dialog reads the generated template models from the shared data folder, as the
+        // installed program does.
+        const QDir generated(BinaryDir() + QStringLiteral("/generated/Templates/Flexibles"));
+        QDir().mkpath(Flexibles());
+        for (const QString& name : generated.entryList(QDir::Files)) {
+            QFile::remove(Flexibles() + QLatin1Char('/') + name);
+            QFile::copy(generated.filePath(name), Flexibles() + QLatin1Char('/') + name);
+        }
+    }
+    void SetUp() override
+    {
+        document = QSharedPointer<Document>::create(false);
+        AppGlobals::UndoStack()->clear();
+    }
+    void TearDown() override { AppGlobals::UndoStack()->clear(); }
+
+    QSharedPointer<Document> document;
+};
+
+inline /// Types a length into a field and commits it, as the user does.
+void Enter(DoubleSpinBox* box, double mm)
 {
     box->SetMetricValue(mm);
     Q_EMIT box->editingFinished();
 }
 
-/// The lines of a flat layout, split into the vertical ones (their x) and the horizontal ones (their y).
+struct LayoutItems
+{
+    QRectF web;
+    std::multimap<QRgb, qreal> vertical; // colour -> x
+    std::map<QRgb, qreal> horizontal;    // colour -> y
+    QRectF marker;
+};
+
+inline LayoutItems ReadLayout(const QGraphicsScene& scene)
+{
+    LayoutItems items;
+    for (const QGraphicsItem* item : scene.items()) {
+        if (const auto* line = qgraphicsitem_cast<const QGraphicsLineItem*>(item)) {
+            const QLineF l = line->line().translated(line->pos());
+            const QRgb colour = line->pen().color().rgb();
+            if (l.x1() == l.x2())
+                items.vertical.emplace(colour, l.x1());
+            else
+                items.horizontal[colour] = l.y1();
+        } else if (const auto* rect = qgraphicsitem_cast<const QGraphicsRectItem*>(item)) {
+            if (rect->brush().color() == Qt::white)
+                items.web = rect->boundingRect();
+            else
+                items.marker = rect->rect();
+        }
+    }
+    return items;
+}
+
+inline std::vector<qreal> Xs(const LayoutItems& items, QRgb colour)
+{
+    std::vector<qreal> xs;
+    const auto range = items.vertical.equal_range(colour);
+    for (auto it = range.first; it != range.second; ++it)
+        xs.push_back(it->second);
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
+inline bool ClosedWhenWelded(const Mesh& mesh)
+{
+    // Positions closer than a hundredth of a millimetre are one point.
+    std::map<std::tuple<long, long, long>, int> ids;
+    QVector<int> weld;
+    for (const QVector3D& v : mesh.vertices) {
+        const auto key = std::make_tuple(std::lround(v.x() * 100.0f), std::lround(v.y() * 100.0f), std::lround(v.z() * 100.0f));
+        weld.append(ids.emplace(key, int(ids.size())).first->second);
+    }
+    std::map<std::pair<int, int>, int> edges;
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        const uint* face = mesh.faces.Face(f);
+        const int n = mesh.faces.FaceVertexCount(f);
+        for (int i = 0; i < n; ++i) {
+            int a = weld[int(face[i])], b = weld[int(face[(i + 1) % n])];
+            if (a != b)
+                ++edges[std::minmax(a, b)];
+        }
+    }
+    const auto open = std::count_if(edges.begin(), edges.end(), [](const auto& e) { return e.second % 2 != 0; });
+    return !edges.empty() && open == 0;
+}
+
+/// The filled state (or the empty one, for a model without) is w x h (x d when d > 0) within half a
+/// millimetre, every vertex finite, every texture coordinate within 0..1, the body closed.
+inline void ExpectShapedBody(const Model& model, const AABoundingBox& empty, const AABoundingBox& filled, float w,
+                             float h, float d)
+{
+    const AABoundingBox& box = model.animMeshes.isEmpty() ? empty : filled;
+    EXPECT_NEAR(box.maxima.x() - box.minima.x(), w, 0.5f);
+    EXPECT_NEAR(box.maxima.y() - box.minima.y(), h, 0.5f);
+    if (d > 0.0f) {
+        EXPECT_NEAR(box.maxima.z() - box.minima.z(), d, 0.5f);
+    }
+    for (const QVector<Mesh>* list : {&model.meshes, &model.animMeshes}) {
+        for (const Mesh& mesh : *list) {
+            for (const QVector3D& v : mesh.vertices)
+                ASSERT_TRUE(std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()));
+            for (const QVector<QVector3D>& set : mesh.textureCoords) {
+                for (const QVector3D& uv : set)
+                    ASSERT_TRUE(uv.x() >= 0.0f && uv.x() <= 1.0f && uv.y() >= 0.0f && uv.y() <= 1.0f)
+                        << uv.x() << " " << uv.y();
+            }
+        }
+    }
+    ASSERT_FALSE(model.meshes.isEmpty());
+    EXPECT_TRUE(ClosedWhenWelded(model.meshes[0]));
+}
+
+/// The lines of a flat layout (all of one colour), split into the vertical ones (their x) and the
+/// horizontal ones (their y), with the web's rectangle.
 struct LayoutLines {
     QVector<double> vertical, horizontal;
     QRectF web;
 };
 
-inline LayoutLines ReadLayout(const QGraphicsView* view)
+inline LayoutLines ReadLayoutLines(const QGraphicsScene* scene)
 {
     LayoutLines lines;
-    if (!view->scene())
+    if (!scene)
         return lines;
-    for (const QGraphicsItem* item : view->scene()->items()) {
-        if (const auto* line = dynamic_cast<const QGraphicsLineItem*>(item)) {
-            const QLineF l = line->line();
+    for (const QGraphicsItem* item : scene->items()) {
+        if (const auto* line = qgraphicsitem_cast<const QGraphicsLineItem*>(item)) {
+            const QLineF l = line->line().translated(line->pos());
             if (l.x1() == l.x2())
                 lines.vertical.append(l.x1());
             else if (l.y1() == l.y2())
                 lines.horizontal.append(l.y1());
-        } else if (const auto* rect = dynamic_cast<const QGraphicsRectItem*>(item)) {
+        } else if (const auto* rect = qgraphicsitem_cast<const QGraphicsRectItem*>(item)) {
             lines.web = rect->rect();
         }
     }
@@ -78,11 +190,27 @@ inline void ExpectValues(const QVector<double>& actual, const QVector<double>& e
         EXPECT_NEAR(actual[i], expected[i], tolerance) << i;
 }
 
-/// The last message box shown, after answering it with OK; empty when none was shown.
+/// "title / text" of the last message box shown; empty when none was shown.
 inline QString LastMessageText()
 {
     const QList<MessageRequest>& messages = ScriptedPrompts::Instance().Messages();
     return messages.isEmpty() ? QString() : messages.last().title + QStringLiteral(" / ") + messages.last().text;
+}
+
+/// Whether every position is finite and every texture coordinate of set 0 lies in [0, 1].
+inline bool FiniteWithUnitUVs(const Mesh& mesh)
+{
+    for (const QVector3D& v : mesh.vertices) {
+        if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()))
+            return false;
+    }
+    if (mesh.textureCoords.isEmpty())
+        return true;
+    for (const QVector3D& uv : mesh.textureCoords[0]) {
+        if (!(uv.x() >= -1e-6f && uv.x() <= 1.0f + 1e-6f && uv.y() >= -1e-6f && uv.y() <= 1.0f + 1e-6f))
+            return false;
+    }
+    return true;
 }
 
 } // namespace ka::testing

@@ -5,7 +5,7 @@
 #include "model/SingleObjectFile.h"
 
 #include "support/TestEnvironment.h"
-#include "templates/MeshChecks.h"
+#include "templates/BagDialogFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +134,8 @@ TEST(BagModelFiles, StandUpPouchesAreClosedInBothStates)
         ka::Model model;
         ka::LoadSingleObject(Folder() + "/" + c.file, model);
         ASSERT_EQ(model.animMeshes.size(), 1);
-        EXPECT_EQ(ka::testing::OpenEdgesWhenWelded(model.meshes[0].vertices, model.meshes[0].faces), QString());
-        EXPECT_EQ(ka::testing::OpenEdgesWhenWelded(model.animMeshes[0].vertices, model.meshes[0].faces), QString());
+        EXPECT_TRUE(ka::testing::ClosedWhenWelded(model.meshes[0]));
+        EXPECT_TRUE(ka::testing::ClosedWhenWelded(model.animMeshes[0]));
     }
 }
 
@@ -172,7 +172,7 @@ TEST(BagModelFiles, TapPouchesHaveTheirMeshesNodesAndBands)
                 const ka::Mesh& mesh = (*states)[m];
                 EXPECT_EQ(mesh.vertices.size(), model.meshes[m].vertices.size());
                 EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(mesh));
-                EXPECT_EQ(ka::testing::OpenEdgesWhenWelded(mesh.vertices, model.meshes[m].faces), QString()) << m;
+                EXPECT_TRUE(ka::testing::ClosedWhenWelded(mesh)) << m;
             }
         }
         // Built at the style's size, the tap inside the body's outline and standing out of its front.

@@ -7,7 +7,6 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "templates/BagDialogFixtures.h"
-#include "templates/MeshChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -37,21 +36,11 @@ public:
     using TemplateBase::m_width;
 };
 
-class SUPouchD1TemplateTest : public ::testing::Test
+class SUPouchD1TemplateTest : public ka::testing::BagDialogTest
 {
 protected:
-    void SetUp() override
-    {
-        ka::testing::InstallBagTemplates();
-        document = QSharedPointer<ka::Document>::create(false);
-        stack = ka::AppGlobals::UndoStack();
-        ASSERT_NE(stack, nullptr);
-        stack->clear();
-    }
-    void TearDown() override { stack->clear(); }
 
-    QSharedPointer<ka::Document> document;
-    QUndoStack* stack = nullptr;
+    QUndoStack* const stack = ka::AppGlobals::UndoStack();
 };
 
 ka::AABoundingBox TapMeshBox(const ka::Mesh& mesh)
@@ -75,7 +64,7 @@ TEST_F(SUPouchD1TemplateTest, StylesOpenAtTheirSizesAndLayouts)
     EXPECT_FLOAT_EQ(pouch.m_width, 185.0f);
     EXPECT_FLOAT_EQ(pouch.m_height, 307.0f);
     EXPECT_FLOAT_EQ(pouch.m_unfoldedHeightAddition, 327.0f);
-    ka::testing::LayoutLines lines = ka::testing::ReadLayout(pouch.layoutGraphicsView);
+    ka::testing::LayoutLines lines = ka::testing::ReadLayoutLines(pouch.layoutGraphicsView->scene());
     EXPECT_EQ(lines.web, QRectF(0, 0, 185, 634));
     ka::testing::ExpectValues(lines.horizontal, {40, 297, 307, 327, 337, 594});
     ka::testing::ExpectValues(lines.vertical, {10, 175});
@@ -90,7 +79,7 @@ TEST_F(SUPouchD1TemplateTest, StylesOpenAtTheirSizesAndLayouts)
     EXPECT_DOUBLE_EQ(pouch.widthSpinBox->MetricValue(), 173.5);
     EXPECT_EQ(pouch.fillSlider->value(), 40);
     EXPECT_FLOAT_EQ(pouch.m_model->metadata.interpolation, 0.4f);
-    lines = ka::testing::ReadLayout(pouch.layoutGraphicsView);
+    lines = ka::testing::ReadLayoutLines(pouch.layoutGraphicsView->scene());
     EXPECT_EQ(lines.web, QRectF(0, 0, 887, 173.5));
     ka::testing::ExpectValues(lines.vertical, {105.5, 110.5, 361.5, 411.5, 581, 631, 882});
     ka::testing::ExpectValues(lines.horizontal, {13, 160.5});
@@ -151,7 +140,7 @@ TEST_F(SUPouchD1TemplateTest, EveryStyleAtItsDefaults)
         for (const QVector<ka::Mesh>* states : {&model.meshes, &model.animMeshes}) {
             for (int m : {pouch.m_baseMeshIndex, pouch.m_tapMeshIndex}) {
                 EXPECT_TRUE(ka::testing::FiniteWithUnitUVs((*states)[m])) << m;
-                EXPECT_EQ(ka::testing::OpenEdgesWhenWelded((*states)[m].vertices, model.meshes[m].faces), QString()) << m;
+                EXPECT_TRUE(ka::testing::ClosedWhenWelded((*states)[m])) << m;
             }
         }
     }

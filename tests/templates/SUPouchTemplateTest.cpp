@@ -7,7 +7,6 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "templates/BagDialogFixtures.h"
-#include "templates/MeshChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -57,24 +56,14 @@ public:
     using TemplateBase::m_width;
 };
 
-class SUPouchTemplateTest : public ::testing::Test
+class SUPouchTemplateTest : public ka::testing::BagDialogTest
 {
 protected:
-    void SetUp() override
-    {
-        ka::testing::InstallBagTemplates();
-        document = QSharedPointer<ka::Document>::create(false);
-        stack = ka::AppGlobals::UndoStack();
-        ASSERT_NE(stack, nullptr);
-        stack->clear();
-    }
-    void TearDown() override { stack->clear(); }
 
     /// Answers the coming warning with OK.
     static void ExpectWarning() { ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok); }
 
-    QSharedPointer<ka::Document> document;
-    QUndoStack* stack = nullptr;
+    QUndoStack* const stack = ka::AppGlobals::UndoStack();
 };
 
 QString PouchFile(const QString& path)
@@ -98,13 +87,13 @@ TEST_F(SUPouchTemplateTest, LayoutSizesAndSealLimits)
                             static_cast<QWidget*>(pouch.rightSealStyleCombo)})
         EXPECT_TRUE(hidden->isHidden());
 
-    ka::testing::LayoutLines lines = ka::testing::ReadLayout(pouch.layoutGraphicsView);
+    ka::testing::LayoutLines lines = ka::testing::ReadLayoutLines(pouch.layoutGraphicsView->scene());
     EXPECT_EQ(lines.web, QRectF(0, 0, 140, 390));
     ka::testing::ExpectValues(lines.horizontal, {10, 160, 165, 225, 230, 380, 390});
     ka::testing::ExpectValues(lines.vertical, {10, 130});
 
     pouch.layoutCombo->setCurrentIndex(1);
-    lines = ka::testing::ReadLayout(pouch.layoutGraphicsView);
+    lines = ka::testing::ReadLayoutLines(pouch.layoutGraphicsView->scene());
     EXPECT_EQ(lines.web, QRectF(0, 0, 390, 140));
     ka::testing::ExpectValues(lines.vertical, {10, 160, 165, 225, 230, 380, 390});
     pouch.layoutCombo->setCurrentIndex(0);
@@ -117,7 +106,7 @@ TEST_F(SUPouchTemplateTest, LayoutSizesAndSealLimits)
     EXPECT_NEAR(tall.maxima.y() - tall.minima.y(), 200.0f, 0.5f);
     pouch.gussetSpinBox->SetMetricValue(50.0);
     EXPECT_FLOAT_EQ(pouch.m_unfoldedHeightAddition, 250.0f);
-    ka::testing::ExpectValues(ka::testing::ReadLayout(pouch.layoutGraphicsView).horizontal, {10, 195, 200, 250, 255, 440, 450});
+    ka::testing::ExpectValues(ka::testing::ReadLayoutLines(pouch.layoutGraphicsView->scene()).horizontal, {10, 195, 200, 250, 255, 440, 450});
 
     // Seals: a quarter of the width or height is the most; a larger entry is refused and shown
     // again as stored.
@@ -227,7 +216,7 @@ TEST_F(SUPouchTemplateTest, EveryStyleAtItsDefaults)
         EXPECT_NEAR(box.maxima.y() - box.minima.y(), 165.0f, 0.5f);
         EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(body));
         EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(pouch.m_model->animMeshes[0]));
-        EXPECT_EQ(ka::testing::OpenEdgesWhenWelded(body.vertices, body.faces), QString());
+        EXPECT_TRUE(ka::testing::ClosedWhenWelded(body));
     }
 }
 

@@ -51,18 +51,6 @@ QImage NormalPicture(const QImage& heights, float strength)
     return image;
 }
 
-bool IsUniform(const QImage& picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (std::any_of(line, line + image.width(), [first](QRgb c) { return c != first; }))
-            return false;
-    }
-    return true;
-}
-
 QVector3D NormalOf(QRgb c)
 {
     return QVector3D(float(qRed(c)) / 127.5f - 1.0f, float(qGreen(c)) / 127.5f - 1.0f,
@@ -97,12 +85,21 @@ void NormalMapFromHeight(float strength, Material::ColourSource& channel, const 
 {
     if (heightImage.isNull() || !(sizeMm.width() > 0.0) || !(sizeMm.height() > 0.0))
         return;
-    if (IsUniform(heightImage)) {
-        // Nothing pressed in: the map is flat, as the slopes of the picture would make it, without
-        // working through the picture at print resolution.
-        QImage flat(heightImage.size(), QImage::Format_ARGB32);
-        flat.fill(qRgb(NormalByte(0.0f), NormalByte(0.0f), NormalByte(1.0f)));
-        channel.SetTexture(flat, kNormalMapTexture);
+    // A picture of one height (a layout with nothing pressed in) gives the same normal everywhere:
+    // the normal of a small picture of that height, without working at the full resolution.
+    const QImage heights = heightImage.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = heights.pixel(0, 0);
+    bool uniform = true;
+    for (int y = 0; y < heights.height() && uniform; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(heights.constScanLine(y));
+        uniform = std::all_of(line, line + heights.width(), [first](QRgb c) { return c == first; });
+    }
+    if (uniform) {
+        QImage small(3, 3, QImage::Format_ARGB32);
+        small.fill(first);
+        QImage map(heightImage.size(), QImage::Format_ARGB32);
+        map.fill(NormalPicture(small, strength).pixel(1, 1));
+        channel.SetTexture(map, kNormalMapTexture);
         channel.textureenabled = true;
         return;
     }
