@@ -6,8 +6,12 @@
 #include "carton/CurvedFaceEditor.h"
 #include "carton/CurvedFaceScene.h"
 #include "carton/LayoutSegment.h"
+#include "carton/PFaceData.h"
 #include "dialogs/SplitOptions.h"
 #include "document/Document.h"
+#include "model/Mesh.h"
+#include "model/Model.h"
+#include "model/PhysicalFoldData.h"
 #include "templates/TemplateCmdStack.h"
 
 #include "support/ScriptedPrompts.h"
@@ -45,6 +49,7 @@ public:
     using CartonTemplate::faceItems;
     using CartonTemplate::faces;
     using CartonTemplate::layout;
+    using CartonTemplate::m_model;
     using CartonTemplate::qgdata;
     using CartonTemplate::validGeneration;
 
@@ -693,6 +698,161 @@ TEST_F(CartonTemplateLineToolsTest, ReleasingACurvedFaceKeepsItsCreasesAsFolds)
     for (const CartonEdge* e : d->qgdata) {
         EXPECT_FALSE(e->curveGroupEdge);
         EXPECT_EQ(e->curveGroupPostion, -1);
+    }
+}
+
+TEST_F(CartonTemplateLineToolsTest, SplitLinesKeepsCurvedFoldsCurvedFacesAndTheirAngles)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        float angle;
+    };
+    const Case cases[] = {
+        {"curved fold", CartonEdge::EdgeCurvedFold, 45.0f},
+        {"curved crush fold", CartonEdge::EdgeCurvedCrushFold, -30.0f},
+    };
+    // Eleven chords of an arc across the lower panel, from (0, 300) to (100, 300), bulging down.
+    const double r = 50.0 / std::cos(qDegreesToRadians(10.0));
+    QVector<QLineF> arc = ArcChords(11, r);
+    for (QLineF& l : arc)
+        l.translate(50.0, 300.0 - r * std::sin(qDegreesToRadians(10.0)));
+    arc.first().setP1(QPointF(100, 300));
+    arc.last().setP2(QPointF(0, 300));
+    for (const Case& c : cases) {
+        ScriptedPrompts::Instance().Reset();
+        auto d = Open();
+        AddRectangleFace(*d, QRectF(0, 0, 100, 200), {}, true);
+        d->qgdata[0]->foldAngle = 30.0f;
+        CartonEdge* curve = d->Add(arc, c.type);
+        curve->foldAngle = c.angle;
+        d->qgdata[0]->setSelected(true);
+        d->lineSelectionChanged();
+        d->Form().curveFaceButton->click();
+        ASSERT_EQ(d->curvedFaces.size(), 1) << c.name;
+        // Angles of the group as the curved face editor leaves them.
+        ka::PCurveFaceData& face = d->curvedFaces[0];
+        ASSERT_EQ(face.edgeIndexes.size(), 11) << c.name;
+        for (int g = 1; g <= 10; ++g) {
+            ASSERT_EQ(face.edgeIndexes[g].size(), 1) << c.name << g;
+            face.angles[g] = 3.0f * g;
+            d->qgdata[face.edgeIndexes[g][0]]->foldAngle = 3.0f * g;
+        }
+        const int edges = d->qgdata.size();
+        d->Form().splitButton->click();
+        EXPECT_EQ(d->qgdata.size(), edges) << c.name;
+
+        QVector<const CartonEdge*> curved;
+        for (const CartonEdge* e : d->qgdata) {
+            if (e->edgeLines.size() > 1)
+                curved.append(e);
+            // No piece of the arc is left as a fold of its own.
+            for (const QLineF& l : arc)
+                EXPECT_FALSE(e->edgeLines.size() == 1 && e->edgeLines[0] == l) << c.name;
+        }
+        ASSERT_EQ(curved.size(), 1) << c.name;
+        const CartonEdge* fold = curved[0];
+        EXPECT_EQ(fold->edgeType, c.type) << c.name;
+        EXPECT_EQ(fold->foldAngle, c.angle) << c.name;
+        ASSERT_EQ(fold->edgeLines.size(), 11) << c.name;
+        const QPointF ends[] = {fold->edgeLines.first().p1(), fold->edgeLines.last().p2()};
+        EXPECT_TRUE((ends[0] == QPointF(100, 300) && ends[1] == QPointF(0, 300)) ||
+                    (ends[0] == QPointF(0, 300) && ends[1] == QPointF(100, 300)))
+            << c.name;
+        for (const QLineF& l : fold->edgeLines)
+            EXPECT_NEAR(l.length(), arc[0].length(), 1e-4) << c.name;
+
+        ASSERT_EQ(d->curvedFaces.size(), 1) << c.name;
+        const ka::PCurveFaceData& kept = d->curvedFaces[0];
+        ASSERT_GE(kept.masterEdgeIndex, 0);
+        ASSERT_LT(kept.masterEdgeIndex, d->qgdata.size());
+        const CartonEdge* master = d->qgdata[kept.masterEdgeIndex];
+        EXPECT_EQ(master->edgeLines[0].y1(), 200.0) << c.name;
+        EXPECT_TRUE(master->curveGroupEdge && master->curveGroupMaster) << c.name;
+        EXPECT_EQ(master->groupMasterID, master->iD) << c.name;
+        EXPECT_EQ(master->curveGroupPostion, 0) << c.name;
+        EXPECT_EQ(master->foldAngle, 30.0f) << c.name;
+        EXPECT_EQ(kept.edgeIDs[0][0], master->iD) << c.name;
+        for (int g = 1; g <= 10; ++g) {
+            ASSERT_EQ(kept.edgeIndexes[g].size(), 1) << c.name << g;
+            const CartonEdge* crease = d->qgdata[kept.edgeIndexes[g][0]];
+            EXPECT_EQ(crease->iD, kept.edgeIDs[g][0]) << c.name << g;
+            EXPECT_TRUE(crease->curveGroupEdge && !crease->curveGroupMaster) << c.name << g;
+            EXPECT_EQ(crease->groupMasterID, master->iD) << c.name << g;
+            EXPECT_EQ(crease->curveGroupPostion, g) << c.name << g;
+            EXPECT_EQ(crease->foldAngle, 3.0f * g) << c.name << g;
+        }
+    }
+}
+
+TEST_F(CartonTemplateLineToolsTest, CurvedFaceStripsKeepTheirShapeAtAnyEditorAngles)
+{
+    auto d = Open();
+    AddRectangleFace(*d, QRectF(0, 0, 100, 200), {}, true);
+    d->Select({0});
+    d->Form().curveFaceButton->click();
+    ASSERT_EQ(d->curvedFaces.size(), 1);
+    ASSERT_NE(d->m_model, nullptr);
+    // Eleven strips of the curved face and the panel below it.
+    ASSERT_EQ(d->m_model->physicalFoldData.faces.size(), 12);
+    auto finite = [](const QVector3D& v) {
+        return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+    };
+    const QVector<QVector<float>> angleSets = {
+        QVector<float>(11, 0.0f),
+        QVector<float>(11, 9.0f),
+        {30, -20, 20, -20, 20, -20, 20, -20, 20, -20, 20},
+        {90, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15},
+        {-180, 180, -180, 180, 0, 45, -45, 179.5f, -179.5f, 1e-4f, 0},
+    };
+    for (const QVector<float>& angles : angleSets) {
+        SCOPED_TRACE(::testing::PrintToString(angles.toStdVector()));
+        ka::PCurveFaceData face = d->curvedFaces[0];
+        face.angles = angles;
+        d->UpdateCFEFoldAngles(face, {});
+        const ka::Model& model = *d->m_model;
+        for (const ka::Mesh& mesh : model.meshes) {
+            for (const QVector3D& v : mesh.vertices)
+                ASSERT_TRUE(finite(v)) << mesh.name.toStdString();
+            for (const QVector3D& n : mesh.normals)
+                ASSERT_TRUE(finite(n)) << mesh.name.toStdString();
+        }
+        // Every strip turns rigidly: its triangles keep the die-line's edge lengths, and it keeps its area.
+        const QVector<QVector3D>& flat = model.physicsCartonMesh.vertices;
+        ASSERT_EQ(model.physicalFoldData.faces.size(), 12);
+        float moved = 0.0f;
+        for (const ka::PFaceData& strip : model.physicalFoldData.faces) {
+            ASSERT_GE(strip.frontMeshIndex, 0);
+            ASSERT_LT(strip.frontMeshIndex, model.meshes.size());
+            const ka::Mesh& front = model.meshes[strip.frontMeshIndex];
+            ASSERT_GE(strip.triIndices.size(), 3) << strip.faceID;
+            double flatArea = 0.0;
+            double foldedArea = 0.0;
+            for (int t = 0; t + 2 < strip.triIndices.size(); t += 3) {
+                QVector3D a[3], b[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int i = int(strip.triIndices[t + k]);
+                    ASSERT_LT(i, strip.faceIndexes.size());
+                    ASSERT_LT(i, front.vertices.size());
+                    a[k] = flat[strip.faceIndexes[i]];
+                    b[k] = front.vertices[i];
+                    moved = std::max(moved, (b[k] - a[k]).length());
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const float la = (a[k] - a[(k + 1) % 3]).length();
+                    const float lb = (b[k] - b[(k + 1) % 3]).length();
+                    EXPECT_NEAR(lb, la, la * 1e-3f) << strip.faceID;
+                }
+                flatArea += 0.5 * double(QVector3D::crossProduct(a[1] - a[0], a[2] - a[0]).length());
+                foldedArea += 0.5 * double(QVector3D::crossProduct(b[1] - b[0], b[2] - b[0]).length());
+            }
+            EXPECT_GT(flatArea, 0.0) << strip.faceID;
+            EXPECT_NEAR(foldedArea, flatArea, flatArea * 1e-3) << strip.faceID;
+        }
+        // The angles bend the board (the flat mesh lies as the die-line does).
+        const bool turned = std::any_of(angles.begin(), angles.end(), [](float a) { return std::abs(a) >= 1.0f; });
+        EXPECT_EQ(moved > 1.0f, turned) << moved;
     }
 }
 

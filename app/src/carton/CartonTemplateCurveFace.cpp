@@ -275,8 +275,6 @@ void CartonTemplate::on_curveFaceButton_clicked()
     scene->SetEdges(qgdata);
     PushPendingCommand();
     BuildCartonLayout();
-    // The clean-up rebuilt the edges: the groups find theirs again by their lines.
-    ReattachCurvedFaces();
     lineSelectionChanged();
     UpdateModel();
 }

@@ -131,12 +131,19 @@ void CartonTemplate::RebuildCurvedFolds(const QVector<QVector<QLineF>>& curves)
                 }
             }
         }
-        if (edges.size() != 11 || !JoinEdges(edges, positions))
+        if (edges.size() != 11)
+            continue;
+        // The pieces carry the curve's angle and crush typing; the joined edge keeps both.
+        const float angle = edges.first()->foldAngle;
+        const int type = edges.first()->edgeType == CartonEdge::EdgeCrushFold ? CartonEdge::EdgeCurvedCrushFold
+                                                                               : CartonEdge::EdgeCurvedFold;
+        if (!JoinEdges(edges, positions))
             continue;
         CartonEdge* joined = qgdata.last();
         ResampleToElevenSegments(joined);
-        joined->edgeType = CartonEdge::EdgeCurvedFold;
-        SetSegmentKind(joined->sourceLineID, CartonEdge::EdgeCurvedFold);
+        joined->edgeType = type;
+        joined->SetFoldAngle(angle);
+        SetSegmentKind(joined->sourceLineID, type);
     }
 }
 

@@ -34,8 +34,26 @@ void CartonTemplate::BuildCartonLayout()
             scene->removeItem(e);
     }
     layout.SetStatusFunction([this](const QString& text) { SetStatusText(text); });
+    // The clean-up cuts curved folds into single lines: their lines are kept to join them again.
+    QVector<QVector<QLineF>> curves;
+    for (const CartonEdge* e : qgdata) {
+        if (e->edgeType == CartonEdge::EdgeCurvedFold || e->edgeType == CartonEdge::EdgeCurvedCrushFold)
+            curves.append(e->edgeLines);
+    }
     layout.Build(qgdata);
     curvesHaveBeenRefined = true;
+    if (!curves.isEmpty())
+        RebuildCurvedFolds(curves);
+    if (!curvedFaces.isEmpty())
+        ReattachCurvedFaces();
+    QVector<QLineF> angleLines;
+    QVector<float> angles;
+    for (const auto& recorded : layout.RecordedFoldAngles()) {
+        angleLines.append(recorded.first);
+        angles.append(recorded.second);
+    }
+    if (!angleLines.isEmpty())
+        RestoreFoldAngles(angleLines, angles);
     ResetEditor();
     ShowEdges(0.0);
     for (const DielineLayout::Marker& m : layout.markers)

@@ -94,6 +94,8 @@ public:
     /// The rebuilt edges, one per segment left, in segment order (the caller owns them).
     /// sources: the edges the graph was built from, for the types, angles and links they keep.
     QVector<CartonEdge*> CreateEditedEdges(const QVector<CartonEdge*>& sources) const;
+    /// The first line and angle of every turned fold, as recorded at the start of the last Build.
+    const QVector<QPair<QLineF, float>>& RecordedFoldAngles() const { return m_foldAngles; }
 
     // The line graph.
     LayoutSegment* AddLayoutSegment(const QLineF& line, int lineKind, quint32 sourceEdgeID = 0);
