@@ -31,6 +31,8 @@
 #include "ui_curvedFaceEditorClass.h"
 #include "ui_cartonTemplateClass.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -807,7 +809,7 @@ TEST_F(CartonTemplateLineToolsTest, CurvedFaceStripsKeepTheirShapeAtAnyEditorAng
         {-180, 180, -180, 180, 0, 45, -45, 179.5f, -179.5f, 1e-4f, 0},
     };
     for (const QVector<float>& angles : angleSets) {
-        SCOPED_TRACE(::testing::PrintToString(angles.toStdVector()));
+        SCOPED_TRACE(::testing::PrintToString(std::vector<float>(angles.begin(), angles.end())));
         ka::PCurveFaceData face = d->curvedFaces[0];
         face.angles = angles;
         d->UpdateCFEFoldAngles(face, {});
