@@ -17,6 +17,7 @@
 #include "model/Model.h"
 #include "model/Node.h"
 #include "model/SingleObjectFile.h"
+#include "templates/UVDataWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -363,6 +364,39 @@ QVector<BagSpec> Specs()
     return specs;
 }
 
+// Piecewise-linear map of t from the breaks in `from` onto those in `to` (same length, rising).
+float MapBreaks(float t, const QVector<float>& from, const QVector<float>& to)
+{
+    for (int i = 0; i + 1 < from.size(); ++i) {
+        if (t <= from[i + 1] || i + 2 == from.size()) {
+            const float span = from[i + 1] - from[i];
+            const float f = span > 0.0f ? (t - from[i]) / span : 0.0f;
+            return to[i] + f * (to[i + 1] - to[i]);
+        }
+    }
+    return t;
+}
+
+// The flat-bottom bag's two artwork layouts as texture-coordinate sets of its base model: front,
+// base, back in a row (the model's own coordinates), and front, back, base with the panels moved
+// to that layout's boundaries.
+QVector<ka::UVDataWriter> FlatBottomLayouts()
+{
+    QVector<QVector3D> own;
+    for (const BagSpec& spec : Specs()) {
+        if (spec.file == QLatin1String("/Flat Bottom Bag.tpm"))
+            own = BagModel(spec).meshes[0].textureCoords[0];
+    }
+    const QVector<float> u0{0.0f, 0.055f, 0.42f, 0.436f, 0.564f, 0.58f, 0.945f, 1.0f};
+    const QVector<float> u1{0.0f, 0.365f, 0.421f, 0.436f, 0.492f, 0.857f, 0.873f, 1.0f};
+    const QVector<float> v0{0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f, 1.0f};
+    const QVector<float> v1{0.01f, 0.063f, 0.286f, 0.303f, 0.525f, 0.59f, 1.0f};
+    QVector<QVector3D> other = own;
+    for (QVector3D& uv : other)
+        uv = QVector3D(MapBreaks(uv.x(), u0, u1), MapBreaks(uv.y(), v0, v1), uv.z());
+    return {ka::UVDataWriter(own), ka::UVDataWriter(other)};
+}
+
 // Pictures: black is pressed in or cut away, white is untouched.
 QImage Blank(int w, int h)
 {
@@ -460,6 +494,9 @@ int main(int argc, char** argv)
         for (const BagSpec& spec : Specs())
             ka::SaveSingleObject(folder + spec.file, BagModel(spec));
         ka::SaveSingleObject(folder + "/Zipper.var", ZipperModel());
+        const QVector<ka::UVDataWriter> layouts = FlatBottomLayouts();
+        ka::SaveSingleObject(folder + "/Flat Bottom Bag UV01.var", layouts[0]);
+        ka::SaveSingleObject(folder + "/Flat Bottom Bag UV02.var", layouts[1]);
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;

@@ -5,6 +5,7 @@
 #include "docks/TemplateDialogTable.h"
 
 #include "carton/CartonTemplate.h"
+#include "templates/FlatBottomTemplate.h"
 #include "templates/PillowTemplate.h"
 #include "view/TemplateFactory.h"
 
@@ -25,6 +26,7 @@ void AddAll()
 {
     Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
+    Add("Flat Bottom Bag", [](R r) { return new FlatBottomTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
 }
 
 } // namespace
