@@ -9,11 +9,14 @@
 #include "carton/CartonEdge.h"
 #include "carton/CartonStoreCommand.h"
 #include "carton/CartonTemplate.h"
+#include "common/AppGlobals.h"
+#include "common/SharedDataFolder.h"
 #include "dialogs/Prompt.h"
 #include "document/Document.h"
 #include "model/Exception.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <cstdint>
 #include <cstdlib>
@@ -54,6 +57,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char name[] = "fuzz_carton_data";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
+    // The dialog keeps its choices in the settings: a file of the run's own.
+    static QSettings settings(ka::fuzzing::InputPath("settings.ini"), QSettings::IniFormat);
+    ka::AppGlobals::SetSettings(&settings);
+    qputenv(ka::kSharedDataFolderEnv, ka::fuzzing::InputPath("shared").toUtf8());
     static DefaultAnswers answers;
     ka::Prompt::SetHandler(&answers);
     g_dialog = new ka::CartonTemplate(QSharedPointer<ka::Document>::create(false), QString(), nullptr);

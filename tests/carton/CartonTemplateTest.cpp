@@ -257,6 +257,16 @@ TEST_F(CartonTemplateTest, BoardListShowsDecodedNamesAndFallsBackToTheDefaultBoa
         EXPECT_EQ(combo->itemText(0), QStringLiteral("A/B"));
         EXPECT_FLOAT_EQ(d->substrate.thickness, 0.5f) << "the listed board is read and applied";
         EXPECT_EQ(Settings().value(QStringLiteral("Substrate/lastSelected")).toString(), QStringLiteral("A%2FB"));
+
+        // Editing the board saves it under its name through the board editor; the list is read again.
+        Settings().remove(QStringLiteral("Substrate/lastSelected"));
+        ScriptedPrompts::Instance().AnswerDialog([](QDialog& editor) {
+            editor.findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+            return editor.result();
+        });
+        d->Form().editSubButton->click();
+        EXPECT_EQ(Settings().value(QStringLiteral("Substrate/lastSelected")).toString(), QStringLiteral("A%2FB"));
+        EXPECT_EQ(combo->currentText(), QStringLiteral("A/B"));
     }
 
     // The remembered board is gone: the dialog warns and uses entry 0 with the default board.

@@ -1,4 +1,5 @@
 #include "common/SharedDataFolder.h"
+#include "docks/TemplateDialogTable.h"
 #include "docks/TemplateDockWidget.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -40,12 +42,19 @@ protected:
         QDir(templates).removeRecursively();
         QDir().mkpath(templates);
         document = QSharedPointer<ka::Document>::create(false);
+        // The program's dialogs first, so a stand-in a case registers replaces them until TearDown.
+        ka::RegisterTemplateDialogs();
     }
 
     void TearDown() override
     {
-        for (const QString& kind : registered)
-            TemplateFactory::Unregister(kind);
+        // The program's own dialogs come back for the suites that follow.
+        for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) {
+            if (it.value())
+                TemplateFactory::Register(it.key(), it.value());
+            else
+                TemplateFactory::Unregister(it.key());
+        }
         dock.reset();
         QDir(templates).removeRecursively();
     }
@@ -95,7 +104,7 @@ protected:
     // Registers a stand-in dialog for kind that records its request and closes at once.
     void Record(const QString& kind)
     {
-        registered.append(kind);
+        replaced.insert(kind, TemplateFactory::Find(kind));
         TemplateFactory::Register(kind, [this, kind](const ka::TemplateDialogRequest& request) {
             opened.append(kind);
             requests.append(request);
@@ -108,7 +117,7 @@ protected:
     QString templates;
     QSharedPointer<ka::Document> document;
     std::unique_ptr<ka::TemplateDockWidget> dock;
-    QStringList registered;
+    QMap<QString, TemplateFactory::Creator> replaced;
     QStringList opened;
     QList<ka::TemplateDialogRequest> requests;
 };
@@ -253,6 +262,43 @@ TEST_F(TemplateDockTest, IconSizesAndDockingLimits)
     EXPECT_EQ(dock->minimumSize(), QSize(150, 230));
     window.removeDockWidget(dock.get());
     dock.reset();
+}
+
+// The shipped templates, as the program installs them: listed by their metadata names, and each
+// rigid pack's dialog opened by a double click through the factory.
+TEST_F(TemplateDockTest, OpensTheShippedRigidPacks)
+{
+    ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
+    MakeDock();
+    const QStringList listed = Listed();
+    const struct
+    {
+        const char* kind;
+        const char* dialog;
+    } packs[] = {{"Display Tray", "ka::DisplayTrayTemplate"},   {"Magazine", "ka::MagazineTemplate"},
+                 {"Media Case", "ka::MediaCaseTemplate"},       {"Pallet", "ka::PalletTemplate"},
+                 {"Shelf Visualiser", "ka::ShelfTemplate"},     {"Wrapper (D1)", "ka::WrapperD1Template"},
+                 {"Box (Shipper Vert)", "ka::ShipperD1Template"}, {"Box (Shipper Horiz)", "ka::ShipperD2Template"}};
+    EXPECT_TRUE(listed.contains(QStringLiteral("Pillow")));
+    for (const auto& pack : packs) {
+        SCOPED_TRACE(pack.kind);
+        ASSERT_TRUE(listed.contains(QLatin1String(pack.kind)));
+        Select(QLatin1String(pack.kind));
+        // Closes the dialog once it runs modally (its construction may let events run first).
+        QString opened;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&opened, &closer] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = QLatin1String(dialog->metaObject()->className());
+                closer.stop();
+                dialog->reject();
+            }
+        });
+        closer.start(20);
+        dock->on_templateListWidget_itemDoubleClicked(nullptr);
+        EXPECT_EQ(opened, QLatin1String(pack.dialog));
+    }
+    EXPECT_TRUE(document->models.isEmpty()) << "cancelled dialogs add nothing";
 }
 
 TEST_F(TemplateDockTest, KindNamesAndDisplayNames)

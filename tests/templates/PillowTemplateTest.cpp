@@ -6,6 +6,8 @@
 #include "templates/BagTemplateInfo.h"
 #include "templates/PillowTemplate.h"
 
+#include "BagDialogFixtures.h"
+
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
@@ -25,7 +27,15 @@
 
 namespace {
 
+using ka::testing::Enter;
+using ka::testing::ExpectShapedBody;
+using ka::testing::Flexibles;
+using ka::testing::LayoutItems;
+using ka::testing::ReadLayout;
 using ka::testing::ScriptedPrompts;
+using ka::testing::Xs;
+
+using PillowTemplateTest = ka::testing::BagDialogTest;
 
 /// The dialog with its parameters in reach.
 class Pillow : public ka::PillowTemplate
@@ -51,81 +61,6 @@ public:
     using TemplateBase::m_topSealHeight;
     using TemplateBase::m_width;
 };
-
-QString Flexibles()
-{
-    return ka::SharedDataFolder() + QStringLiteral("/Templates/Flexibles");
-}
-
-class PillowTemplateTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        // The dialog reads the generated template models from the shared data folder, as the
-        // installed program does.
-        const QDir generated(ka::testing::BinaryDir() + QStringLiteral("/generated/Templates/Flexibles"));
-        QDir().mkpath(Flexibles());
-        for (const QString& name : generated.entryList(QDir::Files)) {
-            QFile::remove(Flexibles() + QLatin1Char('/') + name);
-            QFile::copy(generated.filePath(name), Flexibles() + QLatin1Char('/') + name);
-        }
-    }
-    void SetUp() override
-    {
-        document = QSharedPointer<ka::Document>::create(false);
-        ka::AppGlobals::UndoStack()->clear();
-    }
-    void TearDown() override { ka::AppGlobals::UndoStack()->clear(); }
-
-    QSharedPointer<ka::Document> document;
-};
-
-/// Types a length into a field and commits it, as the user does.
-void Enter(ka::DoubleSpinBox* box, double mm)
-{
-    box->SetMetricValue(mm);
-    Q_EMIT box->editingFinished();
-}
-
-struct LayoutItems
-{
-    QRectF web;
-    std::multimap<QRgb, qreal> vertical; // colour -> x
-    std::map<QRgb, qreal> horizontal;    // colour -> y
-    QRectF marker;
-};
-
-LayoutItems ReadLayout(const QGraphicsScene& scene)
-{
-    LayoutItems items;
-    for (const QGraphicsItem* item : scene.items()) {
-        if (const auto* line = qgraphicsitem_cast<const QGraphicsLineItem*>(item)) {
-            const QLineF l = line->line().translated(line->pos());
-            const QRgb colour = line->pen().color().rgb();
-            if (l.x1() == l.x2())
-                items.vertical.emplace(colour, l.x1());
-            else
-                items.horizontal[colour] = l.y1();
-        } else if (const auto* rect = qgraphicsitem_cast<const QGraphicsRectItem*>(item)) {
-            if (rect->brush().color() == Qt::white)
-                items.web = rect->boundingRect();
-            else
-                items.marker = rect->rect();
-        }
-    }
-    return items;
-}
-
-std::vector<qreal> Xs(const LayoutItems& items, QRgb colour)
-{
-    std::vector<qreal> xs;
-    const auto range = items.vertical.equal_range(colour);
-    for (auto it = range.first; it != range.second; ++it)
-        xs.push_back(it->second);
-    std::sort(xs.begin(), xs.end());
-    return xs;
-}
 
 TEST_F(PillowTemplateTest, LayoutOfTheFlatWeb)
 {
@@ -223,50 +158,13 @@ TEST_F(PillowTemplateTest, UntouchedFieldInInchesChangesNothing)
     EXPECT_EQ(pillow.m_model->meshes[0].vertices, before);
 }
 
-bool ClosedWhenWelded(const ka::Mesh& mesh)
-{
-    // Positions closer than a hundredth of a millimetre are one point.
-    std::map<std::tuple<long, long, long>, int> ids;
-    QVector<int> weld;
-    for (const QVector3D& v : mesh.vertices) {
-        const auto key = std::make_tuple(std::lround(v.x() * 100.0f), std::lround(v.y() * 100.0f), std::lround(v.z() * 100.0f));
-        weld.append(ids.emplace(key, int(ids.size())).first->second);
-    }
-    std::map<std::pair<int, int>, int> edges;
-    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
-        const uint* face = mesh.faces.Face(f);
-        const int n = mesh.faces.FaceVertexCount(f);
-        for (int i = 0; i < n; ++i) {
-            int a = weld[int(face[i])], b = weld[int(face[(i + 1) % n])];
-            if (a != b)
-                ++edges[std::minmax(a, b)];
-        }
-    }
-    const auto open = std::count_if(edges.begin(), edges.end(), [](const auto& e) { return e.second % 2 != 0; });
-    return !edges.empty() && open == 0;
-}
-
 TEST_F(PillowTemplateTest, EveryFillTypeFillsToTheTypedSize)
 {
     Pillow pillow(document);
     for (int fillType = 0; fillType < 4; ++fillType) {
         SCOPED_TRACE(fillType);
         pillow.option2Combo->setCurrentIndex(fillType);
-        const ka::Model& model = *pillow.m_model;
-        const ka::AABoundingBox& box = model.animMeshes.isEmpty() ? pillow.m_emptyBounds : pillow.m_filledBounds;
-        EXPECT_NEAR(box.maxima.x() - box.minima.x(), 140.0f, 0.5f);
-        EXPECT_NEAR(box.maxima.y() - box.minima.y(), 200.0f, 0.5f);
-        for (const QVector<ka::Mesh>* list : {&model.meshes, &model.animMeshes}) {
-            for (const ka::Mesh& mesh : *list) {
-                for (const QVector3D& v : mesh.vertices)
-                    ASSERT_TRUE(std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()));
-                for (const QVector<QVector3D>& set : mesh.textureCoords) {
-                    for (const QVector3D& uv : set)
-                        ASSERT_TRUE(uv.x() >= 0.0f && uv.x() <= 1.0f && uv.y() >= 0.0f && uv.y() <= 1.0f) << uv.x() << " " << uv.y();
-                }
-            }
-        }
-        EXPECT_TRUE(ClosedWhenWelded(model.meshes[0]));
+        ExpectShapedBody(*pillow.m_model, pillow.m_emptyBounds, pillow.m_filledBounds, 140.0f, 200.0f, 0.0f);
     }
 }
 
@@ -440,7 +338,7 @@ TEST_F(PillowTemplateTest, EverySlotHasItsSignal)
     Pillow pillow(document);
     const QMetaObject* meta = &ka::PillowTemplate::staticMetaObject;
     int slots = 0;
-    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+    for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
         const QByteArray signature = method.methodSignature();
         if (!signature.startsWith("on_"))

@@ -3,12 +3,15 @@
 //
 //     zuno_make_bag_templates models OUTPUT_FOLDER     the .tpm/.var files of every bag kind
 //     zuno_make_bag_templates pictures OUTPUT_FOLDER   the lock and hang-hole pictures (PNG)
+//     zuno_make_bag_templates rigid OUTPUT_FOLDER      the rigid packs' .tpm/.var files (RigidTemplates.cpp)
 //
 // Every bag model is a tube of quads around the pack: u runs once around it, v from the bottom
 // edge to the top edge. Mesh 0 (under a node named after the kind's flat mesh) is the empty,
 // flat bag; anim mesh 0 the filled one with the same vertices. The seal bands, their corners and
 // the reference vertices carry the fitting code colours in colour set 0, and a column of vertices
 // sits at every model break of the kind, so the artwork layout maps panels exactly.
+
+#include "RigidTemplates.h"
 
 #include "model/Exception.h"
 #include "model/FaceArray.h"
@@ -470,7 +473,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s models|pictures OUTPUT_FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s models|pictures|rigid OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -485,6 +488,14 @@ int main(int argc, char** argv)
                 ok = ok && SavePng(Turned(HolePicture(shape)), folder + "/" + names[shape - 1] + "90.png");
         }
         return ok ? 0 : 1;
+    }
+    if (mode == QLatin1String("rigid")) {
+        try {
+            return rigid::WriteRigidTemplates(folder) ? 0 : 1;
+        } catch (const ka::Exception& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+            return 1;
+        }
     }
     if (mode != QLatin1String("models")) {
         std::fprintf(stderr, "unknown mode %s\n", argv[1]);

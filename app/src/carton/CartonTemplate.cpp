@@ -36,7 +36,6 @@
 
 namespace ka {
 
-
 namespace {
 
 QSettings& Settings()
@@ -79,6 +78,7 @@ CartonTemplate::CartonTemplate(const QSharedPointer<Document>& document, const Q
     defaultSubstrateName = tr("Default Substrate");
     ui->statusLabel->clear();
 
+    // The clean-up numbers its vertices and segments from 1 for each die-line.
     DielineLayout::ResetCounters();
     commandStack->SetButtons(ui->undoButton, ui->redoButton);
     connect(commandStack, &TemplateCmdStack::undoredoAction, this, &CartonTemplate::on_undoredoAction);

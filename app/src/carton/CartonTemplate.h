@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -110,6 +111,41 @@ public:
     /// Replaces the die-line by the edges of a carton data file and shows them. Throws
     /// ka::Exception for a file that cannot be read, leaving the die-line as it was.
     void LoadCartonData(const QString& path);
+
+    // Generation and model creation.
+    /// Marks, with critical markers, the clean-up's lines that run from outline to outline.
+    void CheckSplittingLines();
+    /// Turns each fold of several co-linear lines into one line; false (with a warning and a
+    /// marker) at the first fold whose lines are not co-linear. Curved folds of 11 lines stay.
+    bool StraightenFolds();
+    /// Advisory markers on the edges of errorEdges (positions outside the list skipped).
+    void ShowErrorLocations();
+    /// Shows errorItems in the scene (show true and markers present), else hides the markers.
+    void ShowErrorItems(bool show);
+    /// Checks, generates and shows the preview model.
+    void UpdateModel();
+    /// The checks before a generation, the choice of the base edge, then GenerateModel.
+    void CheckAndGenerate();
+    /// Faces from baseEdgeIndex, then the preview model from the builder useLegacy chooses.
+    void GenerateModel();
+    /// The faces and cut-outs found from the edge at position baseEdge, drawn as face items.
+    void GenerateFaces(int baseEdge, QVector<DielineFace>& faceList);
+    void DrawFace(const DielineFace& face, bool cutout);
+    void HighlightFrontFace();
+    /// Fold angle by edge iD of every fold-type edge.
+    void CollectFoldAngles(QMap<int, float>& angles) const;
+    /// The distinct non-empty sets of iDs that linked folds name.
+    QVector<QSet<int>> LinkedFoldGroups() const;
+    /// The summed length of the edge's lines; 0 for a position outside the list.
+    float EdgeLength(int edge) const;
+    /// The angle of one fold of a folded preview carton; ids its builder did not map are skipped.
+    void ApplyLegacyFoldAngle(uint id, float angle);
+    /// The angle of the folds of a curved preview carton.
+    void ApplyCurvedFoldAngles(const QVector<int>& ids, float angle);
+    /// Every line of the die-line as (x1, y1, x2, y2), centred on the lines' box, y up.
+    QVector<float> LabelOutlineLines() const;
+    /// Nodes whose first mesh is no side mesh show the artwork label about to be added.
+    void AssignBaseArtworkIndex();
 
     // Read by the store command and the tests.
     CartonScene* Scene() const { return scene; }
@@ -206,10 +242,6 @@ protected:
     CartonStoreCommand* pendingCommand = nullptr;
     int restoredEditMode = 0;
     bool ctrlZoomOut = false;
-    QHash<uint, QVector<int>> endPointGrid;
-    AABoundingBox endPointBounds;
-    bool firstFaceReversed = false;
-    bool faceTouchesOutside = false;
     bool debugMode = false;
     bool showStatusText = true;
     int savedMode = 0;
@@ -220,6 +252,14 @@ protected:
     QVector<PCurveFaceData> curvedFaces;
 
 private:
+    /// The face generator as the dialog runs it: walked edges selected, progress in the status
+    /// line, faces drawn as they are found.
+    class GenerationTracer;
+    /// The preview fits the model on its next paint and is refreshed.
+    void RefreshPreview(bool resetView);
+    /// The fold-angle field shows value without reacting to it.
+    void ShowFoldAngle(double value);
+
     /// Adds the edges of qgdata to the scene (z value, selectable, index = position), gives the
     /// scene the list and makes its rectangle the items' bounds.
     void ShowEdges(qreal z);

@@ -40,23 +40,4 @@ void CartonTemplate::on_rotateButton_clicked()
     SetNotAvailable(tr("Rotating the die-line"));
 }
 
-// Generation and model creation.
-
-void CartonTemplate::on_updateButton_clicked()
-{
-    SetNotAvailable(tr("Generating the model"));
-}
-
-void CartonTemplate::on_foldAngleSpinBox_valueChanged(double)
-{
-    if (ignoreControlSignals)
-        return;
-    SetNotAvailable(tr("Setting fold angles"));
-}
-
-void CartonTemplate::on_addModelButton_clicked()
-{
-    SetNotAvailable(tr("Adding the carton to the project"));
-}
-
 } // namespace ka

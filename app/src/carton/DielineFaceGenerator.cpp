@@ -116,6 +116,12 @@ DielineFaceGenerator::DielineFaceGenerator(const QVector<CartonEdge*>& edges) : 
     BuildPointGrid();
 }
 
+void DielineFaceGenerator::WalkStarted(int, bool) {}
+void DielineFaceGenerator::EdgeWalked(int) {}
+void DielineFaceGenerator::FaceStored(const DielineFace&, bool) {}
+void DielineFaceGenerator::CutOutSearchStarted(int) {}
+void DielineFaceGenerator::CutOutSearchStep(int, int, int) {}
+
 bool DielineFaceGenerator::IsFold(int edge) const
 {
     const int type = edgeList[edge]->edgeType;
@@ -180,6 +186,7 @@ void DielineFaceGenerator::WalkFace(int start, QVector<int>& visitedStarts, QVec
     int walkStart = start;
     QPointF walkPoint = startPoint;
     for (;;) {
+        WalkStarted(walkStart, cutOutMode);
         visitedStarts.append(walkStart);
         const CartonEdge* startEdge = edgeList[walkStart];
         QVector<int> loop{walkStart};
@@ -201,6 +208,8 @@ void DielineFaceGenerator::WalkFace(int start, QVector<int>& visitedStarts, QVec
         }
         int steps = 0;
         bool closed = false;
+        if (!failed)
+            EdgeWalked(walkStart);
         while (!failed && !closed) {
             if (GenMeet(current, target)) {
                 closed = true;
@@ -296,6 +305,7 @@ void DielineFaceGenerator::WalkFace(int start, QVector<int>& visitedStarts, QVec
                 pending.append(fold);
             }
             currentEdge = next;
+            EdgeWalked(next);
         }
 
         if (failed) {
@@ -328,7 +338,7 @@ void DielineFaceGenerator::WalkFace(int start, QVector<int>& visitedStarts, QVec
                     }
             }
             if (!FaceExists(loop, faceList, cutOutMode)) {
-                if (!AddFace(loop, faceList, cutOutMode) && cutOutMode)
+                if (!AddFace(loop, faceList, cutOutMode, !outsideTest) && cutOutMode)
                     hasError = true;
                 for (int e : qAsConst(loop))
                     if (!usedEdges.contains(e))
@@ -412,7 +422,8 @@ bool DielineFaceGenerator::FaceExists(const QVector<int>& loop, const QVector<Di
     return false;
 }
 
-bool DielineFaceGenerator::AddFace(const QVector<int>& loop, QVector<DielineFace>& faceList, bool cutOutMode)
+bool DielineFaceGenerator::AddFace(const QVector<int>& loop, QVector<DielineFace>& faceList, bool cutOutMode,
+                                   bool draw)
 {
     if (!IsClosedLoop(loop)) {
         errorEdges = loop;
@@ -441,16 +452,20 @@ bool DielineFaceGenerator::AddFace(const QVector<int>& loop, QVector<DielineFace
     }
     if (!cutOutMode) {
         faceList.append(face);
+        if (draw)
+            FaceStored(face, false);
         return true;
     }
     if (!PlaceCutOut(face, faceList)) {
         errorEdges = loop;
         return false;
     }
+    if (draw)
+        FaceStored(face, true);
     return true;
 }
 
-bool DielineFaceGenerator::PlaceCutOut(DielineFace face, QVector<DielineFace>& faceList) const
+bool DielineFaceGenerator::PlaceCutOut(DielineFace& face, QVector<DielineFace>& faceList) const
 {
     for (DielineFace& holder : faceList) {
         if (!DielineFaceInside(face, holder))
@@ -479,10 +494,19 @@ void DielineFaceGenerator::GenerateCutOuts(QVector<int>& visitedStarts, QVector<
                                            QVector<DielineFace>& faceList)
 {
     QVector<PendingFold> pending;
+    const auto faceEdge = [this](int i) {
+        return edgeList[i]->edgeType != CartonEdge::EdgeNone && !edgeList[i]->dontUseInFace;
+    };
+    int remaining = 0;
+    for (int i = 0; i < edgeList.size(); ++i)
+        if (faceEdge(i) && !usedEdges.contains(i))
+            ++remaining;
+    CutOutSearchStarted(remaining);
     for (int i = 0; i < edgeList.size(); ++i) {
         const CartonEdge* edge = edgeList[i];
-        if (edge->edgeType == CartonEdge::EdgeNone || edge->dontUseInFace || usedEdges.contains(i))
+        if (!faceEdge(i) || usedEdges.contains(i))
             continue;
+        CutOutSearchStep(i, remaining, usedEdges.size());
         WalkFace(i, visitedStarts, usedEdges, faceList, pending, edge->EndPoint(), true, false, false);
         if (IsFold(i))
             WalkFace(i, visitedStarts, usedEdges, faceList, pending, edge->StartPoint(), true, false, false);
@@ -817,6 +841,16 @@ bool DielineFaceGenerator::Generate()
         errorMessage = GenTr(kNoEdges);
         return false;
     }
+    return GenerateFrom(start);
+}
+
+bool DielineFaceGenerator::GenerateFrom(int start)
+{
+    if (start < 0 || start >= edgeList.size() || edgeList[start]->edgeLines.isEmpty()) {
+        errorMessage = GenTr(kNoEdges);
+        return false;
+    }
+    faces.clear();
     hasError = false;
     errorMessage.clear();
     reverseStart = false;

@@ -37,6 +37,9 @@ public:
     };
 
     explicit DielineFaceGenerator(const QVector<CartonEdge*>& edges);
+    virtual ~DielineFaceGenerator() = default;
+    DielineFaceGenerator(const DielineFaceGenerator&) = delete;
+    DielineFaceGenerator& operator=(const DielineFaceGenerator&) = delete;
 
     // Point grid: edge indices by 5-unit cell of their end points.
     void BuildPointGrid();
@@ -53,9 +56,10 @@ public:
     bool IsClosedLoop(const QVector<int>& loop) const;
     /// Whether one face (or inner face) already holds every edge of the loop.
     bool FaceExists(const QVector<int>& loop, const QVector<DielineFace>& faceList, bool innerFaces) const;
-    bool AddFace(const QVector<int>& loop, QVector<DielineFace>& faceList, bool cutOutMode);
-    /// Makes face an inner face of the first face that contains it.
-    bool PlaceCutOut(DielineFace face, QVector<DielineFace>& faceList) const;
+    /// draw: the face is handed to FaceStored once it is in the list.
+    bool AddFace(const QVector<int>& loop, QVector<DielineFace>& faceList, bool cutOutMode, bool draw = true);
+    /// Makes face an inner face of the first face that contains it (face gets its identifier).
+    bool PlaceCutOut(DielineFace& face, QVector<DielineFace>& faceList) const;
     /// Turns lines so that each starts where the one before ends.
     static void OrientChain(QVector<QLineF>& lines);
 
@@ -74,7 +78,12 @@ public:
     static void NestCutOuts(QVector<DielineFace>& faceList, quint32 outerID);
 
     // The search.
+    /// Chooses the start edge (a fold whose faces reach the outline, else the outermost line,
+    /// else the first cut) and runs GenerateFrom.
     bool Generate();
+    /// The faces found from the start edge (its position), then the cut-outs among the lines left;
+    /// false with errorMessage and errorEdges set when a walk or a cut-out failed.
+    bool GenerateFrom(int start);
     int FindFoldStart();
     bool TestFoldStart(int edge);
     int FindOutlineStart() const;
@@ -103,6 +112,20 @@ public:
 
     /// Steps one walk may take before it gives up.
     static constexpr int kMaxWalkSteps = 20000;
+
+protected:
+    // What an editor that shows the search as it goes adds; on its own the generator does nothing
+    // here.
+    /// A walk starts at edge; cutOutMode: a walk of the cut-out search.
+    virtual void WalkStarted(int edge, bool cutOutMode);
+    /// The walk came along edge (its start edge included).
+    virtual void EdgeWalked(int edge);
+    /// A face went into the list: a top-level face, or (cutOut) an inner face of one.
+    virtual void FaceStored(const DielineFace& face, bool cutOut);
+    /// The cut-out search starts; remaining: the face edges that no face used.
+    virtual void CutOutSearchStarted(int remaining);
+    /// The cut-out search takes its next unused edge; usedCount: the edges used so far.
+    virtual void CutOutSearchStep(int edge, int remaining, int usedCount);
 
 private:
     struct GraphSegment;

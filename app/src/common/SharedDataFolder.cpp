@@ -3,7 +3,10 @@
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -22,6 +25,36 @@ QString SharedDataFolder()
     if (!QFileInfo::exists(path))
         QDir().mkpath(path); // a failure shows when callers read or write inside it
     return QDir(path).absolutePath();
+}
+
+QString ShippedDataFolder()
+{
+    const QString program = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {program + QStringLiteral("/../share/zuno"), program + QStringLiteral("/../generated")}) {
+        if (QFileInfo(candidate + QStringLiteral("/Templates")).isDir())
+            return QDir(candidate).absolutePath();
+    }
+    return QString();
+}
+
+int InstallSharedData(const QString& from)
+{
+    if (from.isEmpty() || !QFileInfo(from).isDir())
+        return 0;
+    const QDir source(from);
+    const QString target = SharedDataFolder();
+    int copied = 0;
+    QDirIterator it(from + QStringLiteral("/Templates"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString destination = target + QLatin1Char('/') + source.relativeFilePath(file);
+        if (QFileInfo::exists(destination))
+            continue;
+        QDir().mkpath(QFileInfo(destination).absolutePath());
+        if (QFile::copy(file, destination))
+            ++copied;
+    }
+    return copied;
 }
 
 } // namespace ka

@@ -13,4 +13,12 @@ constexpr const char* kSharedDataFolderEnv = "ZUNO_SHARED_DATA";
 /// ZUNO_SHARED_DATA names another folder.
 QString SharedDataFolder();
 
+/// The data the program ships (the template models below "Templates"): beside an installed
+/// program in "../share/zuno", in a build tree in "../generated"; empty when neither exists.
+QString ShippedDataFolder();
+
+/// Copies every file below from + "/Templates" into the shared data folder at the same place where no file is
+/// yet; the user's own files are never replaced. Returns the number of files copied.
+int InstallSharedData(const QString& from);
+
 } // namespace ka

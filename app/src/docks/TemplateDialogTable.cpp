@@ -6,7 +6,16 @@
 
 #include "carton/CartonTemplate.h"
 #include "templates/FlatBottomTemplate.h"
+#include "templates/GussetTemplate.h"
+#include "templates/DisplayTrayTemplate.h"
+#include "templates/MagazineTemplate.h"
+#include "templates/MediaCaseTemplate.h"
+#include "templates/PalletTemplate.h"
 #include "templates/PillowTemplate.h"
+#include "templates/ShelfTemplate.h"
+#include "templates/ShipperD1Template.h"
+#include "templates/ShipperD2Template.h"
+#include "templates/WrapperD1Template.h"
 #include "view/TemplateFactory.h"
 
 #include <QDialog>
@@ -17,7 +26,7 @@ namespace {
 
 using R = const TemplateDialogRequest&;
 
-[[maybe_unused]] void Add(const char* kind, const TemplateFactory::Creator& creator)
+void Add(const char* kind, const TemplateFactory::Creator& creator)
 {
     TemplateFactory::Register(QLatin1String(kind), creator);
 }
@@ -25,6 +34,16 @@ using R = const TemplateDialogRequest&;
 void AddAll()
 {
     Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Gusseted Bag",
+        [](R r) { return new GussetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Magazine", [](R r) { return new MagazineTemplate(r.document, 0, r.parent); });
+    Add("Shelf Visualiser", [](R r) { return new ShelfTemplate(r.document, 0, r.parent); });
+    Add("Display Tray", [](R r) { return new DisplayTrayTemplate(r.document, 0, r.templateData, r.parent); });
+    Add("Wrapper (D1)", [](R r) { return new WrapperD1Template(r.document, 0, r.templateData, r.parent); });
+    Add("Box (Shipper Vert)", [](R r) { return new ShipperD1Template(r.document, r.parent); });
+    Add("Box (Shipper Horiz)", [](R r) { return new ShipperD2Template(r.document, r.parent); });
+    Add("Pallet", [](R r) { return new PalletTemplate(r.document, 0, r.parent); });
+    Add("Media Case", [](R r) { return new MediaCaseTemplate(r.document, r.parent); });
     Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
     Add("Flat Bottom Bag", [](R r) { return new FlatBottomTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
 }

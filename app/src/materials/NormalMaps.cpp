@@ -85,6 +85,24 @@ void NormalMapFromHeight(float strength, Material::ColourSource& channel, const 
 {
     if (heightImage.isNull() || !(sizeMm.width() > 0.0) || !(sizeMm.height() > 0.0))
         return;
+    // A picture of one height (a layout with nothing pressed in) gives the same normal everywhere:
+    // the normal of a small picture of that height, without working at the full resolution.
+    const QImage heights = heightImage.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = heights.pixel(0, 0);
+    bool uniform = true;
+    for (int y = 0; y < heights.height() && uniform; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(heights.constScanLine(y));
+        uniform = std::all_of(line, line + heights.width(), [first](QRgb c) { return c == first; });
+    }
+    if (uniform) {
+        QImage small(3, 3, QImage::Format_ARGB32);
+        small.fill(first);
+        QImage map(heightImage.size(), QImage::Format_ARGB32);
+        map.fill(NormalPicture(small, strength).pixel(1, 1));
+        channel.SetTexture(map, kNormalMapTexture);
+        channel.textureenabled = true;
+        return;
+    }
     QSizeF work = sizeMm / kMillimetresPerInch * kNormalPixelsPerInch;
     const double longest = std::max(work.width(), work.height());
     if (longest > kNormalLongestSide)

@@ -139,6 +139,7 @@ int RunZuno(int argc, char** argv)
 
     // 9. Shared data folder and translations.
     InstallTranslations(app, SharedDataFolder());
+    InstallSharedData(ShippedDataFolder());
 
     // 10. Refuse machines without OpenGL 3.2.
     if (!CheckOpenGLVersion(glVersion))

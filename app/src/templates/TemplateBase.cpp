@@ -105,7 +105,7 @@ TemplateBase::~TemplateBase()
     delete m_model;
 }
 
-bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea)
+bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea, const TemplateNeeds& needs)
 {
     const QString title = TemplateText("Template File Error");
     if (!QFileInfo::exists(m_templateFile)) {
@@ -120,6 +120,18 @@ bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea)
         Prompt::Warning(dialog, title, e.Message());
         return false;
     }
+    if (model->nodes.size() < needs.nodes || model->meshes.size() < needs.meshes ||
+        model->labels.size() < needs.labels) {
+        Prompt::Warning(dialog, title,
+                        TemplateText("%1 lacks the nodes, meshes or labels this template needs.").arg(m_templateFile));
+        return false;
+    }
+    AdoptTemplateModel(std::move(model), previewArea);
+    return true;
+}
+
+void TemplateBase::AdoptTemplateModel(std::unique_ptr<Model> model, QWidget* previewArea)
+{
     model->BakeNodeTransforms(QMatrix4x4());
 
     // The preview must never show a released model: it takes the new one before the old goes.
@@ -143,13 +155,20 @@ bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea)
         previewArea->layout()->setContentsMargins(0, 0, 0, 0);
         previewArea->layout()->addWidget(m_preview);
     }
-    return true;
 }
 
 void TemplateBase::RefreshPreview()
 {
     if (m_preview)
         m_preview->Refresh(false);
+}
+
+void TemplateBase::ReleaseMaterials()
+{
+    delete m_modelMaterial;
+    m_modelMaterial = nullptr;
+    delete m_layoutMaterial;
+    m_layoutMaterial = nullptr;
 }
 
 float TemplateBase::BoxExtent(const AABoundingBox& box, int axis)

@@ -17,7 +17,9 @@
 #include <QVector3D>
 
 #include <functional>
+#include <memory>
 
+class QImage;
 class QPainter;
 class QWidget;
 
@@ -28,6 +30,15 @@ class Document;
 class DoubleSpinBox;
 class MatPreview;
 class Model;
+
+/// What a template dialog needs of its template model (the nodes and meshes it names
+/// by position, labels it renames); a file with fewer is refused at load.
+struct TemplateNeeds
+{
+    int nodes = 0;
+    int meshes = 0;
+    int labels = 0;
+};
 
 /// \brief What every pack template dialog shares: the template model being shaped and previewed,
 /// the pack's parameter block, the fitting of the model's code-coloured regions, the flat layout
@@ -57,11 +68,16 @@ public:
     virtual void FitVerticalUVs();
 
     /// The loading rule of every Initialise: reads m_templateFile into m_model, or tells the user
-    /// ("Template File Error") that it is missing or damaged and returns false. previewArea
-    /// receives the preview the first time; dialog is the parent of the message.
-    bool LoadTemplateModel(QWidget* dialog, QWidget* previewArea);
+    /// ("Template File Error") that it is missing, damaged or short of what needs asks, and returns
+    /// false. previewArea receives the preview the first time; dialog is the parent of the message.
+    bool LoadTemplateModel(QWidget* dialog, QWidget* previewArea, const TemplateNeeds& needs = TemplateNeeds());
+    /// The second half of the loading rule, for a model read by other means: it becomes m_model
+    /// (node transforms baked), with its materials, layout, bounds and preview.
+    void AdoptTemplateModel(std::unique_ptr<Model> model, QWidget* previewArea);
 
     void UpdateModelBounds();
+    /// Deletes the model and layout materials (a Reset's first step).
+    void ReleaseMaterials();
     /// The box's size along axis (0 x, 1 y, 2 z); 0 for an invalid box.
     static float BoxExtent(const AABoundingBox& box, int axis);
     void ScaleModel(float sx, float sy, float sz);
@@ -91,6 +107,11 @@ public:
     void FitTopSeal();
     void FitSideSeals(bool scaleDepth);
     void FoldBaseFlap(bool fold);
+    /// The shippers' end flaps brought to the end flap length e fitted to the sizes (m_flapWidth
+    /// across the height and depth, vertical die-line; m_flapHeight across the width and depth,
+    /// horizontal); nothing unless all eight flap marker groups are in mesh 0.
+    void FitEndFlapsVertical();
+    void FitEndFlapsHorizontal();
     void MeasureCorners(bool keep);
 
     // The bag record exchange.

@@ -1,5 +1,8 @@
 #include "view/MatPreview.h"
 
+#include <QtMath>
+#include <cmath>
+
 #include "document/Document.h"
 #include "gl/EnvironmentMaps.h"
 #include "gl/FrameBuffer.h"
@@ -82,8 +85,8 @@ void MatPreview::Refresh(bool resetView)
     }
     repaint();
     if (resetView) {
-        m_rotationX = 0.0f;
-        m_rotationY = 0.0f;
+        m_rotationX = m_restRotationX;
+        m_rotationY = m_restRotationY;
         m_panning = false;
         m_pan.setX(0.0f);
         m_pan.setY(0.0f);
@@ -117,10 +120,22 @@ void MatPreview::SetDrawEnabled(bool on)
     m_drawEnabled = on;
 }
 
+void MatPreview::SetViewVector(const QVector3D& direction)
+{
+    if (direction.isNull())
+        return;
+    const double across = std::hypot(double(direction.x()), double(direction.z()));
+    m_restRotationX = float(qRadiansToDegrees(std::atan2(double(direction.y()), across)));
+    m_restRotationY = float(-qRadiansToDegrees(std::atan2(double(direction.x()), double(direction.z()))));
+    m_rotationX = m_restRotationX;
+    m_rotationY = m_restRotationY;
+    update();
+}
+
 void MatPreview::ResetRotation()
 {
-    m_rotationX = 0.0f;
-    m_rotationY = 0.0f;
+    m_rotationX = m_restRotationX;
+    m_rotationY = m_restRotationY;
     update();
     m_hasModels = m_models != nullptr;
     if (m_models)

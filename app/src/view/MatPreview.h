@@ -48,6 +48,9 @@ public:
     void SetShowNormals(bool on);
     void SetDrawEnabled(bool on);
     void ResetRotation();
+    /// The direction the preview looks at the model from when its view is reset (the default,
+    /// +z, looks at the front); the template dialogs turn their packs to show more than one side.
+    void SetViewVector(const QVector3D& direction);
 
     void DrawFrame(const Viewport& viewport, const TimeLineFrame& frame) override;
 
@@ -109,6 +112,7 @@ private:
     float m_distance = 0.0f;
     QRect m_lastFitRect;
     bool m_rotating = false;
+    float m_restRotationX = 0.0f, m_restRotationY = 0.0f;
     QPoint m_lastMouse;
     bool m_fixedAspect = false;
     bool m_offscreenPass = false;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "templates/BagFormTemplate.h"
+
+namespace ka {
+
+/// \brief The gusseted bag dialog: back panel, side gusset, front panel and side gusset in one
+/// tube, sealed across the top and the bottom, with the artwork laid out in one of four panel
+/// orders.
+///
+/// Built on the stack by its caller and run with exec().
+class GussetTemplate : public BagFormTemplate
+{
+    Q_OBJECT
+
+public:
+    /// rearSeam is not used by the gusseted bag; bagData and bagDataIndex as for the pillow.
+    GussetTemplate(const QSharedPointer<Document>& document, bool rearSeam, const QByteArray& bagData,
+                   int bagDataIndex, QWidget* parent = nullptr);
+    ~GussetTemplate() override;
+
+    void Initialise() override;
+    void CreateLayout() override;
+    void RelayoutArtwork() override;
+
+private Q_SLOTS:
+    void on_layoutCombo_currentIndexChanged(int index);
+};
+
+} // namespace ka

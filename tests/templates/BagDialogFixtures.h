@@ -1,0 +1,157 @@
+#pragma once
+
+// What the tests of the bag dialogs share: the generated template models in the shared data
+// folder, typing into the fields, reading the flat layout back and checking the shaped bodies.
+
+#include "common/AppGlobals.h"
+#include "common/SharedDataFolder.h"
+#include "dialogs/DoubleSpinBox.h"
+#include "document/Document.h"
+#include "model/Mesh.h"
+#include "model/Model.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QPen>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace ka::testing {
+
+inline QString Flexibles()
+{
+    return SharedDataFolder() + QStringLiteral("/Templates/Flexibles");
+}
+
+class BagDialogTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The dialog reads the generated template models from the shared data folder, as the
+        // installed program does.
+        const QDir generated(BinaryDir() + QStringLiteral("/generated/Templates/Flexibles"));
+        QDir().mkpath(Flexibles());
+        for (const QString& name : generated.entryList(QDir::Files)) {
+            QFile::remove(Flexibles() + QLatin1Char('/') + name);
+            QFile::copy(generated.filePath(name), Flexibles() + QLatin1Char('/') + name);
+        }
+    }
+    void SetUp() override
+    {
+        document = QSharedPointer<Document>::create(false);
+        AppGlobals::UndoStack()->clear();
+    }
+    void TearDown() override { AppGlobals::UndoStack()->clear(); }
+
+    QSharedPointer<Document> document;
+};
+
+inline /// Types a length into a field and commits it, as the user does.
+void Enter(DoubleSpinBox* box, double mm)
+{
+    box->SetMetricValue(mm);
+    Q_EMIT box->editingFinished();
+}
+
+struct LayoutItems
+{
+    QRectF web;
+    std::multimap<QRgb, qreal> vertical; // colour -> x
+    std::map<QRgb, qreal> horizontal;    // colour -> y
+    QRectF marker;
+};
+
+inline LayoutItems ReadLayout(const QGraphicsScene& scene)
+{
+    LayoutItems items;
+    for (const QGraphicsItem* item : scene.items()) {
+        if (const auto* line = qgraphicsitem_cast<const QGraphicsLineItem*>(item)) {
+            const QLineF l = line->line().translated(line->pos());
+            const QRgb colour = line->pen().color().rgb();
+            if (l.x1() == l.x2())
+                items.vertical.emplace(colour, l.x1());
+            else
+                items.horizontal[colour] = l.y1();
+        } else if (const auto* rect = qgraphicsitem_cast<const QGraphicsRectItem*>(item)) {
+            if (rect->brush().color() == Qt::white)
+                items.web = rect->boundingRect();
+            else
+                items.marker = rect->rect();
+        }
+    }
+    return items;
+}
+
+inline std::vector<qreal> Xs(const LayoutItems& items, QRgb colour)
+{
+    std::vector<qreal> xs;
+    const auto range = items.vertical.equal_range(colour);
+    for (auto it = range.first; it != range.second; ++it)
+        xs.push_back(it->second);
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
+inline bool ClosedWhenWelded(const Mesh& mesh)
+{
+    // Positions closer than a hundredth of a millimetre are one point.
+    std::map<std::tuple<long, long, long>, int> ids;
+    QVector<int> weld;
+    for (const QVector3D& v : mesh.vertices) {
+        const auto key = std::make_tuple(std::lround(v.x() * 100.0f), std::lround(v.y() * 100.0f), std::lround(v.z() * 100.0f));
+        weld.append(ids.emplace(key, int(ids.size())).first->second);
+    }
+    std::map<std::pair<int, int>, int> edges;
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        const uint* face = mesh.faces.Face(f);
+        const int n = mesh.faces.FaceVertexCount(f);
+        for (int i = 0; i < n; ++i) {
+            int a = weld[int(face[i])], b = weld[int(face[(i + 1) % n])];
+            if (a != b)
+                ++edges[std::minmax(a, b)];
+        }
+    }
+    const auto open = std::count_if(edges.begin(), edges.end(), [](const auto& e) { return e.second % 2 != 0; });
+    return !edges.empty() && open == 0;
+}
+
+/// The filled state (or the empty one, for a model without) is w x h (x d when d > 0) within half a
+/// millimetre, every vertex finite, every texture coordinate within 0..1, the body closed.
+inline void ExpectShapedBody(const Model& model, const AABoundingBox& empty, const AABoundingBox& filled, float w,
+                             float h, float d)
+{
+    const AABoundingBox& box = model.animMeshes.isEmpty() ? empty : filled;
+    EXPECT_NEAR(box.maxima.x() - box.minima.x(), w, 0.5f);
+    EXPECT_NEAR(box.maxima.y() - box.minima.y(), h, 0.5f);
+    if (d > 0.0f) {
+        EXPECT_NEAR(box.maxima.z() - box.minima.z(), d, 0.5f);
+    }
+    for (const QVector<Mesh>* list : {&model.meshes, &model.animMeshes}) {
+        for (const Mesh& mesh : *list) {
+            for (const QVector3D& v : mesh.vertices)
+                ASSERT_TRUE(std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()));
+            for (const QVector<QVector3D>& set : mesh.textureCoords) {
+                for (const QVector3D& uv : set)
+                    ASSERT_TRUE(uv.x() >= 0.0f && uv.x() <= 1.0f && uv.y() >= 0.0f && uv.y() <= 1.0f)
+                        << uv.x() << " " << uv.y();
+            }
+        }
+    }
+    ASSERT_FALSE(model.meshes.isEmpty());
+    EXPECT_TRUE(ClosedWhenWelded(model.meshes[0]));
+}
+
+} // namespace ka::testing

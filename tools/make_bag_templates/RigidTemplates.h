@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+namespace rigid {
+
+/// The library icon of a template kind: a box in the kind's colour with its initials.
+QIcon KindIcon(const QString& kind, const QColor& colour);
+
+/// Writes the rigid pack templates into folder's "Groups", "Print" and "Carton"; throws
+/// ka::Exception when a file cannot be written.
+bool WriteRigidTemplates(const QString& folder);
+
+} // namespace rigid
