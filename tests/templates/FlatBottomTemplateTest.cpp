@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsLineItem>
@@ -309,6 +310,7 @@ TEST_F(FlatBottomTemplateTest, Screenshot)
 {
     FlatBottom bag(document);
     bag.show();
+    QCoreApplication::processEvents();
     ka::testing::KeepScreenshot(bag, QStringLiteral("flat-bottom.png"));
     EXPECT_TRUE(bag.isVisible());
 }

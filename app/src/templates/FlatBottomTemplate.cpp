@@ -17,6 +17,7 @@
 #include <QGraphicsScene>
 #include <QSettings>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -276,6 +277,8 @@ void FlatBottomTemplate::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FitLayoutView();
+    // The layout view has its final size once the shown dialog is laid out.
+    QTimer::singleShot(0, this, [this] { FitLayoutView(); });
 }
 
 void FlatBottomTemplate::RefreshArtwork()
