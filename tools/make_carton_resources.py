@@ -4,6 +4,8 @@
 - curves/straight.crv and curves/curve0.crv: the built-in seam curves, point lists in the format
   of the Qt data stream (big-endian 32-bit count, then x and y of each point as 64-bit doubles);
 - pictures/eye.png: the mark of the front face in the die-line editor, drawn from geometry alone;
+- pictures/verticalshrink.png and pictures/horizontalshrink.png: the sealed shrink template's two
+  wrap directions, a pack in a film bag sealed at its top and bottom or at its sides;
 - pictures/carton/*.png: the die-line editor's tool icons and its point cursors (32 x 32, hot
   spot (7, 3)), drawn with the shape helpers of make_pdf_editor_icons.py.
 
@@ -111,6 +113,48 @@ def eye_png():
     return png_bytes(EYE_W, EYE_H, rows)
 
 
+WRAP_SIZE = 24
+
+
+def wrap_colour(x, y, turned):
+    """Colour of the wrap picture at a point: the film bag, its two seals and the pack inside."""
+    if turned:
+        x, y = y, x
+    c = WRAP_SIZE / 2.0
+    u, v = abs(x - c), abs(y - c)
+    if u < 5.0 and v < 5.0:
+        return (150, 110, 70, 255)  # the pack
+    if u < 8.5 and 8.5 <= v < 11.0:
+        return (20, 120, 40, 255)  # a seal
+    if u < 8.5 and v < 8.5:
+        edge = u > 7.5 or v > 7.5
+        return (20, 120, 40, 255) if edge else (120, 210, 140, 140)  # the film
+    return None
+
+
+def wrap_png(turned):
+    rows = []
+    n = 4
+    for py in range(WRAP_SIZE):
+        row = []
+        for px in range(WRAP_SIZE):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(n):
+                for sx in range(n):
+                    col = wrap_colour(px + (sx + 0.5) / n, py + (sy + 0.5) / n, turned)
+                    if col:
+                        a = col[3] / 255.0
+                        for k in range(3):
+                            acc[k] += col[k] * a
+                        acc[3] += a
+            if acc[3] > 0:
+                row += [round(acc[k] / acc[3]) for k in range(3)] + [round(acc[3] / (n * n) * 255)]
+            else:
+                row += [0, 0, 0, 0]
+        rows.append(row)
+    return png_bytes(WRAP_SIZE, WRAP_SIZE, rows)
+
+
 GREY = (150, 150, 150, 255)
 GREEN = (30, 150, 60, 255)
 PURPLE = (130, 60, 180, 255)
@@ -200,6 +244,9 @@ def main():
         f.write(crv_bytes(CURVE0 + [CURVE0[-1]] * 3))
     with open(os.path.join(root, 'pictures', 'eye.png'), 'wb') as f:
         f.write(eye_png())
+    for name, turned in (('verticalshrink.png', False), ('horizontalshrink.png', True)):
+        with open(os.path.join(root, 'pictures', name), 'wb') as f:
+            f.write(wrap_png(turned))
     os.makedirs(os.path.join(root, 'pictures', 'carton'), exist_ok=True)
     for name, shapes in list(CARTON_ICONS.items()) + list(CARTON_CURSORS.items()):
         with open(os.path.join(root, 'pictures', 'carton', name), 'wb') as f:

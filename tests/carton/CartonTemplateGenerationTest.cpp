@@ -295,10 +295,16 @@ TEST_F(CartonTemplateGenerationTest, TuckEndBoxGivesOneFacePerPanel)
         EXPECT_EQ(d->Scene()->Faces().size(), d->faces.size());
         EXPECT_FALSE(d->m_model->meshes.isEmpty());
         EXPECT_EQ(int(d->m_model->metadata.modelType), legacy ? 3 : 4);
-        if (legacy)
+        if (legacy) {
             EXPECT_FALSE(d->legacyFoldIds.isEmpty());
+        }
         // The walk leaves the edges it went along selected.
         EXPECT_EQ(d->selectedEdges.size(), d->qgdata.size());
+        // Another board builds the carton again.
+        d->m_model->meshes.clear();
+        d->ApplySelectedSubstrate();
+        EXPECT_FALSE(d->m_model->meshes.isEmpty());
+        EXPECT_TRUE(d->validGeneration);
         ScriptedPrompts::Instance().Reset();
     }
 }

@@ -270,6 +270,10 @@ TEST_F(TemplateDockTest, OpensTheShippedRigidPacks)
 {
     ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
     MakeDock();
+    dock->resize(900, 420);
+    dock->show();
+    QCoreApplication::processEvents();
+    ka::testing::KeepScreenshot(*dock, QStringLiteral("shipped-templates.png"));
     const QStringList listed = Listed();
     const struct
     {

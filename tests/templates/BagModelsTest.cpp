@@ -230,7 +230,7 @@ TEST(BagShaping, EveryKindReachesTheTypedSizeWithItsSealBands)
         int kind;
         bool widthFromFilled; // the width that the scaling (not a side fitting) sets
     };
-    for (const Probe probe : {Probe{1, false}, Probe{2, true}, Probe{3, true}, Probe{4, false}, Probe{5, false},
+    for (const Probe probe : {Probe{1, false}, Probe{2, true}, Probe{3, true}, Probe{4, true}, Probe{5, false},
                               Probe{8, false}}) {
         for (const bool resized : {false, true}) {
             SCOPED_TRACE(testing::Message() << "kind " << probe.kind << (resized ? " 200 x 260" : " defaults"));

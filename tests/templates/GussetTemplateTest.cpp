@@ -1,5 +1,7 @@
 #include "BagDialogFixtures.h"
 
+#include "model/SingleObjectFile.h"
+#include "templates/BagTemplateInfo.h"
 #include "templates/GussetTemplate.h"
 
 #include "support/ScriptedPrompts.h"
@@ -140,6 +142,95 @@ TEST_F(GussetTemplateTest, FilesAcceptAndReopen)
 
     reopened.show();
     ka::testing::KeepScreenshot(reopened, QStringLiteral("gusset.png"));
+}
+
+} // namespace
+
+namespace {
+
+class Quatro : public ka::QuatroTemplate
+{
+public:
+    explicit Quatro(const QSharedPointer<ka::Document>& document, const QByteArray& data = QByteArray(), int index = -1)
+        : QuatroTemplate(document, false, data, index)
+    {
+    }
+    using TemplateBase::m_emptyBounds;
+    using TemplateBase::m_filledBounds;
+    using TemplateBase::m_model;
+    using TemplateBase::m_topSealHeight;
+    using TemplateBase::m_width;
+};
+
+/// The quatro's default record with edit applied, as bytes a bag model carries.
+QByteArray QuatroRecord(const QSharedPointer<ka::Document>& document,
+                        const std::function<void(ka::BagTemplateInfo&)>& edit)
+{
+    const QString path = ka::testing::MakeTempFolder(QStringLiteral("qbd")) + QStringLiteral("/q.qbd");
+    {
+        Quatro quatro(document);
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        quatro.saveButton->click();
+    }
+    ka::BagTemplateWriter writer;
+    ka::LoadSingleObject(path, writer);
+    edit(writer.data);
+    QByteArray bytes;
+    ka::SaveSingleObjectToBytes(bytes, writer);
+    return bytes;
+}
+
+TEST_F(GussetTemplateTest, QuatroLoadsSealsShapesAndFill)
+{
+    {
+        Quatro quatro(document);
+        ExpectShapedBody(*quatro.m_model, quatro.m_emptyBounds, quatro.m_filledBounds, 100.0f, 150.0f, 50.0f);
+        quatro.accept();
+        ASSERT_EQ(document->models.size(), 1);
+        EXPECT_EQ(document->models[0].metadata.editableDataType, 6);
+    }
+    const QByteArray bytes = QuatroRecord(document, [](ka::BagTemplateInfo& i) {
+        i.m_topSealHeight = 0.0f;
+        i.m_tearNotchShape = 2;
+        i.m_pegShape = 3;
+        i.m_fillAmount = 0.4f;
+    });
+    Quatro loaded(document, bytes, 0);
+    EXPECT_EQ(loaded.m_topSealHeight, 0.0f);
+    const auto items = ReadLayout(*loaded.LayoutScene());
+    EXPECT_EQ(items.horizontal.count(qRgb(255, 0, 0)), 0u);
+    EXPECT_EQ(items.horizontal.count(qRgb(0, 255, 0)), 1u);
+    EXPECT_EQ(loaded.tearNotchShapeCombo->currentText(), QStringLiteral("U"));
+    EXPECT_EQ(loaded.pegStyleCombo->currentIndex(), 2);
+    EXPECT_EQ(loaded.fillSlider->value(), 40);
+    EXPECT_FLOAT_EQ(loaded.m_model->metadata.interpolation, 0.4f);
+    Enter(loaded.topSealSpinBox, 5.0);
+    EXPECT_EQ(loaded.m_topSealHeight, 5.0f);
+
+    // The corner seals shape the body only when the record has both: the seal band (cyan edge to
+    // its teal reference one column inside) is then the record's 8 mm.
+    for (const bool both : {false, true}) {
+        SCOPED_TRACE(both);
+        Quatro corners(document, QuatroRecord(document, [both](ka::BagTemplateInfo& i) {
+                           i.m_hasLeftSeal = true;
+                           i.m_hasRightSeal = both;
+                           i.m_leftSealWidth = i.m_rightSealWidth = 8.0f;
+                       }),
+                       0);
+        const QVector<int> edge = corners.RegionIndices({QColor(0, 255, 255)});
+        const QVector<int> reference = corners.RegionIndices({QColor(0, 128, 128)});
+        ASSERT_FALSE(edge.isEmpty());
+        ASSERT_FALSE(reference.isEmpty());
+        const auto& vertices = corners.m_model->meshes[0].vertices;
+        const float band = std::fabs(vertices[reference[0]].x() - vertices[edge[0]].x());
+        if (both) {
+            EXPECT_NEAR(band, 8.0f, 0.01f);
+        } else {
+            EXPECT_GT(std::fabs(band - 8.0f), 0.5f);
+        }
+    }
+    loaded.show();
+    ka::testing::KeepScreenshot(loaded, QStringLiteral("quatro.png"));
 }
 
 } // namespace

@@ -429,6 +429,25 @@ TEST_F(RigidPackTemplatesTest, BrokenTemplateFilesAreRefused)
     EXPECT_TRUE(document->models.isEmpty());
 }
 
+// A model without extent along an axis keeps it: no division by the zero extent.
+TEST_F(RigidPackTemplatesTest, FlatAxisIsNotStretched)
+{
+    ka::Model tray;
+    ka::LoadSingleObject(Groups() + QStringLiteral("/Display Tray.tpm"), tray);
+    for (QVector3D& v : tray.meshes[0].vertices)
+        v.setX(0.0f);
+    ka::SaveSingleObject(Groups() + QStringLiteral("/Display Tray.tpm"), tray);
+    ka::DisplayTrayTemplate dialog(document, 0, {});
+    ASSERT_NE(dialog.TemplateModel(), nullptr);
+    dialog.Form().widthSpinBox->SetMetricValue(500.0);
+    dialog.Form().depthSpinBox->SetMetricValue(400.0);
+    for (const QVector3D& v : dialog.TemplateModel()->meshes[0].vertices) {
+        ASSERT_TRUE(std::isfinite(v.x()) && std::isfinite(v.z()));
+        EXPECT_EQ(v.x(), 0.0f);
+    }
+    EXPECT_NEAR(dialog.TemplateModel()->BoundingBox().Size().z(), 400.0f, 0.01f);
+}
+
 TEST_F(RigidPackTemplatesTest, InstallKeepsTheUsersFiles)
 {
     const QString tray = Groups() + QStringLiteral("/Display Tray.tpm");

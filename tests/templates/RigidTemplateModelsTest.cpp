@@ -94,6 +94,16 @@ QSet<QRgb> MeshColours(const ka::Model& model)
     return colours;
 }
 
+// The bag kinds carry their library folder and picture as well.
+TEST(RigidTemplateModelsTest, BagTemplatesNameTheirCategory)
+{
+    ka::ModelMetaData meta;
+    ka::LoadMetaData(RigidFolder() + QStringLiteral("/Flexibles/Pillow.tpm"), meta);
+    EXPECT_EQ(meta.name, QStringLiteral("Pillow"));
+    EXPECT_EQ(meta.category, QStringLiteral("Flexibles"));
+    EXPECT_FALSE(meta.icon.isNull());
+}
+
 TEST(RigidTemplateModelsTest, CarryTheirCodeColoursAndStructure)
 {
     const auto load = [](const char* file) {

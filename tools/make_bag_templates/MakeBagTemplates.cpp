@@ -277,6 +277,9 @@ ka::Model BagModel(const BagSpec& spec)
 
     ka::Model model;
     model.metadata.name = QFileInfo(spec.file).completeBaseName();
+    // The template library lists the kinds under their folder with a picture of their own.
+    model.metadata.category = QStringLiteral("Flexibles");
+    model.metadata.icon = rigid::KindIcon(model.metadata.name, QColor(90, 150, 210));
     model.metadata.modelType = ka::ModelMetaData::Flexible;
     model.meshes = {flat};
     model.animMeshes = {filled};

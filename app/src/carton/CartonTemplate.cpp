@@ -424,6 +424,11 @@ void CartonTemplate::ApplySelectedSubstrate()
         Settings().setValue(QStringLiteral("Substrate/lastSelected"), encoded);
     }
     ApplySubstrateToPreview();
+    // A generated carton is built again at the new board's thickness.
+    if (!faces.isEmpty()) {
+        GenerateModel();
+        RefreshPreview(false);
+    }
     if (m_preview) {
         m_preview->refitPending = true;
         m_preview->fitBox = AABoundingBox();

@@ -12,6 +12,7 @@
 #include "templates/MediaCaseTemplate.h"
 #include "templates/PalletTemplate.h"
 #include "templates/PillowTemplate.h"
+#include "templates/SealedShrinkTemplate.h"
 #include "templates/ShelfTemplate.h"
 #include "templates/ShipperD1Template.h"
 #include "templates/ShipperD2Template.h"
@@ -36,6 +37,8 @@ void AddAll()
     Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Gusseted Bag",
         [](R r) { return new GussetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Quatro Gusseted Bag",
+        [](R r) { return new QuatroTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Magazine", [](R r) { return new MagazineTemplate(r.document, 0, r.parent); });
     Add("Shelf Visualiser", [](R r) { return new ShelfTemplate(r.document, 0, r.parent); });
     Add("Display Tray", [](R r) { return new DisplayTrayTemplate(r.document, 0, r.templateData, r.parent); });
@@ -45,6 +48,10 @@ void AddAll()
     Add("Pallet", [](R r) { return new PalletTemplate(r.document, 0, r.parent); });
     Add("Media Case", [](R r) { return new MediaCaseTemplate(r.document, r.parent); });
     Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
+    // The sealed shrink wraps the selected products: only a drop with a selection opens it.
+    Add("Sealed Shrink", [](R r) -> QDialog* {
+        return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);
+    });
     Add("Flat Bottom Bag", [](R r) { return new FlatBottomTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
 }
 

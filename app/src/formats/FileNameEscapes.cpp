@@ -25,7 +25,7 @@ int HexDigitValue(QChar c)
     return -1;
 }
 
-void CollectNamesBySuffixInto(const QString& folder, const QStringList& suffixes, int depth, QStringList& names)
+void CollectFilesBySuffixInto(const QString& folder, const QStringList& suffixes, int depth, QVector<NamedFile>& files)
 {
     // Symbolic links to folders are not followed, so a link back up cannot loop; the depth guard
     // covers anything else odd on the disk.
@@ -39,9 +39,9 @@ void CollectNamesBySuffixInto(const QString& folder, const QStringList& suffixes
     for (const QFileInfo& entry : entries) {
         if (entry.isDir()) {
             if (!entry.isSymLink())
-                CollectNamesBySuffixInto(entry.filePath(), suffixes, depth + 1, names);
+                CollectFilesBySuffixInto(entry.filePath(), suffixes, depth + 1, files);
         } else if (suffixes.contains(entry.suffix(), Qt::CaseSensitive)) {
-            names << DecodeHexEscapes(entry.completeBaseName());
+            files.append({DecodeHexEscapes(entry.completeBaseName()), entry.filePath()});
         }
     }
 }
@@ -89,8 +89,16 @@ QString DecodeHexEscapes(const QString& text)
 QStringList CollectNamesBySuffix(const QString& folder, const QStringList& suffixes)
 {
     QStringList names;
-    CollectNamesBySuffixInto(folder, suffixes, 0, names);
+    for (const NamedFile& file : CollectFilesBySuffix(folder, suffixes))
+        names << file.name;
     return names;
+}
+
+QVector<NamedFile> CollectFilesBySuffix(const QString& folder, const QStringList& suffixes)
+{
+    QVector<NamedFile> files;
+    CollectFilesBySuffixInto(folder, suffixes, 0, files);
+    return files;
 }
 
 } // namespace ka

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace ka {
 
@@ -17,5 +18,15 @@ QString DecodeHexEscapes(const QString& text);
 /// The decoded base names of the files below folder (subfolders too) whose suffix is in suffixes
 /// (exact case), in directory order; hidden entries are skipped.
 QStringList CollectNamesBySuffix(const QString& folder, const QStringList& suffixes);
+
+/// A file CollectFilesBySuffix found: its decoded base name and its path.
+struct NamedFile
+{
+    QString name;
+    QString path;
+};
+
+/// As CollectNamesBySuffix, with the path of each file, for lists that open what they show.
+QVector<NamedFile> CollectFilesBySuffix(const QString& folder, const QStringList& suffixes);
 
 } // namespace ka

@@ -150,7 +150,9 @@ void SealedShrinkwrapPhysics::Write(DocumentWriter& writer) const
     writer.WriteValue(QStringLiteral("seamtstart"), qint32(f.seamtstart));
     writer.WriteValue(QStringLiteral("seamnstart"), qint32(f.seamnstart));
     writer.WriteValue(QStringLiteral("linkslen"), f.linkslen);
-    writer.WriteValue(QStringLiteral("dirty"), quint32(f.dirty));
+    // The triangle tree and the visible count are rebuilt by every read, so their stale marks are
+    // not stored: a film read back writes the same bytes as the film it was read from.
+    writer.WriteValue(QStringLiteral("dirty"), quint32(f.dirty & ~uint(TreeStale | VisibleCountStale)));
     writer.WriteValue(QStringLiteral("finallabelsize"), f.finallabelsize);
     writer.WriteValue(QStringLiteral("orientation"), qint32(f.orientation));
     writer.WriteValue(QStringLiteral("seamedgenormaltobag"), f.seamedgenormaltobag);

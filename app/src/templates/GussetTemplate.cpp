@@ -8,16 +8,16 @@ namespace ka {
 
 namespace {
 
-BagFormKind GussetKind()
+BagFormKind GussetedKind(int templateType, const QString& base, const char* geometryKey, const QString& loadTitle,
+                         const QString& saveTitle, const QString& filter)
 {
     BagFormKind kind;
-    kind.templateType = 3;
-    kind.geometryKey = QStringLiteral("Templates/GussetGeom");
-    kind.files = QStringList{QStringLiteral("Gusseted Bag.tpm"), QStringLiteral("Gusseted Bag 01.var"),
-                             QStringLiteral("Gusseted Bag 02.var")};
-    kind.loadTitle = GussetTemplate::tr("Load Gusseted Bag Data");
-    kind.saveTitle = GussetTemplate::tr("Save Gusseted Bag Data");
-    kind.filter = GussetTemplate::tr("Gusseted Bag Data Files (*.gbd)");
+    kind.templateType = templateType;
+    kind.geometryKey = QLatin1String(geometryKey);
+    kind.files = QStringList{base + QStringLiteral(".tpm"), base + QStringLiteral(" 01.var"), base + QStringLiteral(" 02.var")};
+    kind.loadTitle = loadTitle;
+    kind.saveTitle = saveTitle;
+    kind.filter = filter;
     kind.lowPegPosition = 8.0f;
     kind.keepsDepth = true;
     return kind;
@@ -27,9 +27,18 @@ BagFormKind GussetKind()
 
 GussetTemplate::GussetTemplate(const QSharedPointer<Document>& document, bool rearSeam, const QByteArray& bagData,
                                int bagDataIndex, QWidget* parent)
-    : BagFormTemplate(document, GussetKind(), bagDataIndex, parent)
+    : GussetTemplate(document,
+                     GussetedKind(3, QStringLiteral("Gusseted Bag"), "Templates/GussetGeom", tr("Load Gusseted Bag Data"),
+                                  tr("Save Gusseted Bag Data"), tr("Gusseted Bag Data Files (*.gbd)")),
+                     tr("Gusseted Bag Template"), bagData, bagDataIndex, parent)
 {
     Q_UNUSED(rearSeam);
+}
+
+GussetTemplate::GussetTemplate(const QSharedPointer<Document>& document, const BagFormKind& kind,
+                               const QString& templateName, const QByteArray& bagData, int bagDataIndex, QWidget* parent)
+    : BagFormTemplate(document, kind, bagDataIndex, parent)
+{
     SetUpForm();
     m_origWidth = 100.0f;
     m_origHeight = 150.0f;
@@ -37,7 +46,7 @@ GussetTemplate::GussetTemplate(const QSharedPointer<Document>& document, bool re
     m_hasRearSeam = false;
     m_rearSealWidth = 0.0f;
     Reset();
-    FinishForm(tr("Gusseted Bag Template"));
+    FinishForm(templateName);
     rearSealFrame->hide();
     label_36->hide();
     gussetSpinBox->hide();
@@ -66,6 +75,10 @@ void GussetTemplate::Initialise()
         return;
     m_internalUpdate = true;
     LoadSharedControls();
+    leftSealSpinBox->SetMetricValue(m_leftSealWidth);
+    leftSealStyleCombo->setCurrentIndex(m_leftSealStyle);
+    rightSealSpinBox->SetMetricValue(m_rightSealWidth);
+    rightSealStyleCombo->setCurrentIndex(m_rightSealStyle);
     depthSpinBox->SetMetricValue(m_sideDepth);
     layoutCombo->setCurrentIndex(m_artLayout);
     m_internalUpdate = false;
@@ -83,10 +96,15 @@ void GussetTemplate::CreateLayout()
                                        QPen(Qt::black, 1.0), QBrush(Qt::white));
     m_webItem->setEnabled(false);
     const QRectF B = m_webItem->boundingRect();
-    m_topSealLine = AddLayoutLine(m_layoutScene, QLineF(0.0, 0.0, B.width(), 0.0), QColor(255, 0, 0), 1.0);
-    m_topSealLine->setPos(0.0, m_topSealHeight);
-    m_bottomSealLine = AddLayoutLine(m_layoutScene, QLineF(0.0, 0.0, B.width(), 0.0), QColor(0, 255, 0), 2.0);
-    m_bottomSealLine->setPos(0.0, B.height() - m_bottomSealHeight);
+    // A seal of 0 has no line.
+    if (m_topSealHeight != 0.0f) {
+        m_topSealLine = AddLayoutLine(m_layoutScene, QLineF(0.0, 0.0, B.width(), 0.0), QColor(255, 0, 0), 1.0);
+        m_topSealLine->setPos(0.0, m_topSealHeight);
+    }
+    if (m_bottomSealHeight != 0.0f) {
+        m_bottomSealLine = AddLayoutLine(m_layoutScene, QLineF(0.0, 0.0, B.width(), 0.0), QColor(0, 255, 0), 2.0);
+        m_bottomSealLine->setPos(0.0, B.height() - m_bottomSealHeight);
+    }
     for (float x : m_artLayoutBreaks)
         AddLayoutLine(m_layoutScene, QLineF(x, 0.0, x, B.height()), Qt::black, 5.0);
 }
@@ -100,5 +118,18 @@ void GussetTemplate::on_layoutCombo_currentIndexChanged(int index)
     ReCreateLayout();
     RelayoutArtwork();
 }
+
+QuatroTemplate::QuatroTemplate(const QSharedPointer<Document>& document, bool rearSeam, const QByteArray& bagData,
+                               int bagDataIndex, QWidget* parent)
+    : GussetTemplate(document,
+                     GussetedKind(4, QStringLiteral("Quatro Gusseted Bag"), "Templates/QuatroGeom",
+                                  tr("Load Quatro Gusseted Bag Data"), tr("Save Quatro Gusseted Bag Data"),
+                                  tr("Quatro Gusseted Bag Data Files (*.qbd)")),
+                     tr("Quatro Gusseted Bag Template"), bagData, bagDataIndex, parent)
+{
+    m_hasRearSeam = rearSeam;
+}
+
+QuatroTemplate::~QuatroTemplate() = default;
 
 } // namespace ka

@@ -23,8 +23,26 @@ public:
     void CreateLayout() override;
     void RelayoutArtwork() override;
 
+protected:
+    /// A gusseted kind of its own (the quatro bag): its kind and name.
+    GussetTemplate(const QSharedPointer<Document>& document, const BagFormKind& kind, const QString& templateName,
+                   const QByteArray& bagData, int bagDataIndex, QWidget* parent);
+
 private Q_SLOTS:
     void on_layoutCombo_currentIndexChanged(int index);
+};
+
+/// \brief The quatro gusseted bag dialog: a gusseted bag whose four vertical corners are sealed
+/// too (the corner seals come with bag data only).
+class QuatroTemplate : public GussetTemplate
+{
+    Q_OBJECT
+
+public:
+    /// rearSeam is kept as the bag's rear seam flag; bagData and bagDataIndex as for the pillow.
+    QuatroTemplate(const QSharedPointer<Document>& document, bool rearSeam, const QByteArray& bagData,
+                   int bagDataIndex, QWidget* parent = nullptr);
+    ~QuatroTemplate() override;
 };
 
 } // namespace ka

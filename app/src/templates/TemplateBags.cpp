@@ -385,8 +385,8 @@ void TemplateBase::ShapeBagMesh()
         FitTopBottomSeals();
         break;
     case 4:
-        FitTopBottomSeals();
-        FitSideSeals(false);
+        // The corner seals are shaped only when the record says the bag has both.
+        FitSeals();
         RelayoutArtwork();
         break;
     case 5:

@@ -142,6 +142,13 @@ void MatPreview::ResetRotation()
         SetViewportFlag(Viewport::SortedTransparency, true);
 }
 
+void MatPreview::SetViewAngles(float tilt, float turn)
+{
+    m_rotationX = tilt;
+    m_rotationY = turn;
+    update();
+}
+
 void MatPreview::initializeGL()
 {
     // Lit as the render view lights: the environment's stored pictures as cube maps.

@@ -48,6 +48,8 @@ public:
     void SetShowNormals(bool on);
     void SetDrawEnabled(bool on);
     void ResetRotation();
+    /// Turns the view: tilt about the horizontal axis, then turn about the vertical one (degrees).
+    void SetViewAngles(float tilt, float turn);
     /// The direction the preview looks at the model from when its view is reset (the default,
     /// +z, looks at the front); the template dialogs turn their packs to show more than one side.
     void SetViewVector(const QVector3D& direction);

@@ -1,0 +1,79 @@
+#include "dialogs/SplitProgressDialog.h"
+
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QSurface>
+
+namespace ka {
+
+SplitProgressDialog::SplitProgressDialog(const QString& title, const QString& label, bool noCancel,
+                                         bool applicationModal, QWidget* parent)
+    : m_dialog(parent, Qt::WindowFlags())
+    , m_noCancel(noCancel)
+{
+    m_dialog.setMinimum(0);
+    m_dialog.setMaximum(1000);
+    // The window is shown below, not after QProgressDialog's own delay.
+    m_dialog.setMinimumDuration(0);
+    m_dialog.setAutoClose(false);
+    m_dialog.setAutoReset(false);
+    if (applicationModal)
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+    if (!title.isEmpty())
+        setTitle(title);
+    if (!label.isEmpty())
+        setLabel(label);
+    Qt::WindowFlags flags = m_dialog.windowFlags();
+    if (noCancel) {
+        m_dialog.setCancelButton(nullptr);
+        flags &= ~Qt::WindowCloseButtonHint;
+        flags |= Qt::CustomizeWindowHint;
+    }
+    flags &= ~Qt::WindowContextHelpButtonHint;
+    m_dialog.setWindowFlags(flags);
+    m_dialog.setValue(0);
+    m_dialog.show();
+}
+
+SplitProgressDialog::~SplitProgressDialog() = default;
+
+void SplitProgressDialog::PumpEvents() const
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    QSurface* surface = context ? context->surface() : nullptr;
+    QCoreApplication::processEvents(m_noCancel ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    if (context && surface && QOpenGLContext::currentContext() != context)
+        context->makeCurrent(surface);
+}
+
+void SplitProgressDialog::setTitle(const QString& text)
+{
+    m_dialog.setWindowTitle(text);
+    PumpEvents();
+}
+
+void SplitProgressDialog::setLabel(const QString& text)
+{
+    m_dialog.setLabelText(text);
+    PumpEvents();
+}
+
+void SplitProgressDialog::setProgress(float fraction)
+{
+    m_dialog.setValue(int(fraction * 1000.0f));
+    PumpEvents();
+}
+
+bool SplitProgressDialog::cancelled() const
+{
+    PumpEvents();
+    return m_dialog.wasCanceled();
+}
+
+void SplitProgressDialog::finished()
+{
+    m_dialog.setValue(1000);
+    PumpEvents();
+}
+
+} // namespace ka

@@ -1,0 +1,185 @@
+#include "model/SingleObjectFile.h"
+#include "shrink/ShrinkSubstrate.h"
+#include "templates/SealedShrinkCommands.h"
+#include "templates/SealedShrinkTemplate.h"
+#include "templates/TemplateCmdStack.h"
+
+#include "templates/SealedShrinkFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRadioButton>
+#include <QUndoStack>
+
+namespace {
+
+using ka::SealedShrinkTemplate;
+using ka::SSCommand;
+
+class SealedShrinkRuns : public ka::testing::SealedShrinkSuite
+{
+protected:
+    // A small pack, so that the film stays small under the sanitizers.
+    std::unique_ptr<SealedShrinkTemplate> Open(bool horizontal = false)
+    {
+        m_document = ka::testing::BoxDocument({{QVector3D(16, 10, 16), QVector3D()}});
+        auto dialog = std::make_unique<SealedShrinkTemplate>(m_document, QVector<int>{0}, nullptr);
+        if (horizontal)
+            dialog->findChild<QRadioButton*>(QStringLiteral("horizontalRadio"))->click();
+        return dialog;
+    }
+
+    static QPushButton* Button(const SealedShrinkTemplate& dialog, const char* name)
+    {
+        return dialog.findChild<QPushButton*>(QLatin1String(name));
+    }
+
+    /// Lets the zero-interval timer run the activity for a number of passes of the event loop.
+    static void RunTicks(int passes)
+    {
+        for (int i = 0; i < passes; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QSharedPointer<ka::Document> m_document;
+};
+
+TEST_F(SealedShrinkRuns, PlacingShrinkingAndTheirUndo)
+{
+    auto dialog = Open();
+    const QByteArray empty = SSCommand::CaptureState(dialog->Bag());
+
+    dialog->on_placeItemButton_clicked();
+    const SealedShrinkTemplate::PlacementCounts& counts = dialog->LastPlacement();
+    EXPECT_EQ(counts.sectionSteps, 278);
+    EXPECT_GE(counts.inflatePasses, 1);
+    EXPECT_EQ(counts.inserts, 200);
+    EXPECT_EQ(counts.lastFraction, 1.0f);
+    EXPECT_EQ(counts.settles, 20);
+    // 60 inflation steps, then 200 and 20 more up to the section's last counted step.
+    EXPECT_EQ(counts.progressDone, 277);
+    EXPECT_EQ(dialog->Stage(), 1);
+    EXPECT_TRUE(dialog->Bag().HasFilm());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(), QStringLiteral("Inactive"));
+    EXPECT_FALSE(Button(*dialog, "placeItemButton")->isEnabled());
+    EXPECT_TRUE(Button(*dialog, "inflateButton")->isEnabled());
+    EXPECT_TRUE(Button(*dialog, "undoButton")->isEnabled());
+    const QByteArray placed = SSCommand::CaptureState(dialog->Bag());
+
+    // The default substrate: 20 % both ways.
+    QVector<QString> log;
+    QObject::connect(dialog.get(), &SealedShrinkTemplate::logged, [&log](const QString& line) { log << line; });
+    QPushButton* shrink = Button(*dialog, "startShrinkButton");
+    shrink->setChecked(true);
+    EXPECT_EQ(dialog->Activity(), SealedShrinkTemplate::shrink);
+    EXPECT_FLOAT_EQ(dialog->ShrinkRates().x(), 0.0002f);
+    EXPECT_FLOAT_EQ(dialog->ShrinkRates().y(), 0.0002f);
+    EXPECT_EQ(shrink->text(), QStringLiteral("Stop Simulation"));
+    EXPECT_EQ(dialog->Stage(), 2);
+    EXPECT_FALSE(Button(*dialog, "undoButton")->isEnabled());
+    EXPECT_FALSE(Button(*dialog, "addModelButton")->isEnabled());
+    RunTicks(5);
+    log.clear();
+    shrink->setChecked(false);
+    EXPECT_EQ(dialog->Activity(), SealedShrinkTemplate::none);
+    EXPECT_EQ(shrink->text(), QStringLiteral("Start Simulation"));
+    EXPECT_TRUE(dialog->Bag().Physics().Data().dirty & ka::SealedShrinkwrapPhysics::PushOutApplied);
+    // The tick queued before the stop arrives once more (while the check reports its progress)
+    // and only writes its line.
+    RunTicks(3);
+    EXPECT_EQ(log, QVector<QString>{QStringLiteral("SealedShrinkTemplate::simulationTick m_physicsActivity == "
+                                                   "PhysicsActivity::none")});
+    EXPECT_TRUE(Button(*dialog, "addModelButton")->isEnabled());
+    const QByteArray shrunk = SSCommand::CaptureState(dialog->Bag());
+    EXPECT_NE(shrunk, placed);
+
+    // Undo and redo put the bag back byte for byte, with the stage.
+    dialog->CommandStack()->undoClicked();
+    EXPECT_EQ(SSCommand::CaptureState(dialog->Bag()), placed);
+    EXPECT_EQ(dialog->Stage(), 1);
+    dialog->CommandStack()->undoClicked();
+    EXPECT_EQ(SSCommand::CaptureState(dialog->Bag()), empty);
+    EXPECT_EQ(dialog->Stage(), 0);
+    EXPECT_TRUE(Button(*dialog, "placeItemButton")->isEnabled());
+    dialog->CommandStack()->redoClicked();
+    EXPECT_EQ(SSCommand::CaptureState(dialog->Bag()), placed);
+    dialog->CommandStack()->redoClicked();
+    EXPECT_EQ(SSCommand::CaptureState(dialog->Bag()), shrunk);
+    EXPECT_EQ(dialog->Stage(), 2);
+
+    // Reset empties the bag; its undo brings the shrunk film back exactly.
+    dialog->on_resetButton_clicked();
+    EXPECT_EQ(dialog->Stage(), 0);
+    EXPECT_FALSE(dialog->Bag().HasFilm());
+    dialog->CommandStack()->undoClicked();
+    EXPECT_EQ(SSCommand::CaptureState(dialog->Bag()), shrunk);
+    EXPECT_EQ(dialog->Stage(), 2);
+}
+
+TEST_F(SealedShrinkRuns, ShrinkAmountsFollowTheSubstrateAndTheWrap)
+{
+    QDir().mkpath(SubstrateFolder());
+    ka::SaveSingleObject(SubstrateFolder() + QStringLiteral("/Film.sss"), ka::ShrinkSubstrate(30, 0, 0.5f, 0.5f), {},
+                         4);
+    ka::AppGlobals::Settings()->setValue(QStringLiteral("ShrinkSubstrate/lastSelected"), QStringLiteral("Film"));
+    const struct
+    {
+        bool horizontal;
+        QVector2D rates;
+    } cases[] = {{false, QVector2D(0.0f, 0.0003f)}, {true, QVector2D(0.0003f, 0.0f)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.horizontal);
+        auto dialog = Open(c.horizontal);
+        ASSERT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("substrateCombo"))->currentText(),
+                  QStringLiteral("Film"));
+        // Shrinking straight from the flat bag: the film is set up on the first step.
+        QPushButton* shrink = Button(*dialog, "startShrinkButton");
+        shrink->setChecked(true);
+        EXPECT_FLOAT_EQ(dialog->ShrinkRates().x(), c.rates.x());
+        EXPECT_FLOAT_EQ(dialog->ShrinkRates().y(), c.rates.y());
+        shrink->setChecked(false);
+        RunTicks(2);
+    }
+}
+
+TEST_F(SealedShrinkRuns, AddModelIsOneProjectStep)
+{
+    auto dialog = Open();
+    QUndoStack* project = ka::AppGlobals::UndoStack();
+    const int models = m_document->models.size();
+    Button(*dialog, "addModelButton")->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(project->count(), 1);
+    const QUndoCommand* macro = project->command(0);
+    EXPECT_EQ(macro->text(), QStringLiteral("Add Sealed Shrink Template"));
+    EXPECT_EQ(macro->childCount(), 2);
+    ASSERT_EQ(m_document->models.size(), models + 1);
+
+    const ka::Model& film = m_document->models.last();
+    EXPECT_EQ(film.metadata.name, QStringLiteral("Sealed Shrink Film"));
+    EXPECT_EQ(int(film.metadata.modelType), 5);
+    ASSERT_EQ(film.labels.size(), 1);
+    const ka::Label& label = film.labels.first();
+    EXPECT_EQ(label.name, QStringLiteral("Shrink Film Artwork"));
+    EXPECT_EQ(label.flags, 65);
+    QVector<uint> meshed;
+    for (const ka::Node& node : film.nodes) {
+        if (!node.meshes.isEmpty()) {
+            meshed << uint(node.Id());
+            EXPECT_EQ(node.baseArtworkIndex, 0);
+        }
+    }
+    EXPECT_FALSE(meshed.isEmpty());
+    EXPECT_EQ(label.validNodes, meshed);
+
+    project->undo();
+    EXPECT_EQ(m_document->models.size(), models);
+    project->redo();
+    ASSERT_EQ(m_document->models.size(), models + 1);
+    EXPECT_EQ(m_document->models.last().labels.size(), 1);
+}
+
+} // namespace

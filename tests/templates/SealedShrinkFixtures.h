@@ -1,0 +1,102 @@
+#pragma once
+
+#include "common/AppGlobals.h"
+#include "common/SharedDataFolder.h"
+#include "dialogs/SaveAs.h"
+#include "document/Document.h"
+#include "model/Model.h"
+#include "templates/SealedShrinkTemplate.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+#include "support/TestModels.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSharedPointer>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace ka::testing {
+
+/// A project holding one box model per entry (size, centre).
+inline QSharedPointer<Document> BoxDocument(const QVector<QPair<QVector3D, QVector3D>>& boxes)
+{
+    auto document = QSharedPointer<Document>::create(false);
+    for (const auto& box : boxes)
+        document->models.append(BoxModel(box.first, box.second, QColor(200, 120, 60), QColor(40, 40, 40)));
+    return document;
+}
+
+/// Answers the next Save As dialog with a name, once it is shown.
+inline void AnswerSaveAsWith(const QString& name)
+{
+    QTimer::singleShot(0, [name]() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<SaveAs*>(w); dialog && dialog->isVisible()) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("nameLineEdit"))->setText(name);
+                dialog->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no Save As dialog";
+    });
+}
+
+/// Every suite that opens the sealed shrink template: a user's seam outline ("Deep", its seal at
+/// least 5 deep) is in the bag folder before the process first lists the seam curves; each case
+/// starts with empty preset and substrate folders, no remembered substrate and an empty project
+/// undo stack.
+class SealedShrinkSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixtures = MakeScriptFixtures(SourceDir() + QStringLiteral("/tests/templates/seam_fixtures.py"),
+                                        QStringLiteral("seam-fixtures"), &s_failure);
+        if (s_fixtures.isEmpty())
+            return;
+        const QString bags = SharedDataFolder() + QStringLiteral("/SealedBags");
+        QDir().mkpath(bags);
+        QFile::remove(bags + QStringLiteral("/Deep.ssc"));
+        QFile::copy(s_fixtures + QStringLiteral("/Deep.ssc"), bags + QStringLiteral("/Deep.ssc"));
+    }
+
+    void SetUp() override
+    {
+        if (s_fixtures.isEmpty())
+            GTEST_SKIP() << "Debian's python3 with ezdxf (python3-ezdxf) is needed: " << s_failure.toStdString();
+        for (const char* sub : {"/SealedBags", "/Substrates"}) {
+            const QString folder = SharedDataFolder() + QLatin1String(sub);
+            for (const QFileInfo& entry :
+                 QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (entry.fileName() == QLatin1String("Deep.ssc"))
+                    continue;
+                if (entry.isDir())
+                    QDir(entry.filePath()).removeRecursively();
+                else
+                    QFile::remove(entry.filePath());
+            }
+        }
+        AppGlobals::Settings()->remove(QStringLiteral("ShrinkSubstrate/lastSelected"));
+        AppGlobals::UndoStack()->clear();
+    }
+
+    void TearDown() override { AppGlobals::UndoStack()->clear(); }
+
+    static QString BagFolder() { return SharedDataFolder() + QStringLiteral("/SealedBags"); }
+    static QString SubstrateFolder() { return SharedDataFolder() + QStringLiteral("/Substrates"); }
+
+    static inline QString s_fixtures;
+    static inline QString s_failure;
+};
+
+} // namespace ka::testing
