@@ -243,7 +243,10 @@ ka::Model BagModel(const BagSpec& spec)
             FlatPoint(spec, u[c], x, side);
             const float across = float(std::sqrt(std::max(0.0, 1.0 - double(x / half) * double(x / half))));
             // The outer edges of the top and bottom seals close the bag: front and back meet there.
-            const bool sealEdge = !spec.standing && (Near(v[r], 0.0f) || Near(v[r], 1.0f));
+            // Two sheets meet along their side edges as well.
+            const bool sideEdge = spec.sheets && (Near(u[c], LeftEdge(spec)) || Near(u[c], LeftEdge(spec) + 1.0f) ||
+                                                  Near(u[c], RightEdge(spec)));
+            const bool sealEdge = !spec.standing && (Near(v[r], 0.0f) || Near(v[r], 1.0f) || sideEdge);
             const float standing = spec.standing ? side * fullDepth / 2.0f * std::max(across, 0.6f)
                                                  : (sealEdge ? 0.0f : side * 0.5f);
             flat.vertices.append(QVector3D(x, y, standing));

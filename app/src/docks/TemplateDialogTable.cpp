@@ -11,6 +11,7 @@
 #include "templates/MediaCaseTemplate.h"
 #include "templates/PalletTemplate.h"
 #include "templates/PillowTemplate.h"
+#include "templates/SachetTemplate.h"
 #include "templates/SealedShrinkTemplate.h"
 #include "templates/ShelfTemplate.h"
 #include "templates/ShipperD1Template.h"
@@ -34,6 +35,7 @@ void Add(const char* kind, const TemplateFactory::Creator& creator)
 void AddAll()
 {
     Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Sachet", [](R r) { return new SachetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Gusseted Bag",
         [](R r) { return new GussetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Quatro Gusseted Bag",
