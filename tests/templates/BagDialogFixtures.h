@@ -10,6 +10,7 @@
 #include "model/Mesh.h"
 #include "model/Model.h"
 
+#include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,64 @@ inline void ExpectShapedBody(const Model& model, const AABoundingBox& empty, con
     }
     ASSERT_FALSE(model.meshes.isEmpty());
     EXPECT_TRUE(ClosedWhenWelded(model.meshes[0]));
+}
+
+/// The lines of a flat layout (all of one colour), split into the vertical ones (their x) and the
+/// horizontal ones (their y), with the web's rectangle.
+struct LayoutLines {
+    QVector<double> vertical, horizontal;
+    QRectF web;
+};
+
+inline LayoutLines ReadLayoutLines(const QGraphicsScene* scene)
+{
+    LayoutLines lines;
+    if (!scene)
+        return lines;
+    for (const QGraphicsItem* item : scene->items()) {
+        if (const auto* line = qgraphicsitem_cast<const QGraphicsLineItem*>(item)) {
+            const QLineF l = line->line().translated(line->pos());
+            if (l.x1() == l.x2())
+                lines.vertical.append(l.x1());
+            else if (l.y1() == l.y2())
+                lines.horizontal.append(l.y1());
+        } else if (const auto* rect = qgraphicsitem_cast<const QGraphicsRectItem*>(item)) {
+            lines.web = rect->rect();
+        }
+    }
+    std::sort(lines.vertical.begin(), lines.vertical.end());
+    std::sort(lines.horizontal.begin(), lines.horizontal.end());
+    return lines;
+}
+
+inline void ExpectValues(const QVector<double>& actual, const QVector<double>& expected, double tolerance = 1e-3)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (int i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << i;
+}
+
+/// "title / text" of the last message box shown; empty when none was shown.
+inline QString LastMessageText()
+{
+    const QList<MessageRequest>& messages = ScriptedPrompts::Instance().Messages();
+    return messages.isEmpty() ? QString() : messages.last().title + QStringLiteral(" / ") + messages.last().text;
+}
+
+/// Whether every position is finite and every texture coordinate of set 0 lies in [0, 1].
+inline bool FiniteWithUnitUVs(const Mesh& mesh)
+{
+    for (const QVector3D& v : mesh.vertices) {
+        if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()))
+            return false;
+    }
+    if (mesh.textureCoords.isEmpty())
+        return true;
+    for (const QVector3D& uv : mesh.textureCoords[0]) {
+        if (!(uv.x() >= -1e-6f && uv.x() <= 1.0f + 1e-6f && uv.y() >= -1e-6f && uv.y() <= 1.0f + 1e-6f))
+            return false;
+    }
+    return true;
 }
 
 } // namespace ka::testing

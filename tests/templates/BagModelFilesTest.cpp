@@ -1,9 +1,11 @@
 #include "model/Mesh.h"
 #include "model/Model.h"
 #include "model/Node.h"
+#include "geometry/AABoundingBox.h"
 #include "model/SingleObjectFile.h"
 
 #include "support/TestEnvironment.h"
+#include "templates/BagDialogFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,67 @@ TEST(BagModelFiles, EveryKindHasItsMeshColoursAndBreaks)
     EXPECT_GT(zipper.meshes[0].faces.FaceCount(), 0);
 }
 
+TEST(BagModelFiles, StandUpPouchesAreClosedInBothStates)
+{
+    for (const BagFileCase& c : Cases()) {
+        if (!QByteArray(c.file).startsWith("Stand Up Pouch"))
+            continue;
+        SCOPED_TRACE(c.file);
+        ka::Model model;
+        ka::LoadSingleObject(Folder() + "/" + c.file, model);
+        ASSERT_EQ(model.animMeshes.size(), 1);
+        EXPECT_TRUE(ka::testing::ClosedWhenWelded(model.meshes[0]));
+        EXPECT_TRUE(ka::testing::ClosedWhenWelded(model.animMeshes[0]));
+    }
+}
+
+// The pouches with a tap: the body and the tap are meshes of their own, each closed, and the body
+// carries a texture break at every band of its flat layout.
+TEST(BagModelFiles, TapPouchesHaveTheirMeshesNodesAndBands)
+{
+    struct TapCase {
+        const char* file;
+        int body, tap, labelNode;
+        int axis; // the texture direction the bands run along
+        QVector<float> bands;
+        float width, height;
+    };
+    const TapCase cases[] = {
+        {"SU Pouch (Tap).tpm", 1, 0, 2, 1, {0.0f, 0.485f, 0.513f, 1.0f}, 185.0f, 307.0f},
+        {"SU Pouch (Tap) 01.var", 0, 1, 1, 0, {0.0f, 0.1165f, 0.47f, 0.652f, 1.0f}, 173.5f, 306.0f},
+    };
+    for (const TapCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        ka::Model model;
+        ka::LoadSingleObject(Folder() + "/" + c.file, model);
+        ASSERT_EQ(model.meshes.size(), 2);
+        ASSERT_EQ(model.animMeshes.size(), 2);
+        ASSERT_EQ(model.materials.size(), 2);
+        ASSERT_GT(model.nodes.size(), c.labelNode);
+        EXPECT_EQ(model.nodes[c.labelNode].meshes, QVector<quint32>{quint32(c.body)});
+        EXPECT_EQ(model.meshes[c.body].materialIndex, 1u);
+        EXPECT_EQ(model.meshes[c.tap].materialIndex, 0u);
+        for (float band : c.bands)
+            EXPECT_TRUE(HasCoordinate(model.meshes[c.body], band, c.axis)) << band;
+        for (const QVector<ka::Mesh>* states : {&model.meshes, &model.animMeshes}) {
+            for (int m : {c.body, c.tap}) {
+                const ka::Mesh& mesh = (*states)[m];
+                EXPECT_EQ(mesh.vertices.size(), model.meshes[m].vertices.size());
+                EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(mesh));
+                EXPECT_TRUE(ka::testing::ClosedWhenWelded(mesh)) << m;
+            }
+        }
+        // Built at the style's size, the tap inside the body's outline and standing out of its front.
+        const ka::AABoundingBox body(model.meshes[c.body].vertices, 0, model.meshes[c.body].vertices.size());
+        const ka::AABoundingBox tap(model.meshes[c.tap].vertices, 0, model.meshes[c.tap].vertices.size());
+        EXPECT_NEAR(body.maxima.x() - body.minima.x(), c.width, 1e-3f);
+        EXPECT_NEAR(body.maxima.y() - body.minima.y(), c.height, 1e-3f);
+        EXPECT_GT(tap.minima.y(), body.minima.y());
+        EXPECT_LT(tap.maxima.y(), body.maxima.y());
+        EXPECT_GT(tap.maxima.z(), body.maxima.z());
+    }
+}
+
 TEST(BagModelFiles, ToolWritesIdenticalBytesOnEveryRun)
 {
     const QString root = ka::testing::MakeTempFolder(QStringLiteral("bagtool"));
@@ -137,7 +200,7 @@ TEST(BagModelFiles, ToolWritesIdenticalBytesOnEveryRun)
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
     const QStringList files = QDir(root + "/a").entryList(QDir::Files);
-    EXPECT_EQ(files.size(), Cases().size() + 1);
+    EXPECT_EQ(files.size(), Cases().size() + 3);
     for (const QString& name : files) {
         QFile a(root + "/a/" + name), b(root + "/b/" + name), built(Folder() + "/" + name);
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && built.open(QIODevice::ReadOnly));

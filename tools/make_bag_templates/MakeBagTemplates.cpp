@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVector2D>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,7 @@ struct BagSpec {
     bool sheets;                          // two sheets (front u 0..0.5) rather than a tube with a rear seam
     bool standing;                        // the empty state already stands open (flat-bottom bag)
     QVector<float> uBreaks, vBreaks;
+    bool closedEdges = false; // the sealed outer edges of both sheets meet, so the pack is watertight
 };
 
 QVector<float> Sorted(QVector<float> values)
@@ -77,6 +79,23 @@ float RightEdge(const BagSpec& spec)
 bool Near(float a, float b)
 {
     return std::fabs(a - b) < 1e-4f;
+}
+
+float Mix(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
+// sin(pi x), exactly 0 at and beyond the ends of [0, 1]: points meant to meet there meet exactly.
+float SinPi(float x)
+{
+    return x <= 0.0f || x >= 1.0f ? 0.0f : float(std::sin(kPi * double(x)));
+}
+
+// cos(pi x / 2) for x in [0, 1], exactly 0 at 1.
+float CosHalfPi(float x)
+{
+    return x >= 1.0f ? 0.0f : float(std::cos(kPi / 2.0 * double(x)));
 }
 
 QVector<float> Columns(const BagSpec& spec, float sealU)
@@ -197,6 +216,20 @@ void ComputeNormals(ka::Mesh& mesh)
     mesh.normals = normals;
 }
 
+// Two triangles for every quad of a grid of rows x columns vertices stored row by row.
+ka::FaceArray GridTriangles(int rows, int columns)
+{
+    ka::FaceArray faces;
+    for (int r = 0; r + 1 < rows; ++r) {
+        for (int c = 0; c + 1 < columns; ++c) {
+            const uint a = uint(r * columns + c), b = a + 1, d = a + uint(columns), e = d + 1;
+            faces.AddTriangle(a, b, e);
+            faces.AddTriangle(a, e, d);
+        }
+    }
+    return faces;
+}
+
 ka::Model BagModel(const BagSpec& spec)
 {
     const float perimeter = 2.0f * spec.width;
@@ -237,38 +270,29 @@ ka::Model BagModel(const BagSpec& spec)
     for (int r = 0; r < v.size(); ++r) {
         const float y = v[r] * spec.height;
         const float t = bodyHigh > bodyLow ? std::clamp((y - bodyLow) / (bodyHigh - bodyLow), 0.0f, 1.0f) : 0.0f;
-        const float swell = float(std::sqrt(std::sin(kPi * double(t))));
+        const float swell = std::sqrt(SinPi(t));
         for (int c = 0; c < u.size(); ++c) {
             float x = 0.0f, side = 1.0f;
             FlatPoint(spec, u[c], x, side);
+            const bool edgeColumn = Near(u[c], LeftEdge(spec)) || Near(u[c], LeftEdge(spec) + 1.0f) ||
+                                    Near(u[c], RightEdge(spec));
+            // The outer edges of the top and bottom seals close the bag: front and back meet there,
+            // and sheets sealed along their sides as well.
+            const bool sealEdge = !spec.standing && (Near(v[r], 0.0f) || Near(v[r], 1.0f));
+            const float gap = sealEdge || (spec.closedEdges && edgeColumn) ? 0.0f : 0.5f;
             const float across = float(std::sqrt(std::max(0.0, 1.0 - double(x / half) * double(x / half))));
-            // The outer edges of the top and bottom seals close the bag: front and back meet there.
-            // Two sheets meet along their side edges as well.
-            const bool sideEdge = spec.sheets && (Near(u[c], LeftEdge(spec)) || Near(u[c], LeftEdge(spec) + 1.0f) ||
-                                                  Near(u[c], RightEdge(spec)));
-            const bool sealEdge = !spec.standing && (Near(v[r], 0.0f) || Near(v[r], 1.0f) || sideEdge);
-            const float standing = spec.standing ? side * fullDepth / 2.0f * std::max(across, 0.6f)
-                                                 : (sealEdge ? 0.0f : side * 0.5f);
+            const float standing = spec.standing ? side * fullDepth / 2.0f * std::max(across, 0.6f) : side * gap;
             flat.vertices.append(QVector3D(x, y, standing));
             const float xf = x * (1.0f - 0.08f * swell);
             const float zf = spec.standing ? standing * (1.0f + 0.05f * swell)
-                             : sealEdge    ? 0.0f
-                                           : side * (0.5f + fullDepth / 2.0f * swell * across);
+                                           : side * (gap + fullDepth / 2.0f * swell * across);
             filled.vertices.append(QVector3D(xf, y, zf));
             colours.append(CodeColour(spec, u[c], v[r], sealU, c, r, frontColumn, leftInner, rightInner, bodyRow,
                                       topInner, bottomInner));
             uvs.append(QVector3D(u[c], v[r], 0.0f));
         }
     }
-    const int n = u.size();
-    for (int r = 0; r + 1 < v.size(); ++r) {
-        for (int c = 0; c + 1 < n; ++c) {
-            const uint a = uint(r * n + c), b = uint(r * n + c + 1), d = uint((r + 1) * n + c),
-                       e = uint((r + 1) * n + c + 1);
-            flat.faces.AddTriangle(a, b, e);
-            flat.faces.AddTriangle(a, e, d);
-        }
-    }
+    flat.faces = GridTriangles(v.size(), u.size());
     filled.faces = flat.faces;
     for (ka::Mesh* mesh : {&flat, &filled}) {
         mesh->colors = {colours};
@@ -332,6 +356,256 @@ ka::Model ZipperModel()
     return model;
 }
 
+// The stand-up pouches with a tap: a body mesh and a separate tap mesh, each closed. The body is
+// one web wrapped around the pouch: its panel coordinate p (texture v of the straight-sided
+// pouch, u of the curve-sided one) runs through the bands of the flat layout, each point of it
+// sitting at a height d of the half-profile (0 the middle of the bottom gusset, 1 the top), on
+// the front or the back; across coordinate q runs over the width. The side edges pinch front
+// and back together, so the web closes there like a sealed pouch.
+struct TapPouchSpec {
+    QString file;
+    bool straight;          // panels along texture v (straight-sided) or along u (curve-sided)
+    float width, height;    // the pouch, at the style's default size
+    // The panel bands of the flat layout as texture fractions, in p order.
+    QVector<float> bands;
+    // d at each band boundary (the same count as bands) and the side (+1 front) of each band.
+    QVector<float> depths;
+    QVector<float> sides;
+    float gussetTop, panelTop; // where along d the gusset ends and the panel ends
+    float tapHeight;           // along d, where the tap sits on the front panel
+};
+
+// The pouch's half-profile: height and distance from the middle plane at d, on the centre line.
+QVector2D TapPouchProfile(const TapPouchSpec& spec, float d, bool filled)
+{
+    const float H = spec.height;
+    if (!filled) {
+        // Lying flat: a thin pillow whose bottom is the folded gusset.
+        return QVector2D(H * d, 1.5f * std::sqrt(SinPi(d)));
+    }
+    const float floorDepth = 0.22f * spec.width;
+    const float shoulder = spec.panelTop < 1.0f ? 0.12f * H : 0.0f; // the rounded top of the curve-sided pouch
+    const float shoulderDepth = 0.5f * floorDepth;
+    if (d <= spec.gussetTop) {
+        // The gusset opens into a flat floor.
+        return QVector2D(0.0f, floorDepth * d / spec.gussetTop);
+    }
+    if (d <= spec.panelTop) {
+        const float t = (d - spec.gussetTop) / (spec.panelTop - spec.gussetTop);
+        const float top = spec.panelTop < 1.0f ? shoulderDepth : 0.0f;
+        const float belly = std::pow(CosHalfPi(t), 0.8f);
+        return QVector2D((H - shoulder) * t, top + (floorDepth - top) * belly + 0.06f * spec.width * SinPi(t));
+    }
+    const float a = (d - spec.panelTop) / (1.0f - spec.panelTop);
+    return QVector2D(H - shoulder + shoulder * CosHalfPi(1.0f - a), shoulderDepth * CosHalfPi(a));
+}
+
+// How far a point across the width stands out of the middle plane: 0 at the pinched side edges.
+float TapPouchAcross(float q)
+{
+    return std::sqrt(SinPi(q));
+}
+
+QVector3D TapPouchPoint(const TapPouchSpec& spec, float d, float side, float q, bool filled)
+{
+    const QVector2D centre = TapPouchProfile(spec, d, filled);
+    const float f = TapPouchAcross(q);
+    // Along the side seal the height runs evenly with d, so no two points of the edge meet
+    // except the front and back points that are sealed together.
+    const float y = Mix(spec.height * d, centre.x(), f);
+    return QVector3D(spec.width * (q - 0.5f), y, side * centre.y() * f);
+}
+
+// The heights d sampled in [from, to], both ends included.
+QVector<float> Samples(float from, float to, int steps)
+{
+    QVector<float> out;
+    for (int i = 0; i <= steps; ++i)
+        out.append(Mix(from, to, float(i) / float(steps)));
+    return out;
+}
+
+QVector<float> TapPouchHeights(const TapPouchSpec& spec)
+{
+    QVector<float> d = Samples(0.0f, spec.gussetTop, 4) + Samples(spec.gussetTop, spec.panelTop, 36);
+    if (spec.panelTop < 1.0f)
+        d += Samples(spec.panelTop, 1.0f, 8);
+    d.append(spec.tapHeight);
+    return Sorted(d);
+}
+
+void FaceOutwards(ka::Mesh& mesh)
+{
+    double volume = 0.0;
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        const uint* face = mesh.faces.Face(f);
+        volume += double(QVector3D::dotProduct(mesh.vertices[int(face[0])],
+                                               QVector3D::crossProduct(mesh.vertices[int(face[1])],
+                                                                       mesh.vertices[int(face[2])])));
+    }
+    if (volume >= 0.0)
+        return;
+    ka::FaceArray flipped;
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        const uint* face = mesh.faces.Face(f);
+        flipped.AddTriangle(face[0], face[2], face[1]);
+    }
+    mesh.faces = flipped;
+}
+
+void Finish(ka::Mesh& mesh, const QVector<QVector3D>& uvs)
+{
+    mesh.textureCoords = {uvs};
+    mesh.numUVComponents = {2};
+    ComputeNormals(mesh);
+}
+
+void TapPouchBody(const TapPouchSpec& spec, ka::Mesh& empty, ka::Mesh& filled)
+{
+    const QVector<float> heights = TapPouchHeights(spec);
+    // Columns along p: in each band the sampled heights between its two boundary heights.
+    struct Column {
+        float p, d, side;
+    };
+    QVector<Column> columns;
+    for (int b = 0; b + 1 < spec.bands.size(); ++b) {
+        const float p0 = spec.bands[b], p1 = spec.bands[b + 1];
+        const float d0 = spec.depths[b], d1 = spec.depths[b + 1];
+        QVector<float> inside;
+        for (float d : heights) {
+            if (d >= std::min(d0, d1) - 1e-6f && d <= std::max(d0, d1) + 1e-6f)
+                inside.append(d);
+        }
+        if (d0 > d1)
+            std::reverse(inside.begin(), inside.end());
+        for (int i = columns.isEmpty() ? 0 : 1; i < inside.size(); ++i) {
+            const float t = d1 != d0 ? (inside[i] - d0) / (d1 - d0) : 0.0f;
+            columns.append({Mix(p0, p1, t), inside[i], spec.sides[b]});
+        }
+    }
+    const QVector<float> across = Samples(0.0f, 1.0f, 24);
+    QVector<QVector3D> uvs;
+    for (float q : across) {
+        for (const Column& c : columns) {
+            empty.vertices.append(TapPouchPoint(spec, c.d, c.side, q, false));
+            filled.vertices.append(TapPouchPoint(spec, c.d, c.side, q, true));
+            uvs.append(spec.straight ? QVector3D(q, c.p, 0.0f) : QVector3D(c.p, q, 0.0f));
+        }
+    }
+    // Both states share the faces, turned outwards by the filled state, which has the volume.
+    filled.faces = GridTriangles(across.size(), columns.size());
+    FaceOutwards(filled);
+    empty.faces = filled.faces;
+    Finish(empty, uvs);
+    Finish(filled, uvs);
+}
+
+// A tap turned about the normal of the front panel: a flange, a barrel and a cap, with one pole
+// vertex at each end.
+ka::Mesh TapMesh(const QVector3D& base)
+{
+    const QVector<QVector2D> profile{{18.0f, 0.0f}, {18.0f, 4.0f}, {11.0f, 4.0f},
+                                     {11.0f, 26.0f}, {14.0f, 26.0f}, {14.0f, 38.0f}};
+    constexpr int segments = 32;
+    ka::Mesh mesh;
+    mesh.name = QStringLiteral("Tap");
+    QVector<QVector3D> uvs;
+    mesh.vertices.append(base);
+    uvs.append(QVector3D(0.5f, 0.0f, 0.0f));
+    for (int k = 0; k < profile.size(); ++k) {
+        for (int s = 0; s <= segments; ++s) {
+            const double a = s == segments ? 0.0 : 2.0 * kPi * s / segments;
+            const float r = profile[k].x();
+            mesh.vertices.append(base + QVector3D(r * float(std::cos(a)), r * float(std::sin(a)), profile[k].y()));
+            uvs.append(QVector3D(float(s) / segments, float(k + 1) / float(profile.size() + 1), 0.0f));
+        }
+    }
+    mesh.vertices.append(base + QVector3D(0.0f, 0.0f, profile.last().y()));
+    uvs.append(QVector3D(0.5f, 1.0f, 0.0f));
+    const uint ring = segments + 1;
+    const uint top = uint(mesh.vertices.size() - 1);
+    for (uint s = 0; s < uint(segments); ++s) {
+        mesh.faces.AddTriangle(0, 1 + s + 1, 1 + s);
+        for (uint k = 0; k + 1 < uint(profile.size()); ++k) {
+            const uint a = 1 + k * ring + s, b = a + 1, c = a + ring, d = b + ring;
+            mesh.faces.AddTriangle(a, b, d);
+            mesh.faces.AddTriangle(a, d, c);
+        }
+        const uint last = 1 + uint(profile.size() - 1) * ring;
+        mesh.faces.AddTriangle(top, last + s, last + s + 1);
+    }
+    FaceOutwards(mesh);
+    Finish(mesh, uvs);
+    return mesh;
+}
+
+ka::Model TapPouchModel(const TapPouchSpec& spec)
+{
+    ka::Mesh body, bodyFilled;
+    body.name = bodyFilled.name = QStringLiteral("Pouch");
+    TapPouchBody(spec, body, bodyFilled);
+    // The tap sits on the middle of the front panel's lower part, sunk 2 into the film.
+    const QVector2D on = TapPouchProfile(spec, spec.tapHeight, false);
+    const QVector2D onFilled = TapPouchProfile(spec, spec.tapHeight, true);
+    ka::Mesh tap = TapMesh(QVector3D(0.0f, on.x(), on.y() - 2.0f));
+    ka::Mesh tapFilled = TapMesh(QVector3D(0.0f, onFilled.x(), onFilled.y() - 2.0f));
+
+    ka::Model model;
+    model.metadata.name = QFileInfo(spec.file).completeBaseName();
+    model.metadata.modelType = ka::ModelMetaData::Flexible;
+    model.metadata.interpolation = 0.75f;
+    ka::Material plastic;
+    plastic.SetName(QStringLiteral("Tap"));
+    plastic.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(200, 45, 35)));
+    ka::Material film;
+    film.SetName(QStringLiteral("Bag"));
+    film.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(235, 235, 235)));
+    model.materials = {plastic, film};
+    body.materialIndex = bodyFilled.materialIndex = 1;
+    tap.materialIndex = tapFilled.materialIndex = 0;
+
+    ka::Node root;
+    root.name = QStringLiteral("Root");
+    root.children = {1, 2};
+    ka::Node first, second;
+    first.parent = second.parent = 0;
+    // The straight-sided file carries the tap first, the curve-sided one the body first; the
+    // body's node is the one the artwork label goes on.
+    if (spec.straight) {
+        model.meshes = {tap, body};
+        model.animMeshes = {tapFilled, bodyFilled};
+        first.name = QStringLiteral("Tap");
+        second.name = QStringLiteral("Pouch");
+    } else {
+        model.meshes = {body, tap};
+        model.animMeshes = {bodyFilled, tapFilled};
+        first.name = QStringLiteral("Pouch");
+        second.name = QStringLiteral("Tap");
+    }
+    first.meshes = {0};
+    second.meshes = {1};
+    model.nodes = {root, first, second};
+    model.rootNode = 0;
+    return model;
+}
+
+QVector<TapPouchSpec> TapPouchSpecs()
+{
+    // Straight-sided: front panel down from the top seal, half the bottom gusset on each side,
+    // back panel up to the top seal; the seam of the web is the top edge.
+    // Curve-sided: half the bottom gusset, the front panel, the rounded top band, the back panel;
+    // the seam is the back panel's lower edge.
+    const float straightGusset = 10.0f / 317.0f;
+    const float curveGusset = 0.1f, curveTop = 0.82f;
+    return {
+        {"/SU Pouch (Tap).tpm", true, 185.0f, 307.0f, {0.0f, 0.485f, 0.499f, 0.513f, 1.0f},
+         {1.0f, straightGusset, 0.0f, straightGusset, 1.0f}, {1.0f, 1.0f, -1.0f, -1.0f}, straightGusset, 1.0f, 0.3f},
+        {"/SU Pouch (Tap) 01.var", false, 173.5f, 306.0f, {0.0f, 0.05825f, 0.1165f, 0.47f, 0.561f, 0.652f, 1.0f},
+         {curveGusset, 0.0f, curveGusset, curveTop, 1.0f, curveTop, curveGusset}, {-1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f},
+         curveGusset, curveTop, 0.35f},
+    };
+}
+
 QVector<BagSpec> Specs()
 {
     const QVector<float> pillow{0.0f, 0.186f, 0.308f, 0.687f, 0.806f, 1.0f};
@@ -357,14 +631,14 @@ QVector<BagSpec> Specs()
     specs.append({"/Quatro Gusseted Bag 01.var", quatroMesh, 100, 180, 50, 10, 10, 5, false, false, quatro, {}});
     specs.append({"/Quatro Gusseted Bag 02.var", quatroMesh, 120, 150, 60, 10, 10, 5, false, false, quatro, {}});
     const QString plane = QStringLiteral("Plane001"), flatModel = QStringLiteral("Flat Model");
-    specs.append({"/Stand Up Pouch.tpm", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
-    specs.append({"/Stand Up Pouch 01.var", flatModel, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
-    specs.append({"/Stand Up Pouch 02.var", flatModel, 160, 200, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
-    specs.append({"/Stand Up Pouch 03.var", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
-    specs.append({"/Stand Up Pouch 04.var", flatModel, 120, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
-    specs.append({"/Stand Up Pouch 05.var", flatModel, 160, 220, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV});
+    specs.append({"/Stand Up Pouch.tpm", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
+    specs.append({"/Stand Up Pouch 01.var", flatModel, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
+    specs.append({"/Stand Up Pouch 02.var", flatModel, 160, 200, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
+    specs.append({"/Stand Up Pouch 03.var", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
+    specs.append({"/Stand Up Pouch 04.var", flatModel, 120, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
+    specs.append({"/Stand Up Pouch 05.var", flatModel, 160, 220, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
     specs.append({"/Sachet.tpm", QStringLiteral("Sachet_Flat_UV_06-01-13"), 100, 120, 0, 5, 5, 5, true, false,
-                  {0.0f, 0.5f, 1.0f}, {}});
+                  {0.0f, 0.5f, 1.0f}, {}, true});
     const QString flatBottom = QStringLiteral("Flat Bottom Bag");
     specs.append({"/Flat Bottom Bag.tpm", flatBottom, 165, 310, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
     specs.append({"/Flat Bottom Bag 01.var", flatBottom, 165, 322, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
@@ -476,6 +750,8 @@ int main(int argc, char** argv)
     try {
         for (const BagSpec& spec : Specs())
             ka::SaveSingleObject(folder + spec.file, BagModel(spec));
+        for (const TapPouchSpec& spec : TapPouchSpecs())
+            ka::SaveSingleObject(folder + spec.file, TapPouchModel(spec));
         ka::SaveSingleObject(folder + "/Zipper.var", ZipperModel());
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));

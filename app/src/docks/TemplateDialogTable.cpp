@@ -12,6 +12,8 @@
 #include "templates/PalletTemplate.h"
 #include "templates/PillowTemplate.h"
 #include "templates/SachetTemplate.h"
+#include "templates/SUPouchD1Template.h"
+#include "templates/SUPouchTemplate.h"
 #include "templates/SealedShrinkTemplate.h"
 #include "templates/ShelfTemplate.h"
 #include "templates/ShipperD1Template.h"
@@ -36,6 +38,7 @@ void AddAll()
 {
     Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Sachet", [](R r) { return new SachetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Stand Up Pouch", [](R r) { return new SUPouchTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Gusseted Bag",
         [](R r) { return new GussetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Quatro Gusseted Bag",
@@ -46,6 +49,7 @@ void AddAll()
     Add("Wrapper (D1)", [](R r) { return new WrapperD1Template(r.document, 0, r.templateData, r.parent); });
     Add("Box (Shipper Vert)", [](R r) { return new ShipperD1Template(r.document, r.parent); });
     Add("Box (Shipper Horiz)", [](R r) { return new ShipperD2Template(r.document, r.parent); });
+    Add("SU Pouch (Tap)", [](R r) { return new SUPouchD1Template(r.document, false, r.parent); });
     Add("Pallet", [](R r) { return new PalletTemplate(r.document, 0, r.parent); });
     Add("Media Case", [](R r) { return new MediaCaseTemplate(r.document, r.parent); });
     Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });

@@ -165,8 +165,14 @@ void TemplateBase::SelectTemplateFile(int variant, bool alternate)
     Initialise();
     if (pillowDepth)
         RelayoutArtwork();
-    if (m_templateType == 1)
+    // The square-cornered mitre and Doyan pouches have no rounded corners to measure.
+    if (m_templateType == 1 && !alternate && variant <= 1) {
+        m_hasRoundedCorners = false;
+        m_cornerScale = 1.0f;
+        m_cornerStartOffset = 0.0f;
+    } else if (m_templateType == 1) {
         MeasureCorners(m_keepParameters);
+    }
 }
 
 void TemplateBase::SetBagDefaults()

@@ -141,8 +141,11 @@ void TemplateBase::AdoptTemplateModel(std::unique_ptr<Model> model, QWidget* pre
         m_preview->SetModel(m_model);
     delete previous;
 
+    // The layout starts from the material of the base mesh (the first one unless the template
+    // says otherwise).
     delete m_modelMaterial;
-    m_modelMaterial = m_model->materials.isEmpty() ? nullptr : new Material(m_model->materials[0]);
+    const int base = m_baseMaterialIndex > 0 && m_baseMaterialIndex < m_model->materials.size() ? m_baseMaterialIndex : 0;
+    m_modelMaterial = m_model->materials.isEmpty() ? nullptr : new Material(m_model->materials[base]);
     delete m_layoutMaterial;
     m_layoutMaterial = new Material();
     CreateLayoutArtwork(0.0f, 0.0f);
@@ -247,7 +250,7 @@ QVector<int> TemplateBase::LabelNodeIds() const
 
 void TemplateBase::CreateLayoutArtwork(float width, float height)
 {
-    if (!m_model)
+    if (!m_model || m_layoutArtworkDeferred)
         return;
     if (width == 0.0f || height == 0.0f) {
         width = std::trunc(2.0f * (m_width + m_sideDepth + m_rearSealWidth));

@@ -19,6 +19,9 @@
 #include <functional>
 #include <memory>
 
+class QGraphicsRectItem;
+class QGraphicsScene;
+class QGraphicsView;
 class QImage;
 class QPainter;
 class QWidget;
@@ -159,6 +162,13 @@ public:
     /// length closer than this look the same to the user.
     static double LengthTolerance(const DoubleSpinBox& box);
     static bool SameLength(const DoubleSpinBox& box, double mm);
+    /// The flat web of a pouch on a cleared layout scene, in millimetres (x across, y down): the
+    /// white web outline (z 0, returned) and black fold and seal lines across it at the x
+    /// positions of across and the y positions of along (z 5); nothing reacts to the mouse.
+    static QGraphicsRectItem* DrawFlatWeb(QGraphicsScene& scene, float webWidth, float webLength,
+                                          const QVector<float>& across, const QVector<float>& along);
+    /// Fits the scene's items into view, keeping their aspect ratio.
+    static void FitLayoutView(QGraphicsScene& scene, QGraphicsView& view);
     /// Whether the field's value lies beyond limit by more than the field can show.
     static bool BeyondLimit(const DoubleSpinBox& box, double limit);
 
@@ -218,6 +228,9 @@ protected:
     bool m_internalUpdate = false;
     bool m_loading = false;
     bool m_templateMissing = false;
+    /// While set, CreateLayoutArtwork draws nothing: a dialog that reshapes the model in several
+    /// steps draws the layout artwork once, at the end.
+    bool m_layoutArtworkDeferred = false;
     Material* m_modelMaterial = nullptr;
     Material* m_layoutMaterial = nullptr;
     bool m_hasRearSeam = false;

@@ -16,6 +16,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QSettings>
 #include <QWidget>
 
@@ -170,6 +174,34 @@ bool TemplateBase::SameLength(const DoubleSpinBox& box, double mm)
 bool TemplateBase::BeyondLimit(const DoubleSpinBox& box, double limit)
 {
     return box.MetricValue() > limit + LengthTolerance(box);
+}
+
+QGraphicsRectItem* TemplateBase::DrawFlatWeb(QGraphicsScene& scene, float webWidth, float webLength,
+                                             const QVector<float>& across, const QVector<float>& along)
+{
+    scene.clear();
+    scene.setBackgroundBrush(QColor(240, 240, 240));
+    QGraphicsRectItem* web =
+        scene.addRect(QRectF(0.0, 0.0, double(webWidth), double(webLength)), QPen(Qt::black, 1.0), QBrush(Qt::white));
+    web->setEnabled(false);
+    web->setZValue(0.0);
+    const QRectF bounds = web->boundingRect();
+    const auto line = [&scene](const QLineF& l) {
+        QGraphicsLineItem* item = scene.addLine(l, QPen(Qt::black));
+        item->setEnabled(false);
+        item->setZValue(5.0);
+    };
+    for (float x : across)
+        line(QLineF(double(x), 0.0, double(x), bounds.height()));
+    for (float y : along)
+        line(QLineF(0.0, double(y), bounds.width(), double(y)));
+    return web;
+}
+
+void TemplateBase::FitLayoutView(QGraphicsScene& scene, QGraphicsView& view)
+{
+    scene.setSceneRect(scene.itemsBoundingRect());
+    view.fitInView(scene.sceneRect(), Qt::KeepAspectRatio);
 }
 
 } // namespace ka

@@ -252,8 +252,10 @@ void TemplateBase::DrawClosureRelief(float w, float h, QImage& relief)
                 }
             }
         }
+        // The dents are shallow (a step of 15 grey levels): pressed in four times as hard as the
+        // seal ribs, at the layout's own size, their rims show in the normal map.
         Material::ColourSource dentChannel;
-        NormalMapFromHeight(-0.05f, dentChannel, dents, QSizeF(300.0, 300.0));
+        NormalMapFromHeight(-4.0f, dentChannel, dents, QSizeF(double(w), double(h)));
         CombineNormalMaps(channel, dentChannel, relief);
     }
     m_layoutMaterial->SetSource(kReliefChannel, channel);
