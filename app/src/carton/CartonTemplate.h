@@ -201,6 +201,31 @@ public Q_SLOTS:
     void on_foldAngleSpinBox_valueChanged(double value);
     void on_addModelButton_clicked();
 
+    // Line typing, linking, joining, breaking and splitting.
+    void on_noneButton_clicked();
+    void on_cutButton_clicked();
+    void on_bridgeButton_clicked();
+    void on_foldButton_clicked();
+    void on_crushFoldButton_clicked();
+    void on_linkButton_clicked();
+    void on_joinButton_clicked();
+    void on_breakButton_clicked();
+    void on_splitLineButton_clicked();
+    /// The selected face becomes the carton's front face, and the model is generated again.
+    void on_selFrontButton_clicked();
+    void on_showDebugCheckBox_stateChanged(int state);
+    void on_splitFaceButton_clicked();
+
+    // Curved faces.
+    /// Curves the selected face from its selected fold, or opens the curved face editor for a fold
+    /// that already heads a curved face.
+    void on_curveFaceButton_clicked();
+    /// The curved face editor's angles onto the group's edges (found by identity) and the preview.
+    void UpdateCFEFoldAngles(PCurveFaceData face, QVector<QPointF> points);
+    void curveFaceEditorClose();
+    /// Releases the curved face whose master fold is at position index; its creases stay folds.
+    void RemoveCurvedFace(int index);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -251,6 +276,48 @@ protected:
     bool useLegacy = false;
     QVector<PCurveFaceData> curvedFaces;
 
+public:
+    // Line tools shared with the clean-up and the generation.
+    /// Takes position p out of every link group; a group left with one member is dissolved.
+    void RemoveFromLinkGroups(int p);
+    /// Carries an edge type over to the line-graph segments of id k (an outline segment stays an
+    /// outline segment when typed cut or bridge).
+    void SetSegmentKind(int k, int edgeType);
+    /// Removes and deletes every face item (and the markers); the face records stay.
+    void ClearFaceItems();
+    /// Deletes the edge at position p and repairs the link groups.
+    void DeleteEdge(int p);
+    /// One handle per place where line ends meet, for the move-points mode.
+    void BuildPointHandles();
+    /// Joins touching edges (at positions, same order) into one new edge appended to qgdata; false,
+    /// after a warning and with nothing changed, when they cannot be joined.
+    bool JoinEdges(QVector<CartonEdge*> edges, QVector<int> positions);
+    /// Whether the edges (two or more) chain into one curve bulging to one side; an undecided
+    /// shape is asked.
+    bool IsCurve(const QVector<CartonEdge*>& edges, const QVector<int>& positions);
+    /// Replaces the edge's segments by eleven of equal length along its path.
+    static void ResampleToElevenSegments(CartonEdge* edge);
+    /// After a rebuild: the single-line edges of each recorded curve joined back into one curved fold.
+    void RebuildCurvedFolds(const QVector<QVector<QLineF>>& curves);
+    /// Marks the edges of every curved face group again (matched by their lines) and gives them
+    /// the group's angles; a group whose master line is gone is dropped.
+    void ReattachCurvedFaces();
+    /// Recorded angles back onto the fold edges whose first line is the recorded line.
+    void RestoreFoldAngles(const QVector<QLineF>& lines, const QVector<float>& angles);
+    /// Appends the bounded crossings of line with the segments, in segment order, skipping one
+    /// within 0.0001 of a point already listed.
+    /// The curved face record whose master is edge, or -1.
+    int FindCurvedFaceByMaster(const CartonEdge* edge) const;
+    /// The largest of minimum and the distances from the fold's midpoint, across the fold, to the
+    /// segments.
+    static float CurveSpan(float minimum, const QVector<QLineF>& segments, const QLineF& fold);
+    /// A group of one fold gets the parallel line through the farthest segment end on the face's
+    /// side; false when the group is empty or nothing lies on that side.
+    static bool OffsetFoldGroup(QVector<QLineF>& group, const QVector<QLineF>& segments);
+    /// Reverses the list and each line in it.
+    static void ReverseLines(QVector<QLineF>& lines);
+    static void IntersectionPoints(const QLineF& line, const QVector<QLineF>& segments, QVector<QPointF>& points);
+
 private:
     /// The face generator as the dialog runs it: walked edges selected, progress in the status
     /// line, faces drawn as they are found.
@@ -275,6 +342,20 @@ private:
     void PushPendingCommand();
     /// Takes a new edge list read from a record: the old edges leave the scene and are deleted.
     void ReplaceEdges(QVector<CartonEdge*>& edges);
+
+    // The line tools' common steps.
+    void SetSelectedType(int type);
+    void SetSelectedFoldType(int straightType, int curvedType);
+    /// The edited edges deselected, the selection shown again, the face items cleared, the carton
+    /// marked for a new generation and the step recorded.
+    void FinishSelectionEdit(const QVector<CartonEdge*>& edited);
+    /// A fold line counts as horizontal when its angle is below 45, above 315, or between 135 and 225.
+    static bool IsHorizontalFoldLine(const QLineF& line);
+    /// The line made longer by by beyond each end (a zero-length line stays).
+    static QLineF Lengthened(const QLineF& line, qreal by);
+    /// Every edge renumbered and shown in the scene again, select mode, editing widgets enabled,
+    /// face items cleared.
+    void ShowEditedEdges();
 
     QButtonGroup* toolGroup = nullptr;
     QButtonGroup* lineTypeGroup = nullptr;

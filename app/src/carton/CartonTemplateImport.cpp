@@ -5,6 +5,7 @@
 #include "carton/CartonEdge.h"
 #include "carton/CartonFace.h"
 #include "carton/CartonScene.h"
+#include "carton/CartonStoreCommand.h"
 #include "carton/DielineImporter.h"
 #include "carton/DielineLayout.h"
 #include "common/AppGlobals.h"
