@@ -639,7 +639,7 @@ QVector<BagSpec> Specs()
     specs.append({"/Stand Up Pouch 04.var", flatModel, 120, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
     specs.append({"/Stand Up Pouch 05.var", flatModel, 160, 220, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
     specs.append({"/Sachet.tpm", QStringLiteral("Sachet_Flat_UV_06-01-13"), 100, 120, 0, 5, 5, 5, true, false,
-                  {0.0f, 0.5f, 1.0f}, {}});
+                  {0.0f, 0.5f, 1.0f}, {}, true});
     const QString flatBottom = QStringLiteral("Flat Bottom Bag");
     specs.append({"/Flat Bottom Bag.tpm", flatBottom, 165, 310, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
     specs.append({"/Flat Bottom Bag 01.var", flatBottom, 165, 322, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});

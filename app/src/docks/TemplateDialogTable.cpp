@@ -12,6 +12,7 @@
 #include "templates/MediaCaseTemplate.h"
 #include "templates/PalletTemplate.h"
 #include "templates/PillowTemplate.h"
+#include "templates/SachetTemplate.h"
 #include "templates/SUPouchD1Template.h"
 #include "templates/SUPouchTemplate.h"
 #include "templates/SealedShrinkTemplate.h"
@@ -37,6 +38,7 @@ void Add(const char* kind, const TemplateFactory::Creator& creator)
 void AddAll()
 {
     Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Sachet", [](R r) { return new SachetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Stand Up Pouch", [](R r) { return new SUPouchTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Gusseted Bag",
         [](R r) { return new GussetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
