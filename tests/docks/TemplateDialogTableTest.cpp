@@ -27,4 +27,11 @@ TEST(TemplateDialogTable, CartonFoldUpOpensTheCartonTemplateAsKindTwenty)
     EXPECT_EQ(carton->windowTitle(), QStringLiteral("Carton Template"));
 }
 
+TEST(TemplateDialogTable, FlatBottomBagOpensByKindTwentyNine)
+{
+    ka::RegisterTemplateDialogs();
+    ASSERT_EQ(TemplateFactory::KindNames().indexOf(QStringLiteral("Flat Bottom Bag")), 29);
+    EXPECT_TRUE(bool(TemplateFactory::Find(TemplateFactory::KindNames().at(29))));
+}
+
 } // namespace

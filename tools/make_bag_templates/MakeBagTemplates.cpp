@@ -20,6 +20,7 @@
 #include "model/Model.h"
 #include "model/Node.h"
 #include "model/SingleObjectFile.h"
+#include "templates/UVDataWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -638,12 +639,45 @@ QVector<BagSpec> Specs()
     specs.append({"/Stand Up Pouch 04.var", flatModel, 120, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
     specs.append({"/Stand Up Pouch 05.var", flatModel, 160, 220, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
     specs.append({"/Sachet.tpm", QStringLiteral("Sachet_Flat_UV_06-01-13"), 100, 120, 0, 5, 5, 5, true, false,
-                  {0.0f, 0.5f, 1.0f}, {}});
+                  {0.0f, 0.5f, 1.0f}, {}, true});
     const QString flatBottom = QStringLiteral("Flat Bottom Bag");
     specs.append({"/Flat Bottom Bag.tpm", flatBottom, 165, 310, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
     specs.append({"/Flat Bottom Bag 01.var", flatBottom, 165, 322, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
     specs.append({"/Flat Bottom Bag 02.var", flatBottom, 165, 298, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
     return specs;
+}
+
+// Piecewise-linear map of t from the breaks in `from` onto those in `to` (same length, rising).
+float MapBreaks(float t, const QVector<float>& from, const QVector<float>& to)
+{
+    for (int i = 0; i + 1 < from.size(); ++i) {
+        if (t <= from[i + 1] || i + 2 == from.size()) {
+            const float span = from[i + 1] - from[i];
+            const float f = span > 0.0f ? (t - from[i]) / span : 0.0f;
+            return to[i] + f * (to[i + 1] - to[i]);
+        }
+    }
+    return t;
+}
+
+// The flat-bottom bag's two artwork layouts as texture-coordinate sets of its base model: front,
+// base, back in a row (the model's own coordinates), and front, back, base with the panels moved
+// to that layout's boundaries.
+QVector<ka::UVDataWriter> FlatBottomLayouts()
+{
+    QVector<QVector3D> own;
+    for (const BagSpec& spec : Specs()) {
+        if (spec.file == QLatin1String("/Flat Bottom Bag.tpm"))
+            own = BagModel(spec).meshes[0].textureCoords[0];
+    }
+    const QVector<float> u0{0.0f, 0.055f, 0.42f, 0.436f, 0.564f, 0.58f, 0.945f, 1.0f};
+    const QVector<float> u1{0.0f, 0.365f, 0.421f, 0.436f, 0.492f, 0.857f, 0.873f, 1.0f};
+    const QVector<float> v0{0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f, 1.0f};
+    const QVector<float> v1{0.01f, 0.063f, 0.286f, 0.303f, 0.525f, 0.59f, 1.0f};
+    QVector<QVector3D> other = own;
+    for (QVector3D& uv : other)
+        uv = QVector3D(MapBreaks(uv.x(), u0, u1), MapBreaks(uv.y(), v0, v1), uv.z());
+    return {ka::UVDataWriter(own), ka::UVDataWriter(other)};
 }
 
 // Pictures: black is pressed in or cut away, white is untouched.
@@ -753,6 +787,9 @@ int main(int argc, char** argv)
         for (const TapPouchSpec& spec : TapPouchSpecs())
             ka::SaveSingleObject(folder + spec.file, TapPouchModel(spec));
         ka::SaveSingleObject(folder + "/Zipper.var", ZipperModel());
+        const QVector<ka::UVDataWriter> layouts = FlatBottomLayouts();
+        ka::SaveSingleObject(folder + "/Flat Bottom Bag UV01.var", layouts[0]);
+        ka::SaveSingleObject(folder + "/Flat Bottom Bag UV02.var", layouts[1]);
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;

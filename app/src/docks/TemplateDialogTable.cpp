@@ -5,12 +5,14 @@
 #include "docks/TemplateDialogTable.h"
 
 #include "carton/CartonTemplate.h"
+#include "templates/FlatBottomTemplate.h"
 #include "templates/GussetTemplate.h"
 #include "templates/DisplayTrayTemplate.h"
 #include "templates/MagazineTemplate.h"
 #include "templates/MediaCaseTemplate.h"
 #include "templates/PalletTemplate.h"
 #include "templates/PillowTemplate.h"
+#include "templates/SachetTemplate.h"
 #include "templates/SUPouchD1Template.h"
 #include "templates/SUPouchTemplate.h"
 #include "templates/SealedShrinkTemplate.h"
@@ -36,6 +38,7 @@ void Add(const char* kind, const TemplateFactory::Creator& creator)
 void AddAll()
 {
     Add("Pillow", [](R r) { return new PillowTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Sachet", [](R r) { return new SachetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Stand Up Pouch", [](R r) { return new SUPouchTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Gusseted Bag",
         [](R r) { return new GussetTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
@@ -55,6 +58,7 @@ void AddAll()
     Add("Sealed Shrink", [](R r) -> QDialog* {
         return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);
     });
+    Add("Flat Bottom Bag", [](R r) { return new FlatBottomTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
 }
 
 } // namespace

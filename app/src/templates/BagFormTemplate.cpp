@@ -80,6 +80,8 @@ float BagFormTemplate::WidthDepthScale(float) const
 
 void BagFormTemplate::RestoreRearSeal(double) {}
 
+void BagFormTemplate::FitKindSideSeals() {}
+
 bool BagFormTemplate::ShapeForDialog()
 {
     // A missing or damaged template file leaves the model as it was: only a new model counts.
@@ -235,6 +237,7 @@ void BagFormTemplate::on_widthSpinBox_editingFinished()
         return;
     const float sx = old > 0.0f ? m_width / old : 1.0f;
     ScaleModel(sx, 1.0f, WidthDepthScale(sx));
+    FitKindSideSeals();
     FitVerticalUVs();
     RelayoutArtwork();
     RefreshAfterResize(false);
@@ -411,7 +414,7 @@ void BagFormTemplate::on_tearNotchPosSpinBox_valueChanged(double value)
     if (HandlersBlocked())
         return;
     m_tearNotchPosition = float(value);
-    if (m_tearNotchPosition > m_width - m_tearNotchWidth) {
+    if (m_kind.clampsNotch && m_tearNotchPosition > m_width - m_tearNotchWidth) {
         m_tearNotchPosition = m_width - m_tearNotchWidth;
         m_internalUpdate = true;
         tearNotchPosSpinBox->setValue(m_tearNotchPosition);

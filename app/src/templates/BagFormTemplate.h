@@ -26,6 +26,8 @@ struct BagFormKind
     float lowPegPosition = 5.0f;
     /// The depth is the bag's own (gussets): kept and applied again across a fill-type switch.
     bool keepsDepth = false;
+    /// A tear notch stays on the bag: its position at most the width less the notch.
+    bool clampsNotch = true;
 };
 
 /// \brief The bag dialogs on the shared bag form (pillow, gusseted...): size, seals, fill type,
@@ -108,6 +110,8 @@ protected:
     virtual float WidthDepthScale(float sx) const;
     /// After a fill-type switch: the rear seal shown before it applied again (kinds with one).
     virtual void RestoreRearSeal(double mm);
+    /// After a width change: side seals fitted again (kinds with them).
+    virtual void FitKindSideSeals();
 
     void RefreshArtwork();
     void UpdatePreview();

@@ -293,13 +293,7 @@ void TemplateBase::ShapeBagMesh()
         m_textureBreaks2 = {0.0f, m_height, m_unfoldedHeightAddition, m_height + m_unfoldedHeightAddition};
         break;
     case 8:
-        if (m_artLayout == 1) {
-            m_modelBreaks = {0.0f, 0.365f, 0.421f, 0.436f, 0.492f, 0.857f, 0.873f, 1.0f};
-            m_modelBreaks2 = {0.01f, 0.063f, 0.286f, 0.303f, 0.525f, 0.59f, 1.0f};
-        } else {
-            m_modelBreaks = {0.0f, 0.055f, 0.42f, 0.436f, 0.564f, 0.58f, 0.945f, 1.0f};
-            m_modelBreaks2 = {0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f, 1.0f};
-        }
+        SetFlatBottomModelBreaks(m_artLayout);
         m_textureBreaks = FlatBottomBreaks(m_flatHeight, m_topSealHeight, m_mainPanelSpacer, m_sideDepth, m_artLayout);
         break;
     default:
@@ -784,6 +778,26 @@ void TemplateBase::AddModifierToMeshNodes(Model* model, uint meshId, const Mater
 void TemplateBase::AddModifierToMeshNodes2(Model* model, uint meshId, const Material::ColourSource& channel)
 {
     AttachModifier(model, meshId, channel, NodeModifier::EmbossB);
+}
+
+void TemplateBase::SetFlatBottomModelBreaks(int artLayout)
+{
+    if (artLayout == 1) {
+        m_modelBreaks = {0.0f, 0.365f, 0.421f, 0.436f, 0.492f, 0.857f, 0.873f, 1.0f};
+        m_modelBreaks2 = {0.01f, 0.063f, 0.286f, 0.303f, 0.525f, 0.59f, 1.0f};
+    } else {
+        m_modelBreaks = {0.0f, 0.055f, 0.42f, 0.436f, 0.564f, 0.58f, 0.945f, 1.0f};
+        m_modelBreaks2 = {0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f, 1.0f};
+    }
+}
+
+void TemplateBase::StoreReferenceUVs()
+{
+    if (!m_model || m_model->meshes.isEmpty())
+        return;
+    const Mesh& mesh = m_model->meshes[0];
+    m_uvReferencePositions = mesh.textureCoords.isEmpty() ? QVector<QVector3D>() : mesh.textureCoords[0];
+    ClampUs(m_uvReferencePositions);
 }
 
 } // namespace ka

@@ -196,6 +196,11 @@ public:
     void UpdateArtworkLayout();
     void LayoutBagArtwork(int artLayout);
     void LayoutBagArtworkVertical();
+    /// The flat-bottom bag's panel boundaries in the stored texture layout artLayout.
+    void SetFlatBottomModelBreaks(int artLayout);
+    /// Mesh 0's texture coordinates become the reference the panels are re-mapped from (u kept
+    /// just inside 0 to 1).
+    void StoreReferenceUVs();
     QImage CreateBaseArtworkImage();
     void ShiftArtworkUVs(float offset);
     void ShiftChannelImage(Material::ColourSource& channel);
