@@ -11,6 +11,7 @@
 // the reference vertices carry the fitting code colours in colour set 0, and a column of vertices
 // sits at every model break of the kind, so the artwork layout maps panels exactly.
 
+#include "PaperBagModels.h"
 #include "RigidTemplates.h"
 
 #include "model/Exception.h"
@@ -790,6 +791,7 @@ int main(int argc, char** argv)
         const QVector<ka::UVDataWriter> layouts = FlatBottomLayouts();
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV01.var", layouts[0]);
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV02.var", layouts[1]);
+        paperbag::WritePaperBagModels(folder);
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;

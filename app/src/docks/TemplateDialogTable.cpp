@@ -11,6 +11,7 @@
 #include "templates/MagazineTemplate.h"
 #include "templates/MediaCaseTemplate.h"
 #include "templates/PalletTemplate.h"
+#include "templates/PaperBagTemplate.h"
 #include "templates/PillowTemplate.h"
 #include "templates/SachetTemplate.h"
 #include "templates/SUPouchD1Template.h"
@@ -59,6 +60,7 @@ void AddAll()
         return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);
     });
     Add("Flat Bottom Bag", [](R r) { return new FlatBottomTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Paper Bag", [](R r) { return new PaperBagTemplate(r.document, false, r.templateData, r.parent); });
 }
 
 } // namespace
