@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 #include <QUndoStack>
 
 namespace {
@@ -130,6 +131,36 @@ TEST_F(PaperBagTemplateTest, DefaultWebFoldsAndPanels)
     ka::ModelMetaData meta;
     ka::LoadMetaData(ka::testing::Flexibles() + QStringLiteral("/Paper Bag.tpm"), meta);
     EXPECT_EQ(meta.name, QStringLiteral("Paper Bag"));
+}
+
+TEST_F(PaperBagTemplateTest, ModelFilesCarryTheirPanelsAndMarkers)
+{
+    for (int style = 0; style < 6; ++style) {
+        SCOPED_TRACE(kFiles[style]);
+        ka::Model model;
+        ka::LoadSingleObject(ka::testing::Flexibles() + QLatin1Char('/') + QLatin1String(kFiles[style]), model);
+        ASSERT_EQ(model.meshes.size(), 1);
+        ASSERT_EQ(model.animMeshes.size(), 1);
+        const ka::Mesh& mesh = model.meshes[0];
+        EXPECT_EQ(model.animMeshes[0].vertices.size(), mesh.vertices.size());
+        EXPECT_EQ(model.metadata.category, QStringLiteral("Flexibles"));
+        EXPECT_EQ(model.materials.size(), 1);
+        ASSERT_EQ(mesh.textureCoords.size(), 1);
+        QSet<float> us, vs;
+        for (const QVector3D& uv : mesh.textureCoords[0])
+            us.insert(uv.x()), vs.insert(uv.y());
+        for (float u : {0.0f, 0.168f, 0.5f, 0.665f, 1.0f})
+            EXPECT_TRUE(us.contains(u)) << u;
+        for (float v : {0.0f, style == 1 ? 0.243f : 0.333f, 1.0f})
+            EXPECT_TRUE(vs.contains(v)) << v;
+        int red = 0, green = 0;
+        for (const QColor& c : mesh.colors.value(0)) {
+            red += c == QColor(255, 0, 0) ? 1 : 0;
+            green += c == QColor(0, 255, 0) ? 1 : 0;
+        }
+        EXPECT_GT(red, 0);
+        EXPECT_GT(green, 0);
+    }
 }
 
 TEST_F(PaperBagTemplateTest, EveryStyleAtItsDefaults)

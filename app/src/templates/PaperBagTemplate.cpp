@@ -5,12 +5,10 @@
 #include "common/Units.h"
 #include "dialogs/DialogWindow.h"
 #include "dialogs/DoubleSpinBox.h"
-#include "dialogs/Prompt.h"
 #include "document/AddLabel.h"
 #include "document/AddModel.h"
 #include "document/Document.h"
 #include "gl/GLFormats.h"
-#include "model/Exception.h"
 #include "model/Model.h"
 #include "view/MatPreview.h"
 
@@ -404,17 +402,7 @@ void PaperBagTemplate::on_saveButton_clicked()
 {
     if (m_templateMissing)
         return;
-    const QString path = AskBagDataFile(this, true, tr("Save Paper Bag Data"), tr("Paper Bag Data Files (*.prd)"));
-    if (path.isEmpty())
-        return;
-    bool saved = false;
-    try {
-        saved = SaveBagInfoFile(path);
-    } catch (const Exception&) {
-        saved = false;
-    }
-    if (!saved)
-        Prompt::Warning(this, tr("Save Bag Data Failed"), tr("Failed to save the requested bag data file."));
+    SaveBagDataFile(this, tr("Save Paper Bag Data"), tr("Paper Bag Data Files (*.prd)"));
 }
 
 void PaperBagTemplate::accept()

@@ -165,6 +165,21 @@ QString TemplateBase::AskBagDataFile(QWidget* dialog, bool save, const QString& 
     return path;
 }
 
+void TemplateBase::SaveBagDataFile(QWidget* dialog, const QString& title, const QString& filter) const
+{
+    const QString path = AskBagDataFile(dialog, true, title, filter);
+    if (path.isEmpty())
+        return;
+    bool saved = false;
+    try {
+        saved = SaveBagInfoFile(path);
+    } catch (const Exception&) {
+        saved = false;
+    }
+    if (!saved)
+        Prompt::Warning(dialog, SupportText("Save Bag Data Failed"), SupportText("Failed to save the requested bag data file."));
+}
+
 double TemplateBase::LengthTolerance(const DoubleSpinBox& box)
 {
     const double step = std::pow(10.0, -box.decimals()) / 2.0;
