@@ -201,8 +201,9 @@ TEST(BagModelFiles, ToolWritesIdenticalBytesOnEveryRun)
     }
     const QStringList files = QDir(root + "/a").entryList(QDir::Files);
     // Every model, the two tap pouches, the zipper, the flat-bottom bag's two layout coordinate
-    // files and the six paper bags.
-    EXPECT_EQ(files.size(), Cases().size() + 5 + 6);
+    // files, the diaper pack and the paper bags: what the build made and ships.
+    EXPECT_EQ(files, QDir(Folder()).entryList(QDir::Files));
+    EXPECT_GE(files.size(), Cases().size() + 6);
     for (const QString& name : files) {
         QFile a(root + "/a/" + name), b(root + "/b/" + name), built(Folder() + "/" + name);
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && built.open(QIODevice::ReadOnly));

@@ -14,6 +14,7 @@
 #include "templates/PaperBagTemplate.h"
 #include "templates/PillowTemplate.h"
 #include "templates/SachetTemplate.h"
+#include "templates/SackGluedTemplate.h"
 #include "templates/SUPouchD1Template.h"
 #include "templates/SUPouchTemplate.h"
 #include "templates/SealedShrinkTemplate.h"
@@ -61,6 +62,7 @@ void AddAll()
     });
     Add("Flat Bottom Bag", [](R r) { return new FlatBottomTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Paper Bag", [](R r) { return new PaperBagTemplate(r.document, false, r.templateData, r.parent); });
+    Add("Multi Wall Bag", [](R r) { return new SackGluedTemplate(r.document, 0, r.templateData, r.parent); });
 }
 
 } // namespace
