@@ -402,7 +402,7 @@ void PaperBagTemplate::on_saveButton_clicked()
 {
     if (m_templateMissing)
         return;
-    SaveBagDataFile(this, tr("Save Paper Bag Data"), tr("Paper Bag Data Files (*.prd)"));
+    SaveBagDataAsked(this, tr("Save Paper Bag Data"), tr("Paper Bag Data Files (*.prd)"));
 }
 
 void PaperBagTemplate::accept()
