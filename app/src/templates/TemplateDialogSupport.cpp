@@ -160,6 +160,66 @@ QString TemplateBase::AskBagDataFile(QWidget* dialog, bool save, const QString& 
     return path;
 }
 
+void TemplateBase::SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter)
+{
+    const QString path = AskBagDataFile(dialog, true, title, filter);
+    if (path.isEmpty())
+        return;
+    bool saved = false;
+    try {
+        saved = SaveBagInfoFile(path);
+    } catch (const Exception&) {
+        saved = false;
+    }
+    if (!saved)
+        Prompt::Warning(dialog, SupportText("Save Bag Data Failed"), SupportText("Failed to save the requested bag data file."));
+}
+
+bool TemplateBase::StoreLockActive(bool on)
+{
+    if (HandlersBlocked())
+        return false;
+    m_lockActive = on;
+    if (m_lockType == 2) {
+        if (on)
+            UpdateZipper();
+        else
+            RemoveZipper();
+    }
+    return true;
+}
+
+bool TemplateBase::StoreLockType(int comboIndex)
+{
+    if (HandlersBlocked())
+        return false;
+    m_lockType = comboIndex + 1;
+    if (m_lockType == 2)
+        UpdateZipper();
+    else
+        RemoveZipper();
+    return true;
+}
+
+bool TemplateBase::StoreLockPosition(float mm)
+{
+    if (HandlersBlocked())
+        return false;
+    m_lockPos = mm;
+    UpdateZipper();
+    return true;
+}
+
+bool TemplateBase::StoreLockHeight(float mm)
+{
+    if (HandlersBlocked())
+        return false;
+    // The zipper follows the lock's band.
+    m_lockHeight = mm;
+    UpdateZipper();
+    return true;
+}
+
 double TemplateBase::LengthTolerance(const DoubleSpinBox& box)
 {
     const double step = std::pow(10.0, -box.decimals()) / 2.0;
