@@ -305,6 +305,14 @@ TEST_F(SackGluedTemplateTest, BagDataFilesBringTheModelToTheirSizes)
     EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(sack.m_model->meshes[0]));
     EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(sack.m_model->animMeshes[0]));
 
+    // A file that cannot be written is reported.
+    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerFiles({folder + QStringLiteral("/no such folder/Lost.wbd")});
+    sack.saveButton->click();
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Save Bag Data Failed"));
+    prompts.Reset();
+
     // A file that is no bag data is reported and the sack starts afresh from its defaults.
     const QString junk = folder + QStringLiteral("/Junk.wbd");
     QFile file(junk);
