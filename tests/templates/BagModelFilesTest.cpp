@@ -200,9 +200,10 @@ TEST(BagModelFiles, ToolWritesIdenticalBytesOnEveryRun)
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
     const QStringList files = QDir(root + "/a").entryList(QDir::Files);
-    // Every model, the two tap pouches, the zipper and the flat-bottom bag's two layout
-    // coordinate files.
-    EXPECT_EQ(files.size(), Cases().size() + 5);
+    // Every model, the two tap pouches, the zipper, the flat-bottom bag's two layout coordinate
+    // files and the diaper pack: what the build made and ships.
+    EXPECT_EQ(files, QDir(Folder()).entryList(QDir::Files));
+    EXPECT_GE(files.size(), Cases().size() + 6);
     for (const QString& name : files) {
         QFile a(root + "/a/" + name), b(root + "/b/" + name), built(Folder() + "/" + name);
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && built.open(QIODevice::ReadOnly));

@@ -5,6 +5,7 @@
 #include "docks/TemplateDialogTable.h"
 
 #include "carton/CartonTemplate.h"
+#include "templates/DiaperBagTemplate.h"
 #include "templates/FlatBottomTemplate.h"
 #include "templates/GussetTemplate.h"
 #include "templates/DisplayTrayTemplate.h"
@@ -59,6 +60,7 @@ void AddAll()
         return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);
     });
     Add("Flat Bottom Bag", [](R r) { return new FlatBottomTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Diaper Bag", [](R r) { return new DiaperBagTemplate(r.document, 0, r.templateData, r.parent); });
 }
 
 } // namespace

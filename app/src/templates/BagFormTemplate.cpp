@@ -588,18 +588,7 @@ void BagFormTemplate::on_loadButton_clicked()
 
 void BagFormTemplate::on_saveButton_clicked()
 {
-    const QString path =
-        AskBagDataFile(this, true, m_kind.saveTitle, m_kind.filter);
-    if (path.isEmpty())
-        return;
-    bool saved = false;
-    try {
-        saved = SaveBagInfoFile(path);
-    } catch (const Exception&) {
-        saved = false;
-    }
-    if (!saved)
-        Prompt::Warning(this, tr("Save Bag Data Failed"), tr("Failed to save the requested bag data file."));
+    SaveBagDataAsked(this, m_kind.saveTitle, m_kind.filter);
 }
 
 void BagFormTemplate::accept()

@@ -713,18 +713,7 @@ void FlatBottomTemplate::on_saveButton_clicked()
 {
     if (m_templateMissing)
         return;
-    const QString path = AskBagDataFile(this, true, tr("Save Flat Bottom Bag Data"),
-                                        tr("Flat Bottom Bag Data Files (*.fbd)"));
-    if (path.isEmpty())
-        return;
-    bool saved = false;
-    try {
-        saved = SaveBagInfoFile(path);
-    } catch (const Exception&) {
-        saved = false;
-    }
-    if (!saved)
-        Prompt::Warning(this, tr("Save Bag Data Failed"), tr("Failed to save the requested bag data file."));
+    SaveBagDataAsked(this, tr("Save Flat Bottom Bag Data"), tr("Flat Bottom Bag Data Files (*.fbd)"));
 }
 
 void FlatBottomTemplate::accept()

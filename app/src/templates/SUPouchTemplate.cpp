@@ -695,17 +695,7 @@ void SUPouchTemplate::on_loadButton_clicked()
 
 void SUPouchTemplate::on_saveButton_clicked()
 {
-    const QString path = AskBagDataFile(this, true, tr("Save Pouch Bag Data"), tr("Pouch Bag Data Files (*.spd)"));
-    if (path.isEmpty())
-        return;
-    bool saved = false;
-    try {
-        saved = SaveBagInfoFile(path);
-    } catch (const Exception&) {
-        saved = false;
-    }
-    if (!saved)
-        Prompt::Warning(this, tr("Save Bag Data Failed"), tr("Failed to save the requested bag data file."));
+    SaveBagDataAsked(this, tr("Save Pouch Bag Data"), tr("Pouch Bag Data Files (*.spd)"));
 }
 
 void SUPouchTemplate::accept()

@@ -140,9 +140,10 @@ public:
     // What the bag dialogs share around their controls.
     /// Whether the template model and its layout materials are there to work on.
     bool TemplateReady() const;
-    /// Tells the user that the template model is missing ("Template File Error") and leaves only
-    /// keep (the dialog's Cancel button) usable on dialog.
-    void ReportMissingTemplate(QWidget* dialog, QWidget* keep);
+    /// Tells the user that the template model is missing ("Template File Error"), with detail (why a
+    /// file that is there could not be read) on a line of its own, and leaves only keep (the
+    /// dialog's Cancel button) usable on dialog.
+    void ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail = QString());
     /// Runs load (which applies a bag record and may throw ka::Exception) and checks that what it
     /// applied is a record of this dialog's kind (kind and one of templateFiles, by file name) with
     /// every index and choice in range. Otherwise warns "Load Bag Data Failed", restores the
@@ -158,6 +159,9 @@ public:
     /// Asks for a bag data file to load or save, starting in the folder last used for that and
     /// remembering the chosen file's folder; empty when cancelled.
     static QString AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter);
+    /// Asks for a bag data file and saves the parameters into it, warning "Save Bag Data Failed"
+    /// when that fails; nothing when the file dialog is cancelled.
+    void SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter) const;
     /// Half a step of the last decimal the field shows, in millimetres: the field's value and a
     /// length closer than this look the same to the user.
     static double LengthTolerance(const DoubleSpinBox& box);

@@ -64,12 +64,15 @@ bool TemplateBase::TemplateReady() const
     return m_model && !m_model->meshes.isEmpty() && m_layoutMaterial;
 }
 
-void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep)
+void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail)
 {
     m_templateMissing = true;
     if (dialog)
         DisableAllBut(dialog, keep);
-    Prompt::Warning(dialog, SupportText("Template File Error"), m_templateName + SupportText(" file not found!"));
+    QString text = m_templateName + SupportText(" file not found!");
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    Prompt::Warning(dialog, SupportText("Template File Error"), text);
 }
 
 bool TemplateBase::ApplyBagRecord(QWidget* dialog, const std::function<bool()>& load, int kind,
@@ -158,6 +161,21 @@ QString TemplateBase::AskBagDataFile(QWidget* dialog, bool save, const QString& 
     if (!path.isEmpty() && settings)
         settings->setValue(key, QFileInfo(path).absolutePath());
     return path;
+}
+
+void TemplateBase::SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter) const
+{
+    const QString path = AskBagDataFile(dialog, true, title, filter);
+    if (path.isEmpty())
+        return;
+    bool saved = false;
+    try {
+        saved = SaveBagInfoFile(path);
+    } catch (const Exception&) {
+        saved = false;
+    }
+    if (!saved)
+        Prompt::Warning(dialog, SupportText("Save Bag Data Failed"), SupportText("Failed to save the requested bag data file."));
 }
 
 double TemplateBase::LengthTolerance(const DoubleSpinBox& box)
