@@ -13,6 +13,7 @@
 
 #include "DiaperModels.h"
 #include "RigidTemplates.h"
+#include "SackModels.h"
 
 #include "model/Exception.h"
 #include "model/FaceArray.h"
@@ -792,6 +793,7 @@ int main(int argc, char** argv)
         const QVector<ka::UVDataWriter> layouts = FlatBottomLayouts();
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV01.var", layouts[0]);
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV02.var", layouts[1]);
+        sack::WriteSackModels(folder);
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;

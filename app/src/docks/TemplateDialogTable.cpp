@@ -14,6 +14,7 @@
 #include "templates/PalletTemplate.h"
 #include "templates/PillowTemplate.h"
 #include "templates/SachetTemplate.h"
+#include "templates/SackGluedTemplate.h"
 #include "templates/SUPouchD1Template.h"
 #include "templates/SUPouchTemplate.h"
 #include "templates/SealedShrinkTemplate.h"
@@ -60,6 +61,7 @@ void AddAll()
         return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);
     });
     Add("Flat Bottom Bag", [](R r) { return new FlatBottomTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Multi Wall Bag", [](R r) { return new SackGluedTemplate(r.document, 0, r.templateData, r.parent); });
     Add("Diaper Bag", [](R r) { return new DiaperBagTemplate(r.document, 0, r.templateData, r.parent); });
 }
 
