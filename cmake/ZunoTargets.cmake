@@ -13,8 +13,6 @@
 #     and one CTest test per GoogleTest suite (named after the suite, labelled <folder>).
 #     GL marks suites that need a real X display (run under Xvfb on the xcb platform).
 #     PER_CASE names suites whose cases each need a process of their own (say why at the call).
-#     NO_LEAK_CHECK turns leak checking off for the folder's tests: only as a named interim while
-#     known leaks of ours are being mended (say which at the call).
 #
 #   zuno_check_folders(<root> <kind>)
 #     Fails configuration when a folder below <root> was registered by no zuno_library or
@@ -164,15 +162,11 @@ endfunction()
 # Sanitizer and run-time settings of every test process. The source and build folders reach the tests
 # here, at run time, so that no compile command names the clone it was built in.
 function(zuno_test_environment out_var platform)
-  set(leaks "")
-  if(ARGV2 STREQUAL "NO_LEAK_CHECK")
-    set(leaks "detect_leaks=0:")
-  endif()
   set(${out_var}
     "QT_QPA_PLATFORM=${platform}"
     "ZUNO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "ZUNO_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
-    "LSAN_OPTIONS=${leaks}suppressions=${CMAKE_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0"
     # Mesa's software rasteriser draws in the calling thread and keeps no shader cache thread: fewer
     # threads coming and going at exit, where LeakSanitizer stops the world (ctest runs the
     # processes side by side anyway).
@@ -182,7 +176,7 @@ function(zuno_test_environment out_var platform)
 endfunction()
 
 function(zuno_test_folder folder)
-  cmake_parse_arguments(ARG "GL;NO_LEAK_CHECK" "" "DEPS;PER_CASE" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "" "DEPS;PER_CASE" ${ARGN})
   zuno_register(tests ${folder} deps ${ARG_DEPS})
 
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -199,11 +193,7 @@ function(zuno_test_folder folder)
   else()
     set(platform offscreen)
   endif()
-  if(ARG_NO_LEAK_CHECK)
-    zuno_test_environment(environment ${platform} NO_LEAK_CHECK)
-  else()
-    zuno_test_environment(environment ${platform})
-  endif()
+  zuno_test_environment(environment ${platform})
 
   # The suites are listed when CTest runs (the program must exist by then), one test per suite:
   # each process pays Qt's start-up, the sanitizer runtime and often a GL context, so one per case

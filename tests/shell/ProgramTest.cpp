@@ -41,12 +41,13 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("ZUNO_TEST_GL_VERSION"));
-        // The program's own leak suppressions (the last one given wins): D-Bus keeps a buffer until
-        // the process ends, and a leak check of the program must not count it.
+        // No leak check of the started program: Qt's GL probe unloads Mesa's driver again before
+        // exit, and the blocks the driver kept are then reported from no module a suppression can
+        // name (the test processes load the driver for good first, tests/support/TestMain.cpp; the
+        // program has no such hook, nor should it). What the program leaves is checked in-process
+        // by the shell suites.
         environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                           environment.value(QStringLiteral("LSAN_OPTIONS"))
-                               + QStringLiteral(":suppressions=") + ka::testing::SourceDir()
-                               + QStringLiteral("/tests/shell/program_lsan.supp"));
+                           environment.value(QStringLiteral("LSAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         program.setProcessEnvironment(environment);
         // The program's output goes to a file, not to the test's own pipes: a program left running
         // after a failed test must not keep the test runner waiting for the end of its output.

@@ -1,12 +1,14 @@
 #include "templates/SackGluedTemplate.h"
 
 #include "model/SingleObjectFile.h"
+#include "templates/BagTemplateInfo.h"
 #include "view/TemplateFactory.h"
 
 #include "templates/BagDialogFixtures.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSettings>
 #include <QGraphicsView>
 #include <QTransform>
 
@@ -204,6 +206,8 @@ TEST_F(SackGluedTemplateTest, AcceptAddsModelAndLabelInOneUndoStep)
         Sack sack(document);
         sack.option1Combo->setCurrentIndex(1);
         sack.layoutCombo->setCurrentIndex(1);
+        // The lap position the model was made for moves with the width: 63.5 becomes 127.
+        Enter(sack.widthSpinBox, 812.8);
         sack.accept();
     }
     ASSERT_EQ(document->models.size(), 1);
@@ -219,16 +223,18 @@ TEST_F(SackGluedTemplateTest, AcceptAddsModelAndLabelInOneUndoStep)
     ASSERT_EQ(added.labels.size(), 1);
     const ka::Label& label = added.labels[0];
     EXPECT_EQ(label.name, QStringLiteral("Base Artwork"));
-    EXPECT_FLOAT_EQ(label.width, 1035.0f);
+    EXPECT_FLOAT_EQ(label.width, 1848.0f);
     EXPECT_FLOAT_EQ(label.height, 819.0f);
     EXPECT_EQ(label.artLayoutDetails.rearFlapType, 12);
     EXPECT_FLOAT_EQ(label.artLayoutDetails.rearFlapSize, 19.5f);
+    EXPECT_NEAR(label.artLayoutDetails.rearFlapOffset, 63.5f - 127.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(label.artLayoutDetails.artworkHeightOffset, 0.0f);
     EXPECT_FLOAT_EQ(label.artLayoutDetails.templateDepth, 101.6f);
-    EXPECT_FLOAT_EQ(label.artLayoutDetails.longLapSize, 406.4f - 63.5f);
+    EXPECT_FLOAT_EQ(label.artLayoutDetails.longLapSize, 812.8f - 63.5f);
     ka::testing::ExpectValues(QVector<double>(label.horizGuides.begin(), label.horizGuides.end()),
                               {101.6, 101.6 + 615.95});
     ka::testing::ExpectValues(QVector<double>(label.vertGuides.begin(), label.vertGuides.end()),
-                              {19.5, 83.0, 184.6, 591.0, 692.6});
+                              {19.5, 83.0, 184.6, 997.4, 1099.0});
     stack->undo();
     EXPECT_TRUE(document->models.isEmpty());
     stack->redo();
@@ -284,6 +290,19 @@ TEST_F(SackGluedTemplateTest, BagDataFilesBringTheModelToTheirSizes)
     const auto green = ZRange(*sack.m_model, kGreen);
     EXPECT_NEAR(green.second - green.first, 101.6f, 0.5f);
     EXPECT_NEAR(RedReach(*sack.m_model), 150.0f / 101.6f, 1e-4f);
+
+    // A record written elsewhere with a flap no field takes is brought within the field's range.
+    ka::BagTemplateWriter crafted;
+    ka::LoadSingleObject(pvse, crafted);
+    crafted.data.m_topFlap = 1e9f;
+    const QString huge = folder + QStringLiteral("/Huge.wbd");
+    ka::SaveSingleObject(huge, crafted);
+    prompts.AnswerFiles({huge});
+    sack.loadButton->click();
+    EXPECT_TRUE(prompts.Messages().isEmpty()) << ka::testing::LastMessageText().toStdString();
+    EXPECT_FLOAT_EQ(sack.m_topFlap, 10000.0f);
+    EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(sack.m_model->meshes[0]));
+    EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(sack.m_model->animMeshes[0]));
 
     // A file that is no bag data is reported and the sack starts afresh from its defaults.
     const QString junk = folder + QStringLiteral("/Junk.wbd");
@@ -346,6 +365,21 @@ TEST_F(SackGluedTemplateTest, MissingModelLeavesOnlyCancel)
         EXPECT_TRUE(document->models.isEmpty());
     }
     ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+}
+
+TEST_F(SackGluedTemplateTest, InchesShowThreeDecimalsInEveryLengthField)
+{
+    QSettings* settings = ka::AppGlobals::Settings();
+    settings->setValue(QStringLiteral("Preferences/systemUnits"), 1);
+    {
+        Sack sack(document);
+        for (const ka::DoubleSpinBox* box : {sack.widthSpinBox, sack.gussetSpinBox, sack.additionalOptionSpinBox})
+            EXPECT_EQ(box->decimals(), 3);
+        EXPECT_NEAR(sack.gussetSpinBox->value(), 2.5, 1e-9);
+        EXPECT_NEAR(sack.additionalOptionSpinBox->value(), 4.0, 1e-9);
+        EXPECT_NEAR(sack.widthSpinBox->value(), 16.0, 1e-9);
+    }
+    settings->remove(QStringLiteral("Preferences/systemUnits"));
 }
 
 TEST_F(SackGluedTemplateTest, Screenshot)

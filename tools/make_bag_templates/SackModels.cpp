@@ -74,7 +74,10 @@ struct SheetMap {
     float Right(float z) const { return Across(lapRight ? 2 : 1, (kDepth / 2.0f - z) / kDepth); }
     float Back(float x) const { return Across(lapRight ? 3 : 2, (kWidth / 2.0f - x) / kWidth); }
     float Left(float z) const { return Across(lapRight ? 0 : 3, (z + kDepth / 2.0f) / kDepth); }
-    float Along(float y, float halfLength) const { return vLow + (y + halfLength) / (2.0f * halfLength) * (vHigh - vLow); }
+    float Along(float y, float halfLength) const
+    {
+        return vLow + (y + halfLength) / (2.0f * halfLength) * (vHigh - vLow);
+    }
     // A point of an end face under the flap that folds over it from its front or back edge.
     QVector3D Flap(float x, float z, bool top, bool front) const
     {
@@ -155,8 +158,10 @@ struct SackMesh {
         Grid(xs, zs, [&](float x, float z) { return fixed(QVector3D(x, high, z)); }, colour, QVector3D(0, 1, 0));
         Grid(xs, zs, [&](float x, float z) { return fixed(QVector3D(x, low, z)); }, colour, QVector3D(0, -1, 0));
         for (float side : {1.0f, -1.0f}) {
-            Grid(xs, ys, [&](float x, float y) { return fixed(QVector3D(x, y, side * z1)); }, colour, QVector3D(0, 0, side));
-            Grid(zs, ys, [&](float z, float y) { return fixed(QVector3D(side * x1, y, z)); }, colour, QVector3D(side, 0, 0));
+            Grid(xs, ys, [&](float x, float y) { return fixed(QVector3D(x, y, side * z1)); }, colour,
+                 QVector3D(0, 0, side));
+            Grid(zs, ys, [&](float z, float y) { return fixed(QVector3D(side * x1, y, z)); }, colour,
+                 QVector3D(side, 0, 0));
         }
     }
 };

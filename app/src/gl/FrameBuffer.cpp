@@ -158,9 +158,8 @@ bool FrameBuffer::SameAttachment(const Attach_s& a, const Attach_s& b)
     }
 }
 
-void FrameBuffer::Request(Attach_s* record, int width, int height)
+void FrameBuffer::Request(const QSharedPointer<Attach_s>& owned, int width, int height)
 {
-    QSharedPointer<Attach_s> owned(record);
     if (m_enabled) {
         Make(*owned);
     } else {
@@ -182,7 +181,8 @@ void FrameBuffer::AttachTexture(const QSharedPointer<Texture>& texture, int poin
 {
     if (m_name == 0)
         KA_THROW(FrameBufferText("Unable to attach as buffer destroyed"), 2);
-    auto* record = new AttachTexture_s;
+    // Owned from the start: an unsupported attachment point throws below.
+    auto record = QSharedPointer<AttachTexture_s>::create();
     record->kind = 0;
     record->attachment = AttachmentEnum(point);
     record->texture = texture;
@@ -194,7 +194,8 @@ void FrameBuffer::AttachCubeTexture(const QSharedPointer<Texture>& texture, int 
 {
     if (m_name == 0)
         KA_THROW(FrameBufferText("Unable to attach as buffer destroyed"), 2);
-    auto* record = new AttachCubeTexture_s;
+    // Owned from the start: an unsupported attachment point throws below.
+    auto record = QSharedPointer<AttachCubeTexture_s>::create();
     record->kind = 1;
     record->attachment = AttachmentEnum(point);
     record->texture = texture;
@@ -207,7 +208,8 @@ void FrameBuffer::AttachRenderBuffer(const QSharedPointer<RenderBuffer>& buffer,
 {
     if (m_name == 0)
         KA_THROW(FrameBufferText("Unable to attach as buffer destroyed"), 2);
-    auto* record = new AttachRenderBuffer_s;
+    // Owned from the start: an unsupported attachment point throws below.
+    auto record = QSharedPointer<AttachRenderBuffer_s>::create();
     record->kind = 2;
     record->attachment = AttachmentEnum(point);
     record->buffer = buffer;

@@ -76,7 +76,7 @@ public:
 
 private:
     FrameBuffer() = default;
-    void Request(Attach_s* record, int width, int height);
+    void Request(const QSharedPointer<Attach_s>& owned, int width, int height);
     void Make(const Attach_s& record);
     static bool SameAttachment(const Attach_s& a, const Attach_s& b);
     static Attach_s* Copy(const Attach_s& record);

@@ -36,6 +36,8 @@ const char* const kSackFiles[3][2] = {{"/Multi Wall Bag.tpm", "/Multi Wall Bag 0
                                       {"/Multi Wall Bag 04.var", "/Multi Wall Bag 05.var"}};
 constexpr int kSackKind = 6;
 constexpr double kSackNoLimit = 1e30;
+// The field ranges: sizes from 0.01, the lap and the flap up to 10000 (millimetres).
+constexpr float kSackShortest = 0.01f, kSackLongestLap = 10000.0f;
 // Spans shorter than this (millimetres) cannot be stretched: the flap shaping leaves them.
 constexpr float kSackSpan = 1e-4f;
 
@@ -162,7 +164,10 @@ void SackGluedTemplate::Initialise()
         m_modelBreaks = {0.0f, 0.099f, 0.499f, 0.599f, 1.0f};
     else
         m_modelBreaks = {0.0f, 0.399f, 0.499f, 0.9f, 1.0f};
-    m_modelBreaks2 = style == 2 ? QVector<float>{0.0f, 0.122f, 0.871f, 1.0f} : QVector<float>{0.0f, 0.121f, 0.879f, 1.0f};
+    if (style == 2)
+        m_modelBreaks2 = {0.0f, 0.122f, 0.871f, 1.0f};
+    else
+        m_modelBreaks2 = {0.0f, 0.121f, 0.879f, 1.0f};
     m_textureBreaks.clear();
     m_textureBreaks2.clear();
     m_templateType = kSackKind;
@@ -324,7 +329,8 @@ void SackGluedTemplate::CreateLayout()
                             {w - s, w - s + d}, {f, f + h});
     const QRectF bounds = m_webItem->boundingRect();
     const auto fold = [&](float x, const QColor& colour) {
-        QGraphicsLineItem* line = m_layoutScene->addLine(QLineF(double(x), 0.0, double(x), bounds.height()), QPen(colour));
+        QGraphicsLineItem* line =
+            m_layoutScene->addLine(QLineF(double(x), 0.0, double(x), bounds.height()), QPen(colour));
         line->setEnabled(false);
         line->setZValue(5.0);
     };
@@ -529,6 +535,14 @@ void SackGluedTemplate::ApplyRecord(const std::function<bool()>& load)
     ApplyBagRecord(this, load, kSackKind, files);
     m_fillType = std::clamp(m_fillType, 0, 2);
     m_artLayout = m_artLayout == 0 ? 0 : 1;
+    // The lengths the record brings stay within what the fields take; a pinched bottom's flap
+    // within its gusset.
+    m_sideDepth = std::max(m_sideDepth, kSackShortest);
+    m_topFlap = std::clamp(m_topFlap, 0.0f, kSackLongestLap);
+    if (m_fillType == 0)
+        m_topFlap = std::min(m_topFlap, m_sideDepth);
+    m_rearSealOffset = std::clamp(m_rearSealOffset, 0.0f, kSackLongestLap);
+    m_origRealSealOffset = std::clamp(m_origRealSealOffset, -kSackLongestLap, kSackLongestLap);
     // The model of the record's style and side, so that model, panels and mirroring agree.
     m_templateFile = VariantFile(m_fillType, m_artLayout);
     m_unfoldedHeightAddition = 2.0f * m_topFlap;
