@@ -588,7 +588,7 @@ void BagFormTemplate::on_loadButton_clicked()
 
 void BagFormTemplate::on_saveButton_clicked()
 {
-    SaveBagDataAsked(this, m_kind.saveTitle, m_kind.filter);
+    SaveBagDataFile(this, m_kind.saveTitle, m_kind.filter);
 }
 
 void BagFormTemplate::accept()

@@ -713,7 +713,7 @@ void FlatBottomTemplate::on_saveButton_clicked()
 {
     if (m_templateMissing)
         return;
-    SaveBagDataAsked(this, tr("Save Flat Bottom Bag Data"), tr("Flat Bottom Bag Data Files (*.fbd)"));
+    SaveBagDataFile(this, tr("Save Flat Bottom Bag Data"), tr("Flat Bottom Bag Data Files (*.fbd)"));
 }
 
 void FlatBottomTemplate::accept()

@@ -695,7 +695,7 @@ void SUPouchTemplate::on_loadButton_clicked()
 
 void SUPouchTemplate::on_saveButton_clicked()
 {
-    SaveBagDataAsked(this, tr("Save Pouch Bag Data"), tr("Pouch Bag Data Files (*.spd)"));
+    SaveBagDataFile(this, tr("Save Pouch Bag Data"), tr("Pouch Bag Data Files (*.spd)"));
 }
 
 void SUPouchTemplate::accept()

@@ -159,9 +159,9 @@ public:
     /// Asks for a bag data file to load or save, starting in the folder last used for that and
     /// remembering the chosen file's folder; empty when cancelled.
     static QString AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter);
-    /// Asks for a bag data file and saves the parameters into it, warning "Save Bag Data Failed"
-    /// when that fails; nothing when the file dialog is cancelled.
-    void SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter) const;
+    /// The save button of a bag dialog: asks for the file (AskBagDataFile) and writes the bag data
+    /// to it, warning "Save Bag Data Failed" when it cannot be written.
+    void SaveBagDataFile(QWidget* dialog, const QString& title, const QString& filter) const;
     /// Half a step of the last decimal the field shows, in millimetres: the field's value and a
     /// length closer than this look the same to the user.
     static double LengthTolerance(const DoubleSpinBox& box);

@@ -163,7 +163,7 @@ QString TemplateBase::AskBagDataFile(QWidget* dialog, bool save, const QString& 
     return path;
 }
 
-void TemplateBase::SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter) const
+void TemplateBase::SaveBagDataFile(QWidget* dialog, const QString& title, const QString& filter) const
 {
     const QString path = AskBagDataFile(dialog, true, title, filter);
     if (path.isEmpty())
