@@ -498,49 +498,26 @@ void BagFormTemplate::on_cranulationHeightSpinBox_valueChanged(double value)
 
 void BagFormTemplate::on_lockGroup_toggled(bool on)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockActive = on;
-    if (m_lockType == 2) {
-        if (on)
-            UpdateZipper();
-        else
-            RemoveZipper();
-    }
-    FeatureChanged();
+    if (StoreLockActive(on))
+        FeatureChanged();
 }
 
 void BagFormTemplate::on_lockStyleComboBox_currentIndexChanged(int index)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockType = index + 1;
-    if (m_lockType == 2)
-        UpdateZipper();
-    else
-        RemoveZipper();
-    FeatureChanged();
+    if (StoreLockType(index))
+        FeatureChanged();
 }
 
-void BagFormTemplate::on_lockPosSpinBox_valueChanged(double value)
+void BagFormTemplate::on_lockPosSpinBox_valueChanged(double)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockPos = float(value);
-    if (m_lockType == 2)
-        UpdateZipper();
-    FeatureChanged();
+    if (StoreLockPosition(float(lockPosSpinBox->MetricValue())))
+        FeatureChanged();
 }
 
-void BagFormTemplate::on_lockHeightSpinBox_valueChanged(double value)
+void BagFormTemplate::on_lockHeightSpinBox_valueChanged(double)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockHeight = float(value);
-    // The zipper follows the lock's band.
-    if (m_lockType == 2)
-        UpdateZipper();
-    FeatureChanged();
+    if (StoreLockHeight(float(lockHeightSpinBox->MetricValue())))
+        FeatureChanged();
 }
 
 bool BagFormTemplate::ApplyKindRecord(const std::function<bool()>& load)
@@ -588,7 +565,7 @@ void BagFormTemplate::on_loadButton_clicked()
 
 void BagFormTemplate::on_saveButton_clicked()
 {
-    SaveBagDataFile(this, m_kind.saveTitle, m_kind.filter);
+    SaveBagDataAsked(this, m_kind.saveTitle, m_kind.filter);
 }
 
 void BagFormTemplate::accept()

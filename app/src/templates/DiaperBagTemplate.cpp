@@ -319,7 +319,7 @@ void DiaperBagTemplate::on_loadButton_clicked()
 void DiaperBagTemplate::on_saveButton_clicked()
 {
     if (!m_templateMissing)
-        SaveBagDataFile(this, tr("Save Diaper Bag Data"), tr("Diaper Bag Data Files (*.dbd)"));
+        SaveBagDataAsked(this, tr("Save Diaper Bag Data"), tr("Diaper Bag Data Files (*.dbd)"));
 }
 
 void DiaperBagTemplate::accept()

@@ -600,47 +600,26 @@ void FlatBottomTemplate::on_pegHeight_valueChanged(double value)
 
 void FlatBottomTemplate::on_lockGroup_toggled(bool on)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockActive = on;
-    if (m_lockType == 2) {
-        if (on)
-            UpdateZipper();
-        else
-            RemoveZipper();
-    }
-    FeatureChanged();
+    if (StoreLockActive(on))
+        FeatureChanged();
 }
 
 void FlatBottomTemplate::on_lockStyleComboBox_currentIndexChanged(int index)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockType = index + 1;
-    if (m_lockType == 2)
-        UpdateZipper();
-    else
-        RemoveZipper();
-    FeatureChanged();
+    if (StoreLockType(index))
+        FeatureChanged();
 }
 
-void FlatBottomTemplate::on_lockPosSpinBox_valueChanged(double value)
+void FlatBottomTemplate::on_lockPosSpinBox_valueChanged(double)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockPos = float(value);
-    if (m_lockType == 2)
-        UpdateZipper();
-    FeatureChanged();
+    if (StoreLockPosition(float(lockPosSpinBox->MetricValue())))
+        FeatureChanged();
 }
 
-void FlatBottomTemplate::on_lockHeightSpinBox_valueChanged(double value)
+void FlatBottomTemplate::on_lockHeightSpinBox_valueChanged(double)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockHeight = float(value);
-    UpdateZipper();
-    FeatureChanged();
+    if (StoreLockHeight(float(lockHeightSpinBox->MetricValue())))
+        FeatureChanged();
 }
 
 void FlatBottomTemplate::on_resetButton_clicked()
@@ -713,7 +692,7 @@ void FlatBottomTemplate::on_saveButton_clicked()
 {
     if (m_templateMissing)
         return;
-    SaveBagDataFile(this, tr("Save Flat Bottom Bag Data"), tr("Flat Bottom Bag Data Files (*.fbd)"));
+    SaveBagDataAsked(this, tr("Save Flat Bottom Bag Data"), tr("Flat Bottom Bag Data Files (*.fbd)"));
 }
 
 void FlatBottomTemplate::accept()

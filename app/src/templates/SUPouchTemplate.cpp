@@ -542,48 +542,26 @@ void SUPouchTemplate::on_pegHeight_valueChanged(double)
 
 void SUPouchTemplate::on_lockGroup_toggled(bool on)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockActive = on;
-    if (m_lockType == 2) {
-        if (on)
-            UpdateZipper();
-        else
-            RemoveZipper();
-    }
-    FeatureChanged();
+    if (StoreLockActive(on))
+        FeatureChanged();
 }
 
 void SUPouchTemplate::on_lockStyleComboBox_currentIndexChanged(int index)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockType = index + 1;
-    if (m_lockType == 2)
-        UpdateZipper();
-    else
-        RemoveZipper();
-    FeatureChanged();
+    if (StoreLockType(index))
+        FeatureChanged();
 }
 
 void SUPouchTemplate::on_lockPosSpinBox_valueChanged(double)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockPos = float(lockPosSpinBox->MetricValue());
-    if (m_lockType == 2)
-        UpdateZipper();
-    FeatureChanged();
+    if (StoreLockPosition(float(lockPosSpinBox->MetricValue())))
+        FeatureChanged();
 }
 
 void SUPouchTemplate::on_lockHeightSpinBox_valueChanged(double)
 {
-    if (HandlersBlocked())
-        return;
-    m_lockHeight = float(lockHeightSpinBox->MetricValue());
-    if (m_lockType == 2)
-        UpdateZipper();
-    FeatureChanged();
+    if (StoreLockHeight(float(lockHeightSpinBox->MetricValue())))
+        FeatureChanged();
 }
 
 void SUPouchTemplate::on_dSealGroup_toggled(bool on)
@@ -695,7 +673,7 @@ void SUPouchTemplate::on_loadButton_clicked()
 
 void SUPouchTemplate::on_saveButton_clicked()
 {
-    SaveBagDataFile(this, tr("Save Pouch Bag Data"), tr("Pouch Bag Data Files (*.spd)"));
+    SaveBagDataAsked(this, tr("Save Pouch Bag Data"), tr("Pouch Bag Data Files (*.spd)"));
 }
 
 void SUPouchTemplate::accept()

@@ -159,9 +159,16 @@ public:
     /// Asks for a bag data file to load or save, starting in the folder last used for that and
     /// remembering the chosen file's folder; empty when cancelled.
     static QString AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter);
-    /// The save button of a bag dialog: asks for the file (AskBagDataFile) and writes the bag data
-    /// to it, warning "Save Bag Data Failed" when it cannot be written.
-    void SaveBagDataFile(QWidget* dialog, const QString& title, const QString& filter) const;
+    /// Asks for a bag data file to save (AskBagDataFile) and writes the current parameters into
+    /// it; a failed write is reported ("Save Bag Data Failed"). Nothing happens when cancelled.
+    void SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter);
+    /// The lock fields' shared reactions: the value (lengths in millimetres) is stored and the
+    /// zipper placed, moved or taken away as the lock's state and type ask. False, with nothing
+    /// done, while the handlers are blocked; the dialog then has no feature change to show.
+    bool StoreLockActive(bool on);
+    bool StoreLockType(int comboIndex);
+    bool StoreLockPosition(float mm);
+    bool StoreLockHeight(float mm);
     /// Half a step of the last decimal the field shows, in millimetres: the field's value and a
     /// length closer than this look the same to the user.
     static double LengthTolerance(const DoubleSpinBox& box);

@@ -163,7 +163,7 @@ QString TemplateBase::AskBagDataFile(QWidget* dialog, bool save, const QString& 
     return path;
 }
 
-void TemplateBase::SaveBagDataFile(QWidget* dialog, const QString& title, const QString& filter) const
+void TemplateBase::SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter)
 {
     const QString path = AskBagDataFile(dialog, true, title, filter);
     if (path.isEmpty())
@@ -176,6 +176,51 @@ void TemplateBase::SaveBagDataFile(QWidget* dialog, const QString& title, const 
     }
     if (!saved)
         Prompt::Warning(dialog, SupportText("Save Bag Data Failed"), SupportText("Failed to save the requested bag data file."));
+}
+
+bool TemplateBase::StoreLockActive(bool on)
+{
+    if (HandlersBlocked())
+        return false;
+    m_lockActive = on;
+    if (m_lockType == 2) {
+        if (on)
+            UpdateZipper();
+        else
+            RemoveZipper();
+    }
+    return true;
+}
+
+bool TemplateBase::StoreLockType(int comboIndex)
+{
+    if (HandlersBlocked())
+        return false;
+    m_lockType = comboIndex + 1;
+    if (m_lockType == 2)
+        UpdateZipper();
+    else
+        RemoveZipper();
+    return true;
+}
+
+bool TemplateBase::StoreLockPosition(float mm)
+{
+    if (HandlersBlocked())
+        return false;
+    m_lockPos = mm;
+    UpdateZipper();
+    return true;
+}
+
+bool TemplateBase::StoreLockHeight(float mm)
+{
+    if (HandlersBlocked())
+        return false;
+    // The zipper follows the lock's band.
+    m_lockHeight = mm;
+    UpdateZipper();
+    return true;
 }
 
 double TemplateBase::LengthTolerance(const DoubleSpinBox& box)
