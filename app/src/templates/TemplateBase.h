@@ -140,9 +140,10 @@ public:
     // What the bag dialogs share around their controls.
     /// Whether the template model and its layout materials are there to work on.
     bool TemplateReady() const;
-    /// Tells the user that the template model is missing ("Template File Error") and leaves only
-    /// keep (the dialog's Cancel button) usable on dialog.
-    void ReportMissingTemplate(QWidget* dialog, QWidget* keep);
+    /// Tells the user that the template model is missing ("Template File Error"), with detail (why a
+    /// file that is there could not be read) on a line of its own, and leaves only keep (the
+    /// dialog's Cancel button) usable on dialog.
+    void ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail = QString());
     /// Runs load (which applies a bag record and may throw ka::Exception) and checks that what it
     /// applied is a record of this dialog's kind (kind and one of templateFiles, by file name) with
     /// every index and choice in range. Otherwise warns "Load Bag Data Failed", restores the

@@ -64,12 +64,15 @@ bool TemplateBase::TemplateReady() const
     return m_model && !m_model->meshes.isEmpty() && m_layoutMaterial;
 }
 
-void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep)
+void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail)
 {
     m_templateMissing = true;
     if (dialog)
         DisableAllBut(dialog, keep);
-    Prompt::Warning(dialog, SupportText("Template File Error"), m_templateName + SupportText(" file not found!"));
+    QString text = m_templateName + SupportText(" file not found!");
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    Prompt::Warning(dialog, SupportText("Template File Error"), text);
 }
 
 bool TemplateBase::ApplyBagRecord(QWidget* dialog, const std::function<bool()>& load, int kind,
