@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QGraphicsView>
+#include <QRegularExpression>
 #include <QTransform>
 
 namespace {
@@ -304,6 +305,14 @@ TEST_F(SackGluedTemplateTest, BagDataFilesBringTheModelToTheirSizes)
     EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(sack.m_model->meshes[0]));
     EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(sack.m_model->animMeshes[0]));
 
+    // A file that cannot be written is reported.
+    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerFiles({folder + QStringLiteral("/no such folder/Lost.wbd")});
+    sack.saveButton->click();
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Save Bag Data Failed"));
+    prompts.Reset();
+
     // A file that is no bag data is reported and the sack starts afresh from its defaults.
     const QString junk = folder + QStringLiteral("/Junk.wbd");
     QFile file(junk);
@@ -342,6 +351,39 @@ TEST_F(SackGluedTemplateTest, GeneratedModelsCarryTheirBlocksAndPanels)
     ka::Model first;
     ka::LoadSingleObject(ka::testing::Flexibles() + QStringLiteral("/Multi Wall Bag.tpm"), first);
     EXPECT_EQ(first.metadata.name, QStringLiteral("Multi Wall Bag"));
+}
+
+// The number after a label of admesh's report ("Backwards edges       :     0").
+int ReportNumber(const QString& report, const QString& label)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QRegularExpression::escape(label) + QStringLiteral("\\s*:\\s*(\\d+)")).match(report);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+TEST_F(SackGluedTemplateTest, AdmeshFindsEverySackClosedAndFacingOut)
+{
+    if (!ka::testing::HaveTool(QStringLiteral("admesh")))
+        GTEST_SKIP() << "admesh is missing";
+    const QString folder = ka::testing::MakeTempFolder(QStringLiteral("sackstl"));
+    for (const char* name : {"Multi Wall Bag.tpm", "Multi Wall Bag 03.var", "Multi Wall Bag 04.var"}) {
+        ka::Model model;
+        ka::LoadSingleObject(ka::testing::Flexibles() + QLatin1Char('/') + QLatin1String(name), model);
+        for (float fill : {0.0f, 1.0f}) {
+            SCOPED_TRACE(std::string(name) + (fill > 0.0f ? " filled" : " empty"));
+            model.metadata.interpolation = fill;
+            const QString stl = folder + QStringLiteral("/sack.stl");
+            ASSERT_EQ(model.BuildStlExportScene(stl, ka::Model::NoOverrides(), nullptr), 0);
+            QString report;
+            EXPECT_EQ(ka::testing::RunProgram(QStringLiteral("admesh"), {stl}, &report), 0) << report.toStdString();
+            // The body and the two flaps, every facet joined to its neighbours, none turned inwards.
+            EXPECT_EQ(ReportNumber(report, QStringLiteral("Number of parts")), 3) << report.toStdString();
+            EXPECT_EQ(ReportNumber(report, QStringLiteral("Total disconnected facets")), 0);
+            EXPECT_EQ(ReportNumber(report, QStringLiteral("Backwards edges")), 0);
+            EXPECT_EQ(ReportNumber(report, QStringLiteral("Facets reversed")), 0);
+            EXPECT_EQ(ReportNumber(report, QStringLiteral("Degenerate facets")), 0);
+        }
+    }
 }
 
 TEST_F(SackGluedTemplateTest, MissingModelLeavesOnlyCancel)

@@ -11,6 +11,7 @@
 // the reference vertices carry the fitting code colours in colour set 0, and a column of vertices
 // sits at every model break of the kind, so the artwork layout maps panels exactly.
 
+#include "DiaperModels.h"
 #include "PaperBagModels.h"
 #include "RigidTemplates.h"
 #include "SackModels.h"
@@ -789,6 +790,7 @@ int main(int argc, char** argv)
         for (const TapPouchSpec& spec : TapPouchSpecs())
             ka::SaveSingleObject(folder + spec.file, TapPouchModel(spec));
         ka::SaveSingleObject(folder + "/Zipper.var", ZipperModel());
+        ka::SaveSingleObject(folder + "/Diaper Bag.tpm", diaper::DiaperBagModel());
         const QVector<ka::UVDataWriter> layouts = FlatBottomLayouts();
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV01.var", layouts[0]);
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV02.var", layouts[1]);

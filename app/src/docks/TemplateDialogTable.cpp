@@ -5,6 +5,7 @@
 #include "docks/TemplateDialogTable.h"
 
 #include "carton/CartonTemplate.h"
+#include "templates/DiaperBagTemplate.h"
 #include "templates/FlatBottomTemplate.h"
 #include "templates/GussetTemplate.h"
 #include "templates/DisplayTrayTemplate.h"
@@ -63,6 +64,7 @@ void AddAll()
     Add("Flat Bottom Bag", [](R r) { return new FlatBottomTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
     Add("Paper Bag", [](R r) { return new PaperBagTemplate(r.document, false, r.templateData, r.parent); });
     Add("Multi Wall Bag", [](R r) { return new SackGluedTemplate(r.document, 0, r.templateData, r.parent); });
+    Add("Diaper Bag", [](R r) { return new DiaperBagTemplate(r.document, 0, r.templateData, r.parent); });
 }
 
 } // namespace

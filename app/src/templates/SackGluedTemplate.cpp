@@ -9,7 +9,6 @@
 #include "document/AddModel.h"
 #include "document/Document.h"
 #include "gl/GLFormats.h"
-#include "model/Exception.h"
 #include "model/Material.h"
 #include "model/Model.h"
 #include "view/MatPreview.h"
@@ -570,20 +569,8 @@ void SackGluedTemplate::on_loadButton_clicked()
 
 void SackGluedTemplate::on_saveButton_clicked()
 {
-    if (m_templateMissing)
-        return;
-    const QString path = AskBagDataFile(this, true, tr("Save Multi Wall Bag Data"),
-                                        tr("Multi Wall Bag Data Files (*.wbd)"));
-    if (path.isEmpty())
-        return;
-    bool saved = false;
-    try {
-        saved = SaveBagInfoFile(path);
-    } catch (const Exception&) {
-        saved = false;
-    }
-    if (!saved)
-        Prompt::Warning(this, tr("Save Bag Data Failed"), tr("Failed to save the requested bag data file."));
+    if (!m_templateMissing)
+        SaveBagDataAsked(this, tr("Save Multi Wall Bag Data"), tr("Multi Wall Bag Data Files (*.wbd)"));
 }
 
 void SackGluedTemplate::accept()

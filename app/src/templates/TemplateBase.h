@@ -140,9 +140,10 @@ public:
     // What the bag dialogs share around their controls.
     /// Whether the template model and its layout materials are there to work on.
     bool TemplateReady() const;
-    /// Tells the user that the template model is missing ("Template File Error") and leaves only
-    /// keep (the dialog's Cancel button) usable on dialog.
-    void ReportMissingTemplate(QWidget* dialog, QWidget* keep);
+    /// Tells the user that the template model is missing ("Template File Error"), with detail (why a
+    /// file that is there could not be read) on a line of its own, and leaves only keep (the
+    /// dialog's Cancel button) usable on dialog.
+    void ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail = QString());
     /// What follows a template model that could not be loaded (the user has been told): only keep
     /// stays usable on dialog, and the handlers leave the bag alone (HandlersBlocked).
     void DisableTemplateDialog(QWidget* dialog, QWidget* keep);

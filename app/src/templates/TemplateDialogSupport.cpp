@@ -71,10 +71,13 @@ void TemplateBase::DisableTemplateDialog(QWidget* dialog, QWidget* keep)
         DisableAllBut(dialog, keep);
 }
 
-void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep)
+void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail)
 {
     DisableTemplateDialog(dialog, keep);
-    Prompt::Warning(dialog, SupportText("Template File Error"), m_templateName + SupportText(" file not found!"));
+    QString text = m_templateName + SupportText(" file not found!");
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    Prompt::Warning(dialog, SupportText("Template File Error"), text);
 }
 
 bool TemplateBase::ApplyBagRecord(QWidget* dialog, const std::function<bool()>& load, int kind,
