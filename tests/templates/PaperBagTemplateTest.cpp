@@ -50,9 +50,9 @@ public:
     }
 };
 
-const char* const kStyles[] = {"Square Flap", "V Shape Flap", "Square Base Single Fold Front",
+const char* const kPaperBagStyles[] = {"Square Flap", "V Shape Flap", "Square Base Single Fold Front",
                                "Square Base Dual Fold Front", "Square Base Single Fold Rear", "Square Base Dual Fold Rear"};
-const char* const kFiles[] = {"Paper Bag.tpm", "Paper Bag 01.var", "Paper Bag 02.var",
+const char* const kPaperBagFiles[] = {"Paper Bag.tpm", "Paper Bag 01.var", "Paper Bag 02.var",
                               "Paper Bag 03.var", "Paper Bag 04.var", "Paper Bag 05.var"};
 
 class PaperBagTemplateTest : public ka::testing::BagDialogTest
@@ -99,7 +99,7 @@ TEST_F(PaperBagTemplateTest, DefaultWebFoldsAndPanels)
     EXPECT_EQ(bag.tabWidget->count(), 1);
     ASSERT_EQ(bag.option1Combo->count(), 6);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(bag.option1Combo->itemText(i), QLatin1String(kStyles[i]));
+        EXPECT_EQ(bag.option1Combo->itemText(i), QLatin1String(kPaperBagStyles[i]));
 
     // The web is 600 x 350; drawn with its pen it is 601 x 351, which places the last fold and
     // the base line.
@@ -136,9 +136,9 @@ TEST_F(PaperBagTemplateTest, DefaultWebFoldsAndPanels)
 TEST_F(PaperBagTemplateTest, ModelFilesCarryTheirPanelsAndMarkers)
 {
     for (int style = 0; style < 6; ++style) {
-        SCOPED_TRACE(kFiles[style]);
+        SCOPED_TRACE(kPaperBagFiles[style]);
         ka::Model model;
-        ka::LoadSingleObject(ka::testing::Flexibles() + QLatin1Char('/') + QLatin1String(kFiles[style]), model);
+        ka::LoadSingleObject(ka::testing::Flexibles() + QLatin1Char('/') + QLatin1String(kPaperBagFiles[style]), model);
         ASSERT_EQ(model.meshes.size(), 1);
         ASSERT_EQ(model.animMeshes.size(), 1);
         const ka::Mesh& mesh = model.meshes[0];
@@ -167,10 +167,10 @@ TEST_F(PaperBagTemplateTest, EveryStyleAtItsDefaults)
 {
     PaperBag bag(document);
     for (int style : {1, 2, 3, 4, 5, 0}) {
-        SCOPED_TRACE(kStyles[style]);
+        SCOPED_TRACE(kPaperBagStyles[style]);
         bag.option1Combo->setCurrentIndex(style);
         EXPECT_EQ(bag.m_fillType, style);
-        EXPECT_TRUE(bag.m_templateFile.endsWith(QLatin1Char('/') + QLatin1String(kFiles[style])));
+        EXPECT_TRUE(bag.m_templateFile.endsWith(QLatin1Char('/') + QLatin1String(kPaperBagFiles[style])));
         const bool v = style == 1;
         EXPECT_EQ(bag.m_modelBreaks2, (QVector<float>{0.0f, v ? 0.243f : 0.333f, 1.0f}));
         EXPECT_EQ(bag.m_baseFlapHeight, v ? 80.0f : 100.0f);
