@@ -72,15 +72,15 @@ protected:
     QSharedPointer<ka::Document> document;
 };
 
-struct Line
+struct DrawnLine
 {
     QLineF line;
     QColor colour;
 };
 
-QVector<Line> Lines(QGraphicsScene* scene)
+QVector<DrawnLine> Lines(QGraphicsScene* scene)
 {
-    QVector<Line> lines;
+    QVector<DrawnLine> lines;
     for (QGraphicsItem* item : scene->items()) {
         if (auto* line = qgraphicsitem_cast<QGraphicsLineItem*>(item))
             lines.append({line->line(), line->pen().color()});
@@ -88,9 +88,9 @@ QVector<Line> Lines(QGraphicsScene* scene)
     return lines;
 }
 
-bool HasLine(const QVector<Line>& lines, const QLineF& wanted, const QColor& colour = Qt::black)
+bool HasLine(const QVector<DrawnLine>& lines, const QLineF& wanted, const QColor& colour = Qt::black)
 {
-    for (const Line& l : lines) {
+    for (const DrawnLine& l : lines) {
         const bool same = (QLineF(l.line.p1() - wanted.p1(), QPointF()).length() < 0.02 &&
                            QLineF(l.line.p2() - wanted.p2(), QPointF()).length() < 0.02) ||
                           (QLineF(l.line.p1() - wanted.p2(), QPointF()).length() < 0.02 &&
@@ -142,7 +142,7 @@ TEST_F(RigidPackTemplatesTest, DisplayTray)
     EXPECT_EQ(tray.Form().tabWidget->tabText(0), QStringLiteral("Extra Options"));
     EXPECT_EQ(tray.Form().label_7->text(), QStringLiteral("Front Lip Height"));
     EXPECT_EQ(OutlineRect(tray.LayoutScene()), QRectF(0, 0, 1466, 396));
-    const QVector<Line> lines = Lines(tray.LayoutScene());
+    const QVector<DrawnLine> lines = Lines(tray.LayoutScene());
     EXPECT_TRUE(HasLine(lines, QLineF(708, 104, 1112, 104), QColor(255, 0, 0))) << "the lip cut";
     EXPECT_TRUE(HasLine(lines, QLineF(404, 344.35, 708, 344.35)));
     EXPECT_TRUE(HasLine(lines, QLineF(1112, 344.35, 1416, 344.35)));
@@ -339,11 +339,11 @@ TEST_F(RigidPackTemplatesTest, HorizontalShipper)
     ASSERT_NE(box.TemplateModel(), nullptr);
     Look(box, "shipper-horizontal.png");
     const float w = box.Width(), d = box.Depth();
-    const QVector<Line> lines = Lines(box.LayoutScene());
+    const QVector<DrawnLine> lines = Lines(box.LayoutScene());
     const float height = float(OutlineRect(box.LayoutScene()).height());
     for (float x : {w, w + d, 2 * w + d, 2 * w + 2 * d}) {
         bool found = false;
-        for (const Line& l : lines)
+        for (const DrawnLine& l : lines)
             found = found || (std::fabs(l.line.x1() - x) < 0.01 && std::fabs(l.line.x2() - x) < 0.01 &&
                               std::fabs(std::fabs(l.line.dy()) - height) < 1.5);
         EXPECT_TRUE(found) << x;
