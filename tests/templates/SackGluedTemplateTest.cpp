@@ -428,6 +428,7 @@ TEST_F(SackGluedTemplateTest, Screenshot)
 {
     Sack sack(document);
     sack.option1Combo->setCurrentIndex(1);
+    sack.layoutCombo->setCurrentIndex(1);
     sack.show();
     QCoreApplication::processEvents();
     ka::testing::KeepScreenshot(sack, QStringLiteral("multi-wall-sack.png"));
