@@ -13,7 +13,6 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QSettings>
-#include <QSurfaceFormat>
 
 #include <algorithm>
 #include <cmath>
@@ -91,15 +90,8 @@ bool BagFormTemplate::ShapeForDialog()
         ReportMissingTemplate(this, cancelButton);
         return false;
     }
-    if (!m_preview) {
-        m_preview = new MatPreview(m_document, m_model, QSurfaceFormat::defaultFormat(), this, false);
-        previewLayout->addWidget(m_preview);
-    } else {
-        m_preview->SetModel(m_model);
-    }
-    m_layoutScene = new QGraphicsScene(this);
+    m_layoutScene = ShowModelWithNewLayout(this, previewLayout, layoutGraphicsView, m_layoutScene);
     ClearLayoutItems();
-    layoutGraphicsView->setScene(m_layoutScene);
     CreateLayout();
     return true;
 }

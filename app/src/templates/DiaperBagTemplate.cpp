@@ -8,7 +8,6 @@
 #include "document/AddLabel.h"
 #include "document/AddModel.h"
 #include "document/Document.h"
-#include "gl/GLFormats.h"
 #include "model/Exception.h"
 #include "model/Material.h"
 #include "model/Model.h"
@@ -144,17 +143,8 @@ void DiaperBagTemplate::Initialise()
         return;
     FitModelToSizes();
 
-    if (!m_preview) {
-        m_preview = new MatPreview(m_document, m_model, SurfaceFormat(false), this, false);
-        previewLayout->addWidget(m_preview);
-    } else {
-        m_preview->SetModel(m_model);
-    }
-    QGraphicsScene* previous = m_layoutScene;
-    m_layoutScene = new QGraphicsScene(this);
+    m_layoutScene = ShowModelWithNewLayout(this, previewLayout, layoutGraphicsView, m_layoutScene);
     m_webItem = nullptr;
-    layoutGraphicsView->setScene(m_layoutScene);
-    delete previous;
     CreateLayout();
 
     m_internalUpdate = true;

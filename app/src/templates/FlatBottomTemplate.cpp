@@ -16,7 +16,6 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QSettings>
-#include <QSurfaceFormat>
 #include <QTimer>
 
 #include <algorithm>
@@ -170,15 +169,8 @@ void FlatBottomTemplate::Initialise()
         ReportMissingTemplate(this, cancelButton);
         return;
     }
-    if (!m_preview) {
-        m_preview = new MatPreview(m_document, m_model, QSurfaceFormat::defaultFormat(), this, false);
-        previewLayout->addWidget(m_preview);
-    } else {
-        m_preview->SetModel(m_model);
-    }
-    m_layoutScene = new QGraphicsScene(this);
+    m_layoutScene = ShowModelWithNewLayout(this, previewLayout, layoutGraphicsView, m_layoutScene);
     m_webItem = nullptr;
-    layoutGraphicsView->setScene(m_layoutScene);
     CreateLayout();
 
     m_internalUpdate = true;

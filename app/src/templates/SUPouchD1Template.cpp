@@ -8,7 +8,6 @@
 #include "document/AddLabel.h"
 #include "document/AddModel.h"
 #include "document/Document.h"
-#include "gl/GLFormats.h"
 #include "model/Model.h"
 #include "view/MatPreview.h"
 
@@ -161,14 +160,8 @@ void SUPouchD1Template::Initialise()
     RefreshArtwork();
     UpdateModelBounds();
 
-    if (!m_preview) {
-        m_preview = new MatPreview(m_document, m_model, SurfaceFormat(false), this, false);
-        previewLayout->addWidget(m_preview);
-    } else {
-        m_preview->SetModel(m_model);
-    }
-    m_layoutScene = new QGraphicsScene(this);
-    layoutGraphicsView->setScene(m_layoutScene);
+    m_layoutScene = ShowModelWithNewLayout(this, previewLayout, layoutGraphicsView, m_layoutScene);
+    m_webItem = nullptr;
     CreateLayout();
 
     // The sizes are loaded in both styles, so that a reset shows the style's defaults.

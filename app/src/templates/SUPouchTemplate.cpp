@@ -6,7 +6,6 @@
 #include "dialogs/DialogWindow.h"
 #include "dialogs/DoubleSpinBox.h"
 #include "dialogs/Prompt.h"
-#include "gl/GLFormats.h"
 #include "model/Exception.h"
 #include "model/Model.h"
 #include "view/MatPreview.h"
@@ -108,14 +107,8 @@ void SUPouchTemplate::Initialise()
         return;
     }
     RefreshArtwork();
-    if (!m_preview) {
-        m_preview = new MatPreview(m_document, m_model, SurfaceFormat(false), this, false);
-        previewLayout->addWidget(m_preview);
-    } else {
-        m_preview->SetModel(m_model);
-    }
-    m_layoutScene = new QGraphicsScene(this);
-    layoutGraphicsView->setScene(m_layoutScene);
+    m_layoutScene = ShowModelWithNewLayout(this, previewLayout, layoutGraphicsView, m_layoutScene);
+    m_webItem = nullptr;
     CreateLayout();
 
     m_internalUpdate = true;

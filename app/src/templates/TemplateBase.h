@@ -22,6 +22,7 @@
 class QGraphicsRectItem;
 class QGraphicsScene;
 class QGraphicsView;
+class QLayout;
 class QImage;
 class QPainter;
 class QWidget;
@@ -163,6 +164,11 @@ public:
     /// Asks for a bag data file to load or save, starting in the folder last used for that and
     /// remembering the chosen file's folder; empty when cancelled.
     static QString AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter);
+    /// Shows the template model in the preview (made in previewLayout, a child of dialog, on first
+    /// use; handed the model afterwards) and puts a new, empty layout scene of dialog on view in
+    /// place of previous, which is deleted with its items: the caller forgets its item pointers.
+    QGraphicsScene* ShowModelWithNewLayout(QWidget* dialog, QLayout* previewLayout, QGraphicsView* view,
+                                          QGraphicsScene* previous);
     /// Asks for a bag data file to save (AskBagDataFile) and writes the current parameters into
     /// it; a failed write is reported ("Save Bag Data Failed"). Nothing happens when cancelled.
     void SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter);

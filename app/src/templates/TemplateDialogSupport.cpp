@@ -8,10 +8,12 @@
 #include "common/Units.h"
 #include "dialogs/DoubleSpinBox.h"
 #include "dialogs/Prompt.h"
+#include "gl/GLFormats.h"
 #include "model/Exception.h"
 #include "model/Model.h"
 #include "templates/BagTemplateFields.h"
 #include "templates/BagTemplateInfo.h"
+#include "view/MatPreview.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLayout>
 #include <QSettings>
 #include <QWidget>
 
@@ -166,6 +169,21 @@ QString TemplateBase::AskBagDataFile(QWidget* dialog, bool save, const QString& 
     if (!path.isEmpty() && settings)
         settings->setValue(key, QFileInfo(path).absolutePath());
     return path;
+}
+
+QGraphicsScene* TemplateBase::ShowModelWithNewLayout(QWidget* dialog, QLayout* previewLayout, QGraphicsView* view,
+                                                     QGraphicsScene* previous)
+{
+    if (!m_preview) {
+        m_preview = new MatPreview(m_document, m_model, SurfaceFormat(false), dialog, false);
+        previewLayout->addWidget(m_preview);
+    } else {
+        m_preview->SetModel(m_model);
+    }
+    auto* scene = new QGraphicsScene(dialog);
+    view->setScene(scene);
+    delete previous;
+    return scene;
 }
 
 void TemplateBase::SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter)
