@@ -34,4 +34,11 @@ TEST(TemplateDialogTable, FlatBottomBagOpensByKindTwentyNine)
     EXPECT_TRUE(bool(TemplateFactory::Find(TemplateFactory::KindNames().at(29))));
 }
 
+TEST(TemplateDialogTable, PaperBagOpensByItsName)
+{
+    ka::RegisterTemplateDialogs();
+    EXPECT_TRUE(TemplateFactory::KindNames().contains(QStringLiteral("Paper Bag")));
+    EXPECT_TRUE(bool(TemplateFactory::Find(QStringLiteral("Paper Bag"))));
+}
+
 } // namespace

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -106,14 +107,27 @@ inline std::vector<qreal> Xs(const LayoutItems& items, QRgb colour)
     return xs;
 }
 
-inline bool ClosedWhenWelded(const Mesh& mesh)
+/// The boundary of a mesh welded by position (points closer than a hundredth of a millimetre are
+/// one): the edges an odd number of faces use, and how many closed loops they make end to end
+/// (-1 when they do not join into loops).
+struct WeldedBoundary
 {
-    // Positions closer than a hundredth of a millimetre are one point.
+    int edges = 0;
+    std::vector<std::pair<QVector3D, QVector3D>> open;
+    int loops = 0;
+};
+
+inline WeldedBoundary OpenBoundary(const Mesh& mesh)
+{
     std::map<std::tuple<long, long, long>, int> ids;
     QVector<int> weld;
+    QVector<QVector3D> points;
     for (const QVector3D& v : mesh.vertices) {
         const auto key = std::make_tuple(std::lround(v.x() * 100.0f), std::lround(v.y() * 100.0f), std::lround(v.z() * 100.0f));
-        weld.append(ids.emplace(key, int(ids.size())).first->second);
+        const auto inserted = ids.emplace(key, int(ids.size()));
+        if (inserted.second)
+            points.append(v);
+        weld.append(inserted.first->second);
     }
     std::map<std::pair<int, int>, int> edges;
     for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
@@ -125,8 +139,34 @@ inline bool ClosedWhenWelded(const Mesh& mesh)
                 ++edges[std::minmax(a, b)];
         }
     }
-    const auto open = std::count_if(edges.begin(), edges.end(), [](const auto& e) { return e.second % 2 != 0; });
-    return !edges.empty() && open == 0;
+    WeldedBoundary boundary;
+    boundary.edges = int(edges.size());
+    // Loops by joining the open edges' ends; every end of a loop meets exactly two open edges.
+    std::map<int, int> degree, parent;
+    const std::function<int(int)> root = [&](int i) { return parent[i] == i ? i : parent[i] = root(parent[i]); };
+    for (const auto& e : edges) {
+        if (e.second % 2 == 0)
+            continue;
+        boundary.open.emplace_back(points[e.first.first], points[e.first.second]);
+        for (int end : {e.first.first, e.first.second}) {
+            ++degree[end];
+            parent.emplace(end, end);
+        }
+        parent[root(e.first.first)] = root(e.first.second);
+    }
+    for (const auto& d : degree) {
+        if (d.second != 2)
+            boundary.loops = -1;
+        else if (boundary.loops >= 0 && root(d.first) == d.first)
+            ++boundary.loops;
+    }
+    return boundary;
+}
+
+inline bool ClosedWhenWelded(const Mesh& mesh)
+{
+    const WeldedBoundary boundary = OpenBoundary(mesh);
+    return boundary.edges > 0 && boundary.open.empty();
 }
 
 /// The filled state (or the empty one, for a model without) is w x h (x d when d > 0) within half a

@@ -201,7 +201,7 @@ TEST(BagModelFiles, ToolWritesIdenticalBytesOnEveryRun)
     }
     const QStringList files = QDir(root + "/a").entryList(QDir::Files);
     // Every model, the two tap pouches, the zipper, the flat-bottom bag's two layout coordinate
-    // files and the diaper pack: what the build made and ships.
+    // files, the diaper pack and the paper bags: what the build made and ships.
     EXPECT_EQ(files, QDir(Folder()).entryList(QDir::Files));
     EXPECT_GE(files.size(), Cases().size() + 6);
     for (const QString& name : files) {

@@ -12,6 +12,7 @@
 // sits at every model break of the kind, so the artwork layout maps panels exactly.
 
 #include "DiaperModels.h"
+#include "PaperBagModels.h"
 #include "RigidTemplates.h"
 #include "SackModels.h"
 
@@ -793,6 +794,7 @@ int main(int argc, char** argv)
         const QVector<ka::UVDataWriter> layouts = FlatBottomLayouts();
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV01.var", layouts[0]);
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV02.var", layouts[1]);
+        paperbag::WritePaperBagModels(folder);
         sack::WriteSackModels(folder);
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));

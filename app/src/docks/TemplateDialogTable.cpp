@@ -12,6 +12,7 @@
 #include "templates/MagazineTemplate.h"
 #include "templates/MediaCaseTemplate.h"
 #include "templates/PalletTemplate.h"
+#include "templates/PaperBagTemplate.h"
 #include "templates/PillowTemplate.h"
 #include "templates/SachetTemplate.h"
 #include "templates/SackGluedTemplate.h"
@@ -61,6 +62,7 @@ void AddAll()
         return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);
     });
     Add("Flat Bottom Bag", [](R r) { return new FlatBottomTemplate(r.document, false, r.templateData, r.modelIndex, r.parent); });
+    Add("Paper Bag", [](R r) { return new PaperBagTemplate(r.document, false, r.templateData, r.parent); });
     Add("Multi Wall Bag", [](R r) { return new SackGluedTemplate(r.document, 0, r.templateData, r.parent); });
     Add("Diaper Bag", [](R r) { return new DiaperBagTemplate(r.document, 0, r.templateData, r.parent); });
 }

@@ -144,11 +144,15 @@ public:
     /// file that is there could not be read) on a line of its own, and leaves only keep (the
     /// dialog's Cancel button) usable on dialog.
     void ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail = QString());
+    /// What follows a template model that could not be loaded (the user has been told): only keep
+    /// stays usable on dialog, and the handlers leave the bag alone (HandlersBlocked).
+    void DisableTemplateDialog(QWidget* dialog, QWidget* keep);
     /// Runs load (which applies a bag record and may throw ka::Exception) and checks that what it
     /// applied is a record of this dialog's kind (kind and one of templateFiles, by file name) with
-    /// every index and choice in range. Otherwise warns "Load Bag Data Failed", restores the
-    /// defaults (Reset) and returns false.
-    bool ApplyBagRecord(QWidget* dialog, const std::function<bool()>& load, int kind, const QStringList& templateFiles);
+    /// every index and choice in range (the fill type below fillTypes). Otherwise warns "Load Bag
+    /// Data Failed", restores the defaults (Reset) and returns false.
+    bool ApplyBagRecord(QWidget* dialog, const std::function<bool()>& load, int kind, const QStringList& templateFiles,
+                        int fillTypes = 4);
     /// The start of a length handler: false when the field still shows value (nothing to do) or
     /// goes beyond limit, which is refused with "Error: Value too large" and tooLarge, the field
     /// showing value again. Otherwise value takes the field's length.

@@ -64,11 +64,16 @@ bool TemplateBase::TemplateReady() const
     return m_model && !m_model->meshes.isEmpty() && m_layoutMaterial;
 }
 
-void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail)
+void TemplateBase::DisableTemplateDialog(QWidget* dialog, QWidget* keep)
 {
     m_templateMissing = true;
     if (dialog)
         DisableAllBut(dialog, keep);
+}
+
+void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail)
+{
+    DisableTemplateDialog(dialog, keep);
     QString text = m_templateName + SupportText(" file not found!");
     if (!detail.isEmpty())
         text += QLatin1Char('\n') + detail;
@@ -76,7 +81,7 @@ void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep, const Q
 }
 
 bool TemplateBase::ApplyBagRecord(QWidget* dialog, const std::function<bool()>& load, int kind,
-                                  const QStringList& templateFiles)
+                                  const QStringList& templateFiles, int fillTypes)
 {
     // A record that is refused leaves the parameters as they were before it came.
     BagTemplateInfo before;
@@ -119,7 +124,7 @@ bool TemplateBase::ApplyBagRecord(QWidget* dialog, const std::function<bool()>& 
                   Length(m_leftSealWidth, 0.0f, kMaxLength) && Length(m_rightSealWidth, 0.0f, kMaxLength) &&
                   Length(m_fillAmount, 0.0f, 1.0f) && Within(m_topSealStyle, 0, 4) && Within(m_bottomSealStyle, 0, 4) &&
                   Within(m_rearSealStyle, 0, 4) && Within(m_leftSealStyle, 0, 4) && Within(m_rightSealStyle, 0, 4) &&
-                  Within(m_rearSealType, 0, 6) && Within(m_fillType, 0, 3) && Within(m_artLayout, 0, 3) &&
+                  Within(m_rearSealType, 0, 6) && Within(m_fillType, 0, fillTypes - 1) && Within(m_artLayout, 0, 3) &&
                   Within(m_artLayoutDirection, 0, 2) && Within(m_tearNotchLocation, 0, 3) &&
                   Within(m_tearNotchShape, 0, 2) && Within(m_pegShape, 1, 4) && Within(m_lockType, 1, 2) &&
                   Within(m_gussetCrushShape, 0, 2) && Within(m_topFlapStyle, 0, 8) && Within(m_bottomFlapStyle, 0, 8) &&
