@@ -8,7 +8,6 @@
 #include "document/AddLabel.h"
 #include "document/AddModel.h"
 #include "document/Document.h"
-#include "gl/GLFormats.h"
 #include "model/Material.h"
 #include "model/Model.h"
 #include "view/MatPreview.h"
@@ -183,15 +182,8 @@ void SackGluedTemplate::Initialise()
     if (!m_modelMaterial)
         m_modelMaterial = new Material(false, false);
 
-    if (!m_preview) {
-        m_preview = new MatPreview(m_document, m_model, SurfaceFormat(false), this, false);
-        previewLayout->addWidget(m_preview);
-    } else {
-        m_preview->SetModel(m_model);
-    }
-    m_layoutScene = new QGraphicsScene(this);
+    m_layoutScene = ShowModelWithNewLayout(this, previewLayout, layoutGraphicsView, m_layoutScene);
     m_webItem = nullptr;
-    layoutGraphicsView->setScene(m_layoutScene);
     // The sheet is shown from the side its long lap lies on.
     layoutGraphicsView->setTransform(lapSide == 1 ? QTransform::fromScale(-1.0, 1.0) : QTransform());
 
