@@ -163,6 +163,16 @@ TEST_F(SackGluedTemplateTest, EveryStyleAndSideAtItsDefaults)
     EXPECT_EQ(sack.fillSlider->value(), 40);
     EXPECT_NEAR(sack.m_model->metadata.interpolation, 0.4f, 1e-6);
     ka::testing::ExpectShapedBody(*sack.m_model, sack.m_emptyBounds, sack.m_filledBounds, 500.0f, 700.0f, 120.0f);
+
+    // Back to a pinched bottom with a flap longer than the gusset kept: the flap comes down to
+    // the gusset kept, without a warning.
+    sack.additionalOptionSpinBox->SetMetricValue(150.0);
+    sack.option1Combo->setCurrentIndex(0);
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << ka::testing::LastMessageText().toStdString();
+    EXPECT_FLOAT_EQ(sack.m_topFlap, 120.0f);
+    EXPECT_FLOAT_EQ(sack.m_unfoldedHeightAddition, 240.0f);
+    EXPECT_NEAR(sack.additionalOptionSpinBox->MetricValue(), 120.0, 1e-4);
+    ka::testing::ExpectShapedBody(*sack.m_model, sack.m_emptyBounds, sack.m_filledBounds, 500.0f, 700.0f, 120.0f);
 }
 
 TEST_F(SackGluedTemplateTest, FlapsStretchFromTheModelAsLoaded)
