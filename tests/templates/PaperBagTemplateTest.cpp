@@ -37,6 +37,7 @@ public:
     using TemplateBase::m_height;
     using TemplateBase::m_model;
     using TemplateBase::m_modelBreaks2;
+    using TemplateBase::m_preview;
     using TemplateBase::m_sideDepth;
     using TemplateBase::m_templateFile;
     using TemplateBase::m_unfoldedHeightAddition;
@@ -407,6 +408,17 @@ TEST_F(PaperBagTemplateTest, Screenshot)
     QCoreApplication::processEvents();
     ka::testing::KeepScreenshot(bag, QStringLiteral("paper-bag.png"));
     EXPECT_TRUE(bag.isVisible());
+    // The preview turned, on the bag standing open and lying flat.
+    bag.m_preview->SetViewAngles(25.0f, 35.0f);
+    for (int fill : {100, 0}) {
+        bag.fillSlider->setValue(fill);
+        QCoreApplication::processEvents();
+        ka::testing::KeepScreenshot(*bag.m_preview, QStringLiteral("paper-bag-preview-%1.png").arg(fill));
+        // The bag is drawn in the middle of the preview, on its background.
+        const QImage shot = bag.m_preview->grabFramebuffer();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_NE(shot.pixel(shot.width() / 2, shot.height() / 2), shot.pixel(2, 2));
+    }
 }
 
 } // namespace
