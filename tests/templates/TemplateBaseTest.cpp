@@ -66,7 +66,7 @@ TEST(TemplateLoading, MissingAndDamagedFilesAreReportedAndLeaveNoModel)
     };
     const Case cases[] = {
         {folder + QStringLiteral("/Missing.tpm"), QStringLiteral("Test Pack Template file not found!")},
-        {damaged.fileName(), QStringLiteral("Not a valid file %1").arg(damaged.fileName())},
+        {damaged.fileName(), QStringLiteral("Test Pack Template file not found!\nNot a valid file %1").arg(damaged.fileName())},
     };
     for (const Case& c : cases) {
         TestTemplate templ(NewDocument());
@@ -120,14 +120,15 @@ TEST(TemplateLoading, GoodFileBakesTransformsAndMakesBoxesAndLayoutMaterial)
     EXPECT_EQ(t.templ.m_model->materials[0].Source(ka::Material::Diffuse).colour, QColor(110, 110, 110));
 }
 
-TEST(TemplateLoading, ModelWithoutMaterialsGetsALayoutMaterialFromDefaults)
+TEST(TemplateLoading, ModelWithoutMaterialsStartsFromAPlainMaterial)
 {
     ka::Model model = CodedPackModel();
     model.materials.clear();
     model.meshes[0].materialIndex = 0;
     LoadedTemplate t(model);
     ASSERT_TRUE(t.loaded);
-    EXPECT_EQ(t.templ.m_modelMaterial, nullptr);
+    ASSERT_NE(t.templ.m_modelMaterial, nullptr);
+    EXPECT_FALSE(t.templ.m_modelMaterial->transparent);
     ASSERT_EQ(t.templ.m_model->materials.size(), 1);
     EXPECT_EQ(t.templ.m_model->materials[0].Source(ka::Material::Diffuse).colour, QColor(110, 110, 110));
 }

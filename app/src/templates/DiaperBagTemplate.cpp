@@ -8,13 +8,11 @@
 #include "document/AddLabel.h"
 #include "document/AddModel.h"
 #include "document/Document.h"
-#include "model/Exception.h"
 #include "model/Material.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "view/MatPreview.h"
 
-#include <QFileInfo>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QSettings>
@@ -115,25 +113,11 @@ bool DiaperBagTemplate::LoadModel()
 {
     m_templateFolder = SharedDataFolder() + QStringLiteral("/Templates/Flexibles");
     m_templateFile = m_templateFolder + QLatin1Char('/') + QLatin1String(kDiaperFile);
-    if (!QFileInfo::exists(m_templateFile)) {
-        ReportMissingTemplate(this, cancelButton);
+    // A missing or damaged model file is reported by the loading; only Cancel stays usable.
+    if (!LoadTemplateModel(this, nullptr, TemplateNeeds{0, 1, 0})) {
+        DisableTemplateDialog(this, cancelButton);
         return false;
     }
-    auto model = std::make_unique<Model>();
-    try {
-        LoadSingleObject(m_templateFile, *model);
-    } catch (const Exception& e) {
-        ReportMissingTemplate(this, cancelButton, e.Message());
-        return false;
-    }
-    if (model->meshes.isEmpty()) {
-        ReportMissingTemplate(this, cancelButton);
-        return false;
-    }
-    AdoptTemplateModel(std::move(model), nullptr);
-    // A template without materials gets a plain one to finish when the pack is added.
-    if (!m_modelMaterial)
-        m_modelMaterial = new Material(false, false);
     return true;
 }
 

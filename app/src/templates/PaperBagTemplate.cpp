@@ -8,7 +8,6 @@
 #include "document/AddLabel.h"
 #include "document/AddModel.h"
 #include "document/Document.h"
-#include "gl/GLFormats.h"
 #include "model/Model.h"
 #include "view/MatPreview.h"
 
@@ -135,24 +134,13 @@ void PaperBagTemplate::Initialise()
     const Mesh& mesh = m_model->meshes[0];
     m_uvReferencePositions = mesh.textureCoords.isEmpty() ? QVector<QVector3D>() : mesh.textureCoords[0];
     m_uvReferencePositions2 = mesh.vertices;
-    // A model without materials starts from a plain one.
-    if (!m_modelMaterial)
-        m_modelMaterial = new Material(false, false);
     if (m_model->animMeshes.isEmpty())
         m_filledBounds = m_emptyBounds;
     RefreshArtwork(false);
 
-    if (!m_preview) {
-        m_preview = new MatPreview(m_document, m_model, SurfaceFormat(false), this, false);
-        previewLayout->addWidget(m_preview);
-    } else {
-        m_preview->SetModel(m_model);
-    }
-    delete m_layoutScene;
-    m_layoutScene = new QGraphicsScene(this);
+    m_layoutScene = ShowModelWithNewLayout(this, previewLayout, layoutGraphicsView, m_layoutScene);
     m_webItem = nullptr;
     m_baseLine = nullptr;
-    layoutGraphicsView->setScene(m_layoutScene);
     CreateLayout();
 
     m_internalUpdate = true;

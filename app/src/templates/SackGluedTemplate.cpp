@@ -146,15 +146,6 @@ void SackGluedTemplate::Reset()
     m_templateFile = VariantFile(0, 0);
 }
 
-void SackGluedTemplate::LeaveOnlyCancel()
-{
-    // The loading has told the user what is wrong with the model file.
-    m_templateMissing = true;
-    for (QWidget* widget : std::initializer_list<QWidget*>{frame, previewGroup, resetButton, loadButton, saveButton,
-                                                           addModelButton})
-        widget->setEnabled(false);
-}
-
 void SackGluedTemplate::Initialise()
 {
     const int style = Style(), lapSide = LapSide();
@@ -172,15 +163,12 @@ void SackGluedTemplate::Initialise()
 
     // A missing or damaged model file is reported as "Template File Error"; only Cancel stays.
     if (!LoadTemplateModel(this, nullptr) || !TemplateReady()) {
-        LeaveOnlyCancel();
+        DisableTemplateDialog(this, cancelButton);
         return;
     }
     const Mesh& base = m_model->meshes[0];
     m_uvReferencePositions = base.textureCoords.isEmpty() ? QVector<QVector3D>() : base.textureCoords[0];
     CaptureEndFlaps();
-    // A template without materials gives the sack a plain one.
-    if (!m_modelMaterial)
-        m_modelMaterial = new Material(false, false);
 
     m_layoutScene = ShowModelWithNewLayout(this, previewLayout, layoutGraphicsView, m_layoutScene);
     m_webItem = nullptr;

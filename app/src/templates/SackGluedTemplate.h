@@ -88,7 +88,6 @@ private:
     /// The layout artwork of the sheet (2(w + d) + extra) x (h + a).
     void RefreshArtwork(float extra, bool whole);
     void ApplyRecord(const std::function<bool()>& load);
-    void LeaveOnlyCancel();
 
     QGraphicsScene* m_layoutScene = nullptr;
     QGraphicsRectItem* m_webItem = nullptr;

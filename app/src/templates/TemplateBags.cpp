@@ -314,7 +314,7 @@ void TemplateBase::ShapeBagMesh()
 
     m_model->BakeNodeTransforms(QMatrix4x4());
     delete m_modelMaterial;
-    m_modelMaterial = m_model->materials.isEmpty() ? nullptr : new Material(m_model->materials[0]);
+    m_modelMaterial = m_model->materials.isEmpty() ? new Material(false, false) : new Material(m_model->materials[0]);
     delete m_layoutMaterial;
     m_layoutMaterial = new Material();
     UpdateModelBounds();

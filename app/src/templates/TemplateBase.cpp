@@ -116,8 +116,9 @@ bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea, cons
     try {
         LoadSingleObject(m_templateFile, *model);
     } catch (const Exception& e) {
-        // A damaged file is reported like a missing one: the dialog stays open without a model.
-        Prompt::Warning(dialog, title, e.Message());
+        // A damaged file is reported like a missing one, with what is wrong with it: the dialog
+        // stays open without a model.
+        Prompt::Warning(dialog, title, m_templateName + TemplateText(" file not found!") + QLatin1Char('\n') + e.Message());
         return false;
     }
     if (model->nodes.size() < needs.nodes || model->meshes.size() < needs.meshes ||
@@ -142,10 +143,10 @@ void TemplateBase::AdoptTemplateModel(std::unique_ptr<Model> model, QWidget* pre
     delete previous;
 
     // The layout starts from the material of the base mesh (the first one unless the template
-    // says otherwise).
+    // says otherwise); a template without materials from a plain one.
     delete m_modelMaterial;
     const int base = m_baseMaterialIndex > 0 && m_baseMaterialIndex < m_model->materials.size() ? m_baseMaterialIndex : 0;
-    m_modelMaterial = m_model->materials.isEmpty() ? nullptr : new Material(m_model->materials[base]);
+    m_modelMaterial = m_model->materials.isEmpty() ? new Material(false, false) : new Material(m_model->materials[base]);
     delete m_layoutMaterial;
     m_layoutMaterial = new Material();
     CreateLayoutArtwork(0.0f, 0.0f);
