@@ -403,9 +403,9 @@ TEST_F(CartonSceneTest, ZoomModes)
 
 TEST_F(CartonSceneTest, ErrorMarkersAreLaidOutOverWhatTheyAreAbout)
 {
-    ka::LayoutSegment shortLoose{QLineF(0, 0, 2, 1), 1, ka::LayoutSegment::KindCut, false, true, 0};
-    ka::LayoutSegment joined{QLineF(0, 0, 0, 30), 2, ka::LayoutSegment::KindCut, false, false, 0};
-    ka::LayoutSegment longLoose{QLineF(0, 0, 40, 0), 3, ka::LayoutSegment::KindCut, false, true, 0};
+    ka::LayoutSegment shortLoose{QLineF(0, 0, 2, 1), 1, ka::LayoutSegment::KindCut, false, true, 0, 0, {}};
+    ka::LayoutSegment joined{QLineF(0, 0, 0, 30), 2, ka::LayoutSegment::KindCut, false, false, 0, 0, {}};
+    ka::LayoutSegment longLoose{QLineF(0, 0, 40, 0), 3, ka::LayoutSegment::KindCut, false, true, 0, 0, {}};
     ka::LayoutVertex looseEnds{QPointF(0, 0), 1, {&shortLoose, &joined, &shortLoose}, false, false};
     ka::LayoutVertex allJoined{QPointF(70, 80), 2, {&joined}, false, false};
     ka::LayoutVertex straight{QPointF(0, 0), 3, {&longLoose}, false, false};
@@ -497,7 +497,7 @@ TEST_F(CartonSceneTest, DieLineWithFacesHandlesAndAMarker)
     AddPoints({{-100, -60}, {0, -60}, {0, 60}});
     Drag(QPointF(-10, -70), QPointF(10, 70)); // selects the two handles on the crush fold
 
-    ka::LayoutSegment loose{QLineF(120, -20, 150, 20), 1, ka::LayoutSegment::KindCut, false, true, 0};
+    ka::LayoutSegment loose{QLineF(120, -20, 150, 20), 1, ka::LayoutSegment::KindCut, false, true, 0, 0, {}};
     ka::LayoutVertex end{QPointF(150, 20), 1, {&loose}, false, false};
     auto marker = std::make_unique<CartonError>(1, 2, 1, &loose, &end);
     scene->ShowErrors({marker.get()});

@@ -35,20 +35,14 @@ void BagFormTemplate::SetUpForm()
 {
     // Run by the kind's own constructor: binding the slots by name sees the kind's slots too.
     setupUi(this);
-    PrepareDialogWindow(this);
-    if (QSettings* settings = AppGlobals::Settings())
-        restoreGeometry(settings->value(m_kind.geometryKey, QByteArray()).toByteArray());
+    PrepareTemplateWindow(this, m_kind.geometryKey);
 }
 
 BagFormTemplate::~BagFormTemplate() = default;
 
 void BagFormTemplate::FinishForm(const QString& templateName)
 {
-    if (SystemUnits() == UnitInches) {
-        for (QDoubleSpinBox* box : {widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox,
-                                    leftSealSpinBox, rightSealSpinBox, rearSealSpinBox})
-            box->setDecimals(3);
-    }
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox, rearSealSpinBox});
     m_templateName = templateName;
     templateNameLabel->setText(m_templateName);
     leftSealFrame->hide();
@@ -565,8 +559,7 @@ void BagFormTemplate::accept()
     if (m_templateMissing)
         return;
     CreateBagModel(true);
-    if (QSettings* settings = AppGlobals::Settings())
-        settings->setValue(m_kind.geometryKey, saveGeometry());
+    StoreTemplateGeometry(this, m_kind.geometryKey);
     QDialog::accept();
 }
 

@@ -74,9 +74,7 @@ DiaperBagTemplate::DiaperBagTemplate(const QSharedPointer<Document>& document, i
     Q_UNUSED(unused);
     Q_UNUSED(bagData);
     setupUi(this);
-    PrepareDialogWindow(this);
-    if (QSettings* settings = AppGlobals::Settings())
-        restoreGeometry(settings->value(DiaperGeometryKey(), QByteArray()).toByteArray());
+    PrepareTemplateWindow(this, DiaperGeometryKey());
 
     m_origWidth = 190.0f;
     m_origHeight = 191.0f;
@@ -86,11 +84,7 @@ DiaperBagTemplate::DiaperBagTemplate(const QSharedPointer<Document>& document, i
 
     m_templateName = tr("Diaper Bag Template");
     templateNameLabel->setText(m_templateName);
-    if (SystemUnits() == UnitInches) {
-        for (DoubleSpinBox* box : {widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox,
-                                   leftSealSpinBox, rightSealSpinBox, rearSealSpinBox})
-            box->setDecimals(3);
-    }
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox, rearSealSpinBox});
     tabWidget->hide();
     Initialise();
 }
@@ -328,8 +322,7 @@ void DiaperBagTemplate::accept()
                              {}));
     stack->endMacro();
 
-    if (QSettings* settings = AppGlobals::Settings())
-        settings->setValue(DiaperGeometryKey(), saveGeometry());
+    StoreTemplateGeometry(this, DiaperGeometryKey());
     QDialog::accept();
 }
 

@@ -51,9 +51,7 @@ FlatBottomTemplate::FlatBottomTemplate(const QSharedPointer<Document>& document,
     m_notchBGroup = new QButtonGroup(this);
     m_notchBGroup->setObjectName(QStringLiteral("m_notchBGroup"));
     setupUi(this);
-    PrepareDialogWindow(this);
-    if (QSettings* settings = AppGlobals::Settings())
-        restoreGeometry(settings->value(FlatBottomGeometryKey(), QByteArray()).toByteArray());
+    PrepareTemplateWindow(this, FlatBottomGeometryKey());
 
     m_origWidth = 165.0f;
     m_origHeight = 310.0f;
@@ -63,10 +61,7 @@ FlatBottomTemplate::FlatBottomTemplate(const QSharedPointer<Document>& document,
     m_bagDataIndex = bagDataIndex;
     Reset();
 
-    if (SystemUnits() == UnitInches) {
-        for (QDoubleSpinBox* box : {widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox})
-            box->setDecimals(3);
-    }
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox});
     m_templateName = tr("Flat Bottom Bag Template");
     templateNameLabel->setText(m_templateName);
     setWindowTitle(tr("Flat Bottom Bag Template"));
@@ -692,8 +687,7 @@ void FlatBottomTemplate::accept()
     if (m_templateMissing)
         return;
     CreateBagModel(true);
-    if (QSettings* settings = AppGlobals::Settings())
-        settings->setValue(FlatBottomGeometryKey(), saveGeometry());
+    StoreTemplateGeometry(this, FlatBottomGeometryKey());
     QDialog::accept();
 }
 

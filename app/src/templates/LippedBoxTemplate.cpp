@@ -33,7 +33,7 @@ LippedBoxTemplate::LippedBoxTemplate(const QSharedPointer<Document>& document, Q
     : QDialog(parent), TemplateBase(document), m_ui(std::make_unique<Ui_pillowTemplateClass>()), m_kind(kind)
 {
     m_ui->setupUi(this);
-    rigidpack::PrepareWindow(this, QLatin1String(kind.geometryKey));
+    PrepareTemplateWindow(this, QLatin1String(kind.geometryKey));
     setMinimumWidth(900);
     setMaximumHeight(500);
     m_hasRearSeam = false;
@@ -253,7 +253,7 @@ void LippedBoxTemplate::accept()
     label.horizGuides = HorizontalGuides();
     rigidpack::AddToProject(m_document, *m_model, QCoreApplication::translate("TemplateBase", "Add Template"), &label,
                             LabelNodeIds(), true);
-    rigidpack::StoreGeometry(this, QLatin1String(m_kind.geometryKey));
+    StoreTemplateGeometry(this, QLatin1String(m_kind.geometryKey));
     QDialog::accept();
 }
 

@@ -16,7 +16,7 @@ MagazineTemplate::MagazineTemplate(const QSharedPointer<Document>& document, int
     : QDialog(parent), TemplateBase(document), m_ui(std::make_unique<Ui_pillowTemplateClass>())
 {
     m_ui->setupUi(this);
-    rigidpack::PrepareWindow(this, QString());
+    PrepareTemplateWindow(this, QString());
     m_origWidth = 210.0f;
     m_origHeight = 300.0f;
     Reset();

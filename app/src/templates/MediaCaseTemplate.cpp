@@ -18,7 +18,7 @@ MediaCaseTemplate::MediaCaseTemplate(const QSharedPointer<Document>& document, Q
     : QDialog(parent), TemplateBase(document), m_ui(std::make_unique<Ui_subTemplateClass>())
 {
     m_ui->setupUi(this);
-    rigidpack::PrepareWindow(this, QString());
+    PrepareTemplateWindow(this, QString());
     m_origWidth = 130.0f;
     m_origHeight = 185.0f;
     Reset();

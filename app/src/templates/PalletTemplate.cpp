@@ -18,7 +18,7 @@ PalletTemplate::PalletTemplate(const QSharedPointer<Document>& document, int, QW
 {
     m_resetting = false;
     m_ui->setupUi(this);
-    rigidpack::PrepareWindow(this, QString());
+    PrepareTemplateWindow(this, QString());
     setMinimumWidth(900);
     setMaximumHeight(500);
     m_origWidth = 1005.0f;

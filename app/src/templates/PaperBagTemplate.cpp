@@ -58,9 +58,7 @@ PaperBagTemplate::PaperBagTemplate(const QSharedPointer<Document>& document, boo
     Q_UNUSED(rearSeam);
     Q_UNUSED(bagData);
     setupUi(this);
-    PrepareDialogWindow(this);
-    if (QSettings* settings = AppGlobals::Settings())
-        restoreGeometry(settings->value(GeometryKey(), QByteArray()).toByteArray());
+    PrepareTemplateWindow(this, GeometryKey());
 
     m_origWidth = 200.0f;
     m_origHeight = 250.0f;
@@ -72,11 +70,7 @@ PaperBagTemplate::PaperBagTemplate(const QSharedPointer<Document>& document, boo
 
     m_templateName = tr("Paper Bag Template");
     templateNameLabel->setText(m_templateName);
-    if (SystemUnits() == UnitInches) {
-        for (DoubleSpinBox* box : {widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox,
-                                   leftSealSpinBox, rightSealSpinBox, rearSealSpinBox})
-            box->setDecimals(3);
-    }
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox, rearSealSpinBox});
     for (int page : {3, 2, 1})
         tabWidget->removeTab(page);
     for (QWidget* widget : std::initializer_list<QWidget*>{artGroup, option2Label, option2Combo, additionalOptionFrame})
@@ -422,8 +416,7 @@ void PaperBagTemplate::accept()
     stack->push(new AddLabel(m_document, m_document->models.size() - 1, tr("Base Artwork"), 1, nodes, true, labelWidth,
                              labelHeight, 10.0f, 0.0f, 0, 0.0f, 0.0f, w, h, d, 0.0f, along, across, {}, {}));
     stack->endMacro();
-    if (QSettings* settings = AppGlobals::Settings())
-        settings->setValue(GeometryKey(), saveGeometry());
+    StoreTemplateGeometry(this, GeometryKey());
     QDialog::accept();
 }
 

@@ -20,18 +20,6 @@
 
 namespace ka::rigidpack {
 
-void PrepareWindow(QDialog* dialog, const QString& geometryKey)
-{
-    PrepareDialogWindow(dialog);
-    if (!geometryKey.isEmpty())
-        dialog->restoreGeometry(AppGlobals::Settings()->value(geometryKey, QByteArray()).toByteArray());
-}
-
-void StoreGeometry(const QDialog* dialog, const QString& geometryKey)
-{
-    AppGlobals::Settings()->setValue(geometryKey, dialog->saveGeometry());
-}
-
 QGraphicsRectItem* StartDieline(QGraphicsScene* scene, const QRectF& outline)
 {
     scene->clear();

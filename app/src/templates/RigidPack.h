@@ -35,10 +35,6 @@ struct BaseLabel
     QVector<float> horizGuides, vertGuides;
 };
 
-/// No context-help button, the branding icon, the geometry stored under geometryKey (when given).
-void PrepareWindow(QDialog* dialog, const QString& geometryKey);
-void StoreGeometry(const QDialog* dialog, const QString& geometryKey);
-
 /// Clears the scene to the die-line's grey ground and draws the outline (z 0, disabled).
 QGraphicsRectItem* StartDieline(QGraphicsScene* scene, const QRectF& outline);
 /// A die-line line (disabled, at z).

@@ -58,11 +58,7 @@ SUPouchD1Template::SUPouchD1Template(const QSharedPointer<Document>& document, b
     Reset();
     m_templateName = tr("Stand Up Pouch Template");
     templateNameLabel->setText(m_templateName);
-    if (SystemUnits() == UnitInches) {
-        for (DoubleSpinBox* box : {widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox,
-                                   leftSealSpinBox, rightSealSpinBox, rearSealSpinBox})
-            box->setDecimals(3);
-    }
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox, rearSealSpinBox});
     for (QWidget* widget : std::initializer_list<QWidget*>{
              depthFrame, topSeamStyleLabel, bottomSeamStyleLabel, leftSeamStyleLabel, rightSeamStyleLabel,
              topSealStyleCombo, bottomSealStyleCombo, leftSealStyleCombo, rightSealStyleCombo, rearSealFrame,

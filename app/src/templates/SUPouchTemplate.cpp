@@ -48,9 +48,7 @@ SUPouchTemplate::SUPouchTemplate(const QSharedPointer<Document>& document, bool 
     m_buttonGroup.addButton(rightNotchRadio);
     m_buttonGroup.addButton(bothNotchRadio);
 
-    PrepareDialogWindow(this);
-    if (QSettings* settings = AppGlobals::Settings())
-        restoreGeometry(settings->value(QLatin1String(kGeometryKey)).toByteArray());
+    PrepareTemplateWindow(this, QLatin1String(kGeometryKey));
 
     m_origWidth = 140.0f;
     m_origHeight = 165.0f;
@@ -62,11 +60,7 @@ SUPouchTemplate::SUPouchTemplate(const QSharedPointer<Document>& document, bool 
     Reset();
     m_templateName = tr("Stand Up Pouch Template");
     templateNameLabel->setText(m_templateName);
-    if (SystemUnits() == UnitInches) {
-        for (DoubleSpinBox* box : {widthSpinBox, heightSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox,
-                                   rightSealSpinBox})
-            box->setDecimals(3);
-    }
+    ShowInchDecimals({widthSpinBox, heightSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox});
     // Only the top seal has a choice of style.
     for (QWidget* widget : std::initializer_list<QWidget*>{bottomSeamStyleLabel, leftSeamStyleLabel,
                                                            rightSeamStyleLabel, bottomSealStyleCombo,
@@ -674,8 +668,7 @@ void SUPouchTemplate::accept()
     if (m_templateMissing)
         return;
     CreateBagModel(true);
-    if (QSettings* settings = AppGlobals::Settings())
-        settings->setValue(QLatin1String(kGeometryKey), saveGeometry());
+    StoreTemplateGeometry(this, QLatin1String(kGeometryKey));
     QDialog::accept();
 }
 

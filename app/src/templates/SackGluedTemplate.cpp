@@ -57,9 +57,7 @@ SackGluedTemplate::SackGluedTemplate(const QSharedPointer<Document>& document, i
     Q_UNUSED(unused);
     Q_UNUSED(bagData);
     setupUi(this);
-    PrepareDialogWindow(this);
-    if (QSettings* settings = AppGlobals::Settings())
-        restoreGeometry(settings->value(SackGeometryKey(), QByteArray()).toByteArray());
+    PrepareTemplateWindow(this, SackGeometryKey());
 
     m_origWidth = 406.5f;
     m_origHeight = 616.0f;
@@ -72,12 +70,7 @@ SackGluedTemplate::SackGluedTemplate(const QSharedPointer<Document>& document, i
 
     m_templateName = tr("Multi Wall Bag Template");
     templateNameLabel->setText(m_templateName);
-    if (SystemUnits() == UnitInches) {
-        for (QDoubleSpinBox* box : {widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox,
-                                    leftSealSpinBox, rightSealSpinBox, rearSealSpinBox, gussetSpinBox,
-                                    additionalOptionSpinBox})
-            box->setDecimals(3);
-    }
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox, rearSealSpinBox, gussetSpinBox, additionalOptionSpinBox});
 
     m_internalUpdate = true;
     // Only the style page stays: the sack has no seals, notches or locks.
@@ -590,8 +583,7 @@ void SackGluedTemplate::accept()
                              labelHeight, 10.0f, g, layoutKind, s - m_origRealSealOffset, d - f, w, h, d, w - s, along,
                              across, {}, {}));
     stack->endMacro();
-    if (QSettings* settings = AppGlobals::Settings())
-        settings->setValue(SackGeometryKey(), saveGeometry());
+    StoreTemplateGeometry(this, SackGeometryKey());
     QDialog::accept();
 }
 

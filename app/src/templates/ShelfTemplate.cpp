@@ -45,7 +45,7 @@ ShelfTemplate::ShelfTemplate(const QSharedPointer<Document>& document, int, QWid
 {
     m_widthFactor = 1.0f;
     m_ui->setupUi(this);
-    rigidpack::PrepareWindow(this, QStringLiteral("Templates/ShelfTemplate"));
+    PrepareTemplateWindow(this, QStringLiteral("Templates/ShelfTemplate"));
     m_origWidth = 1005.0f;
     m_origHeight = 475.0f;
     Reset();
@@ -271,7 +271,7 @@ void ShelfTemplate::Stretch(QVector<Model>& models, int style) const
 
 void ShelfTemplate::accept()
 {
-    rigidpack::StoreGeometry(this, QStringLiteral("Templates/ShelfTemplate"));
+    StoreTemplateGeometry(this, QStringLiteral("Templates/ShelfTemplate"));
     on_widthSpinBox_editingFinished();
     const int style = Style();
     QVector<Model> models;

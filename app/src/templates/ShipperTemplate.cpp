@@ -34,7 +34,7 @@ ShipperTemplate::ShipperTemplate(const QSharedPointer<Document>& document, QWidg
 {
     m_flapClearance = false;
     m_ui->setupUi(this);
-    rigidpack::PrepareWindow(this, QString());
+    PrepareTemplateWindow(this, QString());
     setMinimumWidth(900);
     setMaximumHeight(500);
     Reset();

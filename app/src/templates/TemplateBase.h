@@ -17,10 +17,13 @@
 #include <QVector3D>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QGraphicsRectItem;
 class QGraphicsScene;
+class QDialog;
+class QDoubleSpinBox;
 class QGraphicsView;
 class QLayout;
 class QImage;
@@ -169,6 +172,12 @@ public:
     /// place of previous, which is deleted with its items: the caller forgets its item pointers.
     QGraphicsScene* ShowModelWithNewLayout(QWidget* dialog, QLayout* previewLayout, QGraphicsView* view,
                                           QGraphicsScene* previous);
+    /// The template dialogs' window: the program's dialog look and the geometry stored under
+    /// geometryKey (none when empty); StoreTemplateGeometry keeps the geometry there.
+    static void PrepareTemplateWindow(QDialog* dialog, const QString& geometryKey);
+    static void StoreTemplateGeometry(const QDialog* dialog, const QString& geometryKey);
+    /// With lengths shown in inches ("Preferences/systemUnits" 1), these fields show three decimals.
+    static void ShowInchDecimals(std::initializer_list<QDoubleSpinBox*> boxes);
     /// Asks for a bag data file to save (AskBagDataFile) and writes the current parameters into
     /// it; a failed write is reported ("Save Bag Data Failed"). Nothing happens when cancelled.
     void SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter);

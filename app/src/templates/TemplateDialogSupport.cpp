@@ -6,6 +6,7 @@
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "common/Units.h"
+#include "dialogs/DialogWindow.h"
 #include "dialogs/DoubleSpinBox.h"
 #include "dialogs/Prompt.h"
 #include "gl/GLFormats.h"
@@ -16,6 +17,7 @@
 #include "view/MatPreview.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsLineItem>
@@ -184,6 +186,28 @@ QGraphicsScene* TemplateBase::ShowModelWithNewLayout(QWidget* dialog, QLayout* p
     view->setScene(scene);
     delete previous;
     return scene;
+}
+
+void TemplateBase::PrepareTemplateWindow(QDialog* dialog, const QString& geometryKey)
+{
+    PrepareDialogWindow(dialog);
+    QSettings* settings = AppGlobals::Settings();
+    if (settings && !geometryKey.isEmpty())
+        dialog->restoreGeometry(settings->value(geometryKey, QByteArray()).toByteArray());
+}
+
+void TemplateBase::StoreTemplateGeometry(const QDialog* dialog, const QString& geometryKey)
+{
+    if (QSettings* settings = AppGlobals::Settings())
+        settings->setValue(geometryKey, dialog->saveGeometry());
+}
+
+void TemplateBase::ShowInchDecimals(std::initializer_list<QDoubleSpinBox*> boxes)
+{
+    if (SystemUnits() != UnitInches)
+        return;
+    for (QDoubleSpinBox* box : boxes)
+        box->setDecimals(3);
 }
 
 void TemplateBase::SaveBagDataAsked(QWidget* dialog, const QString& title, const QString& filter)
