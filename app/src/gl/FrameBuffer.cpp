@@ -181,7 +181,7 @@ void FrameBuffer::AttachTexture(const QSharedPointer<Texture>& texture, int poin
 {
     if (m_name == 0)
         KA_THROW(FrameBufferText("Unable to attach as buffer destroyed"), 2);
-    // Owned from the start: an unsupported attachment point throws below.
+    // Owned from the start (here and below): an unsupported attachment point throws.
     auto record = QSharedPointer<AttachTexture_s>::create();
     record->kind = 0;
     record->attachment = AttachmentEnum(point);
@@ -194,7 +194,6 @@ void FrameBuffer::AttachCubeTexture(const QSharedPointer<Texture>& texture, int 
 {
     if (m_name == 0)
         KA_THROW(FrameBufferText("Unable to attach as buffer destroyed"), 2);
-    // Owned from the start: an unsupported attachment point throws below.
     auto record = QSharedPointer<AttachCubeTexture_s>::create();
     record->kind = 1;
     record->attachment = AttachmentEnum(point);
@@ -208,7 +207,6 @@ void FrameBuffer::AttachRenderBuffer(const QSharedPointer<RenderBuffer>& buffer,
 {
     if (m_name == 0)
         KA_THROW(FrameBufferText("Unable to attach as buffer destroyed"), 2);
-    // Owned from the start: an unsupported attachment point throws below.
     auto record = QSharedPointer<AttachRenderBuffer_s>::create();
     record->kind = 2;
     record->attachment = AttachmentEnum(point);

@@ -42,7 +42,8 @@ BagFormTemplate::~BagFormTemplate() = default;
 
 void BagFormTemplate::FinishForm(const QString& templateName)
 {
-    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox, rearSealSpinBox});
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox,
+                      rightSealSpinBox, rearSealSpinBox});
     m_templateName = templateName;
     templateNameLabel->setText(m_templateName);
     leftSealFrame->hide();

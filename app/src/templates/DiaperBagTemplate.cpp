@@ -84,7 +84,8 @@ DiaperBagTemplate::DiaperBagTemplate(const QSharedPointer<Document>& document, i
 
     m_templateName = tr("Diaper Bag Template");
     templateNameLabel->setText(m_templateName);
-    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox, rearSealSpinBox});
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox,
+                      rightSealSpinBox, rearSealSpinBox});
     tabWidget->hide();
     Initialise();
 }

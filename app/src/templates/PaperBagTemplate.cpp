@@ -70,7 +70,8 @@ PaperBagTemplate::PaperBagTemplate(const QSharedPointer<Document>& document, boo
 
     m_templateName = tr("Paper Bag Template");
     templateNameLabel->setText(m_templateName);
-    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox, rearSealSpinBox});
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox,
+                      rightSealSpinBox, rearSealSpinBox});
     for (int page : {3, 2, 1})
         tabWidget->removeTab(page);
     for (QWidget* widget : std::initializer_list<QWidget*>{artGroup, option2Label, option2Combo, additionalOptionFrame})

@@ -58,7 +58,8 @@ SUPouchD1Template::SUPouchD1Template(const QSharedPointer<Document>& document, b
     Reset();
     m_templateName = tr("Stand Up Pouch Template");
     templateNameLabel->setText(m_templateName);
-    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox, rearSealSpinBox});
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox,
+                      rightSealSpinBox, rearSealSpinBox});
     for (QWidget* widget : std::initializer_list<QWidget*>{
              depthFrame, topSeamStyleLabel, bottomSeamStyleLabel, leftSeamStyleLabel, rightSeamStyleLabel,
              topSealStyleCombo, bottomSealStyleCombo, leftSealStyleCombo, rightSealStyleCombo, rearSealFrame,

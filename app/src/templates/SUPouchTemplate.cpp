@@ -60,7 +60,8 @@ SUPouchTemplate::SUPouchTemplate(const QSharedPointer<Document>& document, bool 
     Reset();
     m_templateName = tr("Stand Up Pouch Template");
     templateNameLabel->setText(m_templateName);
-    ShowInchDecimals({widthSpinBox, heightSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox});
+    ShowInchDecimals({widthSpinBox, heightSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox,
+                      rightSealSpinBox});
     // Only the top seal has a choice of style.
     for (QWidget* widget : std::initializer_list<QWidget*>{bottomSeamStyleLabel, leftSeamStyleLabel,
                                                            rightSeamStyleLabel, bottomSealStyleCombo,

@@ -70,7 +70,8 @@ SackGluedTemplate::SackGluedTemplate(const QSharedPointer<Document>& document, i
 
     m_templateName = tr("Multi Wall Bag Template");
     templateNameLabel->setText(m_templateName);
-    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox, rightSealSpinBox, rearSealSpinBox, gussetSpinBox, additionalOptionSpinBox});
+    ShowInchDecimals({widthSpinBox, heightSpinBox, depthSpinBox, topSealSpinBox, bottomSealSpinBox, leftSealSpinBox,
+                      rightSealSpinBox, rearSealSpinBox, gussetSpinBox, additionalOptionSpinBox});
 
     m_internalUpdate = true;
     // Only the style page stays: the sack has no seals, notches or locks.

@@ -219,10 +219,10 @@ void TemplateBase::SaveBagDataAsked(QWidget* dialog, const QString& title, const
     try {
         saved = SaveBagInfoFile(path);
     } catch (const Exception&) {
-        saved = false;
     }
     if (!saved)
-        Prompt::Warning(dialog, SupportText("Save Bag Data Failed"), SupportText("Failed to save the requested bag data file."));
+        Prompt::Warning(dialog, SupportText("Save Bag Data Failed"),
+                        SupportText("Failed to save the requested bag data file."));
 }
 
 bool TemplateBase::StoreLockActive(bool on)
