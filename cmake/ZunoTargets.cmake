@@ -167,9 +167,8 @@ function(zuno_test_environment out_var platform)
     "ZUNO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "ZUNO_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0"
-    # Mesa's software rasteriser draws in the calling thread and keeps no shader cache thread: fewer
-    # threads coming and going at exit, where LeakSanitizer stops the world (ctest runs the
-    # processes side by side anyway).
+    # Mesa's software rasteriser draws in the calling thread and keeps no shader cache: ctest runs
+    # the processes side by side anyway, and no test depends on what an earlier run compiled.
     "LP_NUM_THREADS=0"
     "MESA_SHADER_CACHE_DISABLE=true"
     PARENT_SCOPE)

@@ -71,9 +71,16 @@ void SetEnv(const char* name, const QString& value)
 // Sanitizer defaults for test programs, so a plain ctest run behaves like scripts/test. Leak checking
 // stays on: CTest hands every test tests/support/leaks.supp (LSAN_OPTIONS) for the outside libraries'
 // own leaks, so what remains is ours.
+// The runtime's __tls_get_addr interceptor (GCC 12, clang 14) takes a dynamic TLS block that happens
+// to start 16 bytes into a page for one with an old glibc header and reads a bogus range from before
+// it; the leak check's tracer then faults scanning that range ("Tracer caught signal 11") at exit.
+// Whether it happens depends only on where malloc puts the block, so it follows the heap layout (the
+// length of the clone's path is enough to bring it on). Without the interceptor, glibc's dynamic TLS
+// blocks are still scanned: they are allocations of the dynamic loader, which the leak check treats
+// as reachable and looks through.
 extern "C" const char* __asan_default_options()
 {
-    return "detect_odr_violation=0";
+    return "detect_odr_violation=0:intercept_tls_get_addr=0";
 }
 
 int main(int argc, char** argv)
