@@ -18,12 +18,38 @@ namespace ka {
 
 namespace {
 
-// FreeImage I/O over a QIODevice, so Qt resources and temporary save files work as handles.
+// FreeImage I/O over a QIODevice, so Qt resources and temporary save files work as handles. A
+// handle being read knows where its device ends: some decoders (FreeImage's OpenEXR stream) do not
+// stop at a short read and go on reading past the end once per table entry, and each such read of
+// an open file at its end would otherwise be a system call of its own (a 20000-line EXR header
+// cost seconds of processor time).
+struct DeviceHandle
+{
+    QIODevice* device = nullptr;
+    qint64 end = -1; // the device's size when it is read and not sequential, else -1
+};
+
+DeviceHandle ReadHandle(QIODevice& device)
+{
+    return DeviceHandle{&device, device.isSequential() ? -1 : device.size()};
+}
+
+DeviceHandle WriteHandle(QIODevice& device)
+{
+    return DeviceHandle{&device, -1};
+}
+
+QIODevice* DeviceOf(fi_handle handle)
+{
+    return static_cast<DeviceHandle*>(handle)->device;
+}
+
 unsigned DLL_CALLCONV DeviceRead(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
-    if (size == 0)
+    const DeviceHandle& h = *static_cast<DeviceHandle*>(handle);
+    if (size == 0 || (h.end >= 0 && h.device->pos() >= h.end))
         return 0;
-    const qint64 got = static_cast<QIODevice*>(handle)->read(static_cast<char*>(buffer), qint64(size) * count);
+    const qint64 got = h.device->read(static_cast<char*>(buffer), qint64(size) * count);
     return got <= 0 ? 0u : unsigned(got / size);
 }
 
@@ -31,13 +57,13 @@ unsigned DLL_CALLCONV DeviceWrite(void* buffer, unsigned size, unsigned count, f
 {
     if (size == 0)
         return 0;
-    const qint64 put = static_cast<QIODevice*>(handle)->write(static_cast<const char*>(buffer), qint64(size) * count);
+    const qint64 put = DeviceOf(handle)->write(static_cast<const char*>(buffer), qint64(size) * count);
     return put <= 0 ? 0u : unsigned(put / size);
 }
 
 int DLL_CALLCONV DeviceSeek(fi_handle handle, long offset, int origin)
 {
-    auto* device = static_cast<QIODevice*>(handle);
+    QIODevice* device = DeviceOf(handle);
     qint64 target;
     switch (origin) {
     case SEEK_SET:
@@ -59,7 +85,7 @@ int DLL_CALLCONV DeviceSeek(fi_handle handle, long offset, int origin)
 
 long DLL_CALLCONV DeviceTell(fi_handle handle)
 {
-    return long(static_cast<QIODevice*>(handle)->pos());
+    return long(DeviceOf(handle)->pos());
 }
 
 FreeImageIO DeviceIO()
@@ -105,20 +131,21 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
     if (!file.open(QIODevice::ReadOnly))
         return ImageFileResult::NoImage;
     FreeImageIO io = DeviceIO();
+    DeviceHandle handle = ReadHandle(file);
     FREE_IMAGE_FORMAT format = FormatFromName(path);
     if (format == FIF_UNKNOWN) {
-        format = FreeImage_GetFileTypeFromHandle(&io, &file, 0);
+        format = FreeImage_GetFileTypeFromHandle(&io, &handle, 0);
         file.seek(0);
     }
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return ImageFileResult::Done;
     if (FreeImage_FIFSupportsNoPixels(format)) {
-        const Bitmap header(FreeImage_LoadFromHandle(format, &io, &file, FIF_LOAD_NOPIXELS));
+        const Bitmap header(FreeImage_LoadFromHandle(format, &io, &handle, FIF_LOAD_NOPIXELS));
         file.seek(0);
         if (!HeaderAccepted(header.get()))
             return ImageFileResult::TooLarge;
     }
-    bitmap.reset(FreeImage_LoadFromHandle(format, &io, &file, 0));
+    bitmap.reset(FreeImage_LoadFromHandle(format, &io, &handle, 0));
     return ImageFileResult::Done;
 }
 
@@ -260,7 +287,8 @@ int SaveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const QString& path)
     if (!file.open(QIODevice::WriteOnly))
         return ImageFileResult::WriteFailed;
     FreeImageIO io = DeviceIO();
-    if (!FreeImage_SaveToHandle(format, bitmap, &io, &file, 0)) {
+    DeviceHandle handle = WriteHandle(file);
+    if (!FreeImage_SaveToHandle(format, bitmap, &io, &handle, 0)) {
         file.cancelWriting();
         return ImageFileResult::WriteFailed;
     }
