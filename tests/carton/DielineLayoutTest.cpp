@@ -337,8 +337,10 @@ TEST_F(DielineLayoutTest, GridsDecideAsTheWholeListsAndStatusIsThrottled)
         ASSERT_GE(texts.size(), 2);
         EXPECT_EQ(texts.first(), QStringLiteral("Building Carton Layout. Please Wait..."));
         EXPECT_TRUE(texts.last().isEmpty());
-        // Long enough a run to have repainted in between.
-        EXPECT_GE(texts.size(), 3);
+        // Walking the whole lists takes long enough (about a second under the sanitizers) to have
+        // repainted in between; the grids may finish within one 100 ms interval.
+        if (exhaustive == 1)
+            EXPECT_GE(texts.size(), 3) << clock.elapsed() << " ms";
         for (int i = 1; i + 1 < times.size(); ++i)
             EXPECT_GE(times[i] - times[i - 1], 100) << texts[i].toStdString();
     }
