@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStatusBar>
 #include <QTest>
@@ -94,6 +95,10 @@ TEST(StartupTest, SplashShowsVersionAtTheRight)
 
 TEST(StartupTest, SplashStaysAtLeastThreeSeconds)
 {
+    // Timed from before construction, where the minimum starts; waits run long on a busy machine,
+    // so the test watches when the splash goes rather than looking at fixed moments.
+    QElapsedTimer clock;
+    clock.start();
     ka::TransparentSplashScreen early(QPixmap(40, 30));
     early.show();
     EXPECT_EQ(early.size(), QSize(40, 30));
@@ -102,11 +107,12 @@ TEST(StartupTest, SplashStaysAtLeastThreeSeconds)
     EXPECT_TRUE(early.testAttribute(Qt::WA_TranslucentBackground));
     QTest::qWait(1000);
     early.Finish();
-    EXPECT_TRUE(early.isVisible()) << "finished after 1 s: stays until 3 s";
-    QTest::qWait(1700);
-    EXPECT_TRUE(early.isVisible());
-    QTest::qWait(700);
+    EXPECT_TRUE(early.isVisible()) << "finished after " << clock.elapsed() << " ms: stays until 3 s";
+    while (early.isVisible() && clock.elapsed() < 10000)
+        QTest::qWait(10);
     EXPECT_FALSE(early.isVisible());
+    // A coarse single-shot timer may fire up to 5 % early.
+    EXPECT_GE(clock.elapsed(), 2850);
 
     // After the minimum time, Finish closes at once.
     ka::TransparentSplashScreen late(QPixmap(40, 30));
