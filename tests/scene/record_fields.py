@@ -7,9 +7,11 @@ file order as key=value lines, each decoded by the type given for its key. Fixed
 fill their field exactly. Exits 1 with a message on anything unexpected.
 
 usage: record_fields.py FILE KEY:TYPE...
-types: bool i32 u32 f64 str colour v2 v3 line m3 image icon list record keys (list prints the element
-count, line the four doubles of a line, m3 the nine doubles of a 3 x 3 matrix, record the number of fields of a nested record,
-keys the names of a nested record's fields in file order, from the keys given, unknown ones as hashes)
+types: bool i32 u32 f64 str colour v2 v3 line m3 image icon list record keys fields (list prints the
+element count, line the four doubles of a line, m3 the nine doubles of a 3 x 3 matrix, record the number of fields of a nested record,
+keys the names of a nested record's fields in file order, from the keys given, unknown ones as hashes;
+fields prints a nested record's fields whose keys are given, one KEY.SUB=value line each in file
+order, and passes over the others)
 """
 
 import struct
@@ -151,6 +153,11 @@ def main():
             if h not in kinds:
                 raise Bad("unknown key hash %08x" % h)
             key, kind = kinds[h]
+            if kind == "fields":
+                for sub, inner in fields(value, 0, len(value)):
+                    if sub in kinds:
+                        lines.append("%s.%s=%s" % (key, kinds[sub][0], decode(kinds[sub][1], inner)))
+                continue
             lines.append("%s=%s" % (key, decode(kind, value)))
     except (Bad, struct.error, zlib.error, UnicodeDecodeError) as e:
         print("BAD:", e)

@@ -270,6 +270,24 @@ TEST_F(SackGluedTemplateTest, BagDataFilesBringTheModelToTheirSizes)
     sack.fillSlider->setValue(55);
     prompts.AnswerFiles({pvse});
     sack.saveButton->click();
+    if (ka::testing::HaveTool(QStringLiteral("python3"))) {
+        // What the file holds, as an outside reader decodes it.
+        QString fields;
+        EXPECT_EQ(ka::testing::RunProgram(QStringLiteral("python3"),
+                                          {ka::testing::SourceDir() + QStringLiteral("/tests/scene/record_fields.py"), pvse,
+                                           QStringLiteral("data:fields"), QStringLiteral("m_templateFile:str"),
+                                           QStringLiteral("m_width:f64"), QStringLiteral("m_height:f64"),
+                                           QStringLiteral("m_topFlap:f64"), QStringLiteral("m_fillAmount:f64")},
+                                          &fields),
+                  0)
+            << fields.toStdString();
+        const QStringList lines = fields.trimmed().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 5) << fields.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("data.m_templateFile=/"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("/Multi Wall Bag 05.var"))) << lines[0].toStdString();
+        EXPECT_EQ(lines.mid(1), (QStringList{QStringLiteral("data.m_width=500"), QStringLiteral("data.m_height=700"),
+                                             QStringLiteral("data.m_topFlap=150"), QStringLiteral("data.m_fillAmount=0.55")}));
+    }
 
     // The file of the first style and side, loaded while the last style and side are shown: the
     // model, panels and view are those of the file, and the model has its sizes.
