@@ -21,6 +21,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QPen>
+#include <QSettings>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -36,6 +37,13 @@ inline QString Flexibles()
 {
     return SharedDataFolder() + QStringLiteral("/Templates/Flexibles");
 }
+
+/// Works in inches ("Preferences/systemUnits" 1) while it lives.
+struct InchesScope
+{
+    InchesScope() { AppGlobals::Settings()->setValue(QStringLiteral("Preferences/systemUnits"), 1); }
+    ~InchesScope() { AppGlobals::Settings()->remove(QStringLiteral("Preferences/systemUnits")); }
+};
 
 class BagDialogTest : public ::testing::Test
 {

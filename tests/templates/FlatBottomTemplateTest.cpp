@@ -7,6 +7,8 @@
 #include "templates/UVDataWriter.h"
 #include "view/TemplateFactory.h"
 
+#include "BagDialogFixtures.h"
+
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
@@ -38,11 +40,16 @@ public:
     using TemplateBase::m_fillType;
     using TemplateBase::m_flatHeight;
     using TemplateBase::m_height;
+    using TemplateBase::m_lockHeight;
     using TemplateBase::m_mainPanelSpacer;
     using TemplateBase::m_model;
+    using TemplateBase::m_pegHeight;
+    using TemplateBase::m_pegPos;
+    using TemplateBase::m_pegWidth;
     using TemplateBase::m_sidePanelDepth;
     using TemplateBase::m_sidePanelSpacer;
     using TemplateBase::m_tearNotchPosition;
+    using TemplateBase::m_tearNotchWidth;
     using TemplateBase::m_topSealHeight;
     using TemplateBase::m_width;
 
@@ -284,6 +291,36 @@ TEST_F(FlatBottomTemplateTest, AcceptAddsOneUndoStepThatReopensByKindCode)
     ASSERT_EQ(document->models.size(), 1);
     EXPECT_EQ(document->models[0].labels.size(), 1);
     EXPECT_EQ(document->models[0].metadata.editableDataType, 29);
+}
+
+// Notch, peg and lock lengths are shown in the user's inches and stored in millimetres.
+TEST_F(FlatBottomTemplateTest, FeatureFieldsShowAndTakeInches)
+{
+    const ka::testing::InchesScope inches;
+    FlatBottom bag(document);
+    bag.tearGroup->setChecked(true);
+    bag.pegGroup->setChecked(true);
+    bag.lockGroup->setChecked(true);
+    const struct
+    {
+        const char* name;
+        ka::DoubleSpinBox* field;
+        const float* stored;
+    } cases[] = {
+        {"notch position", bag.tearNotchPosSpinBox, &bag.m_tearNotchPosition},
+        {"notch width", bag.tearNotchWidthSpinBox, &bag.m_tearNotchWidth},
+        {"peg position", bag.pegPosSpinBox, &bag.m_pegPos},
+        {"peg width", bag.pegWidth, &bag.m_pegWidth},
+        {"peg height", bag.pegHeight, &bag.m_pegHeight},
+        {"lock height", bag.lockHeightSpinBox, &bag.m_lockHeight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double tolerance = 0.5 * std::pow(10.0, -c.field->decimals());
+        EXPECT_NEAR(c.field->value(), *c.stored / 25.4, tolerance) << "shown in inches";
+        c.field->setValue(0.25);
+        EXPECT_NEAR(*c.stored, 6.35f, 1e-4f) << "stored in millimetres";
+    }
 }
 
 TEST_F(FlatBottomTemplateTest, MissingTemplateLeavesOnlyCancel)

@@ -60,6 +60,14 @@ public:
     using TemplateBase::m_tearNotchPosition;
     using TemplateBase::m_topSealHeight;
     using TemplateBase::m_width;
+    using TemplateBase::m_lockHeight;
+    using TemplateBase::m_lockPos;
+    using TemplateBase::m_cranulationHeight;
+    using TemplateBase::m_cranulationWidth;
+    using TemplateBase::m_pegHeight;
+    using TemplateBase::m_pegWidth;
+    using TemplateBase::m_tearNotchHeight;
+    using TemplateBase::m_tearNotchWidth;
 };
 
 TEST_F(PillowTemplateTest, LayoutOfTheFlatWeb)
@@ -142,11 +150,7 @@ TEST_F(PillowTemplateTest, LimitsPresetsAndClamps)
 
 TEST_F(PillowTemplateTest, UntouchedFieldInInchesChangesNothing)
 {
-    struct Inches
-    {
-        Inches() { ka::AppGlobals::Settings()->setValue(QStringLiteral("Preferences/systemUnits"), 1); }
-        ~Inches() { ka::AppGlobals::Settings()->remove(QStringLiteral("Preferences/systemUnits")); }
-    } inches;
+    const ka::testing::InchesScope inches;
     Pillow pillow(document);
     EXPECT_EQ(pillow.topSealSpinBox->decimals(), 3);
     EXPECT_EQ(pillow.tearNotchPosSpinBox->decimals(), 2);
@@ -156,6 +160,42 @@ TEST_F(PillowTemplateTest, UntouchedFieldInInchesChangesNothing)
     EXPECT_EQ(pillow.m_topSealHeight, 14.0f);
     EXPECT_EQ(pillow.m_height, 200.0f);
     EXPECT_EQ(pillow.m_model->meshes[0].vertices, before);
+}
+
+// The notch, peg, cranulation and lock fields show their lengths in the user's inches and store
+// what is typed there in millimetres, as the size and seal fields do.
+TEST_F(PillowTemplateTest, FeatureFieldsShowAndTakeInches)
+{
+    const ka::testing::InchesScope inches;
+    Pillow pillow(document);
+    pillow.tearGroup->setChecked(true);
+    pillow.pegGroup->setChecked(true);
+    pillow.cranulationsGroup->setChecked(true);
+    pillow.lockGroup->setChecked(true);
+    const struct
+    {
+        const char* name;
+        ka::DoubleSpinBox* field;
+        const float* stored;
+    } cases[] = {
+        {"notch position", pillow.tearNotchPosSpinBox, &pillow.m_tearNotchPosition},
+        {"notch width", pillow.tearNotchWidthSpinBox, &pillow.m_tearNotchWidth},
+        {"notch height", pillow.tearNotchHeightSpinBox, &pillow.m_tearNotchHeight},
+        {"peg position", pillow.pegPosSpinBox, &pillow.m_pegPos},
+        {"peg width", pillow.pegWidth, &pillow.m_pegWidth},
+        {"peg height", pillow.pegHeight, &pillow.m_pegHeight},
+        {"cranulation width", pillow.cranulationWidthSpinBox, &pillow.m_cranulationWidth},
+        {"cranulation height", pillow.cranulationHeightSpinBox, &pillow.m_cranulationHeight},
+        {"lock position", pillow.lockPosSpinBox, &pillow.m_lockPos},
+        {"lock height", pillow.lockHeightSpinBox, &pillow.m_lockHeight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double tolerance = 0.5 * std::pow(10.0, -c.field->decimals());
+        EXPECT_NEAR(c.field->value(), *c.stored / 25.4, tolerance) << "shown in inches";
+        c.field->setValue(0.25);
+        EXPECT_NEAR(*c.stored, 6.35f, 1e-4f) << "stored in millimetres";
+    }
 }
 
 TEST_F(PillowTemplateTest, EveryFillTypeFillsToTheTypedSize)

@@ -116,22 +116,22 @@ void BagFormTemplate::LoadSharedControls()
     heightSpinBox->SetMetricValue(m_height);
     fillSlider->setValue(int(m_fillAmount * 100.0f));
     tearGroup->setChecked(m_tearNotchesActive);
-    tearNotchPosSpinBox->setValue(m_tearNotchPosition);
-    tearNotchWidthSpinBox->setValue(m_tearNotchWidth);
-    tearNotchHeightSpinBox->setValue(m_tearNotchHeight);
+    tearNotchPosSpinBox->SetMetricValue(m_tearNotchPosition);
+    tearNotchWidthSpinBox->SetMetricValue(m_tearNotchWidth);
+    tearNotchHeightSpinBox->SetMetricValue(m_tearNotchHeight);
     tearNotchShapeCombo->setCurrentIndex(m_tearNotchShape == 2 ? 1 : 0);
     pegGroup->setChecked(m_pegHoleActive);
     pegStyleCombo->setCurrentIndex(std::clamp(m_pegShape - 1, 0, 3));
-    pegPosSpinBox->setValue(m_pegPos);
-    pegWidth->setValue(m_pegWidth);
-    pegHeight->setValue(m_pegHeight);
+    pegPosSpinBox->SetMetricValue(m_pegPos);
+    pegWidth->SetMetricValue(m_pegWidth);
+    pegHeight->SetMetricValue(m_pegHeight);
     cranulationsGroup->setChecked(m_cranulationsActive);
-    cranulationWidthSpinBox->setValue(m_cranulationWidth);
-    cranulationHeightSpinBox->setValue(m_cranulationHeight);
+    cranulationWidthSpinBox->SetMetricValue(m_cranulationWidth);
+    cranulationHeightSpinBox->SetMetricValue(m_cranulationHeight);
     lockGroup->setChecked(m_lockActive);
     lockStyleComboBox->setCurrentIndex(m_lockType == 2 ? 1 : 0);
-    lockPosSpinBox->setValue(m_lockPos);
-    lockHeightSpinBox->setValue(m_lockHeight);
+    lockPosSpinBox->SetMetricValue(m_lockPos);
+    lockHeightSpinBox->SetMetricValue(m_lockHeight);
     option1Combo->setCurrentIndex(m_baseFlapFoldUnder ? 1 : 0);
     option2Combo->setCurrentIndex(m_fillType);
 }
@@ -396,28 +396,28 @@ void BagFormTemplate::on_tearGroup_toggled(bool on)
     StoreFeature(m_tearNotchesActive, on);
 }
 
-void BagFormTemplate::on_tearNotchPosSpinBox_valueChanged(double value)
+void BagFormTemplate::on_tearNotchPosSpinBox_valueChanged(double)
 {
     if (HandlersBlocked())
         return;
-    m_tearNotchPosition = float(value);
+    m_tearNotchPosition = float(tearNotchPosSpinBox->MetricValue());
     if (m_kind.clampsNotch && m_tearNotchPosition > m_width - m_tearNotchWidth) {
         m_tearNotchPosition = m_width - m_tearNotchWidth;
         m_internalUpdate = true;
-        tearNotchPosSpinBox->setValue(m_tearNotchPosition);
+        tearNotchPosSpinBox->SetMetricValue(m_tearNotchPosition);
         m_internalUpdate = false;
     }
     FeatureChanged();
 }
 
-void BagFormTemplate::on_tearNotchWidthSpinBox_valueChanged(double value)
+void BagFormTemplate::on_tearNotchWidthSpinBox_valueChanged(double)
 {
-    StoreFeature(m_tearNotchWidth, float(value));
+    StoreFeature(m_tearNotchWidth, float(tearNotchWidthSpinBox->MetricValue()));
 }
 
-void BagFormTemplate::on_tearNotchHeightSpinBox_valueChanged(double value)
+void BagFormTemplate::on_tearNotchHeightSpinBox_valueChanged(double)
 {
-    StoreFeature(m_tearNotchHeight, float(value));
+    StoreFeature(m_tearNotchHeight, float(tearNotchHeightSpinBox->MetricValue()));
 }
 
 void BagFormTemplate::on_tearNotchShapeCombo_currentIndexChanged(int index)
@@ -446,26 +446,26 @@ void BagFormTemplate::on_pegStyleCombo_currentIndexChanged(int index)
     if (m_pegPos < m_pegHeight)
         m_pegPos = m_kind.lowPegPosition;
     m_internalUpdate = true;
-    pegPosSpinBox->setValue(m_pegPos);
-    pegWidth->setValue(m_pegWidth);
-    pegHeight->setValue(m_pegHeight);
+    pegPosSpinBox->SetMetricValue(m_pegPos);
+    pegWidth->SetMetricValue(m_pegWidth);
+    pegHeight->SetMetricValue(m_pegHeight);
     m_internalUpdate = false;
     FeatureChanged();
 }
 
-void BagFormTemplate::on_pegPosSpinBox_valueChanged(double value)
+void BagFormTemplate::on_pegPosSpinBox_valueChanged(double)
 {
-    StoreFeature(m_pegPos, float(value));
+    StoreFeature(m_pegPos, float(pegPosSpinBox->MetricValue()));
 }
 
-void BagFormTemplate::on_pegWidth_valueChanged(double value)
+void BagFormTemplate::on_pegWidth_valueChanged(double)
 {
-    StoreFeature(m_pegWidth, float(value));
+    StoreFeature(m_pegWidth, float(pegWidth->MetricValue()));
 }
 
-void BagFormTemplate::on_pegHeight_valueChanged(double value)
+void BagFormTemplate::on_pegHeight_valueChanged(double)
 {
-    StoreFeature(m_pegHeight, float(value));
+    StoreFeature(m_pegHeight, float(pegHeight->MetricValue()));
 }
 
 void BagFormTemplate::on_cranulationsGroup_toggled(bool on)
@@ -473,14 +473,14 @@ void BagFormTemplate::on_cranulationsGroup_toggled(bool on)
     StoreFeature(m_cranulationsActive, on);
 }
 
-void BagFormTemplate::on_cranulationWidthSpinBox_valueChanged(double value)
+void BagFormTemplate::on_cranulationWidthSpinBox_valueChanged(double)
 {
-    StoreFeature(m_cranulationWidth, float(value));
+    StoreFeature(m_cranulationWidth, float(cranulationWidthSpinBox->MetricValue()));
 }
 
-void BagFormTemplate::on_cranulationHeightSpinBox_valueChanged(double value)
+void BagFormTemplate::on_cranulationHeightSpinBox_valueChanged(double)
 {
-    StoreFeature(m_cranulationHeight, float(value));
+    StoreFeature(m_cranulationHeight, float(cranulationHeightSpinBox->MetricValue()));
 }
 
 void BagFormTemplate::on_lockGroup_toggled(bool on)

@@ -174,16 +174,16 @@ void FlatBottomTemplate::Initialise()
     heightSpinBox->SetMetricValue(m_flatHeight);
     depthSpinBox->SetMetricValue(m_sideDepth);
     tearGroup->setChecked(m_tearNotchesActive);
-    tearNotchPosSpinBox->setValue(m_tearNotchPosition);
-    tearNotchWidthSpinBox->setValue(m_tearNotchWidth);
-    tearNotchHeightSpinBox->setValue(m_tearNotchHeight);
+    tearNotchPosSpinBox->SetMetricValue(m_tearNotchPosition);
+    tearNotchWidthSpinBox->SetMetricValue(m_tearNotchWidth);
+    tearNotchHeightSpinBox->SetMetricValue(m_tearNotchHeight);
     pegGroup->setChecked(m_pegHoleActive);
-    pegPosSpinBox->setValue(m_pegPos);
-    pegWidth->setValue(m_pegWidth);
-    pegHeight->setValue(m_pegHeight);
+    pegPosSpinBox->SetMetricValue(m_pegPos);
+    pegWidth->SetMetricValue(m_pegWidth);
+    pegHeight->SetMetricValue(m_pegHeight);
     lockGroup->setChecked(m_lockActive);
-    lockPosSpinBox->setValue(m_lockPos);
-    lockHeightSpinBox->setValue(m_lockHeight);
+    lockPosSpinBox->SetMetricValue(m_lockPos);
+    lockHeightSpinBox->SetMetricValue(m_lockHeight);
     option1Combo->setCurrentIndex(m_fillType);
     layoutCombo->setCurrentIndex(m_artLayout);
     additionalOptionSpinBox->SetMetricValue(m_sidePanelSpacer);
@@ -503,29 +503,29 @@ void FlatBottomTemplate::on_tearGroup_toggled(bool on)
     StoreFeature(m_tearNotchesActive, on);
 }
 
-void FlatBottomTemplate::on_tearNotchPosSpinBox_valueChanged(double value)
+void FlatBottomTemplate::on_tearNotchPosSpinBox_valueChanged(double)
 {
     if (HandlersBlocked())
         return;
     // The notch stays inside the top seal.
-    m_tearNotchPosition = float(value);
+    m_tearNotchPosition = float(tearNotchPosSpinBox->MetricValue());
     if (m_tearNotchPosition + m_tearNotchHeight / 2.0f > m_topSealHeight) {
         m_tearNotchPosition = m_topSealHeight - m_tearNotchHeight / 2.0f;
         m_internalUpdate = true;
-        tearNotchPosSpinBox->setValue(m_tearNotchPosition);
+        tearNotchPosSpinBox->SetMetricValue(m_tearNotchPosition);
         m_internalUpdate = false;
     }
     FeatureChanged();
 }
 
-void FlatBottomTemplate::on_tearNotchWidthSpinBox_valueChanged(double value)
+void FlatBottomTemplate::on_tearNotchWidthSpinBox_valueChanged(double)
 {
-    StoreFeature(m_tearNotchWidth, float(value));
+    StoreFeature(m_tearNotchWidth, float(tearNotchWidthSpinBox->MetricValue()));
 }
 
-void FlatBottomTemplate::on_tearNotchHeightSpinBox_valueChanged(double value)
+void FlatBottomTemplate::on_tearNotchHeightSpinBox_valueChanged(double)
 {
-    StoreFeature(m_tearNotchHeight, float(value));
+    StoreFeature(m_tearNotchHeight, float(tearNotchHeightSpinBox->MetricValue()));
 }
 
 void FlatBottomTemplate::on_tearNotchShapeCombo_currentIndexChanged(int index)
@@ -563,26 +563,26 @@ void FlatBottomTemplate::on_pegStyleCombo_currentIndexChanged(int index)
     if (m_pegPos < m_pegHeight)
         m_pegPos = 8.0f;
     m_internalUpdate = true;
-    pegPosSpinBox->setValue(m_pegPos);
-    pegWidth->setValue(m_pegWidth);
-    pegHeight->setValue(m_pegHeight);
+    pegPosSpinBox->SetMetricValue(m_pegPos);
+    pegWidth->SetMetricValue(m_pegWidth);
+    pegHeight->SetMetricValue(m_pegHeight);
     m_internalUpdate = false;
     FeatureChanged();
 }
 
-void FlatBottomTemplate::on_pegPosSpinBox_valueChanged(double value)
+void FlatBottomTemplate::on_pegPosSpinBox_valueChanged(double)
 {
-    StoreFeature(m_pegPos, float(value));
+    StoreFeature(m_pegPos, float(pegPosSpinBox->MetricValue()));
 }
 
-void FlatBottomTemplate::on_pegWidth_valueChanged(double value)
+void FlatBottomTemplate::on_pegWidth_valueChanged(double)
 {
-    StoreFeature(m_pegWidth, float(value));
+    StoreFeature(m_pegWidth, float(pegWidth->MetricValue()));
 }
 
-void FlatBottomTemplate::on_pegHeight_valueChanged(double value)
+void FlatBottomTemplate::on_pegHeight_valueChanged(double)
 {
-    StoreFeature(m_pegHeight, float(value));
+    StoreFeature(m_pegHeight, float(pegHeight->MetricValue()));
 }
 
 void FlatBottomTemplate::on_lockGroup_toggled(bool on)
