@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -44,6 +45,27 @@ struct InchesScope
     InchesScope() { AppGlobals::Settings()->setValue(QStringLiteral("Preferences/systemUnits"), 1); }
     ~InchesScope() { AppGlobals::Settings()->remove(QStringLiteral("Preferences/systemUnits")); }
 };
+
+/// A length field of a dialog and the parameter it stores.
+struct LengthField
+{
+    const char* name;
+    DoubleSpinBox* field;
+    const float* stored;
+};
+
+/// While the user works in inches, each field shows its parameter in inches and stores a quarter
+/// inch typed there as 6.35 mm.
+inline void ExpectLengthFieldsInInches(std::initializer_list<LengthField> fields)
+{
+    for (const LengthField& f : fields) {
+        SCOPED_TRACE(f.name);
+        const double tolerance = 0.5 * std::pow(10.0, -f.field->decimals());
+        EXPECT_NEAR(f.field->value(), *f.stored / 25.4, tolerance) << "shown in inches";
+        f.field->setValue(0.25);
+        EXPECT_NEAR(*f.stored, 6.35f, 1e-4f) << "stored in millimetres";
+    }
+}
 
 class BagDialogTest : public ::testing::Test
 {

@@ -301,26 +301,14 @@ TEST_F(FlatBottomTemplateTest, FeatureFieldsShowAndTakeInches)
     bag.tearGroup->setChecked(true);
     bag.pegGroup->setChecked(true);
     bag.lockGroup->setChecked(true);
-    const struct
-    {
-        const char* name;
-        ka::DoubleSpinBox* field;
-        const float* stored;
-    } cases[] = {
+    ka::testing::ExpectLengthFieldsInInches({
         {"notch position", bag.tearNotchPosSpinBox, &bag.m_tearNotchPosition},
         {"notch width", bag.tearNotchWidthSpinBox, &bag.m_tearNotchWidth},
         {"peg position", bag.pegPosSpinBox, &bag.m_pegPos},
         {"peg width", bag.pegWidth, &bag.m_pegWidth},
         {"peg height", bag.pegHeight, &bag.m_pegHeight},
         {"lock height", bag.lockHeightSpinBox, &bag.m_lockHeight},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const double tolerance = 0.5 * std::pow(10.0, -c.field->decimals());
-        EXPECT_NEAR(c.field->value(), *c.stored / 25.4, tolerance) << "shown in inches";
-        c.field->setValue(0.25);
-        EXPECT_NEAR(*c.stored, 6.35f, 1e-4f) << "stored in millimetres";
-    }
+    });
 }
 
 TEST_F(FlatBottomTemplateTest, MissingTemplateLeavesOnlyCancel)

@@ -172,12 +172,7 @@ TEST_F(PillowTemplateTest, FeatureFieldsShowAndTakeInches)
     pillow.pegGroup->setChecked(true);
     pillow.cranulationsGroup->setChecked(true);
     pillow.lockGroup->setChecked(true);
-    const struct
-    {
-        const char* name;
-        ka::DoubleSpinBox* field;
-        const float* stored;
-    } cases[] = {
+    ka::testing::ExpectLengthFieldsInInches({
         {"notch position", pillow.tearNotchPosSpinBox, &pillow.m_tearNotchPosition},
         {"notch width", pillow.tearNotchWidthSpinBox, &pillow.m_tearNotchWidth},
         {"notch height", pillow.tearNotchHeightSpinBox, &pillow.m_tearNotchHeight},
@@ -188,14 +183,7 @@ TEST_F(PillowTemplateTest, FeatureFieldsShowAndTakeInches)
         {"cranulation height", pillow.cranulationHeightSpinBox, &pillow.m_cranulationHeight},
         {"lock position", pillow.lockPosSpinBox, &pillow.m_lockPos},
         {"lock height", pillow.lockHeightSpinBox, &pillow.m_lockHeight},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const double tolerance = 0.5 * std::pow(10.0, -c.field->decimals());
-        EXPECT_NEAR(c.field->value(), *c.stored / 25.4, tolerance) << "shown in inches";
-        c.field->setValue(0.25);
-        EXPECT_NEAR(*c.stored, 6.35f, 1e-4f) << "stored in millimetres";
-    }
+    });
 }
 
 TEST_F(PillowTemplateTest, EveryFillTypeFillsToTheTypedSize)
