@@ -172,6 +172,11 @@ TEST_F(PillowTemplateTest, FeatureFieldsShowAndTakeInches)
     pillow.pegGroup->setChecked(true);
     pillow.cranulationsGroup->setChecked(true);
     pillow.lockGroup->setChecked(true);
+    pillow.show();
+    for (int page : {2, 3}) {
+        pillow.tabWidget->setCurrentIndex(page);
+        ka::testing::KeepScreenshot(pillow, QStringLiteral("pillow-inches-%1.png").arg(page));
+    }
     ka::testing::ExpectLengthFieldsInInches({
         {"notch position", pillow.tearNotchPosSpinBox, &pillow.m_tearNotchPosition},
         {"notch width", pillow.tearNotchWidthSpinBox, &pillow.m_tearNotchWidth},
