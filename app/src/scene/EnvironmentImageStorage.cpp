@@ -16,8 +16,18 @@ namespace ka {
 
 namespace {
 
+// Takes whatever is written to it and keeps nothing.
+class DiscardDevice : public QIODevice
+{
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 length) override { return length; }
+};
+
 // Runs the zlib pass over the bytes into a temporary file and returns what it produced; empty
-// when something could not be opened or the pass failed.
+// when something could not be opened or the pass failed. An inflation with a limit first measures
+// the stream without keeping it, so a stream past the limit is refused without writing the
+// limit's worth (hundreds of megabytes) to the temporary file.
 QVector<unsigned char> ZlibPass(const QVector<unsigned char>& bytes, bool deflate, qint64 maxBytes = -1,
                                 bool* exceeded = nullptr)
 {
@@ -33,6 +43,12 @@ QVector<unsigned char> ZlibPass(const QVector<unsigned char>& bytes, bool deflat
         ok = CompressDevice(&buffer, &file);
     } else {
         bool ended = false;
+        if (maxBytes >= 0) {
+            DiscardDevice sink;
+            sink.open(QIODevice::WriteOnly);
+            if (!UncompressDevice(&buffer, &sink, &ended, maxBytes, exceeded) || !ended || !buffer.seek(0))
+                return {};
+        }
         ok = UncompressDevice(&buffer, &file, &ended, maxBytes, exceeded) && ended;
     }
     if (!ok || !file.flush())
