@@ -2,9 +2,9 @@
 // texture coordinates and triangle indices of a finely tessellated surface), beside plain zlib
 // compress and uncompress of the very same payload bytes, all in one run.
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Serialise.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Serialise.h"
 #include "model/SingleObjectFile.h"
 
 #include "ZlibBaseline.h"

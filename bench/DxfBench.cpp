@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QGraphicsItem>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -161,10 +160,8 @@ void BM_DxfDielineImport(benchmark::State& state)
         ka::DxfImporter importer;
         int units = 0;
         importer.ReadFile(path, true, false, &units);
-        const QVector<QGraphicsItem*> items = importer.CreateGraphicsItems(1.0f);
-        edges = items.size();
+        edges = importer.CreateEdges(1.0f).size();
         points = importer.Points().size();
-        qDeleteAll(items);
     });
     state.counters["edges"] = double(edges);
     state.counters["points"] = double(points);

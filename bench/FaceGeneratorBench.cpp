@@ -5,8 +5,8 @@
 
 #include "BenchTiming.h"
 
-#include "carton/CartonEdge.h"
-#include "carton/DielineFaceGenerator.h"
+#include "carton/records/CartonEdge.h"
+#include "carton/engine/DielineFaceGenerator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // - the largest grid a request may ask for, 1000 x 1000 points, wrapped.
 
 #include "geometry/DistortionGrid.h"
-#include "geometry/SurfaceTestModels.h"
+#include "model/SurfaceTestModels.h"
 
 #include <benchmark/benchmark.h>
 

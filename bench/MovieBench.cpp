@@ -2,7 +2,7 @@
 // apart, the whole export, and the ffmpeg command line encoding the same frames (saved as PNGs)
 // with libx264 in the same run. Needs a display (run under xvfb-run) and ffmpeg on the PATH.
 
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "gl/OffscreenRenderer.h"
 #include "model/Progress.h"
@@ -34,7 +34,7 @@ constexpr int kHeight = 480;
 class OkPrompts : public ka::PromptHandler
 {
 public:
-    int Message(const ka::MessageRequest& request) override { return request.customButtons.isEmpty() ? QMessageBox::Ok : 1; }
+    int Message(const ka::MessageRequest& request) override { return request.customButtons.isEmpty() ? ka::PromptButton::Ok : 1; }
     QStringList Files(const ka::FileRequest&, QString*) override { return {}; }
 };
 

@@ -7,8 +7,8 @@
 #include "BenchTiming.h"
 
 #include "geometry/ConvexHullComputer.h"
-#include "geometry/QuantizedBvh.h"
-#include "geometry/SpatialTestMeshes.h"
+#include "model/QuantizedBvh.h"
+#include "model/SpatialTestMeshes.h"
 #include "model/Progress.h"
 
 #include <benchmark/benchmark.h>

@@ -6,9 +6,9 @@
 
 #include "BenchTiming.h"
 
-#include "carton/CartonEdge.h"
-#include "carton/DielineEdgeList.h"
-#include "carton/DielineLayout.h"
+#include "carton/editor/CartonEdgeItem.h"
+#include "carton/editor/DielineEdgeList.h"
+#include "carton/editor/DielineLayout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,13 +48,13 @@ QVector<Chain> Box(double ox, double oy)
         const bool tuckEnd = std::abs(a.y() - b.y()) < 1e-9 && (a.y() - oy == -55 || a.y() - oy == 155 ||
                                                                a.y() - oy == -30 || a.y() - oy == 130);
         if (!slanted && !tuckEnd) {
-            out.append({{QLineF(a, b)}, ka::CartonEdge::EdgeCut, ka::CartonEdge::PathLine});
+            out.append({{QLineF(a, b)}, ka::CartonEdgeItem::EdgeCut, ka::CartonEdgeItem::PathLine});
             continue;
         }
         const QPointF d = b - a;
         const double length = std::hypot(d.x(), d.y());
         const QPointF n(-d.y() / length, d.x() / length);
-        Chain chain{{}, ka::CartonEdge::EdgeCut, ka::CartonEdge::PathSpline};
+        Chain chain{{}, ka::CartonEdgeItem::EdgeCut, ka::CartonEdgeItem::PathSpline};
         QPointF previous = a;
         for (int k = 1; k <= 30; ++k) {
             const double t = k / 30.0;
@@ -65,7 +65,7 @@ QVector<Chain> Box(double ox, double oy)
         out.append(chain);
     }
     for (const QLineF& c : creases)
-        out.append({{c.translated(o)}, ka::CartonEdge::EdgeFold, ka::CartonEdge::PathLine});
+        out.append({{c.translated(o)}, ka::CartonEdgeItem::EdgeFold, ka::CartonEdgeItem::PathLine});
     return out;
 }
 
@@ -95,7 +95,7 @@ void BM_SplitLines(benchmark::State& state)
     int edges = 0;
     int markers = 0;
     ka::bench::FirstCallThenSteadyState(state, "split", [&] {
-        QVector<ka::CartonEdge*> list;
+        QVector<ka::CartonEdgeItem*> list;
         for (const Chain& c : Sheet())
             ka::AddEdge(list, c.lines, c.pathType, c.type);
         ka::DielineLayout::ResetCounters();

@@ -3,8 +3,8 @@
 //   whose texture seam doubles one column of vertices, as a bottle body comes from its builder;
 // - wrapping a 100 x 50 label round its front (both passes).
 
-#include "geometry/MeshTopology.h"
-#include "geometry/SurfaceTestModels.h"
+#include "model/MeshTopology.h"
+#include "model/SurfaceTestModels.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // What the archive benchmarks share: the payload of a saved archive, and plain zlib compress2 and
 // uncompress of those very bytes as the baseline beside the archive's own write and read.
 
-#include "formats/Compression.h"
+#include "formats/io/Compression.h"
 
 #include <benchmark/benchmark.h>
 

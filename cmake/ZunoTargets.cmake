@@ -1,28 +1,38 @@
-# Helpers that turn the source layout into targets.
+# Helpers that turn the source layout into targets. A library is a folder of app/src: its files are
+# the files of that folder and of its sub-folders that are not libraries of their own. No file is
+# compiled into any other library.
 #
-#   zuno_library(<folder> [DEPS targets...] [CLAIM folder/File.cpp ...] [PCH headers...])
-#     One static library zuno_<folder> from app/src/<folder>/*.cpp (globbed), linked to DEPS.
-#     CLAIM compiles a file of another folder into this library: low-level pieces that sit in a
-#     higher subsystem's folder but are needed further down. A claimed file is left out of its own
-#     folder's library, and its header counts as one of this library's headers for the include
-#     layering check. A header-only file is claimed by its .h path. Declare libraries lowest first. A folder without sources yet is registered
-#     all the same, so users may name it in DEPS before it has code.
+#   zuno_library(<folder> [DEPS targets...] [PCH headers...])
+#     Declares the static library zuno_<folder> ("/" as "_", e.g. zuno_carton_engine for
+#     carton/engine), linked to DEPS. Declare libraries lowest first; a library may name in DEPS only
+#     libraries declared above it. A folder without sources yet is registered all the same, so users
+#     may name it in DEPS before it has code.
+#
+#   zuno_add_libraries()
+#     Creates the declared libraries, after the last zuno_library line (a folder's files are known
+#     only once every sub-folder library is declared). Fails configuration naming every source file
+#     of app/src that lies in no library's folder.
+#
+#   zuno_forbid_widgets(<folder>)
+#     The library of folder and every library it depends on may neither link Qt Widgets (through
+#     any target of their link closure, imported ones included) nor include a header of Qt's
+#     QtWidgets folder; the layering test checks both.
 #
 #   zuno_test_folder(<folder> [DEPS targets...] [GL] [PER_CASE suites...])
-#     One GoogleTest executable test_<folder> from tests/<folder>/*.cpp, with the shared test main,
-#     and one CTest test per GoogleTest suite (named after the suite, labelled <folder>).
-#     GL marks suites that need a real X display (run under Xvfb on the xcb platform).
-#     PER_CASE names suites whose cases each need a process of their own (say why at the call).
+#     One GoogleTest executable test_<folder> from tests/<folder> (and its sub-folders that are no
+#     test folders of their own), with the shared test main, and one CTest test per GoogleTest
+#     suite (named after the suite, labelled <folder>). GL marks suites that need a real X display
+#     (run under Xvfb on the xcb platform). PER_CASE names suites whose cases each need a process of
+#     their own (say why at the call). Test folders mirror the library folders.
 #
-#   zuno_check_folders(<root> <kind>)
-#     Fails configuration when a folder below <root> was registered by no zuno_library or
-#     zuno_test_folder line.
+#   zuno_add_test_folders(<root> [extra folders...])
+#     Creates the declared test executables; fails naming every test source below root that lies in
+#     no test folder (the extra folders, e.g. support, are built by lines of their own).
 #
-# The checks here stop configuration with a message naming the CMake line to mend: a DEPS name that
-# is not a target, a CLAIM of a missing file, an unregistered folder.
+# The checks here stop configuration with a message naming the CMake line or the file to mend: a DEPS
+# name that is not a target or is declared below its user, a source file in no library.
 
 set(ZUNO_SRC ${CMAKE_SOURCE_DIR}/app/src)
-set_property(GLOBAL PROPERTY ZUNO_CLAIMED_FILES "")
 set_property(GLOBAL PROPERTY ZUNO_REGISTERED_LIBRARIES "")
 set_property(GLOBAL PROPERTY ZUNO_REGISTERED_TESTS "")
 set_property(GLOBAL PROPERTY ZUNO_LAYER_LINES "")
@@ -50,14 +60,17 @@ function(zuno_resolve_deps caller out_var)
   set(deps "")
   foreach(d IN LISTS ARGN)
     if(d MATCHES "^zuno_(.+)$")
-      if(NOT CMAKE_MATCH_1 IN_LIST registered)
+      set(known "")
+      foreach(r IN LISTS registered)
+        string(REPLACE "/" "_" r_name "${r}")
+        list(APPEND known ${r_name})
+      endforeach()
+      if(NOT CMAKE_MATCH_1 IN_LIST known)
         message(FATAL_ERROR "${caller}: DEPS names '${d}', which is not a library declared above it. "
                 "Is it misspelt, or declared below its user? Libraries are declared lowest first in "
                 "app/CMakeLists.txt.")
       endif()
-      if(TARGET ${d})
-        list(APPEND deps ${d})
-      endif()
+      list(APPEND deps ${d})
     elseif(TARGET ${d})
       list(APPEND deps ${d})
     else()
@@ -68,13 +81,19 @@ function(zuno_resolve_deps caller out_var)
   set(${out_var} ${deps} PARENT_SCOPE)
 endfunction()
 
-# Records for the include layering check which folders a folder's code may include: the zuno_ names
-# of its DEPS (the check follows them transitively), and the files it claims.
+# Records for the include layering check which folders a folder's code may include: the folders of
+# the zuno_ names of its DEPS (the check follows them transitively).
 function(zuno_record_layer kind folder)
+  get_property(registered GLOBAL PROPERTY ZUNO_REGISTERED_LIBRARIES)
   set(uses "")
   foreach(d IN LISTS ARGN)
     if(d MATCHES "^zuno_(.+)$")
-      list(APPEND uses ${CMAKE_MATCH_1})
+      foreach(r IN LISTS registered)
+        string(REPLACE "/" "_" r_name "${r}")
+        if(r_name STREQUAL CMAKE_MATCH_1)
+          list(APPEND uses ${r})
+        endif()
+      endforeach()
     endif()
   endforeach()
   list(JOIN uses " " uses)
@@ -102,61 +121,110 @@ function(zuno_register kind folder out_var)
 endfunction()
 
 function(zuno_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;CLAIM;PCH" ${ARGN})
-  set(caller "zuno_library(${folder})")
-  get_property(registered GLOBAL PROPERTY ZUNO_REGISTERED_LIBRARIES)
+  cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zuno_library(${folder}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   zuno_register(library ${folder} deps ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY ZUNO_LIBRARY_DEPS_${folder} "${deps}")
+  set_property(GLOBAL PROPERTY ZUNO_LIBRARY_PCH_${folder} "${ARG_PCH}")
+endfunction()
 
-  file(GLOB sources CONFIGURE_DEPENDS ${ZUNO_SRC}/${folder}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${ZUNO_SRC}/${folder}/*.h)
-  get_property(claimed GLOBAL PROPERTY ZUNO_CLAIMED_FILES)
+# The registered folder (of the given property's list) that owns path: the longest folder of the
+# list that path lies in, or "" when none does.
+function(zuno_owner_folder property root path out_var)
+  get_property(folders GLOBAL PROPERTY ${property})
+  file(RELATIVE_PATH relative ${root} ${path})
+  set(best "")
+  string(LENGTH "" best_length)
+  foreach(f IN LISTS folders)
+    string(LENGTH "${f}" length)
+    if(relative MATCHES "^${f}/" AND length GREATER best_length)
+      set(best ${f})
+      set(best_length ${length})
+    endif()
+  endforeach()
+  set(${out_var} "${best}" PARENT_SCOPE)
+endfunction()
+
+# The files below root/folder that belong to folder itself (not to a registered sub-folder).
+function(zuno_own_files property root folder patterns out_var)
+  set(globs "")
+  foreach(p IN LISTS patterns)
+    list(APPEND globs ${root}/${folder}/${p})
+  endforeach()
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${globs})
   set(own "")
-  foreach(f IN LISTS sources)
-    if(NOT f IN_LIST claimed)
+  foreach(f IN LISTS found)
+    zuno_owner_folder(${property} ${root} ${f} owner)
+    if(owner STREQUAL folder)
       list(APPEND own ${f})
     endif()
   endforeach()
-  foreach(c IN LISTS ARG_CLAIM)
-    set(path ${ZUNO_SRC}/${c})
-    if(NOT c MATCHES "^([^/]+)/[^/]+\\.(cpp|h)$")
-      message(FATAL_ERROR "${caller}: CLAIM '${c}' is not a folder/File.cpp (or header-only File.h) "
-              "path below app/src.")
-    endif()
-    if(CMAKE_MATCH_1 IN_LIST registered)
-      message(FATAL_ERROR "${caller}: CLAIM '${c}' comes after zuno_library(${CMAKE_MATCH_1}) already "
-              "compiled it; only a lower library may claim a higher folder's file.")
-    endif()
-    if(NOT EXISTS ${path})
-      message(FATAL_ERROR "${caller}: CLAIM '${c}' names a file that does not exist "
-              "(app/src/${c}). Mend or remove the CLAIM in app/CMakeLists.txt.")
-    endif()
-    if(path IN_LIST claimed)
-      message(FATAL_ERROR "${caller}: CLAIM '${c}' is already claimed by a lower library.")
-    endif()
-    set_property(GLOBAL APPEND PROPERTY ZUNO_CLAIMED_FILES ${path})
-    set_property(GLOBAL APPEND PROPERTY ZUNO_LAYER_LINES "claim ${c}: ${folder}")
-    if(c MATCHES "\\.h$")
-      list(APPEND headers ${path})
-      continue()
-    endif()
-    list(APPEND own ${path})
-    string(REGEX REPLACE "\\.cpp$" ".h" hdr ${path})
-    if(EXISTS ${hdr})
-      list(APPEND headers ${hdr})
+  list(SORT own)
+  set(${out_var} "${own}" PARENT_SCOPE)
+endfunction()
+
+# Fails naming the source files below root that lie in no registered folder.
+function(zuno_check_orphans property root patterns line)
+  set(globs "")
+  foreach(p IN LISTS patterns)
+    list(APPEND globs ${root}/${p})
+  endforeach()
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${globs})
+  set(orphans "")
+  foreach(f IN LISTS found)
+    zuno_owner_folder(${property} ${root} ${f} owner)
+    if(owner STREQUAL "")
+      file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${f})
+      list(APPEND orphans ${shown})
     endif()
   endforeach()
-  if(NOT own)
-    return()
+  if(orphans)
+    list(JOIN orphans ", " names)
+    message(FATAL_ERROR "These files lie in no folder that a CMake line builds: ${names}. They would be "
+            "left out of the build silently: move each into a library's folder, or add a ${line}.")
   endif()
-  set(target zuno_${folder})
-  add_library(${target} STATIC ${own} ${headers})
-  target_include_directories(${target} PUBLIC ${ZUNO_SRC})
-  target_link_libraries(${target} PUBLIC ${deps})
-  zuno_common_settings(${target})
-  if(ZUNO_PCH AND ARG_PCH)
-    target_precompile_headers(${target} PRIVATE ${ARG_PCH})
-  endif()
-  set_property(GLOBAL APPEND PROPERTY ZUNO_LIBRARIES ${target})
+endfunction()
+
+function(zuno_target_name prefix folder out_var)
+  string(REPLACE "/" "_" name "${folder}")
+  set(${out_var} ${prefix}${name} PARENT_SCOPE)
+endfunction()
+
+function(zuno_add_libraries)
+  zuno_check_orphans(ZUNO_REGISTERED_LIBRARIES ${ZUNO_SRC} "*.cpp;*.h"
+                     "zuno_library(<folder> ...) line in app/CMakeLists.txt")
+  get_property(folders GLOBAL PROPERTY ZUNO_REGISTERED_LIBRARIES)
+  foreach(folder IN LISTS folders)
+    zuno_own_files(ZUNO_REGISTERED_LIBRARIES ${ZUNO_SRC} ${folder} "*.cpp;*.h" files)
+    set(sources ${files})
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    if(NOT sources)
+      continue()
+    endif()
+    get_property(deps GLOBAL PROPERTY ZUNO_LIBRARY_DEPS_${folder})
+    get_property(pch GLOBAL PROPERTY ZUNO_LIBRARY_PCH_${folder})
+    set(linked "")
+    foreach(d IN LISTS deps)
+      if(TARGET ${d})
+        list(APPEND linked ${d})
+      endif()
+    endforeach()
+    zuno_target_name(zuno_ ${folder} target)
+    add_library(${target} STATIC ${files})
+    target_include_directories(${target} PUBLIC ${ZUNO_SRC})
+    target_link_libraries(${target} PUBLIC ${linked})
+    zuno_common_settings(${target})
+    if(ZUNO_PCH AND pch)
+      target_precompile_headers(${target} PRIVATE ${pch})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ZUNO_LIBRARIES ${target})
+  endforeach()
+endfunction()
+
+function(zuno_forbid_widgets folder)
+  set_property(GLOBAL APPEND PROPERTY ZUNO_LAYER_LINES "nowidgets ${folder}:")
 endfunction()
 
 # Sanitizer and run-time settings of every test process. The source and build folders reach the tests
@@ -176,71 +244,122 @@ endfunction()
 
 function(zuno_test_folder folder)
   cmake_parse_arguments(ARG "GL" "" "DEPS;PER_CASE" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zuno_test_folder(${folder}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   zuno_register(tests ${folder} deps ${ARG_DEPS})
-
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
-  if(NOT sources)
-    return()
-  endif()
-  set(target test_${folder})
-  add_executable(${target} ${sources} $<TARGET_OBJECTS:zuno_resources>)
-  target_link_libraries(${target} PRIVATE zuno_testsupport ${deps})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  zuno_common_settings(${target})
-  if(ARG_GL)
-    set(platform xcb)
-  else()
-    set(platform offscreen)
-  endif()
-  zuno_test_environment(environment ${platform})
-
-  # The suites are listed when CTest runs (the program must exist by then), one test per suite:
-  # each process pays Qt's start-up, the sanitizer runtime and often a GL context, so one per case
-  # would cost several times the run itself.
-  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
-  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
-  string(CONCAT content
-    "include([==[${CMAKE_SOURCE_DIR}/cmake/ZunoSuiteTests.cmake]==])\n"
-    "zuno_add_suite_tests(\n"
-    "  EXECUTABLE [==[$<TARGET_FILE:${target}>]==]\n"
-    "  TESTS_FILE [==[${tests_file}]==]\n"
-    "  LABEL [==[${folder}]==]\n"
-    "  WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
-    "  PER_CASE [==[${ARG_PER_CASE}]==]\n"
-    "  ENVIRONMENT [==[${environment}]==])\n")
-  file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  set_property(GLOBAL PROPERTY ZUNO_TEST_DEPS_${folder} "${deps}")
+  set_property(GLOBAL PROPERTY ZUNO_TEST_GL_${folder} ${ARG_GL})
+  set_property(GLOBAL PROPERTY ZUNO_TEST_PER_CASE_${folder} "${ARG_PER_CASE}")
 endfunction()
 
-function(zuno_check_folders root kind)
-  if(kind STREQUAL "library")
-    get_property(registered GLOBAL PROPERTY ZUNO_REGISTERED_LIBRARIES)
-    set(line "zuno_library(<folder> ...) line in app/CMakeLists.txt")
-  else()
-    get_property(registered GLOBAL PROPERTY ZUNO_REGISTERED_TESTS)
-    list(APPEND registered ${ARGN})
-    set(line "zuno_test_folder(<folder> ...) line in tests/CMakeLists.txt")
-  endif()
-  file(GLOB entries LIST_DIRECTORIES true RELATIVE ${root} CONFIGURE_DEPENDS ${root}/*)
-  set(unregistered "")
-  foreach(e IN LISTS entries)
-    if(IS_DIRECTORY ${root}/${e} AND NOT e IN_LIST registered)
-      list(APPEND unregistered ${e})
+function(zuno_add_test_folders root)
+  get_property(folders GLOBAL PROPERTY ZUNO_REGISTERED_TESTS)
+  # The extra folders (built by lines of their own) count as registered for the orphan check only.
+  set_property(GLOBAL PROPERTY ZUNO_TEST_FOLDERS_CHECKED ${folders} ${ARGN})
+  zuno_check_orphans(ZUNO_TEST_FOLDERS_CHECKED ${root} "*.cpp;*.h"
+                     "zuno_test_folder(<folder> ...) line in tests/CMakeLists.txt")
+  foreach(folder IN LISTS folders)
+    zuno_own_files(ZUNO_TEST_FOLDERS_CHECKED ${root} ${folder} "*.cpp" sources)
+    if(NOT sources)
+      continue()
     endif()
+    get_property(deps GLOBAL PROPERTY ZUNO_TEST_DEPS_${folder})
+    get_property(gl GLOBAL PROPERTY ZUNO_TEST_GL_${folder})
+    get_property(per_case GLOBAL PROPERTY ZUNO_TEST_PER_CASE_${folder})
+    set(linked "")
+    foreach(d IN LISTS deps)
+      if(TARGET ${d})
+        list(APPEND linked ${d})
+      endif()
+    endforeach()
+    zuno_target_name(test_ ${folder} target)
+    add_executable(${target} ${sources} $<TARGET_OBJECTS:zuno_resources>)
+    target_link_libraries(${target} PRIVATE zuno_testsupport ${linked})
+    target_include_directories(${target} PRIVATE ${root})
+    zuno_common_settings(${target})
+    if(gl)
+      set(platform xcb)
+    else()
+      set(platform offscreen)
+    endif()
+    zuno_test_environment(environment ${platform})
+
+    # The suites are listed when CTest runs (the program must exist by then), one test per suite:
+    # each process pays Qt's start-up, the sanitizer runtime and often a GL context, so one per case
+    # would cost several times the run itself.
+    set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+    string(CONCAT content
+      "include([==[${CMAKE_SOURCE_DIR}/cmake/ZunoSuiteTests.cmake]==])\n"
+      "zuno_add_suite_tests(\n"
+      "  EXECUTABLE [==[$<TARGET_FILE:${target}>]==]\n"
+      "  TESTS_FILE [==[${tests_file}]==]\n"
+      "  LABEL [==[${folder}]==]\n"
+      "  WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
+      "  PER_CASE [==[${per_case}]==]\n"
+      "  ENVIRONMENT [==[${environment}]==])\n")
+    file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   endforeach()
-  if(unregistered)
-    file(RELATIVE_PATH where ${CMAKE_SOURCE_DIR} ${root})
-    list(JOIN unregistered ", " names)
-    message(FATAL_ERROR "${where}/ has folders no CMake line builds: ${names}. Their files would be "
-            "left out of the build silently; add a ${line}, or remove the folder.")
-  endif()
+endfunction()
+
+# Writes, for the layering test, the link closure of every library: each target's direct link items
+# and, for every imported target met on the way, its interface link libraries (Qt5::OpenGL, for one,
+# brings Qt5::Widgets in). Generator expressions around a name are taken off.
+function(zuno_write_link_closure file)
+  get_property(libraries GLOBAL PROPERTY ZUNO_LIBRARIES)
+  set(todo ${libraries})
+  set(seen "")
+  set(lines "")
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(imported ${t} IMPORTED)
+    get_target_property(type ${t} TYPE)
+    set(links "")
+    if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${t} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    set(names "")
+    foreach(l IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+      if(l MATCHES "^\\$<" OR l STREQUAL "")
+        continue()
+      endif()
+      list(APPEND names ${l})
+      if(TARGET ${l} AND NOT l IN_LIST seen)
+        list(APPEND todo ${l})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES names)
+    list(JOIN names " " joined)
+    list(APPEND lines "${t}: ${joined}")
+  endwhile()
+  list(JOIN lines "\n" text)
+  file(WRITE ${file} "${text}\n")
 endfunction()
 
 # Writes what the include layering check (tools/check_include_layers.py) reads: for each library and
-# test folder the folders it depends on, and the claimed files. Derived from the DEPS and CLAIM lines,
-# so the check and the link graph cannot disagree.
+# test folder the folders it depends on (derived from the DEPS lines, so the check and the link graph
+# cannot disagree), the folders below which no widgets may be used, and Qt's QtWidgets header folder.
 function(zuno_write_layers file)
   get_property(lines GLOBAL PROPERTY ZUNO_LAYER_LINES)
+  foreach(dir IN LISTS Qt5Widgets_INCLUDE_DIRS)
+    if(dir MATCHES "/QtWidgets$")
+      list(APPEND lines "qtwidgets ${dir}:")
+    endif()
+  endforeach()
   list(JOIN lines "\n" text)
   file(GENERATE OUTPUT ${file} CONTENT "${text}\n")
 endfunction()

@@ -6,14 +6,14 @@
 
 #include "FuzzInputFile.h"
 
-#include "carton/CartonEdge.h"
-#include "carton/CartonStoreCommand.h"
-#include "carton/CartonTemplate.h"
+#include "carton/editor/CartonEdgeItem.h"
+#include "carton/editor/CartonStoreCommand.h"
+#include "carton/editor/CartonTemplate.h"
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -36,7 +36,7 @@ ka::CartonTemplate* g_dialog = nullptr;
 QString g_path;
 QString g_back;
 
-void CheckSameEdges(const QVector<ka::CartonEdge*>& a, const QVector<ka::CartonEdge*>& b)
+void CheckSameEdges(const QVector<ka::CartonEdgeItem*>& a, const QVector<ka::CartonEdgeItem*>& b)
 {
     if (a.size() != b.size())
         std::abort();
@@ -80,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (kind == 0) {
             ka::fuzzing::WriteInput(g_path, data, size);
             g_dialog->LoadCartonData(g_path);
-            const QVector<ka::CartonEdge*> loaded = g_dialog->Edges();
+            const QVector<ka::CartonEdgeItem*> loaded = g_dialog->Edges();
             g_dialog->SaveCartonData(g_back);
             // The edges stored are copies; the comparison runs against a second load of them.
             QVector<quint32> ids;
-            for (const ka::CartonEdge* e : loaded)
+            for (const ka::CartonEdgeItem* e : loaded)
                 ids.append(e->iD);
             g_dialog->LoadCartonData(g_back);
             if (g_dialog->Edges().size() != ids.size())
@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else {
             ka::CartonStoreCommand::Restore(QByteArray(reinterpret_cast<const char*>(data), int(size)), *g_dialog);
             const QByteArray stored = ka::CartonStoreCommand::Snapshot(*g_dialog);
-            QVector<ka::CartonEdge*> before;
-            for (const ka::CartonEdge* e : g_dialog->Edges())
-                before.append(new ka::CartonEdge(*e));
+            QVector<ka::CartonEdgeItem*> before;
+            for (const ka::CartonEdgeItem* e : g_dialog->Edges())
+                before.append(new ka::CartonEdgeItem(*e));
             ka::CartonStoreCommand::Restore(stored, *g_dialog);
             CheckSameEdges(before, g_dialog->Edges());
             qDeleteAll(before);

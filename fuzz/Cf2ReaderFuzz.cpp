@@ -4,7 +4,7 @@
 #include "FuzzInputFile.h"
 
 #include "geometry/Cf2Reader.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 namespace {
 

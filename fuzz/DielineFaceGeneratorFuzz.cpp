@@ -4,9 +4,9 @@
 
 #include "FuzzInputFile.h"
 
-#include "carton/CartonException.h"
-#include "carton/DielineFaceGenerator.h"
-#include "carton/DielineFuzzCoding.h"
+#include "carton/engine/CartonException.h"
+#include "carton/engine/DielineFaceGenerator.h"
+#include "carton/engine/DielineFuzzCoding.h"
 #include "model/Mesh.h"
 #include "model/PhysicalFoldData.h"
 

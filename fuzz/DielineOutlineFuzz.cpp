@@ -5,7 +5,7 @@
 
 #include "FuzzInputFile.h"
 
-#include "carton/DielineOutline.h"
+#include "carton/engine/DielineOutline.h"
 
 #include <QApplication>
 

@@ -6,7 +6,7 @@
 
 #include "common/StatusMessages.h"
 #include "document/Document.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QApplication>
 

@@ -6,10 +6,9 @@
 #include "FuzzInputFile.h"
 
 #include "geometry/DxfImporter.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QApplication>
-#include <QGraphicsItem>
 
 namespace {
 
@@ -36,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ka::DxfImporter importer;
         int units = 0;
         importer.ReadFile(g_path, true, false, &units);
-        for (QGraphicsItem* item : importer.CreateGraphicsItems(2.5f))
-            delete item;
+        importer.CreateEdges(2.5f);
         importer.Colours();
     } catch (const ka::Exception&) {
     }

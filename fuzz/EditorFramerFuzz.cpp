@@ -8,9 +8,9 @@
 
 #include "artwork/EditorMessageFramer.h"
 #include "common/StatusMessages.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
-#include "geometry/SurfaceTestModels.h"
+#include "model/SurfaceTestModels.h"
 #include "model/ByteBuffer.h"
 #include "model/DistortionGridRequest.h"
 #include "model/EditorLabelPacket.h"
@@ -31,7 +31,7 @@ class AnsweringPrompts : public ka::PromptHandler
 public:
     int Message(const ka::MessageRequest& request) override
     {
-        return request.customButtons.isEmpty() ? int(QMessageBox::Ok) : -1;
+        return request.customButtons.isEmpty() ? int(ka::PromptButton::Ok) : -1;
     }
     QStringList Files(const ka::FileRequest&, QString*) override { return {}; }
 };

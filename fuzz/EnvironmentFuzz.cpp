@@ -6,7 +6,7 @@
 #include "FuzzInputFile.h"
 
 #include "common/StatusMessages.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "scene/DynamicBackground.h"
 #include "scene/Environment.h"

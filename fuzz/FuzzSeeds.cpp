@@ -6,17 +6,17 @@
 
 #include "model/ArchiveTestRecord.h" // tests/model: the record of the archive tests
 #include "artwork/PdfTestWriter.h"    // tests/artwork: small PDF files written by hand
-#include "carton/DielineFuzzCoding.h" // tests/carton: the byte form of loose die-lines
+#include "carton/engine/DielineFuzzCoding.h" // tests/carton: the byte form of loose die-lines
 #include "model/LabelTestModel.h"    // tests/model: labels stored as a model stores them
 
-#include "carton/CartonEdge.h"
+#include "carton/records/CartonEdge.h"
 #include "document/Document.h"
-#include "lighting/LightMapProject.h"
+#include "scene/LightMapProject.h"
 #include "model/ByteBuffer.h"
 #include "model/DistortionGridRequest.h"
 #include "model/EditorLabelPacket.h"
 #include "model/EditorModelRecord.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Material.h"
 #include "model/Model.h"
 #include "model/ModelFile.h"

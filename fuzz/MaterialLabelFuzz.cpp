@@ -6,7 +6,7 @@
 #include "FuzzInputFile.h"
 #include "model/LabelTestModel.h" // tests/model: labels stored as a model stores them
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Material.h"
 #include "model/SingleObjectFile.h"
 

@@ -6,7 +6,7 @@
 #include "FuzzInputFile.h"
 
 #include "common/StatusMessages.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "model/ModelFile.h"
 

@@ -8,7 +8,7 @@
 
 #include "FuzzInputFile.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 
 #include "artwork/PdfDocument.h"
 #include "artwork/PdfPage.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QGuiApplication>
 #include <QImage>

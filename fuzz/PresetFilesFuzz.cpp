@@ -6,14 +6,14 @@
 #include "FuzzInputFile.h"
 
 #include "common/StatusMessages.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #if FUZZ_FILE_KIND == 0
 #include "scene/CameraPreset.h"
 #elif FUZZ_FILE_KIND == 1
 #include "scene/ShadowMapFile.h"
 #else
-#include "lighting/LightMapProject.h"
+#include "scene/LightMapProject.h"
 #endif
 
 #include <QGuiApplication>

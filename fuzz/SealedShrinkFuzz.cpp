@@ -5,7 +5,7 @@
 // from its dimensions) or started (its net checked); what loads is drawn, and a small net is also
 // stepped, fitted and baked. Any ka::Exception is a clean refusal; anything else is a finding.
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "model/SingleObjectFile.h"

@@ -4,7 +4,7 @@
 
 #include "model/ArchiveTestRecord.h" // tests/model: the record of the archive tests
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // (the template framework's LoadBagInfo), 1 a bag data file (LoadBagInfoFile), 2 a substrate
 // (".sub"), 3 a shape (".shp"). Any ka::Exception is a clean refusal; anything else is a finding.
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "templates/Shape.h"
 #include "templates/Substrate.h"

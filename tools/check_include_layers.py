@@ -1,27 +1,34 @@
 #!/usr/bin/env python3
-"""Fails when a file includes a header of a folder its library does not depend on.
+"""Fails when a file includes a header of a library its own library does not depend on, or when a
+library that must use no widgets includes a Qt Widgets header or links Qt Widgets.
 
-usage: check_include_layers.py <include_layers.txt> <source root>
+usage: check_include_layers.py <include_layers.txt> <source root> [<link_closure.txt>]
 
-include_layers.txt is written at configure time from the DEPS and CLAIM lines of app/CMakeLists.txt
-and tests/CMakeLists.txt (see zuno_write_layers in cmake/ZunoTargets.cmake):
+include_layers.txt is written at configure time from the DEPS lines of app/CMakeLists.txt and
+tests/CMakeLists.txt (see zuno_write_layers in cmake/ZunoTargets.cmake):
     library <folder>: <folders it depends on>
     tests <folder>: <folders it depends on>
-    claim <folder>/<File>.cpp: <library folder that compiles it>
-A file of app/src/<folder> may include headers of <folder> and of every folder reachable through
-DEPS; a claimed file, and its header, belong to the library that claims it. A test folder may include
-what its DEPS reach, and tests/support and its own folder.
+    nowidgets <folder>:        that library and everything it depends on use no Qt Widgets
+    qtwidgets <directory>:     Qt's QtWidgets header folder
+A library is a folder of app/src (carton/engine, model/core, ...); a file belongs to the library of
+the longest library folder it lies in. A file may include headers of its own library and of every
+library reachable through DEPS. A test folder may include what its DEPS reach, tests/support, its
+own folder and the test folders of the libraries it reaches.
+
+link_closure.txt lists each library target's link items and each imported target's interface link
+libraries (zuno_write_link_closure); no target in the link closure of a nowidgets library may be
+Qt5::Widgets.
 """
 
 import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 
 def read_layers(path):
-    libraries, tests, claims = {}, {}, {}
+    libraries, tests, nowidgets, qtwidgets = {}, {}, [], None
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.strip()
@@ -34,9 +41,11 @@ def read_layers(path):
                 libraries[name] = uses
             elif kind == "tests":
                 tests[name] = uses
-            elif kind == "claim":
-                claims[name] = uses[0]
-    return libraries, tests, claims
+            elif kind == "nowidgets":
+                nowidgets.append(name)
+            elif kind == "qtwidgets":
+                qtwidgets = name
+    return libraries, tests, nowidgets, qtwidgets
 
 
 def closure(graph, start):
@@ -50,75 +59,134 @@ def closure(graph, start):
     return seen
 
 
+def owner(folders, relative):
+    """The longest folder of folders that relative (a path with '/') lies in, or None."""
+    best = None
+    for folder in folders:
+        if relative.startswith(folder + "/") and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
+
+
+def target_name(folder):
+    return "zuno_" + folder.replace("/", "_")
+
+
+def read_link_closure(path):
+    links = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            # "<target>: <items>"; target names hold "::" themselves (Qt5::OpenGL).
+            head, _, rest = line.rstrip("\n").partition(": ")
+            head = head.rstrip(":").strip()
+            if head:
+                links[head] = rest.split()
+    return links
+
+
+def widget_links(links, start):
+    """Each path from start to Qt5::Widgets through the link graph, as a list of target names."""
+    paths, seen, todo = [], set(), [[start]]
+    while todo:
+        chain = todo.pop()
+        last = chain[-1]
+        if last == "Qt5::Widgets":
+            paths.append(chain)
+            continue
+        if last in seen:
+            continue
+        seen.add(last)
+        for item in links.get(last, []):
+            todo.append(chain + [item])
+    return paths
+
+
 def main():
     layers_file, root = sys.argv[1], sys.argv[2]
-    libraries, tests, claims = read_layers(layers_file)
+    closure_file = sys.argv[3] if len(sys.argv) > 3 else None
+    libraries, tests, nowidgets, qtwidgets = read_layers(layers_file)
     reach = {name: closure(libraries, [name]) for name in libraries}
+    no_widget_libraries = set()
+    for folder in nowidgets:
+        no_widget_libraries |= reach.get(folder, set())
+    widget_headers = set(os.listdir(qtwidgets)) if qtwidgets and os.path.isdir(qtwidgets) else set()
     src = os.path.join(root, "app", "src")
-    # A claimed header is found through the claimed source's name.
-    claimed_headers = {os.path.splitext(c)[0] + ".h": owner for c, owner in claims.items()}
-
-    def owner_of(relative):
-        """The library a file below app/src belongs to ('model/Foo.h' -> 'model')."""
-        stem = os.path.splitext(relative)[0]
-        for claimed, owner in claims.items():
-            if os.path.splitext(claimed)[0] == stem:
-                return owner
-        return relative.split("/", 1)[0]
+    test_root = os.path.join(root, "tests")
 
     problems = []
 
-    def check(path, shown, allowed, user):
+    def check(path, shown, allowed_libraries, allowed_tests, user, forbid_widgets):
         with open(path, encoding="utf-8", errors="replace") as f:
             for number, text in enumerate(f, 1):
                 m = INCLUDE.match(text)
-                if not m or "/" not in m.group(1):
+                if not m:
                     continue
-                target = m.group(1)
-                folder = target.split("/", 1)[0]
-                if folder not in libraries:
-                    continue  # not a folder of app/src (tests/support, a build-tree or outside header)
-                if target.endswith(".h") and target in claimed_headers:
-                    layer = claimed_headers[target]
-                else:
-                    layer = folder
-                if layer in allowed:
+                bracket, target = m.group(1), m.group(2)
+                if forbid_widgets:
+                    name = target[len("QtWidgets/"):] if target.startswith("QtWidgets/") else target
+                    if target.startswith("QtWidgets/") or (bracket == "<" and name in widget_headers):
+                        problems.append(f"{shown}:{number}: includes <{target}>, a Qt Widgets header, which "
+                                        f"{user} may not use (it lies below the undo commands)")
+                        continue
+                if bracket != '"' or "/" not in target:
                     continue
-                problems.append(f"{shown}:{number}: includes \"{target}\", a header of zuno_{layer}, "
-                                f"which {user} does not depend on (DEPS)")
+                if os.path.exists(os.path.join(src, target)):
+                    layer = owner(libraries, target)
+                    if layer is None or layer in allowed_libraries:
+                        continue
+                    problems.append(f"{shown}:{number}: includes \"{target}\", a header of {target_name(layer)}, "
+                                    f"which {user} does not depend on (DEPS)")
+                elif allowed_tests is not None and os.path.exists(os.path.join(test_root, target)):
+                    layer = owner(list(tests) + ["support"], target)
+                    if layer is None or layer in allowed_tests:
+                        continue
+                    problems.append(f"{shown}:{number}: includes \"{target}\", a header of tests/{layer}, "
+                                    f"whose library {user} does not depend on")
 
-    for folder in sorted(libraries):
-        directory = os.path.join(src, folder)
-        if not os.path.isdir(directory):
-            continue
-        for name in sorted(os.listdir(directory)):
+    for dirpath, _, names in os.walk(src):
+        for name in sorted(names):
             if not name.endswith((".h", ".cpp")):
                 continue
-            relative = f"{folder}/{name}"
-            owner = owner_of(relative)
-            if owner not in reach:
-                continue
-            # A claimed file is compiled into its owner, so it sees only what its owner reaches.
-            check(os.path.join(directory, name), f"app/src/{relative}", reach[owner], f"zuno_{owner}")
+            relative = os.path.relpath(os.path.join(dirpath, name), src)
+            library = owner(libraries, relative)
+            if library is None:
+                continue  # configure already refuses a file in no library
+            check(os.path.join(dirpath, name), f"app/src/{relative}", reach[library], None,
+                  target_name(library), library in no_widget_libraries)
 
     for folder, uses in sorted(tests.items()):
-        directory = os.path.join(root, "tests", folder)
+        directory = os.path.join(test_root, folder)
         if not os.path.isdir(directory):
             continue
         allowed = closure(libraries, uses)
+        allowed_tests = {folder, "support"} | {t for t in tests if t in allowed}
         for dirpath, _, names in os.walk(directory):
             for name in sorted(names):
-                if name.endswith((".h", ".cpp")):
-                    path = os.path.join(dirpath, name)
-                    check(path, os.path.relpath(path, root), allowed, f"tests/{folder}")
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(dirpath, name)
+                relative = os.path.relpath(path, test_root)
+                if owner(list(tests), relative) != folder:
+                    continue  # a sub-folder that is a test folder of its own
+                check(path, os.path.relpath(path, root), allowed, allowed_tests, f"tests/{folder}", False)
+
+    if closure_file:
+        links = read_link_closure(closure_file)
+        for folder in sorted(no_widget_libraries):
+            target = target_name(folder)
+            if target not in links:
+                continue  # a library without sources yet
+            for chain in widget_links(links, target):
+                problems.append(f"{target} links Qt Widgets: " + " -> ".join(chain))
 
     if problems:
-        print("Include layering: a lower folder includes a higher one. Move the code down, include "
-              "through an interface of the lower folder, or (for a low-level file that sits in a "
-              "higher folder) CLAIM it into the lower library in app/CMakeLists.txt.")
+        print("Include layering: a lower library uses a higher one, or a library below the undo commands "
+              "uses widgets. Move the code to the library it belongs to, or hand what it needs in "
+              "through an interface of the lower library.")
         print("\n".join(problems))
         return 1
-    print(f"Include layering: {len(libraries)} libraries and {len(tests)} test folders checked.")
+    print(f"Include layering: {len(libraries)} libraries and {len(tests)} test folders checked, "
+          f"{len(no_widget_libraries)} libraries without widgets.")
     return 0
 
 

@@ -7,7 +7,7 @@
 #include "model/EditorLabelPacket.h"
 #include "model/EditorMessageCodes.h"
 #include "model/Model.h"
-#include "geometry/SurfaceTestModels.h"
+#include "model/SurfaceTestModels.h"
 #include "model/EditorRecordTestUtil.h"
 #include "support/EditorRecordSamples.h"
 #include "support/ScriptedPrompts.h"
@@ -104,7 +104,7 @@ TEST_F(AIHandlerTest, VersionPairsConnectOrAreRefusedKeepingTheStoredPair)
         link.CloseLink();
         ScriptedPrompts::Instance().Reset();
         if (!c.connects)
-            ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+            ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
         auto peer = Plugin(c.major, c.minor);
         EXPECT_EQ(link.IsConnected(), c.connects) << c.major << "." << c.minor;
         EXPECT_EQ(int(document->editorVersionMajor), c.connects ? c.major : 3) << c.major;
@@ -141,7 +141,7 @@ TEST_F(AIHandlerTest, SaveRequestsSendTheirCode)
     for (const Case& c : cases) {
         ScriptedPrompts::Instance().Reset();
         if (c.title)
-            ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+            ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
         EXPECT_FALSE(link.RequestEditorSave(c.reason)) << c.reason;
         EXPECT_EQ(Received(*peer, 4), LinkInt32(c.code)) << c.reason;
         const auto& shown = ScriptedPrompts::Instance().Messages();
@@ -210,7 +210,7 @@ TEST_F(AIHandlerTest, NoPluginWithinTheWaitGivesLaunchError)
     AIHandler quick(document, nullptr, ServerName(), 1, 100);
     quick.SetEditorKind(2);
     quick.SetLauncher([](int, const QString&, QString&) { return true; });
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     quick.ConnectEditor();
     ASSERT_TRUE(SpinLinkUntil([] { return !ScriptedPrompts::Instance().Messages().isEmpty(); }));
     EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("AI Launch Error"));

@@ -2,7 +2,7 @@
 #include "artwork/Label2DView.h"
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
-#include "formats/Compression.h"
+#include "formats/io/Compression.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -143,7 +143,7 @@ TEST_F(LabelSettingsTest, ExcludeAndIncludeKeepAtLeastOneMesh)
 
     // Every remaining item selected: refused with the warning, nothing changes.
     include->selectAll();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     dialog->Form()->excludeButton->click();
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Exclusion Error"));
@@ -154,7 +154,7 @@ TEST_F(LabelSettingsTest, ExcludeAndIncludeKeepAtLeastOneMesh)
     // Double clicks move one item each way.
     Q_EMIT include->itemDoubleClicked(include->item(0));
     EXPECT_EQ(dialog->includedNodes, QVector<uint>{Node(1)});
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     Q_EMIT include->itemDoubleClicked(include->item(0));
     EXPECT_EQ(prompts.Messages().size(), 2);
     EXPECT_EQ(dialog->includedNodes, QVector<uint>{Node(1)});

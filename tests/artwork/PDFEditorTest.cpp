@@ -233,7 +233,7 @@ TEST(PDFEditorLayers, RowsSwitchTheirOwnLayersAndTheCutLayerStandsApart)
     EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
     EXPECT_TRUE(list->item(1)->flags() & Qt::ItemIsUserCheckable);
     EXPECT_GT(CountPixels(editor->CurrentScene()->Page().image, Qt::red), 0);
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_closeButton_clicked();
 }
 
@@ -256,7 +256,7 @@ TEST(PDFEditorFiles, LoadingKeepsTheTabOnFailureAndDeleteAsksFirst)
     ASSERT_FALSE(firstPdf.isNull());
 
     // Corrupt bytes: the prompt, and the tab as it was.
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     const QString corrupt = WriteFile(pdf.left(pdf.size() / 2), QStringLiteral("cut.pdf"));
     editor->LoadPdfFile(corrupt);
     ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
@@ -286,10 +286,10 @@ TEST(PDFEditorFiles, LoadingKeepsTheTabOnFailureAndDeleteAsksFirst)
     EXPECT_FALSE(editor->IsSaved());
 
     // Delete: No keeps everything, Yes empties the side here and in the document.
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_deleteArtworkButton_clicked();
     EXPECT_FALSE(editor->Tabs()[0].record.frontArtFile.empty());
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Yes);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     QTest::keyClick(editor.get(), Qt::Key_Delete);
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, "Delete Artwork");
     front = &editor->Tabs()[0];
@@ -303,7 +303,7 @@ TEST(PDFEditorFiles, LoadingKeepsTheTabOnFailureAndDeleteAsksFirst)
     EXPECT_TRUE(label->frontAIFile.isEmpty());
     EXPECT_EQ(label->backAIFile.size(), 16) << "the back side is not touched";
 
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_closeButton_clicked();
 }
 
@@ -407,7 +407,7 @@ TEST(PDFEditorView, QuickRenderFirstThenViewResolutionAndVisiblePart)
     EXPECT_EQ(counter.forced, 0);
     editor->removeEventFilter(&counter);
 
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_closeButton_clicked();
 }
 
@@ -481,7 +481,7 @@ TEST(PDFEditorView, ToolsThroughTheViewDragZoomAndFollowControl)
     EXPECT_TRUE(VisibleScene(view).contains(QRectF(0, 0, 100, 100)));
     Settle();
 
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_closeButton_clicked();
 }
 
@@ -521,7 +521,7 @@ TEST(PDFEditorWindow, SizeAndSplitterPersistAndClosingAsksOnlyAfterChanges)
         Widget<DoubleSpinBox>(*editor, "yPosSpinBox")->setValue(3);
         EXPECT_FALSE(editor->IsSaved());
         QSignalSpy accepted(editor.get(), &QDialog::accepted);
-        ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
         editor->on_closeButton_clicked();
         ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
         EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, "Unsaved Data Warning");
@@ -533,7 +533,7 @@ TEST(PDFEditorWindow, SizeAndSplitterPersistAndClosingAsksOnlyAfterChanges)
         Settle();
         Widget<DoubleSpinBox>(*editor, "xPosSpinBox")->setValue(4);
         QSignalSpy accepted(editor.get(), &QDialog::accepted);
-        ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
         QTest::keyClick(editor.get(), Qt::Key_Escape);
         EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), 2) << "Escape asks as Close does";
         EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, "Unsaved Data Warning");
@@ -605,7 +605,7 @@ TEST(PDFEditorWindow, ScreenshotShowsTheSheetWithItsPage)
     EXPECT_GT(CountPixels(shot, Qt::red), 100) << "the page's red square";
     EXPECT_GT(CountPixels(shot, QColor(128, 128, 128)), 1000) << "the scene's ground";
     EXPECT_GT(CountPixels(shot, Qt::white), 1000) << "the sheet";
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_closeButton_clicked();
 }
 

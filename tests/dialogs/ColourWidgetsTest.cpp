@@ -2,7 +2,7 @@
 #include "dialogs/ColorSet.h"
 #include "dialogs/ColorWidget.h"
 
-#include "model/DocumentWriter.h"
+#include "model/core/DocumentWriter.h"
 #include "model/SingleObjectFile.h"
 
 #include <gtest/gtest.h>

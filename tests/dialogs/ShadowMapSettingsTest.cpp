@@ -1,7 +1,7 @@
 #include "dialogs/ShadowMapSettings.h"
 
 #include "common/SharedDataFolder.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "scene/SceneTestUtil.h"
 #include "scene/ShadowMapFile.h"
 #include "scene/ShadowMapOwner.h"
@@ -362,15 +362,15 @@ TEST_F(ShadowMapSettingsTest, SaveAsRefusesNamesThatAreNoPlainFileName)
     auto& prompts = ka::testing::ScriptedPrompts::Instance();
     ScriptedNames names;
     names.answers = QStringList{"../../outside", "sub/dir", "Bench"};
-    prompts.AnswerMessage(QMessageBox::Ok);
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     Open(true, names.Request());
     Click("saveAsButton");
     // Each refused name is offered again to be corrected.
     EXPECT_EQ(names.proposed, (QStringList{"Studio", "../../outside", "sub/dir"}));
     ASSERT_EQ(prompts.Messages().size(), 2);
     for (const ka::MessageRequest& m : prompts.Messages()) {
-        EXPECT_EQ(m.icon, QMessageBox::Critical);
+        EXPECT_EQ(m.icon, ka::PromptIcon::Critical);
         EXPECT_EQ(m.title, QStringLiteral("Shape Name Error"));
         EXPECT_EQ(m.text, QStringLiteral("Please specify a valid name for the file."));
     }

@@ -101,7 +101,7 @@ TEST_F(ShellDialogsTest, AssignColorsPreselectsAndRefusesOneColourForBoth)
     {
         ka::AssignColors single({Qt::black}, nullptr);
         single.show();
-        prompts.AnswerMessage(QMessageBox::Ok);
+        prompts.AnswerMessage(ka::PromptButton::Ok);
         single.Form().pushButton->click();
         ASSERT_EQ(prompts.Messages().size(), 1);
         EXPECT_EQ(prompts.Messages().back().title, QStringLiteral("Color Assignment Error"));
@@ -115,7 +115,7 @@ TEST_F(ShellDialogsTest, AssignColorsPreselectsAndRefusesOneColourForBoth)
     ShowAndKeepScreenshot(dialog, QStringLiteral("assign-colors.png"));
     dialog.show();
     dialog.Form().foldComboBox->setCurrentIndex(0);
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     dialog.Form().pushButton->click();
     EXPECT_EQ(prompts.Messages().size(), 2);
     EXPECT_TRUE(dialog.isVisible());

@@ -50,7 +50,7 @@ TEST_F(SmallDialogsTest, SaveAsNoCatRefusesOnlyAnEmptyName)
     EXPECT_EQ(name->selectedText(), QStringLiteral("New Selection Set"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save As"));
     name->clear();
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     FormOf<QPushButton>(dialog, "saveButton")->click();
     ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
     EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Shape Name Error"));
@@ -229,12 +229,12 @@ TEST_F(SmallDialogsTest, EditPresetsDeletesTheChosenFiles)
     EXPECT_FALSE(remove->isEnabled());
 
     list->item(1)->setSelected(true);
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     remove->click();
     EXPECT_EQ(list->count(), 3);
     EXPECT_TRUE(QFile::exists(ka::EditPresets::PresetPath(folder, names[1])));
 
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Yes);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     remove->click();
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Camera Preset Deletion Warning"));
     EXPECT_EQ(list->count(), 2);
@@ -243,7 +243,7 @@ TEST_F(SmallDialogsTest, EditPresetsDeletesTheChosenFiles)
 
     // A listed preset whose file is already missing goes from the list without a message.
     list->item(1)->setSelected(true);
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Yes);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     remove->click();
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Front"));

@@ -6,8 +6,8 @@
 #include "docks/AnimationDockWidget.h"
 #include "docks/EditKeyFrame.h"
 #include "document/DocumentTestUtil.h"
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
 #include "model/RecordTestUtil.h"
 #include "support/ScriptedPrompts.h"
 #include "ui_animationDW.h"
@@ -320,8 +320,8 @@ TEST_F(AnimationDockTest, ShrinkingTheFrameCountAsksBeforeDroppingKeys)
         int frames;
         int keys;
     } cases[] = {
-        {6.0f, QMessageBox::No, 1, 100, 2},
-        {6.0f, QMessageBox::Yes, 1, 50, 1},
+        {6.0f, ka::PromptButton::No, 1, 100, 2},
+        {6.0f, ka::PromptButton::Yes, 1, 50, 1},
         {5.0f, -1, 0, 50, 2},
     };
     auto& prompts = ka::testing::ScriptedPrompts::Instance();
@@ -386,7 +386,7 @@ TEST_F(AnimationDockTest, TheDeleteButtonAsksAndDeletesEachSelectedRowsAnimation
     auto& prompts = ka::testing::ScriptedPrompts::Instance();
     SendSceneMouse(scene(), QEvent::GraphicsSceneMousePress, Cell(-3, 1));
     ASSERT_TRUE(ui().delElement->isEnabled());
-    prompts.AnswerMessage(QMessageBox::No);
+    prompts.AnswerMessage(ka::PromptButton::No);
     QTest::mouseClick(ui().delElement, Qt::LeftButton);
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Keyframe Deletion Warning "));
@@ -395,7 +395,7 @@ TEST_F(AnimationDockTest, TheDeleteButtonAsksAndDeletesEachSelectedRowsAnimation
     // The camera row as well (the mouse selects one row at a time).
     Header(-1)->selected = true;
     const QVector<TimeLineElement> before = document->timeLine.Elements();
-    prompts.AnswerMessage(QMessageBox::Yes);
+    prompts.AnswerMessage(ka::PromptButton::Yes);
     QTest::mouseClick(ui().delElement, Qt::LeftButton);
     EXPECT_EQ(ka::testing::UndoTexts(*stack()), (QStringList{"Delete Animation", "Delete Animation"}));
     EXPECT_TRUE(Times(TimeLineElement::Camera, 0).isEmpty());
@@ -488,7 +488,7 @@ TEST_F(AnimationDockTest, FramesAndSecondsFollowTheTimeLinesFrameRate)
 
     // 60 frames end at 2.4 s: the key at 3 s is asked about and goes, the camera key at 2 s stays.
     auto& prompts = ka::testing::ScriptedPrompts::Instance();
-    prompts.AnswerMessage(QMessageBox::Yes);
+    prompts.AnswerMessage(ka::PromptButton::Yes);
     ui().framesSpinBox->setValue(60);
     EXPECT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(Times(TimeLineElement::NodeTransform, root), (QVector<float>{0, 2}));

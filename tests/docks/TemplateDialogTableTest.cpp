@@ -1,4 +1,4 @@
-#include "carton/CartonTemplate.h"
+#include "carton/editor/CartonTemplate.h"
 #include "docks/TemplateDialogTable.h"
 #include "document/Document.h"
 #include "view/TemplateFactory.h"

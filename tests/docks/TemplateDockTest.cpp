@@ -226,13 +226,13 @@ TEST_F(TemplateDockTest, DoubleClickOpensTheKindThroughTheFactory)
     // A shown name that is not in the list of templates.
     list->addItem(QStringLiteral("Pallet"));
     Select(QStringLiteral("Pallet"));
-    ka::testing::ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     dock->on_templateListWidget_itemDoubleClicked(nullptr);
     ASSERT_EQ(ka::testing::ScriptedPrompts::Instance().Messages().size(), 1);
     const ka::MessageRequest& message = ka::testing::ScriptedPrompts::Instance().Messages().first();
     EXPECT_EQ(message.title, QStringLiteral("Model Error"));
     EXPECT_EQ(message.text, QStringLiteral("Unable to find the selected template in the list of templates"));
-    EXPECT_EQ(message.icon, QMessageBox::Warning);
+    EXPECT_EQ(message.icon, ka::PromptIcon::Warning);
     EXPECT_TRUE(opened.isEmpty());
 }
 

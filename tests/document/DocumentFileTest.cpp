@@ -3,10 +3,10 @@
 
 #include "common/PlatformHelpers.h"
 #include "formats/ZipArchive.h"
-#include "model/DocumentWriter.h"
-#include "model/Exception.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
-#include "model/ThreadObserver.h"
+#include "model/core/ThreadObserver.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

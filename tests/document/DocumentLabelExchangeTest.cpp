@@ -1,6 +1,6 @@
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
-#include "geometry/SurfaceTestModels.h"
+#include "model/SurfaceTestModels.h"
 #include "model/ByteBuffer.h"
 #include "model/EditorLabelPacket.h"
 
@@ -202,7 +202,7 @@ TEST_F(DocumentLabelExchange, UpdatesApplyArtworkFilesSpotsAndPdfData)
     cleared.id = qint32(a.layers[0].id);
     cleared.clearFront = true;
     clear.layers.push_back(cleared);
-    ka::testing::ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     Apply(clear, true);
     EXPECT_TRUE(LabelAt(0).layers[0].frontLayerArt.isEmpty());
     EXPECT_TRUE(LabelAt(0).spotList.isEmpty());

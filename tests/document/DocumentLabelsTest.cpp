@@ -1,6 +1,6 @@
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
-#include "formats/Compression.h"
+#include "formats/io/Compression.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

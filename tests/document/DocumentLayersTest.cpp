@@ -176,7 +176,7 @@ TEST_F(DocumentLayers, SpotListsMergeAndRemoveEffectLayersWhoseColourIsGone)
     for (const Layer& layer : {gold, silver, foil})
         document->InsertLayer(labelId, layer, 0);
     log.clear();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     document->SetLabelSpotList(labelId, {{"Gold", Qt::yellow}}, false);
     EXPECT_EQ(LayerIds(label()).mid(0, 1), QVector<uint>{gold.id});
     EXPECT_EQ(label().layers.size(), 3);
@@ -185,14 +185,14 @@ TEST_F(DocumentLayers, SpotListsMergeAndRemoveEffectLayersWhoseColourIsGone)
     ASSERT_EQ(prompts.Messages().size(), 1);
     const ka::MessageRequest& message = prompts.Messages().first();
     EXPECT_EQ(message.title, "Effect Layer Error");
-    EXPECT_EQ(message.icon, QMessageBox::Critical);
+    EXPECT_EQ(message.icon, ka::PromptIcon::Critical);
     EXPECT_EQ(message.text,
               "The Effect Layer: Foilcontains a spot color that no longer exists.\n\nThis layer will now be removed."
               "\n\nThe Effect Layer: Glosscontains a spot color that no longer exists.\n\nThis layer will now be "
               "removed.");
 
     // Replaced by an empty map: every effect layer goes, with one message.
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     document->SetLabelSpotList(labelId, {}, false);
     EXPECT_EQ(prompts.Messages().size(), 2);
     for (const Layer& layer : label().layers)

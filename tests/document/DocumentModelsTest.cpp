@@ -1,6 +1,6 @@
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/ModelBuildUtil.h"
 
 #include <gtest/gtest.h>

@@ -92,7 +92,7 @@ TEST_F(DocumentShelfModel, ASmallModelIsNotWidenedAndTellsWhy)
     auto document = DocumentWith({Frame(2.5f, 0.2f)});
     const uint modelId = uint(document->models[0].Id());
     const QByteArray before = ka::testing::SavedProject(*document, m_folder);
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     document->SetModelAsShelf(modelId, true, modelId);
     ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
     EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Set As Shelf Error"));
@@ -109,7 +109,7 @@ TEST_F(DocumentShelfModel, ACartonAsksFirstAndNoChangesNothing)
     const uint modelId = uint(document->models[0].Id());
     const QByteArray before = ka::testing::SavedProject(*document, m_folder);
     SignalLog log(document.data());
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::No);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     document->SetModelAsShelf(modelId, true, modelId);
     ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
     EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Set Carton Model As Shelf"));

@@ -1,8 +1,8 @@
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
 
-#include "model/DocumentWriter.h"
-#include "model/SerialiseIdTable.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/SerialiseIdTable.h"
 #include "model/SingleObjectFile.h"
 #include "support/TestEnvironment.h"
 

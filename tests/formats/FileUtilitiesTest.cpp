@@ -1,6 +1,6 @@
 #include "formats/FileUtilities.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Material.h"
 #include "model/SingleObjectFile.h"
 #include "support/TestEnvironment.h"

@@ -1,9 +1,11 @@
 #include "geometry/Cf2Reader.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <QRectF>
 
 #include <QDir>
 #include <QFile>

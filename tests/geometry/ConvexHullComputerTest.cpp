@@ -1,6 +1,6 @@
 #include "geometry/ConvexHullComputer.h"
 
-#include "geometry/SpatialTestMeshes.h"
+#include "model/SpatialTestMeshes.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "geometry/DistortionGrid.h"
-#include "geometry/PointListCheck.h"
-#include "geometry/SurfaceTestModels.h"
+#include "geometry/primitives/PointListCheck.h"
+#include "model/SurfaceTestModels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "geometry/DxfImporter.h"
 
-#include "carton/CartonEdge.h"
-#include "model/Exception.h"
+#include "carton/records/CartonEdge.h"
+#include "model/core/Exception.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -57,10 +57,7 @@ protected:
 
     static std::vector<std::unique_ptr<CartonEdge>> Edges(DxfImporter& importer, float scale)
     {
-        std::vector<std::unique_ptr<CartonEdge>> edges;
-        for (QGraphicsItem* item : importer.CreateGraphicsItems(scale))
-            edges.emplace_back(static_cast<CartonEdge*>(item));
-        return edges;
+        return importer.CreateEdges(scale);
     }
 
     static QString s_folder;
@@ -86,7 +83,6 @@ TEST_F(DxfImporterTest, LineEdgeIsMirroredAboutTheMiddleOfThePointList)
     EXPECT_EQ(edge.pathType, CartonEdge::PathLine);
     EXPECT_EQ(edge.edgeLines, (QVector<QLineF>{QLineF(0, 10, 20, 0)}));
     EXPECT_EQ(edge.pathPoints, (QVector<QPointF>{{0, 0}, {20, 10}}));
-    EXPECT_TRUE(edge.flags() & QGraphicsItem::ItemIsSelectable);
 
     // Every further call adds the drawing again.
     Edges(importer, 2.0f);
@@ -257,13 +253,15 @@ TEST_F(DxfImporterTest, ColourSevenIsItsOwnKeyButDrawsBlack)
     importer.ReadFile(Fixture("colours.dxf"), true, false, nullptr);
     const QColor red(255, 0, 0), white(255, 255, 255), grey(127, 127, 127), black(0, 0, 0);
     EXPECT_EQ(importer.Colours(), (QVector<QColor>{red, white, grey, black}));
-    const auto edges = Edges(importer, 1.0f);
+    QVector<QColor> drawingColours;
+    const auto edges = importer.CreateEdges(1.0f, &drawingColours);
     ASSERT_EQ(edges.size(), 5u);
+    ASSERT_EQ(drawingColours.size(), 5);
     const QColor keys[] = {red, white, grey, black, black};
     const QColor drawn[] = {red, black, grey, black, black};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(edges[size_t(i)]->colour, keys[i]) << i;
-        EXPECT_EQ(edges[size_t(i)]->pen().color(), drawn[i]) << i;
+        EXPECT_EQ(drawingColours[i], drawn[i]) << i;
     }
     // Colour typing after the user's assignment uses the key.
     edges[1]->SetTypeFromColour(white, red);

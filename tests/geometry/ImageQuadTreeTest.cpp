@@ -1,7 +1,7 @@
 // Image sources and the marked-pixel quadtree of the displacer.
 #include "geometry/ImageQuadTree.h"
-#include "lighting/FloatImage.h"
-#include "lighting/ImageSource.h"
+#include "lighting/image/FloatImage.h"
+#include "lighting/image/ImageSource.h"
 
 #include <gtest/gtest.h>
 

@@ -133,9 +133,9 @@ TEST(IsotropicRemeshTest, DegenerateReferenceTrianglesLeaveVerticesWhereTheyAre)
     mesh.textureCoords = {QVector<QVector3D>(7, QVector3D(0.5f, 0.5f, 0))};
     for (int k = 1; k <= 6; ++k)
         mesh.faces.AddTriangle(0, uint(k), uint(k % 6 + 1));
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     MeshDisplacer().IsotropicRemesh(mesh, ka::DefaultProgress());
-    testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(mesh.vertices.isEmpty());
     for (const QVector3D& p : mesh.vertices) {
         EXPECT_TRUE(std::isfinite(p.x()));

@@ -2,9 +2,9 @@
 #include "geometry/DisplacementTestUtil.h"
 #include "geometry/MeshDisplacer.h"
 #include "geometry/MeshUndisplacer.h"
-#include "geometry/QuantizedBvh.h"
+#include "model/QuantizedBvh.h"
 #include "model/Mesh.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 #include "model/Progress.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "geometry/SliceChain.h"
-#include "geometry/SurfaceTestModels.h"
+#include "model/SurfaceTestModels.h"
 
 #include <gtest/gtest.h>
 

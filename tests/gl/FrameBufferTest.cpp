@@ -7,7 +7,7 @@
 #include "gl/VertexArray.h"
 #include "gl/VertexBuffer.h"
 #include "gl/Viewport.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include "support/FlatColourShader.h"
 #include "support/CaughtException.h"

@@ -5,7 +5,7 @@
 #include "gl/Texture.h"
 #include "gl/VertexArray.h"
 #include "gl/VertexBuffer.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include "support/FlatColourShader.h"
 #include "support/GLTestFixture.h"

@@ -5,7 +5,7 @@
 #include "gl/Texture.h"
 #include "gl/VertexBuffer.h"
 #include "gl/Viewport.h"
-#include "lighting/FloatImage.h"
+#include "lighting/image/FloatImage.h"
 #include "model/Label.h"
 #include "model/Material.h"
 #include "model/Mesh.h"

@@ -2,7 +2,7 @@
 #include "gl/ShaderProgram.h"
 #include "gl/VertexArray.h"
 #include "gl/VertexBuffer.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include "support/FlatColourShader.h"
 #include "support/CaughtException.h"

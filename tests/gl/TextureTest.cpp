@@ -3,8 +3,8 @@
 #include "gl/TextureBlocks.h"
 #include "gl/GLFormats.h"
 #include "gl/Texture.h"
-#include "lighting/FloatImage.h"
-#include "model/Exception.h"
+#include "lighting/image/FloatImage.h"
+#include "model/core/Exception.h"
 
 #include "support/CaughtException.h"
 #include "support/GLTestFixture.h"

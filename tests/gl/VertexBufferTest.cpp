@@ -3,7 +3,7 @@
 #include "gl/ShaderProgram.h"
 #include "gl/VertexArray.h"
 #include "gl/VertexBuffer.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include "support/GLTestFixture.h"
 

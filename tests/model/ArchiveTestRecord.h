@@ -3,10 +3,10 @@
 // A record holding every value kind the keyed archive stores, shared by the archive tests and
 // the fuzz target. Its Read can take the keys in reverse order to prove reads are by key.
 
-#include "lighting/FloatImage.h"
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Serialise.h"
+#include "lighting/image/FloatImage.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Serialise.h"
 
 #include <QColor>
 #include <QIcon>

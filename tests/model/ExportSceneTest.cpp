@@ -3,7 +3,7 @@
 
 #include "ModelBuildUtil.h"
 
-#include "formats/ExportHelpers.h"
+#include "formats/io/ExportHelpers.h"
 #include "model/Model.h"
 #include "model/NodeModifier.h"
 #include "model/Progress.h"

@@ -3,12 +3,12 @@
 // Labels stored as a model stores them, for the label tests and the seeds of the material and label
 // fuzz target.
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
 #include "model/Label.h"
 #include "model/Mesh.h"
 #include "model/Node.h"
-#include "model/SerialiseIdTable.h"
+#include "model/core/SerialiseIdTable.h"
 #include "model/UniqueId.h"
 #include "support/TestEnvironment.h"
 

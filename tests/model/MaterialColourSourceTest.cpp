@@ -1,6 +1,6 @@
 #include "RecordTestUtil.h"
 
-#include "model/Hash.h"
+#include "model/core/Hash.h"
 #include "model/Material.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Conversion of assimp materials to the model's materials and back, texture look-up inside the
 // model's folder and texture files written on export.
 
-#include "formats/ExportHelpers.h"
+#include "formats/io/ExportHelpers.h"
 #include "model/Model.h"
 
 #include <gtest/gtest.h>

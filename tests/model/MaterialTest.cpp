@@ -1,7 +1,7 @@
 #include "LabelTestModel.h"
 #include "RecordTestUtil.h"
 
-#include "model/Hash.h"
+#include "model/core/Hash.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
 

@@ -1,6 +1,6 @@
 #include "RecordTestUtil.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Mesh.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 #include "RecordTestUtil.h"
 
 #include "common/StatusMessages.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/FaceArray.h"
 #include "model/Model.h"
-#include "model/SerialiseIdTable.h"
+#include "model/core/SerialiseIdTable.h"
 
 #include <gtest/gtest.h>
 

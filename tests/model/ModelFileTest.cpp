@@ -1,6 +1,6 @@
 #include "ModelBuildUtil.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "model/ModelFile.h"
 #include "model/SegmentHit.h"

@@ -1,7 +1,7 @@
 // 3D file import through assimp: fixtures written here (OBJ with materials and textures,
 // Collada with a node of three meshes, UV sets and vertex colours), resources and failures.
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/ImportLog.h"
 #include "model/LiveModelCount.h"
 #include "model/Model.h"

@@ -1,6 +1,6 @@
 #include "model/Model.h"
 #include "model/ModelOutline.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ModelBuildUtil.h"
 
 #include "model/Model.h"
-#include "scene/ShrinkMembraneDetails.h"
+#include "model/ShrinkMembraneDetails.h"
 
 #include <gtest/gtest.h>
 

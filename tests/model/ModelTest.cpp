@@ -1,11 +1,11 @@
 #include "ModelBuildUtil.h"
 #include "RecordTestUtil.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "common/StatusMessages.h"
-#include "model/SerialiseIdTable.h"
-#include "scene/ShrinkMembraneDetails.h"
+#include "model/core/SerialiseIdTable.h"
+#include "model/ShrinkMembraneDetails.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "RecordTestUtil.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Mesh.h"
 #include "model/Node.h"
-#include "model/SerialiseIdTable.h"
+#include "model/core/SerialiseIdTable.h"
 #include "model/UniqueId.h"
 
 #include <gtest/gtest.h>

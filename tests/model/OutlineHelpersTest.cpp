@@ -1,7 +1,7 @@
 #include "model/OutlineHelpers.h"
 
 #include "model/Mesh.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

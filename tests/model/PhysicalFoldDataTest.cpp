@@ -1,7 +1,7 @@
-#include "ArchiveTestUtil.h"
+#include "model/core/ArchiveTestUtil.h"
 #include "RecordTestUtil.h"
 
-#include "carton/PCurveFaceData.h"
+#include "carton/records/PCurveFaceData.h"
 #include "model/PhysicalFoldData.h"
 
 #include <gtest/gtest.h>

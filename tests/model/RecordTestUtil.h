@@ -3,9 +3,9 @@
 // Round trips of records through single-object files, and hand-made files in older or damaged
 // layouts written through the real writer.
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Serialise.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Serialise.h"
 #include "model/SingleObjectFile.h"
 #include "support/TestEnvironment.h"
 

@@ -1,9 +1,9 @@
 #include "ArchiveTestRecord.h"
-#include "ArchiveTestUtil.h"
+#include "model/core/ArchiveTestUtil.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
-#include "model/ThreadObserver.h"
+#include "model/core/ThreadObserver.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

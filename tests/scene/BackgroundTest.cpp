@@ -1,6 +1,6 @@
 #include "SceneTestUtil.h"
 
-#include "model/Hash.h"
+#include "model/core/Hash.h"
 #include "scene/Background.h"
 
 #include <gtest/gtest.h>

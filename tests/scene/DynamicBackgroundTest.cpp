@@ -1,14 +1,12 @@
 #include "SceneTestUtil.h"
 
-#include "lighting/LightMapProject.h"
-#include "lighting/VanishingPointLine.h"
-#include "model/Exception.h"
+#include "scene/LightMapProject.h"
+#include "scene/VanishingPointLine.h"
+#include "model/core/Exception.h"
 #include "scene/DynamicBackground.h"
 
 #include <gtest/gtest.h>
 
-#include <QGraphicsScene>
-#include <QGraphicsView>
 
 namespace {
 
@@ -111,7 +109,7 @@ TEST(DynamicBackgroundTest, DamagedLineCountIsRefused)
                  ka::Exception);
 }
 
-TEST(VanishingPointLineTest, StorageEqualityAndPixelSize)
+TEST(VanishingPointLineTest, StorageAndEquality)
 {
     ExpectDecodedFields(VanishingPointLine(QLineF(1, 2, 3, 4), 2), kLineKeys, {"lineData=1,2,3,4", "vpType=2"});
     VanishingPointLine kept(QLineF(1, 1, 2, 2), 2);
@@ -123,20 +121,6 @@ TEST(VanishingPointLineTest, StorageEqualityAndPixelSize)
     EXPECT_NE(a, VanishingPointLine(QLineF(1 + 1e-11, 2, 3, 4), 0));
     EXPECT_NE(a, VanishingPointLine(QLineF(1, 2, 3, 4), 1));
 
-    QGraphicsScene scene(0, 0, 400, 300);
-    auto* inScene = new VanishingPointLine(QLineF(0, 0, 10, 10), 1);
-    scene.addItem(inScene);
-    float sx = 0, sy = 0;
-    inScene->PixelSize(sx, sy);
-    EXPECT_EQ(sx, 1.0f) << "no view";
-    QGraphicsView view(&scene);
-    view.scale(4, 4);
-    inScene->PixelSize(sx, sy);
-    EXPECT_FLOAT_EQ(sx, 0.25f);
-    EXPECT_FLOAT_EQ(sy, 0.25f);
-    const VanishingPointLine copy(*inScene);
-    EXPECT_EQ(copy.scene(), nullptr);
-    EXPECT_EQ(copy, *inScene);
 }
 
 TEST(LightMapProjectTest, StorageAndEquality)

@@ -4,9 +4,9 @@
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "common/StatusMessages.h"
-#include "lighting/FloatImage.h"
-#include "model/Exception.h"
-#include "model/Hash.h"
+#include "lighting/image/FloatImage.h"
+#include "model/core/Exception.h"
+#include "model/core/Hash.h"
 #include "scene/Environment.h"
 #include "scene/EnvironmentImageStorage.h"
 

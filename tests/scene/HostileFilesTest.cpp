@@ -2,11 +2,11 @@
 // one must end in a clear refusal quickly, with little memory and no temporary file left behind.
 
 #include "SceneTestUtil.h"
-#include "lighting/FloatImage.h"
-#include "lighting/ImageFiles.h"
-#include "model/ArchiveFormat.h"
-#include "model/Exception.h"
-#include "model/Hash.h"
+#include "lighting/image/FloatImage.h"
+#include "lighting/image/ImageFiles.h"
+#include "model/core/ArchiveFormat.h"
+#include "model/core/Exception.h"
+#include "model/core/Hash.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "scene/CameraPreset.h"

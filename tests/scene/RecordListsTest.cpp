@@ -3,7 +3,7 @@
 
 #include "SceneTestUtil.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "scene/ShadowLight.h"
 #include "scene/ShadowMap.h"
 #include "scene/ShelfData.h"

@@ -1,7 +1,7 @@
 #include "SceneTestUtil.h"
 
 #include "common/SharedDataFolder.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "scene/ShadowMapFile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "SceneTestUtil.h"
 
-#include "lighting/ColorSlot.h"
+#include "scene/ColorSlot.h"
 #include "scene/ShadowLight.h"
 #include "scene/ShadowMap.h"
 

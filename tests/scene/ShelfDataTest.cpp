@@ -1,7 +1,7 @@
 #include "SceneTestUtil.h"
 
 #include "model/Node.h"
-#include "model/SerialiseIdTable.h"
+#include "model/core/SerialiseIdTable.h"
 #include "scene/ShelfData.h"
 #include "scene/ShelfItemData.h"
 

@@ -92,7 +92,7 @@ TEST(AppTest, UnsavedChangesAreGuardedBeforeOpening)
     ka::MainWin window;
     window.setWindowModified(true);
 
-    prompts.AnswerMessage(QMessageBox::No);
+    prompts.AnswerMessage(ka::PromptButton::No);
     QFileOpenEvent refused(QStringLiteral("/tmp/other.zun"));
     EXPECT_TRUE(QCoreApplication::sendEvent(&window, &refused));
     EXPECT_TRUE(refused.isAccepted());
@@ -101,11 +101,11 @@ TEST(AppTest, UnsavedChangesAreGuardedBeforeOpening)
     EXPECT_EQ(prompts.Messages()[0].text,
               QStringLiteral("The current project has unsaved changes, opening another project will lose the "
                              "changes.  Do you wish to continue?"));
-    EXPECT_EQ(prompts.Messages()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(prompts.Messages()[0].buttons, ka::PromptButton::Yes | ka::PromptButton::No);
     EXPECT_TRUE(window.isWindowModified()) << "the project is untouched";
 
-    prompts.AnswerMessage(QMessageBox::Yes);
-    prompts.AnswerMessage(QMessageBox::Ok); // the file is then handed to LoadFile, which reports
+    prompts.AnswerMessage(ka::PromptButton::Yes);
+    prompts.AnswerMessage(ka::PromptButton::Ok); // the file is then handed to LoadFile, which reports
     QFileOpenEvent accepted(QStringLiteral("/tmp/other.zun"));
     QCoreApplication::sendEvent(&window, &accepted);
     ASSERT_EQ(prompts.Messages().size(), 3);

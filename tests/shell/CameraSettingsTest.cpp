@@ -161,7 +161,7 @@ TEST_F(CameraSettingsTest, PresetsAreSavedUnderEscapedNamesAndChosenAgain)
 
     // A document that was never loaded has no document camera: a warning only.
     auto& prompts = ScriptedPrompts::Instance();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     presets->setCurrentIndex(1);
     EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("No Document Camera Settings"));
     EXPECT_FLOAT_EQ(document->cameraPitch, 12.0f);
@@ -172,7 +172,7 @@ TEST_F(CameraSettingsTest, PresetsAreSavedUnderEscapedNamesAndChosenAgain)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     AnswerPresetName(QStringLiteral("a/b"));
-    prompts.AnswerMessage(QMessageBox::No);
+    prompts.AnswerMessage(ka::PromptButton::No);
     CameraChild<QPushButton>(dialog, "savePresetButton")->click();
     EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("File Overwrite Warning"));
     QFile after(file);
@@ -182,8 +182,8 @@ TEST_F(CameraSettingsTest, PresetsAreSavedUnderEscapedNamesAndChosenAgain)
     // A writer that throws is reported.
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("blocked.icp")));
     AnswerPresetName(QStringLiteral("blocked"));
-    prompts.AnswerMessage(QMessageBox::Yes); // overwrite
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Yes); // overwrite
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     CameraChild<QPushButton>(dialog, "savePresetButton")->click();
     EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Preset Save Failed"));
     EXPECT_EQ(prompts.Messages().last().text, QStringLiteral("Failed to save camera preset?"));

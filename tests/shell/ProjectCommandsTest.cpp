@@ -6,7 +6,7 @@
 #include "dialogs/DuplicateModelOptions.h"
 #include "dialogs/ModelUnits.h"
 #include "dialogs/SaveOptions.h"
-#include "document/AddModel.h"
+#include "document/commands/AddModel.h"
 #include "document/Document.h"
 #include "model/Model.h"
 #include "shell/Startup.h"
@@ -185,7 +185,7 @@ TEST_F(ProjectCommandsTest, OpenedProjectBecomesTheWindowsDocument)
     // application object) asks whenever the window is modified; No changes nothing.
     const QString other = SavedProject(QStringLiteral("other.zun"), {QStringLiteral("Only")});
     window->setWindowModified(true);
-    prompts.AnswerMessage(QMessageBox::No);
+    prompts.AnswerMessage(ka::PromptButton::No);
     QCoreApplication::postEvent(qApp, new QFileOpenEvent(other));
     QTest::qWait(50);
     QCoreApplication::processEvents();
@@ -202,7 +202,7 @@ TEST_F(ProjectCommandsTest, OpenedProjectBecomesTheWindowsDocument)
     EXPECT_EQ(RecentFiles(), (QStringList{other, path}));
 
     // A failed load keeps the document and lists nothing.
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     window->LoadFile(folder + QStringLiteral("/missing.zun"), false);
     EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Unable to Open"));
     EXPECT_TRUE(prompts.Messages().last().text.startsWith(
@@ -314,7 +314,7 @@ TEST_F(ProjectCommandsTest, SavePlusTakesTheNextNumberAndAFailedSaveKeepsTheOldF
     window->setWindowModified(true);
     const QStringList recent = RecentFiles();
     auto& prompts = ScriptedPrompts::Instance();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     window->Form().actionSave->trigger();
     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), locked});
     ASSERT_FALSE(prompts.Messages().isEmpty());
@@ -347,7 +347,7 @@ TEST_F(ProjectCommandsTest, UnsavedChangesAreAskedAboutBeforeAnythingChanges)
     };
     for (const Case& c : {Case{window->Form().actionNew, "New Project"}, Case{window->Form().actionOpen, "Open Project"}}) {
         SCOPED_TRACE(c.title);
-        prompts.AnswerMessage(QMessageBox::No);
+        prompts.AnswerMessage(ka::PromptButton::No);
         c.action->trigger();
         EXPECT_EQ(prompts.Messages().last().title, QLatin1String(c.title));
         EXPECT_EQ(window->CurrentDocument(), document);
@@ -357,19 +357,19 @@ TEST_F(ProjectCommandsTest, UnsavedChangesAreAskedAboutBeforeAnythingChanges)
         EXPECT_TRUE(prompts.FileRequests().isEmpty());
     }
     // Yes, then a cancelled file dialog: still nothing changes.
-    prompts.AnswerMessage(QMessageBox::Yes);
+    prompts.AnswerMessage(ka::PromptButton::Yes);
     prompts.AnswerFiles({});
     window->Form().actionOpen->trigger();
     EXPECT_EQ(window->CurrentDocument(), document);
 
     // Closing asks with the modified text; No keeps the window open.
-    prompts.AnswerMessage(QMessageBox::No);
+    prompts.AnswerMessage(ka::PromptButton::No);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Exit Zuno"));
     EXPECT_TRUE(prompts.Messages().last().text.startsWith(QStringLiteral("The document has been modified")));
     EXPECT_TRUE(window->isVisible());
 
-    prompts.AnswerMessage(QMessageBox::Yes);
+    prompts.AnswerMessage(ka::PromptButton::Yes);
     window->Form().actionNew->trigger();
     EXPECT_NE(window->CurrentDocument(), document);
     EXPECT_TRUE(window->CurrentDocument()->models.isEmpty());
@@ -429,8 +429,8 @@ TEST_F(ProjectCommandsTest, ImportAddsOneUndoableModel)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("this is no stereolithography file at all, not even a binary one of the right length");
     }
-    prompts.AnswerMessage(QMessageBox::Yes); // smoothing
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Yes); // smoothing
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     prompts.AnswerFiles({stl});
     window->Form().actionImport->trigger();
     EXPECT_EQ(document->models.size(), 3);

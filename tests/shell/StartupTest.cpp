@@ -39,17 +39,17 @@ TEST(StartupTest, OpenGLBelow32IsRefused)
     for (const Case& c : cases) {
         prompts.Reset();
         if (!c.accepted)
-            prompts.AnswerMessage(QMessageBox::Ok);
+            prompts.AnswerMessage(ka::PromptButton::Ok);
         EXPECT_EQ(ka::CheckOpenGLVersion(ka::Version(c.text, ka::Version::StopAtSpace)), c.accepted) << c.text;
         if (c.accepted) {
             EXPECT_TRUE(prompts.Messages().isEmpty());
         } else {
             ASSERT_EQ(prompts.Messages().size(), 1);
-            EXPECT_EQ(prompts.Messages()[0].icon, QMessageBox::Critical);
+            EXPECT_EQ(prompts.Messages()[0].icon, ka::PromptIcon::Critical);
             EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Machine Incompatible"));
             EXPECT_EQ(prompts.Messages()[0].text,
                       QStringLiteral("Unable to start application as machine doesn't support at least OpenGL 3.2"));
-            EXPECT_EQ(prompts.Messages()[0].buttons, QMessageBox::Ok);
+            EXPECT_EQ(prompts.Messages()[0].buttons, ka::PromptButton::Ok);
         }
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Serialise.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Serialise.h"
 
 #include <QBuffer>
 #include <QByteArray>

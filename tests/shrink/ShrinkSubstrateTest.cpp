@@ -1,7 +1,7 @@
 #include "shrink/ShrinkSubstrate.h"
 
-#include "model/DocumentWriter.h"
-#include "model/Exception.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "shrink/SleevedShrinkwrap.h"
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
 #include "model/OutlineHelpers.h"
 #include "shrink/FilmBoxModel.h"
 #include "shrink/SleeveTestSupport.h"

@@ -39,15 +39,7 @@ int ScriptedPrompts::Message(const MessageRequest& request)
     if (!m_messageAnswers.isEmpty())
         return m_messageAnswers.dequeue();
     ++m_unexpected;
-    if (!request.customButtons.isEmpty())
-        return request.defaultCustomButton;
-    if (request.defaultButton != QMessageBox::NoButton)
-        return request.defaultButton;
-    for (QMessageBox::StandardButton escape : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok}) {
-        if (request.buttons.testFlag(escape))
-            return escape;
-    }
-    return QMessageBox::NoButton;
+    return Prompt::DefaultAnswer(request);
 }
 
 QStringList ScriptedPrompts::Files(const FileRequest& request, QString* selectedFilter)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 
 #include <QDialog>
 #include <QList>

@@ -11,7 +11,8 @@
 #include "common/SharedDataFolder.h"
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/ProgressDialog.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/WidgetPrompt.h"
+#include "dialogs/prompt/Prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
     static ka::MainStatusBar statusChannel;
     ka::AppGlobals::SetStatusChannel(&statusChannel);
 
+    ka::WidgetPrompt::Install();
     ka::Prompt::SetHandler(&ka::testing::ScriptedPrompts::Instance());
     ::testing::UnitTest::GetInstance()->listeners().Append(new PromptCheck);
 

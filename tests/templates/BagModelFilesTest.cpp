@@ -1,7 +1,7 @@
 #include "model/Mesh.h"
 #include "model/Model.h"
 #include "model/Node.h"
-#include "geometry/AABoundingBox.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "model/SingleObjectFile.h"
 
 #include "support/TestEnvironment.h"

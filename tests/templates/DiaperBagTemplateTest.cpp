@@ -249,7 +249,7 @@ TEST_F(DiaperBagTemplateTest, DataFilesRoundTripAndSizeTheModel)
     const QString other = folder + QStringLiteral("/Pillow.dbd");
     ka::SaveSingleObject(other, foreign);
     prompts.AnswerFiles({other});
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     bag.loadButton->click();
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Load Bag Data Failed"));
@@ -333,7 +333,7 @@ TEST_F(DiaperBagTemplateTest, MissingOrDamagedModelLeavesOnlyCancel)
         auto& prompts = ScriptedPrompts::Instance();
         prompts.Reset();
         SwappedTemplate swap(c.write);
-        prompts.AnswerMessage(QMessageBox::Ok);
+        prompts.AnswerMessage(ka::PromptButton::Ok);
         Diaper bag(document);
         ASSERT_EQ(prompts.Messages().size(), 1);
         EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Template File Error"));

@@ -4,7 +4,7 @@
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "templates/FlatBottomTemplate.h"
-#include "templates/UVDataWriter.h"
+#include "model/UVDataWriter.h"
 #include "view/TemplateFactory.h"
 
 #include "BagDialogFixtures.h"
@@ -151,7 +151,7 @@ TEST_F(FlatBottomTemplateTest, WebLayoutsSizesAndLimits)
 
     // The top seal may take a quarter of the height (310 / 4 = 77.5), and no more.
     auto& prompts = ScriptedPrompts::Instance();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     TypeLength(bag.topSealSpinBox, 80.0);
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Error: Value too large"));
@@ -203,7 +203,7 @@ TEST_F(FlatBottomTemplateTest, ArtworkLayoutsComeWholeFromTheirFiles)
     const QString file = FlatBottomFolder() + QStringLiteral("/Flat Bottom Bag UV02.var");
     ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
     auto& prompts = ScriptedPrompts::Instance();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     bag.layoutCombo->setCurrentIndex(1);
     ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
     ASSERT_EQ(prompts.Messages().size(), 1);
@@ -316,7 +316,7 @@ TEST_F(FlatBottomTemplateTest, MissingTemplateLeavesOnlyCancel)
     const QString file = FlatBottomFolder() + QStringLiteral("/Flat Bottom Bag.tpm");
     ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
     auto& prompts = ScriptedPrompts::Instance();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     {
         FlatBottom bag(document);
         ASSERT_EQ(prompts.Messages().size(), 1);

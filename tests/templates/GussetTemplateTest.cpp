@@ -61,7 +61,7 @@ TEST_F(GussetTemplateTest, LayoutStylesSealLimitAndReset)
     auto& prompts = ScriptedPrompts::Instance();
     Enter(gusset.topSealSpinBox, 37.5);
     EXPECT_EQ(gusset.m_topSealHeight, 37.5f);
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     Enter(gusset.topSealSpinBox, 37.51);
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].text, QStringLiteral("Top Seal cannot be adjusted to more than 25% of the total height!"));

@@ -1,8 +1,8 @@
 #include "common/AppGlobals.h"
-#include "document/AddLabel.h"
-#include "document/AddModel.h"
+#include "document/commands/AddLabel.h"
+#include "document/commands/AddModel.h"
 #include "document/Document.h"
-#include "model/ArchiveTestUtil.h"
+#include "model/core/ArchiveTestUtil.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "templates/PaperBagTemplate.h"
@@ -318,7 +318,7 @@ TEST_F(PaperBagTemplateTest, BagDataFilesRoundTrip)
     damaged.write("!PAK not really");
     damaged.close();
     prompts.AnswerFiles({damaged.fileName()});
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     bag.loadButton->click();
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Load Bag Data Failed"));
@@ -364,7 +364,7 @@ TEST_F(PaperBagTemplateTest, MissingOrDamagedModelLeavesOnlyCancel)
         SCOPED_TRACE(c.name);
         auto& prompts = ScriptedPrompts::Instance();
         prompts.Reset();
-        prompts.AnswerMessage(QMessageBox::Ok);
+        prompts.AnswerMessage(ka::PromptButton::Ok);
         ReplacedModel replaced(QStringLiteral("Paper Bag.tpm"), c.bytes);
         PaperBag bag(document);
         ASSERT_EQ(prompts.Messages().size(), 1);

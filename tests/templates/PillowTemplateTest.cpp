@@ -104,7 +104,7 @@ TEST_F(PillowTemplateTest, LimitsPresetsAndClamps)
     EXPECT_EQ(pillow.m_topSealHeight, 50.0f);
     EXPECT_TRUE(prompts.Messages().isEmpty());
 
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     Enter(pillow.topSealSpinBox, 50.01);
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Error: Value too large"));
@@ -113,7 +113,7 @@ TEST_F(PillowTemplateTest, LimitsPresetsAndClamps)
     EXPECT_DOUBLE_EQ(pillow.topSealSpinBox->value(), 50.0);
 
     // A height below four seals would turn the bag inside out: refused, the old height kept.
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     Enter(pillow.heightSpinBox, 150.0);
     ASSERT_EQ(prompts.Messages().size(), 2);
     EXPECT_EQ(prompts.Messages()[1].title, QStringLiteral("Error: Value too large"));
@@ -282,7 +282,7 @@ TEST_F(PillowTemplateTest, BagDataFilesRoundTripAndForeignRecordsAreRefused)
         SCOPED_TRACE(file.toStdString());
         prompts.Reset();
         prompts.AnswerFiles({file});
-        prompts.AnswerMessage(QMessageBox::Ok);
+        prompts.AnswerMessage(ka::PromptButton::Ok);
         pillow.loadButton->click();
         ASSERT_EQ(prompts.Messages().size(), 1);
         EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Load Bag Data Failed"));
@@ -346,7 +346,7 @@ TEST_F(PillowTemplateTest, MissingTemplateLeavesOnlyCancel)
     const QString file = Flexibles() + QStringLiteral("/Pillow.tpm");
     ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
     auto& prompts = ScriptedPrompts::Instance();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     {
         Pillow pillow(document);
         ASSERT_EQ(prompts.Messages().size(), 1);

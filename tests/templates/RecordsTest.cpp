@@ -2,9 +2,9 @@
 
 #include "common/SharedDataFolder.h"
 #include "document/Document.h"
-#include "model/ArchiveTestUtil.h"
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
+#include "model/core/ArchiveTestUtil.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
 #include "model/SingleObjectFile.h"
 #include "templates/BagTemplateInfo.h"
 #include "templates/Shape.h"

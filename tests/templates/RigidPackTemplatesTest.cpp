@@ -239,7 +239,7 @@ TEST_F(RigidPackTemplatesTest, ShelfStyles)
     }
     {
         ka::ShelfTemplate shelf(document, 0);
-        ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
         shelf.Form().shelfUnitStyleCombo->setCurrentIndex(5);
         ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
         EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Container Shelf Information"));
@@ -402,7 +402,7 @@ TEST_F(RigidPackTemplatesTest, BrokenTemplateFilesAreRefused)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a model");
     broken.close();
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     {
         ka::DisplayTrayTemplate dialog(document, 0, {});
         EXPECT_EQ(dialog.TemplateModel(), nullptr);
@@ -413,7 +413,7 @@ TEST_F(RigidPackTemplatesTest, BrokenTemplateFilesAreRefused)
     bare.metadata.name = QStringLiteral("Pallet");
     bare.nodes.resize(1);
     ka::SaveSingleObject(Groups() + QStringLiteral("/Pallet.tpm"), bare);
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     {
         ka::PalletTemplate dialog(document, 0);
         EXPECT_EQ(dialog.TemplateModel(), nullptr);

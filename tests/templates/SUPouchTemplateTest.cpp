@@ -1,6 +1,6 @@
 #include "common/AppGlobals.h"
 #include "document/Document.h"
-#include "document/ReplaceModelAndLabel.h"
+#include "document/commands/ReplaceModelAndLabel.h"
 #include "model/Model.h"
 #include "templates/SUPouchTemplate.h"
 
@@ -61,7 +61,7 @@ class SUPouchTemplateTest : public ka::testing::BagDialogTest
 protected:
 
     /// Answers the coming warning with OK.
-    static void ExpectWarning() { ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok); }
+    static void ExpectWarning() { ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok); }
 
     QUndoStack* const stack = ka::AppGlobals::UndoStack();
 };

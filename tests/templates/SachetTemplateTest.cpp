@@ -50,8 +50,8 @@ TEST_F(SachetTemplateTest, LayoutSideSealLimitsAndNotchButtons)
     EXPECT_EQ(sachet.m_leftSealWidth, 25.0f);
     Enter(sachet.rightSealSpinBox, 25.0);
     EXPECT_EQ(sachet.m_rightSealWidth, 25.0f);
-    prompts.AnswerMessage(QMessageBox::Ok);
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     Enter(sachet.leftSealSpinBox, 25.01);
     Enter(sachet.rightSealSpinBox, 25.01);
     ASSERT_EQ(prompts.Messages().size(), 2);
@@ -114,7 +114,7 @@ TEST_F(SachetTemplateTest, MissingTemplateIsReportedAndNothingFails)
     const QString file = Flexibles() + QStringLiteral("/Sachet.tpm");
     ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
     auto& prompts = ScriptedPrompts::Instance();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     {
         Sachet sachet(document);
         ASSERT_EQ(prompts.Messages().size(), 1);

@@ -102,7 +102,7 @@ TEST_F(SackGluedTemplateTest, SheetLayoutFoldsAndFlapLimits)
 
     // "PBOM": a flap longer than the gusset is refused, one as long is taken.
     auto& prompts = ScriptedPrompts::Instance();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     sack.additionalOptionSpinBox->SetMetricValue(102.6);
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Flap Value Too Large "));
@@ -334,7 +334,7 @@ TEST_F(SackGluedTemplateTest, BagDataFilesBringTheModelToTheirSizes)
     EXPECT_TRUE(ka::testing::FiniteWithUnitUVs(sack.m_model->animMeshes[0]));
 
     // A file that cannot be written is reported.
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     prompts.AnswerFiles({folder + QStringLiteral("/no such folder/Lost.wbd")});
     sack.saveButton->click();
     ASSERT_EQ(prompts.Messages().size(), 1);
@@ -347,7 +347,7 @@ TEST_F(SackGluedTemplateTest, BagDataFilesBringTheModelToTheirSizes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a bag");
     file.close();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     prompts.AnswerFiles({junk});
     sack.loadButton->click();
     ASSERT_EQ(prompts.Messages().size(), 1);
@@ -419,7 +419,7 @@ TEST_F(SackGluedTemplateTest, MissingModelLeavesOnlyCancel)
     const QString file = ka::testing::Flexibles() + QStringLiteral("/Multi Wall Bag.tpm");
     ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
     auto& prompts = ScriptedPrompts::Instance();
-    prompts.AnswerMessage(QMessageBox::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
     {
         Sack sack(document);
         ASSERT_EQ(prompts.Messages().size(), 1);

@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QMessageBox>
 #include <QSlider>
 
 namespace {
@@ -78,7 +77,7 @@ TEST_F(SealedShrinkLists, PresetsSaveLoadOverwriteAndDelete)
     EXPECT_EQ(combo->currentText(), QStringLiteral("Box A"));
 
     // Saving under the name again asks, and keeps one entry.
-    prompts.AnswerMessage(QMessageBox::Save);
+    prompts.AnswerMessage(ka::PromptButton::Save);
     ka::testing::AnswerSaveAsWith(QStringLiteral("Box A"));
     dialog->on_saveBagButton_clicked();
     ASSERT_FALSE(prompts.Messages().isEmpty());
@@ -108,7 +107,7 @@ TEST_F(SealedShrinkLists, PresetsInSubfoldersOpenTheirOwnFiles)
     auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("bagCombo"));
     ASSERT_EQ(Items(combo), (QStringList{QStringLiteral("Custom"), QStringLiteral("A.B")}));
     // The preset names a seam type that is not installed: the user is told, a straight one is drawn.
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     combo->setCurrentIndex(1);
     EXPECT_EQ(dialog->Params().width, 321.0f);
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Unknown Seam Type"));
@@ -125,7 +124,7 @@ TEST_F(SealedShrinkLists, SubstrateListAndTheDefaultSubstrate)
     auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("substrateCombo"));
     EXPECT_EQ(Files(SubstrateFolder(), QStringLiteral("*.sss")), QStringList{QStringLiteral("Default Substrate.sss")});
     EXPECT_EQ(Items(combo), QStringList{QStringLiteral("Default Substrate")});
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     dialog->on_deleteSubButton_clicked();
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Substrate Deletion Error"));
     EXPECT_TRUE(QFileInfo::exists(SubstrateFolder() + QStringLiteral("/Default Substrate.sss")));
@@ -148,7 +147,7 @@ TEST_F(SealedShrinkLists, SubstrateListAndTheDefaultSubstrate)
 
     // Its file gone: the user is told, the first entry is chosen, the default values are used.
     QFile::remove(sub + QStringLiteral("/PE%3A30.sss"));
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     const ka::ShrinkSubstrate fallback = dialog->LoadSelectedSubstrate();
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Shrink Substrate Load Error"));
     EXPECT_EQ(combo->currentIndex(), 0);
@@ -201,7 +200,7 @@ TEST_F(SealedShrinkLists, SubstrateEditorSavesUnderThePlainName)
     // A write that fails is reported and Save leaves the editor open.
     ka::ShrinkSubstrateEditor nowhere(&substrate, QStringLiteral("X"), true,
                                       ka::testing::MakeTempFolder() + QStringLiteral("/missing/folder"));
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     nowhere.setResult(QDialog::Rejected);
     nowhere.findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Shrink Substrate Write Error"));

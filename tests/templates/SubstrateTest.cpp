@@ -2,7 +2,7 @@
 #include "common/SharedDataFolder.h"
 #include "dialogs/DoubleSpinBox.h"
 #include "dialogs/SaveAs.h"
-#include "model/DocumentWriter.h"
+#include "model/core/DocumentWriter.h"
 #include "model/SingleObjectFile.h"
 #include "templates/Substrate.h"
 #include "templates/SubstrateEditor.h"
@@ -150,7 +150,7 @@ TEST(SubstrateEditor, FailedWriteAndEmptyNameKeepTheEditorOpen)
     ka::Substrate substrate;
     {
         ka::SubstrateEditor editor(&substrate, QString(), true);
-        prompts.AnswerMessage(QMessageBox::Ok);
+        prompts.AnswerMessage(ka::PromptButton::Ok);
         editor.findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
         EXPECT_NE(editor.result(), QDialog::Accepted);
         EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Substrate Name Error"));
@@ -162,7 +162,7 @@ TEST(SubstrateEditor, FailedWriteAndEmptyNameKeepTheEditorOpen)
     QFile::setPermissions(locked, QFileDevice::ReadOwner);
     {
         ka::SubstrateEditor editor(&substrate, QStringLiteral("Locked"), true);
-        prompts.AnswerMessage(QMessageBox::Ok);
+        prompts.AnswerMessage(ka::PromptButton::Ok);
         editor.findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
         EXPECT_NE(editor.result(), QDialog::Accepted);
         EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Substrate Write Error"));

@@ -72,7 +72,7 @@ TEST(TemplateLoading, MissingAndDamagedFilesAreReportedAndLeaveNoModel)
         TestTemplate templ(NewDocument());
         templ.m_templateName = QStringLiteral("Test Pack Template");
         templ.m_templateFile = c.file;
-        prompts.AnswerMessage(QMessageBox::Ok);
+        prompts.AnswerMessage(ka::PromptButton::Ok);
         EXPECT_FALSE(templ.LoadTemplateModel(nullptr, nullptr));
         ASSERT_FALSE(prompts.Messages().isEmpty());
         EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Template File Error"));

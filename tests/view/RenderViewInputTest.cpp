@@ -436,8 +436,8 @@ TEST_F(RenderViewInputTest, TemplateChecksWarnWithTheirTitlesAndTexts)
                         "model that represents the outer skin to fill, or if the skin is made up of multiple meshes, "
                         "please combine the meshes using the fix up tool, then try again."),
          false},
-        {26, {ModelId(box)}, 1, 0.5f, QMessageBox::No, fillTitle, flexibleFill, false},
-        {26, {ModelId(box)}, 1, 0.5f, QMessageBox::Yes, fillTitle, flexibleFill, true},
+        {26, {ModelId(box)}, 1, 0.5f, ka::PromptButton::No, fillTitle, flexibleFill, false},
+        {26, {ModelId(box)}, 1, 0.5f, ka::PromptButton::Yes, fillTitle, flexibleFill, true},
         {27, {}, 0, 0, -1, QStringLiteral("No Model, Mesh or Label with Bump Selected"),
          QStringLiteral("Please select a model, mesh or label you would like to create an bump displacement for, "
                         "then drag the Bump Displacement template back into the scene."),
@@ -447,8 +447,8 @@ TEST_F(RenderViewInputTest, TemplateChecksWarnWithTheirTitlesAndTexts)
                         "(if you don't have curved folds) or convert the curved carton to a mesh under 'Carton "
                         "Options' and try again."),
          false},
-        {27, {ModelId(box)}, 1, 0, QMessageBox::No, QStringLiteral("Displacement Warning"), flexibleBump, false},
-        {27, {ModelId(box)}, 1, 0, QMessageBox::Yes, QStringLiteral("Displacement Warning"), flexibleBump, true},
+        {27, {ModelId(box)}, 1, 0, ka::PromptButton::No, QStringLiteral("Displacement Warning"), flexibleBump, false},
+        {27, {ModelId(box)}, 1, 0, ka::PromptButton::Yes, QStringLiteral("Displacement Warning"), flexibleBump, true},
     };
     auto& prompts = ka::testing::ScriptedPrompts::Instance();
     for (const auto& c : cases) {
@@ -456,7 +456,7 @@ TEST_F(RenderViewInputTest, TemplateChecksWarnWithTheirTitlesAndTexts)
         document->models[box].metadata.modelType = ka::ModelMetaData::ModelType(c.modelType);
         document->models[box].metadata.interpolation = c.fill;
         document->SetSelection(c.selection, {});
-        prompts.AnswerMessage(c.answer >= 0 ? c.answer : int(QMessageBox::Ok));
+        prompts.AnswerMessage(c.answer >= 0 ? c.answer : int(ka::PromptButton::Ok));
         const int before = prompts.Messages().size();
         opened.clear();
         view->DropAction(c.kind, QString(), QPointF(), QByteArray(), -1);
@@ -464,9 +464,9 @@ TEST_F(RenderViewInputTest, TemplateChecksWarnWithTheirTitlesAndTexts)
         const ka::MessageRequest& shown = prompts.Messages().last();
         EXPECT_EQ(shown.title, c.title) << where;
         EXPECT_EQ(shown.text, c.text) << where;
-        EXPECT_EQ(shown.icon, QMessageBox::Warning) << where;
+        EXPECT_EQ(shown.icon, ka::PromptIcon::Warning) << where;
         EXPECT_EQ(shown.parent, view.get()) << where;
-        EXPECT_EQ(shown.buttons, c.answer >= 0 ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::StandardButtons(QMessageBox::Ok)) << where;
+        EXPECT_EQ(shown.buttons, c.answer >= 0 ? (ka::PromptButton::Yes | ka::PromptButton::No) : ka::PromptButtons(ka::PromptButton::Ok)) << where;
         EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << where;
     }
 }

@@ -8,7 +8,7 @@
 #include "gl/OffscreenRenderer.h"
 #include "gl/ShaderProgram.h"
 #include "gl/Texture.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Label.h"
 #include "model/Material.h"
 #include "model/Mesh.h"

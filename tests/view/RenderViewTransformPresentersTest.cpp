@@ -3,8 +3,8 @@
 #include "view/RenderViewPresenterScale.h"
 #include "view/RenderViewPresenterTranslate.h"
 
-#include "document/CommandIds.h"
-#include "document/TransformNode.h"
+#include "document/commands/CommandIds.h"
+#include "document/commands/TransformNode.h"
 #include "gl/Gizmo.h"
 #include "gl/GizmoTranslate.h"
 #include "scene/TimeLineElement.h"

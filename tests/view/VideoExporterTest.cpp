@@ -311,7 +311,7 @@ TEST_F(VideoExporterTest, AWriterFailureIsReportedAndKeepsTheOldMovie)
         ScriptedPrompts::Instance().Reset();
         WriteFile(target, "the previous movie");
         VideoExporter::SetWriterFactoryForTesting([failAt] { return std::make_unique<ScriptedWriter>(failAt); });
-        ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
         VideoExporter exporter(document, target, view.get(), nullptr, 2, 1, 10);
         EXPECT_EQ(exporter.Result(), Outcome::Failed) << failAt;
         const auto& messages = ScriptedPrompts::Instance().Messages();
@@ -331,7 +331,7 @@ TEST_F(VideoExporterTest, ATargetNoFileCanReplaceIsRefusedBeforeAnyWork)
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.mov")));
     ka::CameraRecording recording;
     recording.Append().yaw = 10.0f;
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     VideoExporter exporter(document, target, view.get(), &recording, 2, 0, 10);
     EXPECT_EQ(exporter.Result(), Outcome::Failed);
     ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
@@ -351,7 +351,7 @@ TEST_F(VideoExporterTest, AFinishedMovieThatCannotReplaceTheTargetIsReportedAndR
             QDir(folder.path()).mkpath(QStringLiteral("taken.mov/inside"));
         }
     });
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     VideoExporter exporter(document, target, view.get(), nullptr, 2, 1, 10);
     EXPECT_EQ(exporter.Result(), Outcome::Failed);
     ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
@@ -394,7 +394,7 @@ TEST_F(VideoExporterTest, TheExportStopsCleanlyWhenTheViewGoes)
         if (frame == 1)
             view.reset();
     });
-    ScriptedPrompts::Instance().AnswerMessage(QMessageBox::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     VideoExporter exporter(document, target, view.get(), nullptr, 2, 1, 10);
     EXPECT_EQ(exporter.Result(), Outcome::Failed);
     EXPECT_TRUE(Entries().isEmpty());

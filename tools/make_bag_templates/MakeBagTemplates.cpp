@@ -16,14 +16,14 @@
 #include "RigidTemplates.h"
 #include "SackModels.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/FaceArray.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
 #include "model/Model.h"
 #include "model/Node.h"
 #include "model/SingleObjectFile.h"
-#include "templates/UVDataWriter.h"
+#include "model/UVDataWriter.h"
 
 #include <QDir>
 #include <QFileInfo>

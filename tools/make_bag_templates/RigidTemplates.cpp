@@ -8,6 +8,7 @@
 #include "RigidTemplates.h"
 
 #include "document/Document.h"
+#include "scene/Environment.h"
 #include "model/FaceArray.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
@@ -432,7 +433,7 @@ ka::Model MediaCase()
                                  Board(QStringLiteral("Case Edge"), QColor(20, 20, 24))},
                                 QColor(40, 40, 48));
     // The printed sleeve travels in the file: a private project adds it to the case's spread.
-    const QSharedPointer<ka::Document> project = QSharedPointer<ka::Document>::create(false);
+    const QSharedPointer<ka::Document> project = QSharedPointer<ka::Document>::create(false, ka::Environment::PlainEnvironment());
     project->models.append(model);
     project->AddLabel(0, QStringLiteral("Base Artwork"), 1, {uint(project->models[0].nodes[1].Id())}, true,
                       2 * w + d, h, 10.0f, 0.0f, 0, 0.0f, 0.0f, w, h, d, 0.0f, {}, {w, w + d}, {}, {});
@@ -753,7 +754,7 @@ bool WriteRigidTemplates(const QString& folder)
     Save(groups + QStringLiteral("/Pallet.tpm"), Pallet());
     Save(groups + QStringLiteral("/Shelf Visualiser.tpm"), SingleShelf());
     for (int style = 1; style <= 5; ++style) {
-        ka::Document project(false);
+        ka::Document project(false, ka::Environment::PlainEnvironment());
         project.models = StyleModels(style);
         project.Save(groups + QStringLiteral("/Shelf0%1.var").arg(style), false, ka::archive::kStreamVersion);
     }

@@ -9,8 +9,8 @@
 // towards the ceiling, one large soft key light, a smaller fill and a rim strip, all in linear
 // high-dynamic-range values; the JPEG strips are their gamma-encoded, clipped form.
 
-#include "lighting/FloatImage.h"
-#include "model/Exception.h"
+#include "lighting/image/FloatImage.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "scene/Environment.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/AppGlobals.h"
 #include "common/PlatformHelpers.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "model/ByteBuffer.h"
 #include "model/DistortionGridRequest.h"

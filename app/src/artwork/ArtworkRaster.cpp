@@ -1,8 +1,8 @@
 #include "artwork/ArtworkRaster.h"
 
 #include "artwork/RasterBuffer.h"
-#include "model/Exception.h"
-#include "formats/Compression.h"
+#include "model/core/Exception.h"
+#include "formats/io/Compression.h"
 
 #include <QCoreApplication>
 

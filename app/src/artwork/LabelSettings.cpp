@@ -2,7 +2,7 @@
 
 #include "common/Units.h"
 #include "dialogs/DialogWindow.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "model/Model.h"
 
 #include "ui_labelDims.h"

@@ -13,7 +13,7 @@
 #include "artwork/PdfPage.h"
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 
 #include <QButtonGroup>
@@ -458,7 +458,7 @@ void PDFEditor::ShowLoadError(const QString& path, const QString& reason)
 {
     MessageRequest request;
     request.parent = this;
-    request.icon = QMessageBox::Critical;
+    request.icon = PromptIcon::Critical;
     request.title = tr("PDF Load Error");
     request.text = tr("Unable to open the file: %1").arg(path);
     request.informativeText = reason;
@@ -472,7 +472,7 @@ void PDFEditor::on_deleteArtworkButton_clicked()
     if (Prompt::Critical(this, tr("Delete Artwork"),
                          tr("Are you sure you want to delete the current labels artwork, this action cannot be "
                             "undone?"),
-                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                         PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
         return;
     currentScene->RemovePage();
     if (LabelTab* tab = CurrentTab()) {
@@ -501,7 +501,7 @@ void PDFEditor::on_closeButton_clicked()
         Prompt::Warning(this, tr("Unsaved Data Warning"),
                         tr("One or more of the artwork you are editing has been changed.\n\nDo you want to save the "
                            "changes before exiting."),
-                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                        PromptButton::Yes | PromptButton::No) == PromptButton::Yes)
         SendArtworkToDocument();
     accept();
 }

@@ -10,7 +10,7 @@
 #include "artwork/PdfPage.h"
 #include "common/AppGlobals.h"
 #include "document/Document.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "artwork/PdfContentWalker.h"
 
 #include "artwork/PdfColourDevice.h"
-#include "geometry/BezierSegment.h"
+#include "geometry/primitives/BezierSegment.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 namespace ka {
 

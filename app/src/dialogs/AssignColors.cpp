@@ -4,7 +4,7 @@
 
 #include "common/AppGlobals.h"
 #include "dialogs/DialogWindow.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 
 #include <QPixmap>
 #include <QSettings>
@@ -77,7 +77,7 @@ void AssignColors::accept()
         Prompt::Warning(this, tr("Color Assignment Error"),
                         tr("You have assigned the same colour for cuts and folds which is not allowed. \n\nPlease "
                            "choose differnt colours for cuts and folds."),
-                        QMessageBox::Ok);
+                        PromptButton::Ok);
         return;
     }
     cutColor = m_colours[cut];

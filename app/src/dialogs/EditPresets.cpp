@@ -2,8 +2,8 @@
 
 #include "common/SharedDataFolder.h"
 #include "dialogs/DialogWindow.h"
-#include "dialogs/Prompt.h"
-#include "formats/FileNameEscapes.h"
+#include "dialogs/prompt/Prompt.h"
+#include "formats/io/FileNameEscapes.h"
 
 #include "ui_EditPresets.h"
 
@@ -50,7 +50,7 @@ void EditPresets::on_deleteButton_clicked()
         return;
     if (Prompt::Warning(this, tr("Camera Preset Deletion Warning"),
                         tr("Are you sure you want to delete the selected camera presets?"),
-                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+                        PromptButton::Yes | PromptButton::No) == PromptButton::No)
         return;
     for (int i = selected.size() - 1; i >= 0; --i) {
         const QString path = PresetPath(m_folder, selected[i]->text());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ThreadObserver.h"
+#include "model/core/ThreadObserver.h"
 
 #include <QMutex>
 #include <QObject>

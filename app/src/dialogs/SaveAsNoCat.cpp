@@ -1,7 +1,7 @@
 #include "dialogs/SaveAsNoCat.h"
 
 #include "dialogs/DialogWindow.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 
 #include "ui_SaveAsNoCat.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/LibraryItemName.h"
 #include "dialogs/DialogWindow.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "scene/ShadowMapOwner.h"
 
 #include <QIcon>

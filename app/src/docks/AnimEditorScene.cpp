@@ -7,10 +7,10 @@
 #include "docks/AnimTimeBar.h"
 #include "docks/AnimationDockWidget.h"
 #include "docks/EditKeyFrame.h"
-#include "document/DeleteAnimationCmd.h"
-#include "document/DeleteKeyFrameCmd.h"
+#include "document/commands/DeleteAnimationCmd.h"
+#include "document/commands/DeleteKeyFrameCmd.h"
 #include "document/Document.h"
-#include "document/MoveKeyFrameCmd.h"
+#include "document/commands/MoveKeyFrameCmd.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>

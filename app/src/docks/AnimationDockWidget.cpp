@@ -1,7 +1,7 @@
 #include "docks/AnimationDockWidget.h"
 #include "ui_animationDW.h"
 
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "docks/AnimEditorScene.h"
 #include "docks/AnimTimeBar.h"
 #include "scene/TimeLineElement.h"
@@ -182,11 +182,11 @@ void AnimationDockWidget::on_delElement_clicked()
 {
     if (m_updating || !m_editorScene)
         return;
-    const QMessageBox::StandardButton answer = Prompt::Warning(
+    const PromptButton::Value answer = Prompt::Warning(
         this, tr("Keyframe Deletion Warning "),
         tr("You are about to delete all the keys on the selected animation.\n\nAre you sure you want to continue?"),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
+        PromptButton::Yes | PromptButton::No);
+    if (answer == PromptButton::Yes)
         m_editorScene->DeleteSelectedAnimations();
 }
 
@@ -231,12 +231,12 @@ void AnimationDockWidget::on_framesSpinBox_valueChanged(int value)
     for (const TimeLineElement& e : keys) {
         if (e.time <= end)
             continue;
-        const QMessageBox::StandardButton answer =
+        const PromptButton::Value answer =
             Prompt::Warning(this, tr("Animation Warning"),
                             tr("Some animations fall outside the changed time specified by the new number of frames "
                                "and will be deleted\n\nAre you sure you want to continue?"),
-                            QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
+                            PromptButton::Yes | PromptButton::No);
+        if (answer != PromptButton::Yes) {
             m_updating = true;
             m_ui->framesSpinBox->setValue(timeLine.NumFrames());
             m_updating = false;

@@ -4,7 +4,7 @@
 
 #include "docks/TemplateDialogTable.h"
 
-#include "carton/CartonTemplate.h"
+#include "carton/editor/CartonTemplate.h"
 #include "templates/DiaperBagTemplate.h"
 #include "templates/FlatBottomTemplate.h"
 #include "templates/GussetTemplate.h"

@@ -1,9 +1,9 @@
 #include "docks/TemplateDockWidget.h"
 
 #include "common/SharedDataFolder.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "docks/TemplateDialogTable.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "view/TemplateFactory.h"
 #include "ui_templateDW.h"

@@ -1,6 +1,6 @@
 #include "document/Document.h"
 
-#include "carton/CartonFold.h"
+#include "carton/engine/CartonFold.h"
 
 #include "common/AppGlobals.h"
 #include "common/PlatformHelpers.h"
@@ -32,7 +32,9 @@ QColor DocumentSettingColour(const QString& prefix)
 
 } // namespace
 
-Document::Document(bool applyDefaultBackground)
+Document::Document(bool applyDefaultBackground) : Document(applyDefaultBackground, Environment::DefaultEnvironment()) {}
+
+Document::Document(bool applyDefaultBackground, const Environment& startEnvironment)
     : QObject(nullptr)
 {
     // Signals that may cross threads (the load runs on a worker) carry these types.
@@ -42,7 +44,7 @@ Document::Document(bool applyDefaultBackground)
 
     metadata.author = CurrentUserName();
     environmentName = Environment::DefaultMapName();
-    environment = Environment::DefaultEnvironment();
+    environment = startEnvironment;
     ambientOcclusion.active = DocumentSetting(QStringLiteral("Preferences/AmbientOcclusionDefault"), true).toBool();
     displayQuality = DocumentSetting(QStringLiteral("Preferences/textureSize"), 1024).toInt();
     if (applyDefaultBackground)

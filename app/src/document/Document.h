@@ -4,7 +4,7 @@
 #include "document/IndexedTextureCoord.h"
 #include "model/Model.h"
 #include "model/Progress.h"
-#include "model/Serialise.h"
+#include "model/core/Serialise.h"
 #include "scene/AmbientOcclusion.h"
 #include "scene/Background.h"
 #include "scene/Environment.h"
@@ -93,6 +93,9 @@ public:
     /// A new project takes the author, environment, ambient occlusion and display quality from
     /// the user's settings; with applyDefaultBackground also the default background.
     explicit Document(bool applyDefaultBackground);
+    /// The same with the given environment in place of the user's default map (for programs that
+    /// have no maps, such as the build's template writer).
+    Document(bool applyDefaultBackground, const Environment& startEnvironment);
     ~Document() override;
 
     /// The project record (keys "meta", "models", "environment", ...). Read brings older files up

@@ -4,7 +4,7 @@
 
 #include "document/Document.h"
 
-#include "dialogs/PrepareModelsFor3DPrinter.h"
+#include "geometry/PrepareModelsFor3DPrinter.h"
 #include "formats/VrmlWriter.h"
 #include "formats/ZipArchive.h"
 

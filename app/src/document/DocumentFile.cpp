@@ -3,11 +3,11 @@
 
 #include "document/Document.h"
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Exception.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
-#include "model/SerialiseIdTable.h"
+#include "model/core/SerialiseIdTable.h"
 
 namespace ka {
 

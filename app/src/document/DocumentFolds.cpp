@@ -1,9 +1,9 @@
 // Fold angles of the document's cartons: single folds, the refold of curved cartons when the
 // time line's animated fold angles change, fold key frames, and the freeze into plain geometry.
 
-#include "carton/CartonFold.h"
-#include "carton/CartonFoldAngles.h"
-#include "carton/CurvedFold.h"
+#include "carton/engine/CartonFold.h"
+#include "carton/engine/CartonFoldAngles.h"
+#include "carton/engine/CurvedFold.h"
 #include "common/AppGlobals.h"
 #include "document/Document.h"
 

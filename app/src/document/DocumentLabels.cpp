@@ -4,7 +4,7 @@
 #include "document/Document.h"
 
 #include "common/AppGlobals.h"
-#include "formats/Compression.h"
+#include "formats/io/Compression.h"
 #include "model/EditorArtworkRecord.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 
 #include "document/Document.h"
 
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 
 #include <QCoreApplication>
 

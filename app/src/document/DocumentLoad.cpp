@@ -9,7 +9,7 @@
 #include "common/PlatformHelpers.h"
 #include "formats/StlReader.h"
 #include "formats/ZipArchive.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 
 #include <QDir>

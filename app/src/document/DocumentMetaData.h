@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Serialise.h"
+#include "model/core/Serialise.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 
 #include "document/Document.h"
 #include "document/DocumentHelpers.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QCoreApplication>
 

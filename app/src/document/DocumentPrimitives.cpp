@@ -5,7 +5,7 @@
 #include "document/DocumentHelpers.h"
 #include "document/PrimitiveBuilders.h"
 
-#include "geometry/AABoundingBox.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "model/PhysicalFoldData.h"
 
 #include <QCoreApplication>

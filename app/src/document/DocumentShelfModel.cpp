@@ -4,7 +4,7 @@
 
 #include "document/Document.h"
 
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "model/SegmentHit.h"
 
 #include <algorithm>
@@ -108,8 +108,8 @@ void Document::SetModelAsShelf(uint modelId, bool asShelf, uint nodeId)
         const auto answer = Prompt::Warning(
             nullptr, tr("Set Carton Model As Shelf"),
             tr("Setting a carton model as a shelf will make it non editable. Are you sure you want to continue?"),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes)
+            PromptButton::Yes | PromptButton::No);
+        if (answer != PromptButton::Yes)
             return;
         ConvertCartonToMesh(modelIndex);
         // The conversion rebuilds the node tree; a node that went gives way to the root.

@@ -3,9 +3,9 @@
 
 #include "document/PrimitiveBuilders.h"
 
-#include "carton/CartonEdge.h"
-#include "carton/DielineFaceGenerator.h"
-#include "model/Exception.h"
+#include "carton/records/CartonEdge.h"
+#include "carton/engine/DielineFaceGenerator.h"
+#include "model/core/Exception.h"
 #include "model/Mesh.h"
 #include "model/PhysicalFoldData.h"
 #include "model/SingleObjectFile.h"

@@ -1,6 +1,6 @@
 #include "formats/FileUtilities.h"
 
-#include "formats/FileNameEscapes.h"
+#include "formats/io/FileNameEscapes.h"
 #include "model/MaterialMetaData.h"
 #include "model/SingleObjectFile.h"
 

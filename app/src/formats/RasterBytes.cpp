@@ -1,6 +1,6 @@
 #include "formats/RasterBytes.h"
 
-#include "formats/Compression.h"
+#include "formats/io/Compression.h"
 
 #include <QImage>
 

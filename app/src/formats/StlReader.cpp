@@ -1,6 +1,6 @@
 #include "formats/StlReader.h"
 
-#include "geometry/AABoundingBox.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "model/Model.h"
 
 #include <QCoreApplication>

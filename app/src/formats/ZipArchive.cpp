@@ -1,6 +1,6 @@
 #include "formats/ZipArchive.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "geometry/DxfEntity.h"
 #include "geometry/DxfImporter.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <dl_extrusion.h>
 

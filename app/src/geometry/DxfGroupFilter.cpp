@@ -1,6 +1,6 @@
 #include "geometry/DxfGroupFilter.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QCoreApplication>
 #include <QDir>

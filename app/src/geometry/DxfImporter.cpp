@@ -1,10 +1,10 @@
 #include "geometry/DxfImporter.h"
 
-#include "carton/CartonEdge.h"
-#include "geometry/AABoundingBox.h"
+#include "carton/records/CartonEdge.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "geometry/DxfCreationAdapter.h"
 #include "geometry/DxfGroupFilter.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <dl_dxf.h>
 
@@ -15,7 +15,6 @@
 #include <QHash>
 #include <QLineF>
 #include <QPair>
-#include <QPen>
 #include <QSet>
 #include <QVector2D>
 
@@ -573,9 +572,11 @@ void DxfImporter::BuildGeometry(float scale, bool joinProfile)
         m_points = SimplifyToCount(m_points, 100);
 }
 
-QVector<QGraphicsItem*> DxfImporter::CreateGraphicsItems(float scale)
+std::vector<std::unique_ptr<CartonEdge>> DxfImporter::CreateEdges(float scale, QVector<QColor>* drawingColours)
 {
-    QVector<QGraphicsItem*> result;
+    std::vector<std::unique_ptr<CartonEdge>> result;
+    if (drawingColours)
+        drawingColours->clear();
     if (m_entities.empty())
         return result;
     const QVector<QVector<QPointF>> lists = EntityPointLists(scale);
@@ -595,13 +596,12 @@ QVector<QGraphicsItem*> DxfImporter::CreateGraphicsItems(float scale)
         const QVector<QPointF>& points = lists[int(i)];
         if (e.kind != DxfEntity::Line && points.size() < 2)
             continue;
-        auto* edge = new CartonEdge(quint32(result.size()));
+        auto edge = std::make_unique<CartonEdge>(quint32(result.size()));
         QVector<QLineF> lines;
         lines.reserve(points.size() - 1);
         for (int k = 0; k + 1 < points.size(); ++k)
             lines.append(QLineF(mirrored(points[k]), mirrored(points[k + 1])));
         edge->SetEdgeLines(lines);
-        edge->setFlag(QGraphicsItem::ItemIsSelectable);
         switch (e.kind) {
         case DxfEntity::Spline: edge->pathType = CartonEdge::PathSpline; break;
         case DxfEntity::Polyline: edge->pathType = CartonEdge::PathPolyLine; break;
@@ -611,8 +611,9 @@ QVector<QGraphicsItem*> DxfImporter::CreateGraphicsItems(float scale)
         }
         edge->pathPoints = points;
         edge->colour = e.colour;
-        edge->setPen(QPen(QBrush(e.DrawingColour()), 0));
-        result.append(edge);
+        if (drawingColours)
+            drawingColours->append(e.DrawingColour());
+        result.push_back(std::move(edge));
     }
     return result;
 }

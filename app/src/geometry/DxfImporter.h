@@ -1,5 +1,6 @@
 #pragma once
 
+#include "carton/records/CartonEdge.h"
 #include "geometry/DxfEntity.h"
 
 #include <QColor>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QGraphicsItem;
 
 namespace ka {
 
@@ -29,8 +29,8 @@ struct PieceLink
 /// Reads a drawing through the dxflib reader and turns its lines, arcs, circles, ellipses,
 /// polylines (with their arc segments) and splines, block references expanded, into plain 2D
 /// geometry: one point list per entity, a combined point list, and on request one die-line edge
-/// item per entity for the 2D views. Used once per import: construct, ReadFile, then Points,
-/// CreateGraphicsItems and Colours as needed.
+/// record per entity for the 2D views. Used once per import: construct, ReadFile, then Points,
+/// CreateEdges and Colours as needed.
 class DxfImporter
 {
 public:
@@ -61,8 +61,9 @@ public:
 
     /// New die-line edges, one per entity with points (a line always gives one), at scale and
     /// mirrored top to bottom for the y-down views about the middle of the combined point list;
-    /// appends the drawing at scale to the combined point list first. The caller owns the items.
-    QVector<QGraphicsItem*> CreateGraphicsItems(float scale);
+    /// appends the drawing at scale to the combined point list first. drawingColours (when given)
+    /// receives each edge's drawing colour (the entity's colour, black for colour number 7).
+    std::vector<std::unique_ptr<CartonEdge>> CreateEdges(float scale, QVector<QColor>* drawingColours = nullptr);
 
     /// The distinct entity colours (colour keys) in the order of their first appearance.
     QVector<QColor> Colours() const;

@@ -1,7 +1,7 @@
 #include "geometry/ImageQuadTree.h"
 
-#include "lighting/FloatImage.h"
-#include "lighting/ImageSource.h"
+#include "lighting/image/FloatImage.h"
+#include "lighting/image/ImageSource.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #include "geometry/MeshDisplacer.h"
 
-#include "geometry/Intersection.h"
+#include "geometry/primitives/Intersection.h"
 #include "model/Mesh.h"
 #include "model/Progress.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "geometry/ImageQuadTree.h"
-#include "lighting/FloatImage.h"
+#include "lighting/image/FloatImage.h"
 
 #include <QImage>
 #include <QSharedData>

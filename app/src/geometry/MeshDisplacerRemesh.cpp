@@ -3,7 +3,7 @@
 
 #include "geometry/MeshDisplacer.h"
 
-#include "geometry/AABoundingBox.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "geometry/FaceBspTree.h"
 #include "geometry/PointTriangleDistance.h"
 #include "geometry/RemeshMesh.h"

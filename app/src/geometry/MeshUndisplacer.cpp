@@ -1,10 +1,10 @@
 #include "geometry/MeshUndisplacer.h"
 
-#include "geometry/AABoundingBox.h"
-#include "geometry/Intersection.h"
-#include "geometry/QuantizedBvh.h"
+#include "geometry/primitives/AABoundingBox.h"
+#include "geometry/primitives/Intersection.h"
+#include "model/QuantizedBvh.h"
 #include "model/Mesh.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 
 #include <QHash>
 #include <QMatrix4x4>

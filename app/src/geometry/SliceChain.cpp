@@ -1,6 +1,6 @@
 #include "geometry/SliceChain.h"
 
-#include "geometry/Intersection.h"
+#include "geometry/primitives/Intersection.h"
 #include "model/Model.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry/AABoundingBox.h"
-#include "model/Plane.h"
+#include "geometry/primitives/AABoundingBox.h"
+#include "model/core/Plane.h"
 
 #include <QHash>
 #include <QList>

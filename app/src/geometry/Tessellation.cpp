@@ -1,6 +1,6 @@
 #include "geometry/Tessellation.h"
 
-#include "model/Hash.h"
+#include "model/core/Hash.h"
 
 #include <QByteArray>
 #include <QtEndian>

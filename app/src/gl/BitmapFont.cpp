@@ -1,6 +1,6 @@
 #include "gl/BitmapFont.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QCoreApplication>
 #include <QFile>

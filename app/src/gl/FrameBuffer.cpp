@@ -3,7 +3,7 @@
 #include "gl/RenderBuffer.h"
 #include "gl/RenderContext.h"
 #include "gl/Texture.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>

@@ -1,6 +1,6 @@
 #include "gl/GeometryBackfaceCull.h"
 
-#include "geometry/Intersection.h"
+#include "geometry/primitives/Intersection.h"
 #include "model/Mesh.h"
 
 #include <QSharedData>

@@ -3,7 +3,7 @@
 #include "common/SharedDataFolder.h"
 #include "gl/GLFormats.h"
 #include "gl/ShaderProgram.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
 

@@ -6,9 +6,9 @@
 #include "gl/Texture.h"
 #include "gl/VertexArray.h"
 #include "gl/VertexBuffer.h"
-#include "model/Exception.h"
-#include "raytrace/GLQuery.h"
-#include "raytrace/QGLContextTracker.h"
+#include "model/core/Exception.h"
+#include "gl/GLQuery.h"
+#include "gl/QGLContextTracker.h"
 
 #include <QCoreApplication>
 #include <QHash>

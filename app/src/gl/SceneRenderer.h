@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry/AABoundingBox.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "gl/Viewport.h"
 #include "model/Label.h"
 #include "model/Material.h"

@@ -3,8 +3,8 @@
 
 #include "gl/SceneRenderer.h"
 
-#include "geometry/LabelMembrane.h"
-#include "geometry/MeshTopology.h"
+#include "model/LabelMembrane.h"
+#include "model/MeshTopology.h"
 #include "gl/RenderContext.h"
 #include "gl/ShaderProgram.h"
 #include "gl/VertexArray.h"

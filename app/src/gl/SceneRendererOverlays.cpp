@@ -3,7 +3,7 @@
 
 #include "gl/SceneRenderer.h"
 
-#include "carton/CartonFold.h"
+#include "carton/engine/CartonFold.h"
 #include "gl/FrameBuffer.h"
 #include "gl/RenderContext.h"
 #include "gl/ShaderProgram.h"

@@ -7,7 +7,7 @@
 #include "gl/RenderContext.h"
 #include "gl/ShaderProgram.h"
 #include "gl/Texture.h"
-#include "raytrace/GLQuery.h"
+#include "gl/GLQuery.h"
 
 #include <QColor>
 

@@ -4,7 +4,7 @@
 #include "gl/GeometryShader.h"
 #include "gl/RenderContext.h"
 #include "gl/VertexShader.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "gl/RenderContext.h"
 #include "gl/ShaderProgram.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QCoreApplication>
 #include <QFile>

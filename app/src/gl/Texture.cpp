@@ -3,9 +3,9 @@
 #include "gl/GLFormats.h"
 #include "gl/RenderContext.h"
 #include "gl/TextureBlocks.h"
-#include "lighting/FloatImage.h"
-#include "lighting/ImageFiles.h"
-#include "model/Exception.h"
+#include "lighting/image/FloatImage.h"
+#include "lighting/image/ImageFiles.h"
+#include "model/core/Exception.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>

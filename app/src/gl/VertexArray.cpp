@@ -3,7 +3,7 @@
 #include "gl/IndexBuffer.h"
 #include "gl/RenderContext.h"
 #include "gl/VertexBuffer.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QCoreApplication>
 #include <QOpenGLFunctions_3_2_Core>

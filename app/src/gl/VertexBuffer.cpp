@@ -2,7 +2,7 @@
 
 #include "gl/BufferMapping.h"
 #include "gl/RenderContext.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QCoreApplication>
 #include <QOpenGLFunctions_3_2_Core>

@@ -1,14 +1,14 @@
 // Export of a model to Collada, Wavefront OBJ and STL files through the assimp library: the
 // model becomes an export scene that the library's exporter writes.
 
-#include "formats/ExportHelpers.h"
+#include "formats/io/ExportHelpers.h"
 #include "model/AssimpStrings.h"
 #include "model/ImportLog.h"
 #include "model/Model.h"
 #include "model/NodeModifier.h"
 #include "model/NodeWalk.h"
 #include "model/Progress.h"
-#include "raytrace/ImportFileSystem.h"
+#include "model/ImportFileSystem.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

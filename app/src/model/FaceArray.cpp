@@ -1,9 +1,9 @@
 #include "model/FaceArray.h"
 
-#include "model/ArchiveFormat.h"
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Exception.h"
+#include "model/core/ArchiveFormat.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Exception.h"
 
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "model/EditorPdfRecord.h"
 #include "model/Layer.h"
 #include "model/Material.h"
-#include "model/Serialise.h"
+#include "model/core/Serialise.h"
 
 #include <QColor>
 #include <QImage>

@@ -5,8 +5,8 @@
 #include "model/Model.h"
 #include "model/NodeWalk.h"
 
-#include "geometry/LabelMembrane.h"
-#include "materials/ExportMaterial.h"
+#include "model/LabelMembrane.h"
+#include "model/ExportMaterial.h"
 #include "model/Progress.h"
 
 #include <QSet>

@@ -4,7 +4,7 @@
 
 #include "model/Label.h"
 
-#include "model/Hash.h"
+#include "model/core/Hash.h"
 #include "model/Model.h"
 
 #include <algorithm>

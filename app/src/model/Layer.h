@@ -3,7 +3,7 @@
 #include "model/EditorArtworkRecord.h"
 #include "model/LayerArtwork.h"
 #include "model/Material.h"
-#include "model/Serialise.h"
+#include "model/core/Serialise.h"
 
 #include <QColor>
 #include <QString>

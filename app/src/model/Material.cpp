@@ -1,8 +1,8 @@
 #include "model/Material.h"
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Hash.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Hash.h"
 #include "model/Mesh.h"
 
 #include <QtEndian>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lighting/FloatImage.h"
+#include "lighting/image/FloatImage.h"
 #include "model/MaterialMetaData.h"
-#include "model/Serialise.h"
+#include "model/core/Serialise.h"
 
 #include <QByteArray>
 #include <QColor>

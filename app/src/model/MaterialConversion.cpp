@@ -1,12 +1,12 @@
 // Conversion between the model's materials and the materials of the assimp library, for 3D
 // import and export; texture files are found on import and written on export.
 
-#include "formats/ExportHelpers.h"
-#include "lighting/ImageFiles.h"
+#include "formats/io/ExportHelpers.h"
+#include "lighting/image/ImageFiles.h"
 #include "model/AssimpStrings.h"
 #include "model/Model.h"
 #include "model/ReadMaterialColour.h"
-#include "raytrace/ImportFileSystem.h"
+#include "model/ImportFileSystem.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/FaceArray.h"
-#include "model/PhysicsConstraint.h"
-#include "model/Serialise.h"
+#include "model/core/PhysicsConstraint.h"
+#include "model/core/Serialise.h"
 
 #include <QColor>
 #include <QMatrix4x4>

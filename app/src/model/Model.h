@@ -1,9 +1,9 @@
 #pragma once
 
-#include "carton/PCurveFaceData.h"
-#include "geometry/AABoundingBox.h"
-#include "geometry/MeshTopology.h"
-#include "geometry/QuantizedBvh.h"
+#include "carton/records/PCurveFaceData.h"
+#include "geometry/primitives/AABoundingBox.h"
+#include "model/MeshTopology.h"
+#include "model/QuantizedBvh.h"
 #include "model/Label.h"
 #include "model/LabelMeshes.h"
 #include "model/LiveModelCount.h"
@@ -14,7 +14,7 @@
 #include "model/Node.h"
 #include "model/PhysicalFoldData.h"
 #include "model/SegmentHit.h"
-#include "model/Serialise.h"
+#include "model/core/Serialise.h"
 
 #include <QHash>
 #include <QList>

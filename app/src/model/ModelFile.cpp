@@ -1,7 +1,7 @@
 #include "model/ModelFile.h"
 
 #include "model/Model.h"
-#include "model/SerialiseIdTable.h"
+#include "model/core/SerialiseIdTable.h"
 #include "model/SingleObjectFile.h"
 
 namespace ka {

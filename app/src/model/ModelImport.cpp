@@ -1,11 +1,11 @@
 // Import of 3D files through the assimp library into the model's own records.
 
-#include "model/ArchiveFormat.h"
+#include "model/core/ArchiveFormat.h"
 #include "model/AssimpImport.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/ImportLog.h"
 #include "model/Model.h"
-#include "raytrace/ImportFileSystem.h"
+#include "model/ImportFileSystem.h"
 
 
 #include <assimp/cimport.h>

@@ -1,7 +1,7 @@
 #include "model/ModelMetaData.h"
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
 
 namespace ka {
 

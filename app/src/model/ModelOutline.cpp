@@ -1,9 +1,9 @@
 #include "model/ModelOutline.h"
 
-#include "geometry/Intersection.h"
+#include "geometry/primitives/Intersection.h"
 #include "model/Model.h"
 #include "model/OutlineHelpers.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 
 #include <QSet>
 

@@ -5,8 +5,8 @@
 #include "model/Model.h"
 #include "model/NodeWalk.h"
 
-#include "geometry/Intersection.h"
-#include "geometry/VectorHelpers.h"
+#include "geometry/primitives/Intersection.h"
+#include "geometry/primitives/VectorHelpers.h"
 #include "model/Progress.h"
 
 #include <QQuaternion>

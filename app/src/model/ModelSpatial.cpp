@@ -3,7 +3,7 @@
 
 #include "model/Model.h"
 
-#include "geometry/Intersection.h"
+#include "geometry/primitives/Intersection.h"
 #include "model/Progress.h"
 
 #include <QVector2D>

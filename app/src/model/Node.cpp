@@ -1,10 +1,10 @@
 #include "model/Node.h"
 
-#include "model/ArchiveFormat.h"
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Exception.h"
-#include "model/SerialiseIdTable.h"
+#include "model/core/ArchiveFormat.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Exception.h"
+#include "model/core/SerialiseIdTable.h"
 #include "model/UniqueId.h"
 
 namespace ka {

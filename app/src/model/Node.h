@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/NodeModifier.h"
-#include "model/Serialise.h"
+#include "model/core/Serialise.h"
 
 #include <QMatrix4x4>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "geometry/AABoundingBox.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "model/Material.h"
-#include "model/Serialise.h"
+#include "model/core/Serialise.h"
 
 #include <QColor>
 #include <QVector3D>

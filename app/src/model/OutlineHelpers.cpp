@@ -1,9 +1,9 @@
 #include "model/OutlineHelpers.h"
 
-#include "geometry/AABoundingBox.h"
-#include "geometry/BezierSegment.h"
+#include "geometry/primitives/AABoundingBox.h"
+#include "geometry/primitives/BezierSegment.h"
 #include "model/Mesh.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 
 #include <QMatrix4x4>
 

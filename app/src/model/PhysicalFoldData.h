@@ -1,9 +1,9 @@
 #pragma once
 
-#include "carton/PBridgeData.h"
-#include "carton/PFaceData.h"
-#include "carton/PFoldData.h"
-#include "model/Serialise.h"
+#include "carton/records/PBridgeData.h"
+#include "carton/records/PFaceData.h"
+#include "carton/records/PFoldData.h"
+#include "model/core/Serialise.h"
 
 #include <QSet>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "model/SingleObjectFile.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QBuffer>
 #include <QFile>

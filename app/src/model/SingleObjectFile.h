@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/ArchiveFormat.h"
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Serialise.h"
+#include "model/core/ArchiveFormat.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Serialise.h"
 
 #include <QMap>
 #include <QString>

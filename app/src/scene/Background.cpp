@@ -1,8 +1,8 @@
 #include "scene/Background.h"
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Hash.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Hash.h"
 
 namespace ka {
 

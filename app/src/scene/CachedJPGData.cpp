@@ -1,6 +1,6 @@
 #include "scene/CachedJPGData.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 
 #include <QAtomicInt>
 #include <QBuffer>

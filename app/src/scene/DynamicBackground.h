@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lighting/VanishingPointLine.h"
-#include "model/Serialise.h"
+#include "scene/VanishingPointLine.h"
+#include "model/core/Serialise.h"
 #include "scene/Environment.h"
 
 #include <QGenericMatrix>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lighting/FloatImage.h"
-#include "lighting/LightMapProject.h"
-#include "model/Serialise.h"
+#include "lighting/image/FloatImage.h"
+#include "scene/LightMapProject.h"
+#include "model/core/Serialise.h"
 #include "scene/CachedJPGData.h"
 #include "scene/EnvironmentMetaData.h"
 

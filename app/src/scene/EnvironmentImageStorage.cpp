@@ -1,7 +1,7 @@
 #include "scene/EnvironmentImageStorage.h"
 
-#include "formats/Compression.h"
-#include "lighting/FloatImage.h"
+#include "formats/io/Compression.h"
+#include "lighting/image/FloatImage.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lighting/ColorSlot.h"
-#include "model/Serialise.h"
+#include "scene/ColorSlot.h"
+#include "model/core/Serialise.h"
 
 #include <QColor>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "common/LibraryItemName.h"
 #include "common/SharedDataFolder.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "scene/ShelfData.h"
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/SerialiseIdTable.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/SerialiseIdTable.h"
 
 namespace ka {
 

@@ -1,6 +1,6 @@
 #include "scene/TimeLineFrame.h"
 
-#include "geometry/VectorHelpers.h"
+#include "geometry/primitives/VectorHelpers.h"
 #include "model/Model.h"
 #include "scene/TimeLine.h"
 #include "scene/TimeLineFrameSource.h"

@@ -5,10 +5,10 @@
 #include "common/AppGlobals.h"
 #include "dialogs/DialogWindow.h"
 #include "dialogs/EditPresets.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "dialogs/SaveAsNoCat.h"
 #include "document/Document.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "scene/CameraPreset.h"
 
@@ -310,8 +310,8 @@ void CameraSettings::on_savePresetButton_clicked()
     if (QFileInfo::exists(path)
         && Prompt::Warning(this, tr("File Overwrite Warning"),
                            tr("The selected file already exists.\n\nAre you sure you want to overwite?"),
-                           QMessageBox::Yes | QMessageBox::No)
-               == QMessageBox::No)
+                           PromptButton::Yes | PromptButton::No)
+               == PromptButton::No)
         return;
     CameraPreset preset;
     preset.name = name;

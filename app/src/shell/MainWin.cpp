@@ -6,7 +6,7 @@
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 #include "dialogs/MainStatusBar.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "docks/AnimationDockWidget.h"
 #include "docks/BackgroundDockWidget.h"
 #include "docks/CartonDockWidget.h"

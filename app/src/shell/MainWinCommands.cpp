@@ -10,13 +10,13 @@
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 #include "dialogs/DuplicateModelOptions.h"
-#include "dialogs/Prompt.h"
-#include "document/ChangeLabelDimensions.h"
-#include "document/ConvertCartonToMesh.h"
+#include "dialogs/prompt/Prompt.h"
+#include "document/commands/ChangeLabelDimensions.h"
+#include "document/commands/ConvertCartonToMesh.h"
 #include "document/Document.h"
-#include "document/DuplicateModel.h"
+#include "document/commands/DuplicateModel.h"
 #include "gl/OffscreenRenderer.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Progress.h"
 #include "shell/CameraSettings.h"
 #include "view/RenderView.h"
@@ -59,8 +59,8 @@ void MainWin::keyPressEvent(QKeyEvent* event)
         // Interim: the object dock, which deletes the selection, is not built yet; the question
         // is asked and a Yes is reported in the status bar.
         if (Prompt::Warning(this, tr("Object Deletion Warning"), tr("Are you sure you want to delete the selected object(s)?"),
-                            QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes)
+                            PromptButton::Yes | PromptButton::No)
+            == PromptButton::Yes)
             statusBar()->showMessage(tr("Deleting objects is not available in this build."), 5000);
     } else if (control && (key == Qt::Key_0 || key == Qt::Key_F)) {
         ui->actionFitToScreen->trigger();

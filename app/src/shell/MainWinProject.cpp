@@ -11,17 +11,17 @@
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/ModelUnits.h"
 #include "dialogs/ProgressDialog.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "dialogs/SaveOptions.h"
 #include "docks/AnimationDockWidget.h"
 #include "docks/InterimDockWidget.h"
 #include "docks/TemplateDockWidget.h"
-#include "document/AddModel.h"
+#include "document/commands/AddModel.h"
 #include "document/Document.h"
 #include "formats/FileUtilities.h"
 #include "gl/OffscreenRenderer.h"
-#include "lighting/ImageFiles.h"
-#include "model/Exception.h"
+#include "lighting/image/ImageFiles.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "shell/CameraSettings.h"
@@ -74,8 +74,8 @@ bool IsStl(const QString& path)
 bool AskStlSmoothing(QWidget* parent)
 {
     return Prompt::Information(parent, MainWin::tr("STL Smoothing"), MainWin::tr("Do you want to Smooth the incoming STL File?"),
-                               QMessageBox::Yes | QMessageBox::No)
-           != QMessageBox::No;
+                               PromptButton::Yes | PromptButton::No)
+           != PromptButton::No;
 }
 
 // Loads the texture file into the channel the missing entry names; false when it does not load.
@@ -140,7 +140,7 @@ bool MainWin::ConfirmDiscard(const QString& title, const QString& text, bool alw
 {
     if (!isWindowModified() || (!always && m_document->models.isEmpty()))
         return true;
-    return Prompt::Warning(this, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return Prompt::Warning(this, title, text, PromptButton::Yes | PromptButton::No) == PromptButton::Yes;
 }
 
 void MainWin::SetDocument(const QSharedPointer<Document>& document, const QString& fileName, bool modified)
@@ -539,7 +539,7 @@ int MainWin::AskMissingTexture(const QString& texturePath, QString& replacement)
 {
     MessageRequest request;
     request.parent = this;
-    request.icon = QMessageBox::Warning;
+    request.icon = PromptIcon::Warning;
     const Oem* oem = AppGlobals::Branding();
     request.title = oem ? oem->String(Oem::ApplicationName) : QString();
     request.text = tr("The loader failed to find the required texture : ") + texturePath;
@@ -657,7 +657,7 @@ void MainWin::closeEvent(QCloseEvent* event)
                                  ? tr("The document has been modified, closing the application will mean losing all "
                                       "your changes.\n\nAre you sure you want to close the application?")
                                  : tr("Are you sure you want to close the application?");
-        if (Prompt::Warning(this, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No) {
+        if (Prompt::Warning(this, title, text, PromptButton::Yes | PromptButton::No) == PromptButton::No) {
             event->ignore();
             return;
         }

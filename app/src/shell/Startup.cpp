@@ -8,7 +8,8 @@
 #include "common/StatusMessages.h"
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/ProgressDialog.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/WidgetPrompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
 #include "raytrace/PluginSearchPath.h"
@@ -123,6 +124,8 @@ int RunZuno(int argc, char** argv)
 
     // 5. Application object and branding.
     App app(argc, argv);
+    // Every question of the program is shown with the toolkit's dialogs from here on.
+    WidgetPrompt::Install();
     static Oem oem;
     AppGlobals::SetBranding(&oem);
     QCoreApplication::setApplicationName(oem.String(Oem::ApplicationName));

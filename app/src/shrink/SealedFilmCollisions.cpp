@@ -3,7 +3,7 @@
 
 #include "shrink/SealedShrinkwrapPhysics.h"
 
-#include "geometry/Intersection.h"
+#include "geometry/primitives/Intersection.h"
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "model/SegmentHit.h"

@@ -3,8 +3,8 @@
 
 #include "shrink/SealedShrinkwrapPhysics.h"
 
-#include "geometry/Intersection.h"
-#include "model/Exception.h"
+#include "geometry/primitives/Intersection.h"
+#include "model/core/Exception.h"
 #include "shrink/SealFlangeGeometry.h"
 #include "shrink/VertexWelder.h"
 

@@ -3,7 +3,7 @@
 
 #include "shrink/SealedShrinkwrapPhysics.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "shrink/VertexWelder.h"
 
 #include <QQueue>

@@ -4,9 +4,9 @@
 
 #include "shrink/SealedShrinkwrapPhysics.h"
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Exception.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Exception.h"
 
 #include <limits>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "geometry/AABoundingBox.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "geometry/DynamicAabbTree.h"
-#include "model/Plane.h"
-#include "model/Serialise.h"
+#include "model/core/Plane.h"
+#include "model/core/Serialise.h"
 #include "shrink/SealedShrinkwrapLine.h"
 #include "shrink/Shrinkwrap.h"
 

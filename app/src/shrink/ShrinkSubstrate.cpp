@@ -1,9 +1,9 @@
 #include "shrink/ShrinkSubstrate.h"
 
 #include "common/SharedDataFolder.h"
-#include "formats/FileNameEscapes.h"
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
+#include "formats/io/FileNameEscapes.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
 #include "model/SingleObjectFile.h"
 
 #include <QDir>

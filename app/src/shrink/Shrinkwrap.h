@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry/AABoundingBox.h"
+#include "geometry/primitives/AABoundingBox.h"
 
 #include <QMatrix4x4>
 #include <QVector2D>

@@ -3,7 +3,7 @@
 
 #include "shrink/SleevedShrinkwrap.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/OutlineHelpers.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 
 #include "shrink/SleevedShrinkwrap.h"
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
-#include "model/Exception.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Exception.h"
 
 #include <cmath>
 #include <limits>

@@ -4,8 +4,8 @@
 
 #include "shrink/SleevedShrinkwrap.h"
 
-#include "geometry/Intersection.h"
-#include "geometry/QuantizedBvh.h"
+#include "geometry/primitives/Intersection.h"
+#include "model/QuantizedBvh.h"
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "shrink/SleevePointWelder.h"

@@ -4,7 +4,7 @@
 
 #include "shrink/SleevedShrinkwrap.h"
 
-#include "geometry/Intersection.h"
+#include "geometry/primitives/Intersection.h"
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "shrink/SleeveParticlePasses.h"

@@ -1,6 +1,6 @@
 #include "shrink/SleevedShrinkwrap.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "model/ModelOutline.h"
 #include "model/OutlineHelpers.h"

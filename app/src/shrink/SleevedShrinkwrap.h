@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Plane.h"
-#include "model/Serialise.h"
+#include "model/core/Plane.h"
+#include "model/core/Serialise.h"
 #include "shrink/Shrinkwrap.h"
 
 #include <QHash>

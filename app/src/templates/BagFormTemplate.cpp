@@ -4,8 +4,8 @@
 #include "common/SharedDataFolder.h"
 #include "common/Units.h"
 #include "dialogs/DialogWindow.h"
-#include "dialogs/Prompt.h"
-#include "model/Exception.h"
+#include "dialogs/prompt/Prompt.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "view/MatPreview.h"
 

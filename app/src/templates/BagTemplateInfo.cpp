@@ -1,8 +1,8 @@
 #include "templates/BagTemplateInfo.h"
 
 #include "common/SharedDataFolder.h"
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry/AABoundingBox.h"
-#include "model/Serialise.h"
+#include "geometry/primitives/AABoundingBox.h"
+#include "model/core/Serialise.h"
 #include "templates/BagTemplateFields.h"
 #include "templates/Shape.h"
 

@@ -4,11 +4,11 @@
 #include "common/SharedDataFolder.h"
 #include "common/Units.h"
 #include "dialogs/DialogWindow.h"
-#include "dialogs/Prompt.h"
-#include "model/Exception.h"
+#include "dialogs/prompt/Prompt.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
-#include "templates/UVDataWriter.h"
+#include "model/UVDataWriter.h"
 #include "view/MatPreview.h"
 
 #include <QButtonGroup>

@@ -2,9 +2,9 @@
 
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "templates/RigidPack.h"
 #include "ui_pillowTemplateClass.h"

@@ -2,8 +2,8 @@
 
 #include "common/AppGlobals.h"
 #include "dialogs/DialogWindow.h"
-#include "document/AddLabel.h"
-#include "document/AddModel.h"
+#include "document/commands/AddLabel.h"
+#include "document/commands/AddModel.h"
 #include "document/Document.h"
 #include "common/Units.h"
 #include "model/Model.h"

@@ -5,8 +5,8 @@
 #include "common/Units.h"
 #include "dialogs/DialogWindow.h"
 #include "dialogs/DoubleSpinBox.h"
-#include "dialogs/Prompt.h"
-#include "model/Exception.h"
+#include "dialogs/prompt/Prompt.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "view/MatPreview.h"
 

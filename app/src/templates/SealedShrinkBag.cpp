@@ -4,9 +4,9 @@
 #include "templates/SealedShrinkTemplate.h"
 
 #include "common/PlatformHelpers.h"
-#include "formats/FileNameEscapes.h"
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
+#include "formats/io/FileNameEscapes.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
 
 #include <QCoreApplication>
 #include <QHash>

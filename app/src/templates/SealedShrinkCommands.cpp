@@ -1,7 +1,7 @@
 #include "templates/SealedShrinkCommands.h"
 
 #include "common/PlatformHelpers.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "shrink/SealedShrinkwrap.h"
 

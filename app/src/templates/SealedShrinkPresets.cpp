@@ -5,10 +5,10 @@
 #include "templates/SealedShrinkTemplate.h"
 
 #include "common/AppGlobals.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "dialogs/SaveAs.h"
-#include "formats/FileNameEscapes.h"
-#include "model/Exception.h"
+#include "formats/io/FileNameEscapes.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "templates/ShrinkSubstrateEditor.h"
 
@@ -79,7 +79,7 @@ void SealedShrinkTemplate::on_saveBagButton_clicked()
     const QString path = PresetPath(name);
     if (QFileInfo::exists(path) &&
         Prompt::Warning(this, tr("Duplicate Name"), tr("Template already exists.  Overwrite?"),
-                        QMessageBox::Save | QMessageBox::Discard) != QMessageBox::Save)
+                        PromptButton::Save | PromptButton::Discard) != PromptButton::Save)
         return;
     try {
         SaveSingleObject(path, m_params, {}, kPresetVersion);

@@ -5,7 +5,7 @@
 #include "common/SharedDataFolder.h"
 #include "common/Units.h"
 #include "dialogs/DialogWindow.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "shrink/ContentsModel.h"
 #include "templates/SealedShrinkCommands.h"

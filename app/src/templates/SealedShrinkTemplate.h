@@ -1,8 +1,8 @@
 #pragma once
 
-#include "carton/DielineOutline.h"
+#include "carton/engine/DielineOutline.h"
 #include "model/Model.h"
-#include "model/Serialise.h"
+#include "model/core/Serialise.h"
 #include "shrink/SealedShrinkwrap.h"
 #include "shrink/ShrinkSubstrate.h"
 #include "templates/TemplateBase.h"

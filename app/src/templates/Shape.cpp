@@ -1,7 +1,7 @@
 #include "templates/Shape.h"
 
-#include "model/DocumentReader.h"
-#include "model/DocumentWriter.h"
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
 
 #include <cmath>
 

@@ -2,10 +2,10 @@
 
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
-#include "dialogs/Prompt.h"
-#include "document/AddModel.h"
+#include "dialogs/prompt/Prompt.h"
+#include "document/commands/AddModel.h"
 #include "document/Document.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "templates/RigidPack.h"

@@ -1,10 +1,10 @@
 #include "templates/ShrinkSubstrateEditor.h"
 
 #include "dialogs/DialogWindow.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "dialogs/SaveAs.h"
-#include "formats/FileNameEscapes.h"
-#include "model/Exception.h"
+#include "formats/io/FileNameEscapes.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "shrink/ShrinkSubstrate.h"
 
@@ -51,8 +51,8 @@ bool ShrinkSubstrateEditor::WriteSubstrate(const QString& name, bool ask)
         const auto answer = Prompt::Warning(
             this, tr("Substrate Overwrite warning"),
             tr("A substrate with the name %1 already exists.\n\nAre you sure you want to overwite?").arg(name),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::No)
+            PromptButton::Yes | PromptButton::No);
+        if (answer == PromptButton::No)
             return false;
     }
     const float tension = float(ui->tensionSlider->value()) / 200.0f;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Material.h"
-#include "model/Serialise.h"
+#include "model/core/Serialise.h"
 
 namespace ka {
 

@@ -3,10 +3,10 @@
 #include "common/SharedDataFolder.h"
 #include "common/Units.h"
 #include "dialogs/DialogWindow.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "dialogs/SaveAs.h"
-#include "formats/FileNameEscapes.h"
-#include "model/Exception.h"
+#include "formats/io/FileNameEscapes.h"
+#include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "templates/Substrate.h"
 

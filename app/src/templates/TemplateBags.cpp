@@ -3,7 +3,7 @@
 
 #include "templates/TemplateBase.h"
 
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/LabelMeshes.h"
 #include "model/Model.h"
 #include "model/NodeModifier.h"

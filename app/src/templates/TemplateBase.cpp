@@ -1,8 +1,8 @@
 #include "templates/TemplateBase.h"
 
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Material.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"

@@ -4,12 +4,12 @@
 #include "templates/TemplateBase.h"
 
 #include "common/AppGlobals.h"
-#include "document/AddLabel.h"
-#include "document/AddModel.h"
+#include "document/commands/AddLabel.h"
+#include "document/commands/AddModel.h"
 #include "document/Document.h"
 #include "model/Model.h"
 
-#include "document/ReplaceModelAndLabel.h"
+#include "document/commands/ReplaceModelAndLabel.h"
 
 #include <QCoreApplication>
 #include <QUndoStack>

@@ -7,7 +7,7 @@
 #include "gl/VertexArray.h"
 #include "gl/VertexBuffer.h"
 #include "gl/Viewport.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 #include "scene/FloorReflections.h"
 
 #include <QVector4D>

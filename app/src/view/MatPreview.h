@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry/AABoundingBox.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "gl/FxaaPass.h"
 #include "gl/OffscreenRendererSource.h"
 #include "gl/SceneRenderer.h"

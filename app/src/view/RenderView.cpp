@@ -8,10 +8,10 @@
 #include "gl/Gizmo.h"
 #include "gl/RenderContext.h"
 #include "gl/Texture.h"
-#include "lighting/GpuImageContextTable.h"
-#include "model/Exception.h"
+#include "gl/GpuImageContextTable.h"
+#include "model/core/Exception.h"
 #include "model/Model.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 #include "scene/TimeLineFrame.h"
 #include "view/RenderViewPresenter.h"
 

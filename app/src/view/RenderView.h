@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/Document.h"
-#include "geometry/AABoundingBox.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "gl/BitmapFontRenderer.h"
 #include "gl/FxaaPass.h"
 #include "gl/OffscreenRendererSource.h"

@@ -5,7 +5,7 @@
 
 #include "common/LibraryDragFormat.h"
 #include "common/SharedDataFolder.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "document/DisplacementTargets.h"
 #include "gl/RenderContext.h"
 #include "view/TemplateFactory.h"
@@ -51,8 +51,8 @@ void DropWarning(QWidget* parent, const char* title, const char* text)
 
 bool DropQuestion(QWidget* parent, const char* title, const char* text)
 {
-    return Prompt::Warning(parent, DropTr(title), DropTr(text), QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return Prompt::Warning(parent, DropTr(title), DropTr(text), PromptButton::Yes | PromptButton::No) ==
+           PromptButton::Yes;
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "gl/RenderScopes.h"
 #include "gl/Texture.h"
 #include "model/Model.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 #include "scene/TimeLineFrame.h"
 
 #include <QVector2D>

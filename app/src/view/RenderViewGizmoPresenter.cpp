@@ -1,7 +1,7 @@
 #include "view/RenderViewGizmoPresenter.h"
 
 #include "document/Document.h"
-#include "geometry/Intersection.h"
+#include "geometry/primitives/Intersection.h"
 #include "gl/Gizmo.h"
 #include "view/RenderView.h"
 

@@ -3,7 +3,7 @@
 
 #include "view/RenderView.h"
 
-#include "carton/CartonFold.h"
+#include "carton/engine/CartonFold.h"
 #include "gl/RenderContext.h"
 #include "model/Mesh.h"
 #include "model/Model.h"

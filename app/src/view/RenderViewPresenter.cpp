@@ -2,9 +2,9 @@
 
 #include "common/AppGlobals.h"
 #include "document/Document.h"
-#include "geometry/Intersection.h"
+#include "geometry/primitives/Intersection.h"
 #include "gl/RenderContext.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 #include "view/RenderView.h"
 
 #include <QCursor>

@@ -1,11 +1,11 @@
 #include "view/RenderViewPresenterRotate.h"
 
 #include "document/Document.h"
-#include "document/TransformNode.h"
-#include "geometry/Intersection.h"
+#include "document/commands/TransformNode.h"
+#include "geometry/primitives/Intersection.h"
 #include "gl/GizmoRotate.h"
 #include "model/Node.h"
-#include "model/Plane.h"
+#include "model/core/Plane.h"
 #include "view/RenderView.h"
 
 #include <QDebug>

@@ -2,10 +2,10 @@
 
 #include "common/PlatformHelpers.h"
 #include "document/Document.h"
-#include "document/MoveLabelsKeypress.h"
-#include "document/RotateEnvironment.h"
-#include "document/TransformNode.h"
-#include "geometry/LabelMembrane.h"
+#include "document/commands/MoveLabelsKeypress.h"
+#include "document/commands/RotateEnvironment.h"
+#include "document/commands/TransformNode.h"
+#include "model/LabelMembrane.h"
 #include "model/LabelMeshes.h"
 #include "view/RenderView.h"
 

@@ -1,7 +1,7 @@
 #include "view/RenderViewPresenterScale.h"
 
 #include "document/Document.h"
-#include "document/TransformNode.h"
+#include "document/commands/TransformNode.h"
 #include "gl/GizmoScale.h"
 #include "model/Node.h"
 #include "view/RenderView.h"

@@ -2,13 +2,13 @@
 
 #include "common/StatusMessages.h"
 #include "dialogs/ExtendedQProgressDialog.h"
-#include "dialogs/Prompt.h"
+#include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "formats/FileUtilities.h"
-#include "geometry/VectorHelpers.h"
+#include "geometry/primitives/VectorHelpers.h"
 #include "gl/OffscreenRenderer.h"
 #include "gl/OffscreenRendererSource.h"
-#include "model/Exception.h"
+#include "model/core/Exception.h"
 #include "model/Progress.h"
 #include "scene/TimeLineFrame.h"
 #include "view/CameraRecording.h"
@@ -142,7 +142,7 @@ void VideoExporter::Run()
     if (target.isDir()) {
         MessageRequest request;
         request.parent = m_view ? m_view->window() : nullptr;
-        request.icon = QMessageBox::Warning;
+        request.icon = PromptIcon::Warning;
         request.title = tr("Movie Save Error");
         request.text = tr("Unable to overwrite file: ") + m_target;
         Prompt::Show(request);
@@ -277,7 +277,7 @@ void VideoExporter::Fail(const QString& detail)
     m_outcome = Outcome::Failed;
     MessageRequest request;
     request.parent = m_view ? m_view->window() : nullptr;
-    request.icon = QMessageBox::Warning;
+    request.icon = PromptIcon::Warning;
     request.title = tr("Movie Save Error");
     request.text = tr("Unable to write movie %1").arg(m_target);
     request.informativeText = detail;

@@ -1,0 +1,407 @@
+#include "carton/editor/CartonTemplate.h"
+
+#include "carton/engine/CartonCreate.h"
+#include "carton/editor/CartonEdgeItem.h"
+#include "carton/editor/CartonError.h"
+#include "carton/editor/CartonFace.h"
+#include "carton/editor/CartonScene.h"
+#include "carton/engine/CurvedFold.h"
+#include "carton/engine/DielineFaceGenerator.h"
+#include "carton/editor/DielineLayout.h"
+#include "carton/editor/LayoutSegment.h"
+#include "carton/editor/LayoutVertex.h"
+#include "dialogs/prompt/Prompt.h"
+#include "model/core/Exception.h"
+#include "model/Model.h"
+#include "view/MatPreview.h"
+
+#include <QCoreApplication>
+#include <QPainterPath>
+
+#include <algorithm>
+
+#include "ui_cartonTemplateClass.h"
+
+// Face and fold generation of the carton template: the checks of "Generate Model", the face search
+// (the die-line face generator, shown as it goes) and the preview model from either builder.
+
+namespace ka {
+
+namespace {
+
+bool TplIsFoldType(const CartonEdgeItem* edge)
+{
+    return edge->edgeType >= CartonEdgeItem::EdgeFold && edge->edgeType <= CartonEdgeItem::EdgeCurvedCrushFold;
+}
+
+// A bridge joins two faces like a fold but is a cut line to the builders.
+void TplMarkBridges(QVector<DielineFace>& faceList, const QSet<quint32>& bridges)
+{
+    for (DielineFace& face : faceList) {
+        for (DielineEdge& edge : face.edges)
+            edge.isBridge = edge.type == DielineEdge::Cut && bridges.contains(edge.edgeID);
+        TplMarkBridges(face.children, bridges);
+    }
+}
+
+} // namespace
+
+class CartonTemplate::GenerationTracer : public DielineFaceGenerator
+{
+public:
+    explicit GenerationTracer(CartonTemplate& dialog) : DielineFaceGenerator(CartonEdgeItem::Records(dialog.qgdata)), m_dialog(dialog) {}
+
+protected:
+    void WalkStarted(int, bool cutOutMode) override
+    {
+        if (cutOutMode)
+            return;
+        ++m_dialog.foldsTraced;
+        m_dialog.SetStatusText(tr("Generating Carton Fold ( %1 of %2 ). Please Wait...")
+                                   .arg(m_dialog.foldsTraced)
+                                   .arg(m_dialog.foldCount));
+    }
+    void EdgeWalked(int edge) override
+    {
+        m_dialog.qgdata[edge]->setSelected(true);
+        m_dialog.scene->update();
+    }
+    void FaceStored(const DielineFace& face, bool cutOut) override
+    {
+        m_dialog.DrawFace(face, cutOut);
+        if (cutOut && m_dialog.showStatusText)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void CutOutSearchStarted(int) override
+    {
+        m_dialog.foldsTraced = 0;
+        m_dialog.SetStatusText(tr("Generating Carton Cutouts. Please Wait..."));
+    }
+    void CutOutSearchStep(int, int remaining, int usedCount) override
+    {
+        m_dialog.foldsTraced = std::max(0, remaining + usedCount - int(edgeList.size()));
+        m_dialog.SetStatusText(
+            tr("Processing Cutouts ( %1 of %2 ). Please Wait...").arg(m_dialog.foldsTraced).arg(remaining));
+    }
+
+private:
+    static QString tr(const char* text) { return CartonTemplate::tr(text); }
+
+    CartonTemplate& m_dialog;
+};
+
+void CartonTemplate::on_updateButton_clicked()
+{
+    CheckSplittingLines();
+    if (!errorItems.isEmpty()) {
+        const auto answer = Prompt::Warning(
+            this, tr("Generation Errors Occurred"),
+            tr("The Generator found one or more errors during preprocessing that may prevent a model of your carton "
+               "being created.\n\nContinue and ignore errors?"),
+            PromptButton::Yes | PromptButton::No);
+        if (answer == PromptButton::No)
+            return;
+    }
+    UpdateModel();
+}
+
+void CartonTemplate::CheckSplittingLines()
+{
+    ClearErrors();
+    const auto holdsOutline = [](const LayoutVertex* vertex, const LayoutSegment* except) {
+        return std::any_of(vertex->segments.cbegin(), vertex->segments.cend(), [except](const LayoutSegment* s) {
+            return s != except && s->lineKind == LayoutSegment::KindOuter;
+        });
+    };
+    for (LayoutSegment* segment : qAsConst(layout.layoutSegments)) {
+        if (segment->line.length() < 2.0 || segment->lineKind == LayoutSegment::KindOuter ||
+            segment->lineKind == LayoutSegment::KindFold)
+            continue;
+        QVector<LayoutVertex*> ends;
+        layout.VerticesOfSegment(segment, ends);
+        if (ends.size() == 2 && holdsOutline(ends[0], segment) && holdsOutline(ends[1], segment))
+            errorItems.append(new CartonError(CartonError::SplitsLayout, 3, CartonError::Critical, segment, ends[0]));
+    }
+    ShowErrorItems(true);
+}
+
+bool CartonTemplate::StraightenFolds()
+{
+    for (int i = 0; i < qgdata.size(); ++i) {
+        CartonEdgeItem* edge = qgdata[i];
+        if (!TplIsFoldType(edge) || edge->edgeLines.size() <= 1)
+            continue;
+        const bool curved =
+            edge->edgeType == CartonEdgeItem::EdgeCurvedFold || edge->edgeType == CartonEdgeItem::EdgeCurvedCrushFold;
+        if (curved && edge->edgeLines.size() == 11)
+            continue;
+        for (int k = 1; k < edge->edgeLines.size(); ++k) {
+            if (DielineLayout::LinesColinear(edge->edgeLines[k - 1], edge->edgeLines[k]))
+                continue;
+            Prompt::Warning(this, tr("Fold Warning"),
+                            tr("One of the folds appears to have more than one line and the lines are not co-linear. "
+                               "This is not allowed.\n\nBreak apart the highlighted fold before trying again."),
+                            PromptButton::Ok);
+            errorEdges = {i};
+            ShowErrorLocations();
+            return false;
+        }
+        edge->SetEdgeLines({QLineF(edge->edgeLines.first().p1(), edge->edgeLines.last().p2())});
+    }
+    return true;
+}
+
+void CartonTemplate::ShowErrorLocations()
+{
+    if (errorEdges.isEmpty()) {
+        Prompt::Warning(this, tr("Problem Displaying Error "),
+                        tr("No error location can be displayed, as no error information was stored for this error."),
+                        PromptButton::Ok);
+        return;
+    }
+    ClearErrors();
+    for (int position : qAsConst(errorEdges)) {
+        if (position >= 0 && position < qgdata.size())
+            errorItems.append(
+                new CartonError(CartonError::StoredLocation, 4, CartonError::Advisory, qgdata[position]));
+    }
+    ShowErrorItems(true);
+}
+
+void CartonTemplate::ShowErrorItems(bool show)
+{
+    if (!scene)
+        return;
+    if (show && !errorItems.isEmpty())
+        scene->ShowErrors(errorItems);
+    else
+        scene->HideErrors();
+}
+
+void CartonTemplate::UpdateModel()
+{
+    SetStatusText(tr("Updateing Model. Please wait...."));
+    CheckAndGenerate();
+    SetStatusText(QString());
+    RefreshPreview(true);
+}
+
+void CartonTemplate::RefreshPreview(bool resetView)
+{
+    if (!m_preview)
+        return;
+    m_preview->refitPending = true;
+    m_preview->fitBox = AABoundingBox();
+    m_preview->Refresh(resetView);
+    m_preview->update();
+}
+
+void CartonTemplate::CheckAndGenerate()
+{
+    ClearErrors();
+    if (!hasBeenSplit) {
+        const auto answer = Prompt::Warning(
+            this, tr("Split Warning"),
+            tr("It appears that the lines in this model have not been split. Splitting is usually required and can "
+               "be achieved using the 'Split Lines' button.\n\nAre you sure you want to continue?"),
+            PromptButton::Yes | PromptButton::No);
+        if (answer == PromptButton::No)
+            return;
+    }
+    if (!StraightenFolds())
+        return;
+
+    GenerationTracer tracer(*this);
+    // Only the first fold is tried as the start: its faces must reach the outline.
+    const bool anyFold = std::any_of(qgdata.cbegin(), qgdata.cend(), TplIsFoldType);
+    baseEdgeIndex = tracer.FindFoldStart();
+    if (baseEdgeIndex < 0) {
+        if (!anyFold) {
+            const auto answer = Prompt::Warning(
+                this, tr("Folding Warning"),
+                tr("No Folds have been specified in this dieline, this could be possible, but unlikely and might "
+                   "produce unusual results.\n\nAre you sure you want to continue?"),
+                PromptButton::Yes | PromptButton::No);
+            if (answer == PromptButton::No)
+                return;
+        }
+        baseEdgeIndex = tracer.FindOutlineStart();
+        // A line that takes no part in faces cannot start one.
+        if (baseEdgeIndex >= 0 && (qgdata[baseEdgeIndex]->edgeType == CartonEdgeItem::EdgeNone ||
+                                   qgdata[baseEdgeIndex]->dontUseInFace))
+            baseEdgeIndex = -1;
+        for (int i = 0; baseEdgeIndex < 0 && i < qgdata.size(); ++i) {
+            if (qgdata[i]->edgeType == CartonEdgeItem::EdgeCut && !qgdata[i]->edgeLines.isEmpty())
+                baseEdgeIndex = i;
+        }
+        if (baseEdgeIndex < 0) {
+            Prompt::Warning(this, tr("Folding Warning"),
+                            tr("No Cuts or Folds have been specified in this dieline, so a model cannot be generated"),
+                            PromptButton::Ok);
+            return;
+        }
+    }
+    GenerateModel();
+}
+
+void CartonTemplate::GenerateModel()
+{
+    if (baseEdgeIndex < 0 || baseEdgeIndex >= qgdata.size())
+        return;
+    QVector<DielineFace> found;
+    GenerateFaces(baseEdgeIndex, found);
+
+    bool proceed = true;
+    if (generationFailed) {
+        if (errorMessage.isEmpty())
+            errorMessage = tr("One or more faces failed to create.\n\nSometimes selecting 'Split Lines' again may "
+                              "solve this problem.");
+        const auto answer = Prompt::Warning(
+            this, tr("Face Creation Error"),
+            errorMessage +
+                tr("\n\nSelecting 'NO', will try display the location of the error.\n\nWould you like to continue? "),
+            PromptButton::Yes | PromptButton::No);
+        proceed = answer != PromptButton::No;
+    }
+    if (found.isEmpty()) {
+        if (errorEdges.isEmpty())
+            Prompt::Warning(this, tr("Model Generation Warning"),
+                            tr("No Faces were found in the generation of this model and no edge errors were found."),
+                            PromptButton::Ok);
+        else
+            ShowErrorLocations();
+        validGeneration = false;
+        return;
+    }
+    try {
+        HighlightFrontFace();
+        QMap<int, float> angles;
+        CollectFoldAngles(angles);
+        if (!proceed) {
+            ShowErrorLocations();
+            validGeneration = false;
+            return;
+        }
+        QVector<QSet<int>> linked = LinkedFoldGroups();
+        QVector<PCurveFaceData> curved = curvedFaces;
+        if (useLegacy) {
+            QMap<uint, uint> foldIds;
+            CreateLegacyCarton(found, frontFaceIndex, linked, curved, *m_model, foldIds, substrate.thickness);
+            legacyFoldIds.clear();
+            for (auto it = foldIds.cbegin(); it != foldIds.cend(); ++it)
+                legacyFoldIds.insert(it.key(), int(it.value()));
+        } else {
+            BuildCurvedCarton(found, uint(frontFaceIndex), linked, curved, false, scaleCurvedFaces,
+                              substrate.thickness, angles, m_model, {});
+        }
+        validGeneration = true;
+        faces = found;
+    } catch (const Exception& e) {
+        // Any failure of a builder is the user's to see; the die-line stays as it was.
+        Prompt::Warning(this, tr("Model Generation Error"), e.Message(), PromptButton::Ok);
+        validGeneration = false;
+    }
+}
+
+void CartonTemplate::GenerateFaces(int baseEdge, QVector<DielineFace>& faceList)
+{
+    SetStatusText(tr("Generating Carton. Please Wait..."));
+    foldsTraced = 0;
+    foldCount = 0;
+    QSet<quint32> bridges;
+    for (int i = 0; i < qgdata.size(); ++i) {
+        CartonEdgeItem* edge = qgdata[i];
+        edge->index = quint32(i);
+        edge->setSelected(false);
+        if (TplIsFoldType(edge))
+            ++foldCount;
+        if (edge->edgeType == CartonEdgeItem::EdgeBridge)
+            bridges.insert(edge->iD);
+    }
+    scene->ClearFaces();
+    faceItems.clear();
+    scene->update();
+
+    GenerationTracer tracer(*this);
+    const bool ok = tracer.GenerateFrom(baseEdge);
+    generationFailed = !ok;
+    errorMessage = tracer.errorMessage;
+    errorEdges = tracer.errorEdges;
+    faceList = tracer.faces;
+    TplMarkBridges(faceList, bridges);
+    // The walked edges stay selected: the line tools see them as the selection.
+    lineSelectionChanged();
+    if (ok)
+        SetStatusText(QString());
+}
+
+void CartonTemplate::DrawFace(const DielineFace& face, bool cutout)
+{
+    QVector<QVector2D> outline;
+    BuildFaceOutline(face, OutlineCounterClockwise, outline);
+    if (outline.size() < 3)
+        return;
+    QPainterPath path;
+    path.moveTo(outline.first().x(), -outline.first().y());
+    for (int i = 1; i < outline.size(); ++i)
+        path.lineTo(outline[i].x(), -outline[i].y());
+    path.closeSubpath();
+    auto* item = new CartonFace();
+    item->setPath(path);
+    item->setFlag(QGraphicsItem::ItemIsSelectable, true);
+    item->faceID = int(face.faceID);
+    if (cutout) {
+        const bool hasFold = std::any_of(face.edges.cbegin(), face.edges.cend(),
+                                         [](const DielineEdge& e) { return e.type == DielineEdge::Fold; });
+        item->SetCutout(true, hasFold);
+    }
+    scene->addItem(item);
+    faceItems.append(item);
+    scene->AppendFace(item);
+    scene->update();
+}
+
+void CartonTemplate::HighlightFrontFace()
+{
+    for (CartonFace* item : qAsConst(faceItems))
+        item->front = item->faceID == frontFaceIndex;
+    if (scene)
+        scene->update();
+}
+
+void CartonTemplate::CollectFoldAngles(QMap<int, float>& angles) const
+{
+    for (const CartonEdgeItem* edge : qgdata) {
+        if (TplIsFoldType(edge))
+            angles[int(edge->iD)] = edge->foldAngle;
+    }
+}
+
+QVector<QSet<int>> CartonTemplate::LinkedFoldGroups() const
+{
+    QVector<QSet<int>> groups;
+    for (const CartonEdgeItem* edge : qgdata) {
+        if (!edge->linkFold)
+            continue;
+        QSet<int> group;
+        for (int position : edge->linkEdges) {
+            if (position >= 0 && position < qgdata.size())
+                group.insert(int(qgdata[position]->iD));
+        }
+        if (!group.isEmpty() && !groups.contains(group))
+            groups.append(group);
+    }
+    return groups;
+}
+
+float CartonTemplate::EdgeLength(int edge) const
+{
+    if (edge < 0 || edge >= qgdata.size())
+        return 0.0f;
+    float length = 0.0f;
+    for (const QLineF& line : qgdata[edge]->edgeLines)
+        length += float(line.length());
+    return length;
+}
+
+} // namespace ka

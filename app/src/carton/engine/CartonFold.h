@@ -1,0 +1,86 @@
+#pragma once
+
+#include "carton/records/PCurveFaceData.h"
+
+#include <QHash>
+#include <QMatrix4x4>
+#include <QSet>
+#include <QString>
+#include <QVector3D>
+#include <QVector>
+
+namespace ka {
+
+class AABoundingBox;
+class Mesh;
+class Model;
+class Node;
+
+// Folding a folded carton (type 3): each part hangs from its parent part through a node whose
+// fold modifier (type 3) holds the hinge; setting an angle rebuilds that node's transformation as
+// a turn about the hinge, with the hinge on the board face that the sign and kind of fold pick.
+
+/// Sets the fold of the edge (the first fold modifier naming it, in node then modifier order) and
+/// turns its node about the hinge. An edge without a fold does nothing. With centre set, the
+/// carton's folded box is centred on the origin through the first node's translation (overrides
+/// as Model::SetNodeTranslation takes them). Throws ka::CartonException "Not a carton model"
+/// (code 3) unless the model is a folded carton.
+void SetCartonFoldAngle(Model& model, int edgeID, float angle, bool centre, QHash<int, QMatrix4x4>& overrides);
+
+/// SetCartonFoldAngle for each pair in order; lists of different sizes change nothing.
+void SetCartonFoldAngles(Model& model, const QVector<int>& edgeIDs, const QVector<float>& angles, bool centre,
+                         QHash<int, QMatrix4x4>& overrides);
+
+/// Sets the first fold, in node order, whose edge is one of the given ones.
+void SetFirstCartonFoldAngle(Model& model, const QSet<int>& edgeIDs, float angle, bool centre,
+                             QHash<int, QMatrix4x4>& overrides);
+
+/// Points the normals along the crease of a folded curved-face fold along the bisectors of the two
+/// boards. Folds whose parts lack the builders' node layout are left alone.
+void UpdateCreaseNormals(int edgeID, Model& model);
+
+/// Whether the points are equal in the relative sense per coordinate, or closer than tolerance.
+bool PointsCoincide(const QVector3D& a, const QVector3D& b, float tolerance);
+
+/// One fold as the fold dock lists it.
+struct CartonFoldEntry
+{
+    QString name;
+    int edgeID = -1;
+    int nodeID = 0;
+    float angle = 0.0f;
+    bool isCurvedFace = false;
+    PCurveFaceData curvedFace;
+};
+
+/// One entry per node with a fold modifier that names an edge; a curved carton shows its fold
+/// records' angles. Throws "Not a carton model" (code 3) for any other model.
+QVector<CartonFoldEntry> CartonFoldEntries(const Model& model);
+
+/// What a fold node's stored transformation is multiplied by to fold it offset degrees further:
+/// a turn about the hinge on the board side of the new total (first undoing the stored angle when
+/// the total changes sign). Identity for an unknown node or one without a fold.
+QMatrix4x4 FoldNodeAnimationMatrix(const Model& model, int nodeID, float offset);
+
+/// Whether the node is a fold node of a carton part: no meshes of its own, a first child with a
+/// carton surface or side mesh, and a fold modifier.
+bool IsCartonFoldNode(const Model& model, const Node& node);
+
+/// The stored flat box of the node's fold; an invalid box without a fold.
+AABoundingBox FoldModifierBounds(const Node& node);
+
+/// The angle of the node's fold; 0 without one.
+float FoldModifierAngle(const Node& node);
+
+/// Whether the mesh's first weight is exactly 0 (a hinge strip's fixed side).
+bool MeshHasZeroFirstWeight(const Mesh& mesh);
+
+/// The node ids that move with start's fold: empty unless start or an ancestor carries a fold;
+/// otherwise start's own children, in child order, whose first mesh is a board side (mesh flag 0x4
+/// or 0x8) that is not a hinge strip's fixed side.
+QVector<uint> FoldGroupNodes(const Model& model, const Node& start);
+
+/// Called after a model is read; carton models need nothing further.
+void OnCartonModelRead(Model& model);
+
+} // namespace ka

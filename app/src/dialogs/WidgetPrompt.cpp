@@ -1,0 +1,90 @@
+#include "dialogs/WidgetPrompt.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ka {
+
+// The prompt's own values are the toolkit's, so they are handed over as they are.
+static_assert(unsigned(PromptButton::Yes) == unsigned(QMessageBox::Yes)
+              && unsigned(PromptButton::Cancel) == unsigned(QMessageBox::Cancel)
+              && unsigned(PromptButton::RestoreDefaults) == unsigned(QMessageBox::RestoreDefaults));
+static_assert(int(PromptIcon::Critical) == int(QMessageBox::Critical)
+              && int(PromptIcon::Question) == int(QMessageBox::Question));
+static_assert(unsigned(PromptFileOption::ShowDirsOnly) == unsigned(QFileDialog::ShowDirsOnly)
+              && unsigned(PromptFileOption::HideNameFilterDetails) == unsigned(QFileDialog::HideNameFilterDetails));
+
+void WidgetPrompt::Install()
+{
+    static WidgetPrompt instance;
+    Prompt::SetDefaultHandler(&instance);
+}
+
+int WidgetPrompt::Message(const MessageRequest& request)
+{
+    QMessageBox box(QMessageBox::Icon(request.icon), request.title, request.text, QMessageBox::NoButton,
+                    request.parent);
+    box.setInformativeText(request.informativeText);
+    box.setDetailedText(request.detailedText);
+    if (request.customButtons.isEmpty()) {
+        box.setStandardButtons(QMessageBox::StandardButtons(int(request.buttons)));
+        if (request.defaultButton != PromptButton::NoButton)
+            box.setDefaultButton(QMessageBox::StandardButton(request.defaultButton));
+        return box.exec();
+    }
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < request.customButtons.size(); ++i) {
+        QPushButton* button = box.addButton(request.customButtons.at(i), QMessageBox::AcceptRole);
+        buttons.append(button);
+        if (i == request.defaultCustomButton)
+            box.setDefaultButton(button);
+    }
+    box.exec();
+    return int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+}
+
+QStringList WidgetPrompt::Files(const FileRequest& request, QString* selectedFilter)
+{
+    QString filter = request.selectedFilter;
+    const QFileDialog::Options options(int(request.options));
+    QStringList result;
+    switch (request.kind) {
+    case FileRequest::OpenFile: {
+        const QString f = QFileDialog::getOpenFileName(request.parent, request.caption, request.directory,
+                                                       request.filter, &filter, options);
+        if (!f.isEmpty())
+            result.append(f);
+        break;
+    }
+    case FileRequest::OpenFiles:
+        result = QFileDialog::getOpenFileNames(request.parent, request.caption, request.directory, request.filter,
+                                               &filter, options);
+        break;
+    case FileRequest::SaveFile: {
+        const QString f = QFileDialog::getSaveFileName(request.parent, request.caption, request.directory,
+                                                       request.filter, &filter, options);
+        if (!f.isEmpty())
+            result.append(f);
+        break;
+    }
+    case FileRequest::ExistingDirectory: {
+        const QString f = QFileDialog::getExistingDirectory(request.parent, request.caption, request.directory,
+                                                            options | QFileDialog::ShowDirsOnly);
+        if (!f.isEmpty())
+            result.append(f);
+        break;
+    }
+    }
+    if (selectedFilter)
+        *selectedFilter = filter;
+    return result;
+}
+
+int WidgetPrompt::Dialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+} // namespace ka

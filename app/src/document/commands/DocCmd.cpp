@@ -1,0 +1,53 @@
+#include "document/commands/DocCmd.h"
+
+#include "document/Document.h"
+#include "model/core/Exception.h"
+
+#include <QCoreApplication>
+
+namespace ka {
+
+namespace {
+
+// How long the status bar shows why an edit could not be done or undone.
+constexpr int kCommandFailureTimeoutMs = 5000;
+
+} // namespace
+
+DocCmd::DocCmd(const QSharedPointer<Document>& document, QUndoCommand* parent)
+    : QUndoCommand(parent), document(document)
+{
+}
+
+DocCmd::~DocCmd() = default;
+
+QString DocCmd::UndoText(const char* text, const char* comment)
+{
+    return QCoreApplication::translate("QApplication", text, comment);
+}
+
+bool DocCmd::RefusedWhileBusy()
+{
+    if (!document || !document->IsBusy())
+        return false;
+    // The stack then drops the command: a push leaves no entry, and an undo or redo that could
+    // not run leaves no entry claiming a state the document does not have.
+    setObsolete(true);
+    Q_EMIT document->updateStatus(
+        QCoreApplication::translate("QApplication", "The project is being loaded or saved; \"%1\" was not done.")
+            .arg(text()),
+        kCommandFailureTimeoutMs);
+    return true;
+}
+
+void DocCmd::ReportFailure(const Exception& e) const
+{
+    if (!document)
+        return;
+    const QString message = text().isEmpty()
+                                ? e.Message()
+                                : QCoreApplication::translate("QApplication", "%1: %2").arg(text(), e.Message());
+    Q_EMIT document->updateStatus(message, kCommandFailureTimeoutMs);
+}
+
+} // namespace ka

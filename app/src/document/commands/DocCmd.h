@@ -1,0 +1,63 @@
+#pragma once
+
+#include "model/core/Exception.h"
+
+#include <QSharedPointer>
+#include <QString>
+#include <QUndoCommand>
+
+#include <typeinfo>
+
+namespace ka {
+
+class Document;
+
+/// \brief The base of every undoable edit of the open project.
+///
+/// A command holds the document's shared pointer for its whole life, addresses scene objects by
+/// identifier and changes the scene only through the document's operations, which notify the
+/// views. Subclasses override undo() and redo() and run every step of them through Run, so that a
+/// ka::Exception thrown by a document operation is reported through the document's updateStatus
+/// instead of unwinding through QUndoStack::push and the event loop. Mergeable classes return
+/// their identifier from CommandIds.h and merge only a newer command of their own class.
+class DocCmd : public QUndoCommand
+{
+public:
+    DocCmd(const QSharedPointer<Document>& document, QUndoCommand* parent);
+    ~DocCmd() override;
+
+protected:
+    /// Runs one step of a redo or undo; a ka::Exception stops the step and is reported. While a
+    /// load or save task has the document the step is refused and reported, and the stack drops
+    /// the command (a push leaves no entry; a refused undo or redo keeps the document as it is).
+    template <typename Step>
+    void Run(Step&& step)
+    {
+        if (RefusedWhileBusy())
+            return;
+        try {
+            step();
+        } catch (const Exception& e) {
+            ReportFailure(e);
+        }
+    }
+
+    /// The newer command of a merge as this command's own class, or null when it is of another
+    /// class (merge identifiers are shared between classes).
+    template <typename T>
+    const T* NewerOfSameClass(const QUndoCommand* other) const
+    {
+        return other && typeid(*other) == typeid(*this) ? static_cast<const T*>(other) : nullptr;
+    }
+
+    /// An undo text: text translated in the context "QApplication", as the Undo menu shows it.
+    static QString UndoText(const char* text, const char* comment = nullptr);
+
+    QSharedPointer<Document> document;
+
+private:
+    void ReportFailure(const Exception& e) const;
+    bool RefusedWhileBusy();
+};
+
+} // namespace ka

@@ -1,0 +1,28 @@
+#include "document/commands/RemoveLayer.h"
+
+namespace ka {
+
+RemoveLayer::RemoveLayer(const QSharedPointer<Document>& document, uint labelId, const QString& name, int type)
+    : DocCmd(document, nullptr), m_labelId(labelId), m_name(name), m_type(type)
+{
+    setText(UndoText("Remove Layer"));
+}
+
+void RemoveLayer::redo()
+{
+    Run([this] {
+        m_removed.clear();
+        document->RemoveLayer(m_labelId, m_name, m_type, m_removed);
+    });
+}
+
+void RemoveLayer::undo()
+{
+    // Last removed first: each index is the one its layer had when it went.
+    Run([this] {
+        for (int i = m_removed.size() - 1; i >= 0; --i)
+            document->InsertLayer(m_labelId, m_removed[i].layer, m_removed[i].index);
+    });
+}
+
+} // namespace ka

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "document/commands/DocCmd.h"
+#include "document/Document.h"
+
+#include <QString>
+#include <QVector>
+
+namespace ka {
+
+/// Removes the layers of a label with a name and type; undo puts every one back at its index with
+/// its identifier.
+class RemoveLayer : public DocCmd
+{
+public:
+    RemoveLayer(const QSharedPointer<Document>& document, uint labelId, const QString& name, int type);
+    void redo() override;
+    void undo() override;
+
+private:
+    uint m_labelId;
+    QString m_name;
+    int m_type;
+    QVector<Document::RemovedLayer> m_removed;
+};
+
+} // namespace ka

@@ -1,0 +1,148 @@
+#include "document/commands/TransformNode.h"
+
+#include "document/commands/CommandIds.h"
+#include "document/Document.h"
+
+#include <QMatrix4x4>
+
+#include <algorithm>
+
+namespace ka {
+
+namespace {
+
+// Turns the animate switch on for a scope and back to what it was, also when a step throws.
+class AnimateSwitchOn
+{
+public:
+    explicit AnimateSwitchOn(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~AnimateSwitchOn() { m_flag = m_was; }
+    AnimateSwitchOn(const AnimateSwitchOn&) = delete;
+    AnimateSwitchOn& operator=(const AnimateSwitchOn&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
+} // namespace
+
+TransformNode::TransformNode(const QSharedPointer<Document>& document, int mode, const QVector<uint>& nodeIds,
+                             const QVector<QVector3D>& newValues, const QVector<QVector3D>& rotationOffsets,
+                             bool merge)
+    : DocCmd(document, nullptr),
+      m_nodeIds(nodeIds),
+      m_mode(mode),
+      m_newValues(newValues),
+      m_merge(merge),
+      m_keyFrameMode(document->animationMode),
+      m_rotationOffsets(rotationOffsets)
+{
+    setText(UndoText("Transform Node(s)"));
+    document->PruneNodeSelection(m_nodeIds);
+    for (uint id : qAsConst(m_nodeIds)) {
+        int nodeIndex = -1;
+        int modelIndex = -1;
+        document->NodeIndexById(id, &nodeIndex, &modelIndex);
+        QVector3D value;
+        if (modelIndex >= 0 && nodeIndex >= 0 && nodeIndex < document->models[modelIndex].nodes.size()) {
+            const Node& node = document->models[modelIndex].nodes[nodeIndex];
+            value = mode == Translation ? node.m_translation : mode == Scaling ? node.scaling : node.rotation;
+        }
+        m_oldValues.append(value);
+    }
+    if (m_rotationOffsets.isEmpty())
+        m_rotationOffsets = QVector<QVector3D>(m_nodeIds.size());
+}
+
+int TransformNode::Count() const
+{
+    return std::min({m_nodeIds.size(), m_newValues.size(), m_rotationOffsets.size()});
+}
+
+void TransformNode::Apply(const QVector<QVector3D>& values, bool undoing)
+{
+    for (int i = 0; i < Count(); ++i) {
+        const QVector3D& v = values[i];
+        const uint id = m_nodeIds[i];
+        if (m_mode == Translation) {
+            document->SetNodeTranslation(id, v.x(), v.y(), v.z());
+        } else if (m_mode == Scaling) {
+            document->SetNodeScaling(id, v.x(), v.y(), v.z());
+        } else if (!undoing) {
+            document->SetNodeRotation(id, v.x(), v.y(), v.z(), m_rotationOffsets[i], false);
+        } else {
+            // The centre moved with the rotation being undone.
+            QMatrix4x4 turn;
+            const QVector3D& done = m_newValues[i];
+            turn.rotate(done.x(), 1, 0, 0);
+            turn.rotate(done.y(), 0, 1, 0);
+            turn.rotate(done.z(), 0, 0, 1);
+            const QVector3D& offset = m_rotationOffsets[i];
+            const QVector3D centre = offset.isNull() ? offset : turn.map(offset);
+            document->SetNodeRotation(id, v.x(), v.y(), v.z(), centre, true);
+        }
+    }
+}
+
+void TransformNode::RecordKeyFrames()
+{
+    m_replaced = QVector<TimeLineElement>(m_nodeIds.size());
+    m_overwritten = QVector<bool>(m_nodeIds.size(), false);
+    m_timeLineBefore = document->timeLine.Elements();
+    // The switch was sampled at construction; a redo after it was turned off still keys.
+    const AnimateSwitchOn animate(document->animationMode);
+    for (int i = 0; i < Count(); ++i) {
+        bool replaced = false;
+        if (m_mode == Translation)
+            document->RecordTranslateKeyFrame(m_newValues[i], m_nodeIds[i], m_replaced[i], replaced);
+        else if (m_mode == Rotation)
+            document->RecordRotateKeyFrame(m_newValues[i], m_nodeIds[i], m_replaced[i], replaced,
+                                           m_rotationOffsets[i]);
+        m_overwritten[i] = replaced;
+    }
+}
+
+void TransformNode::redo()
+{
+    Run([this] {
+        if (!m_keyFrameMode)
+            Apply(m_newValues, false);
+        else
+            RecordKeyFrames();
+        Q_EMIT document->transformChanged();
+    });
+}
+
+void TransformNode::undo()
+{
+    Run([this] {
+        if (!m_keyFrameMode)
+            Apply(m_oldValues, true);
+        else if (m_mode != Scaling)
+            // The key frames as they were before the first step of the drag: an overwritten key
+            // frame comes back, and an added one goes with the base key frame it brought at 0 s.
+            document->RestoreTimeLineElements(m_timeLineBefore);
+        Q_EMIT document->transformChanged();
+    });
+}
+
+int TransformNode::id() const
+{
+    return CommandId::TransformNode;
+}
+
+bool TransformNode::mergeWith(const QUndoCommand* other)
+{
+    const auto* newer = NewerOfSameClass<TransformNode>(other);
+    // A drag that crossed a change of the animate switch keeps its two halves apart: one moved the
+    // nodes, the other keyed them.
+    if (!newer || newer->m_mode != m_mode || !newer->m_merge || newer->m_nodeIds != m_nodeIds ||
+        newer->m_keyFrameMode != m_keyFrameMode)
+        return false;
+    for (int i = 0; i < std::min(m_newValues.size(), newer->m_newValues.size()); ++i)
+        m_newValues[i] = newer->m_newValues[i];
+    return true;
+}
+
+} // namespace ka

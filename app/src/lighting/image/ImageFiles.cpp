@@ -1,0 +1,532 @@
+#include "lighting/image/ImageFiles.h"
+
+#include "lighting/image/FloatImage.h"
+#include "lighting/image/ImageColourAdjust.h"
+
+#include <QFile>
+#include <QImage>
+#include <QSaveFile>
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace ka {
+
+namespace {
+
+// FreeImage I/O over a QIODevice, so Qt resources and temporary save files work as handles. A
+// handle being read knows where its device ends: some decoders (FreeImage's OpenEXR stream) do not
+// stop at a short read and go on reading past the end once per table entry, and each such read of
+// an open file at its end would otherwise be a system call of its own (a 20000-line EXR header
+// cost seconds of processor time).
+struct DeviceHandle
+{
+    QIODevice* device = nullptr;
+    qint64 end = -1; // the device's size when it is read and not sequential, else -1
+};
+
+DeviceHandle ReadHandle(QIODevice& device)
+{
+    return DeviceHandle{&device, device.isSequential() ? -1 : device.size()};
+}
+
+DeviceHandle WriteHandle(QIODevice& device)
+{
+    return DeviceHandle{&device, -1};
+}
+
+QIODevice* DeviceOf(fi_handle handle)
+{
+    return static_cast<DeviceHandle*>(handle)->device;
+}
+
+unsigned DLL_CALLCONV DeviceRead(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    const DeviceHandle& h = *static_cast<DeviceHandle*>(handle);
+    if (size == 0 || (h.end >= 0 && h.device->pos() >= h.end))
+        return 0;
+    const qint64 got = h.device->read(static_cast<char*>(buffer), qint64(size) * count);
+    return got <= 0 ? 0u : unsigned(got / size);
+}
+
+unsigned DLL_CALLCONV DeviceWrite(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    if (size == 0)
+        return 0;
+    const qint64 put = DeviceOf(handle)->write(static_cast<const char*>(buffer), qint64(size) * count);
+    return put <= 0 ? 0u : unsigned(put / size);
+}
+
+int DLL_CALLCONV DeviceSeek(fi_handle handle, long offset, int origin)
+{
+    QIODevice* device = DeviceOf(handle);
+    qint64 target;
+    switch (origin) {
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = device->pos() + offset;
+        break;
+    case SEEK_END:
+        target = device->size() + offset;
+        break;
+    default:
+        return 1;
+    }
+    if (target < 0)
+        return 1;
+    return device->seek(target) ? 0 : 1;
+}
+
+long DLL_CALLCONV DeviceTell(fi_handle handle)
+{
+    return long(DeviceOf(handle)->pos());
+}
+
+FreeImageIO DeviceIO()
+{
+    FreeImageIO io;
+    io.read_proc = DeviceRead;
+    io.write_proc = DeviceWrite;
+    io.seek_proc = DeviceSeek;
+    io.tell_proc = DeviceTell;
+    return io;
+}
+
+struct BitmapDeleter
+{
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+struct MemoryDeleter
+{
+    void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+};
+using Memory = std::unique_ptr<FIMEMORY, MemoryDeleter>;
+
+FREE_IMAGE_FORMAT FormatFromName(const QString& path)
+{
+    return FreeImage_GetFIFFromFilename(path.toUtf8().constData());
+}
+
+// Whether a bitmap loaded without pixels (its header only) states a size the program opens.
+bool HeaderAccepted(FIBITMAP* header)
+{
+    return !header
+           || ImageSizeAccepted(FreeImage_GetWidth(header), FreeImage_GetHeight(header), FreeImage_GetBPP(header));
+}
+
+// Opens the file read-only and decodes it. The header is read first, where the format can read
+// one alone, so a file that states a huge picture costs no pixel memory. Returns NoImage when the
+// file cannot be opened, TooLarge for a refused header, else Done (bitmap null when undecodable).
+int LoadBitmap(const QString& path, Bitmap& bitmap)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ImageFileResult::NoImage;
+    FreeImageIO io = DeviceIO();
+    DeviceHandle handle = ReadHandle(file);
+    FREE_IMAGE_FORMAT format = FormatFromName(path);
+    if (format == FIF_UNKNOWN) {
+        format = FreeImage_GetFileTypeFromHandle(&io, &handle, 0);
+        file.seek(0);
+    }
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+        return ImageFileResult::Done;
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        const Bitmap header(FreeImage_LoadFromHandle(format, &io, &handle, FIF_LOAD_NOPIXELS));
+        file.seek(0);
+        if (!HeaderAccepted(header.get()))
+            return ImageFileResult::TooLarge;
+    }
+    bitmap.reset(FreeImage_LoadFromHandle(format, &io, &handle, 0));
+    return ImageFileResult::Done;
+}
+
+// Bitmaps below 24 bits become 32 bits when transparent, 24 otherwise; null when that fails.
+Bitmap WidenBitmap(Bitmap bitmap)
+{
+    if (!bitmap || FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP || FreeImage_GetBPP(bitmap.get()) >= 24)
+        return bitmap;
+    FIBITMAP* wider = FreeImage_IsTransparent(bitmap.get()) ? FreeImage_ConvertTo32Bits(bitmap.get())
+                                                             : FreeImage_ConvertTo24Bits(bitmap.get());
+    return Bitmap(wider);
+}
+
+QImage QImageFromBitmap(FIBITMAP* bitmap)
+{
+    const unsigned bpp = FreeImage_GetBPP(bitmap);
+    if (FreeImage_GetImageType(bitmap) != FIT_BITMAP || (bpp != 24 && bpp != 32))
+        return QImage();
+    const int width = int(FreeImage_GetWidth(bitmap));
+    const int height = int(FreeImage_GetHeight(bitmap));
+    QImage image(width, height, bpp == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    const int step = int(bpp / 8);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* in = FreeImage_GetScanLine(bitmap, height - 1 - y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, in += step) {
+            const uint alpha = step == 4 ? in[FI_RGBA_ALPHA] : 0xFFu;
+            out[x] = alpha << 24 | uint(in[FI_RGBA_RED]) << 16 | uint(in[FI_RGBA_GREEN]) << 8 | in[FI_RGBA_BLUE];
+        }
+    }
+    return image;
+}
+
+QImage ToneMappedImage(FIBITMAP* bitmap)
+{
+    Bitmap rgb;
+    if (FreeImage_GetImageType(bitmap) == FIT_RGBAF) {
+        rgb.reset(FreeImage_ConvertToRGBF(bitmap));
+        if (!rgb)
+            return QImage();
+        bitmap = rgb.get();
+    }
+    Bitmap mapped(FreeImage_ToneMapping(bitmap, FITMO_DRAGO03, 0, 0));
+    return mapped ? QImageFromBitmap(mapped.get()) : QImage();
+}
+
+// RGBF and RGBAF bitmaps as 3- or 4-channel float images; a null image for any other type.
+FloatImage FloatImageFromBitmap(FIBITMAP* bitmap)
+{
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    if (type != FIT_RGBF && type != FIT_RGBAF)
+        return FloatImage();
+    const int channels = type == FIT_RGBAF ? 4 : 3;
+    const int width = int(FreeImage_GetWidth(bitmap));
+    const int height = int(FreeImage_GetHeight(bitmap));
+    if (width <= 0 || height <= 0)
+        return FloatImage();
+    FloatImage image(width, height, channels, FloatImage::Tags::Colour);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.ScanLine(y), FreeImage_GetScanLine(bitmap, height - 1 - y),
+                    size_t(width) * size_t(channels) * sizeof(float));
+    return image;
+}
+
+FloatImage DecodeFloatBitmap(Bitmap bitmap)
+{
+    if (!bitmap)
+        return FloatImage();
+    // 8-bit files are widened as for Qt images but give no float image.
+    if (FreeImage_GetImageType(bitmap.get()) == FIT_BITMAP)
+        return FloatImage();
+    return FloatImageFromBitmap(bitmap.get());
+}
+
+QString LowerSuffix(const QString& path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1).toLower();
+}
+
+int ImageKindFromSuffix(const QString& path)
+{
+    const QString suffix = LowerSuffix(path);
+    if (suffix == QLatin1String("jpg"))
+        return ImageFileKind::Jpeg;
+    if (suffix == QLatin1String("png"))
+        return ImageFileKind::Png;
+    if (suffix == QLatin1String("tif"))
+        return ImageFileKind::Tiff;
+    if (suffix == QLatin1String("tga"))
+        return ImageFileKind::Targa;
+    return -1;
+}
+
+int FloatKindFromSuffix(const QString& path)
+{
+    const QString suffix = LowerSuffix(path);
+    if (suffix == QLatin1String("exr"))
+        return FloatImageFileKind::Exr;
+    if (suffix == QLatin1String("hdr"))
+        return FloatImageFileKind::Hdr;
+    return -1;
+}
+
+FREE_IMAGE_FORMAT ImageFormat(int kind)
+{
+    switch (kind) {
+    case ImageFileKind::Jpeg:
+        return FIF_JPEG;
+    case ImageFileKind::Png:
+        return FIF_PNG;
+    case ImageFileKind::Tiff:
+        return FIF_TIFF;
+    case ImageFileKind::Targa:
+        return FIF_TARGA;
+    default:
+        return FIF_UNKNOWN;
+    }
+}
+
+FREE_IMAGE_FORMAT FloatFormat(int kind)
+{
+    return kind == FloatImageFileKind::Exr ? FIF_EXR : kind == FloatImageFileKind::Hdr ? FIF_HDR : FIF_UNKNOWN;
+}
+
+void CopyResolution(FIBITMAP* bitmap, const QImage& image)
+{
+    FreeImage_SetDotsPerMeterX(bitmap, unsigned(std::max(0, image.dotsPerMeterX())));
+    FreeImage_SetDotsPerMeterY(bitmap, unsigned(std::max(0, image.dotsPerMeterY())));
+}
+
+// Writes through a temporary file beside the target; the target is replaced only when the
+// library wrote the whole file.
+int SaveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return ImageFileResult::WriteFailed;
+    FreeImageIO io = DeviceIO();
+    DeviceHandle handle = WriteHandle(file);
+    if (!FreeImage_SaveToHandle(format, bitmap, &io, &handle, 0)) {
+        file.cancelWriting();
+        return ImageFileResult::WriteFailed;
+    }
+    return file.commit() ? ImageFileResult::Done : ImageFileResult::WriteFailed;
+}
+
+Bitmap RgbfBitmapFromFloatImage(const FloatImage& image)
+{
+    const int width = image.Width();
+    const int height = image.Height();
+    const int channels = image.ChannelCount();
+    Bitmap bitmap(FreeImage_AllocateT(FIT_RGBF, width, height));
+    if (!bitmap)
+        return bitmap;
+    float offset = 0.0f;
+    if (channels == 1) {
+        const float* all = image.ConstBits();
+        const float least = *std::min_element(all, all + size_t(width) * size_t(height));
+        offset = std::min(0.0f, least);
+    }
+    const bool vectors = image.Tag() == FloatImage::Tags::Vector;
+    for (int y = 0; y < height; ++y) {
+        const float* in = image.ConstScanLine(y);
+        auto* out = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap.get(), height - 1 - y));
+        for (int x = 0; x < width; ++x, in += channels) {
+            FIRGBF& p = out[x];
+            switch (channels) {
+            case 1:
+                p.red = p.green = p.blue = in[0] - offset;
+                break;
+            case 2:
+                p.red = vectors ? (in[0] + 1.0f) * 0.5f : in[0];
+                p.green = vectors ? (in[1] + 1.0f) * 0.5f : in[1];
+                p.blue = 0.0f;
+                break;
+            default:
+                p.red = in[0];
+                p.green = in[1];
+                p.blue = in[2];
+                break;
+            }
+        }
+    }
+    return bitmap;
+}
+
+} // namespace
+
+bool ImageSizeAccepted(qint64 width, qint64 height, qint64 bitsPerPixel)
+{
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide)
+        return false;
+    // Image buffers (QImage, FloatImage, the decoders' own) count their bytes in an int.
+    return width * height * std::max<qint64>(bitsPerPixel, 8) / 8 <= std::numeric_limits<int>::max();
+}
+
+int LoadImageFile(const QString& path, QImage& out)
+{
+    Bitmap bitmap;
+    const int loaded = LoadBitmap(path, bitmap);
+    if (loaded != ImageFileResult::Done || !bitmap)
+        return loaded;
+    QImage image;
+    switch (FreeImage_GetImageType(bitmap.get())) {
+    case FIT_RGBF:
+    case FIT_RGBAF:
+        image = ToneMappedImage(bitmap.get());
+        break;
+    case FIT_BITMAP:
+        bitmap = WidenBitmap(std::move(bitmap));
+        if (bitmap)
+            image = QImageFromBitmap(bitmap.get());
+        break;
+    default:
+        break;
+    }
+    if (!image.isNull())
+        out = image;
+    return ImageFileResult::Done;
+}
+
+int LoadImageFile(const QString& path, FloatImage& out)
+{
+    Bitmap bitmap;
+    const int loaded = LoadBitmap(path, bitmap);
+    if (loaded != ImageFileResult::Done)
+        return loaded;
+    const FloatImage image = DecodeFloatBitmap(std::move(bitmap));
+    if (!image.IsNull())
+        out = image;
+    return ImageFileResult::Done;
+}
+
+int LoadFloatImageFromMemory(const uchar* data, qint64 size, bool isHdr, FloatImage& out, int maxWidth,
+                             int maxHeight)
+{
+    if (!data || size <= 0 || size > qint64(std::numeric_limits<DWORD>::max()))
+        return ImageFileResult::Done;
+    // FreeImage only reads from a memory stream opened on caller-owned bytes.
+    Memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
+    if (!memory)
+        return ImageFileResult::Done;
+    const FREE_IMAGE_FORMAT format = isHdr ? FIF_HDR : FIF_EXR;
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        const Bitmap header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
+        if (!HeaderAccepted(header.get())
+            || (header && (FreeImage_GetWidth(header.get()) > unsigned(std::max(maxWidth, 0))
+                           || FreeImage_GetHeight(header.get()) > unsigned(std::max(maxHeight, 0)))))
+            return ImageFileResult::TooLarge;
+        if (!FreeImage_SeekMemory(memory.get(), 0, SEEK_SET))
+            return ImageFileResult::Done;
+    }
+    Bitmap bitmap(FreeImage_LoadFromMemory(format, memory.get(), 0));
+    const FloatImage image = DecodeFloatBitmap(std::move(bitmap));
+    if (!image.IsNull())
+        out = image;
+    return ImageFileResult::Done;
+}
+
+int LoadFloatImageFromMemory(const QByteArray& data, bool isHdr, FloatImage& out, int maxWidth, int maxHeight)
+{
+    return LoadFloatImageFromMemory(reinterpret_cast<const uchar*>(data.constData()), data.size(), isHdr, out,
+                                    maxWidth, maxHeight);
+}
+
+int SaveImageFile(const QString& path, const QImage& image, const QByteArray& iccProfile, int kind)
+{
+    if (image.isNull())
+        return ImageFileResult::NoImage;
+    if (kind == ImageFileKind::FromSuffix) {
+        kind = ImageKindFromSuffix(path);
+        if (kind < 0)
+            return ImageFileResult::UnknownKind;
+    }
+    const FREE_IMAGE_FORMAT format = ImageFormat(kind);
+    if (format == FIF_UNKNOWN)
+        return ImageFileResult::UnknownKind;
+
+    // Other pixel formats are brought to one of the three the copy below understands.
+    QImage source = image;
+    if (source.format() != QImage::Format_ARGB32 && source.format() != QImage::Format_RGB32
+        && source.format() != QImage::Format_Grayscale8)
+        source = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    int bytesPerPixel = source.format() == QImage::Format_ARGB32 ? 4 : source.format() == QImage::Format_RGB32 ? 3 : 1;
+    if (format == FIF_JPEG && bytesPerPixel == 4)
+        bytesPerPixel = 3;
+
+    const int width = source.width();
+    const int height = source.height();
+    Bitmap bitmap(FreeImage_AllocateT(FIT_BITMAP, width, height, 8 * bytesPerPixel));
+    if (!bitmap)
+        return ImageFileResult::WriteFailed;
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = source.constScanLine(y);
+        BYTE* out = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
+        if (bytesPerPixel == 1) {
+            std::memcpy(out, in, size_t(width));
+            continue;
+        }
+        for (int x = 0; x < width; ++x, in += 4, out += bytesPerPixel)
+            std::memcpy(out, in, size_t(bytesPerPixel));
+    }
+    if (!iccProfile.isEmpty() && format != FIF_TARGA)
+        FreeImage_CreateICCProfile(bitmap.get(), const_cast<char*>(iccProfile.constData()), long(iccProfile.size()));
+    CopyResolution(bitmap.get(), source);
+    return SaveBitmap(bitmap.get(), format, path);
+}
+
+int SaveFloatImageFile(const QString& path, const FloatImage& image, int kind)
+{
+    if (image.IsNull())
+        return ImageFileResult::NoImage;
+    const FREE_IMAGE_FORMAT format = FloatFormat(kind == FloatImageFileKind::FromSuffix ? FloatKindFromSuffix(path) : kind);
+    if (format == FIF_UNKNOWN)
+        return ImageFileResult::UnknownKind;
+    const Bitmap bitmap = RgbfBitmapFromFloatImage(image);
+    return bitmap ? SaveBitmap(bitmap.get(), format, path) : int(ImageFileResult::WriteFailed);
+}
+
+int SaveFloatImageToMemory(const FloatImage& image, int kind, QByteArray& out)
+{
+    if (image.IsNull())
+        return ImageFileResult::NoImage;
+    const FREE_IMAGE_FORMAT format = FloatFormat(kind);
+    if (format == FIF_UNKNOWN)
+        return ImageFileResult::UnknownKind;
+    Bitmap bitmap = RgbfBitmapFromFloatImage(image);
+    if (!bitmap)
+        return ImageFileResult::WriteFailed;
+    Memory memory(FreeImage_OpenMemory(nullptr, 0));
+    if (!memory || !FreeImage_SaveToMemory(format, bitmap.get(), memory.get(), 0))
+        return ImageFileResult::WriteFailed;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_AcquireMemory(memory.get(), &data, &size) || size > DWORD(std::numeric_limits<int>::max()))
+        return ImageFileResult::WriteFailed;
+    out = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    return ImageFileResult::Done;
+}
+
+int SaveHDRImageFile(const QString& path, const QImage& image, int kind)
+{
+    if (image.isNull())
+        return ImageFileResult::NoImage;
+    const FREE_IMAGE_FORMAT format = FloatFormat(kind == FloatImageFileKind::FromSuffix ? FloatKindFromSuffix(path) : kind);
+    if (format == FIF_UNKNOWN)
+        return ImageFileResult::UnknownKind;
+
+    ImageColourAdjust adjust;
+    adjust.brightness(-0.24f);
+    adjust.saturation(1.0f);
+    adjust.contrast(1.52f);
+
+    // Only 32-bit pixels are read below; anything else is converted first.
+    QImage source = image;
+    if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32)
+        source = source.convertToFormat(QImage::Format_ARGB32);
+    const int width = source.width();
+    const int height = source.height();
+    Bitmap bitmap(FreeImage_AllocateT(FIT_RGBF, width, height));
+    if (!bitmap)
+        return ImageFileResult::WriteFailed;
+    constexpr float kByte = 1.0f / 255.0f;
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap.get(), height - 1 - y));
+        for (int x = 0; x < width; ++x) {
+            const float c[3] = {qRed(in[x]) * kByte, qGreen(in[x]) * kByte, qBlue(in[x]) * kByte};
+            float v[3];
+            for (int i = 0; i < 3; ++i)
+                v[i] = adjust.at(i, 0) * c[0] + adjust.at(i, 1) * c[1] + adjust.at(i, 2) * c[2] + adjust.at(i, 4);
+            out[x].red = v[0];
+            out[x].green = v[1];
+            out[x].blue = v[2];
+        }
+    }
+    CopyResolution(bitmap.get(), source);
+    return SaveBitmap(bitmap.get(), format, path);
+}
+
+} // namespace ka

@@ -1,0 +1,280 @@
+#include "model/core/DocumentWriter.h"
+
+#include "formats/io/Compression.h"
+#include "model/core/ArchiveFormat.h"
+#include "model/core/Exception.h"
+#include "model/core/Hash.h"
+
+#include <QDir>
+#include <QImageWriter>
+#include <QMutexLocker>
+
+namespace ka {
+
+namespace {
+
+archive::DeviceRegistry<DocumentWriter>& Writers()
+{
+    static archive::DeviceRegistry<DocumentWriter> registry;
+    return registry;
+}
+
+} // namespace
+
+DocumentWriter::DocumentWriter(QIODevice* device, const QMap<QString, QVariant>& options, int version)
+    : m_out(device),
+      m_version(version),
+      m_options(options)
+{
+    archive::ConfigureStream(m_out);
+    ThreadObserverRegistry::Instance().AddObserver(this);
+    try {
+        m_out << qint32(archive::kMagic);
+        CheckStream(m_out);
+        m_out << qint32(version);
+        CheckStream(m_out);
+
+        QIODevice* payloadDevice = nullptr;
+        if (version == 2) {
+            if (!m_payloadBuffer.open(QIODevice::ReadWrite))
+                throw Exception(archive::Tr("Unable to write"), 0);
+            payloadDevice = &m_payloadBuffer;
+        } else {
+            m_payloadFile.setFileTemplate(QDir::tempPath() + QStringLiteral("/zuno-payload-XXXXXX"));
+            if (!m_payloadFile.open())
+                throw Exception(archive::Tr("Unable to write"), 0);
+            payloadDevice = &m_payloadFile;
+        }
+        m_payload.setDevice(payloadDevice);
+        archive::ConfigureStream(m_payload);
+        Writers().Enter(payloadDevice, this);
+
+        CheckStream(m_payload);
+        m_payload << HashString(archive::RootKey());
+        CheckStream(m_payload);
+        m_payload << archive::kLengthPlaceholder;
+        CheckStream(m_payload);
+        m_rootStart = payloadDevice->pos();
+    } catch (...) {
+        Unregister();
+        throw;
+    }
+}
+
+DocumentWriter::~DocumentWriter()
+{
+    try {
+        Finish(false);
+    } catch (...) {
+        // A destructor never throws; the owner already knows the write did not complete.
+        Unregister();
+    }
+}
+
+void DocumentWriter::Unregister()
+{
+    // Never under m_mutex: the progress window holds the registry's lock while it calls abort.
+    ThreadObserverRegistry::Instance().RemoveObserver(this);
+    Writers().Leave(this);
+}
+
+void DocumentWriter::abort()
+{
+    QMutexLocker lock(&m_mutex);
+    m_aborted = true;
+}
+
+void DocumentWriter::CheckStream(QDataStream& stream)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_aborted)
+            throw Exception(archive::Tr("Write aborted"), 1);
+        if (m_state == Closed)
+            throw Exception(archive::Tr("Writer closed"), 2);
+    }
+    if (stream.status() == QDataStream::WriteFailed || m_out.status() == QDataStream::WriteFailed)
+        throw Exception(archive::Tr("Unable to write"), 0);
+}
+
+void DocumentWriter::BeginField(const QString& key, qint64& start)
+{
+    CheckStream(m_payload);
+    m_payload << HashString(key);
+    CheckStream(m_payload);
+    m_payload << archive::kLengthPlaceholder;
+    CheckStream(m_payload);
+    start = m_payload.device()->pos();
+}
+
+void DocumentWriter::EndField(qint64 start)
+{
+    CheckStream(m_payload);
+    QIODevice* device = m_payload.device();
+    const qint64 end = device->pos();
+    const qint64 length = end - start;
+    if (length > qint64(0xFFFFFFFFu) || !device->seek(start - 4))
+        throw Exception(archive::Tr("Unable to write"), 0);
+    m_payload << quint32(length);
+    CheckStream(m_payload);
+    if (!device->seek(end))
+        throw Exception(archive::Tr("Unable to write"), 0);
+}
+
+void DocumentWriter::WriteValue(const QString& key, bool value) { WriteValue<bool>(key, value); }
+void DocumentWriter::WriteValue(const QString& key, qint8 value) { WriteValue<qint8>(key, value); }
+void DocumentWriter::WriteValue(const QString& key, quint8 value) { WriteValue<quint8>(key, value); }
+void DocumentWriter::WriteValue(const QString& key, qint16 value) { WriteValue<qint16>(key, value); }
+void DocumentWriter::WriteValue(const QString& key, quint16 value) { WriteValue<quint16>(key, value); }
+void DocumentWriter::WriteValue(const QString& key, qint32 value) { WriteValue<qint32>(key, value); }
+void DocumentWriter::WriteValue(const QString& key, quint32 value) { WriteValue<quint32>(key, value); }
+void DocumentWriter::WriteValue(const QString& key, qint64 value) { WriteValue<qint64>(key, value); }
+void DocumentWriter::WriteValue(const QString& key, quint64 value) { WriteValue<quint64>(key, value); }
+void DocumentWriter::WriteValue(const QString& key, double value) { WriteValue<double>(key, value); }
+
+void DocumentWriter::WriteJpegData(const QImage& image)
+{
+    // Encoded into memory first: an image the encoder refuses is stored as a null image instead
+    // of a flag without data, which would shift everything after it in a list.
+    QByteArray jpeg;
+    if (!image.isNull()) {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter encoder(&buffer, "jpg");
+        if (!encoder.write(image))
+            jpeg.clear();
+    }
+    WriteEncodedData(jpeg);
+}
+
+void DocumentWriter::WriteEncodedData(const QByteArray& encoded)
+{
+    if (encoded.isEmpty()) {
+        m_payload << qint32(0);
+    } else {
+        m_payload << qint32(1);
+        CheckStream(m_payload);
+        m_payload.writeRawData(encoded.constData(), encoded.size());
+    }
+    CheckStream(m_payload);
+}
+
+void DocumentWriter::WriteEncodedImage(const QString& key, const QByteArray& encoded)
+{
+    qint64 start = 0;
+    BeginField(key, start);
+    WriteEncodedData(encoded);
+    EndField(start);
+}
+
+void DocumentWriter::WriteEncodedImages(const QString& key, const QVector<QByteArray>& encoded)
+{
+    qint64 start = 0;
+    BeginField(key, start);
+    m_payload << qint32(encoded.size());
+    CheckStream(m_payload);
+    for (const QByteArray& image : encoded)
+        WriteEncodedData(image);
+    EndField(start);
+}
+
+void DocumentWriter::WriteJpegImage(const QString& key, const QImage& image)
+{
+    qint64 start = 0;
+    BeginField(key, start);
+    WriteJpegData(image);
+    EndField(start);
+}
+
+void DocumentWriter::WriteJpegImages(const QString& key, const QVector<QImage>& images)
+{
+    qint64 start = 0;
+    BeginField(key, start);
+    m_payload << qint32(images.size());
+    CheckStream(m_payload);
+    for (const QImage& image : images)
+        WriteJpegData(image);
+    EndField(start);
+}
+
+void DocumentWriter::WriteRawBytes(const QString& key, const QVector<unsigned char>& bytes)
+{
+    qint64 start = 0;
+    BeginField(key, start);
+    m_payload << qint32(bytes.size());
+    CheckStream(m_payload);
+    m_payload.writeRawData(reinterpret_cast<const char*>(bytes.constData()), bytes.size());
+    CheckStream(m_payload);
+    EndField(start);
+}
+
+QVariant DocumentWriter::Option(const QString& name, const QVariant& fallback) const
+{
+    return m_options.value(name, fallback);
+}
+
+void DocumentWriter::Close()
+{
+    Finish(true);
+}
+
+void DocumentWriter::Finish(bool reportFailures)
+{
+    bool aborted = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_state == Closed) {
+            lock.unlock();
+            Unregister();
+            return;
+        }
+        aborted = m_aborted;
+        if (aborted)
+            m_state = Closed; // a cancelled archive is never completed
+    }
+    if (aborted) {
+        Unregister();
+        if (reportFailures)
+            throw Exception(archive::Tr("Write aborted"), 1);
+        return;
+    }
+
+    try {
+        CheckStream(m_payload);
+        EndField(m_rootStart);
+        if (m_version == 2) {
+            const QByteArray block = qCompress(m_payloadBuffer.data());
+            m_payloadBuffer.close();
+            if (block.isEmpty())
+                throw Exception(archive::Tr("Unable to write"), 0);
+            m_out << block;
+            CheckStream(m_out);
+        } else {
+            if (!m_payloadFile.flush() || !m_payloadFile.seek(0)
+                || !CompressDevice(&m_payloadFile, m_out.device()))
+                throw Exception(archive::Tr("Unable to write"), 0);
+            m_payloadFile.close();
+        }
+    } catch (const Exception&) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_state = Closed;
+        }
+        Unregister();
+        if (reportFailures)
+            throw;
+        return;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_state = Closed;
+    }
+    Unregister();
+}
+
+DocumentWriter* DocumentWriter::ForDevice(QIODevice* device)
+{
+    return Writers().Find(device);
+}
+
+} // namespace ka

@@ -1,0 +1,216 @@
+#include "ArchiveTestUtil.h"
+
+#include "model/core/DocumentReader.h"
+#include "model/core/DocumentWriter.h"
+#include "model/core/Exception.h"
+#include "model/core/Hash.h"
+#include "model/core/ThreadObserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QVector3D>
+
+namespace {
+
+using namespace ka::testing;
+
+QByteArray WriterRoot(const QByteArray& children)
+{
+    return Field(QStringLiteral("labelEdge"), children);
+}
+
+// A device whose writes fail once a number of bytes has gone through.
+class RefusingDevice : public QIODevice
+{
+public:
+    explicit RefusingDevice(qint64 allowed) : m_allowed(allowed) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 len) override
+    {
+        if (m_written + len > m_allowed)
+            return -1;
+        m_written += len;
+        return len;
+    }
+
+private:
+    qint64 m_allowed;
+    qint64 m_written = 0;
+};
+
+TEST(DocumentWriterTest, StreamsUseVersion17AndDoublePrecision)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ka::DocumentWriter writer(&out);
+    EXPECT_EQ(writer.Stream().version(), 17);
+    EXPECT_EQ(writer.Stream().floatingPointPrecision(), QDataStream::DoublePrecision);
+    EXPECT_EQ(writer.Stream().byteOrder(), QDataStream::BigEndian);
+    writer.Close();
+}
+
+TEST(DocumentWriterTest, ValueBytesAreExact)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        ka::DocumentWriter writer(&out);
+        writer.WriteValue(QStringLiteral("b"), true);
+        writer.WriteValue(QStringLiteral("i"), qint32(-2));
+        writer.WriteValue(QStringLiteral("f"), 0.1f);
+        writer.WriteValue(QStringLiteral("s"), QStringLiteral("Ab"));
+        writer.WriteValue(QStringLiteral("c"), QColor(1, 2, 3));
+        writer.WriteValue(QStringLiteral("v"), QVector3D(1, 2, 3));
+        writer.WriteValue(QStringLiteral("r"), QRectF(1, 2, 3, 4));
+        writer.WriteValue(QStringLiteral("n"), QString());
+        writer.Close();
+    }
+    const QByteArray expected = WriterRoot(
+        Field(QStringLiteral("b"), QByteArray("\x01", 1)) + Field(QStringLiteral("i"), Be32(0xFFFFFFFEu))
+        + Field(QStringLiteral("f"), BeDouble(double(0.1f)))
+        + Field(QStringLiteral("s"), QByteArray("\x00\x00\x00\x04\x00\x41\x00\x62", 8))
+        + Field(QStringLiteral("c"), QByteArray("\x01\xff\xff\x01\x01\x02\x02\x03\x03\x00\x00", 11))
+        + Field(QStringLiteral("v"), BeDouble(1) + BeDouble(2) + BeDouble(3))
+        + Field(QStringLiteral("r"), BeDouble(1) + BeDouble(2) + BeDouble(3) + BeDouble(4))
+        + Field(QStringLiteral("n"), Be32(0xFFFFFFFFu)));
+    const QByteArray file = out.data();
+    ASSERT_GE(file.size(), 8);
+    EXPECT_EQ(file.left(8), QByteArray("!PAK\x00\x00\x00\x04", 8));
+    EXPECT_EQ(PayloadOf(file).toHex(), expected.toHex());
+}
+
+TEST(DocumentWriterTest, EmptyArchiveHoldsTheRootHeaderInBothForms)
+{
+    for (int version : {2, 4}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        {
+            ka::DocumentWriter writer(&out, {}, version);
+            writer.Close();
+        }
+        const QByteArray payload = PayloadOf(out.data());
+        EXPECT_EQ(payload.toHex(), (Be32(ka::HashString(QStringLiteral("labelEdge"))) + Be32(0)).toHex()) << version;
+        EXPECT_EQ(ReadBe32(out.data(), 4), quint32(version));
+    }
+}
+
+TEST(DocumentWriterTest, VersionTwoPayloadIsOneQtCompressedArray)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        ka::DocumentWriter writer(&out, {}, 2);
+        writer.WriteValue(QStringLiteral("x"), qint32(5));
+        writer.Close();
+    }
+    const QByteArray file = out.data();
+    const int length = int(ReadBe32(file, 8));
+    EXPECT_EQ(file.size(), 12 + length);
+    EXPECT_EQ(qUncompress(file.mid(12)), WriterRoot(Field(QStringLiteral("x"), Be32(5))));
+}
+
+TEST(DocumentWriterTest, NullJpegIsAFourByteFieldAndLaterFieldsFollow)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        ka::DocumentWriter writer(&out);
+        writer.WriteJpegImage(QStringLiteral("img"), QImage());
+        writer.WriteValue(QStringLiteral("after"), qint32(9));
+        writer.Close();
+    }
+    EXPECT_EQ(PayloadOf(out.data()),
+              WriterRoot(Field(QStringLiteral("img"), Be32(0)) + Field(QStringLiteral("after"), Be32(9))));
+
+    out.open(QIODevice::ReadOnly);
+    ka::DocumentReader reader(&out);
+    QImage image(2, 2, QImage::Format_RGB32);
+    qint32 after = 0;
+    EXPECT_TRUE(reader.ReadEncodedImage(QStringLiteral("img"), image));
+    EXPECT_TRUE(image.isNull());
+    EXPECT_TRUE(reader.ReadValue(QStringLiteral("after"), after));
+    EXPECT_EQ(after, 9);
+}
+
+TEST(DocumentWriterTest, CloseTwiceThenWritingFailsWithWriterClosed)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ka::DocumentWriter writer(&out);
+    writer.Close();
+    const QByteArray once = out.data();
+    writer.Close();
+    EXPECT_EQ(out.data(), once);
+    try {
+        writer.WriteValue(QStringLiteral("late"), qint32(1));
+        FAIL() << "write after close";
+    } catch (const ka::Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Writer closed"));
+        EXPECT_EQ(e.Code(), 2);
+    }
+}
+
+TEST(DocumentWriterTest, AbortStopsTheNextWriteAndCloseWritesNothingMore)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ka::DocumentWriter writer(&out);
+    EXPECT_TRUE(ka::ThreadObserverRegistry::Instance().Contains(&writer));
+    writer.WriteValue(QStringLiteral("first"), qint32(1));
+    ka::ThreadObserverRegistry::Instance().AbortAll();
+    try {
+        writer.WriteValue(QStringLiteral("second"), qint32(2));
+        FAIL() << "write after abort";
+    } catch (const ka::Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Write aborted"));
+        EXPECT_EQ(e.Code(), 1);
+    }
+    // A cancelled archive is never completed: Close says so and leaves magic and version alone.
+    try {
+        writer.Close();
+        FAIL() << "close after abort reported success";
+    } catch (const ka::Exception& e) {
+        EXPECT_EQ(e.Code(), 1);
+    }
+    EXPECT_EQ(out.data(), QByteArray("!PAK\x00\x00\x00\x04", 8));
+    EXPECT_FALSE(ka::ThreadObserverRegistry::Instance().Contains(&writer));
+}
+
+TEST(DocumentWriterTest, OptionsFallBackWhenNotGiven)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ka::DocumentWriter plain(&out);
+    EXPECT_FALSE(plain.Option(QStringLiteral("noartwork"), false).toBool());
+    plain.Close();
+    QBuffer out2;
+    out2.open(QIODevice::WriteOnly);
+    ka::DocumentWriter withOption(&out2, {{QStringLiteral("noartwork"), true}});
+    EXPECT_TRUE(withOption.Option(QStringLiteral("noartwork"), false).toBool());
+    withOption.Close();
+}
+
+TEST(DocumentWriterTest, RefusingDeviceFailsRightAfterTheMagic)
+{
+    RefusingDevice device(0);
+    try {
+        ka::DocumentWriter writer(&device);
+        FAIL() << "a refusing device was accepted";
+    } catch (const ka::Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Unable to write"));
+        EXPECT_EQ(e.Code(), 0);
+    }
+    // A device that fails while the payload is compressed makes Close fail the same way.
+    RefusingDevice late(8);
+    ka::DocumentWriter writer(&late);
+    writer.WriteValue(QStringLiteral("x"), qint32(1));
+    EXPECT_THROW(writer.Close(), ka::Exception);
+}
+
+} // namespace
