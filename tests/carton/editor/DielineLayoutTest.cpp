@@ -208,8 +208,9 @@ TEST_F(DielineLayoutTest, NotchIsFollowedByTheOutline)
         outside += e->isOutsideEdge ? 1 : 0;
         folds += e->edgeType == CartonEdgeItem::EdgeFold ? 1 : 0;
         EXPECT_NE(e->edgeType, CartonEdgeItem::EdgeNone);
-        if (e->isOutsideEdge)
+        if (e->isOutsideEdge) {
             EXPECT_EQ(e->edgeType, CartonEdgeItem::EdgeCut);
+        }
     }
     EXPECT_EQ(edges.list.size(), 11);
     EXPECT_EQ(outside, 10); // the eight sides, top and bottom split by the fold
@@ -239,8 +240,9 @@ TEST_F(DielineLayoutTest, CrushFoldsLinksAndAnglesSurvive)
             ++crush;
         if (e->linkFold)
             linked.append(i);
-        if (e->edgeType == CartonEdgeItem::EdgeFold && std::abs(e->StartPoint().y() - 10) < 1e-9)
+        if (e->edgeType == CartonEdgeItem::EdgeFold && std::abs(e->StartPoint().y() - 10) < 1e-9) {
             EXPECT_FLOAT_EQ(e->foldAngle, 90.0f);
+        }
     }
     EXPECT_EQ(crush, 2);
     // Both halves of the long fold and the short fold, all naming the same three positions.
@@ -339,8 +341,9 @@ TEST_F(DielineLayoutTest, GridsDecideAsTheWholeListsAndStatusIsThrottled)
         EXPECT_TRUE(texts.last().isEmpty());
         // Walking the whole lists takes long enough (about a second under the sanitizers) to have
         // repainted in between; the grids may finish within one 100 ms interval.
-        if (exhaustive == 1)
+        if (exhaustive == 1) {
             EXPECT_GE(texts.size(), 3) << clock.elapsed() << " ms";
+        }
         for (int i = 1; i + 1 < times.size(); ++i)
             EXPECT_GE(times[i] - times[i - 1], 100) << texts[i].toStdString();
     }
