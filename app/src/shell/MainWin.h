@@ -151,6 +151,12 @@ public:
     QAction* DebugSeparator() const { return m_debugSeparator; }
     const Ui::MainWinClass& Form() const { return *ui; }
 
+    /// The shared runner of the Collada and OBJ exports: a thumbnail of the view as the scene's icon,
+    /// the document's export behind a progress window, and the outcome's message (none on success
+    /// when quiet). format 0 is Collada (zipped by a ".zae" suffix), 1 Wavefront OBJ. True only when
+    /// the file was written.
+    bool ExportModels(const QString& path, int format, bool quiet);
+
 public Q_SLOTS:
     void updateStatusMsg(const QString& message, int timeoutMs);
 
@@ -202,6 +208,10 @@ private Q_SLOTS:
     void on_actionCameraSettings_triggered();
     void cameraClose();
     void on_actionTutorials_triggered();
+    // 3D file exports (MainWinExports.cpp).
+    void on_actionCollada_triggered();
+    void on_actionWavefront_triggered();
+    void on_actionSTL_triggered();
     // Document requests.
     void labelValueChanged(uint id, float width, float height);
     void labelRotationValueChanged(uint id, float angle);
@@ -242,6 +252,9 @@ private:
     /// The outside editor's data must be in the project: false when the save has to wait for it.
     bool RequestEditorSave(int reason);
     void SetViewAngles(float pitch, float yaw);
+    /// A save dialog of an export starting in the folder kept under settingsKey, which then keeps
+    /// the chosen file's folder; empty when cancelled.
+    QString AskExportPath(const QString& settingsKey, const QString& title, const QString& filter);
     void ConvertCartonAfterEditorSave();
     template <class Dock>
     Dock* AddDock(const QString& title, const char* objectName, Qt::DockWidgetArea area, Qt::DockWidgetAreas allowed,

@@ -1,0 +1,199 @@
+#include "shell/MainWin.h"
+
+#include "ui_MainWin.h"
+
+#include "common/AppGlobals.h"
+#include "document/Document.h"
+#include "model/Model.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+#include "support/TestModels.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+
+using ka::testing::ScriptedPrompts;
+
+// Runs a program of the machine on a file and returns what it printed; fails the test when it fails.
+QString ExportCheckerOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    const QString output = QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << output.toStdString();
+    return output;
+}
+
+// The number after "label" on the line of assimp's or admesh's report that holds it.
+int ExportReportCount(const QString& report, const QString& label)
+{
+    for (const QString& line : report.split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(label);
+        if (at < 0)
+            continue;
+        const QString rest = line.mid(at + label.size()).trimmed();
+        bool ok = false;
+        const int value = rest.section(QLatin1Char(' '), 0, 0).toInt(&ok);
+        if (ok)
+            return value;
+    }
+    return -1;
+}
+
+class MainWinExportsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* key : {"MainWin/lastcolladafolder", "MainWin/lastwavefrontfolder", "MainWin/lastSTLfolder"})
+            ka::AppGlobals::Settings()->remove(QLatin1String(key));
+        folder = ka::testing::MakeTempFolder(QStringLiteral("exports"));
+        window = std::make_unique<ka::MainWin>();
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (QUndoStack* stack = ka::AppGlobals::UndoStack())
+            stack->clear();
+    }
+
+    // Two boxes of 12 triangles each.
+    void AddBoxes()
+    {
+        for (int i = 0; i < 2; ++i) {
+            ka::Model box = ka::testing::BoxModel(QVector3D(100, 60, 40), QVector3D(150.0f * i, 0, 0), Qt::red,
+                                                  Qt::white);
+            box.metadata.name = QStringLiteral("Box %1").arg(i);
+            int index = -1;
+            window->CurrentDocument()->AddModel(box, &index);
+        }
+    }
+
+    // Chooses path in the export's save dialog and triggers the action; returns the message shown.
+    ka::MessageRequest Export(QAction* action, const QString& path)
+    {
+        auto& prompts = ScriptedPrompts::Instance();
+        prompts.AnswerFiles({path});
+        prompts.AnswerMessage(ka::PromptButton::Ok);
+        action->trigger();
+        EXPECT_FALSE(prompts.Messages().isEmpty());
+        return prompts.Messages().isEmpty() ? ka::MessageRequest() : prompts.Messages().last();
+    }
+
+    QString folder;
+    std::unique_ptr<ka::MainWin> window;
+};
+
+TEST_F(MainWinExportsTest, EntriesAreEnabledAndAskForTheirFiles)
+{
+    const Ui::MainWinClass& form = window->Form();
+    struct Case
+    {
+        QAction* action;
+        const char* title;
+        const char* filter;
+        const char* key;
+    };
+    const Case cases[] = {
+        {form.actionCollada, "Collada Export", "Collada File (*.dae);;Compressed Collada File (*.zae)",
+         "MainWin/lastcolladafolder"},
+        {form.actionWavefront, "Wavefront OBJ Export", "Wavefront File (*.obj)", "MainWin/lastwavefrontfolder"},
+        {form.actionSTL, "StereoLithography Export", "StereoLithography File (*.stl)", "MainWin/lastSTLfolder"},
+    };
+    auto& prompts = ScriptedPrompts::Instance();
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.action->isEnabled()) << c.title;
+        prompts.AnswerFiles({});
+        c.action->trigger();
+        ASSERT_FALSE(prompts.FileRequests().isEmpty()) << c.title;
+        const ka::FileRequest& request = prompts.FileRequests().last();
+        EXPECT_EQ(request.kind, ka::FileRequest::SaveFile) << c.title;
+        EXPECT_EQ(request.caption, QLatin1String(c.title));
+        EXPECT_EQ(request.filter, QLatin1String(c.filter));
+        EXPECT_EQ(request.directory, QDir::homePath()) << c.title;
+        // Cancelled: no message, and the folder is not remembered.
+        EXPECT_TRUE(prompts.Messages().isEmpty()) << c.title;
+        EXPECT_FALSE(ka::AppGlobals::Settings()->contains(QLatin1String(c.key))) << c.title;
+    }
+}
+
+TEST_F(MainWinExportsTest, EmptyProjectIsReported)
+{
+    const Ui::MainWinClass& form = window->Form();
+    for (QAction* action : {form.actionCollada, form.actionSTL}) {
+        const QString path = folder + QStringLiteral("/empty.") + (action == form.actionSTL ? "stl" : "dae");
+        const ka::MessageRequest message = Export(action, path);
+        EXPECT_EQ(message.icon, ka::PromptIcon::Critical);
+        EXPECT_EQ(message.text, QStringLiteral("Unable to export empty file"));
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+TEST_F(MainWinExportsTest, ScenesReadBackByOutsideTools)
+{
+    AddBoxes();
+    const Ui::MainWinClass& form = window->Form();
+
+    const QString dae = folder + QStringLiteral("/scene.dae");
+    ka::MessageRequest message = Export(form.actionCollada, dae);
+    EXPECT_EQ(message.title, QStringLiteral("File Export"));
+    EXPECT_EQ(message.text, QStringLiteral("File exported successfully"));
+    EXPECT_EQ(message.icon, ka::PromptIcon::Warning);
+    EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("MainWin/lastcolladafolder")).toString(), folder);
+    const QString daeInfo = ExportCheckerOutput(QStringLiteral("assimp"), {QStringLiteral("info"), dae});
+    EXPECT_EQ(ExportReportCount(daeInfo, QStringLiteral("Faces:")), 24) << daeInfo.toStdString();
+
+    // The zipped form: a zip whose manifest names its Collada file.
+    const QString zae = folder + QStringLiteral("/scene.zae");
+    message = Export(form.actionCollada, zae);
+    EXPECT_EQ(message.text, QStringLiteral("File exported successfully"));
+    const QString manifest = ExportCheckerOutput(QStringLiteral("python3"),
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                                 "print(z.read('manifest.xml').decode())"),
+                                  zae});
+    EXPECT_TRUE(manifest.contains(QStringLiteral("<dae_root>scene.dae</dae_root>"))) << manifest.toStdString();
+
+    const QString obj = folder + QStringLiteral("/scene.obj");
+    message = Export(form.actionWavefront, obj);
+    EXPECT_EQ(message.text, QStringLiteral("File exported successfully"));
+    const QString objInfo = ExportCheckerOutput(QStringLiteral("assimp"), {QStringLiteral("info"), obj});
+    EXPECT_EQ(ExportReportCount(objInfo, QStringLiteral("Faces:")), 24) << objInfo.toStdString();
+    EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("MainWin/lastwavefrontfolder")).toString(), folder);
+
+    const QString stl = folder + QStringLiteral("/scene.stl");
+    message = Export(form.actionSTL, stl);
+    EXPECT_EQ(message.title, QStringLiteral("STL Export"));
+    EXPECT_EQ(message.text, QStringLiteral("STL file exported successfully"));
+    EXPECT_EQ(message.icon, ka::PromptIcon::Information);
+    const QString admesh = ExportCheckerOutput(QStringLiteral("admesh"), {stl});
+    EXPECT_EQ(ExportReportCount(admesh, QStringLiteral("Number of facets                 :")), 24) << admesh.toStdString();
+}
+
+TEST_F(MainWinExportsTest, UnwritableTargetIsReported)
+{
+    AddBoxes();
+    const QString path = folder + QStringLiteral("/missing-folder/scene.stl");
+    const ka::MessageRequest message = Export(window->Form().actionSTL, path);
+    EXPECT_EQ(message.icon, ka::PromptIcon::Critical);
+    EXPECT_EQ(message.text, QStringLiteral("Unable to write to file %1").arg(path));
+}
+
+} // namespace
