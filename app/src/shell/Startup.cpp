@@ -12,8 +12,8 @@
 #include "dialogs/prompt/Prompt.h"
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
-#include "raytrace/PluginSearchPath.h"
 #include "raytrace/SilenceQtMessages.h"
+#include "raytrace/loader/Loader.h"
 #include "scene/Environment.h"
 #include "shell/App.h"
 #include "shell/Language.h"
@@ -158,7 +158,7 @@ int RunZuno(int argc, char** argv)
     // 12. Ray-tracer plug-in folder.
     const QByteArray pluginFolder =
         QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/../Raytrace")).toUtf8();
-    lu::SetPluginSearchPath(pluginFolder.constData());
+    lu::SetLibraryPath(pluginFolder.constData());
 
     // 13.-15. Undo stack, progress driver and status channel, published for the whole program.
     static QUndoStack undoStack;
