@@ -126,6 +126,13 @@ void SetLibraryPath(const char* paths)
     state.searchFolders = SplitLibraryPath(paths);
 }
 
+std::vector<std::string> LibraryPath()
+{
+    LoaderState& state = State();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    return state.searchFolders;
+}
+
 int EnumerateLibraries(LibraryInfo* libraries)
 {
     LoaderState& state = State();

@@ -19,6 +19,9 @@ void SetLibraryPath(const char* paths);
 /// The pieces SetLibraryPath keeps of a search text, in order.
 std::vector<std::string> SplitLibraryPath(const char* paths);
 
+/// The search folders set last.
+std::vector<std::string> LibraryPath();
+
 /// Loads the libraries if none is loaded; with a non-null array fills one record per library in
 /// load order. Returns the number of loaded libraries.
 int EnumerateLibraries(LibraryInfo* libraries);
