@@ -99,6 +99,16 @@ Library* FindLibrary(LoaderState& state, int identifier)
     return nullptr;
 }
 
+// The kept library with that identifier, without loading. The plug-in is called outside the lock
+// (a node query of a distributed renderer may take a while): a kept library stays in the list, at
+// the same address, until the program ends.
+Library* KeptLibrary(int identifier)
+{
+    LoaderState& state = State();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    return FindLibrary(state, identifier);
+}
+
 } // namespace
 
 std::vector<std::string> SplitLibraryPath(const char* paths)
@@ -158,18 +168,14 @@ int GetLibraryFlags(int identifier)
 
 void SetLibraryParameter(int identifier, const char* name, const char* value)
 {
-    LoaderState& state = State();
-    std::lock_guard<std::recursive_mutex> lock(state.mutex);
-    if (const Library* library = FindLibrary(state, identifier))
+    if (const Library* library = KeptLibrary(identifier))
         if (library->Ops().luLibrarySetParameter)
             library->Ops().luLibrarySetParameter(name, value);
 }
 
 int GetLibraryParameter(int identifier, const char* query, char* buffer, int bufferSize)
 {
-    LoaderState& state = State();
-    std::lock_guard<std::recursive_mutex> lock(state.mutex);
-    const Library* library = FindLibrary(state, identifier);
+    const Library* library = KeptLibrary(identifier);
     if (!library || !library->Ops().luLibraryGetParameter)
         return 0;
     return library->Ops().luLibraryGetParameter(query, buffer, bufferSize);
@@ -177,18 +183,14 @@ int GetLibraryParameter(int identifier, const char* query, char* buffer, int buf
 
 void ClearLibraryParameters(int identifier)
 {
-    LoaderState& state = State();
-    std::lock_guard<std::recursive_mutex> lock(state.mutex);
-    if (const Library* library = FindLibrary(state, identifier))
+    if (const Library* library = KeptLibrary(identifier))
         if (library->Ops().luLibraryClearParameters)
             library->Ops().luLibraryClearParameters();
 }
 
 Device CreateDevice(int identifier, int flags, int resourcePercent)
 {
-    LoaderState& state = State();
-    std::lock_guard<std::recursive_mutex> lock(state.mutex);
-    Library* library = FindLibrary(state, identifier);
+    Library* library = KeptLibrary(identifier);
     if (!library)
         return Device{};
     luDeviceObject* device = library->Ops().luLibraryCreateDevice(flags, resourcePercent);
