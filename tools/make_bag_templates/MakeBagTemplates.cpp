@@ -556,6 +556,8 @@ ka::Model TapPouchModel(const TapPouchSpec& spec)
 
     ka::Model model;
     model.metadata.name = QFileInfo(spec.file).completeBaseName();
+    model.metadata.category = QStringLiteral("Flexibles");
+    model.metadata.icon = rigid::KindIcon(model.metadata.name, QColor(90, 150, 210));
     model.metadata.modelType = ka::ModelMetaData::Flexible;
     model.metadata.interpolation = 0.75f;
     ka::Material plastic;

@@ -734,7 +734,8 @@ QIcon KindIcon(const QString& kind, const QColor& colour)
             initials.append(word.at(0).toUpper());
     }
     QFont font;
-    font.setPixelSize(22);
+    // Three initials at the two-letter size run off the face ("MWB").
+    font.setPixelSize(initials.size() > 2 ? 17 : 22);
     font.setBold(true);
     p.setFont(font);
     p.setPen(Qt::white);
@@ -760,6 +761,24 @@ bool WriteRigidTemplates(const QString& folder)
     }
     Save(print + QStringLiteral("/Magazine.tpm"), Magazine());
     Save(print + QStringLiteral("/Media Case.tpm"), MediaCase());
+    // The kinds whose dialogs build their packs from nothing but the user's input (the carton from
+    // its die-line, the sealed shrink from the selected packs) still need a library entry to be
+    // listed and opened from the template dock: metadata only, no meshes.
+    const struct
+    {
+        const char* kind;
+        const char* category;
+        QColor colour;
+    } entries[] = {{"Carton Fold Up", "Carton", QColor(190, 150, 100)}, {"Sealed Shrink", "Flexibles", QColor(90, 150, 210)}};
+    for (const auto& entry : entries) {
+        ka::Model model;
+        model.metadata.name = QLatin1String(entry.kind);
+        model.metadata.category = QLatin1String(entry.category);
+        model.metadata.icon = KindIcon(model.metadata.name, entry.colour);
+        const QString categoryFolder = folder + QLatin1Char('/') + QLatin1String(entry.category);
+        QDir().mkpath(categoryFolder);
+        Save(categoryFolder + QLatin1Char('/') + model.metadata.name + QStringLiteral(".tpm"), model);
+    }
     const char* suffixes[4] = {".tpm", " 01.var", " 02.var", " 03.var"};
     for (int variant = 0; variant < 4; ++variant) {
         const bool outside = variant % 2 == 1, second = variant >= 2;
