@@ -149,10 +149,7 @@ QVector2D T(float u, float v)
 
 ka::Material Board(const QString& name, const QColor& colour)
 {
-    ka::Material material;
-    material.SetName(name);
-    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(colour));
-    return material;
+    return rigid::PackMaterial(name, colour);
 }
 
 /// A template model: node 0 the root, node 1 the pack holding the given meshes.
@@ -710,6 +707,18 @@ bool Save(const QString& path, const ka::Model& model)
 } // namespace
 
 namespace rigid {
+
+ka::Material PackMaterial(const QString& name, const QColor& colour)
+{
+    ka::Material material;
+    material.SetName(name);
+    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(colour));
+    // A material without a shininess reads as 0, which the view's shading takes for a surface
+    // that shows its plain colour: every face of a box alike. Matte board has a faint sheen.
+    material.SetSource(ka::Material::Specular, ka::Material::ColourSource(QColor(60, 60, 60)));
+    material.SetSource(ka::Material::Shininess, ka::Material::ColourSource(0.5f));
+    return material;
+}
 
 QIcon KindIcon(const QString& kind, const QColor& colour)
 {

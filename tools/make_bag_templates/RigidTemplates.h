@@ -4,7 +4,12 @@
 #include <QIcon>
 #include <QString>
 
+#include "model/Material.h"
+
 namespace rigid {
+
+/// A pack material of the colour that the view shades like the program's own materials.
+ka::Material PackMaterial(const QString& name, const QColor& colour);
 
 /// The library icon of a template kind: a box in the kind's colour with its initials.
 QIcon KindIcon(const QString& kind, const QColor& colour);
