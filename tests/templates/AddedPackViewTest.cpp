@@ -37,12 +37,7 @@ protected:
     {
         QDir(ka::SharedDataFolder() + QStringLiteral("/Templates")).removeRecursively();
         ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
-        document = QSharedPointer<ka::Document>::create(false);
         ka::AppGlobals::UndoStack()->clear();
-        view = std::make_unique<ka::RenderView>(document, 0, nullptr);
-        view->resize(200, 160);
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
     void TearDown() override
@@ -50,8 +45,6 @@ protected:
         view.reset();
         ka::AppGlobals::UndoStack()->clear();
     }
-
-    QImage Frame() { return view->grabFramebuffer().convertToFormat(QImage::Format_ARGB32); }
 
     QSharedPointer<ka::Document> document;
     std::unique_ptr<ka::RenderView> view;
@@ -110,47 +103,45 @@ void ExpectFitted(const QImage& image, const QImage& empty)
     EXPECT_GT(area.height(), image.height() / 3);
 }
 
-TEST_F(AddedPackViewTest, ShipperAndPillowAreLitAndFitted)
+// One pack added by its dialog to an empty project under a fresh view, seen from above the front
+// left: the picture and the pack's brightness down its middle, after checking the add's fit.
+template <typename Dialog>
+QVector<int> AddAndLook(QSharedPointer<ka::Document>& document, std::unique_ptr<ka::RenderView>& view, const char* name)
 {
-    const QImage empty = Frame();
-    {
-        ka::ShipperD1Template shipper(document);
-        shipper.accept();
-    }
-    ASSERT_EQ(document->models.size(), 1);
-    document->SetSelection({}, {});
-    document->SetCameraYaw(30.0f);
-    document->SetCameraPitch(25.0f);
-    const QImage box = Frame();
-    Keep(box, QStringLiteral("shipper.png"));
-    ExpectFitted(box, empty);
-    // Down the middle: the top face, then the front; lit, they differ by orientation.
-    const QVector<int> column = PackColumn(box, empty);
-    ASSERT_GT(column.size(), 40);
-    const int top = column[4], front = column[column.size() - 5];
-    EXPECT_GT(std::abs(top - front), 10) << top << " " << front;
-    EXPECT_TRUE(ka::testing::MatchesGolden(box, QStringLiteral("templates"), QStringLiteral("added-shipper"), 4, 60));
-
     document = QSharedPointer<ka::Document>::create(false);
     view = std::make_unique<ka::RenderView>(document, 0, nullptr);
     view->resize(200, 160);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return {};
+    const auto frame = [&view] { return view->grabFramebuffer().convertToFormat(QImage::Format_ARGB32); };
+    const QImage empty = frame();
     {
-        Pillow pillow(document);
-        pillow.accept();
+        Dialog dialog(document);
+        dialog.accept();
     }
-    ASSERT_EQ(document->models.size(), 1);
+    EXPECT_EQ(document->models.size(), 1);
     document->SetSelection({}, {});
     document->SetCameraYaw(30.0f);
     document->SetCameraPitch(25.0f);
-    const QImage bag = Frame();
-    Keep(bag, QStringLiteral("pillow.png"));
-    ExpectFitted(bag, empty);
-    const QVector<int> across = PackColumn(bag, empty);
+    const QImage image = frame();
+    Keep(image, QLatin1String(name) + QStringLiteral(".png"));
+    ExpectFitted(image, empty);
+    EXPECT_TRUE(ka::testing::MatchesGolden(image, QStringLiteral("templates"), QLatin1String(name), 4, 60));
+    return PackColumn(image, empty);
+}
+
+TEST_F(AddedPackViewTest, ShipperAndPillowAreLitAndFitted)
+{
+    // Down the shipper's middle: the top face, then the front; lit, they differ by orientation.
+    const QVector<int> column = AddAndLook<ka::ShipperD1Template>(document, view, "added-shipper");
+    ASSERT_GT(column.size(), 40);
+    const int top = column[4], front = column[column.size() - 5];
+    EXPECT_GT(std::abs(top - front), 10) << top << " " << front;
+
+    const QVector<int> across = AddAndLook<Pillow>(document, view, "added-pillow");
     ASSERT_GT(across.size(), 40);
     EXPECT_GT(*std::max_element(across.cbegin(), across.cend()) - *std::min_element(across.cbegin(), across.cend()), 10);
-    EXPECT_TRUE(ka::testing::MatchesGolden(bag, QStringLiteral("templates"), QStringLiteral("added-pillow"), 4, 60));
 }
 
 } // namespace
