@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 #include "templates/PillowTemplate.h"
 #include "templates/ShipperD1Template.h"
+#include "view/MatPreview.h"
 #include "view/RenderView.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ class Pillow : public ka::PillowTemplate
 {
 public:
     explicit Pillow(const QSharedPointer<ka::Document>& document) : PillowTemplate(document, false, QByteArray(), -1) {}
+    using TemplateBase::m_preview;
 };
 
 class AddedPackViewTest : public ::testing::Test
@@ -142,6 +144,34 @@ TEST_F(AddedPackViewTest, ShipperAndPillowAreLitAndFitted)
     const QVector<int> across = AddAndLook<Pillow>(document, view, "added-pillow");
     ASSERT_GT(across.size(), 40);
     EXPECT_GT(*std::max_element(across.cbegin(), across.cend()) - *std::min_element(across.cbegin(), across.cend()), 10);
+}
+
+// The dialog's own preview lights the bag as the view does, so its seams and fill read: the bag's
+// pixels span a range of grey levels, not one flat tone.
+TEST_F(AddedPackViewTest, TemplatePreviewShadesThePillow)
+{
+    Pillow pillow(document);
+    pillow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pillow));
+    ASSERT_NE(pillow.m_preview, nullptr);
+    pillow.m_preview->SetViewAngles(20.0f, 30.0f);
+    QCoreApplication::processEvents();
+    const QImage shot = pillow.m_preview->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+    Keep(shot, QStringLiteral("pillow-preview.png"));
+    ka::testing::KeepScreenshot(pillow, QStringLiteral("pillow-dialog.png"));
+    const QRgb clear = pillow.m_preview->clearColour.rgb();
+    int lightest = 0, darkest = 255, count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (!Differs(shot.pixel(x, y), clear))
+                continue;
+            ++count;
+            lightest = std::max(lightest, qGray(shot.pixel(x, y)));
+            darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+        }
+    }
+    ASSERT_GT(count, shot.width() * shot.height() / 20) << "the bag fills a good part of the preview";
+    EXPECT_GT(lightest - darkest, 20) << lightest << " " << darkest;
 }
 
 } // namespace

@@ -700,7 +700,7 @@ QVector<ka::Model> StyleModels(int style)
 
 bool Save(const QString& path, const ka::Model& model)
 {
-    ka::SaveSingleObject(path, model);
+    rigid::SaveTemplateModel(path, model);
     return true;
 }
 
@@ -708,9 +708,31 @@ bool Save(const QString& path, const ka::Model& model)
 
 namespace rigid {
 
-ka::Material PackMaterial(const QString& name, const QColor& colour)
+void SaveLibraryEntry(const QString& folder, const QString& kind, const QString& category, const QColor& colour)
 {
-    ka::Material material;
+    ka::Model model;
+    model.metadata.name = kind;
+    model.metadata.category = category;
+    model.metadata.icon = KindIcon(kind, colour);
+    SaveTemplateModel(folder + QLatin1Char('/') + kind + QStringLiteral(".tpm"), model);
+}
+
+void SaveTemplateModel(const QString& path, ka::Model model)
+{
+    // Meshes of triangles say so, as an imported model's do: the program computes tangent frames
+    // (which the relief of the bag layouts needs to be lit) and edits meshes only when they do.
+    for (QVector<ka::Mesh>* list : {&model.meshes, &model.animMeshes}) {
+        for (ka::Mesh& mesh : *list) {
+            if (mesh.faces.FaceCount() > 0 && mesh.faces.FaceCount(3) == mesh.faces.FaceCount())
+                mesh.primitiveTypes = 4;
+        }
+    }
+    ka::SaveSingleObject(path, model);
+}
+
+ka::Material PackMaterial(const QString& name, const QColor& colour, bool twoSided)
+{
+    ka::Material material(false, twoSided);
     material.SetName(name);
     material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(colour));
     // A material without a shininess reads as 0, which the view's shading takes for a surface
@@ -770,24 +792,7 @@ bool WriteRigidTemplates(const QString& folder)
     }
     Save(print + QStringLiteral("/Magazine.tpm"), Magazine());
     Save(print + QStringLiteral("/Media Case.tpm"), MediaCase());
-    // The kinds whose dialogs build their packs from nothing but the user's input (the carton from
-    // its die-line, the sealed shrink from the selected packs) still need a library entry to be
-    // listed and opened from the template dock: metadata only, no meshes.
-    const struct
-    {
-        const char* kind;
-        const char* category;
-        QColor colour;
-    } entries[] = {{"Carton Fold Up", "Carton", QColor(190, 150, 100)}, {"Sealed Shrink", "Flexibles", QColor(90, 150, 210)}};
-    for (const auto& entry : entries) {
-        ka::Model model;
-        model.metadata.name = QLatin1String(entry.kind);
-        model.metadata.category = QLatin1String(entry.category);
-        model.metadata.icon = KindIcon(model.metadata.name, entry.colour);
-        const QString categoryFolder = folder + QLatin1Char('/') + QLatin1String(entry.category);
-        QDir().mkpath(categoryFolder);
-        Save(categoryFolder + QLatin1Char('/') + model.metadata.name + QStringLiteral(".tpm"), model);
-    }
+    SaveLibraryEntry(carton, QStringLiteral("Carton Fold Up"), QStringLiteral("Carton"), QColor(190, 150, 100));
     const char* suffixes[4] = {".tpm", " 01.var", " 02.var", " 03.var"};
     for (int variant = 0; variant < 4; ++variant) {
         const bool outside = variant % 2 == 1, second = variant >= 2;
