@@ -24,6 +24,7 @@
 #include "document/Document.h"
 #include "shell/About.h"
 #include "shell/CameraSettings.h"
+#include "shell/WindowPlacement.h"
 #include "view/RenderView.h"
 
 #include <QActionGroup>
@@ -64,8 +65,10 @@ MainWin::MainWin(QWidget* parent)
     CreateCentralView();
     setWindowFlags(Qt::Window);
     CreateDocks();
-    restoreGeometry(MainWinSetting(QStringLiteral("MainWin/geometry"), QByteArray()).toByteArray());
+    const bool restored = restoreGeometry(MainWinSetting(QStringLiteral("MainWin/geometry"), QByteArray()).toByteArray());
     restoreState(MainWinSetting(QStringLiteral("MainWin/state"), QByteArray()).toByteArray(), 0);
+    // A first start, or a layout saved on a larger or a missing screen: the whole window on one.
+    PlaceWindowOnScreen(*this, restored);
     CreateUndoActions();
     // Made after the restored state, so the saved layout never moves it.
     CreateAdditionalToolBar();
