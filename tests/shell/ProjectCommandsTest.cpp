@@ -207,7 +207,24 @@ TEST_F(ProjectCommandsTest, OpenedProjectBecomesTheWindowsDocument)
     window->LoadFile(folder + QStringLiteral("/missing.zun"), false);
     EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Unable to Open"));
     EXPECT_TRUE(prompts.Messages().last().text.startsWith(
-        QStringLiteral("Unable to open file %1.  ").arg(folder + QStringLiteral("/missing.zun"))));
+        QStringLiteral("Unable to open file %1.\n").arg(folder + QStringLiteral("/missing.zun"))));
+
+    // A project cut short: the path once, that the file is damaged, the reader's words below.
+    const QString cut = folder + QStringLiteral("/cut.zun");
+    {
+        QFile whole(other), part(cut);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(whole.readAll().left(int(whole.size() / 2)));
+    }
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    window->LoadFile(cut, false);
+    const QString text = prompts.Messages().last().text;
+    EXPECT_EQ(text.count(cut), 1) << qPrintable(text);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to open file %1. The file is damaged or incomplete.\n").arg(cut)))
+        << qPrintable(text);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 1) << qPrintable(text);
+    EXPECT_EQ(window->windowFilePath(), other);
     EXPECT_EQ(window->windowFilePath(), other);
     EXPECT_EQ(RecentFiles().size(), 2);
     EXPECT_TRUE(window->Form().actionOpen->isEnabled());
