@@ -2,6 +2,7 @@
 
 #include "common/AppGlobals.h"
 #include "shell/MainWin.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ TEST(WindowPlacement, MainWindowFirstLayoutAndRestoredGeometryStayOnScreen)
     {
         ka::MainWin window;
         expectOnScreen(window);
+        ka::testing::KeepScreenshot(window, QStringLiteral("first-layout.png"));
         // A layout left on a screen twice as large, partly beyond this one's corner.
         window.setGeometry(QRect(available.topLeft() + QPoint(available.width() / 2, available.height() / 2),
                                  available.size() * 2));

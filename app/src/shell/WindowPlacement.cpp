@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -68,8 +69,11 @@ void PlaceWindowOnScreen(QWidget& window, bool restored)
         return;
     // Showing grows a window to what its layout needs at least (the docks' minimum sizes): place
     // the size it will have, not the one it has now.
-    if (!window.isVisible())
+    if (!window.isVisible()) {
+        if (QLayout* layout = window.layout())
+            layout->activate();
         window.resize(window.size().expandedTo(window.minimumSizeHint()));
+    }
     // Before the first show the frame is not known yet: the title bar and borders count as the
     // desktop's usual ones so that they fit too.
     const QRect inner = window.geometry();
@@ -82,6 +86,8 @@ void PlaceWindowOnScreen(QWidget& window, bool restored)
     }
     const WindowPlace place = PlaceWindow(frame, screens, restored);
     if (place.maximised) {
+        // The screen's area first: a desktop without a window manager ignores the maximised state.
+        window.setGeometry(place.frame.marginsRemoved(margins));
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
         return;
     }
