@@ -7,8 +7,8 @@ Usage: dieline_import_fixtures.py <folder>. Colours: ACI 1 red cuts, 5 blue crea
 dimension line.
 Files: box_clean.dxf, box_dirty.dxf, box_cm.dxf, one_colour.dxf, box.cf2, box_noded.txt (one
 segment "x1 y1 x2 y2" per line), box_outline.txt (the number of noded segments on the outline),
-two_layers.pdf, no_strokes.ai, no_strokes.pdf (hand-written PDF), broken.dxf, box_markers.dxf (the dirty
-box with a free line and a crease ending short).
+two_layers.pdf, no_strokes.ai, no_strokes.pdf, filled.pdf (hand-written PDF), broken.dxf, box_markers.dxf
+(the dirty box with a free line and a crease ending short), by_layer.dxf (colours by layer and by block).
 """
 import sys
 
@@ -210,3 +210,26 @@ add_lines(msp, late_cut, CUT)
 add_lines(msp, [((70, 40), (90, 40))], CUT)
 add_lines(msp, [((130, 0), (130, -38.5))], CREASE)
 doc.saveas(f'{folder}/box_markers.dxf')
+
+# Cut and crease lines coloured by their layers (red CUT, blue CREASE), and a block of lines
+# coloured by block inserted in green.
+doc, msp = new_doc()
+doc.layers.add('CUT', color=CUT)
+doc.layers.add('CREASE', color=CREASE)
+for a, b in cuts:
+    msp.add_line(a, b, dxfattribs={'layer': 'CUT', 'color': ezdxf.const.BYLAYER})
+for a, b in creases:
+    msp.add_line(a, b, dxfattribs={'layer': 'CREASE', 'color': ezdxf.const.BYLAYER})
+tab = doc.blocks.new('NOTE')
+tab.add_line((0, 0), (10, 0), dxfattribs={'color': ezdxf.const.BYBLOCK})
+tab.add_line((10, 0), (10, 5), dxfattribs={'color': ezdxf.const.BYBLOCK})
+msp.add_blockref('NOTE', (20, 20), dxfattribs={'color': DIM})
+doc.saveas(f'{folder}/by_layer.dxf')
+
+# A die-line drawn as filled hairline shapes (no strokes): red cut shapes, a blue crease shape,
+# a red square at the crop box's corner, and the page frame.
+write_pdf(f'{folder}/filled.pdf',
+          '1 0 0 rg 100 100 m 200 100 l 200 100.3 l 100 100.3 l h f\n'
+          '0 0 1 rg 100 200 m 200 200 l 200 200.3 l 100 200.3 l h f\n'
+          '1 0 0 rg 0 0 50 50 re f\n'
+          '0 0 0 RG 0 0 595 842 re S', [])

@@ -257,7 +257,8 @@ TEST_F(DxfImporterTest, ColourSevenIsItsOwnKeyButDrawsBlack)
     const auto edges = importer.CreateEdges(1.0f, &drawingColours);
     ASSERT_EQ(edges.size(), 5u);
     ASSERT_EQ(drawingColours.size(), 5);
-    const QColor keys[] = {red, white, grey, black, black};
+    // By layer: layer "0" of the table, colour 7.
+    const QColor keys[] = {red, white, grey, white, black};
     const QColor drawn[] = {red, black, grey, black, black};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(edges[size_t(i)]->colour, keys[i]) << i;
@@ -266,8 +267,24 @@ TEST_F(DxfImporterTest, ColourSevenIsItsOwnKeyButDrawsBlack)
     // Colour typing after the user's assignment uses the key.
     edges[1]->SetTypeFromColour(white, red);
     EXPECT_EQ(edges[1]->edgeType, CartonEdge::EdgeCut);
-    edges[3]->SetTypeFromColour(white, red);
-    EXPECT_EQ(edges[3]->edgeType, CartonEdge::EdgeNone);
+    edges[4]->SetTypeFromColour(white, red);
+    EXPECT_EQ(edges[4]->edgeType, CartonEdge::EdgeNone);
+}
+
+TEST_F(DxfImporterTest, ColoursByLayerAndByBlockAreResolved)
+{
+    DxfImporter importer;
+    importer.ReadFile(Fixture("layers.dxf"), false, false, nullptr);
+    // Two lines on layers A and B, then each reference's layer-0 line (its layer), by-block line
+    // (its colour) and line on B.
+    const int expected[] = {1, 5, 1, 1, 5, 5, 3, 5};
+    ASSERT_EQ(importer.Entities().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(importer.Entities()[i]->colourNumber, expected[i]) << i;
+        EXPECT_EQ(importer.Entities()[i]->colour, DxfEntity::ColourFromNumber(expected[i])) << i;
+    }
+    EXPECT_EQ(importer.Colours(), (QVector<QColor>{DxfEntity::ColourFromNumber(1), DxfEntity::ColourFromNumber(5),
+                                                   DxfEntity::ColourFromNumber(3)}));
 }
 
 TEST_F(DxfImporterTest, BlockReferencesAreExpandedWhereTheyStand)

@@ -89,6 +89,21 @@ text = text.replace('\n 62\n200\n', '\n 62\n-1\n').replace('\n62\n200\n', '\n62\
 with open(f'{folder}/colours.dxf', 'w') as f:
     f.write(text)
 
+# Colours by layer (layer A switched off, so stored negative) and by block, with a block whose
+# layer-0 lines take the layer of each reference.
+doc, msp = new()
+doc.layers.add('A', color=1).off()
+doc.layers.add('B', color=5)
+msp.add_line((0, 0), (10, 0), dxfattribs={'layer': 'A', 'color': 256})
+msp.add_line((0, 1), (10, 1), dxfattribs={'layer': 'b', 'color': 256})
+block = doc.blocks.new('MIXED')
+block.add_line((0, 0), (1, 0), dxfattribs={'layer': '0', 'color': 256})
+block.add_line((0, 1), (1, 1), dxfattribs={'layer': '0', 'color': 0})
+block.add_line((0, 2), (1, 2), dxfattribs={'layer': 'B', 'color': 256})
+msp.add_blockref('MIXED', (20, 0), dxfattribs={'layer': 'A', 'color': 256})
+msp.add_blockref('MIXED', (40, 0), dxfattribs={'layer': 'B', 'color': 3})
+save(doc, 'layers.dxf')
+
 # A block with a line and an arc, inserted rotated and scaled, and as a rotated 2 x 3 array.
 doc, msp = new()
 block = doc.blocks.new('TAB', base_point=(1, 1))
