@@ -61,12 +61,22 @@ samples = 4 * (4 + len(control))
 ts = [i / (samples - 1) for i in range(samples)]
 ref['spline'] = [xy(p) for p in BSpline(control, order=4, knots=knots, weights=weights).points(ts)]
 
-fit = [(0, 0), (10, 10), (20, 0), (30, 5), (45, -5)]
-doc, msp = new()
-msp.add_spline(fit_points=fit)
-save(doc, 'spline_fit.dxf')
-curve = global_bspline_interpolation(fit, degree=3, method='chord')
-ref['spline_fit'] = {'control': [xy(p) for p in curve.control_points], 'knots': list(curve.knots())}
+# Splines given by fit points only, as CAD programs draw them (ezdxf's construction tool): cubic,
+# chord-length parameters, the file's end tangents or, without them, estimated ones; each with its
+# flattening at 200 points.
+for name, fit, tangents in [('spline_fit', [(0, 0), (10, 10), (20, 0), (30, 5), (45, -5)], None),
+                            ('spline_wave', [(0, 0), (4, 5), (10, 1), (15, -5), (21, -1), (26, 5), (30, 0)], None),
+                            ('spline_wave_tangents', [(0, 0), (4, 5), (10, 1), (15, -5), (21, -1), (26, 5), (30, 0)],
+                             [(1, -2), (1, 3)])]:
+    doc, msp = new()
+    spline = msp.add_spline(fit_points=fit)
+    if tangents:
+        spline.dxf.start_tangent = (*tangents[0], 0)
+        spline.dxf.end_tangent = (*tangents[1], 0)
+    save(doc, f'{name}.dxf')
+    curve = spline.construction_tool()
+    ref[name] = {'control': [xy(p) for p in curve.control_points], 'knots': list(curve.knots()),
+                 'flattened': [xy(p) for p in curve.approximate(199)]}
 
 # Round shapes.
 doc, msp = new()

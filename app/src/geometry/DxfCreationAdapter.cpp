@@ -202,6 +202,10 @@ void DxfCreationAdapter::addSpline(const DL_SplineData& data)
     auto e = std::make_unique<DxfEntity>(DxfEntity::Spline);
     e->degree = data.degree > 64 ? -1 : int(data.degree);
     e->closed = (data.flags & 1) != 0;
+    if (InRange({data.tangentStartX, data.tangentStartY, data.tangentEndX, data.tangentEndY})) {
+        e->startTangent = QPointF(data.tangentStartX, data.tangentStartY);
+        e->endTangent = QPointF(data.tangentEndX, data.tangentEndY);
+    }
     m_currentSpline = Add(std::move(e));
 }
 
