@@ -443,6 +443,64 @@ TEST(CurvedFaceScaling, BlendedTypes)
     }
 }
 
+// Types 5, 6 and 7 with every curved crease of ratio 0.8, at 0, 45 and 90 degrees either way:
+// the factor s = 1 - 0.2 |angle| / 90 shrinks the face along each crease's chord about the face's
+// first point, and a face whose folds are open does not move.
+TEST(CurvedFaceScaling, CornerAndThreeFoldTypesAtEveryAngle)
+{
+    struct Type
+    {
+        int type;
+        QVector<int> sides;
+        QVector<float> bulges;
+    };
+    const Type types[] = {{5, {Left, Bottom}, {4.0f, 4.0f}},
+                          {6, {Left, Bottom, Right}, {4.0f, 4.0f, 4.0f}},
+                          {7, {Left, Bottom, Right, Top}, {4.0f, 4.0f, 4.0f, 0.0f}}};
+    for (const Type& t : types) {
+        for (const float angle : {0.0f, 45.0f, -45.0f, 90.0f, -90.0f}) {
+            SCOPED_TRACE("type " + std::to_string(t.type) + " at " + std::to_string(int(angle)));
+            SquareFaceFixture f(t.type, t.sides, t.bulges);
+            for (ka::PFoldData& fold : f.model.physicalFoldData.folds) {
+                const QVector<QVector3D>& v = f.model.physicsCartonMesh.vertices;
+                fold.angle = angle;
+                fold.curveLength = 10.0f;
+                fold.foldLength = fold.foldIndexes.size() > 2 ? 8.0f : 10.0f;
+                fold.foldRotationPnt = (v[fold.foldIndexes.first()] + v[fold.foldIndexes.last()]) * 0.5f;
+            }
+            const float s = 1.0f - 0.2f * std::fabs(angle) / 90.0f;
+            ka::Mesh flat = f.model.physicsCartonMesh;
+            ka::ScaleCurvedFace(f.model, flat, f.face, {});
+            const QVector<QVector3D>& before = f.model.physicsCartonMesh.vertices;
+            if (angle == 0.0f) {
+                EXPECT_EQ(flat.vertices, before);
+                continue;
+            }
+            EXPECT_FLOAT_EQ(f.face.xScale, 0.8f);
+            for (int v = 0; v < before.size(); ++v) {
+                const QVector3D p = before[v];
+                QVector3D expected;
+                if (t.type == 5) {
+                    // Along the diagonal from the shared corner (0, 0) towards the far ends.
+                    const QVector3D d = QVector3D(1, 1, 0).normalized();
+                    expected = p - (1.0f - s) * QVector3D::dotProduct(p, d) * d;
+                } else if (t.type == 6) {
+                    // Along the parallel creases (y) and along the third one (x).
+                    expected = QVector3D(s * p.x(), s * p.y(), p.z());
+                } else {
+                    // Along the parallel creases (y); along the third (x) by s on it, by 1 on the
+                    // straight fold across from it.
+                    if (p.y() != 0.0f && p.y() != 10.0f)
+                        continue;
+                    expected = QVector3D(p.y() == 0.0f ? s * p.x() : p.x(), s * p.y(), p.z());
+                }
+                EXPECT_NEAR(flat.vertices[v].x(), expected.x(), 1e-4f) << v;
+                EXPECT_NEAR(flat.vertices[v].y(), expected.y(), 1e-4f) << v;
+            }
+        }
+    }
+}
+
 TEST(CurvedFaceLayout, ArcCartonStaysFinite)
 {
     // Through the builder at every angle with offsets: no NaN or inf anywhere, and the faces on
