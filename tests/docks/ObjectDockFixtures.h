@@ -112,6 +112,7 @@ inline Model HiddenModel()
     model.nodes = {TreeNode(QStringLiteral("Hidden root"), -1, {}, {0})};
     model.rootNode = 0;
     model.labels = {NamedLabel(QStringLiteral("Hidden Label"))};
+    model.labels[0].validNodes = {quint32(model.nodes[0].Id())};
     return model;
 }
 
@@ -133,6 +134,9 @@ inline Model LabelledModel()
     ghost.visibility = 0;
     ghost.labelFrontMaterial = NamedMaterial(QStringLiteral("Matte"));
     model.labels = {front, base, ghost};
+    // A label must lie on some node to be kept when a project file is read.
+    for (Label& label : model.labels)
+        label.validNodes = {quint32(model.nodes[0].Id())};
     return model;
 }
 
