@@ -320,6 +320,9 @@ TEST_F(ObjectDockTest, ShelfRowsFollowTheShelfButton)
               nullptr);
     // The other models have no shelf base: no shelf rows there.
     EXPECT_EQ(TreeTexts(*dock).filter(QStringLiteral("Object ")).size(), 3);
+    ShowHost();
+    dock->modelTreeView->expandAll();
+    ka::testing::KeepScreenshot(*dock, QStringLiteral("object-dock-shelf-rows.png"));
 
     dock->showShelfNodesButton->setChecked(false);
     QTRY_VERIFY(FindTreeRow(*dock, QStringLiteral("Item0")) == nullptr);
