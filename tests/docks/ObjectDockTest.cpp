@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -624,24 +625,30 @@ TEST_F(ObjectDockTest, DeleteKeyAsksTheWindowFirst)
     Open(ka::testing::FixtureProject());
     ShowHost();
     auto& prompts = ka::testing::ScriptedPrompts::Instance();
-    QTest::keyClick(dock.get(), Qt::Key_Delete);
+    // The keys reach the dock through its tree, where the user presses them.
+    QTest::keyClick(dock->modelTreeView, Qt::Key_Delete);
     EXPECT_EQ(host.asked, 0) << "nothing selected, nothing to delete";
     EXPECT_TRUE(prompts.Messages().isEmpty());
 
     Select({QStringLiteral("Model - Bottle")});
     host.allow = false;
-    QTest::keyClick(dock.get(), Qt::Key_Backspace);
+    QTest::keyClick(dock->modelTreeView, Qt::Key_Backspace);
     EXPECT_EQ(host.asked, 1);
     EXPECT_TRUE(prompts.Messages().isEmpty()) << "the window refused";
 
     host.allow = true;
     QSignalSpy status(document.data(), &ka::Document::updateStatus);
     prompts.AnswerMessage(ka::PromptButton::Yes);
-    QTest::keyClick(dock.get(), Qt::Key_Delete);
+    QTest::keyClick(dock->modelTreeView, Qt::Key_Delete);
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Object Deletion Warning"));
     EXPECT_EQ(status.count(), 1);
     EXPECT_EQ(document->models.size(), 5);
+
+    // Other keys go on to the window that holds the dock.
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(dock.get(), &other);
+    EXPECT_FALSE(other.isAccepted());
 }
 
 } // namespace
