@@ -114,7 +114,7 @@ QStandardItem* FindTreeRow(const ka::ObjectDockWidget& dock, const QString& text
     return found.isEmpty() ? nullptr : found.first();
 }
 
-// The main window's part for the dock: whether a deletion may go ahead.
+// What the main window answers the dock: whether a deletion may go ahead.
 class DockHost : public QWidget, public ka::ObjectDockHost
 {
 public:
