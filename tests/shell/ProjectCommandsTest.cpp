@@ -621,7 +621,8 @@ TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)
     EXPECT_EQ(pasted.count(), 1);
 
     // A wide view on a portrait PDF page: the picture is turned and centred, rendered at 300 dpi.
-    window->View()->resize(600, 300);
+    // Fixed, so the window's own layout (its docks' tab bars) cannot give the view another shape.
+    window->View()->setFixedSize(600, 300);
     QCoreApplication::processEvents();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -629,6 +630,8 @@ TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)
     printer.setOutputFileName(pdf);
     printer.setPageOrientation(QPageLayout::Portrait);
     ASSERT_TRUE(window->PrintView(printer));
+    window->View()->setMinimumSize(0, 0);
+    window->View()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     EXPECT_EQ(printer.docName(), QStringLiteral("Zuno - ") + window->windowFilePath());
     EXPECT_EQ(printer.outputFileName(), pdf) << "the job goes where the user sent it";
     const QStringList page = RunChecker(QStringLiteral("print_page.py"), {pdf});
