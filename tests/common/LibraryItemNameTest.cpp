@@ -15,7 +15,7 @@ TEST(LibraryItemNameTest, OnlyPlainFileNamesAreSafe)
         {"Studio", true},       {"New Shadow Map", true}, {"map.v2", true},   {"Ünïcode", true},
         {"", false},            {".", false},             {"..", false},      {"../up", false},
         {".hidden", false},     {"a/b", false},           {"/abs", false},    {"a\\b", false},
-        {"line\nbreak", false}, {"tab\tname", false},     {"del\x7f", false},
+        {"line\nbreak", false}, {"tab\tname", false},     {"del\x7f", false},   {"  ", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ka::IsSafeLibraryItemName(QString::fromUtf8(c.name)), c.safe) << c.name;

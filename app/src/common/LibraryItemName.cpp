@@ -4,7 +4,7 @@ namespace ka {
 
 bool IsSafeLibraryItemName(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.')))
         return false;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)

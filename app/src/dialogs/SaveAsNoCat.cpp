@@ -1,5 +1,6 @@
 #include "dialogs/SaveAsNoCat.h"
 
+#include "common/LibraryItemName.h"
 #include "dialogs/DialogWindow.h"
 #include "dialogs/prompt/Prompt.h"
 
@@ -25,11 +26,13 @@ SaveAsNoCat::~SaveAsNoCat() = default;
 
 void SaveAsNoCat::accept()
 {
-    m_name = ui->nameLineEdit->text();
-    if (m_name.isEmpty()) {
+    const QString name = ui->nameLineEdit->text();
+    // The name becomes a file name in a library folder.
+    if (!IsSafeLibraryItemName(name)) {
         Prompt::Critical(this, tr("Shape Name Error"), tr("Please specify a valid name for the file."));
         return;
     }
+    m_name = name;
     QDialog::accept();
 }
 
