@@ -19,6 +19,10 @@ TEST(LibraryItemNameTest, OnlyPlainFileNamesAreSafe)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ka::IsSafeLibraryItemName(QString::fromUtf8(c.name)), c.safe) << c.name;
+    // Names that callers escape into file names: only blanks and control characters are refused.
+    const Case printable[] = {{"a/b", true}, {"..", true}, {"  x", true}, {"", false}, {" \t ", false}, {"a\nb", false}};
+    for (const Case& c : printable)
+        EXPECT_EQ(ka::IsPrintableItemName(QString::fromUtf8(c.name)), c.safe) << c.name;
 }
 
 } // namespace

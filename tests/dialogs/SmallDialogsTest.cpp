@@ -42,16 +42,15 @@ protected:
     }
 };
 
-TEST_F(SmallDialogsTest, SaveAsNoCatRefusesNamesThatAreNoFileNames)
+TEST_F(SmallDialogsTest, SaveAsNoCatRefusesBlankAndControlCharacters)
 {
     ka::SaveAsNoCat dialog(QStringLiteral("New Selection Set"), nullptr);
     dialog.show();
     auto* name = FormOf<QLineEdit>(dialog, "nameLineEdit");
     EXPECT_EQ(name->selectedText(), QStringLiteral("New Selection Set"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save As"));
-    const QString refused[] = {QString(), QStringLiteral("   "), QStringLiteral("."), QStringLiteral(".."),
-                               QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
-                               QStringLiteral("tab\there")};
+    const QString refused[] = {QString(), QStringLiteral("   "), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                               QStringLiteral("tab\there"), QStringLiteral("line\nbreak")};
     for (const QString& typed : refused) {
         ScriptedPrompts::Instance().Reset();
         name->setText(typed);
@@ -64,10 +63,11 @@ TEST_F(SmallDialogsTest, SaveAsNoCatRefusesNamesThatAreNoFileNames)
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_EQ(dialog.Name(), QStringLiteral("New Selection Set")) << "a refused name is not taken";
     }
-    name->setText(QStringLiteral(" Blue set "));
+    // Callers escape the name into a file name: separators and dots are a user's names too.
+    name->setText(QStringLiteral(" Blue/Red set "));
     FormOf<QPushButton>(dialog, "saveButton")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Name(), QStringLiteral(" Blue set "));
+    EXPECT_EQ(dialog.Name(), QStringLiteral(" Blue/Red set "));
 }
 
 TEST_F(SmallDialogsTest, SaveOptionsGiveCompatibilityAndArtwork)

@@ -27,8 +27,9 @@ SaveAsNoCat::~SaveAsNoCat() = default;
 void SaveAsNoCat::accept()
 {
     const QString name = ui->nameLineEdit->text();
-    // The name becomes a file name in a library folder.
-    if (!IsSafeLibraryItemName(name)) {
+    // Its callers escape the name into a file name (a preset "a/b" is kept as "a%2Fb"), so only
+    // a blank name or one with control characters is no name at all.
+    if (!IsPrintableItemName(name)) {
         Prompt::Critical(this, tr("Shape Name Error"), tr("Please specify a valid name for the file."));
         return;
     }

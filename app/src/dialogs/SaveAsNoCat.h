@@ -11,9 +11,9 @@ class saveAsNoCatClass;
 
 namespace ka {
 
-/// \brief "Save As" for a name alone (presets, selection sets, library entries); refuses a name
-/// that cannot be a file name in a library folder (blank, a leading dot, a separator or a control
-/// character). The caller does the saving.
+/// \brief "Save As" for a name alone (presets, selection sets, library entries); refuses a blank
+/// name or one with control characters. The caller does the saving and escapes the name into its
+/// file name.
 class SaveAsNoCat : public QDialog
 {
     Q_OBJECT
