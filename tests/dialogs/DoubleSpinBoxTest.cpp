@@ -146,6 +146,10 @@ TEST(DoubleSpinBoxTest, TheFormsRangeIsInMillimetres)
     EXPECT_NEAR(box.MetricValue(), 12.7, 1e-4);
     box.SetMetricValue(12.7);
     EXPECT_DOUBLE_EQ(box.value(), 0.5) << "the range stays converted from the form's millimetres";
+    box.SetMetricMinimum(25.4);
+    EXPECT_DOUBLE_EQ(box.minimum(), 1.0) << "a caller's minimum in millimetres";
+    EXPECT_DOUBLE_EQ(box.value(), 1.0);
+    box.SetMetricMinimum(1.0);
 
     ka::DoubleSpinBox fine;
     fine.setDecimals(3);

@@ -42,6 +42,32 @@ void DoubleSpinBox::SetFineSteps(bool fine)
     ApplyStep(SystemUnits() == UnitInches);
 }
 
+void DoubleSpinBox::CaptureMetricRange()
+{
+    if (m_haveMetricRange && minimum() == m_shownMinimum && maximum() == m_shownMaximum)
+        return;
+    m_metricMinimum = minimum();
+    m_metricMaximum = maximum();
+    m_haveMetricRange = true;
+}
+
+void DoubleSpinBox::ApplyRange(bool inches)
+{
+    if (inches)
+        setRange(ToInches(m_metricMinimum), ToInches(m_metricMaximum));
+    else
+        setRange(m_metricMinimum, m_metricMaximum);
+    m_shownMinimum = minimum();
+    m_shownMaximum = maximum();
+}
+
+void DoubleSpinBox::SetMetricMinimum(double mm)
+{
+    CaptureMetricRange();
+    m_metricMinimum = mm;
+    ApplyRange(SystemUnits() == UnitInches);
+}
+
 void DoubleSpinBox::SetMetricValue(double mm)
 {
     const bool inches = SystemUnits() == UnitInches;
@@ -51,19 +77,10 @@ void DoubleSpinBox::SetMetricValue(double mm)
         // Suffix, step and range first, the value last: a range change must not announce a
         // clamped value of its own.
         const QSignalBlocker blocker(this);
-        if (!m_haveMetricRange || minimum() != m_shownMinimum || maximum() != m_shownMaximum) {
-            m_metricMinimum = minimum();
-            m_metricMaximum = maximum();
-            m_haveMetricRange = true;
-        }
+        CaptureMetricRange();
         setSuffix(inches ? QStringLiteral(" in") : QStringLiteral(" mm"));
         ApplyStep(inches);
-        if (inches)
-            setRange(ToInches(m_metricMinimum), ToInches(m_metricMaximum));
-        else
-            setRange(m_metricMinimum, m_metricMaximum);
-        m_shownMinimum = minimum();
-        m_shownMaximum = maximum();
+        ApplyRange(inches);
         setValue(inches ? ToInches(mm) : mm);
     }
     if (value() != before)

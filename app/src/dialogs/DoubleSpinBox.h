@@ -24,9 +24,14 @@ public:
     void SetMetricValue(double mm);
     /// Tenth steps (0.1 mm, 0.01 in) instead of the usual 1 mm or 0.1 in.
     void SetFineSteps(bool fine);
+    /// A minimum in millimetres, shown in the units of the moment like the form's range.
+    void SetMetricMinimum(double mm);
 
 private:
     void ApplyStep(bool inches);
+    /// Takes the range as the form (or a caller) set it, in millimetres, unless it is the one last applied.
+    void CaptureMetricRange();
+    void ApplyRange(bool inches);
 
     bool m_fineSteps = false;
     // The range in millimetres, and the shown range last applied from it: a shown range that
