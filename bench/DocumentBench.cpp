@@ -3,6 +3,7 @@
 // triangles) through ka::Document::Save and ka::Document::Load, beside plain zlib compress2 and
 // uncompress of the very same payload bytes, all in one run.
 
+#include "BenchTiming.h"
 #include "document/Document.h"
 
 #include "ZlibBaseline.h"
@@ -133,10 +134,12 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool listing = ka::bench::ListingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Payload(); // build the models and the payload before any timing
+    if (!listing)
+        Payload(); // build the models and the payload before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -350,6 +350,7 @@ void RenderInkBands(fz_context* ctx, fz_display_list* list, const PdfPage::Rende
 fz_separations* PdfSpotInks(fz_context* ctx, pdf_page* page)
 {
     fz_separations* seps = nullptr;
+    fz_var(seps);
     fz_try(ctx)
     {
         seps = pdf_page_separations(ctx, page);
@@ -386,6 +387,19 @@ struct PdfInks
     fz_separations* seps;
 };
 
+// The CMYK equivalent of spot ink index (apart, so that no loop counter lives across a jump).
+void SpotInkEquivalent(fz_context* ctx, fz_separations* seps, int index, float* cmyk)
+{
+    fz_try(ctx)
+    {
+        fz_separation_equivalent(ctx, seps, index, fz_device_cmyk(ctx), cmyk, nullptr, fz_default_color_params);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to read the inks of the PDF page"));
+    }
+}
+
 // Colour through the ink planes, so that overprinting inks combine: each spot ink is laid over
 // the process inks by its CMYK equivalent, then the profile makes RGB.
 void RenderOverprintColour(fz_context* ctx, pdf_page* page, fz_display_list* list, const PdfPage::Render& r,
@@ -398,14 +412,7 @@ void RenderOverprintColour(fz_context* ctx, pdf_page* page, fz_display_list* lis
         if (fz_separation_current_behavior(ctx, inks.seps, i) != FZ_SEPARATION_SPOT)
             continue;
         float cmyk[FZ_MAX_COLORS] = {};
-        fz_try(ctx)
-        {
-            fz_separation_equivalent(ctx, inks.seps, i, fz_device_cmyk(ctx), cmyk, nullptr, fz_default_color_params);
-        }
-        fz_catch(ctx)
-        {
-            ThrowPdfError(ctx, PdfText("Unable to read the inks of the PDF page"));
-        }
+        SpotInkEquivalent(ctx, inks.seps, i, cmyk);
         equivalents.insert(equivalents.end(), cmyk, cmyk + 4);
     }
     std::vector<unsigned char> process(size_t(r.width) * 4);
@@ -678,6 +685,9 @@ QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPag
     std::vector<int> chosen;
     const char* usage = nullptr;
     int groups = 0;
+    // Both are read again after a later jump out of the walk.
+    fz_var(usage);
+    fz_var(groups);
     fz_try(e.ctx)
     {
         groups = pdf_count_layers(e.ctx, e.doc);

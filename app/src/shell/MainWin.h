@@ -1,5 +1,7 @@
 #pragma once
 
+#include "docks/ObjectDockHost.h"
+
 #include <QMainWindow>
 #include <QMenu>
 #include <QSharedPointer>
@@ -49,7 +51,7 @@ class VideoExporter;
 
 /// \brief The main window: the hub of the shell, holding the open project, the real-time view,
 /// the docks and every command.
-class MainWin : public QMainWindow
+class MainWin : public QMainWindow, public ObjectDockHost
 {
     Q_OBJECT
 public:
@@ -111,7 +113,7 @@ public:
     int AskMissingTexture(const QString& texturePath, QString& replacement);
     /// Asked before the selected objects are deleted; the point and UV editors are not built, so
     /// nothing is open in them.
-    bool ConfirmDeleteOpenInEditors();
+    bool ConfirmDeleteOpenInEditors() override;
     /// Interim: the outside artwork-editor link is never connected in this build.
     bool IsArtworkEditorConnected() const;
     /// Prints the current frame centred on the printer's page, turned to the page's orientation,
