@@ -588,11 +588,13 @@ void ListSpot(void* user, const char* name, const float rgb[3])
 struct PathListing
 {
     PdfPage::Box crop;
+    PdfPage::Box media;
     QVector<PdfPage::ColouredPath> paths;
 };
 
-// A rectangle whose end points span the crop box (every signed difference below 0.1 point).
-bool TracesCropBox(const float* s, int count, const PdfPage::Box& crop)
+// A rectangle whose end points span the box within 0.1 point on every side. Only the page frame
+// itself goes: a die-line shape that merely starts at the box's corner is kept.
+bool TracesBox(const float* s, int count, const PdfPage::Box& box)
 {
     float minX = s[0], minY = s[1], maxX = s[0], maxY = s[1];
     for (int i = 0; i < count * 2; ++i) {
@@ -601,20 +603,20 @@ bool TracesCropBox(const float* s, int count, const PdfPage::Box& crop)
         minY = qMin(minY, s[2 * i + 1]);
         maxY = qMax(maxY, s[2 * i + 1]);
     }
-    return minX - crop.x < 0.1 && minY - crop.y < 0.1 && (maxX - minX) - crop.width < 0.1 &&
-           (maxY - minY) - crop.height < 0.1;
+    return std::abs(minX - box.x) < 0.1 && std::abs(minY - box.y) < 0.1 &&
+           std::abs(maxX - (box.x + box.width)) < 0.1 && std::abs(maxY - (box.y + box.height)) < 0.1;
 }
 
-void ListPath(void* user, const float* segments, int count, int rectangle, const float strokeRgb[3])
+void ListPath(void* user, const float* segments, int count, int rectangle, const float rgb[3])
 {
     auto* listing = static_cast<PathListing*>(user);
-    if (rectangle && count == 4 && TracesCropBox(segments, count, listing->crop))
+    if (rectangle && count == 4 && (TracesBox(segments, count, listing->crop) || TracesBox(segments, count, listing->media)))
         return;
     // Points to millimetres with 25.4 in single precision, as the die-line readers expect.
     const double mm = double(25.4f) / 72.0;
     const double top = listing->crop.y + listing->crop.height;
     PdfPage::ColouredPath path;
-    path.colour = RgbColour(strokeRgb);
+    path.colour = RgbColour(rgb);
     path.lines.reserve(count);
     for (int i = 0; i < count; ++i) {
         const float* p = segments + size_t(i) * 4;
@@ -676,6 +678,7 @@ QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPag
     PdfEngine& e = page->m_document->Engine();
     PathListing listing;
     listing.crop = page->GetBox(CropBox);
+    listing.media = page->GetMediaBox();
     PdfWalkSink sink;
     sink.user = &listing;
     sink.path = ListPath;

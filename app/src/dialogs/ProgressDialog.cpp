@@ -71,6 +71,7 @@ void ProgressDialog::SetTitle(const QString& title)
 {
     QMutexLocker lock(&m_mutex);
     m_title = title;
+    m_titleSet = true;
     Post(TitleReport);
 }
 
@@ -78,6 +79,7 @@ void ProgressDialog::SetLabelText(const QString& label)
 {
     QMutexLocker lock(&m_mutex);
     m_label = label;
+    m_labelSet = true;
     Post(LabelReport);
 }
 
@@ -145,19 +147,23 @@ void ProgressDialog::Start(const QString& title, const QString& label, bool hide
         if (m_finishedEarly) {
             // The watched operation ended before the window could open.
             m_finishedEarly = false;
+            m_titleSet = m_labelSet = false;
             return;
         }
     }
     ExtendedQProgressDialog window(m_mainWindow.data());
     window.setWindowModality(Qt::ApplicationModal);
-    window.setWindowTitle(title);
-    window.setLabelText(label);
     int maximum = 0;
     int position = 0;
     {
+        // Texts that arrive after this are posted to the window and shown after these.
         QMutexLocker lock(&m_mutex);
-        m_title = title;
-        m_label = label;
+        if (!m_titleSet)
+            m_title = title;
+        if (!m_labelSet)
+            m_label = label;
+        window.setWindowTitle(m_title);
+        window.setLabelText(m_label);
         maximum = m_maximum;
         position = m_position;
         m_window = &window;
@@ -174,6 +180,7 @@ void ProgressDialog::Start(const QString& title, const QString& label, bool hide
     m_window = nullptr;
     m_runningOperation = 0;
     m_finishedEarly = false;
+    m_titleSet = m_labelSet = false;
 }
 
 void ProgressDialog::WatchFinished(QObject* watcher)
@@ -181,6 +188,8 @@ void ProgressDialog::WatchFinished(QObject* watcher)
     {
         QMutexLocker lock(&m_mutex);
         m_finishedEarly = false;
+        m_titleSet = false;
+        m_labelSet = false;
     }
     m_operation.store(ThreadObserverRegistry::NewOperation());
     connect(watcher, SIGNAL(finished()), this, SLOT(OnFinished()), Qt::UniqueConnection);
