@@ -127,7 +127,9 @@ Result MainWin::RunTask(const QString& title, const QString& label, Task task)
     ProgressDialog* progress = AppGlobals::ProgressDriver();
     if (progress)
         progress->WatchFinished(&watcher);
-    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), task));
+    // Bound to the operation of this window, so its Cancel stops this task's readers and writers only.
+    watcher.setFuture(progress ? QtConcurrent::run(QThreadPool::globalInstance(), progress->ForOperation(task))
+                               : QtConcurrent::run(QThreadPool::globalInstance(), task));
     if (progress)
         progress->Start(title, label, true);
     watcher.waitForFinished();
