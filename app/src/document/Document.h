@@ -269,6 +269,13 @@ public:
     void SetNodeTranslation(uint id, float x, float y, float z);
     void SetNodeRotation(uint id, float x, float y, float z, const QVector3D& offset, bool rebuildAgain);
     void SetNodeScaling(uint id, float x, float y, float z);
+    /// The node's start placement carried about the point offset away from its centre by the turn
+    /// from the start rotation to the given one (Model::TurnNodeAbout).
+    void TurnNodeAbout(uint id, const QVector3D& startTranslation, const QVector3D& startRotation,
+                       const QVector3D& rotation, const QVector3D& offset);
+    /// Puts back a node's translation, rotation and transformation as recorded.
+    void RestoreNodePlacement(uint id, const QVector3D& translation, const QVector3D& rotation,
+                              const QMatrix4x4& transformation);
     /// Undo puts the records back. Otherwise the node (allModels: every node of every model)
     /// not at rest is recorded and gets back its original transformation.
     void ResetNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels);
