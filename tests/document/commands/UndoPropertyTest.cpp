@@ -341,7 +341,8 @@ QUndoCommand* RandomModelEditCommand(const QSharedPointer<Document>& document, s
             return nullptr;
         return new ka::ChangeRearSealDirection(document, document->models[labelled].labels.last().id, pick(2) == 1);
     case 2: {
-        if (carton < 0)
+        // The hinged node may have been deleted.
+        if (carton < 0 || document->models[carton].nodes.size() < 2)
             return nullptr;
         const ka::Model& folded = document->models[carton];
         document->animationMode = pick(2) == 1;

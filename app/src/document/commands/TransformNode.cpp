@@ -1,29 +1,12 @@
 #include "document/commands/TransformNode.h"
 
+#include "document/commands/AnimateSwitchOn.h"
 #include "document/commands/CommandIds.h"
 #include "document/Document.h"
 
 #include <algorithm>
 
 namespace ka {
-
-namespace {
-
-// Turns the animate switch on for a scope and back to what it was, also when a step throws.
-class AnimateSwitchOn
-{
-public:
-    explicit AnimateSwitchOn(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~AnimateSwitchOn() { m_flag = m_was; }
-    AnimateSwitchOn(const AnimateSwitchOn&) = delete;
-    AnimateSwitchOn& operator=(const AnimateSwitchOn&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
-
-} // namespace
 
 TransformNode::TransformNode(const QSharedPointer<Document>& document, int mode, const QVector<uint>& nodeIds,
                              const QVector<QVector3D>& newValues, const QVector<QVector3D>& rotationOffsets,
