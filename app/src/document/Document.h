@@ -354,12 +354,14 @@ public:
     int ExportStl(const QString& path, Progress& progress = DefaultProgress());
     /// The scene prepared for a 3D printer as VRML 2.0 (suffix "wrl") or OBJ ("obj"), in any case;
     /// with exportMeshesAsFiles one file per mesh ("<base>_section<i>.<suffix>"); with createModel
-    /// the prepared models are added to the document instead. An unknown suffix, or nothing left
-    /// to write, is a failure.
+    /// the prepared models are handed back through createdModels instead, for the caller to add
+    /// as one undo step (AddModelsAsOneStep); the document itself is left as it is. An unknown
+    /// suffix, or nothing left to write, is a failure.
     int Export3DPrint(const QString& path, const QIcon& icon, int bottleModel, int bottleMesh, int liquidModel,
                       float labelDepth, int liquidMesh, int labelStyle, bool bottleOptionsActive, bool removeInterior,
                       bool adjustFill, bool cutOpening, bool splitBottle, bool createModel, bool groupVrmlMeshes,
-                      bool exportMeshesAsFiles, int textureSize, Progress& progress = DefaultProgress());
+                      bool exportMeshesAsFiles, int textureSize, Progress& progress = DefaultProgress(),
+                      QVector<Model>* createdModels = nullptr);
 
     // Label exchange with the artwork editors (DocumentLabelExchange.cpp). Every packet is built
     // and read with the editor version pair; the link calls these on the GUI thread.
