@@ -321,19 +321,24 @@ void Model::TurnNodeAbout(int nodeIndex, const Overrides& overrides, const QVect
                           const QVector3D& startRotation, const QVector3D& rotation, const QVector3D& pivot)
 {
     Node& node = nodes[nodeIndex];
+    // An animated node's own frame matrix is made against the transformation the node has before
+    // this call; in the centre it would make the placement depend on where the node stood then
+    // rather than on its start.
+    Overrides others = overrides;
+    others.remove(node.Id());
     const QMatrix4x4 parent = node.parent >= 0 ? ChainMatrix(node.parent, false) : QMatrix4x4();
     // The centre the rebuild turns the node about, in the node's own frame.
     node.transformation.setToIdentity();
-    const AABoundingBox box = NodeBoundingBox(nodeIndex, QMatrix4x4(), overrides, {});
+    const AABoundingBox box = NodeBoundingBox(nodeIndex, QMatrix4x4(), others, {});
     const QVector3D centre = box.valid ? box.Centre() : QVector3D();
 
     node.m_translation = startTranslation;
     node.rotation = startRotation;
-    UpdateNodeTransform(nodeIndex, overrides, QVector3D());
+    UpdateNodeTransform(nodeIndex, others, QVector3D());
     const QMatrix4x4 start = parent * node.transformation;
     node.m_translation = QVector3D();
     node.rotation = rotation;
-    UpdateNodeTransform(nodeIndex, overrides, QVector3D());
+    UpdateNodeTransform(nodeIndex, others, QVector3D());
     const QMatrix4x4 turned = parent * node.transformation;
 
     // The start placement turned about the point: its centre goes round the point by the change
@@ -343,7 +348,7 @@ void Model::TurnNodeAbout(int nodeIndex, const Overrides& overrides, const QVect
     // A stored translation is a world offset; the node's own parents may still scale or turn it.
     const QMatrix4x4 offsetToWorld = parent * node.origTransformation * NodeOriginalWorldMatrix(nodeIndex).inverted();
     node.m_translation = offsetToWorld.inverted().mapVector(centreWanted - turned.map(centre));
-    UpdateNodeTransform(nodeIndex, overrides, QVector3D());
+    UpdateNodeTransform(nodeIndex, others, QVector3D());
 }
 
 void Model::RestoreNodePlacement(int nodeIndex, const QVector3D& translation, const QVector3D& rotation,
