@@ -18,6 +18,10 @@
 #     any target of their link closure, imported ones included) nor include a header of Qt's
 #     QtWidgets folder; the layering test checks both.
 #
+#   zuno_forbid_qt(<folder>)
+#     The library of folder and every library it depends on may neither link any Qt target nor
+#     include a Qt header; the layering test checks both.
+#
 #   zuno_test_folder(<folder> [DEPS targets...] [GL] [PER_CASE suites...])
 #     One GoogleTest executable test_<folder> from tests/<folder> (and its sub-folders that are no
 #     test folders of their own), with the shared test main, and one CTest test per GoogleTest
@@ -225,6 +229,10 @@ endfunction()
 
 function(zuno_forbid_widgets folder)
   set_property(GLOBAL APPEND PROPERTY ZUNO_LAYER_LINES "nowidgets ${folder}:")
+endfunction()
+
+function(zuno_forbid_qt folder)
+  set_property(GLOBAL APPEND PROPERTY ZUNO_LAYER_LINES "noqt ${folder}:")
 endfunction()
 
 # Sanitizer and run-time settings of every test process. The source and build folders reach the tests

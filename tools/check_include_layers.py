@@ -9,6 +9,7 @@ tests/CMakeLists.txt (see zuno_write_layers in cmake/ZunoTargets.cmake):
     library <folder>: <folders it depends on>
     tests <folder>: <folders it depends on>
     nowidgets <folder>:        that library and everything it depends on use no Qt Widgets
+    noqt <folder>:             that library and everything it depends on use no Qt at all
     qtwidgets <directory>:     Qt's QtWidgets header folder
 A library is a folder of app/src (carton/engine, model/core, ...); a file belongs to the library of
 the longest library folder it lies in. A file may include headers of its own library and of every
@@ -17,7 +18,7 @@ own folder and the test folders of the libraries it reaches.
 
 link_closure.txt lists each library target's link items and each imported target's interface link
 libraries (zuno_write_link_closure); no target in the link closure of a nowidgets library may be
-Qt5::Widgets.
+Qt5::Widgets, and none in the link closure of a noqt library may be a Qt target.
 """
 
 import os
@@ -25,10 +26,12 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+# Qt's headers: <QString>, <QtCore/QString>, <qglobal.h>.
+QT_HEADER = re.compile(r'^(Q[A-Z]\w*|Qt\w*/.*|q\w+\.h)$')
 
 
 def read_layers(path):
-    libraries, tests, nowidgets, qtwidgets = {}, {}, [], None
+    libraries, tests, nowidgets, noqt, qtwidgets = {}, {}, [], [], None
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.strip()
@@ -43,9 +46,11 @@ def read_layers(path):
                 tests[name] = uses
             elif kind == "nowidgets":
                 nowidgets.append(name)
+            elif kind == "noqt":
+                noqt.append(name)
             elif kind == "qtwidgets":
                 qtwidgets = name
-    return libraries, tests, nowidgets, qtwidgets
+    return libraries, tests, nowidgets, noqt, qtwidgets
 
 
 def closure(graph, start):
@@ -84,13 +89,18 @@ def read_link_closure(path):
     return links
 
 
-def widget_links(links, start):
-    """Each path from start to Qt5::Widgets through the link graph, as a list of target names."""
+def is_qt_target(name):
+    return name.startswith("Qt5::") or name.startswith("Qt6::")
+
+
+def widget_links(links, start, forbidden=lambda name: name == "Qt5::Widgets"):
+    """Each path from start to a forbidden target (Qt5::Widgets unless told) through the link graph,
+    as a list of target names."""
     paths, seen, todo = [], set(), [[start]]
     while todo:
         chain = todo.pop()
         last = chain[-1]
-        if last == "Qt5::Widgets":
+        if forbidden(last):
             paths.append(chain)
             continue
         if last in seen:
@@ -104,24 +114,31 @@ def widget_links(links, start):
 def main():
     layers_file, root = sys.argv[1], sys.argv[2]
     closure_file = sys.argv[3] if len(sys.argv) > 3 else None
-    libraries, tests, nowidgets, qtwidgets = read_layers(layers_file)
+    libraries, tests, nowidgets, noqt, qtwidgets = read_layers(layers_file)
     reach = {name: closure(libraries, [name]) for name in libraries}
     no_widget_libraries = set()
     for folder in nowidgets:
         no_widget_libraries |= reach.get(folder, set())
+    no_qt_libraries = set()
+    for folder in noqt:
+        no_qt_libraries |= reach.get(folder, set())
     widget_headers = set(os.listdir(qtwidgets)) if qtwidgets and os.path.isdir(qtwidgets) else set()
     src = os.path.join(root, "app", "src")
     test_root = os.path.join(root, "tests")
 
     problems = []
 
-    def check(path, shown, allowed_libraries, allowed_tests, user, forbid_widgets):
+    def check(path, shown, allowed_libraries, allowed_tests, user, forbid_widgets, forbid_qt=False):
         with open(path, encoding="utf-8", errors="replace") as f:
             for number, text in enumerate(f, 1):
                 m = INCLUDE.match(text)
                 if not m:
                     continue
                 bracket, target = m.group(1), m.group(2)
+                if forbid_qt and bracket == "<" and QT_HEADER.match(target):
+                    problems.append(f"{shown}:{number}: includes <{target}>, a Qt header, which {user} "
+                                    f"may not use (it is built on the standard library alone)")
+                    continue
                 if forbid_widgets:
                     name = target[len("QtWidgets/"):] if target.startswith("QtWidgets/") else target
                     if target.startswith("QtWidgets/") or (bracket == "<" and name in widget_headers):
@@ -152,7 +169,7 @@ def main():
             if library is None:
                 continue  # configure already refuses a file in no library
             check(os.path.join(dirpath, name), f"app/src/{relative}", reach[library], None,
-                  target_name(library), library in no_widget_libraries)
+                  target_name(library), library in no_widget_libraries, library in no_qt_libraries)
 
     for folder, uses in sorted(tests.items()):
         directory = os.path.join(test_root, folder)
@@ -178,6 +195,12 @@ def main():
                 continue  # a library without sources yet
             for chain in widget_links(links, target):
                 problems.append(f"{target} links Qt Widgets: " + " -> ".join(chain))
+        for folder in sorted(no_qt_libraries):
+            target = target_name(folder)
+            if target not in links:
+                continue
+            for chain in widget_links(links, target, is_qt_target):
+                problems.append(f"{target} links Qt: " + " -> ".join(chain))
 
     if problems:
         print("Include layering: a lower library uses a higher one, or a library below the undo commands "
@@ -186,7 +209,7 @@ def main():
         print("\n".join(problems))
         return 1
     print(f"Include layering: {len(libraries)} libraries and {len(tests)} test folders checked, "
-          f"{len(no_widget_libraries)} libraries without widgets.")
+          f"{len(no_widget_libraries)} libraries without widgets, {len(no_qt_libraries)} without Qt.")
     return 0
 
 

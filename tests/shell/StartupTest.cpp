@@ -9,11 +9,14 @@
 #include "dialogs/MainStatusBar.h"
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
+#include "raytrace/loader/Loader.h"
 
 #include "support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStatusBar>
@@ -150,6 +153,15 @@ TEST(StartupTest, DefaultEnvironmentMapIsInstalled)
     ka::Environment installed;
     ka::LoadSingleObject(map, installed);
     EXPECT_TRUE(installed.IsValid());
+}
+
+TEST(StartupTest, RayTracerLibrariesAreSearchedInTheRaytraceFolderBesideTheProgram)
+{
+    lu::SetLibraryPath("/elsewhere");
+    ka::SetRayTracerLibraryPath();
+    const std::string expected =
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/../Raytrace")).toStdString();
+    EXPECT_EQ(lu::LibraryPath(), std::vector<std::string>{expected});
 }
 
 } // namespace

@@ -1,15 +1,127 @@
 #pragma once
 
-#include "docks/InterimDockWidget.h"
+#include "docks/ObjectStandardItemModel.h"
+#include "document/Document.h"
+
+#include "ui_objectDW.h"
+
+#include <QDockWidget>
+#include <QIcon>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+
+class QItemSelection;
+class QItemSelectionModel;
+class QStandardItem;
 
 namespace ka {
 
-/// \brief Interim: the object editor dock, empty until its subsystem exists.
-class ObjectDockWidget : public InterimDockWidget
+class ObjectDelegate;
+
+/// \brief The "Object Editor" dock: the tree of every model of the project with its materials and
+/// meshes (or a carton's faces and materials), its labels with their materials and, on request,
+/// a shelf's copies; the tool buttons above it.
+///
+/// The tree holds no project data: it is rebuilt from the document whenever the document reports a
+/// change, and keeps the document's selection and its own in step in both directions. Signals that
+/// arrive in one turn of the event loop (a live material edit step, a selection change, a label
+/// change) give one rebuild, so dragging a slider in an editor does not rebuild the tree per step;
+/// what a slot does after its rebuild runs after that one rebuild, in the order the signals came.
+class ObjectDockWidget : public QDockWidget, public Ui_objectDWClass
 {
+    Q_OBJECT
+
 public:
-    ObjectDockWidget(const QSharedPointer<Document>& document, const QString& title, QWidget* parent = nullptr,
-         Qt::WindowFlags flags = Qt::WindowFlags());
+    ObjectDockWidget(const QSharedPointer<Document>& document, const QString& title, QWidget* mainWindow = nullptr,
+                     Qt::WindowFlags flags = Qt::WindowFlags());
+    ~ObjectDockWidget() override;
+
+    /// Binds a new project: its signals reach the dock and the tree is rebuilt at once.
+    void SetDocument(const QSharedPointer<Document>& document);
+
+    /// Rebuilds every row from the document now, keeping the expanded rows whose text and
+    /// identifier did not change.
+    void RebuildTree();
+    /// The rows below a model row: shelf rows, then materials with the meshes that use them.
+    void AddModelItems(int modelIndex, QStandardItem* modelRow, bool locked);
+    /// The rows below a folded carton's row: shelf rows, its face rows, then all its materials.
+    void AddCartonItems(int modelIndex, QStandardItem* modelRow, bool locked);
+    /// Adds the key (text and identifier) of every expanded row below item, item too unless isRoot.
+    void SaveExpansion(QStandardItem* item, QStringList& keys, bool isRoot);
+    void RestoreExpansion(QStandardItem* item, const QStringList& keys, bool isRoot);
+    /// Selects the first row below item (depth first) that names the identifier; for a part of a
+    /// shelf the shelf's whole model is selected instead. False when no row names it.
+    bool SelectMatchingChild(QStandardItem* item, uint id);
+    /// The buttons' enabled states from the tree's selection.
+    void UpdateButtons();
+    /// The nodes whose meshes use the material, mesh by mesh (a node holding two such meshes
+    /// comes twice).
+    QVector<uint> MaterialNodeIds(int modelIndex, int materialIndex) const;
+    /// Deletes the selected objects (the Delete key).
+    void DeleteSelected();
+
+    ObjectStandardItemModel* ItemModel() const { return m_itemModel; }
+    QItemSelectionModel* SelectionModel() const { return m_selectionModel; }
+    ObjectDelegate* Delegate() const { return m_delegate; }
+    /// How many full rebuilds have run (for tests and measurements).
+    int RebuildCount() const { return m_rebuildCount; }
+    /// A rebuild asked for in this turn of the event loop that has not run yet.
+    bool RebuildPending() const { return m_rebuildTimer.isActive(); }
+
+public Q_SLOTS:
+    void modelAdded(int index);
+    void modelRemoved(int index);
+    void modelDataChanged();
+    void userSelectionChanged();
+    void externalSelectionChanged(const QVector<uint>& selected, const QVector<uint>& below);
+    void userLabelChanged(uint labelId);
+    void userMaterialChanged(int modelIndex, int materialIndex);
+    void userDoubleSidedChanged(uint labelId);
+    void userArtworkVisibilityChanged();
+    void updateSelection(const QItemSelection& selected, const QItemSelection& deselected);
+    void updateItemChanged(QStandardItem* item);
+    void on_showShelfNodesButton_toggled(bool checked);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    /// Asks for one rebuild in this turn of the event loop; then runs after, if given.
+    void ScheduleRebuild(const std::function<void()>& after = {});
+    void RunScheduledRebuild();
+    /// Selects the rows that name the document's selected objects and shows them.
+    void SelectDocumentSelection();
+    void SelectRow(QStandardItem* item);
+    void AddShelfRows(const Model& model, QStandardItem* modelRow, bool locked);
+    QStandardItem* MeshRow(const QString& text, const QIcon& icon, uint nodeId, uint meshId, const QVariant& extra,
+                           const QString& name, uint renameId, bool locked);
+    QStandardItem* MaterialRow(const QString& text, const Material& material, ObjectItemKind kind,
+                               const QVariant& id, int modelIndex, const QVariant& extra, bool locked) const;
+    /// The shown name of an unnamed mesh: the next value of the mesh-name counter.
+    QString MeshName(const QString& name);
+
+    QWidget* m_mainWindow = nullptr;
+    QSharedPointer<Document> m_document;
+    ObjectStandardItemModel* m_itemModel = nullptr;
+    QItemSelectionModel* m_selectionModel = nullptr;
+    ObjectDelegate* m_delegate = nullptr;
+    int m_meshNameCounter = 0;
+    bool m_labelRefreshSuppressed = false;
+    bool m_selectionGuard = false;
+    /// Set while rows are removed and rebuilt, so that their leaving the selection is no user's pick.
+    bool m_rebuilding = false;
+    bool m_showShelfNodes = false;
+    bool m_anyShelf = false;
+    bool m_hiddenModels = false;
+    QStringList m_expansion;
+    QTimer m_rebuildTimer;
+    QVector<std::function<void()>> m_afterRebuild;
+    int m_rebuildCount = 0;
+    QIcon m_cubeIcon, m_containerIcon, m_meshIcon, m_frontFaceIcon, m_artworkIcon, m_labelIcon, m_materialIcon;
 };
 
 } // namespace ka

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "docks/ObjectDockHost.h"
+
 #include <QMainWindow>
 #include <QMenu>
 #include <QSharedPointer>
@@ -27,6 +29,7 @@ class AnimationDockWidget;
 class CameraSettings;
 class Exception;
 class Model;
+class Progress;
 class BackgroundDockWidget;
 class CartonDockWidget;
 class Document;
@@ -45,7 +48,7 @@ class TransformDockWidget;
 
 /// \brief The main window: the hub of the shell, holding the open project, the real-time view,
 /// the docks and every command.
-class MainWin : public QMainWindow
+class MainWin : public QMainWindow, public ObjectDockHost
 {
     Q_OBJECT
 public:
@@ -80,11 +83,12 @@ public:
         QSharedPointer<Model> model;
         QSharedPointer<Exception> error;
     };
-    // Task bodies run on the global thread pool; an error comes back as a shared copy.
+    // Task bodies run on the global thread pool; an error comes back as a shared copy. progress
+    // hears the document's texts and, on success, the end.
     static QSharedPointer<Exception> LoadDocumentTask(QSharedPointer<Document>& document, const QString& path,
-                                                      QStringList* warnings);
+                                                      QStringList* warnings, Progress& progress);
     static QSharedPointer<Exception> SaveDocumentTask(const QSharedPointer<Document>& document, const QString& path,
-                                                      bool withArtwork, int version);
+                                                      bool withArtwork, int version, Progress& progress);
     /// Flag bit 0: smooth an STL file.
     static ModelSerialiseResult ImportModelTask(const QString& path, unsigned int flags);
 
@@ -107,7 +111,7 @@ public:
     int AskMissingTexture(const QString& texturePath, QString& replacement);
     /// Asked before the selected objects are deleted; the point and UV editors are not built, so
     /// nothing is open in them.
-    bool ConfirmDeleteOpenInEditors();
+    bool ConfirmDeleteOpenInEditors() override;
     /// Interim: the outside artwork-editor link is never connected in this build.
     bool IsArtworkEditorConnected() const;
     /// Prints the current frame centred on the printer's page, turned to the page's orientation,

@@ -12,8 +12,8 @@
 #include "dialogs/prompt/Prompt.h"
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
-#include "raytrace/PluginSearchPath.h"
 #include "raytrace/SilenceQtMessages.h"
+#include "raytrace/loader/Loader.h"
 #include "scene/Environment.h"
 #include "shell/App.h"
 #include "shell/Language.h"
@@ -94,6 +94,13 @@ void StartEnvironmentMaps()
     Environment::InstallDefaultMap();
 }
 
+void SetRayTracerLibraryPath()
+{
+    const QByteArray folder =
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/../Raytrace")).toUtf8();
+    lu::SetLibraryPath(folder.constData());
+}
+
 bool IsTrustedForElevation(const QString& path)
 {
     struct stat info {};
@@ -156,9 +163,7 @@ int RunZuno(int argc, char** argv)
     QCoreApplication::processEvents();
 
     // 12. Ray-tracer plug-in folder.
-    const QByteArray pluginFolder =
-        QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/../Raytrace")).toUtf8();
-    lu::SetPluginSearchPath(pluginFolder.constData());
+    SetRayTracerLibraryPath();
 
     // 13.-15. Undo stack, progress driver and status channel, published for the whole program.
     static QUndoStack undoStack;

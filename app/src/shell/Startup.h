@@ -36,6 +36,10 @@ void InstallTranslations(App& app, const QString& sharedFolder);
 /// first start. Runs once the main window is shown, so that a failure reaches the status bar.
 void StartEnvironmentMaps();
 
+/// Hands the ray-tracer plug-in loader its search folder: the application folder followed by
+/// "/../Raytrace" (native separators, UTF-8). The program's own folder is searched first anyway.
+void SetRayTracerLibraryPath();
+
 /// Whether an executable may be started with administrator rights: a regular file owned by root
 /// that neither its group nor others can change.
 bool IsTrustedForElevation(const QString& path);
