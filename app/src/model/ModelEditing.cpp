@@ -317,6 +317,49 @@ void Model::SetNodeRotation(int nodeIndex, const Overrides& overrides, bool rebu
         UpdateNodeTransform(nodeIndex, overrides, QVector3D());
 }
 
+void Model::TurnNodeAbout(int nodeIndex, const Overrides& overrides, const QVector3D& startTranslation,
+                          const QVector3D& startRotation, const QVector3D& rotation, const QVector3D& pivot)
+{
+    Node& node = nodes[nodeIndex];
+    // An animated node's own frame matrix is made against the transformation the node has before
+    // this call; in the centre it would make the placement depend on where the node stood then
+    // rather than on its start.
+    Overrides others = overrides;
+    others.remove(node.Id());
+    const QMatrix4x4 parent = node.parent >= 0 ? ChainMatrix(node.parent, false) : QMatrix4x4();
+    // The centre the rebuild turns the node about, in the node's own frame.
+    node.transformation.setToIdentity();
+    const AABoundingBox box = NodeBoundingBox(nodeIndex, QMatrix4x4(), others, {});
+    const QVector3D centre = box.valid ? box.Centre() : QVector3D();
+
+    node.m_translation = startTranslation;
+    node.rotation = startRotation;
+    UpdateNodeTransform(nodeIndex, others, QVector3D());
+    const QMatrix4x4 start = parent * node.transformation;
+    node.m_translation = QVector3D();
+    node.rotation = rotation;
+    UpdateNodeTransform(nodeIndex, others, QVector3D());
+    const QMatrix4x4 turned = parent * node.transformation;
+
+    // The start placement turned about the point: its centre goes round the point by the change
+    // of rotation, which the new rotation already gives every other point relative to the centre.
+    const QMatrix4x4 change = turned * start.inverted();
+    const QVector3D centreWanted = start.map(centre) + change.mapVector(pivot) - pivot;
+    // A stored translation is a world offset; the node's own parents may still scale or turn it.
+    const QMatrix4x4 offsetToWorld = parent * node.origTransformation * NodeOriginalWorldMatrix(nodeIndex).inverted();
+    node.m_translation = offsetToWorld.inverted().mapVector(centreWanted - turned.map(centre));
+    UpdateNodeTransform(nodeIndex, others, QVector3D());
+}
+
+void Model::RestoreNodePlacement(int nodeIndex, const QVector3D& translation, const QVector3D& rotation,
+                                 const QMatrix4x4& transformation)
+{
+    Node& node = nodes[nodeIndex];
+    node.m_translation = translation;
+    node.rotation = rotation;
+    node.transformation = transformation;
+}
+
 void Model::SetMeshMaterial(int meshIndex, const Material& material)
 {
     if (meshIndex < 0 || meshIndex >= meshes.size())

@@ -121,7 +121,7 @@ bool SetTextureFromFile(Model& model, const MissingTexture& entry, const QString
 } // namespace
 
 template <typename Result, typename Task>
-Result MainWin::RunTask(const QString& title, const QString& label, Task task)
+Result MainWin::RunTask(const QString& title, const QString& label, Task task, bool dropWhenCancelled)
 {
     QFutureWatcher<Result> watcher;
     ProgressDialog* progress = AppGlobals::ProgressDriver();
@@ -132,6 +132,10 @@ Result MainWin::RunTask(const QString& title, const QString& label, Task task)
                                : QtConcurrent::run(QThreadPool::globalInstance(), task));
     if (progress)
         progress->Start(title, label, true);
+    // The window closes by itself only when the task has ended: still running, it was cancelled.
+    // A reader such as the import library does not stop on its own, and the window must not wait.
+    if (dropWhenCancelled && progress && !watcher.isFinished())
+        return Result();
     watcher.waitForFinished();
     // Queued signals of the task (the document's modified flag among them) arrive before the
     // caller looks at the outcome.
@@ -648,7 +652,8 @@ void MainWin::on_actionImport_triggered()
             if (IsStl(path) && !AskStlSmoothing(this))
                 flags = 0;
             ModelSerialiseResult result = RunTask<ModelSerialiseResult>(
-                tr("Importing Model"), tr("Reading Model Data"), [path, flags]() { return ImportModelTask(path, flags); });
+                tr("Importing Model"), tr("Reading Model Data"), [path, flags]() { return ImportModelTask(path, flags); },
+                true);
             if (result.error)
                 throw Exception(*result.error);
             if (result.model) {
