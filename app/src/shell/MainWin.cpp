@@ -147,6 +147,7 @@ void MainWin::CreateDocks()
     m_objectDock = AddDock<ObjectDockWidget>(tr("Objects"), "Objects", right, sides, true);
     // The saved layout is keyed by these names; "Tranformation" is what layouts already hold.
     m_transformDock = AddDock<TransformDockWidget>(tr("Transformation"), "Tranformation", right, sides, true);
+    connect(m_toolGroup, &QActionGroup::triggered, m_transformDock, &TransformDockWidget::actionTriggered);
     m_sfxDock = AddDock<SFXDockWidget>(tr("Special FX"), "Special FX", right, sides, true);
     m_shelfDock = AddDock<ShelfDockWidget>(tr("Shelf Layout"), "Shelf Layout", right, sides, false);
     // Its own name: under the shelf dock's name a saved layout could not tell the two apart.
