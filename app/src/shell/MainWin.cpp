@@ -151,7 +151,7 @@ void MainWin::CreateDocks()
     m_sfxDock = AddDock<SFXDockWidget>(tr("Special FX"), "Special FX", right, sides, true);
     m_shelfDock = AddDock<ShelfDockWidget>(tr("Shelf Layout"), "Shelf Layout", right, sides, false);
     // Its own name: under the shelf dock's name a saved layout could not tell the two apart.
-    m_cartonDock = AddDock<CartonDockWidget>(tr("Shelf Layout"), "Carton Options", right, sides, false);
+    m_cartonDock = AddDock<CartonDockWidget>(tr("Carton Options"), "Carton Options", right, sides, false);
 
     // Interim: no ray-trace panel yet, so the dock starts empty.
     m_rayTraceDock = new LumoDockWidget(nullptr, tr("Lumo Renderer"), this, Qt::WindowFlags());

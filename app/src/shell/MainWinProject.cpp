@@ -14,6 +14,7 @@
 #include "dialogs/prompt/Prompt.h"
 #include "dialogs/SaveOptions.h"
 #include "docks/AnimationDockWidget.h"
+#include "docks/CartonDockWidget.h"
 #include "docks/InterimDockWidget.h"
 #include "docks/ObjectDockWidget.h"
 #include "docks/TransformDockWidget.h"
@@ -155,6 +156,7 @@ void MainWin::SetDocument(const QSharedPointer<Document>& document, const QStrin
     m_templateDock->SetDocument(m_document);
     m_objectDock->SetDocument(m_document);
     m_transformDock->SetDocument(m_document);
+    m_cartonDock->SetDocument(m_document);
     for (QDockWidget* dock : Docks()) {
         if (auto* interim = dynamic_cast<InterimDockWidget*>(dock))
             interim->SetDocument(m_document);
