@@ -3,6 +3,9 @@
 #include "ui_MainWin.h"
 
 #include "common/AppGlobals.h"
+#include "docks/CartonDockFixtures.h"
+#include "docks/CartonDockWidget.h"
+#include "docks/CartonFoldWidget.h"
 #include "docks/ObjectDockFixtures.h"
 #include "docks/TransformDockWidget.h"
 #include "document/Document.h"
@@ -101,6 +104,48 @@ TEST_F(MainWinPackDocksTest, TheTransformDockFollowsTheToolsAndTheOpenProject)
     window->Form().actionNew->trigger();
     EXPECT_TRUE(dock->CurrentSelection().isEmpty());
     EXPECT_EQ(dock->xBoundsLabel->text(), QStringLiteral("0.00 mm"));
+}
+
+TEST_F(MainWinPackDocksTest, TheCartonDockFoldsAndConvertsThroughTheWindow)
+{
+    auto window = OpenWindow({ka::testing::FoldedCartonModel(), ka::testing::BottleModel()}, QStringLiteral("carton"));
+    ka::CartonDockWidget* dock = window->CartonDock();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->objectName(), QStringLiteral("Carton Options"));
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Carton Options"));
+    EXPECT_FALSE(dock->isVisible()) << "created hidden";
+    dock->toggleViewAction()->trigger();
+    EXPECT_TRUE(dock->isVisible());
+
+    const QSharedPointer<ka::Document> document = window->CurrentDocument();
+    ASSERT_EQ(document->models.size(), 2);
+    const uint carton = uint(document->models[0].Id());
+    document->SetSelection({carton}, document->IdsBelow(carton));
+    ASSERT_EQ(dock->RowWidgets().size(), 3) << "the saved carton's folds";
+    EXPECT_TRUE(dock->cartonFrame->isEnabled());
+
+    QAbstractSpinBox* angle = dock->RowWidgets()[1]->angleSpinBox;
+    angle->setFocus();
+    angle->selectAll();
+    QTest::keyClicks(angle, QStringLiteral("90"));
+    QTest::keyClick(angle, Qt::Key_Return);
+    auto* undo = window->findChild<QAction*>(QStringLiteral("actionUndo"));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo Set Fold Angle"));
+    QTest::qWait(30);
+    ka::testing::KeepScreenshot(*window, QStringLiteral("main-window-carton.png"));
+    undo->trigger();
+    EXPECT_DOUBLE_EQ(dock->RowWidgets()[1]->angleSpinBox->value(), 0.0);
+
+    // Cancel changes nothing; OK converts, undoably.
+    const int steps = ka::AppGlobals::UndoStack()->count();
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Cancel);
+    QTest::mouseClick(dock->cartonToMeshButton, Qt::LeftButton);
+    EXPECT_EQ(document->models[0].metadata.modelType, ka::ModelMetaData::FoldedCarton);
+    EXPECT_EQ(ka::AppGlobals::UndoStack()->count(), steps);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    QTest::mouseClick(dock->cartonToMeshButton, Qt::LeftButton);
+    QTRY_VERIFY(document->models[0].metadata.modelType != ka::ModelMetaData::FoldedCarton);
 }
 
 } // namespace
