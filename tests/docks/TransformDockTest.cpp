@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMatrix4x4>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -440,6 +441,48 @@ TEST_F(TransformDockTest, Screenshots)
         dock->actionTriggered(&action);
         QTest::qWait(20);
         ka::testing::KeepScreenshot(*dock, QLatin1String(name) + QStringLiteral(".png"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransformDockTest, AGroupTurnsAboutItsCommonCentre)
+{
+    for (int m = 0; m < 2; ++m)
+        document->SetNodeRotation(root(m), 0, 30, 0, QVector3D(), false);
+    document->SetNodeTranslation(root(1), 100, 0, 0);
+    Select({modelId(0), modelId(1)});
+    const QVector3D centre = document->NodeCentres(dock->CurrentSelection());
+    QVector<QVector3D> before;
+    for (int m = 0; m < 2; ++m)
+        before.append(document->NodeCentre(root(m)));
+    QTest::mouseClick(dock->plusRotYButton, Qt::LeftButton);
+    EXPECT_EQ(dock->rotateYSpinBox->value(), 120);
+    QMatrix4x4 quarter;
+    quarter.rotate(90, 0, 1, 0);
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(m);
+        const QVector3D expected = centre + quarter.map(before[m] - centre);
+        const QVector3D actual = document->NodeCentre(root(m));
+        EXPECT_NEAR(actual.x(), expected.x(), 1e-2f);
+        EXPECT_NEAR(actual.z(), expected.z(), 1e-2f);
+    }
+    // A second turn goes on from there and merges with the first: one undo takes both back.
+    QTest::mouseClick(dock->plusRotYButton, Qt::LeftButton);
+    for (int m = 0; m < 2; ++m) {
+        const QVector3D expected = centre - (before[m] - centre);
+        const QVector3D actual = document->NodeCentre(root(m));
+        EXPECT_NEAR(actual.x(), expected.x(), 1e-2f) << m;
+        EXPECT_NEAR(actual.z(), expected.z(), 1e-2f) << m;
+    }
+    EXPECT_EQ(stack()->count(), 1);
+    stack()->undo();
+    for (int m = 0; m < 2; ++m) {
+        const QVector3D actual = document->NodeCentre(root(m));
+        EXPECT_NEAR(actual.x(), before[m].x(), 1e-2f) << m;
+        EXPECT_NEAR(actual.z(), before[m].z(), 1e-2f) << m;
     }
 }
 

@@ -151,13 +151,18 @@ void TransformDockWidget::userSelectionChanged(const QVector<uint>& selected, co
         return;
     m_selection = selected;
     m_document->PruneNodeSelection(m_selection);
+    ComputePivotOffsets();
+    UpdateFromSelection(m_selection);
+}
+
+void TransformDockWidget::ComputePivotOffsets()
+{
     const QVector3D centre = m_document->NodeCentres(m_selection);
     m_pivotOffsets.clear();
     if (m_document->CountModelsOf(m_selection) >= 2) {
         for (uint id : qAsConst(m_selection))
             m_pivotOffsets.append(m_document->NodeCentre(id) - centre);
     }
-    UpdateFromSelection(m_selection);
 }
 
 void TransformDockWidget::modelUpdated()
@@ -391,6 +396,10 @@ void TransformDockWidget::Apply(int mode, const QVector3D& wanted, const QVector
     }
     const QVector<QVector3D> pivots = mode == TransformNode::Rotation ? m_pivotOffsets : QVector<QVector3D>();
     stack->push(new TransformNode(m_document, mode, m_selection, result, pivots, mergeable));
+    // The next turn starts from where the nodes went: their offsets from the group's centre
+    // went round with them.
+    if (mode == TransformNode::Rotation && !m_pivotOffsets.isEmpty())
+        ComputePivotOffsets();
     UpdateFromSelection(m_selection);
 }
 

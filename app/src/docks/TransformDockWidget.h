@@ -89,6 +89,8 @@ private:
     void Apply(int mode, const QVector3D& wanted, const QVector3D& shown, const QVector<QVector3D>& values,
                const QVector<QVector3D>& stored, int axes, bool mergeable);
     QVector<uint> DuplicateSelectionAt(const QVector3D& position);
+    /// Each selected node's centre less the selection's, when the selection spans two models.
+    void ComputePivotOffsets();
     void PercentEdited(int axis, double value);
     void RotationEdited(int axis, int value);
     void QuarterTurn(int axis, int turn);

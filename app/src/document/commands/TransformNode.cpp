@@ -72,14 +72,10 @@ void TransformNode::Apply(const QVector<QVector3D>& values, bool undoing)
         } else if (!undoing) {
             document->SetNodeRotation(id, v.x(), v.y(), v.z(), m_rotationOffsets[i], false);
         } else {
-            // The centre moved with the rotation being undone.
-            QMatrix4x4 turn;
-            const QVector3D& done = m_newValues[i];
-            turn.rotate(done.x(), 1, 0, 0);
-            turn.rotate(done.y(), 0, 1, 0);
-            turn.rotate(done.z(), 0, 0, 1);
+            // The node's offset from the group's centre went round with the change being undone.
+            const QMatrix4x4 change = Model::NodeTurn(m_newValues[i]) * Model::NodeTurn(v).inverted();
             const QVector3D& offset = m_rotationOffsets[i];
-            const QVector3D centre = offset.isNull() ? offset : turn.map(offset);
+            const QVector3D centre = offset.isNull() ? offset : change.map(offset);
             document->SetNodeRotation(id, v.x(), v.y(), v.z(), centre, true);
         }
     }
