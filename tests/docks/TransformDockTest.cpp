@@ -425,6 +425,23 @@ TEST_F(TransformDockTest, DocumentSignalsOfOneTurnGiveOneRefresh)
     EXPECT_TRUE(dock->RefreshPending());
     QTest::qWait(1);
     EXPECT_EQ(dock->RefreshCount(), before + 1);
+
+    // View updates measure no mesh again; a geometry change does.
+    const int measured = dock->BoxCache().Measured();
+    for (int i = 0; i < 3; ++i) {
+        Q_EMIT document->updateView();
+        QTest::qWait(1);
+    }
+    EXPECT_EQ(dock->RefreshCount(), before + 4);
+    EXPECT_EQ(dock->BoxCache().Measured(), measured);
+    for (QVector3D& v : document->models[0].meshes[0].vertices)
+        v += QVector3D(0, 0, 5);
+    Q_EMIT document->resetVBOs({modelId(0)});
+    Q_EMIT document->updateView();
+    QTest::qWait(1);
+    EXPECT_EQ(dock->BoxCache().Measured(), measured + 2);
+    EXPECT_EQ(dock->zBoundsLabel->text(), QStringLiteral("15.00 mm"));
+    EXPECT_EQ(dock->zPosLabel->text(), QStringLiteral("0.00 mm"));
 }
 
 TEST_F(TransformDockTest, Screenshots)

@@ -107,6 +107,7 @@ void TransformDockWidget::SetDocument(const QSharedPointer<Document>& document)
     if (m_document)
         disconnect(m_document.data(), nullptr, this, nullptr);
     m_document = document;
+    m_boxCache.Clear();
     m_selection.clear();
     m_pivotOffsets.clear();
     if (m_document) {
@@ -115,6 +116,9 @@ void TransformDockWidget::SetDocument(const QSharedPointer<Document>& document)
         connect(d, &Document::modelChanged, this, &TransformDockWidget::modelUpdated);
         connect(d, &Document::updateView, this, &TransformDockWidget::viewUpdated);
         connect(d, &Document::timeLineUpdate, this, &TransformDockWidget::updateTranslationScaling);
+        // Geometry changed in place: the boxes measured before are no longer the meshes'.
+        connect(d, &Document::resetVBOs, this, [this] { m_boxCache.Clear(); });
+        connect(d, &Document::modelChanged, this, [this] { m_boxCache.Clear(); });
     }
     translateGroup->hide();
     scaleGroup->hide();
@@ -221,7 +225,7 @@ void TransformDockWidget::RunScheduledRefresh()
     }
     if (changed) {
         const QMatrix4x4 parent = ParentMatrix(model, m_currentNodeIndex, &frame.nodeMatrices);
-        m_box = model.NodeBoundingBox(m_currentNodeIndex, parent, frame.nodeMatrices, QVector<int>());
+        m_box = m_boxCache.NodeBox(model, m_currentNodeIndex, parent, frame.nodeMatrices);
         m_size = m_box.valid ? m_box.Size() : QVector3D();
         xBoundsLabel->setText(FormatLength(m_size.x()));
         yBoundsLabel->setText(FormatLength(m_size.y()));
@@ -302,7 +306,7 @@ void TransformDockWidget::UpdateFromSelection(const QVector<uint>& ids)
         m_shownRotation = rotation;
         m_shownScale = node.scaling;
         const QMatrix4x4 parent = ParentMatrix(model, nodeIndex, nullptr);
-        m_box = m_box.United(model.NodeBoundingBox(nodeIndex, parent, frame.nodeMatrices, QVector<int>()));
+        m_box = m_box.United(m_boxCache.NodeBox(model, nodeIndex, parent, frame.nodeMatrices));
     }
     m_shownTranslation = translationBox.valid ? translationBox.Centre() : QVector3D();
     if (ids.size() > 1) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "docks/NodeBoxCache.h"
 #include "document/Document.h"
 #include "geometry/primitives/AABoundingBox.h"
 
@@ -43,6 +44,7 @@ public:
     bool RefreshPending() const { return m_refreshTimer.isActive(); }
     /// How many full refreshes have run (for tests).
     int RefreshCount() const { return m_refreshCount; }
+    const NodeBoxCache& BoxCache() const { return m_boxCache; }
 
 public Q_SLOTS:
     void userSelectionChanged(const QVector<uint>& selected, const QVector<uint>& below);
@@ -125,6 +127,7 @@ private:
     QTimer m_refreshTimer;
     bool m_fullRefreshPending = false;
     int m_refreshCount = 0;
+    NodeBoxCache m_boxCache;
 };
 
 } // namespace ka
