@@ -2,6 +2,7 @@
 // texture coordinates and triangle indices of a finely tessellated surface), beside plain zlib
 // compress and uncompress of the very same payload bytes, all in one run.
 
+#include "BenchTiming.h"
 #include "model/core/DocumentReader.h"
 #include "model/core/DocumentWriter.h"
 #include "model/core/Serialise.h"
@@ -140,10 +141,12 @@ BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool listing = ka::bench::ListingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Payload(); // build the mesh and its payload before any timing
+    if (!listing)
+        Payload(); // build the mesh and its payload before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -6,10 +6,23 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <string>
 
 namespace ka::bench {
+
+/// Whether the program was started only to list its benchmarks (`--benchmark_list_tests`, as the
+/// test build's start check runs every benchmark program): the payloads a run builds before any
+/// timing are then left out. Asked before benchmark::Initialize, which takes its flags off argv.
+inline bool ListingOnly(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_list_tests", 22) == 0 && std::strcmp(argv[i] + 22, "=false") != 0)
+            return true;
+    }
+    return false;
+}
 
 /// Runs call once before the timed loop: the very first time a benchmark (per argument) runs in
 /// this process that call is timed and kept as the counter "first_ms"; Google Benchmark may run

@@ -3,9 +3,11 @@
 // triangles) through ka::Document::Save and ka::Document::Load, beside plain zlib compress2 and
 // uncompress of the very same payload bytes, all in one run.
 
+#include "BenchTiming.h"
 #include "document/Document.h"
 
 #include "ZlibBaseline.h"
+#include "support/TestModels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,48 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cmath>
 
 namespace {
-
-// A torus of rings x sides vertices and two triangles a grid cell: 1M triangles for 500k vertices.
-ka::Model Torus(const QString& name)
-{
-    const int rings = 1000, sides = 500;
-    const float pi = 3.14159265f;
-    ka::Mesh mesh;
-    mesh.name = name;
-    mesh.primitiveTypes = 4;
-    mesh.textureCoords.resize(1);
-    mesh.numUVComponents = {2};
-    QVector<uint> indices;
-    indices.reserve(rings * sides * 6);
-    for (int i = 0; i < rings; ++i) {
-        for (int j = 0; j < sides; ++j) {
-            const float u = 2 * pi * float(i) / rings, v = 2 * pi * float(j) / sides;
-            const QVector3D n(std::cos(u) * std::cos(v), std::sin(u) * std::cos(v), std::sin(v));
-            mesh.vertices.append(QVector3D(std::cos(u) * 100.0f, std::sin(u) * 100.0f, 0.0f) + n * 25.0f);
-            mesh.normals.append(n);
-            mesh.tangents.append(QVector3D(-std::sin(u), std::cos(u), 0.0f));
-            mesh.bitangents.append(QVector3D::crossProduct(n, mesh.tangents.last()));
-            mesh.textureCoords[0].append(QVector3D(float(i) / rings, float(j) / sides, 0.0f));
-            const uint a = uint(i * sides + j), b = uint(((i + 1) % rings) * sides + j);
-            const uint c = uint(i * sides + (j + 1) % sides), d = uint(((i + 1) % rings) * sides + (j + 1) % sides);
-            indices << a << b << c << c << b << d;
-        }
-    }
-    mesh.faces.SetTriangles(indices.constData(), indices.size() / 3);
-    ka::Model model;
-    model.metadata.name = name;
-    model.meshes.append(mesh);
-    ka::Node root;
-    root.name = name;
-    root.meshes = {0};
-    model.nodes.append(root);
-    model.rootNode = 0;
-    model.materials.append(ka::Material(false, false));
-    return model;
-}
 
 QTemporaryDir& Folder()
 {
@@ -73,7 +35,7 @@ ka::Document& Project()
     static ka::Document document(false);
     if (document.models.isEmpty()) {
         for (int i = 0; i < 4; ++i)
-            document.models.append(Torus(QStringLiteral("Torus %1").arg(i)));
+            document.models.append(ka::testing::TorusModel(QStringLiteral("Torus %1").arg(i), 1000, 500));
     }
     return document;
 }
@@ -133,10 +95,12 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool listing = ka::bench::ListingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Payload(); // build the models and the payload before any timing
+    if (!listing)
+        Payload(); // build the models and the payload before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -3,6 +3,7 @@
 // the same scene, imported from an OBJ the document wrote, to Collada and binary STL with
 // aiExportScene, all in one run.
 
+#include "BenchTiming.h"
 #include "document/Document.h"
 
 #include <assimp/cexport.h>
@@ -121,9 +122,14 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool listing = ka::bench::ListingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (listing) {
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    }
     AssimpScene(); // build the scene and its OBJ before any timing
     benchmark::RunSpecifiedBenchmarks();
     aiReleaseImport(AssimpScene());

@@ -176,10 +176,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The import library's log goes to the debug output, which the program discards too.
     qInstallMessageHandler(DiscardMessages);
+    const bool listing = ka::bench::ListingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    WriteBenchFiles(); // before any timing
+    if (!listing)
+        WriteBenchFiles(); // before any timing
     // A model alive for the whole run keeps the import log attached for both imports alike.
     const ka::Model keepLogAttached;
     benchmark::RunSpecifiedBenchmarks();

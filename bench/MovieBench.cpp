@@ -2,6 +2,7 @@
 // apart, the whole export, and the ffmpeg command line encoding the same frames (saved as PNGs)
 // with libx264 in the same run. Needs a display (run under xvfb-run) and ffmpeg on the PATH.
 
+#include "BenchTiming.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "gl/OffscreenRenderer.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -34,8 +36,9 @@ constexpr int kHeight = 480;
 class OkPrompts : public ka::PromptHandler
 {
 public:
-    int Message(const ka::MessageRequest& request) override { return request.customButtons.isEmpty() ? ka::PromptButton::Ok : 1; }
+    int Message(const ka::MessageRequest& request) override { return request.customButtons.isEmpty() ? int(ka::PromptButton::Ok) : 1; }
     QStringList Files(const ka::FileRequest&, QString*) override { return {}; }
+    int Dialog(QDialog&) override { return 0; } // no dialog opens during an export; refuse any
 };
 
 struct MovieScene
@@ -55,7 +58,8 @@ struct MovieScene
         view = std::make_unique<ka::RenderView>(document, 0, nullptr);
         view->resize(kWidth, kHeight);
         view->show();
-        QTest::qWaitForWindowExposed(view.get());
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            std::fprintf(stderr, "the view was not shown; the frames may be empty\n");
         for (int i = 0; i < kFrames; ++i)
             frames.append(Render(i));
         for (int i = 0; i < kFrames; ++i)
@@ -166,9 +170,14 @@ BENCHMARK(BM_FfmpegCommandLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const bool listing = ka::bench::ListingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (listing) {
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    }
     OkPrompts prompts;
     ka::Prompt::SetHandler(&prompts);
     {

@@ -327,9 +327,12 @@ BENCHMARK(BM_F3dFrame)->ArgName("ssao")->DenseRange(0, 1)->Iterations(1)->UseMan
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    const bool listing = ka::bench::ListingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (listing)
+        return 0; // no rig was built
     // GL objects go while their context is current, the context before the application.
     FrameRig& rig = Rig();
     rig.target.reset();

@@ -34,6 +34,7 @@ public:
         return request.customButtons.isEmpty() ? int(ka::PromptButton::Ok) : -1;
     }
     QStringList Files(const ka::FileRequest&, QString*) override { return {}; }
+    int Dialog(QDialog&) override { return 0; } // no dialog belongs to the exchange; refuse any
 };
 
 // One document for the whole run (making one is slow), put back for every input: a 100 x 50 label

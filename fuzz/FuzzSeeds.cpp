@@ -15,6 +15,7 @@
 #include "model/ByteBuffer.h"
 #include "model/DistortionGridRequest.h"
 #include "model/EditorLabelPacket.h"
+#include "model/EditorMessageCodes.h"
 #include "model/EditorModelRecord.h"
 #include "model/core/Exception.h"
 #include "model/Material.h"
@@ -140,6 +141,18 @@ void EditorSeeds()
     ka::DistortionGridRequest grid(7, 4, 3, -10.0f, 10.0f, 5.0f, -5.0f, 1, 100, {'Z', 'U', 'N', 'O', 0, 0, 0, 0});
     grid.points = {{0.0f, 0.0f}, {1.0f, 2.0f}, {3.0f, 4.0f}};
     EditorSeed(QStringLiteral("grid.bin"), 2, 1, [&grid](ka::ByteBuffer& b) { grid.Write(b); });
+
+    // A connection's stream as the framer target reads it: its version byte, the chunk scale, then
+    // the version pair and a distortion-grid request as the editor sends them, one after the other.
+    ka::ByteBuffer stream(64, 64);
+    stream.PutInt32(ka::EditorCode::kVern);
+    stream.PutInt32(1);
+    stream.PutInt32(0);
+    stream.PutInt32(ka::EditorCode::kDstd);
+    grid.Write(stream);
+    const QByteArray connection(stream.Data(), int(stream.Size()));
+    WriteSeed("editor_framer", QStringLiteral("version-and-grid.bin"), QByteArray("\0\0", 2) + connection);
+    WriteSeed("editor_framer", QStringLiteral("version-and-grid-chunked.bin"), QByteArray("\0\7", 2) + connection);
 }
 
 // Small maps, each with a small source image: a map without one rebuilds a 2048 × 1024 source on
@@ -239,7 +252,10 @@ void DieLineSeeds()
 // picks a drawing, and the built-in point-list curves behind a 0.
 void ScriptSeeds(const QString& scratch)
 {
-    const QString source = QStringLiteral(ZUNO_SOURCE_DIR);
+    // The test build hands the source folder over at run time (no compile command names a clone).
+    const QString source = qEnvironmentVariableIsSet("ZUNO_TEST_SOURCE_DIR")
+                               ? qEnvironmentVariable("ZUNO_TEST_SOURCE_DIR")
+                               : QStringLiteral(ZUNO_SOURCE_DIR);
     auto run = [&scratch](const QString& script, const QString& name) {
         const QString folder = scratch + QLatin1Char('/') + name;
         QDir().mkpath(folder);

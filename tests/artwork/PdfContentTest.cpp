@@ -122,7 +122,10 @@ TEST(PdfPaths, FramesLinesCurvesFormsAndLayers)
     const Case cases[] = {
         {"crop-box rectangle operator", "0 0 144 144 re S", {}, {}},
         {"the same frame as four lines", "0 0 m 0 144 l 144 144 l 144 0 l h S", {4}, QLineF(0, 144 * kMm, 0, 0)},
-        {"smaller rectangle down and left", "-5 -5 100 100 re S", {}, {}},
+        {"smaller rectangle down and left", "-5 -5 100 100 re S", {4}, QLineF(-5 * kMm, 149 * kMm, -5 * kMm, 49 * kMm)},
+        {"a square at the crop box's corner", "0 0 50 50 re f", {4}, QLineF(0, 144 * kMm, 0, 94 * kMm)},
+        {"the frame within a twentieth of a point", "0.05 -0.05 143.9 144.08 re S", {}, {}},
+        {"a frame off by a fifth of a point", "0.2 0 143.8 144 re S", {4}, QLineF(0.2 * kMm, 144 * kMm, 0.2 * kMm, 0)},
         {"larger rectangle", "-5 -5 150 150 re f", {4}, QLineF(-5 * kMm, 149 * kMm, -5 * kMm, -1 * kMm)},
         {"a point line", "0 0 m 72 0 l S", {1}, QLineF(0, 50.8, 25.4, 50.8)},
         {"a cubic", "0 0 m 10 20 30 40 50 0 c S", {31}, {}},
@@ -151,6 +154,25 @@ TEST(PdfPaths, FramesLinesCurvesFormsAndLayers)
             EXPECT_NEAR(got.y2(), c.first.y2(), 1e-4) << c.what;
         }
     }
+}
+
+TEST(PdfPaths, FilledOnlyPathsTakeTheFillColourAndTheMediaFrameGoes)
+{
+    PdfTestPage page;
+    page.mediaBox = "[0 0 144 144]";
+    page.extra = "/CropBox [10 10 134 134]";
+    // Fill only (f, re f), stroke only, both (B), and a path that paints nothing (n).
+    page.content = "0 1 0 RG 1 0 0 rg 20 20 m 30 20 l 30 30 l h f 0 0 1 rg 40 40 10 10 re f 20 60 m 30 60 l S "
+                   "1 1 0 rg 20 70 m 30 70 l 30 80 l B 20 90 m 30 90 l n 0 0 144 144 re S 10 10 124 124 re S";
+    PdfTestWriter writer;
+    const QVector<PdfPage::ColouredPath> paths = PdfPage::ExtractPaths(CheckedPage(PdfWithPages(writer, {page})), {});
+    ASSERT_EQ(paths.size(), 5) << "both page frames, media and crop box, are left out";
+    const QColor green(0, 255, 0);
+    EXPECT_EQ(paths[0].colour, QColor(255, 0, 0));
+    EXPECT_EQ(paths[1].colour, QColor(0, 0, 255));
+    EXPECT_EQ(paths[2].colour, green);
+    EXPECT_EQ(paths[3].colour, green) << "filled and stroked: the stroke colour";
+    EXPECT_EQ(paths[4].colour, green) << "painted neither way: the stroke colour";
 }
 
 TEST(PdfPaths, StrokeColourAndLayerSelectionLeaveTheDocumentAsItWas)

@@ -7,8 +7,9 @@ Usage: dieline_import_fixtures.py <folder>. Colours: ACI 1 red cuts, 5 blue crea
 dimension line.
 Files: box_clean.dxf, box_dirty.dxf, box_cm.dxf, one_colour.dxf, box.cf2, box_noded.txt (one
 segment "x1 y1 x2 y2" per line), box_outline.txt (the number of noded segments on the outline),
-two_layers.pdf, no_strokes.ai, no_strokes.pdf (hand-written PDF), broken.dxf, box_markers.dxf (the dirty
-box with a free line and a crease ending short).
+two_layers.pdf, no_strokes.ai, no_strokes.pdf, filled.pdf (hand-written PDF), broken.dxf, box_markers.dxf
+(the dirty box with a free line and a crease ending short), by_layer.dxf (colours by layer and by block),
+cross.dxf, cross_gap3.dxf, cross_gap05.dxf (a box's cross net, closed and opened at two corners).
 """
 import sys
 
@@ -210,3 +211,43 @@ add_lines(msp, late_cut, CUT)
 add_lines(msp, [((70, 40), (90, 40))], CUT)
 add_lines(msp, [((130, 0), (130, -38.5))], CREASE)
 doc.saveas(f'{folder}/box_markers.dxf')
+
+# Cut and crease lines coloured by their layers (red CUT, blue CREASE), and a block of lines
+# coloured by block inserted in green.
+doc, msp = new_doc()
+doc.layers.add('CUT', color=CUT)
+doc.layers.add('CREASE', color=CREASE)
+for a, b in cuts:
+    msp.add_line(a, b, dxfattribs={'layer': 'CUT', 'color': ezdxf.const.BYLAYER})
+for a, b in creases:
+    msp.add_line(a, b, dxfattribs={'layer': 'CREASE', 'color': ezdxf.const.BYLAYER})
+tab = doc.blocks.new('NOTE')
+tab.add_line((0, 0), (10, 0), dxfattribs={'color': ezdxf.const.BYBLOCK})
+tab.add_line((10, 0), (10, 5), dxfattribs={'color': ezdxf.const.BYBLOCK})
+msp.add_blockref('NOTE', (20, 20), dxfattribs={'color': DIM})
+doc.saveas(f'{folder}/by_layer.dxf')
+
+# A die-line drawn as filled hairline shapes (no strokes): red cut shapes, a blue crease shape,
+# a red square at the crop box's corner, and the page frame.
+write_pdf(f'{folder}/filled.pdf',
+          '1 0 0 rg 100 100 m 200 100 l 200 100.3 l 100 100.3 l h f\n'
+          '0 0 1 rg 100 200 m 200 200 l 200 200.3 l 100 200.3 l h f\n'
+          '1 0 0 rg 0 0 50 50 re f\n'
+          '0 0 0 RG 0 0 595 842 re S', [])
+
+# The cross net of a 50 x 30 x 80 box: base, front and back, left and right sides, top on the back;
+# red cut outline, blue folds. cross.dxf is closed; cross_gap3.dxf and cross_gap05.dxf open the
+# outline at both outer corners of the right side by 3 and 0.5 (the lines along the side stop short).
+def cross_net(gap):
+    outline = [((0, -80), (50, -80)), ((50, -80), (50, 0)), ((50, 0), (130 - gap, 0)), ((130, 0), (130, 30)),
+               ((130 - gap, 30), (50, 30)), ((50, 30), (50, 140)), ((50, 140), (0, 140)), ((0, 140), (0, 30)),
+               ((0, 30), (-80, 30)), ((-80, 30), (-80, 0)), ((-80, 0), (0, 0)), ((0, 0), (0, -80))]
+    folds = [((0, 0), (50, 0)), ((0, 30), (50, 30)), ((0, 0), (0, 30)), ((50, 0), (50, 30)), ((0, 110), (50, 110))]
+    doc, msp = new_doc()
+    add_lines(msp, folds, CREASE)  # blue first, as in the box drawings
+    add_lines(msp, outline, CUT)
+    return doc
+
+
+for name, gap in (('cross', 0), ('cross_gap3', 3), ('cross_gap05', 0.5)):
+    cross_net(gap).saveas(f'{folder}/{name}.dxf')

@@ -1,5 +1,6 @@
 #include "dialogs/ExtendedQProgressDialog.h"
 #include "dialogs/ProgressDialog.h"
+#include "dialogs/ProgressDialogSink.h"
 #include "dialogs/ProgressEvents.h"
 
 #include "common/AppGlobals.h"
@@ -15,6 +16,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -26,6 +28,33 @@ TEST(ProgressDialogTest, EventTypesAreRegisteredInOrder)
     EXPECT_EQ(ka::SetLabelEvent::Type(), title - 2);
     EXPECT_EQ(ka::SetPositionEvent::Type(), title - 3);
     EXPECT_EQ(SetMessageEvent::Type(), title - 4);
+}
+
+TEST(ProgressDialogTest, SinkMapsTheOperationsReportsOntoTheDriver)
+{
+    ka::ProgressDialog driver;
+    driver.SetPosition(7);
+    ka::ProgressDialogSink sink(&driver);
+    EXPECT_EQ(driver.Maximum(), ka::ProgressDialogSink::kRange);
+    EXPECT_EQ(driver.Position(), 0);
+    sink.setTitle(QStringLiteral("Loading..."));
+    EXPECT_EQ(driver.Title(), QStringLiteral("Loading..."));
+    const struct
+    {
+        float fraction;
+        int position;
+    } cases[] = {{0.25f, 250}, {0.9996f, 1000}, {-1.0f, 0}, {3.0f, 1000}, {std::nanf(""), 1000}};
+    for (const auto& c : cases) {
+        sink.setProgress(c.fraction);
+        EXPECT_EQ(driver.Position(), c.position) << c.fraction;
+    }
+    sink.setProgress(0.5f);
+    // Sections of the operation end in a full bar.
+    sink.BeginSection(2, QString());
+    sink.EndSection();
+    EXPECT_EQ(driver.Position(), ka::ProgressDialogSink::kRange);
+    ka::ProgressDialogSink silent(nullptr);
+    silent.setProgress(0.5f); // no driver: nothing to reach, nothing breaks
 }
 
 TEST(ProgressDialogTest, SettersKeepValuesWithoutAWindow)

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -53,6 +54,15 @@ protected:
     {
         EXPECT_NEAR(actual.x(), expected.x(), tolerance) << what;
         EXPECT_NEAR(actual.y(), expected.y(), tolerance) << what;
+    }
+
+    static double SegmentDistance(const QPointF& p, const QPointF& a, const QPointF& b)
+    {
+        const QPointF ab = b - a;
+        const double length2 = QPointF::dotProduct(ab, ab);
+        const double t = length2 > 0.0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+        const QPointF d = p - (a + ab * t);
+        return std::hypot(d.x(), d.y());
     }
 
     static std::vector<std::unique_ptr<CartonEdge>> Edges(DxfImporter& importer, float scale)
@@ -174,26 +184,51 @@ TEST_F(DxfImporterTest, SplinesFollowEzdxfWithRealKnotsWeightsAndFitPoints)
     for (const QPointF& p : sampled)
         EXPECT_TRUE(evaluated.contains(p));
 
-    // Fit points only: the interpolating spline through them, as ezdxf computes it.
-    DxfImporter fitted;
-    fitted.ReadFile(Fixture("spline_fit.dxf"), true, false, nullptr);
-    ASSERT_EQ(fitted.Entities().size(), 1u);
-    QVector<QPointF> fitPoints;
-    for (const DxfEntity::Vertex& v : fitted.Entities()[0]->fitPoints)
-        fitPoints.append(QPointF(v.x, v.y));
-    QVector<QPointF> fitControl;
-    QVector<double> fitKnots;
-    ASSERT_TRUE(DxfImporter::InterpolateFitPoints(fitPoints, 3, fitControl, fitKnots));
-    const QJsonObject ref = s_reference["spline_fit"].toObject();
-    ASSERT_EQ(fitControl.size(), ref["control"].toArray().size());
-    for (int i = 0; i < fitControl.size(); ++i)
-        ExpectNear(fitControl[i], Point(ref["control"].toArray()[i]), 1e-6, "control " + std::to_string(i));
-    for (int i = 0; i < fitKnots.size(); ++i)
-        EXPECT_NEAR(fitKnots[i], ref["knots"].toArray()[i].toDouble(), 1e-9);
-    const QVector<QPointF> points = fitted.Points();
-    ASSERT_GE(points.size(), 10);
-    ExpectNear(points.first(), fitPoints.first(), 1e-9, "curve starts on the first fit point");
-    ExpectNear(points.last(), fitPoints.last(), 1e-9, "curve ends on the last fit point");
+    // Fit points only: the curve CAD programs draw through them (ezdxf's construction tool),
+    // with the file's end tangents or estimated ones.
+    for (const char* name : {"spline_fit", "spline_wave", "spline_wave_tangents"}) {
+        SCOPED_TRACE(name);
+        DxfImporter fitted;
+        fitted.ReadFile(Fixture((std::string(name) + ".dxf").c_str()), true, false, nullptr);
+        ASSERT_EQ(fitted.Entities().size(), 1u);
+        const DxfEntity& entity = *fitted.Entities()[0];
+        QVector<QPointF> fitPoints;
+        for (const DxfEntity::Vertex& v : entity.fitPoints)
+            fitPoints.append(QPointF(v.x, v.y));
+        QVector<QPointF> fitControl;
+        QVector<double> fitKnots;
+        ASSERT_TRUE(DxfImporter::InterpolateFitPoints(fitPoints, entity.startTangent, entity.endTangent, fitControl,
+                                                      fitKnots));
+        const QJsonObject ref = s_reference[QLatin1String(name)].toObject();
+        ASSERT_EQ(fitControl.size(), ref["control"].toArray().size());
+        for (int i = 0; i < fitControl.size(); ++i)
+            ExpectNear(fitControl[i], Point(ref["control"].toArray()[i]), 1e-6, "control " + std::to_string(i));
+        ASSERT_EQ(fitKnots.size(), ref["knots"].toArray().size());
+        for (int i = 0; i < fitKnots.size(); ++i)
+            EXPECT_NEAR(fitKnots[i], ref["knots"].toArray()[i].toDouble(), 1e-9);
+
+        // The same parameters give the same points as ezdxf's flattening, and every point the
+        // import keeps lies on it.
+        const QJsonArray flattened = ref["flattened"].toArray();
+        ASSERT_EQ(flattened.size(), 200);
+        const QVector<QPointF> evaluated = DxfImporter::EvaluateOpenSpline(
+            3, fitKnots, fitControl, QVector<double>(fitControl.size(), 1.0), flattened.size());
+        ASSERT_EQ(evaluated.size(), flattened.size());
+        for (int i = 0; i < evaluated.size(); ++i)
+            ExpectNear(evaluated[i], Point(flattened[i]), 0.01, "sample " + std::to_string(i));
+        const QVector<QPointF> points = DxfImporter::SampleSpline(entity);
+        ASSERT_GE(points.size(), 10);
+        double farthest = 0.0;
+        for (const QPointF& p : points) {
+            double nearest = 1e9;
+            for (int i = 0; i + 1 < flattened.size(); ++i)
+                nearest = std::min(nearest, SegmentDistance(p, Point(flattened[i]), Point(flattened[i + 1])));
+            farthest = std::max(farthest, nearest);
+        }
+        EXPECT_LT(farthest, 0.01);
+        ExpectNear(points.first(), fitPoints.first(), 1e-9, "curve starts on the first fit point");
+        ExpectNear(points.last(), fitPoints.last(), 1e-9, "curve ends on the last fit point");
+    }
 }
 
 TEST_F(DxfImporterTest, UnusableSplinesGiveNoPoints)
@@ -257,7 +292,8 @@ TEST_F(DxfImporterTest, ColourSevenIsItsOwnKeyButDrawsBlack)
     const auto edges = importer.CreateEdges(1.0f, &drawingColours);
     ASSERT_EQ(edges.size(), 5u);
     ASSERT_EQ(drawingColours.size(), 5);
-    const QColor keys[] = {red, white, grey, black, black};
+    // By layer: layer "0" of the table, colour 7.
+    const QColor keys[] = {red, white, grey, white, black};
     const QColor drawn[] = {red, black, grey, black, black};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(edges[size_t(i)]->colour, keys[i]) << i;
@@ -266,8 +302,24 @@ TEST_F(DxfImporterTest, ColourSevenIsItsOwnKeyButDrawsBlack)
     // Colour typing after the user's assignment uses the key.
     edges[1]->SetTypeFromColour(white, red);
     EXPECT_EQ(edges[1]->edgeType, CartonEdge::EdgeCut);
-    edges[3]->SetTypeFromColour(white, red);
-    EXPECT_EQ(edges[3]->edgeType, CartonEdge::EdgeNone);
+    edges[4]->SetTypeFromColour(white, red);
+    EXPECT_EQ(edges[4]->edgeType, CartonEdge::EdgeNone);
+}
+
+TEST_F(DxfImporterTest, ColoursByLayerAndByBlockAreResolved)
+{
+    DxfImporter importer;
+    importer.ReadFile(Fixture("layers.dxf"), false, false, nullptr);
+    // Two lines on layers A and B, then each reference's layer-0 line (its layer), by-block line
+    // (its colour) and line on B.
+    const int expected[] = {1, 5, 1, 1, 5, 5, 3, 5};
+    ASSERT_EQ(importer.Entities().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(importer.Entities()[i]->colourNumber, expected[i]) << i;
+        EXPECT_EQ(importer.Entities()[i]->colour, DxfEntity::ColourFromNumber(expected[i])) << i;
+    }
+    EXPECT_EQ(importer.Colours(), (QVector<QColor>{DxfEntity::ColourFromNumber(1), DxfEntity::ColourFromNumber(5),
+                                                   DxfEntity::ColourFromNumber(3)}));
 }
 
 TEST_F(DxfImporterTest, BlockReferencesAreExpandedWhereTheyStand)

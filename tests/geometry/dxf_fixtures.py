@@ -61,12 +61,22 @@ samples = 4 * (4 + len(control))
 ts = [i / (samples - 1) for i in range(samples)]
 ref['spline'] = [xy(p) for p in BSpline(control, order=4, knots=knots, weights=weights).points(ts)]
 
-fit = [(0, 0), (10, 10), (20, 0), (30, 5), (45, -5)]
-doc, msp = new()
-msp.add_spline(fit_points=fit)
-save(doc, 'spline_fit.dxf')
-curve = global_bspline_interpolation(fit, degree=3, method='chord')
-ref['spline_fit'] = {'control': [xy(p) for p in curve.control_points], 'knots': list(curve.knots())}
+# Splines given by fit points only, as CAD programs draw them (ezdxf's construction tool): cubic,
+# chord-length parameters, the file's end tangents or, without them, estimated ones; each with its
+# flattening at 200 points.
+for name, fit, tangents in [('spline_fit', [(0, 0), (10, 10), (20, 0), (30, 5), (45, -5)], None),
+                            ('spline_wave', [(0, 0), (4, 5), (10, 1), (15, -5), (21, -1), (26, 5), (30, 0)], None),
+                            ('spline_wave_tangents', [(0, 0), (4, 5), (10, 1), (15, -5), (21, -1), (26, 5), (30, 0)],
+                             [(1, -2), (1, 3)])]:
+    doc, msp = new()
+    spline = msp.add_spline(fit_points=fit)
+    if tangents:
+        spline.dxf.start_tangent = (*tangents[0], 0)
+        spline.dxf.end_tangent = (*tangents[1], 0)
+    save(doc, f'{name}.dxf')
+    curve = spline.construction_tool()
+    ref[name] = {'control': [xy(p) for p in curve.control_points], 'knots': list(curve.knots()),
+                 'flattened': [xy(p) for p in curve.approximate(199)]}
 
 # Round shapes.
 doc, msp = new()
@@ -88,6 +98,21 @@ with open(f'{folder}/colours.dxf') as f:
 text = text.replace('\n 62\n200\n', '\n 62\n-1\n').replace('\n62\n200\n', '\n62\n-1\n')
 with open(f'{folder}/colours.dxf', 'w') as f:
     f.write(text)
+
+# Colours by layer (layer A switched off, so stored negative) and by block, with a block whose
+# layer-0 lines take the layer of each reference.
+doc, msp = new()
+doc.layers.add('A', color=1).off()
+doc.layers.add('B', color=5)
+msp.add_line((0, 0), (10, 0), dxfattribs={'layer': 'A', 'color': 256})
+msp.add_line((0, 1), (10, 1), dxfattribs={'layer': 'b', 'color': 256})
+block = doc.blocks.new('MIXED')
+block.add_line((0, 0), (1, 0), dxfattribs={'layer': '0', 'color': 256})
+block.add_line((0, 1), (1, 1), dxfattribs={'layer': '0', 'color': 0})
+block.add_line((0, 2), (1, 2), dxfattribs={'layer': 'B', 'color': 256})
+msp.add_blockref('MIXED', (20, 0), dxfattribs={'layer': 'A', 'color': 256})
+msp.add_blockref('MIXED', (40, 0), dxfattribs={'layer': 'B', 'color': 3})
+save(doc, 'layers.dxf')
 
 # A block with a line and an arc, inserted rotated and scaled, and as a rotated 2 x 3 array.
 doc, msp = new()

@@ -331,6 +331,31 @@ TEST_F(EnvironmentFixture, StoredSourceImageIsZlibOfOpenExr)
         EXPECT_TRUE(output.contains(QLatin1String(channel))) << channel << "\n" << output.toStdString();
 }
 
+// Saving again stores the source image as it is now: after its pixels change (in place, or in a
+// copy that then replaces it) the file holds the new pixels, never the ones of an earlier save.
+TEST_F(EnvironmentFixture, SavedSourceImageFollowsEveryEdit)
+{
+    Environment current = EnvTestEnvironment(true);
+    auto saveAndRead = [this](const Environment& environment) {
+        const QString path = MakeTempFolder(QStringLiteral("resave")) + QStringLiteral("/map.env");
+        ka::SaveSingleObject(path, environment, {}, 4);
+        Environment read;
+        ka::LoadSingleObject(path, read);
+        return read.sourceImage;
+    };
+    auto firstRed = [](const ka::FloatImage& image) { return image.IsNull() ? -1.0f : image.ConstPixel(3, 2)[0]; };
+    const float original = firstRed(current.sourceImage);
+    EXPECT_NEAR(firstRed(saveAndRead(current)), original, 0.01f); // stored as half floats
+    current.sourceImage.Pixel(3, 2)[0] = original + 2.5f;
+    EXPECT_NEAR(firstRed(saveAndRead(current)), original + 2.5f, 0.01f); // stored as half floats
+    ka::FloatImage replaced = current.sourceImage;
+    replaced.Pixel(3, 2)[0] = original + 5.0f;
+    current.sourceImage = replaced;
+    EXPECT_NEAR(firstRed(saveAndRead(current)), original + 5.0f, 0.01f); // stored as half floats
+    current.sourceImage.Pixel(3, 2)[0] = original;
+    EXPECT_NEAR(firstRed(saveAndRead(current)), original, 0.01f); // stored as half floats
+}
+
 TEST_F(EnvironmentFixture, MissingSourceImageIsRebuiltFromSpecularLevelZero)
 {
     const Environment written = EnvTestEnvironment(false);

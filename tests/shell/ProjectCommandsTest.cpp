@@ -4,6 +4,8 @@
 
 #include "common/AppGlobals.h"
 #include "dialogs/DuplicateModelOptions.h"
+#include "dialogs/ExtendedQProgressDialog.h"
+#include "dialogs/ProgressEvents.h"
 #include "dialogs/ModelUnits.h"
 #include "dialogs/SaveOptions.h"
 #include "document/commands/AddModel.h"
@@ -24,8 +26,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -36,6 +40,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -75,6 +80,48 @@ QStringList RunChecker(const QString& script, const QStringList& arguments)
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
 }
+
+// What the progress window shows while it is open: its texts and bar when it appears, then every
+// title, label and position the driver sends it.
+class ProgressWindowRecorder : public QObject
+{
+public:
+    ProgressWindowRecorder() { qApp->installEventFilter(this); }
+    ~ProgressWindowRecorder() override { qApp->removeEventFilter(this); }
+
+    QStringList titles;
+    QStringList labels;
+    QVector<int> positions;
+    int maximum = -1;
+    bool shown = false;
+    QPointer<ka::ExtendedQProgressDialog> window; // while it is open
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<ka::ExtendedQProgressDialog*>(object);
+        if (!dialog)
+            return false;
+        const int type = int(event->type());
+        if (event->type() == QEvent::Show && !shown) {
+            window = dialog;
+            shown = true;
+            titles.append(dialog->windowTitle());
+            labels.append(dialog->labelText());
+            positions.append(dialog->value());
+            maximum = dialog->maximum();
+        } else if (type == ka::SetTitleEvent::Type()) {
+            titles.append(static_cast<ka::SetTitleEvent*>(event)->text);
+        } else if (type == ka::SetLabelEvent::Type()) {
+            labels.append(static_cast<ka::SetLabelEvent*>(event)->text);
+        } else if (type == ka::SetPositionEvent::Type()) {
+            positions.append(static_cast<ka::SetPositionEvent*>(event)->value);
+        } else if (type == ka::SetRangeEvent::Type()) {
+            maximum = static_cast<ka::SetRangeEvent*>(event)->maximum;
+        }
+        return false;
+    }
+};
 
 class ProjectCommandsTest : public ::testing::Test
 {
@@ -212,6 +259,58 @@ TEST_F(ProjectCommandsTest, OpenedProjectBecomesTheWindowsDocument)
     EXPECT_EQ(RecentFiles().size(), 2);
     EXPECT_TRUE(window->Form().actionOpen->isEnabled());
     EXPECT_TRUE(window->Form().actionNew->isEnabled());
+}
+
+TEST_F(ProjectCommandsTest, LoadAndSaveShowTheDocumentsProgress)
+{
+    const QString path = folder + QStringLiteral("/torus.zun");
+    {
+        ka::Document document(false);
+        document.models.append(ka::testing::TorusModel(QStringLiteral("Torus"), 400, 250));
+        document.Save(path, true, 4);
+    }
+    ASSERT_GT(QFileInfo(path).size(), 3000000);
+    auto window = ShownWindow();
+    auto& prompts = ScriptedPrompts::Instance();
+
+    struct Case
+    {
+        const char* what;
+        QString title;
+        QString label;
+    };
+    for (const Case& c : {Case{"open", QStringLiteral("Loading..."), QStringLiteral("Loading Project File : torus.zun")},
+                          Case{"save", QStringLiteral("Saving..."), QStringLiteral("Saving Project File : torus.zun")}}) {
+        SCOPED_TRACE(c.what);
+        ProgressWindowRecorder recorder;
+        bool kept = false;
+        QTimer grab;
+        QObject::connect(&grab, &QTimer::timeout, &grab, [&]() {
+            if (!kept && recorder.window && recorder.window->isVisible() && recorder.window->labelText() == c.label) {
+                ka::testing::KeepScreenshot(*recorder.window, QStringLiteral("project-%1-progress.png").arg(c.what));
+                kept = true;
+            }
+        });
+        grab.start(5);
+        if (QLatin1String(c.what) == QLatin1String("open")) {
+            prompts.AnswerFiles({path});
+            window->Form().actionOpen->trigger();
+        } else {
+            window->Form().actionSave->trigger();
+        }
+        ASSERT_TRUE(recorder.shown) << "a progress window was shown";
+        EXPECT_EQ(recorder.titles.value(recorder.titles.size() - 1), c.title) << recorder.titles.join(QLatin1String(" | ")).toStdString();
+        EXPECT_EQ(recorder.labels.value(recorder.labels.size() - 1), c.label) << recorder.labels.join(QLatin1String(" | ")).toStdString();
+        EXPECT_EQ(recorder.maximum, 1000);
+        ASSERT_FALSE(recorder.positions.isEmpty());
+        for (int i = 1; i < recorder.positions.size(); ++i)
+            EXPECT_GE(recorder.positions[i], recorder.positions[i - 1]);
+        EXPECT_EQ(recorder.positions.last(), recorder.maximum) << "the bar is full at the end";
+        EXPECT_TRUE(prompts.Messages().isEmpty());
+    }
+    ASSERT_EQ(window->CurrentDocument()->models.size(), 1);
+    EXPECT_EQ(window->CurrentDocument()->models[0].meshes[0].vertices.size(), 100000);
+    EXPECT_EQ(window->windowFilePath(), path);
 }
 
 TEST_F(ProjectCommandsTest, SaveAsAppendsThePreviewTrailer)

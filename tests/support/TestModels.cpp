@@ -6,6 +6,8 @@
 
 #include <QVector2D>
 
+#include <cmath>
+
 namespace ka::testing {
 
 ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor& diffuse, const QColor& specular)
@@ -38,6 +40,43 @@ ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor&
     root.meshes = {0};
     model.nodes = {root};
     model.rootNode = 0;
+    return model;
+}
+
+ka::Model TorusModel(const QString& name, int rings, int sides)
+{
+    const float pi = 3.14159265f;
+    ka::Mesh mesh;
+    mesh.name = name;
+    mesh.primitiveTypes = 4;
+    mesh.textureCoords.resize(1);
+    mesh.numUVComponents = {2};
+    QVector<uint> indices;
+    indices.reserve(rings * sides * 6);
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < sides; ++j) {
+            const float u = 2 * pi * float(i) / rings, v = 2 * pi * float(j) / sides;
+            const QVector3D n(std::cos(u) * std::cos(v), std::sin(u) * std::cos(v), std::sin(v));
+            mesh.vertices.append(QVector3D(std::cos(u) * 100.0f, std::sin(u) * 100.0f, 0.0f) + n * 25.0f);
+            mesh.normals.append(n);
+            mesh.tangents.append(QVector3D(-std::sin(u), std::cos(u), 0.0f));
+            mesh.bitangents.append(QVector3D::crossProduct(n, mesh.tangents.last()));
+            mesh.textureCoords[0].append(QVector3D(float(i) / rings, float(j) / sides, 0.0f));
+            const uint a = uint(i * sides + j), b = uint(((i + 1) % rings) * sides + j);
+            const uint c = uint(i * sides + (j + 1) % sides), d = uint(((i + 1) % rings) * sides + (j + 1) % sides);
+            indices << a << b << c << c << b << d;
+        }
+    }
+    mesh.faces.SetTriangles(indices.constData(), indices.size() / 3);
+    ka::Model model;
+    model.metadata.name = name;
+    model.meshes.append(mesh);
+    ka::Node root;
+    root.name = name;
+    root.meshes = {0};
+    model.nodes.append(root);
+    model.rootNode = 0;
+    model.materials.append(ka::Material(false, false));
     return model;
 }
 

@@ -11,4 +11,8 @@ namespace ka::testing {
 /// (shininess 0.3).
 ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor& diffuse, const QColor& specular);
 
+/// A torus (radius 100, tube 25) of rings x sides vertices with normals, tangents, bitangents and
+/// texture coordinates, two triangles a grid cell, one mesh on the root node, a plain material.
+ka::Model TorusModel(const QString& name, int rings, int sides);
+
 } // namespace ka::testing

@@ -338,7 +338,9 @@ TEST_F(DiaperBagTemplateTest, MissingOrDamagedModelLeavesOnlyCancel)
         ASSERT_EQ(prompts.Messages().size(), 1);
         EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Template File Error"));
         const QString text = prompts.Messages()[0].text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Diaper Bag Template file not found!"))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(c.detail ? QStringLiteral("Diaper Bag Template file could not be read!\n")
+                                             : QStringLiteral("Diaper Bag Template file not found!")))
+            << text.toStdString();
         EXPECT_EQ(text.contains(QLatin1Char('\n')), c.detail) << text.toStdString();
         EXPECT_TRUE(bag.cancelButton->isEnabled());
         for (QWidget* w : {static_cast<QWidget*>(bag.addModelButton), static_cast<QWidget*>(bag.widthSpinBox),

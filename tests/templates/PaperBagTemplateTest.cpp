@@ -360,7 +360,7 @@ TEST_F(PaperBagTemplateTest, MissingOrDamagedModelLeavesOnlyCancel)
         const QByteArray* bytes;
         const char* text;
     };
-    for (const Case& c : {Case{"missing", nullptr, "Paper Bag Template file not found!"}, Case{"damaged", &garbage, "Paper Bag Template file not found!\n"}}) {
+    for (const Case& c : {Case{"missing", nullptr, "Paper Bag Template file not found!"}, Case{"damaged", &garbage, "Paper Bag Template file could not be read!\n"}}) {
         SCOPED_TRACE(c.name);
         auto& prompts = ScriptedPrompts::Instance();
         prompts.Reset();

@@ -366,6 +366,28 @@ TEST_F(PillowTemplateTest, MissingTemplateLeavesOnlyCancel)
     ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
 }
 
+TEST_F(PillowTemplateTest, DamagedTemplateIsReportedUnreadable)
+{
+    const QString file = Flexibles() + QStringLiteral("/Pillow.tpm");
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a model");
+    }
+    auto& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    {
+        Pillow pillow(document);
+        ASSERT_EQ(prompts.Messages().size(), 1);
+        EXPECT_EQ(prompts.Messages()[0].text,
+                  QStringLiteral("Pillow Template file could not be read!\nNot a valid file %1").arg(file));
+        EXPECT_FALSE(pillow.addModelButton->isEnabled());
+    }
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+}
+
 TEST_F(PillowTemplateTest, EverySlotHasItsSignal)
 {
     Pillow pillow(document);

@@ -58,6 +58,14 @@ TEST(TemplateLoading, MissingAndDamagedFilesAreReportedAndLeaveNoModel)
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("not an archive at all");
     damaged.close();
+    // A good template file cut off halfway, as an interrupted copy leaves it.
+    const QString truncated = folder + QStringLiteral("/Truncated.tpm");
+    ka::SaveSingleObject(truncated, CodedPackModel());
+    {
+        QFile file(truncated);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    }
 
     struct Case
     {
@@ -66,7 +74,8 @@ TEST(TemplateLoading, MissingAndDamagedFilesAreReportedAndLeaveNoModel)
     };
     const Case cases[] = {
         {folder + QStringLiteral("/Missing.tpm"), QStringLiteral("Test Pack Template file not found!")},
-        {damaged.fileName(), QStringLiteral("Test Pack Template file not found!\nNot a valid file %1").arg(damaged.fileName())},
+        {damaged.fileName(), QStringLiteral("Test Pack Template file could not be read!\nNot a valid file %1").arg(damaged.fileName())},
+        {truncated, QStringLiteral("Test Pack Template file could not be read!\n")},
     };
     for (const Case& c : cases) {
         TestTemplate templ(NewDocument());
@@ -76,7 +85,13 @@ TEST(TemplateLoading, MissingAndDamagedFilesAreReportedAndLeaveNoModel)
         EXPECT_FALSE(templ.LoadTemplateModel(nullptr, nullptr));
         ASSERT_FALSE(prompts.Messages().isEmpty());
         EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Template File Error"));
-        EXPECT_EQ(prompts.Messages().last().text, c.text);
+        // The reader's own words follow the first line; a truncated file's are its own.
+        if (c.text.endsWith(QLatin1Char('\n')))
+            EXPECT_TRUE(prompts.Messages().last().text.startsWith(c.text) &&
+                        prompts.Messages().last().text.size() > c.text.size())
+                << prompts.Messages().last().text.toStdString();
+        else
+            EXPECT_EQ(prompts.Messages().last().text, c.text);
         EXPECT_EQ(templ.m_model, nullptr);
         // Every operation that needs the model does nothing.
         templ.ScaleModel(2, 2, 2);

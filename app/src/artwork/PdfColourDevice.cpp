@@ -119,6 +119,7 @@ fz_image* ConvertImage(fz_context* ctx, fz_image* image, fz_matrix* ctm, fz_colo
     fz_var(source);
     fz_var(cmyk);
     fz_var(rgb);
+    fz_var(result);
     fz_try(ctx)
     {
         int w = 0;

@@ -200,6 +200,17 @@ void Curve(fz_context* ctx, PdfWalker* w, float x1, float y1, float x2, float y2
 
 enum WalkPaintOp { PaintS, Paints, PaintF, Paintf, PaintfStar, PaintB, PaintBStar, Paintb, PaintbStar, Paintn };
 
+int PaintStrokes(int code)
+{
+    return code == PaintS || code == Paints || code == PaintB || code == PaintBStar || code == Paintb ||
+           code == PaintbStar;
+}
+
+int PaintFills(int code)
+{
+    return code != PaintS && code != Paints && code != Paintn;
+}
+
 int IsRemoved(fz_context* ctx, PdfWalker* w, fz_colorspace* cs)
 {
     const char* name = Colorant(ctx, cs);
@@ -318,9 +329,8 @@ void EmitClip(fz_context* ctx, PdfWalker* w)
 
 void RewritePaint(fz_context* ctx, PdfWalker* w, int code)
 {
-    const int strokes = code == PaintS || code == Paints || code == PaintB || code == PaintBStar || code == Paintb ||
-                        code == PaintbStar;
-    const int fills = code != PaintS && code != Paints && code != Paintn;
+    const int strokes = PaintStrokes(code);
+    const int fills = PaintFills(code);
     const WalkChange change = ChangeFor(ctx, w, strokes, fills);
     const int changed = change.zeroStroke || change.zeroFill || change.hideStroke || change.hideFill;
     int clip = w->clip;
@@ -361,8 +371,11 @@ void Paint(fz_context* ctx, pdf_processor* proc, int code)
     ReportColorant(ctx, w, s->stroke.cs, s->stroke.v);
     ReportColorant(ctx, w, s->fill.cs, s->fill.v);
     if (w->sink->path) {
+        // A shape that is only filled shows in its fill colour: die-lines drawn as filled
+        // hairline shapes keep their cut and crease colours apart.
+        const WalkColour& colour = PaintFills(code) && !PaintStrokes(code) ? s->fill : s->stroke;
         float rgb[3];
-        PdfColourToRgb(ctx, s->stroke.cs, s->stroke.v, rgb);
+        PdfColourToRgb(ctx, colour.cs, colour.v, rgb);
         w->sink->path(w->sink->user, w->segments, w->count, w->rectangle, rgb);
     }
     w->count = 0;

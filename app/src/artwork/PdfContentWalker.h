@@ -14,8 +14,9 @@ struct PdfWalkSink
 {
     void* user = nullptr;
     /// A painted path (also one that is only clipped or ended with n): count segments
-    /// x0 y0 x1 y1 in user space; rectangle when a rectangle operator built it; the stroke colour.
-    void (*path)(void* user, const float* segments, int count, int rectangle, const float strokeRgb[3]) = nullptr;
+    /// x0 y0 x1 y1 in user space; rectangle when a rectangle operator built it; its colour: the
+    /// fill colour of a path that is filled and not stroked, the stroke colour otherwise.
+    void (*path)(void* user, const float* segments, int count, int rectangle, const float rgb[3]) = nullptr;
     /// A spot ink in use (a Separation space), with the RGB its use paints.
     void (*colorant)(void* user, const char* name, const float rgb[3]) = nullptr;
     /// For rewriting: true for a spot ink to take out of the content.

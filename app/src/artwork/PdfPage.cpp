@@ -350,6 +350,7 @@ void RenderInkBands(fz_context* ctx, fz_display_list* list, const PdfPage::Rende
 fz_separations* PdfSpotInks(fz_context* ctx, pdf_page* page)
 {
     fz_separations* seps = nullptr;
+    fz_var(seps);
     fz_try(ctx)
     {
         seps = pdf_page_separations(ctx, page);
@@ -386,6 +387,19 @@ struct PdfInks
     fz_separations* seps;
 };
 
+// The CMYK equivalent of spot ink index (apart, so that no loop counter lives across a jump).
+void SpotInkEquivalent(fz_context* ctx, fz_separations* seps, int index, float* cmyk)
+{
+    fz_try(ctx)
+    {
+        fz_separation_equivalent(ctx, seps, index, fz_device_cmyk(ctx), cmyk, nullptr, fz_default_color_params);
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to read the inks of the PDF page"));
+    }
+}
+
 // Colour through the ink planes, so that overprinting inks combine: each spot ink is laid over
 // the process inks by its CMYK equivalent, then the profile makes RGB.
 void RenderOverprintColour(fz_context* ctx, pdf_page* page, fz_display_list* list, const PdfPage::Render& r,
@@ -398,14 +412,7 @@ void RenderOverprintColour(fz_context* ctx, pdf_page* page, fz_display_list* lis
         if (fz_separation_current_behavior(ctx, inks.seps, i) != FZ_SEPARATION_SPOT)
             continue;
         float cmyk[FZ_MAX_COLORS] = {};
-        fz_try(ctx)
-        {
-            fz_separation_equivalent(ctx, inks.seps, i, fz_device_cmyk(ctx), cmyk, nullptr, fz_default_color_params);
-        }
-        fz_catch(ctx)
-        {
-            ThrowPdfError(ctx, PdfText("Unable to read the inks of the PDF page"));
-        }
+        SpotInkEquivalent(ctx, inks.seps, i, cmyk);
         equivalents.insert(equivalents.end(), cmyk, cmyk + 4);
     }
     std::vector<unsigned char> process(size_t(r.width) * 4);
@@ -581,11 +588,13 @@ void ListSpot(void* user, const char* name, const float rgb[3])
 struct PathListing
 {
     PdfPage::Box crop;
+    PdfPage::Box media;
     QVector<PdfPage::ColouredPath> paths;
 };
 
-// A rectangle whose end points span the crop box (every signed difference below 0.1 point).
-bool TracesCropBox(const float* s, int count, const PdfPage::Box& crop)
+// A rectangle whose end points span the box within 0.1 point on every side. Only the page frame
+// itself goes: a die-line shape that merely starts at the box's corner is kept.
+bool TracesBox(const float* s, int count, const PdfPage::Box& box)
 {
     float minX = s[0], minY = s[1], maxX = s[0], maxY = s[1];
     for (int i = 0; i < count * 2; ++i) {
@@ -594,20 +603,20 @@ bool TracesCropBox(const float* s, int count, const PdfPage::Box& crop)
         minY = qMin(minY, s[2 * i + 1]);
         maxY = qMax(maxY, s[2 * i + 1]);
     }
-    return minX - crop.x < 0.1 && minY - crop.y < 0.1 && (maxX - minX) - crop.width < 0.1 &&
-           (maxY - minY) - crop.height < 0.1;
+    return std::abs(minX - box.x) < 0.1 && std::abs(minY - box.y) < 0.1 &&
+           std::abs(maxX - (box.x + box.width)) < 0.1 && std::abs(maxY - (box.y + box.height)) < 0.1;
 }
 
-void ListPath(void* user, const float* segments, int count, int rectangle, const float strokeRgb[3])
+void ListPath(void* user, const float* segments, int count, int rectangle, const float rgb[3])
 {
     auto* listing = static_cast<PathListing*>(user);
-    if (rectangle && count == 4 && TracesCropBox(segments, count, listing->crop))
+    if (rectangle && count == 4 && (TracesBox(segments, count, listing->crop) || TracesBox(segments, count, listing->media)))
         return;
     // Points to millimetres with 25.4 in single precision, as the die-line readers expect.
     const double mm = double(25.4f) / 72.0;
     const double top = listing->crop.y + listing->crop.height;
     PdfPage::ColouredPath path;
-    path.colour = RgbColour(strokeRgb);
+    path.colour = RgbColour(rgb);
     path.lines.reserve(count);
     for (int i = 0; i < count; ++i) {
         const float* p = segments + size_t(i) * 4;
@@ -669,6 +678,7 @@ QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPag
     PdfEngine& e = page->m_document->Engine();
     PathListing listing;
     listing.crop = page->GetBox(CropBox);
+    listing.media = page->GetMediaBox();
     PdfWalkSink sink;
     sink.user = &listing;
     sink.path = ListPath;
@@ -678,6 +688,9 @@ QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPag
     std::vector<int> chosen;
     const char* usage = nullptr;
     int groups = 0;
+    // Both are read again after a later jump out of the walk.
+    fz_var(usage);
+    fz_var(groups);
     fz_try(e.ctx)
     {
         groups = pdf_count_layers(e.ctx, e.doc);

@@ -48,7 +48,8 @@ public:
     };
 
     /// One path of the page as straight segments in millimetres, x from the crop box's left
-    /// edge to the right, y from its top edge down; colour is the stroke colour.
+    /// edge to the right, y from its top edge down; colour is the stroke colour, or the fill
+    /// colour of a path that is filled and not stroked.
     struct ColouredPath
     {
         QColor colour;
@@ -97,7 +98,8 @@ public:
     void RemoveSpotColours(const QSet<QString>& colorants);
 
     /// The page's paths in content order, curves as 31 segments each, forms in place with their
-    /// matrix; a rectangle operator that traces the crop box (the page frame) is left out.
+    /// matrix; a rectangle operator that traces the crop box or the media box within 0.1 point
+    /// (the page frame) is left out.
     /// layerIndices (positions of ka::PdfDocument::GetLayers) picks the layers whose paths count;
     /// empty: every path. The document's layer states are the same afterwards.
     static QVector<ColouredPath> ExtractPaths(const QSharedPointer<PdfPage>& page, const QVector<int>& layerIndices);

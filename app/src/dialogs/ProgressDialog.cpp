@@ -37,6 +37,7 @@ void ProgressDialog::SetTitle(const QString& title)
 {
     QMutexLocker lock(&m_mutex);
     m_title = title;
+    m_titleSet = true;
     Post(new SetTitleEvent(title));
 }
 
@@ -44,6 +45,7 @@ void ProgressDialog::SetLabelText(const QString& label)
 {
     QMutexLocker lock(&m_mutex);
     m_label = label;
+    m_labelSet = true;
     Post(new SetLabelEvent(label));
 }
 
@@ -104,19 +106,23 @@ void ProgressDialog::Start(const QString& title, const QString& label, bool hide
         if (m_finishedEarly) {
             // The watched operation ended before the window could open.
             m_finishedEarly = false;
+            m_titleSet = m_labelSet = false;
             return;
         }
     }
     ExtendedQProgressDialog window(m_mainWindow.data());
     window.setWindowModality(Qt::ApplicationModal);
-    window.setWindowTitle(title);
-    window.setLabelText(label);
     int maximum = 0;
     int position = 0;
     {
+        // Texts that arrive after this are posted to the window and shown after these.
         QMutexLocker lock(&m_mutex);
-        m_title = title;
-        m_label = label;
+        if (!m_titleSet)
+            m_title = title;
+        if (!m_labelSet)
+            m_label = label;
+        window.setWindowTitle(m_title);
+        window.setLabelText(m_label);
         maximum = m_maximum;
         position = m_position;
         m_window = &window;
@@ -129,6 +135,7 @@ void ProgressDialog::Start(const QString& title, const QString& label, bool hide
     QMutexLocker lock(&m_mutex);
     m_window = nullptr;
     m_finishedEarly = false;
+    m_titleSet = m_labelSet = false;
 }
 
 void ProgressDialog::WatchFinished(QObject* watcher)
@@ -136,6 +143,8 @@ void ProgressDialog::WatchFinished(QObject* watcher)
     {
         QMutexLocker lock(&m_mutex);
         m_finishedEarly = false;
+        m_titleSet = false;
+        m_labelSet = false;
     }
     connect(watcher, SIGNAL(finished()), this, SLOT(OnFinished()), Qt::UniqueConnection);
 }

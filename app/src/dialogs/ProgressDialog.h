@@ -40,7 +40,9 @@ public:
     QString Title() const;
 
     /// Runs the progress window modally until the operation watched through WatchFinished ends.
-    /// With a window already open it only sends the new title and label.
+    /// A title or label the operation itself set since WatchFinished is shown instead of the one
+    /// given (an operation on another thread may report before the window opens). With a window
+    /// already open it only sends the new title and label.
     void Start(const QString& title, const QString& label, bool hidePercentage);
     /// The watcher's finished() closes the progress window.
     void WatchFinished(QObject* watcher);
@@ -66,6 +68,9 @@ private:
     QString m_title;
     QString m_label;
     bool m_finishedEarly = false;
+    // Set by SetTitle and SetLabelText, cleared by WatchFinished: the operation's own texts.
+    bool m_titleSet = false;
+    bool m_labelSet = false;
 };
 
 } // namespace ka

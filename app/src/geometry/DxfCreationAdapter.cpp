@@ -99,8 +99,32 @@ DxfEntity* DxfCreationAdapter::Add(std::unique_ptr<DxfEntity> entity)
     DxfEntity* raw = entity.get();
     Item item;
     item.entity = std::move(entity);
+    item.layer = QString::fromStdString(attributes.getLayer()).toUpper();
     m_target->push_back(std::move(item));
     return raw;
+}
+
+void DxfCreationAdapter::addLayer(const DL_LayerData& data)
+{
+    // A layer that is switched off keeps its colour as a negative number.
+    const int colour = std::abs(attributes.getColor());
+    m_layerColours[QString::fromStdString(data.name).toUpper()] = colour >= 1 && colour <= 255 ? colour : 7;
+}
+
+QString DxfCreationAdapter::ResolvedLayer(const QString& layer, const Inherited& inherited)
+{
+    return layer == QLatin1String("0") && !inherited.layer.isEmpty() ? inherited.layer : layer;
+}
+
+int DxfCreationAdapter::ResolvedColour(int colourNumber, const QString& layer, const Inherited& inherited) const
+{
+    if (colourNumber == 0)
+        return inherited.colourNumber;
+    if (colourNumber != 256)
+        return colourNumber;
+    // A layer missing from the table draws in the default colour, as CAD programs show it.
+    const auto found = m_layerColours.find(ResolvedLayer(layer, inherited));
+    return found == m_layerColours.end() ? 7 : found->second;
 }
 
 void DxfCreationAdapter::addLine(const DL_LineData& data)
@@ -178,6 +202,10 @@ void DxfCreationAdapter::addSpline(const DL_SplineData& data)
     auto e = std::make_unique<DxfEntity>(DxfEntity::Spline);
     e->degree = data.degree > 64 ? -1 : int(data.degree);
     e->closed = (data.flags & 1) != 0;
+    if (InRange({data.tangentStartX, data.tangentStartY, data.tangentEndX, data.tangentEndY})) {
+        e->startTangent = QPointF(data.tangentStartX, data.tangentStartY);
+        e->endTangent = QPointF(data.tangentEndX, data.tangentEndY);
+    }
     m_currentSpline = Add(std::move(e));
 }
 
@@ -220,6 +248,7 @@ void DxfCreationAdapter::addInsert(const DL_InsertData& data)
     insert->colourNumber = attributes.getColor();
     Item item;
     item.insert = std::move(insert);
+    item.layer = QString::fromStdString(attributes.getLayer()).toUpper();
     m_target->push_back(std::move(item));
 }
 
@@ -254,9 +283,10 @@ void DxfCreationAdapter::setVariableInt(const std::string& key, int value, int)
         m_unitCode = value;
 }
 
-void DxfCreationAdapter::Expand(const std::vector<Item>& items, const QTransform& placement, int byBlockColour,
-                                int depth, std::vector<QString>& open, std::vector<std::unique_ptr<DxfEntity>>& out,
-                                qint64& work, const QString& fileName) const
+void DxfCreationAdapter::Expand(const std::vector<Item>& items, const QTransform& placement,
+                                const Inherited& inherited, int depth, std::vector<QString>& open,
+                                std::vector<std::unique_ptr<DxfEntity>>& out, qint64& work,
+                                const QString& fileName) const
 {
     const QString name = QDir::toNativeSeparators(fileName);
     for (const Item& item : items) {
@@ -268,10 +298,8 @@ void DxfCreationAdapter::Expand(const std::vector<Item>& items, const QTransform
         if (item.entity) {
             auto e = std::make_unique<DxfEntity>(*item.entity);
             e->placement = e->placement * placement;
-            if (e->colourNumber == 0) {
-                e->colourNumber = byBlockColour;
-                e->colour = DxfEntity::ColourFromNumber(byBlockColour);
-            }
+            e->colourNumber = ResolvedColour(e->colourNumber, item.layer, inherited);
+            e->colour = DxfEntity::ColourFromNumber(e->colourNumber);
             out.push_back(std::move(e));
             continue;
         }
@@ -284,7 +312,8 @@ void DxfCreationAdapter::Expand(const std::vector<Item>& items, const QTransform
         if (depth >= kDxfMaxNesting)
             throw Exception(DxfAdapterTr("%1 nests blocks more than %2 deep.").arg(name).arg(kDxfMaxNesting), 1);
         const Block& block = found->second;
-        const int colour = insert.colourNumber == 0 ? byBlockColour : insert.colourNumber;
+        const Inherited handed{ResolvedColour(insert.colourNumber, item.layer, inherited),
+                               ResolvedLayer(item.layer, inherited)};
         QTransform rotation;
         rotation.rotate(insert.angle);
         const QTransform local = QTransform::fromTranslate(-block.base.x(), -block.base.y())
@@ -296,7 +325,7 @@ void DxfCreationAdapter::Expand(const std::vector<Item>& items, const QTransform
                 const QPointF offset = rotation.map(QPointF(column * insert.columnSpacing, row * insert.rowSpacing));
                 const QPointF at = insert.point + offset;
                 const QTransform m = local * QTransform::fromTranslate(at.x(), at.y()) * insert.plane * placement;
-                Expand(block.items, m, colour, depth + 1, open, out, work, fileName);
+                Expand(block.items, m, handed, depth + 1, open, out, work, fileName);
                 if (++work > 4 * qint64(DxfImporter::kMaxEntities))
                     throw Exception(DxfAdapterTr("%1 expands to more than %2 drawing entities.")
                                         .arg(name)
@@ -317,7 +346,7 @@ std::vector<std::unique_ptr<DxfEntity>> DxfCreationAdapter::Finish(const QString
     std::vector<std::unique_ptr<DxfEntity>> out;
     std::vector<QString> open;
     qint64 work = 0;
-    Expand(m_drawing, QTransform(), 0, 0, open, out, work, fileName);
+    Expand(m_drawing, QTransform(), Inherited(), 0, open, out, work, fileName);
     return out;
 }
 

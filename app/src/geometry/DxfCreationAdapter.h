@@ -18,8 +18,10 @@ class DxfEntity;
 ///
 /// Lives for one read. Entities inside block definitions are kept with their block; block
 /// references are expanded in place by Finish (position, scale, rotation, rows and columns, nested
-/// references, by-block colours), so every entity ends up where the drawing shows it. Values out of
-/// any sensible range end the read in Finish with a ka::Exception.
+/// references), so every entity ends up where the drawing shows it. Finish also gives every entity
+/// the colour it is drawn in: by layer through the LAYER table, by block from the inserting
+/// reference (entities on layer "0" inside a block take the reference's layer). Values out of any
+/// sensible range end the read in Finish with a ka::Exception.
 class DxfCreationAdapter : public DL_CreationAdapter
 {
 public:
@@ -39,6 +41,7 @@ public:
     void addControlPoint(const DL_ControlPointData& data) override;
     void addFitPoint(const DL_FitPointData& data) override;
     void addKnot(const DL_KnotData& data) override;
+    void addLayer(const DL_LayerData& data) override;
     void addInsert(const DL_InsertData& data) override;
     void addBlock(const DL_BlockData& data) override;
     void endBlock() override;
@@ -74,6 +77,13 @@ private:
     {
         std::unique_ptr<DxfEntity> entity;
         std::unique_ptr<Insert> insert;
+        QString layer; // upper case: layer names ignore case
+    };
+    // What a block reference hands down to the entities it brings in.
+    struct Inherited
+    {
+        int colourNumber = 0; // for colour by block (0 at the top: no reference)
+        QString layer;        // for entities on layer "0"; empty at the top
     };
     struct Block
     {
@@ -87,15 +97,21 @@ private:
     QTransform Plane(double elevation) const;
     // False (and the read marked as out of range) unless every value is finite and of sane size.
     bool InRange(std::initializer_list<double> values);
-    void Expand(const std::vector<Item>& items, const QTransform& placement, int byBlockColour, int depth,
+    void Expand(const std::vector<Item>& items, const QTransform& placement, const Inherited& inherited, int depth,
                 std::vector<QString>& open, std::vector<std::unique_ptr<DxfEntity>>& out, qint64& work,
                 const QString& fileName) const;
+    // The colour number an item of that colour number and layer is drawn in: by layer and by
+    // block resolved (1 to 255; 0 for by block outside any reference).
+    int ResolvedColour(int colourNumber, const QString& layer, const Inherited& inherited) const;
+    // The layer an item of layer is drawn on: inside a block, layer "0" is the reference's.
+    static QString ResolvedLayer(const QString& layer, const Inherited& inherited);
 
     DxfEntity* m_currentSpline = nullptr;
     DxfEntity* m_currentPolyline = nullptr;
     int m_unitCode = 0;
     std::vector<Item> m_drawing;
     std::map<QString, Block> m_blocks; // by upper-case name: block names ignore case
+    std::map<QString, int> m_layerColours; // LAYER table, by upper-case name
     std::vector<Item>* m_target = &m_drawing;
     bool m_outOfRange = false;
 };

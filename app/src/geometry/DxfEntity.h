@@ -48,6 +48,8 @@ public:
     // Spline
     QVector<Vertex> controlPoints; // w: weight
     QVector<Vertex> fitPoints;
+    QPointF startTangent; // of a spline by fit points, (0, 0) when the file gives none
+    QPointF endTangent;
     QVector<float> knots;
     int degree = 0;
     bool closed = false; // also for polylines

@@ -200,6 +200,28 @@ void DxfAppendEntity(std::string& out, const std::vector<DxfGroup>& groups, size
     }
 }
 
+// The sections the importer reads something of.
+bool DxfKeptSection(const QByteArray& section)
+{
+    return section == "HEADER" || section == "TABLES" || section == "BLOCKS" || section == "ENTITIES";
+}
+
+// Of a layer table entry (groups first .. last), the name, flags and colour that colours by
+// layer need.
+void DxfAppendLayer(std::string& out, const std::vector<DxfGroup>& groups, size_t first, size_t last,
+                    const QString& name)
+{
+    DxfAppendGroup(out, 0, "LAYER");
+    for (size_t i = first + 1; i < last; ++i) {
+        const DxfGroup& g = groups[i];
+        if (g.code != 2 && g.code != 62 && g.code != 70)
+            continue;
+        if (g.code != 2 && !DxfParsesAsInteger(g.value))
+            throw Exception(DxfFilterTr("%1 is corrupt: unreadable number on line %2.").arg(name).arg(g.line + 1), 1);
+        DxfAppendGroup(out, g.code, g.code == 2 ? g.value : g.value.trimmed());
+    }
+}
+
 } // namespace
 
 std::string FilterDxfText(const QByteArray& data, const QString& fileName)
@@ -218,14 +240,14 @@ std::string FilterDxfText(const QByteArray& data, const QString& fileName)
         if (g.code == 0 && g.value == "SECTION") {
             section = (i + 1 < groups.size() && groups[i + 1].code == 2) ? groups[i + 1].value.trimmed() : QByteArray();
             i += section.isEmpty() ? 1 : 2;
-            if (section == "HEADER" || section == "BLOCKS" || section == "ENTITIES") {
+            if (DxfKeptSection(section)) {
                 DxfAppendGroup(out, 0, "SECTION");
                 DxfAppendGroup(out, 2, section);
             }
             continue;
         }
         if (g.code == 0 && g.value == "ENDSEC") {
-            if (section == "HEADER" || section == "BLOCKS" || section == "ENTITIES")
+            if (DxfKeptSection(section))
                 DxfAppendGroup(out, 0, "ENDSEC");
             section.clear();
             ++i;
@@ -259,6 +281,8 @@ std::string FilterDxfText(const QByteArray& data, const QString& fileName)
             ++next;
         if (g.code == 0 && (section == "BLOCKS" || section == "ENTITIES") && DxfKeptEntity(g.value))
             DxfAppendEntity(out, groups, i, next, name);
+        else if (g.code == 0 && section == "TABLES" && g.value == "LAYER")
+            DxfAppendLayer(out, groups, i, next, name);
         i = next;
     }
     DxfAppendGroup(out, 0, "EOF");

@@ -12,7 +12,8 @@ namespace ka {
 /// The DXF reader library trusts the counts and values it is given (a vertex count allocates,
 /// a bulge before the first vertex writes before its buffer, an over-long line stalls it), so the
 /// file is checked here first, group by group, and rewritten into the part the importer uses: the
-/// $INSUNITS header variable and the block definitions and drawing entities of the kinds it reads.
+/// $INSUNITS header variable, the names, flags and colours of the layer table, and the block
+/// definitions and drawing entities of the kinds it reads.
 /// Their list counts are recomputed from the groups actually present, values are trimmed to the
 /// reader's line length, and the numbers of those entities must be numbers. Throws ka::Exception
 /// (naming fileName) for data that is not DXF text, a file that ends before its EOF group, and a

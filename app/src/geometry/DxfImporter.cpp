@@ -348,8 +348,45 @@ QVector<QPointF> DxfImporter::EvaluateClosedSpline(int degree, const QVector<QPo
     return EvaluateOpenSpline(degree, knots, wrapped, wrappedWeights, samples);
 }
 
-bool DxfImporter::InterpolateFitPoints(const QVector<QPointF>& fitPoints, int degree, QVector<QPointF>& control,
-                                       QVector<double>& knots)
+namespace {
+
+// The unit tangents at both ends of the curve through q by five-point interpolation (Akima): each
+// end's tangent blends the chords beside it, the missing ones continued past the ends; where all
+// four neighbouring chords run parallel, both chords count alike.
+void DxfEstimatedEndTangents(const QVector<QPointF>& q, QPointF& start, QPointF& end)
+{
+    const int n = q.size();
+    // d[k + 2] is the chord from q[k] to q[k + 1], for k from -2 to n.
+    QVector<QPointF> d(n + 3);
+    for (int k = 0; k + 1 < n; ++k)
+        d[k + 2] = q[k + 1] - q[k];
+    if (n == 2) {
+        start = end = d[2];
+    } else {
+        d[1] = 2.0 * d[2] - d[3];
+        d[0] = 2.0 * d[1] - d[2];
+        d[n + 1] = 2.0 * d[n] - d[n - 1];
+        d[n + 2] = 2.0 * d[n + 1] - d[n];
+        auto cross = [](const QPointF& a, const QPointF& b) { return std::abs(a.x() * b.y() - a.y() * b.x()); };
+        auto tangent = [&](int k) {
+            const double v1 = cross(d[k], d[k + 1]);
+            const double v2 = cross(d[k + 2], d[k + 3]);
+            const double alpha = v1 + v2 > 0.0 ? v1 / (v1 + v2) : 0.5;
+            return (1.0 - alpha) * d[k + 1] + alpha * d[k + 2];
+        };
+        start = tangent(0);
+        end = tangent(n - 1);
+    }
+    const double ls = std::hypot(start.x(), start.y());
+    const double le = std::hypot(end.x(), end.y());
+    start = ls > 0.0 ? start / ls : QPointF();
+    end = le > 0.0 ? end / le : QPointF();
+}
+
+} // namespace
+
+bool DxfImporter::InterpolateFitPoints(const QVector<QPointF>& fitPoints, QPointF startTangent, QPointF endTangent,
+                                       QVector<QPointF>& control, QVector<double>& knots)
 {
     // Points that repeat their predecessor carry no parameter of their own.
     QVector<QPointF> q;
@@ -360,12 +397,9 @@ bool DxfImporter::InterpolateFitPoints(const QVector<QPointF>& fitPoints, int de
     const int count = q.size();
     if (count < 2)
         return false;
-    degree = std::min(degree, count - 1);
-    if (degree < 1)
-        return false;
+    constexpr int degree = 3;
 
-    // Chord-length parameters; the inner knots are parameters themselves for odd degrees and
-    // averages of degree parameters for even ones.
+    // Chord-length parameters, which are also the inner knots.
     QVector<double> u(count, 0.0);
     double total = 0.0;
     for (int k = 1; k < count; ++k)
@@ -375,63 +409,88 @@ bool DxfImporter::InterpolateFitPoints(const QVector<QPointF>& fitPoints, int de
     for (int k = 1; k < count - 1; ++k)
         u[k] = u[k - 1] + QLineF(q[k - 1], q[k]).length() / total;
     u[count - 1] = 1.0;
-    knots = QVector<double>(count + degree + 1, 0.0);
-    for (int i = count; i < count + degree + 1; ++i)
-        knots[i] = 1.0;
-    for (int j = 1; j < count - degree; ++j) {
-        if (degree % 2) {
-            knots[j + degree] = u[j + 1];
-        } else {
-            double sum = 0.0;
-            for (int i = j; i < j + degree; ++i)
-                sum += u[i];
-            knots[j + degree] = sum / degree;
-        }
-    }
 
-    // The collocation matrix is banded (each row holds degree + 1 basis values near its diagonal)
-    // and needs no pivoting, so it is solved in band storage.
-    const int band = degree;
-    const int width = 2 * band + 1;
-    std::vector<double> a(size_t(count) * size_t(width), 0.0);
+    // The end derivatives: the file's directions, or estimated ones, as long as the chord polygon.
+    QPointF estimatedStart, estimatedEnd;
+    DxfEstimatedEndTangents(q, estimatedStart, estimatedEnd);
+    auto derivative = [total](const QPointF& given, const QPointF& estimated) {
+        const double length = std::hypot(given.x(), given.y());
+        return (length > 0.0 && std::isfinite(length) ? given / length : estimated) * total;
+    };
+    const QPointF d0 = derivative(startTangent, estimatedStart);
+    const QPointF d1 = derivative(endTangent, estimatedEnd);
+
+    const int controls = count + 2;
+    knots = QVector<double>(controls + degree + 1, 0.0);
+    for (int k = 1; k < count - 1; ++k)
+        knots[degree + k] = u[k];
+    for (int i = controls; i < controls + degree + 1; ++i)
+        knots[i] = 1.0;
+
+    // One row per fit point and two for the end derivatives (P1 - P0 and P(n+2) - P(n+1)); every
+    // row holds its few basis values next to its diagonal, so the system is solved in band
+    // storage without pivoting.
+    constexpr int band = degree;
+    constexpr int width = 2 * band + 1;
+    std::vector<double> a(size_t(controls) * size_t(width), 0.0);
     auto cell = [&](int row, int column) -> double& {
         return a[size_t(row) * size_t(width) + size_t(column - row + band)];
     };
-    std::vector<double> bx(static_cast<size_t>(count)), by(static_cast<size_t>(count));
+    std::vector<double> bx(static_cast<size_t>(controls)), by(static_cast<size_t>(controls));
     std::vector<double> basis;
-    for (int k = 0; k < count; ++k) {
-        const int span = DxfKnotSpan(degree, knots, count, u[k]);
-        DxfBasis(span, u[k], degree, knots, basis);
+    auto setRow = [&](int row, double t, const QPointF& value) {
+        const int span = DxfKnotSpan(degree, knots, controls, t);
+        DxfBasis(span, t, degree, knots, basis);
         for (int j = 0; j <= degree; ++j) {
             const int column = span - degree + j;
-            if (std::abs(column - k) > band) {
+            if (std::abs(column - row) > band) {
                 if (basis[size_t(j)] != 0.0)
                     return false;
                 continue;
             }
-            cell(k, column) = basis[size_t(j)];
+            cell(row, column) = basis[size_t(j)];
         }
-        bx[size_t(k)] = q[k].x();
-        by[size_t(k)] = q[k].y();
+        bx[size_t(row)] = value.x();
+        by[size_t(row)] = value.y();
+        return true;
+    };
+    if (!setRow(0, 0.0, q[0]))
+        return false;
+    cell(1, 0) = -1.0;
+    cell(1, 1) = 1.0;
+    const QPointF startStep = d0 * (knots[degree + 1] / degree);
+    bx[1] = startStep.x();
+    by[1] = startStep.y();
+    for (int k = 1; k < count - 1; ++k) {
+        if (!setRow(k + 1, u[k], q[k]))
+            return false;
     }
-    for (int k = 0; k < count; ++k) {
+    cell(controls - 2, controls - 2) = -1.0;
+    cell(controls - 2, controls - 1) = 1.0;
+    const QPointF endStep = d1 * ((1.0 - knots[controls - 1]) / degree);
+    bx[size_t(controls - 2)] = endStep.x();
+    by[size_t(controls - 2)] = endStep.y();
+    if (!setRow(controls - 1, 1.0, q[count - 1]))
+        return false;
+
+    for (int k = 0; k < controls; ++k) {
         const double pivot = cell(k, k);
         if (!(std::abs(pivot) > 1e-14))
             return false;
-        for (int i = k + 1; i <= std::min(count - 1, k + band); ++i) {
+        for (int i = k + 1; i <= std::min(controls - 1, k + band); ++i) {
             const double factor = cell(i, k) / pivot;
             if (factor == 0.0)
                 continue;
-            for (int j = k; j <= std::min(count - 1, k + band); ++j)
+            for (int j = k; j <= std::min(controls - 1, k + band); ++j)
                 cell(i, j) -= factor * cell(k, j);
             bx[size_t(i)] -= factor * bx[size_t(k)];
             by[size_t(i)] -= factor * by[size_t(k)];
         }
     }
-    control = QVector<QPointF>(count);
-    for (int k = count - 1; k >= 0; --k) {
+    control = QVector<QPointF>(controls);
+    for (int k = controls - 1; k >= 0; --k) {
         double sx = bx[size_t(k)], sy = by[size_t(k)];
-        for (int j = k + 1; j <= std::min(count - 1, k + band); ++j) {
+        for (int j = k + 1; j <= std::min(controls - 1, k + band); ++j) {
             sx -= cell(k, j) * control[j].x();
             sy -= cell(k, j) * control[j].y();
         }
@@ -453,15 +512,16 @@ QVector<QPointF> DxfImporter::SampleSpline(const DxfEntity& spline)
     QVector<double> knots;
     bool periodic = false;
     if (spline.controlPoints.isEmpty()) {
-        // A spline given by fit points only: the interpolating spline through them.
+        // A spline given by fit points only: the cubic CAD programs draw through them, whatever
+        // degree the file states.
         QVector<QPointF> fit;
         for (const DxfEntity::Vertex& v : spline.fitPoints)
             fit.append(QPointF(v.x, v.y));
         if (spline.closed && fit.size() >= 2 && fit.first() != fit.last())
             fit.append(fit.first());
-        if (!InterpolateFitPoints(fit, degree, control, knots))
+        if (!InterpolateFitPoints(fit, spline.startTangent, spline.endTangent, control, knots))
             return {};
-        degree = std::min(degree, control.size() - 1);
+        degree = 3;
         weights = QVector<double>(control.size(), 1.0);
     } else {
         for (const DxfEntity::Vertex& v : spline.controlPoints) {

@@ -92,10 +92,12 @@ public:
     /// The knots, control points and weights must be ones EvaluateOpenSpline evaluates.
     static QPointF DeBoorPoint(int degree, const QVector<double>& knots, const QVector<QPointF>& control,
                                const QVector<double>& weights, double t);
-    /// The control points and knots of the B-spline of the given degree through the points
-    /// (chord-length parameters, averaged knots); false when they do not define one.
-    static bool InterpolateFitPoints(const QVector<QPointF>& fitPoints, int degree, QVector<QPointF>& control,
-                                     QVector<double>& knots);
+    /// The control points and knots of the cubic B-spline through the points that CAD programs
+    /// draw for a spline given by fit points: chord-length parameters as its inner knots, and at
+    /// each end the derivative along the given tangent (or, for a zero tangent, the five-point
+    /// estimate) as long as the chord polygon. False when they do not define one.
+    static bool InterpolateFitPoints(const QVector<QPointF>& fitPoints, QPointF startTangent, QPointF endTangent,
+                                     QVector<QPointF>& control, QVector<double>& knots);
 
     /// The pieces joined into one ordered chain (see OrderPieces); empty pieces are left out, and
     /// more than 2000 pieces (no profile) are concatenated in entity order.

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMatrix4x4>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QSettings>
 
@@ -121,6 +123,38 @@ QImage GreyStrip(int face)
     QImage strip(6 * face, face, QImage::Format_RGB32);
     strip.fill(QColor(128, 128, 128));
     return strip;
+}
+
+// The source image as a file stores it: OpenEXR, deflated (empty when it cannot be encoded).
+// Encoding a 2048 × 1024 map costs a good part of a second, and a project writes its unchanged
+// map at every save, so the last result is kept: for the same pixel block (the image is
+// copy-on-write, so a changed image has a block of its own) with the same content hash.
+QVector<unsigned char> PackedSourceImage(const FloatImage& image)
+{
+    struct Packed
+    {
+        FloatImage image;
+        quint32 hash = 0;
+        QVector<unsigned char> bytes;
+    };
+    static QMutex mutex;
+    static Packed last;
+    const quint32 hash = HashFloatImage(image);
+    {
+        QMutexLocker lock(&mutex);
+        if (!last.image.IsNull() && last.image.ConstBits() == image.ConstBits() && last.hash == hash
+            && last.image.Size() == image.Size() && last.image.Channels() == image.Channels())
+            return last.bytes;
+    }
+    QByteArray encoded;
+    const int result = SaveFloatImageToMemory(image, 0, encoded);
+    const QVector<unsigned char> packed =
+        result == 0 && !encoded.isEmpty() ? DeflateBytes(ToByteVector(encoded)) : QVector<unsigned char>();
+    if (!packed.isEmpty()) {
+        QMutexLocker lock(&mutex);
+        last = {image, hash, packed};
+    }
+    return packed;
 }
 
 } // namespace
@@ -241,10 +275,7 @@ void Environment::Write(DocumentWriter& writer) const
     writer.WriteValue(QStringLiteral("saturation"), saturation);
     writer.WriteValue(QStringLiteral("hue"), hue);
     if (!sourceImage.IsNull()) {
-        QByteArray encoded;
-        const int result = SaveFloatImageToMemory(sourceImage, 0, encoded);
-        const QVector<unsigned char> packed =
-            result == 0 && !encoded.isEmpty() ? DeflateBytes(ToByteVector(encoded)) : QVector<unsigned char>();
+        const QVector<unsigned char> packed = PackedSourceImage(sourceImage);
         if (!packed.isEmpty()) {
             writer.WriteRawBytes(QStringLiteral("sourceimage"), packed);
             writer.WriteValue(QStringLiteral("sourceimagetype"), kSourceTypeExr);

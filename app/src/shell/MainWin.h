@@ -29,6 +29,7 @@ class AnimationDockWidget;
 class CameraSettings;
 class Exception;
 class Model;
+class Progress;
 class BackgroundDockWidget;
 class CartonDockWidget;
 class Document;
@@ -82,11 +83,12 @@ public:
         QSharedPointer<Model> model;
         QSharedPointer<Exception> error;
     };
-    // Task bodies run on the global thread pool; an error comes back as a shared copy.
+    // Task bodies run on the global thread pool; an error comes back as a shared copy. progress
+    // hears the document's texts and, on success, the end.
     static QSharedPointer<Exception> LoadDocumentTask(QSharedPointer<Document>& document, const QString& path,
-                                                      QStringList* warnings);
+                                                      QStringList* warnings, Progress& progress);
     static QSharedPointer<Exception> SaveDocumentTask(const QSharedPointer<Document>& document, const QString& path,
-                                                      bool withArtwork, int version);
+                                                      bool withArtwork, int version, Progress& progress);
     /// Flag bit 0: smooth an STL file.
     static ModelSerialiseResult ImportModelTask(const QString& path, unsigned int flags);
 

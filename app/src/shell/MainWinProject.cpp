@@ -11,6 +11,7 @@
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/ModelUnits.h"
 #include "dialogs/ProgressDialog.h"
+#include "dialogs/ProgressDialogSink.h"
 #include "dialogs/prompt/Prompt.h"
 #include "dialogs/SaveOptions.h"
 #include "docks/AnimationDockWidget.h"
@@ -218,24 +219,26 @@ void MainWin::openRecentFile()
 }
 
 QSharedPointer<Exception> MainWin::LoadDocumentTask(QSharedPointer<Document>& document, const QString& path,
-                                                    QStringList* warnings)
+                                                    QStringList* warnings, Progress& progress)
 {
     try {
-        *warnings = document->Load(path, false);
+        *warnings = document->Load(path, false, progress);
     } catch (const Exception& e) {
         return QSharedPointer<Exception>::create(e);
     }
+    progress.finished();
     return {};
 }
 
 QSharedPointer<Exception> MainWin::SaveDocumentTask(const QSharedPointer<Document>& document, const QString& path,
-                                                    bool withArtwork, int version)
+                                                    bool withArtwork, int version, Progress& progress)
 {
     try {
-        document->Save(path, withArtwork, version);
+        document->Save(path, withArtwork, version, progress);
     } catch (const Exception& e) {
         return QSharedPointer<Exception>::create(e);
     }
+    progress.finished();
     return {};
 }
 
@@ -262,10 +265,12 @@ void MainWin::LoadFile(const QString& path, bool rememberFolder)
     if (IsStl(path) && !AskStlSmoothing(this))
         document->smoothStl = false;
     QStringList warnings;
+    // The document's own texts ("Loading Project File : ...") reach the progress window.
+    ProgressDialogSink progress(AppGlobals::ProgressDriver());
     // Nothing is connected to the new document yet, so its signals from the task's thread reach no one.
     const QSharedPointer<Exception> error = RunTask<QSharedPointer<Exception>>(
         tr("Loading 3D File"), tr("Reading File"),
-        [&document, &path, &warnings]() { return LoadDocumentTask(document, path, &warnings); });
+        [&document, &path, &warnings, &progress]() { return LoadDocumentTask(document, path, &warnings, progress); });
     if (error) {
         Prompt::Critical(this, tr("Unable to Open"), tr("Unable to open file %1.  %2").arg(path, error->Message()));
         return;
@@ -326,9 +331,11 @@ void MainWin::FinishSave()
 bool MainWin::SaveProjectTo(const QString& path, bool withArtwork, int version)
 {
     const QSharedPointer<Document> document = m_document;
+    ProgressDialogSink progress(AppGlobals::ProgressDriver());
     const QSharedPointer<Exception> error = RunTask<QSharedPointer<Exception>>(
-        tr("Saving Project File"), tr("Writing to disk"),
-        [document, path, withArtwork, version]() { return SaveDocumentTask(document, path, withArtwork, version); });
+        tr("Saving Project File"), tr("Writing to disk"), [document, path, withArtwork, version, &progress]() {
+            return SaveDocumentTask(document, path, withArtwork, version, progress);
+        });
     if (error) {
         Prompt::Critical(this, tr("Unable to Save"), tr("Unable to save file %1.  %2").arg(path, error->Message()));
         return false;

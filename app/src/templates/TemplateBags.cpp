@@ -256,13 +256,15 @@ void TemplateBase::ShapeBagMesh()
         return;
     m_baseFlapIsFoldedUnder = false;
     m_flatMeshName = FlatMeshNameOf(kind, m_templateFile);
+    m_templateReadError.clear();
     if (!QFileInfo::exists(m_templateFile))
         return;
     auto loaded = std::make_unique<Model>();
     try {
         LoadSingleObject(m_templateFile, *loaded);
-    } catch (const Exception&) {
-        // A damaged file is left like a missing one; the dialog's loading reports it.
+    } catch (const Exception& e) {
+        // The model stays as it was; the dialog's loading reports the file with this reason.
+        m_templateReadError = e.Message();
         return;
     }
     // The preview takes the new model before the old one goes.

@@ -109,16 +109,15 @@ bool TemplateBase::LoadTemplateModel(QWidget* dialog, QWidget* previewArea, cons
 {
     const QString title = TemplateText("Template File Error");
     if (!QFileInfo::exists(m_templateFile)) {
-        Prompt::Warning(dialog, title, m_templateName + TemplateText(" file not found!"));
+        Prompt::Warning(dialog, title, TemplateFileProblem(QString()));
         return false;
     }
     auto model = std::make_unique<Model>();
     try {
         LoadSingleObject(m_templateFile, *model);
     } catch (const Exception& e) {
-        // A damaged file is reported like a missing one, with what is wrong with it: the dialog
-        // stays open without a model.
-        Prompt::Warning(dialog, title, m_templateName + TemplateText(" file not found!") + QLatin1Char('\n') + e.Message());
+        // The dialog stays open without a model.
+        Prompt::Warning(dialog, title, TemplateFileProblem(e.Message()));
         return false;
     }
     if (model->nodes.size() < needs.nodes || model->meshes.size() < needs.meshes ||

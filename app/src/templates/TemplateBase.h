@@ -144,10 +144,13 @@ public:
     // What the bag dialogs share around their controls.
     /// Whether the template model and its layout materials are there to work on.
     bool TemplateReady() const;
-    /// Tells the user that the template model is missing ("Template File Error"), with detail (why a
-    /// file that is there could not be read) on a line of its own, and leaves only keep (the
-    /// dialog's Cancel button) usable on dialog.
+    /// Tells the user that the template model is missing or, for a file that is there, that it
+    /// could not be read ("Template File Error"), with detail (or the reader's message from the last
+    /// load) on a line of its own, and leaves only keep (the dialog's Cancel button) usable on dialog.
     void ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail = QString());
+    /// The text of that report: "<name> file not found!" for a missing file, "<name> file could
+    /// not be read!" and the reason on its own line for one that is there.
+    QString TemplateFileProblem(const QString& reason) const;
     /// What follows a template model that could not be loaded (the user has been told): only keep
     /// stays usable on dialog, and the handlers leave the bag alone (HandlersBlocked).
     void DisableTemplateDialog(QWidget* dialog, QWidget* keep);
@@ -263,6 +266,8 @@ protected:
     bool m_internalUpdate = false;
     bool m_loading = false;
     bool m_templateMissing = false;
+    /// Why the last read of the template model failed (empty after a good read).
+    QString m_templateReadError;
     /// While set, CreateLayoutArtwork draws nothing: a dialog that reshapes the model in several
     /// steps draws the layout artwork once, at the end.
     bool m_layoutArtworkDeferred = false;

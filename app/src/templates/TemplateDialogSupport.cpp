@@ -79,10 +79,19 @@ void TemplateBase::DisableTemplateDialog(QWidget* dialog, QWidget* keep)
 void TemplateBase::ReportMissingTemplate(QWidget* dialog, QWidget* keep, const QString& detail)
 {
     DisableTemplateDialog(dialog, keep);
-    QString text = m_templateName + SupportText(" file not found!");
-    if (!detail.isEmpty())
-        text += QLatin1Char('\n') + detail;
-    Prompt::Warning(dialog, SupportText("Template File Error"), text);
+    Prompt::Warning(dialog, SupportText("Template File Error"),
+                    TemplateFileProblem(detail.isEmpty() ? m_templateReadError : detail));
+}
+
+QString TemplateBase::TemplateFileProblem(const QString& reason) const
+{
+    // A file that is there but damaged must not send the user looking for it.
+    if (!QFileInfo::exists(m_templateFile))
+        return m_templateName + SupportText(" file not found!");
+    QString text = m_templateName + SupportText(" file could not be read!");
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    return text;
 }
 
 bool TemplateBase::ApplyBagRecord(QWidget* dialog, const std::function<bool()>& load, int kind,

@@ -204,6 +204,20 @@ protected:
         return edges;
     }
 
+    /// A drawing of the fixtures imported, and cleaned up as "Split Lines" leaves it when split.
+    QVector<CartonEdgeItem*> Imported(const char* file, bool split)
+    {
+        AnswerUnitsAndColours();
+        ka::DielineImporter importer(nullptr);
+        EXPECT_EQ(importer.Import(s_fixtures + QLatin1Char('/') + QLatin1String(file)), ka::DielineImporter::Imported);
+        QVector<CartonEdgeItem*> edges = importer.TakeEdges();
+        if (split) {
+            ka::DielineLayout layout;
+            layout.Build(edges);
+        }
+        return edges;
+    }
+
     /// Areas of shapely's polygonize of the lines, largest first.
     static QVector<double> ShapelyAreas(const QVector<CartonEdgeItem*>& edges)
     {
@@ -622,6 +636,87 @@ TEST_F(CartonTemplateGenerationTest, FoldAngleFieldTurnsTheSelectedAndLinkedFold
         field->setValue(30.0);
         EXPECT_EQ(int(d->m_model->metadata.modelType), legacy ? 4 : 3);
         EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << GenMessageTitles().join(", ").toStdString();
+    }
+}
+
+// A cross net whose outline is open at the two outer corners of one side: that side makes no
+// face, and its lines are shown and asked about before anything is built. Gaps the clean-up joins
+// change nothing, and a drawing that was never split gives no face of the whole blank.
+TEST_F(CartonTemplateGenerationTest, LinesInNoFaceAreShownAndAskedAbout)
+{
+    if (s_fixtures.isEmpty())
+        GTEST_SKIP() << "python3 with ezdxf and shapely is needed: " << s_failure.toStdString();
+    auto& prompts = ScriptedPrompts::Instance();
+    // Drawn from x -80 to 130 and y -80 to 140, mirrored and centred by the import: the right side
+    // lies beyond the fold at x = 25, its open corners at (105, 0) and (105, 30).
+    const QPointF gapEnds[] = {{102, 0}, {105, 0}, {102, 30}, {105, 30}};
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer == 0 ? "Continue" : "Cancel");
+        prompts.Reset();
+        auto d = Open();
+        d->resize(1200, 800);
+        d->Take(Imported("cross_gap3.dxf", true));
+        int sideLines = 0;
+        for (const CartonEdgeItem* e : d->qgdata) {
+            const double left = std::min(e->StartPoint().x(), e->EndPoint().x());
+            const double right = std::max(e->StartPoint().x(), e->EndPoint().x());
+            sideLines += left > 25.0 - 1e-3 && right > 25.5 ? 1 : 0;
+        }
+        ASSERT_GT(sideLines, 0);
+        prompts.AnswerMessage(answer);
+        d->Form().updateButton->setEnabled(true);
+        d->Form().updateButton->click();
+        ASSERT_EQ(prompts.Messages().size(), 1) << GenMessageTitles().join(", ").toStdString();
+        const ka::MessageRequest& asked = prompts.Messages().first();
+        EXPECT_EQ(asked.text, QStringLiteral("%1 lines are not part of any face").arg(sideLines));
+        EXPECT_EQ(asked.customButtons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Cancel")}));
+        EXPECT_EQ(d->errorItems.size(), sideLines);
+        EXPECT_EQ(d->Scene()->Errors().size(), sideLines);
+        for (const QPointF& end : gapEnds) {
+            EXPECT_TRUE(std::any_of(d->errorItems.cbegin(), d->errorItems.cend(), [&](const ka::CartonError* m) {
+                return m->rect().adjusted(-0.01, -0.01, 0.01, 0.01).contains(end);
+            })) << end.x() << ", " << end.y();
+        }
+        if (answer == 1) {
+            d->Form().fitToViewButton->click();
+            QApplication::processEvents();
+            ka::testing::KeepScreenshot(*d, QStringLiteral("carton-template-lines-outside-faces.png"));
+        }
+        EXPECT_EQ(d->faces.size(), answer == 0 ? 5 : 0);
+        EXPECT_EQ(d->validGeneration, answer == 0);
+        EXPECT_EQ(d->m_model->meshes.isEmpty(), answer != 0);
+    }
+
+    {
+        // Joined by the clean-up: the whole box, nothing asked.
+        prompts.Reset();
+        auto d = Open();
+        d->Take(Imported("cross_gap05.dxf", true));
+        d->Form().updateButton->setEnabled(true);
+        d->Form().updateButton->click();
+        EXPECT_TRUE(prompts.Messages().isEmpty()) << GenMessageTitles().join(", ").toStdString();
+        EXPECT_TRUE(d->validGeneration);
+        EXPECT_EQ(d->faces.size(), 6);
+    }
+    {
+        // Never split: the walk gets out through the open side, and that loop round the blank
+        // (210 by 220) is no face.
+        prompts.Reset();
+        auto d = Open();
+        d->Take(Imported("cross_gap3.dxf", false));
+        d->hasBeenSplit = false;
+        prompts.AnswerMessage(ka::PromptButton::Yes); // the question about splitting
+        prompts.AnswerMessage(0);                     // Continue without the lines left out
+        prompts.AnswerMessage(ka::PromptButton::Ok);  // what the builder makes of such faces
+        d->Form().updateButton->setEnabled(true);
+        d->Form().updateButton->click();
+        ASSERT_GE(prompts.Messages().size(), 2) << GenMessageTitles().join(", ").toStdString();
+        EXPECT_EQ(prompts.Messages()[1].title, QStringLiteral("Face Creation Warning"));
+        ASSERT_FALSE(d->faceItems.isEmpty());
+        for (const ka::CartonFace* face : d->faceItems) {
+            const QRectF r = face->path().boundingRect();
+            EXPECT_TRUE(r.width() < 150.0 && r.height() < 150.0) << r.width() << " x " << r.height();
+        }
     }
 }
 

@@ -12,6 +12,9 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QListWidget>
 #include <QTextStream>
 
@@ -46,6 +49,20 @@ void AnswerColours(int cut, int fold)
 {
     ScriptedPrompts::Instance().AnswerDialog([cut, fold](QDialog& d) {
         d.findChild<QComboBox*>(QStringLiteral("cutComboBox"))->setCurrentIndex(cut);
+        d.findChild<QComboBox*>(QStringLiteral("foldComboBox"))->setCurrentIndex(fold);
+        d.accept();
+        return d.result();
+    });
+}
+
+// Answers the next colour question like AnswerColours and keeps the colours of its swatches.
+void AnswerColoursSeen(QVector<QColor>* offered, int cut, int fold)
+{
+    ScriptedPrompts::Instance().AnswerDialog([offered, cut, fold](QDialog& d) {
+        auto* cuts = d.findChild<QComboBox*>(QStringLiteral("cutComboBox"));
+        for (int i = 0; i < cuts->count(); ++i)
+            offered->append(cuts->itemIcon(i).pixmap(48, 24).toImage().pixelColor(24, 12));
+        cuts->setCurrentIndex(cut);
         d.findChild<QComboBox*>(QStringLiteral("foldComboBox"))->setCurrentIndex(fold);
         d.accept();
         return d.result();
@@ -185,6 +202,45 @@ TEST_F(DielineImporterTest, PdfLayerChosenInMillimetresYDown)
     EXPECT_EQ(both.Edges()[0]->edgeType, CartonEdgeItem::EdgeCut);
     EXPECT_EQ(both.Edges()[1]->edgeType, CartonEdgeItem::EdgeFold);
     EXPECT_EQ(both.Edges()[1]->colour, QColor(0, 0, 255));
+}
+
+TEST_F(DielineImporterTest, LayerAndBlockColoursReachTheColourQuestion)
+{
+    AnswerUnits(QStringLiteral("Millimetres (mm)"));
+    QVector<QColor> offered;
+    AnswerColoursSeen(&offered, 0, 1);
+    DielineImporter importer(nullptr);
+    ASSERT_EQ(importer.Import(Path("by_layer.dxf")), DielineImporter::Imported);
+    EXPECT_EQ(offered, (QVector<QColor>{QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 255, 0)}));
+    const QVector<CartonEdgeItem*>& edges = importer.Edges();
+    EXPECT_EQ(CountType(edges, CartonEdgeItem::EdgeCut), 24);
+    EXPECT_EQ(CountType(edges, CartonEdgeItem::EdgeFold), 9);
+    EXPECT_EQ(CountType(edges, CartonEdgeItem::EdgeNone), 2); // the block's two lines
+    for (const CartonEdgeItem* e : edges) {
+        if (e->edgeType == CartonEdgeItem::EdgeNone)
+            EXPECT_EQ(e->colour, QColor(0, 255, 0));
+    }
+}
+
+TEST_F(DielineImporterTest, FilledPdfShapesTakeTheirFillColours)
+{
+    QString output;
+    ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), Path("filled.pdf")}, &output),
+              0)
+        << output.toStdString();
+    QVector<QColor> offered;
+    AnswerColoursSeen(&offered, 0, 1);
+    DielineImporter importer(nullptr);
+    ASSERT_EQ(importer.Import(Path("filled.pdf")), DielineImporter::Imported);
+    EXPECT_EQ(offered, (QVector<QColor>{QColor(255, 0, 0), QColor(0, 0, 255)}));
+    const QVector<CartonEdgeItem*>& edges = importer.Edges();
+    // The two shapes and the square at the corner of the crop box; the page frame is gone.
+    ASSERT_EQ(edges.size(), 3);
+    EXPECT_EQ(edges[0]->edgeType, CartonEdgeItem::EdgeCut);
+    EXPECT_EQ(edges[1]->edgeType, CartonEdgeItem::EdgeFold);
+    EXPECT_EQ(edges[2]->edgeType, CartonEdgeItem::EdgeCut);
+    EXPECT_EQ(edges[2]->edgeLines.size(), 4);
+    EXPECT_NEAR(edges[2]->edgeLines[0].length(), 50.0 * 25.4 / 72.0, 1e-3);
 }
 
 TEST_F(DielineImporterTest, FailuresWarnAndCancelKeepsNothing)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -443,6 +444,64 @@ TEST(CurvedFaceScaling, BlendedTypes)
     }
 }
 
+// Types 5, 6 and 7 with every curved crease of ratio 0.8, at 0, 45 and 90 degrees either way:
+// the factor s = 1 - 0.2 |angle| / 90 shrinks the face along each crease's chord about the face's
+// first point, and a face whose folds are open does not move.
+TEST(CurvedFaceScaling, CornerAndThreeFoldTypesAtEveryAngle)
+{
+    struct Type
+    {
+        int type;
+        QVector<int> sides;
+        QVector<float> bulges;
+    };
+    const Type types[] = {{5, {Left, Bottom}, {4.0f, 4.0f}},
+                          {6, {Left, Bottom, Right}, {4.0f, 4.0f, 4.0f}},
+                          {7, {Left, Bottom, Right, Top}, {4.0f, 4.0f, 4.0f, 0.0f}}};
+    for (const Type& t : types) {
+        for (const float angle : {0.0f, 45.0f, -45.0f, 90.0f, -90.0f}) {
+            SCOPED_TRACE("type " + std::to_string(t.type) + " at " + std::to_string(int(angle)));
+            SquareFaceFixture f(t.type, t.sides, t.bulges);
+            for (ka::PFoldData& fold : f.model.physicalFoldData.folds) {
+                const QVector<QVector3D>& v = f.model.physicsCartonMesh.vertices;
+                fold.angle = angle;
+                fold.curveLength = 10.0f;
+                fold.foldLength = fold.foldIndexes.size() > 2 ? 8.0f : 10.0f;
+                fold.foldRotationPnt = (v[fold.foldIndexes.first()] + v[fold.foldIndexes.last()]) * 0.5f;
+            }
+            const float s = 1.0f - 0.2f * std::fabs(angle) / 90.0f;
+            ka::Mesh flat = f.model.physicsCartonMesh;
+            ka::ScaleCurvedFace(f.model, flat, f.face, {});
+            const QVector<QVector3D>& before = f.model.physicsCartonMesh.vertices;
+            if (angle == 0.0f) {
+                EXPECT_EQ(flat.vertices, before);
+                continue;
+            }
+            EXPECT_FLOAT_EQ(f.face.xScale, 0.8f);
+            for (int v = 0; v < before.size(); ++v) {
+                const QVector3D p = before[v];
+                QVector3D expected;
+                if (t.type == 5) {
+                    // Along the diagonal from the shared corner (0, 0) towards the far ends.
+                    const QVector3D d = QVector3D(1, 1, 0).normalized();
+                    expected = p - (1.0f - s) * QVector3D::dotProduct(p, d) * d;
+                } else if (t.type == 6) {
+                    // Along the parallel creases (y) and along the third one (x).
+                    expected = QVector3D(s * p.x(), s * p.y(), p.z());
+                } else {
+                    // Along the parallel creases (y); along the third (x) by s on it, by 1 on the
+                    // straight fold across from it.
+                    if (p.y() != 0.0f && p.y() != 10.0f)
+                        continue;
+                    expected = QVector3D(p.y() == 0.0f ? s * p.x() : p.x(), s * p.y(), p.z());
+                }
+                EXPECT_NEAR(flat.vertices[v].x(), expected.x(), 1e-4f) << v;
+                EXPECT_NEAR(flat.vertices[v].y(), expected.y(), 1e-4f) << v;
+            }
+        }
+    }
+}
+
 TEST(CurvedFaceLayout, ArcCartonStaysFinite)
 {
     // Through the builder at every angle with offsets: no NaN or inf anywhere, and the faces on
@@ -562,6 +621,128 @@ TEST(CurvedFaceScaling, ReattachedFacesMeetAndTheOptionOffChangesNothing)
         }
         ASSERT_EQ(mids.size(), 2) << f;
         EXPECT_LE((mids[0].toVector2D() - mids[1].toVector2D()).length(), 1e-3f) << f;
+    }
+}
+
+/// n points from a to b bulging by `bulge` to the right of the way from a to b at the middle.
+QVector<QVector2D> Arc(const QVector2D& a, const QVector2D& b, float bulge, int n = 12)
+{
+    const QVector2D along = b - a;
+    const QVector2D right = QVector2D(-along.y(), along.x()).normalized();
+    QVector<QVector2D> points;
+    for (int i = 0; i < n; ++i) {
+        const float t = float(i) / float(n - 1);
+        points.append(a + t * along + bulge * std::sin(float(M_PI) * t) * right);
+    }
+    return points;
+}
+
+/// Scales a built carton's faces and reattaches them from the front face, as the builder does,
+/// and checks that both faces on every fold meet at the fold's middle (in the board's plane).
+/// Gives the largest distance between the two faces' ends of a fold, which shows whether the
+/// faces shrank to the same chord.
+float ExpectScaledFacesMeet(Model& model)
+{
+    ka::Mesh flat = model.physicsCartonMesh;
+    ka::LayOutCurvedCarton(model, flat, {});
+    for (ka::PFaceData& face : model.physicalFoldData.faces)
+        ka::ScaleCurvedFace(model, flat, face, {});
+    QVector<int> faces, folds;
+    ka::ReattachScaledFaces(model.physicalFoldData.frontFaceIndex, faces, folds, flat, model);
+    const ka::PhysicalFoldData& data = model.physicalFoldData;
+    float worstEnds = 0.0f;
+    for (int f = 0; f < data.folds.size(); ++f) {
+        QVector<QVector<QVector2D>> ends;
+        for (const ka::PFaceData& face : data.faces) {
+            if (!face.connectedFolds.contains(f))
+                continue;
+            const QVector<int> list = face.faceFoldIndexes.value(data.folds[f].edgeID);
+            EXPECT_FALSE(list.isEmpty());
+            if (list.isEmpty())
+                return -1.0f;
+            ends.append({flat.vertices[list.first()].toVector2D(), flat.vertices[list.last()].toVector2D()});
+        }
+        EXPECT_EQ(ends.size(), 2) << f;
+        if (ends.size() != 2)
+            return -1.0f;
+        const QVector2D mid0 = (ends[0][0] + ends[0][1]) * 0.5f, mid1 = (ends[1][0] + ends[1][1]) * 0.5f;
+        const float same = std::max((ends[0][0] - ends[1][0]).length(), (ends[0][1] - ends[1][1]).length());
+        const float crossed = std::max((ends[0][0] - ends[1][1]).length(), (ends[0][1] - ends[1][0]).length());
+        EXPECT_LE((mid0 - mid1).length(), 1e-3f) << "fold " << data.folds[f].edgeID;
+        worstEnds = std::max(worstEnds, std::min(same, crossed));
+    }
+    return worstEnds;
+}
+
+// Faces of the corner and three-fold types inside a blank, every fold at 90 degrees: each face is
+// of the type meant, shrinks, and the faces around it are put back onto its folds. With three
+// curved folds the face shrinks to its neighbours' chords (the blend of type 7 towards its straight
+// fold leaves a few thousandths); a corner face shrinks along one direction only, so its folds'
+// chords cannot all match and only their middles are checked.
+TEST(CurvedFaceScaling, CornerAndThreeFoldFacesAreReattached)
+{
+    using P = QVector2D;
+    struct Blank
+    {
+        int type;
+        ka::DielineFaceList faces;
+    };
+    QVector<Blank> blanks;
+    {
+        // Type 5: triangle 1 with a straight fold on top (panel 2) and curved folds on its
+        // left (panel 3) and its diagonal (triangle 4).
+        const QVector<QVector2D> left = Arc(P(0, 100), P(0, 0), 8.0f);
+        const QVector<QVector2D> diagonal = Arc(P(100, 0), P(0, 100), 8.0f);
+        ka::testing::DielineSketch sketch;
+        sketch.AddFace(1, {{P(0, 0), P(100, 0)}, diagonal, left});
+        sketch.AddPolygon(2, {P(0, -40), P(100, -40), P(100, 0), P(0, 0)});
+        QVector<QVector2D> leftBack = left;
+        std::reverse(leftBack.begin(), leftBack.end());
+        sketch.AddFace(3, {{P(-40, 0), P(0, 0)}, leftBack, {P(0, 100), P(-40, 100)}, {P(-40, 100), P(-40, 0)}});
+        QVector<QVector2D> diagonalBack = diagonal;
+        std::reverse(diagonalBack.begin(), diagonalBack.end());
+        sketch.AddFace(4, {{P(100, 0), P(100, 100)}, {P(100, 100), P(0, 100)}, diagonalBack});
+        blanks.append({5, sketch.Faces()});
+    }
+    for (const int type : {6, 7}) {
+        // Panel 1 (0..100) with curved folds left, right and below (panels 2, 3, 4), and for
+        // type 7 a straight fold on top (panel 5).
+        const QVector<QVector2D> left = Arc(P(0, 100), P(0, 0), 8.0f);
+        const QVector<QVector2D> right = Arc(P(100, 0), P(100, 100), 8.0f);
+        const QVector<QVector2D> bottom = Arc(P(100, 100), P(0, 100), 8.0f);
+        const auto back = [](QVector<QVector2D> line) {
+            std::reverse(line.begin(), line.end());
+            return line;
+        };
+        ka::testing::DielineSketch sketch;
+        sketch.AddFace(1, {{P(0, 0), P(100, 0)}, right, bottom, left});
+        sketch.AddFace(2, {{P(-40, 0), P(0, 0)}, back(left), {P(0, 100), P(-40, 100)}, {P(-40, 100), P(-40, 0)}});
+        sketch.AddFace(3, {{P(100, 0), P(140, 0)}, {P(140, 0), P(140, 100)}, {P(140, 100), P(100, 100)}, back(right)});
+        sketch.AddFace(4, {back(bottom), {P(100, 100), P(100, 140)}, {P(100, 140), P(0, 140)}, {P(0, 140), P(0, 100)}});
+        if (type == 7)
+            sketch.AddPolygon(5, {P(0, -40), P(100, -40), P(100, 0), P(0, 0)});
+        blanks.append({type, sketch.Faces()});
+    }
+    for (const Blank& blank : blanks) {
+        SCOPED_TRACE("type " + std::to_string(blank.type));
+        QMap<int, float> angles;
+        for (const ka::DielineFace& face : blank.faces) {
+            for (const ka::DielineEdge& edge : face.edges) {
+                if (edge.type == ka::DielineEdge::Fold)
+                    angles.insert(int(edge.edgeID), 90.0f);
+            }
+        }
+        Model model;
+        QVector<QSet<int>> linked;
+        QVector<ka::PCurveFaceData> curved;
+        ASSERT_TRUE(ka::BuildCurvedCarton(blank.faces, 1, linked, curved, false, false, 0.5f, angles, &model, {}));
+        const ka::PFaceData& front = model.physicalFoldData.faces[model.physicalFoldData.frontFaceIndex];
+        EXPECT_EQ(front.faceFoldType, blank.type);
+        const float ends = ExpectScaledFacesMeet(model);
+        EXPECT_GE(ends, 0.0f);
+        if (blank.type != 5)
+            EXPECT_LE(ends, 0.01f);
+        EXPECT_LT(front.xScale, 1.0f);
     }
 }
 

@@ -85,6 +85,41 @@ TEST(DocumentWriterTest, ValueBytesAreExact)
     EXPECT_EQ(PayloadOf(file).toHex(), expected.toHex());
 }
 
+// Large pictures are written in Qt's own form (kept between saves while unchanged): the field holds
+// exactly what Qt's stream writes for the image, before and after an edit of the same image.
+TEST(DocumentWriterTest, LargeImagesAreQtsOwnFormAcrossSavesAndEdits)
+{
+    QImage image(300, 200, QImage::Format_ARGB32);
+    image.fill(QColor(10, 20, 30, 255));
+    auto qtForm = [](const QImage& picture) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(17);
+        stream.setByteOrder(QDataStream::BigEndian);
+        stream << picture;
+        return bytes;
+    };
+    auto saved = [](const QImage& picture) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ka::DocumentWriter writer(&out);
+        writer.WriteValue(QStringLiteral("img"), picture);
+        writer.Close();
+        return PayloadOf(out.data());
+    };
+    const QByteArray first = saved(image);
+    EXPECT_EQ(first.toHex(), WriterRoot(Field(QStringLiteral("img"), qtForm(image))).toHex());
+    EXPECT_EQ(saved(image), first);
+    image.setPixelColor(7, 9, QColor(200, 100, 50));
+    const QByteArray edited = saved(image);
+    EXPECT_NE(edited, first);
+    EXPECT_EQ(edited.toHex(), WriterRoot(Field(QStringLiteral("img"), qtForm(image))).toHex());
+    QImage copy = image; // shares the pixels until written to
+    copy.setPixelColor(0, 0, QColor(1, 2, 3));
+    EXPECT_EQ(saved(copy).toHex(), WriterRoot(Field(QStringLiteral("img"), qtForm(copy))).toHex());
+    EXPECT_EQ(saved(image), edited);
+}
+
 TEST(DocumentWriterTest, EmptyArchiveHoldsTheRootHeaderInBothForms)
 {
     for (int version : {2, 4}) {

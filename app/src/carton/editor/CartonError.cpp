@@ -64,6 +64,11 @@ QString CartonError::MessageText(int number) const
         result += QCoreApplication::translate("CartonError", "This line appears to be incorrectly assigned as a "
                                                              "cut. Try assigning as None or Deleting.");
         break;
+    case 5:
+        result += QCoreApplication::translate("CartonError", "This line is not part of any face: the carton is "
+                                                             "built without it. Close the face it belongs to, or "
+                                                             "set it to None.");
+        break;
     default:
         break;
     }

@@ -128,6 +128,9 @@ public:
     void CheckAndGenerate();
     /// Faces from baseEdgeIndex, then the preview model from the builder useLegacy chooses.
     void GenerateModel();
+    /// Marks the cut, fold and bridge lines (type none excluded) that no face of found holds, and
+    /// asks whether to build without them; true when there are none or the user continues.
+    bool ConfirmLinesOutsideFaces(const QVector<DielineFace>& found);
     /// The faces and cut-outs found from the edge at position baseEdge, drawn as face items.
     void GenerateFaces(int baseEdge, QVector<DielineFace>& faceList);
     void DrawFace(const DielineFace& face, bool cutout);

@@ -44,6 +44,16 @@ void TplMarkBridges(QVector<DielineFace>& faceList, const QSet<quint32>& bridges
     }
 }
 
+// The iDs of the edges of the faces and their cut-outs.
+void TplCollectEdgeIds(const QVector<DielineFace>& faceList, QSet<quint32>& ids)
+{
+    for (const DielineFace& face : faceList) {
+        for (const DielineEdge& edge : face.edges)
+            ids.insert(edge.edgeID);
+        TplCollectEdgeIds(face.children, ids);
+    }
+}
+
 } // namespace
 
 class CartonTemplate::GenerationTracer : public DielineFaceGenerator
@@ -263,6 +273,11 @@ void CartonTemplate::GenerateModel()
             PromptButton::Yes | PromptButton::No);
         proceed = answer != PromptButton::No;
     }
+    // Lines the faces left out would silently be missing from the carton.
+    if (proceed && !found.isEmpty() && !ConfirmLinesOutsideFaces(found)) {
+        validGeneration = false;
+        return;
+    }
     if (found.isEmpty()) {
         if (errorEdges.isEmpty())
             Prompt::Warning(this, tr("Model Generation Warning"),
@@ -301,6 +316,35 @@ void CartonTemplate::GenerateModel()
         Prompt::Warning(this, tr("Model Generation Error"), e.Message(), PromptButton::Ok);
         validGeneration = false;
     }
+}
+
+bool CartonTemplate::ConfirmLinesOutsideFaces(const QVector<DielineFace>& found)
+{
+    QSet<quint32> held;
+    TplCollectEdgeIds(found, held);
+    // Lines of type none are the user's "not used". Dangling lines that the clean-up keeps out of
+    // the faces count: they are what an open outline leaves behind.
+    QVector<CartonEdgeItem*> outside;
+    for (CartonEdgeItem* edge : qAsConst(qgdata)) {
+        if (edge->edgeType != CartonEdgeItem::EdgeNone && !edge->edgeLines.isEmpty() && !held.contains(edge->iD))
+            outside.append(edge);
+    }
+    if (outside.isEmpty())
+        return true;
+    ClearErrors();
+    for (CartonEdgeItem* edge : qAsConst(outside))
+        errorItems.append(new CartonError(CartonError::StoredLocation, 5, CartonError::Critical, edge));
+    ShowErrorItems(true);
+    MessageRequest request;
+    request.parent = this;
+    request.icon = PromptIcon::Warning;
+    request.title = tr("Face Creation Warning");
+    request.text = tr("%1 lines are not part of any face").arg(outside.size());
+    request.informativeText = tr("They are marked in the die-line. Continue builds the carton without them; Cancel "
+                                 "builds nothing.");
+    request.customButtons = QStringList{tr("Continue"), tr("Cancel")};
+    request.defaultCustomButton = 1;
+    return Prompt::Show(request) == 0;
 }
 
 void CartonTemplate::GenerateFaces(int baseEdge, QVector<DielineFace>& faceList)

@@ -49,9 +49,9 @@ bool OnFold(const PFaceData& face, const PFoldData& fold, int vertex)
     return face.faceFoldIndexes.value(fold.edgeID).contains(vertex);
 }
 
-/// Turns the face so that the axis lies along x (or y), scales each point about the origin by its
-/// factor along that axis, and turns it back.
-void ShrinkAlongAxis(Mesh& flatMesh, const PFaceData& face, const QVector3D& pivot, float theta, bool yAxis,
+/// Turns the face by -theta about pivot, scales each point about the origin by its factor along x
+/// (or, scaleY, along y), and turns it back.
+void ShrinkAlongAxis(Mesh& flatMesh, const PFaceData& face, const QVector3D& pivot, float theta, bool scaleY,
                      bool boxCentre, const QVector<float>& factors)
 {
     QMatrix4x4 m1;
@@ -81,17 +81,19 @@ void ShrinkAlongAxis(Mesh& flatMesh, const PFaceData& face, const QVector3D& piv
         const float s = i < factors.size() ? factors[i] : 1.0f;
         QMatrix4x4 mi;
         mi.translate(origin);
-        mi.scale(yAxis ? 1.0f : s, yAxis ? s : 1.0f, 1.0f);
+        mi.scale(scaleY ? 1.0f : s, scaleY ? s : 1.0f, 1.0f);
         mi.translate(-origin);
         flatMesh.vertices[index] = m3.map(mi.map(pts1[i]));
     }
 }
 
-void ShrinkAlongFold(Mesh& flatMesh, const PFaceData& face, const PFoldData& fold, bool yAxis, bool boxCentre,
+/// Shrinks the face along the fold's axis, or (across) at right angles to it: the fold is turned
+/// onto x either way, and across scales in y.
+void ShrinkAlongFold(Mesh& flatMesh, const PFaceData& face, const PFoldData& fold, bool across, bool boxCentre,
                      const QVector<float>& factors)
 {
-    const float theta = SignedAngleDegrees(fold.foldRotationNormal, yAxis ? QVector3D(0, 1, 0) : QVector3D(1, 0, 0));
-    ShrinkAlongAxis(flatMesh, face, fold.foldRotationPnt, theta, yAxis, boxCentre, factors);
+    const float theta = SignedAngleDegrees(fold.foldRotationNormal, QVector3D(1, 0, 0));
+    ShrinkAlongAxis(flatMesh, face, fold.foldRotationPnt, theta, across, boxCentre, factors);
 }
 
 /// Factors blended from sNear at the reference fold to sFar at the opposite line, per face vertex;
@@ -182,7 +184,10 @@ void ScaleType5(const Model& model, Mesh& flatMesh, PFaceData& face, const PFold
         std::reverse(la.begin(), la.end());
     const QVector3D k = ScalingFlatPoint(model, la.first());
     const QVector3D m = (ScalingFlatPoint(model, la.last()) + ScalingFlatPoint(model, lb.last())) * 0.5f;
-    const QVector3D n = (k - m).normalized();
+    // From the shared corner into the face, so that the face's points lie at positive distances
+    // and take the blend (pointing out of the face, every point but the creases' kept factor 1
+    // and the face was sheared).
+    const QVector3D n = (m - k).normalized();
     const float theta = SignedAngleDegrees(n, QVector3D(1, 0, 0));
     const Plane plane(n, k);
     const float length = (m - k).length();
@@ -316,6 +321,8 @@ void ScaleFaceThreeCurvedFolds(const Model& model, Mesh& flatMesh, PFaceData& fa
     if (FoldRatio(X) == 1.0f && FoldRatio(Y) == 1.0f && FoldRatio(Z) == 1.0f)
         return;
     ScaleThreeFirstPass(model, flatMesh, face, X, Z, angleOffsets);
+    // Y runs across X and Z: its shrink is at right angles to X's axis (along X's axis the face
+    // would shrink twice and never along Y).
     ShrinkAlongFold(flatMesh, face, X, true, false,
                     QVector<float>(face.faceIndexes.size(), CurvedShrinkFactor(Y, angleOffsets)));
 }
@@ -335,6 +342,7 @@ void ScaleFaceThreeCurvedFoldsAndStraight(const Model& model, Mesh& flatMesh, PF
     const float sy = CurvedShrinkFactor(Y, angleOffsets);
     const QVector<float> factors = blend.Make(Y, FoldEnd(model, Y, false), FoldEnd(model, Y, true), alongS, sy,
                                               1.0f, {{&Y, sy}, {&S, 1.0f}});
+    // Across X's axis, along Y's (as for three curved folds).
     ShrinkAlongFold(flatMesh, face, X, true, false, factors);
 }
 

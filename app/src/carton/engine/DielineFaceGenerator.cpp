@@ -315,16 +315,7 @@ void DielineFaceGenerator::WalkFace(int start, QVector<int>& visitedStarts, QVec
         } else {
             if (orientationCheck && faceList.isEmpty()) {
                 reverseStart = false;
-                QVector<QLineF> lines;
-                for (int e : qAsConst(loop))
-                    lines.append(QLineF(edgeList[e]->StartPoint(), edgeList[e]->EndPoint()));
-                OrientChain(lines);
-                QVector<QVector2D> polygon;
-                if (!lines.isEmpty())
-                    polygon.append(QVector2D(lines.first().p1()));
-                for (const QLineF& line : qAsConst(lines))
-                    polygon.append(QVector2D(line.p2()));
-                if (!IsCounterClockwise(polygon)) {
+                if (!IsCounterClockwise(LoopPolygon(loop))) {
                     reverseStart = true;
                     return;
                 }
@@ -337,7 +328,12 @@ void DielineFaceGenerator::WalkFace(int start, QVector<int>& visitedStarts, QVec
                         return;
                     }
             }
-            if (!FaceExists(loop, faceList, cutOutMode)) {
+            if (!cutOutMode && !outsideTest && !faceList.isEmpty() && !IsCounterClockwise(LoopPolygon(loop))) {
+                // Faces are walked in the turning sense of the first one; a loop that winds the
+                // other way went round the outside of the blank (an open face let the walk out).
+                // It is no face of the carton: its start is reported and its lines stay unused.
+                errorEdges.append(walkStart);
+            } else if (!FaceExists(loop, faceList, cutOutMode)) {
                 if (!AddFace(loop, faceList, cutOutMode, !outsideTest) && cutOutMode)
                     hasError = true;
                 for (int e : qAsConst(loop))
@@ -481,6 +477,20 @@ bool DielineFaceGenerator::PlaceCutOut(DielineFace& face, QVector<DielineFace>& 
         return true;
     }
     return false;
+}
+
+QVector<QVector2D> DielineFaceGenerator::LoopPolygon(const QVector<int>& loop) const
+{
+    QVector<QLineF> lines;
+    for (int e : loop)
+        lines.append(QLineF(edgeList[e]->StartPoint(), edgeList[e]->EndPoint()));
+    OrientChain(lines);
+    QVector<QVector2D> polygon;
+    if (!lines.isEmpty())
+        polygon.append(QVector2D(lines.first().p1()));
+    for (const QLineF& line : qAsConst(lines))
+        polygon.append(QVector2D(line.p2()));
+    return polygon;
 }
 
 void DielineFaceGenerator::OrientChain(QVector<QLineF>& lines)

@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QString>
 #include <QVector>
+#include <QVector2D>
 
 namespace ka {
 
@@ -49,6 +50,8 @@ public:
     quint32 CellKey(const QPointF& p) const;
 
     /// Traces the face of start from point and, depth first, every face behind the folds it passes.
+    /// A loop after the first face that winds the other way (round the outside of the blank) is
+    /// no face: its start edge goes into errorEdges.
     void WalkFace(int start, QVector<int>& visitedStarts, QVector<int>& usedEdges, QVector<DielineFace>& faceList,
                   QVector<PendingFold>& pending, const QPointF& startPoint, bool cutOutMode, bool orientationCheck,
                   bool outsideTest);
@@ -62,6 +65,8 @@ public:
     bool PlaceCutOut(DielineFace& face, QVector<DielineFace>& faceList) const;
     /// Turns lines so that each starts where the one before ends.
     static void OrientChain(QVector<QLineF>& lines);
+    /// The loop's edges end to end (each from start to end point, chained) as a polygon.
+    QVector<QVector2D> LoopPolygon(const QVector<int>& loop) const;
 
     // Cut-outs.
     void GenerateCutOuts(QVector<int>& visitedStarts, QVector<int>& usedEdges, QVector<DielineFace>& faceList);

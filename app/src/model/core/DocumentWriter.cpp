@@ -132,6 +132,56 @@ void DocumentWriter::WriteValue(const QString& key, qint64 value) { WriteValue<q
 void DocumentWriter::WriteValue(const QString& key, quint64 value) { WriteValue<quint64>(key, value); }
 void DocumentWriter::WriteValue(const QString& key, double value) { WriteValue<double>(key, value); }
 
+// Qt's own form of an image (a PNG behind its stream header). Projects carry large pictures that
+// rarely change between saves (a lighting project's 2048 × 1024 background, say), and the PNG
+// step costs far more than the rest of the field, so the last few forms are kept by the image's
+// content key, which Qt changes whenever the pixels change.
+void DocumentWriter::WriteStreamedImage(const QImage& image)
+{
+    struct Streamed
+    {
+        qint64 key;
+        int version;
+        QByteArray bytes;
+    };
+    static QMutex mutex;
+    static QVector<Streamed> recent;
+    constexpr int kKept = 4;
+    constexpr qint64 kSmallBytes = 64 * 1024;
+    const int version = m_payload.version();
+    if (image.isNull() || image.sizeInBytes() < kSmallBytes) {
+        m_payload << image;
+        return;
+    }
+    QByteArray bytes;
+    {
+        QMutexLocker lock(&mutex);
+        for (int i = 0; i < recent.size(); ++i) {
+            if (recent[i].key == image.cacheKey() && recent[i].version == version) {
+                bytes = recent[i].bytes;
+                recent.move(i, 0);
+                break;
+            }
+        }
+    }
+    if (bytes.isEmpty()) {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(version);
+        stream.setByteOrder(m_payload.byteOrder());
+        stream << image;
+        if (stream.status() != QDataStream::Ok) {
+            m_payload.setStatus(QDataStream::WriteFailed);
+            return;
+        }
+        QMutexLocker lock(&mutex);
+        recent.prepend({image.cacheKey(), version, bytes});
+        if (recent.size() > kKept)
+            recent.resize(kKept);
+    }
+    if (m_payload.writeRawData(bytes.constData(), bytes.size()) != bytes.size())
+        m_payload.setStatus(QDataStream::WriteFailed);
+}
+
 void DocumentWriter::WriteJpegData(const QImage& image)
 {
     // Encoded into memory first: an image the encoder refuses is stored as a null image instead

@@ -102,6 +102,7 @@ private:
     template <typename T>
     void WritePlainElements(const T* values, int count);
     void WriteJpegData(const QImage& image);
+    void WriteStreamedImage(const QImage& image);
     void WriteEncodedData(const QByteArray& encoded);
     void Finish(bool reportFailures);
     void Unregister();
@@ -199,6 +200,8 @@ void DocumentWriter::WriteElement(const T& element)
             m_payload << static_cast<const Serialise&>(Record());
     } else if constexpr (archive::IsRecord<T>) {
         m_payload << static_cast<const Serialise&>(element);
+    } else if constexpr (std::is_same_v<T, QImage>) {
+        WriteStreamedImage(element);
     } else if constexpr (std::is_enum_v<T>) {
         m_payload << qint32(element);
     } else if constexpr (archive::IsMapType<T>::value) {
