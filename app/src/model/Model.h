@@ -120,6 +120,8 @@ public:
     // Transforms; the stored translation is a world-space offset, rotation in degrees.
     void SetNodeTranslation(int nodeIndex, const Overrides& overrides, float x, float y, float z);
     void SetNodeScaling(int nodeIndex, const Overrides& overrides, float x, float y, float z);
+    /// A node's turn for its rotation angles (degrees about x, then the turned y, then the turned z).
+    static QMatrix4x4 NodeTurn(const QVector3D& rotation);
     void SetNodeRotation(int nodeIndex, const Overrides& overrides, bool rebuildAgain, float ax, float ay, float az,
                          const QVector3D& pivot);
     /// Places the node as it stood with the start translation and rotation, carried about the point

@@ -172,10 +172,11 @@ void MainWin::CreateDocks()
     m_objectDock = AddDock<ObjectDockWidget>(tr("Objects"), "Objects", right, sides, true);
     // The saved layout is keyed by these names; "Tranformation" is what layouts already hold.
     m_transformDock = AddDock<TransformDockWidget>(tr("Transformation"), "Tranformation", right, sides, true);
+    connect(m_toolGroup, &QActionGroup::triggered, m_transformDock, &TransformDockWidget::actionTriggered);
     m_sfxDock = AddDock<SFXDockWidget>(tr("Special FX"), "Special FX", right, sides, true);
     m_shelfDock = AddDock<ShelfDockWidget>(tr("Shelf Layout"), "Shelf Layout", right, sides, false);
     // Its own name: under the shelf dock's name a saved layout could not tell the two apart.
-    m_cartonDock = AddDock<CartonDockWidget>(tr("Shelf Layout"), "Carton Options", right, sides, false);
+    m_cartonDock = AddDock<CartonDockWidget>(tr("Carton Options"), "Carton Options", right, sides, false);
 
     // Interim: no ray-trace panel yet, so the dock starts empty.
     m_rayTraceDock = new LumoDockWidget(nullptr, tr("Lumo Renderer"), this, Qt::WindowFlags());

@@ -15,8 +15,10 @@
 #include "dialogs/prompt/Prompt.h"
 #include "dialogs/SaveOptions.h"
 #include "docks/AnimationDockWidget.h"
+#include "docks/CartonDockWidget.h"
 #include "docks/InterimDockWidget.h"
 #include "docks/ObjectDockWidget.h"
+#include "docks/TransformDockWidget.h"
 #include "docks/TemplateDockWidget.h"
 #include "document/commands/AddModel.h"
 #include "document/Document.h"
@@ -181,6 +183,8 @@ void MainWin::SetDocument(const QSharedPointer<Document>& document, const QStrin
     m_animationDock->SetDocument(m_document);
     m_templateDock->SetDocument(m_document);
     m_objectDock->SetDocument(m_document);
+    m_transformDock->SetDocument(m_document);
+    m_cartonDock->SetDocument(m_document);
     for (QDockWidget* dock : Docks()) {
         if (auto* interim = dynamic_cast<InterimDockWidget*>(dock))
             interim->SetDocument(m_document);
