@@ -47,7 +47,8 @@ TEST(SaveAsDialog, CategoryChoiceAndAnswers)
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("nameLineEdit"));
     auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("categoryComboBox"));
     auto* save = dialog.findChild<QPushButton*>(QStringLiteral("saveButton"));
-    // Name and category become a file and a folder below the library: what cannot be one is refused.
+    // The category becomes a folder below the library as it stands: what cannot be one is refused.
+    // The name is escaped into a file name by the callers: only no name at all is refused.
     const struct
     {
         QString name;
@@ -56,9 +57,7 @@ TEST(SaveAsDialog, CategoryChoiceAndAnswers)
     } refused[] = {
         {QString(), QStringLiteral("Boards"), "Shape Name Error"},
         {QStringLiteral("  "), QStringLiteral("Boards"), "Shape Name Error"},
-        {QStringLiteral(".."), QStringLiteral("Boards"), "Shape Name Error"},
-        {QStringLiteral("a/b"), QStringLiteral("Boards"), "Shape Name Error"},
-        {QStringLiteral("a\\b"), QStringLiteral("Boards"), "Shape Name Error"},
+        {QStringLiteral("a\nb"), QStringLiteral("Boards"), "Shape Name Error"},
         {QStringLiteral("Card"), QStringLiteral(".."), "Category Error"},
         {QStringLiteral("Card"), QStringLiteral("../Models"), "Category Error"},
         {QStringLiteral("Card"), QStringLiteral("   "), "Category Error"},
@@ -76,14 +75,14 @@ TEST(SaveAsDialog, CategoryChoiceAndAnswers)
         EXPECT_EQ(dialog.Name(), QStringLiteral("Card"));
         EXPECT_EQ(dialog.Category(), QStringLiteral("Boards"));
     }
-    name->setText(QStringLiteral("Card 2"));
+    name->setText(QStringLiteral("Card/2"));
     combo->setEditText(QString());
     const QString path = ka::testing::TestRoot() + QStringLiteral("/save-as.png");
     ASSERT_TRUE(dialog.grab().save(path));
     ka::testing::KeepArtifact(path);
     save->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Name(), QStringLiteral("Card 2"));
+    EXPECT_EQ(dialog.Name(), QStringLiteral("Card/2"));
     EXPECT_EQ(dialog.Category(), QStringLiteral("General"));
 
     ka::SaveAs cancelled(QStringLiteral("Card"), QString(), categories, nullptr);

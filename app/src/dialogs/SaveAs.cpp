@@ -46,13 +46,14 @@ QWidget* SaveAs::CategoryBox() const
 
 void SaveAs::accept()
 {
-    // Both become parts of a path below the library folder: a blank name, "..", or a separator
-    // would write outside it or make a nameless file.
+    // The callers escape the name into a file name (a substrate "A/B" is kept as "A%2FB"), so only
+    // a blank name or one with control characters is no name at all; the category becomes a folder
+    // below the library's as it stands, so "..", a separator or a blank one would write outside it.
     const QString name = ui->nameLineEdit->text();
     QString category = ui->categoryComboBox->currentText();
     if (category.isEmpty())
         category = tr("General");
-    if (!IsSafeLibraryItemName(name)) {
+    if (!IsPrintableItemName(name)) {
         Prompt::Critical(this, tr("Shape Name Error"), tr("Please specify a valid name for the file."));
         return;
     }
