@@ -6,6 +6,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 namespace ka::testing {
 
 namespace {
@@ -43,7 +45,8 @@ Cost Measure(const std::function<void()>& f)
     f();
     Cost cost;
     cost.ms = ProcessorMs() - start;
-    cost.peakKb = reset ? StatusKb("VmHWM:") - before : -1;
+    // Memory handed back while f ran can leave the peak just under the size before.
+    cost.peakKb = reset ? std::max<qint64>(0, StatusKb("VmHWM:") - before) : -1;
     return cost;
 }
 
