@@ -14,13 +14,6 @@
 namespace ka::testing {
 namespace {
 
-QSharedPointer<PdfPage> CheckedPage(const QByteArray& pdf)
-{
-    QString report;
-    EXPECT_TRUE(QpdfAccepts(pdf, &report)) << report.toStdString();
-    return PdfPage::Get(PdfDocument::OpenFromMemory(pdf.constData(), pdf.size()), 1);
-}
-
 // A page that draws form level `levels`, each level drawing the one below `repeats` times (the
 // bottom one draws leaf): a file of a few kilobytes that draws leaf repeats^levels times.
 QByteArray NestedForms(const QByteArray& leaf, int levels, int repeats, const QByteArray& padding = {})
@@ -76,7 +69,7 @@ TEST(HostilePdfTest, PathExtractionEndsQuicklyWithLittleMemory)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QSharedPointer<PdfPage> page = CheckedPage(c.pdf);
+        const QSharedPointer<PdfPage> page = CheckedFirstPage(c.pdf);
         ASSERT_TRUE(page);
         QString outcome;
         const Cost cost = Measure([&] { outcome = PathsOutcome(page); });
