@@ -199,6 +199,17 @@ TEST(HostileFilesTest, EachIsRefusedQuicklyWithLittleMemoryAndNoTemporaryFile)
         {"a model whose root is a gigabyte of zero child headers",
          [] { return WriteTempFile(QStringLiteral("zeros.mdl"), ArchiveOf(DeflateZeros(Be32(kRootHash) + Be32(1u << 30), 1LL << 30))); },
          LoadRecord<ka::Model>(), "Read corrupt data"},
+        {"a camera preset with a flipped byte in its compressed payload",
+         [] {
+             ka::CameraPreset preset;
+             preset.name = QString(QLatin1Char('n')).repeated(40) + QStringLiteral("Preset with a name long enough");
+             QFile file(SaveRecordFile(preset));
+             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+             QByteArray bytes = file.readAll();
+             bytes[bytes.size() - 6] = char(bytes[bytes.size() - 6] ^ 0x10); // inside the zlib stream
+             return WriteTempFile(QStringLiteral("flipped.icp"), bytes);
+         },
+         LoadRecord<ka::CameraPreset>(), "Read corrupt data"},
         {"a camera preset whose pitch field is 3 bytes long",
          [] {
              return SaveWrittenFile([](ka::DocumentWriter& writer) {
