@@ -5,6 +5,7 @@
 #include "model/SingleObjectFile.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "support/TestModels.h"
 #include "ui_templateDW.h"
 #include "view/TemplateFactory.h"
 
@@ -187,7 +188,7 @@ TEST_F(TemplateDockTest, EmptyFolderGivesAnEmptyListAndTheFolderCategories)
 
 TEST_F(TemplateDockTest, DoubleClickOpensTheKindThroughTheFactory)
 {
-    for (const char* kind : {"Display Tray", "Box (Shipper Vert)", "Sealed Shrink", "Box (Hinged)"})
+    for (const char* kind : {"Display Tray", "Box (Shipper Vert)", "Box (Hinged)"})
         Write(QStringLiteral("/%1.tpm").arg(QLatin1String(kind)), QLatin1String(kind), QString());
     Record(QStringLiteral("Display Tray"));
     Record(QStringLiteral("Box (Shipper Vert)"));
@@ -216,8 +217,6 @@ TEST_F(TemplateDockTest, DoubleClickOpensTheKindThroughTheFactory)
 
     // Listed kinds without a dialog open nothing and say nothing.
     opened.clear();
-    Select(QStringLiteral("Sealed Shrink"));
-    dock->on_templateListWidget_itemDoubleClicked(nullptr);
     Select(QStringLiteral("Box (Hinged)"));
     dock->on_templateListWidget_itemDoubleClicked(nullptr);
     EXPECT_TRUE(opened.isEmpty());
@@ -264,9 +263,10 @@ TEST_F(TemplateDockTest, IconSizesAndDockingLimits)
     dock.reset();
 }
 
-// The shipped templates, as the program installs them: listed by their metadata names, and each
-// rigid pack's dialog opened by a double click through the factory.
-TEST_F(TemplateDockTest, OpensTheShippedRigidPacks)
+// The shipped templates on a fresh profile, as the program installs them: every kind that has a
+// dialog is listed under its own category with an icon of its own, and a double click opens it
+// (the sealed shrink with a box selected, and with nothing selected says what to select).
+TEST_F(TemplateDockTest, ListsAndOpensEveryKindWithADialog)
 {
     ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
     MakeDock();
@@ -275,19 +275,28 @@ TEST_F(TemplateDockTest, OpensTheShippedRigidPacks)
     QCoreApplication::processEvents();
     ka::testing::KeepScreenshot(*dock, QStringLiteral("shipped-templates.png"));
     const QStringList listed = Listed();
-    const struct
-    {
-        const char* kind;
-        const char* dialog;
-    } packs[] = {{"Display Tray", "ka::DisplayTrayTemplate"},   {"Magazine", "ka::MagazineTemplate"},
-                 {"Media Case", "ka::MediaCaseTemplate"},       {"Pallet", "ka::PalletTemplate"},
-                 {"Shelf Visualiser", "ka::ShelfTemplate"},     {"Wrapper (D1)", "ka::WrapperD1Template"},
-                 {"Box (Shipper Vert)", "ka::ShipperD1Template"}, {"Box (Shipper Horiz)", "ka::ShipperD2Template"}};
-    EXPECT_TRUE(listed.contains(QStringLiteral("Pillow")));
-    for (const auto& pack : packs) {
-        SCOPED_TRACE(pack.kind);
-        ASSERT_TRUE(listed.contains(QLatin1String(pack.kind)));
-        Select(QLatin1String(pack.kind));
+    const QStringList categories = Categories();
+    int box = -1;
+    document->AddModel(ka::testing::BoxModel(QVector3D(100, 150, 60), QVector3D(0, 75, 0), Qt::white, Qt::black), &box);
+    ASSERT_EQ(box, 0);
+    const int models = document->models.size();
+
+    QStringList withDialog;
+    for (const QString& kind : TemplateFactory::KindNames()) {
+        if (TemplateFactory::Find(kind))
+            withDialog.append(kind);
+    }
+    EXPECT_TRUE(withDialog.contains(QStringLiteral("Carton Fold Up")));
+    EXPECT_TRUE(withDialog.contains(QStringLiteral("Sealed Shrink")));
+    for (const QString& kind : qAsConst(withDialog)) {
+        SCOPED_TRACE(qPrintable(kind));
+        ASSERT_TRUE(listed.contains(kind));
+        const ka::ModelMetaData& meta = dock->Templates()[kind];
+        EXPECT_TRUE(categories.contains(meta.category)) << qPrintable(meta.category);
+        EXPECT_FALSE(meta.icon.isNull());
+        const bool sealed = kind == QLatin1String("Sealed Shrink");
+        document->SetSelection(sealed ? QVector<uint>{uint(document->models[box].Id())} : QVector<uint>{}, {});
+        Select(kind);
         // Closes the dialog once it runs modally (its construction may let events run first).
         QString opened;
         QTimer closer;
@@ -300,9 +309,20 @@ TEST_F(TemplateDockTest, OpensTheShippedRigidPacks)
         });
         closer.start(20);
         dock->on_templateListWidget_itemDoubleClicked(nullptr);
-        EXPECT_EQ(opened, QLatin1String(pack.dialog));
+        EXPECT_TRUE(opened.startsWith(QLatin1String("ka::"))) << qPrintable(opened);
+        if (sealed) {
+            EXPECT_EQ(opened, QLatin1String("ka::SealedShrinkTemplate"));
+        }
     }
-    EXPECT_TRUE(document->models.isEmpty()) << "cancelled dialogs add nothing";
+    EXPECT_EQ(document->models.size(), models) << "cancelled dialogs add nothing";
+    EXPECT_TRUE(ka::testing::ScriptedPrompts::Instance().Messages().isEmpty());
+
+    document->SetSelection({}, {});
+    Select(QStringLiteral("Sealed Shrink"));
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    ASSERT_EQ(ka::testing::ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ka::testing::ScriptedPrompts::Instance().Messages().first().title, QStringLiteral("No Models Selected."));
 }
 
 TEST_F(TemplateDockTest, KindNamesAndDisplayNames)

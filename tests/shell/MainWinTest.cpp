@@ -8,6 +8,7 @@
 #include "docks/LumoDockWidget.h"
 #include "docks/ShelfDockWidget.h"
 #include "document/Document.h"
+#include "document/commands/AddModel.h"
 #include "view/RenderView.h"
 #include "view/RenderViewPresenter.h"
 
@@ -25,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QUndoStack>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -418,6 +422,66 @@ TEST_F(MainWinTest, EditorRequestsOutsideTheDocumentAreIgnored)
     Q_EMIT window.CurrentDocument()->editPoints({0}, {0});
     EXPECT_EQ(window.statusBar()->currentMessage(),
               QStringLiteral("The point editor is not available in this build."));
+}
+
+} // namespace
+
+namespace {
+
+// The mean opacity of an action's icon in the state its enabled flag gives, as a tool button
+// draws it.
+double IconOpacity(const QAction* action)
+{
+    const QImage image = action->icon()
+                             .pixmap(QSize(24, 24), action->isEnabled() ? QIcon::Normal : QIcon::Disabled)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    double sum = 0.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qAlpha(image.pixel(x, y));
+    return sum / std::max(1, image.width() * image.height());
+}
+
+// Undo and Redo are the same commands in the Edit menu and on the tool bar: enabled together by
+// the undo stack, and a disabled one drawn clearly fainter than an enabled one.
+TEST_F(MainWinTest, UndoAndRedoFollowTheStackInMenuAndToolBar)
+{
+    QUndoStack* stack = ka::AppGlobals::UndoStack();
+    ASSERT_NE(stack, nullptr);
+    stack->clear();
+    auto window = ShownWindow();
+    const auto find = [&window](const char* name) {
+        return window->findChild<QAction*>(QLatin1String(name));
+    };
+    QAction* undo = find("actionUndo");
+    QAction* redo = find("actionRedo");
+    ASSERT_TRUE(undo && redo);
+    ASSERT_TRUE(window->Form().menuEdit->actions().contains(undo));
+    ASSERT_TRUE(window->Form().toolBar->actions().contains(redo));
+    const auto buttonEnabled = [&window](QAction* action) {
+        QWidget* button = window->Form().toolBar->widgetForAction(action);
+        return button && button->isEnabled();
+    };
+    const double faint = IconOpacity(undo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(buttonEnabled(undo));
+
+    stack->push(new ka::AddModel(window->CurrentDocument(),
+                                 ka::testing::BoxModel(QVector3D(10, 10, 10), QVector3D(), Qt::red, Qt::white)));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(buttonEnabled(undo));
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_FALSE(buttonEnabled(redo));
+    EXPECT_GT(IconOpacity(undo), 2.0 * faint) << "a disabled arrow must not look usable";
+
+    stack->undo();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(buttonEnabled(undo));
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_TRUE(buttonEnabled(redo));
+    window->close();
+    stack->clear();
 }
 
 } // namespace

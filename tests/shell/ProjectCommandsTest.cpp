@@ -254,7 +254,24 @@ TEST_F(ProjectCommandsTest, OpenedProjectBecomesTheWindowsDocument)
     window->LoadFile(folder + QStringLiteral("/missing.zun"), false);
     EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Unable to Open"));
     EXPECT_TRUE(prompts.Messages().last().text.startsWith(
-        QStringLiteral("Unable to open file %1.  ").arg(folder + QStringLiteral("/missing.zun"))));
+        QStringLiteral("Unable to open file %1.\n").arg(folder + QStringLiteral("/missing.zun"))));
+
+    // A project cut short: the path once, that the file is damaged, the reader's words below.
+    const QString cut = folder + QStringLiteral("/cut.zun");
+    {
+        QFile whole(other), part(cut);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(whole.readAll().left(int(whole.size() / 2)));
+    }
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    window->LoadFile(cut, false);
+    const QString text = prompts.Messages().last().text;
+    EXPECT_EQ(text.count(cut), 1) << qPrintable(text);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to open file %1. The file is damaged or incomplete.\n").arg(cut)))
+        << qPrintable(text);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 1) << qPrintable(text);
+    EXPECT_EQ(window->windowFilePath(), other);
     EXPECT_EQ(window->windowFilePath(), other);
     EXPECT_EQ(RecentFiles().size(), 2);
     EXPECT_TRUE(window->Form().actionOpen->isEnabled());
@@ -604,7 +621,8 @@ TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)
     EXPECT_EQ(pasted.count(), 1);
 
     // A wide view on a portrait PDF page: the picture is turned and centred, rendered at 300 dpi.
-    window->View()->resize(600, 300);
+    // Fixed, so the window's own layout (its docks' tab bars) cannot give the view another shape.
+    window->View()->setFixedSize(600, 300);
     QCoreApplication::processEvents();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -612,6 +630,8 @@ TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)
     printer.setOutputFileName(pdf);
     printer.setPageOrientation(QPageLayout::Portrait);
     ASSERT_TRUE(window->PrintView(printer));
+    window->View()->setMinimumSize(0, 0);
+    window->View()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     EXPECT_EQ(printer.docName(), QStringLiteral("Zuno - ") + window->windowFilePath());
     EXPECT_EQ(printer.outputFileName(), pdf) << "the job goes where the user sent it";
     const QStringList page = RunChecker(QStringLiteral("print_page.py"), {pdf});

@@ -190,9 +190,7 @@ ka::Model DiaperBagModel()
     model.metadata.interpolation = 1.0f;
     model.meshes = {body.slack};
     model.animMeshes = {body.full};
-    ka::Material film;
-    film.SetName(QStringLiteral("Bag"));
-    film.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(235, 235, 235)));
+    const ka::Material film = rigid::PackMaterial(QStringLiteral("Bag"), QColor(235, 235, 235));
     model.materials = {film};
     ka::Node root;
     root.name = QStringLiteral("Root");

@@ -313,9 +313,7 @@ ka::Model BagModel(const BagSpec& spec)
     model.metadata.modelType = ka::ModelMetaData::Flexible;
     model.meshes = {flat};
     model.animMeshes = {filled};
-    ka::Material material;
-    material.SetName(QStringLiteral("Bag"));
-    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(235, 235, 235)));
+    const ka::Material material = rigid::PackMaterial(QStringLiteral("Bag"), QColor(235, 235, 235));
     model.materials = {material};
     ka::Node root;
     root.name = QStringLiteral("Root");
@@ -348,9 +346,7 @@ ka::Model ZipperModel()
     ka::Model model;
     model.metadata.name = QStringLiteral("Zipper");
     model.meshes = {mesh};
-    ka::Material material;
-    material.SetName(QStringLiteral("Zipper"));
-    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(250, 250, 250)));
+    const ka::Material material = rigid::PackMaterial(QStringLiteral("Zipper"), QColor(250, 250, 250));
     model.materials = {material};
     ka::Node node;
     node.name = QStringLiteral("Zipper");
@@ -556,14 +552,12 @@ ka::Model TapPouchModel(const TapPouchSpec& spec)
 
     ka::Model model;
     model.metadata.name = QFileInfo(spec.file).completeBaseName();
+    model.metadata.category = QStringLiteral("Flexibles");
+    model.metadata.icon = rigid::KindIcon(model.metadata.name, QColor(90, 150, 210));
     model.metadata.modelType = ka::ModelMetaData::Flexible;
     model.metadata.interpolation = 0.75f;
-    ka::Material plastic;
-    plastic.SetName(QStringLiteral("Tap"));
-    plastic.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(200, 45, 35)));
-    ka::Material film;
-    film.SetName(QStringLiteral("Bag"));
-    film.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(235, 235, 235)));
+    const ka::Material plastic = rigid::PackMaterial(QStringLiteral("Tap"), QColor(200, 45, 35));
+    const ka::Material film = rigid::PackMaterial(QStringLiteral("Bag"), QColor(235, 235, 235));
     model.materials = {plastic, film};
     body.materialIndex = bodyFilled.materialIndex = 1;
     tap.materialIndex = tapFilled.materialIndex = 0;
@@ -786,11 +780,12 @@ int main(int argc, char** argv)
     }
     try {
         for (const BagSpec& spec : Specs())
-            ka::SaveSingleObject(folder + spec.file, BagModel(spec));
+            rigid::SaveTemplateModel(folder + spec.file, BagModel(spec));
         for (const TapPouchSpec& spec : TapPouchSpecs())
-            ka::SaveSingleObject(folder + spec.file, TapPouchModel(spec));
-        ka::SaveSingleObject(folder + "/Zipper.var", ZipperModel());
-        ka::SaveSingleObject(folder + "/Diaper Bag.tpm", diaper::DiaperBagModel());
+            rigid::SaveTemplateModel(folder + spec.file, TapPouchModel(spec));
+        rigid::SaveTemplateModel(folder + "/Zipper.var", ZipperModel());
+        rigid::SaveLibraryEntry(folder, QStringLiteral("Sealed Shrink"), QStringLiteral("Flexibles"), QColor(90, 150, 210));
+        rigid::SaveTemplateModel(folder + "/Diaper Bag.tpm", diaper::DiaperBagModel());
         const QVector<ka::UVDataWriter> layouts = FlatBottomLayouts();
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV01.var", layouts[0]);
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV02.var", layouts[1]);

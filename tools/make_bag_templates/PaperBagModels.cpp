@@ -193,9 +193,7 @@ ka::Model PaperBagModel(const Style& style)
     model.meshes = {flat};
     model.animMeshes = {standing};
     // Paper is seen from inside through the mouth too.
-    ka::Material paper(false, true);
-    paper.SetName(QStringLiteral("Paper"));
-    paper.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(240, 236, 228)));
+    const ka::Material paper = rigid::PackMaterial(QStringLiteral("Paper"), QColor(240, 236, 228), true);
     model.materials = {paper};
     ka::Node root;
     root.name = QStringLiteral("Root");
@@ -214,7 +212,7 @@ ka::Model PaperBagModel(const Style& style)
 void WritePaperBagModels(const QString& folder)
 {
     for (const Style& style : kStyles)
-        ka::SaveSingleObject(folder + QLatin1String(style.file), PaperBagModel(style));
+        rigid::SaveTemplateModel(folder + QLatin1String(style.file), PaperBagModel(style));
 }
 
 } // namespace paperbag

@@ -149,10 +149,7 @@ QVector2D T(float u, float v)
 
 ka::Material Board(const QString& name, const QColor& colour)
 {
-    ka::Material material;
-    material.SetName(name);
-    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(colour));
-    return material;
+    return rigid::PackMaterial(name, colour);
 }
 
 /// A template model: node 0 the root, node 1 the pack holding the given meshes.
@@ -703,13 +700,47 @@ QVector<ka::Model> StyleModels(int style)
 
 bool Save(const QString& path, const ka::Model& model)
 {
-    ka::SaveSingleObject(path, model);
+    rigid::SaveTemplateModel(path, model);
     return true;
 }
 
 } // namespace
 
 namespace rigid {
+
+void SaveLibraryEntry(const QString& folder, const QString& kind, const QString& category, const QColor& colour)
+{
+    ka::Model model;
+    model.metadata.name = kind;
+    model.metadata.category = category;
+    model.metadata.icon = KindIcon(kind, colour);
+    SaveTemplateModel(folder + QLatin1Char('/') + kind + QStringLiteral(".tpm"), model);
+}
+
+void SaveTemplateModel(const QString& path, ka::Model model)
+{
+    // Meshes of triangles say so, as an imported model's do: the program computes tangent frames
+    // (which the relief of the bag layouts needs to be lit) and edits meshes only when they do.
+    for (QVector<ka::Mesh>* list : {&model.meshes, &model.animMeshes}) {
+        for (ka::Mesh& mesh : *list) {
+            if (mesh.faces.FaceCount() > 0 && mesh.faces.FaceCount(3) == mesh.faces.FaceCount())
+                mesh.primitiveTypes = 4;
+        }
+    }
+    ka::SaveSingleObject(path, model);
+}
+
+ka::Material PackMaterial(const QString& name, const QColor& colour, bool twoSided)
+{
+    ka::Material material(false, twoSided);
+    material.SetName(name);
+    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(colour));
+    // A material without a shininess reads as 0, which the view's shading takes for a surface
+    // that shows its plain colour: every face of a box alike. Matte board has a faint sheen.
+    material.SetSource(ka::Material::Specular, ka::Material::ColourSource(QColor(60, 60, 60)));
+    material.SetSource(ka::Material::Shininess, ka::Material::ColourSource(0.5f));
+    return material;
+}
 
 QIcon KindIcon(const QString& kind, const QColor& colour)
 {
@@ -734,7 +765,8 @@ QIcon KindIcon(const QString& kind, const QColor& colour)
             initials.append(word.at(0).toUpper());
     }
     QFont font;
-    font.setPixelSize(22);
+    // Three initials at the two-letter size run off the face ("MWB").
+    font.setPixelSize(initials.size() > 2 ? 17 : 22);
     font.setBold(true);
     p.setFont(font);
     p.setPen(Qt::white);
@@ -760,6 +792,7 @@ bool WriteRigidTemplates(const QString& folder)
     }
     Save(print + QStringLiteral("/Magazine.tpm"), Magazine());
     Save(print + QStringLiteral("/Media Case.tpm"), MediaCase());
+    SaveLibraryEntry(carton, QStringLiteral("Carton Fold Up"), QStringLiteral("Carton"), QColor(190, 150, 100));
     const char* suffixes[4] = {".tpm", " 01.var", " 02.var", " 03.var"};
     for (int variant = 0; variant < 4; ++variant) {
         const bool outside = variant % 2 == 1, second = variant >= 2;

@@ -225,9 +225,7 @@ ka::Model SackModel(const SackVariant& variant)
     model.metadata.interpolation = 1.0f;
     model.meshes = {sack.empty};
     model.animMeshes = {sack.filled};
-    ka::Material paper;
-    paper.SetName(QStringLiteral("Sack"));
-    paper.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(205, 175, 130)));
+    const ka::Material paper = rigid::PackMaterial(QStringLiteral("Sack"), QColor(205, 175, 130));
     model.materials = {paper};
     ka::Node root;
     root.name = QStringLiteral("Root");
@@ -246,7 +244,7 @@ ka::Model SackModel(const SackVariant& variant)
 void WriteSackModels(const QString& folder)
 {
     for (const SackVariant& variant : kVariants)
-        ka::SaveSingleObject(folder + QLatin1String(variant.file), SackModel(variant));
+        rigid::SaveTemplateModel(folder + QLatin1String(variant.file), SackModel(variant));
 }
 
 } // namespace sack

@@ -57,7 +57,7 @@ void AddAll()
     Add("Pallet", [](R r) { return new PalletTemplate(r.document, 0, r.parent); });
     Add("Media Case", [](R r) { return new MediaCaseTemplate(r.document, r.parent); });
     Add("Carton Fold Up", [](R r) { return new CartonTemplate(r.document, QString(), r.parent); });
-    // The sealed shrink wraps the selected products: only a drop with a selection opens it.
+    // The sealed shrink wraps the selected products; the dock and the view say so when none are.
     Add("Sealed Shrink", [](R r) -> QDialog* {
         return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);
     });

@@ -1,5 +1,6 @@
 #include "docks/TemplateDockWidget.h"
 
+#include "common/FaintIcon.h"
 #include "common/SharedDataFolder.h"
 #include "dialogs/prompt/Prompt.h"
 #include "docks/TemplateDialogTable.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 
 namespace ka {
 
@@ -20,23 +20,6 @@ namespace {
 // Files older releases installed whose kinds are gone.
 const char* const kObsoleteTemplates[] = {"/Templates/Groups/Shelf.tpm", "/Templates/Carton/Box (Flapped).tpm",
                                           "/Templates/Carton/Box (Hinged).tpm"};
-
-// The icon with a greyed, faint copy of itself for the disabled state.
-QIcon ListIcon(const QIcon& source)
-{
-    QIcon icon(source);
-    QImage image = source.pixmap(128, 142, QIcon::Normal, QIcon::Off).toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = line[x];
-            const int grey = (11 * qRed(p) + 16 * qGreen(p) + 5 * qBlue(p)) / 32;
-            line[x] = qRgba(grey, grey, grey, int(qAlpha(p) * 0.25));
-        }
-    }
-    icon.addPixmap(QPixmap::fromImage(image), QIcon::Disabled, QIcon::Off);
-    return icon;
-}
 
 } // namespace
 
@@ -90,7 +73,7 @@ void TemplateDockWidget::UpdateTemplates(bool updateCategories, bool rescan)
     for (auto it = m_templates.cbegin(); it != m_templates.cend(); ++it) {
         if (!all && it->category != category)
             continue;
-        list->addItem(new QListWidgetItem(ListIcon(it->icon), DisplayName(it.key())));
+        list->addItem(new QListWidgetItem(WithFaintDisabledState(it->icon, QSize(128, 142)), DisplayName(it.key())));
     }
     m_refreshing = false;
 }
@@ -174,6 +157,17 @@ void TemplateDockWidget::on_templateListWidget_itemDoubleClicked(QListWidgetItem
     TemplateDialogRequest request;
     request.document = m_document;
     request.parent = this;
+    // The sealed shrink wraps packs already in the scene: from here it takes the selected ones.
+    if (kind == QLatin1String("Sealed Shrink")) {
+        if (m_document)
+            request.modelIndices = TemplateFactory::SelectedModels(*m_document);
+        if (request.modelIndices.isEmpty()) {
+            Prompt::Warning(this, tr("No Models Selected."),
+                            tr("Please select one or more models you would like to place into the sealed shrink, "
+                               "then open the sealed shrink template again."));
+            return;
+        }
+    }
     TemplateFactory::Open(kind, request);
 }
 

@@ -4,6 +4,7 @@
 
 #include "artwork/AIHandler.h"
 #include "common/AppGlobals.h"
+#include "common/FaintIcon.h"
 #include "common/Oem.h"
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/prompt/Prompt.h"
@@ -24,6 +25,7 @@
 #include "document/Document.h"
 #include "shell/About.h"
 #include "shell/CameraSettings.h"
+#include "shell/WindowPlacement.h"
 #include "view/RenderView.h"
 
 #include <QActionGroup>
@@ -64,8 +66,11 @@ MainWin::MainWin(QWidget* parent)
     CreateCentralView();
     setWindowFlags(Qt::Window);
     CreateDocks();
-    restoreGeometry(MainWinSetting(QStringLiteral("MainWin/geometry"), QByteArray()).toByteArray());
-    restoreState(MainWinSetting(QStringLiteral("MainWin/state"), QByteArray()).toByteArray(), 0);
+    const bool restored = restoreGeometry(MainWinSetting(QStringLiteral("MainWin/geometry"), QByteArray()).toByteArray());
+    if (!restoreState(MainWinSetting(QStringLiteral("MainWin/state"), QByteArray()).toByteArray(), 0))
+        TabifyFirstLayout();
+    // A first start, or a layout saved on a larger or a missing screen: the whole window on one.
+    PlaceWindowOnScreen(*this, restored);
     CreateUndoActions();
     // Made after the restored state, so the saved layout never moves it.
     CreateAdditionalToolBar();
@@ -106,6 +111,23 @@ void MainWin::CreateCentralView()
     connect(ui->menuEdit, &QMenu::aboutToShow, this, &MainWin::aboutToShowEditMenu);
     setContextMenuPolicy(Qt::NoContextMenu);
     ui->toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+void MainWin::TabifyFirstLayout()
+{
+    // The order of the program's first-run layout: each pair puts the second behind the first.
+    const std::pair<QDockWidget*, QDockWidget*> pairs[] = {
+        {m_sfxDock, m_layerDock},           {m_layerDock, m_backgroundDock},
+        {m_backgroundDock, m_transformDock}, {m_transformDock, m_objectDock},
+        {m_objectDock, m_lightingEditorDock}, {m_animationDock, m_templateDock},
+        {m_templateDock, m_materialDock},    {m_materialDock, m_modelLibraryDock}};
+    for (const auto& pair : pairs) {
+        if (pair.first && pair.second)
+            tabifyDockWidget(pair.first, pair.second);
+    }
+    // A newcomer starts from a template: its tab is the one in front.
+    if (m_templateDock)
+        m_templateDock->raise();
 }
 
 template <class Dock>
@@ -188,10 +210,11 @@ void MainWin::CreateUndoActions()
     if (!stack)
         return;
     QAction* undo = stack->createUndoAction(this, tr("&Undo"));
-    undo->setIcon(QIcon(QStringLiteral(":/resource/undo.png")));
+    // Grey arrows: Qt's own disabled look would leave them looking usable beside the menu's.
+    undo->setIcon(WithFaintDisabledState(QIcon(QStringLiteral(":/resource/undo.png")), QSize(24, 24)));
     undo->setObjectName(QStringLiteral("actionUndo"));
     QAction* redo = stack->createRedoAction(this, tr("&Redo"));
-    redo->setIcon(QIcon(QStringLiteral(":/resource/redo.png")));
+    redo->setIcon(WithFaintDisabledState(QIcon(QStringLiteral(":/resource/redo.png")), QSize(24, 24)));
     redo->setObjectName(QStringLiteral("actionRedo"));
     ui->menuEdit->insertAction(ui->actionLinkIllustrator, undo);
     ui->menuEdit->insertAction(ui->actionLinkIllustrator, redo);

@@ -235,6 +235,9 @@ protected:
 private:
     void CreateCentralView();
     void CreateDocks();
+    /// The docks' first layout, without a saved one: each side's docks in one tab group, so the
+    /// window fits a small screen (the animation dock alone is about 1000 pixels wide).
+    void TabifyFirstLayout();
     void CreateUndoActions();
     void CreateAdditionalToolBar();
     void CreateRenderOptionActions();

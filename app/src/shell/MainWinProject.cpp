@@ -23,6 +23,7 @@
 #include "formats/FileUtilities.h"
 #include "gl/OffscreenRenderer.h"
 #include "lighting/image/ImageFiles.h"
+#include "model/core/ArchiveFormat.h"
 #include "model/core/Exception.h"
 #include "model/Model.h"
 #include "model/Progress.h"
@@ -50,6 +51,26 @@ constexpr int kPreviewSize = 256;
 constexpr int kPreviewDpi = 72;
 constexpr int kCurrentArchiveVersion = 4;
 constexpr int kCompatibleArchiveVersion = 2;
+
+// The message of a file that could not be opened: the path once, on the first line, and the
+// reader's own words below it. The readers name the file at each layer they pass (the archive,
+// then the project); those mentions go, and a failure inside them means the file is damaged.
+QString OpenFailureText(const QString& path, const QString& detail)
+{
+    QString reader = detail;
+    bool damaged = false;
+    for (const QString& mention : {Document::tr("%1, when reading file %2").arg(QString(), path),
+                                   archive::Tr("%1 reading file %2").arg(QString(), path)}) {
+        if (reader.contains(mention)) {
+            reader.remove(mention);
+            damaged = true;
+        }
+    }
+    if (damaged)
+        return QCoreApplication::translate("ka::MainWin", "Unable to open file %1. The file is damaged or incomplete.\n%2")
+            .arg(path, reader);
+    return QCoreApplication::translate("ka::MainWin", "Unable to open file %1.\n%2").arg(path, reader);
+}
 
 QVariant ProjectSetting(const QString& key, const QVariant& fallback = QVariant())
 {
@@ -268,7 +289,7 @@ void MainWin::LoadFile(const QString& path, bool rememberFolder)
         tr("Loading 3D File"), tr("Reading File"),
         [&document, &path, &warnings, &progress]() { return LoadDocumentTask(document, path, &warnings, progress); });
     if (error) {
-        Prompt::Critical(this, tr("Unable to Open"), tr("Unable to open file %1.  %2").arg(path, error->Message()));
+        Prompt::Critical(this, tr("Unable to Open"), OpenFailureText(path, error->Message()));
         return;
     }
     if (!warnings.isEmpty())
@@ -278,7 +299,7 @@ void MainWin::LoadFile(const QString& path, bool rememberFolder)
     if (!project) {
         if (document->models.isEmpty()) {
             Prompt::Critical(this, tr("Unable to Open"),
-                             tr("Unable to open file %1.  %2").arg(path, tr("The file holds no model.")));
+                             OpenFailureText(path, tr("The file holds no model.")));
             return;
         }
         Model& model = document->models.first();
@@ -645,7 +666,7 @@ void MainWin::on_actionImport_triggered()
             }
         }
     } catch (const Exception& e) {
-        Prompt::Critical(this, tr("Unable to Open"), tr("Unable to open file %1.  %2").arg(path, e.Message()));
+        Prompt::Critical(this, tr("Unable to Open"), OpenFailureText(path, e.Message()));
     }
     updateStatusMsg(tr("Import finished."), 3000);
 }

@@ -276,6 +276,12 @@ void TemplateBase::CreateLayoutArtwork(float width, float height)
         m_model->materials.append(*m_layoutMaterial);
     else
         m_model->materials[m_baseMaterialIndex] = *m_layoutMaterial;
+    // The relief is a normal map: without a tangent frame the shading takes the frame as zero and
+    // the whole pack comes out one flat tone.
+    for (int node = 0; node < m_model->nodes.size(); ++node) {
+        if (m_model->nodes[node].meshes.contains(quint32(m_baseMeshIndex)))
+            m_model->ComputeTangents(node, 0);
+    }
 }
 
 const QVector<QVector3D>* TemplateBase::BaseVertices() const

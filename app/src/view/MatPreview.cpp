@@ -10,6 +10,7 @@
 #include "gl/ShaderProgram.h"
 #include "gl/Texture.h"
 #include "model/Model.h"
+#include "model/core/Exception.h"
 #include "scene/Environment.h"
 #include "scene/TimeLineFrame.h"
 #include "shrink/Shrinkwrap.h"
@@ -37,6 +38,11 @@ MatPreview::MatPreview(const QSharedPointer<Document>& document, Model* models, 
     , m_models(models)
     , m_fixedAspect(fixedAspect)
 {
+    // The default environment's colour correction, as the render view applies a project's.
+    const Environment environment = Environment::DefaultEnvironment();
+    diffuseBrightness = environment.diffusebrightness;
+    brightness = environment.brightness;
+    contrast = environment.contrast;
     ResetRotation();
 }
 
@@ -156,6 +162,13 @@ void MatPreview::initializeGL()
     m_specularMap = maps.specular;
     m_irradianceMap = maps.irradiance;
     m_backgroundCube = maps.background;
+    // The renderer's own textures and programs (noise, white opacity, unlit program): without them
+    // the material programs sample nothing and the pack shows as a flat silhouette.
+    try {
+        m_renderer.InitialiseGL();
+    } catch (const Exception& failure) {
+        qWarning("%s", qPrintable(failure.Message()));
+    }
     Q_EMIT openGLInitialised();
 }
 

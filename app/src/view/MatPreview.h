@@ -66,7 +66,7 @@ public:
     /// A shrink film drawn with the models (set directly by the shrink templates).
     Shrinkwrap* shrinkWrap = nullptr;
     bool wheelZoomEnabled = false;
-    /// Handed to the scene renderer with the environment lighting.
+    /// Handed to the scene renderer with the environment lighting; the default environment's.
     float diffuseBrightness = 1.0f;
     float brightness = 0.0f;
     float contrast = 1.0f;

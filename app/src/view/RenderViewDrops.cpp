@@ -171,15 +171,7 @@ void RenderView::DropAction(int kind, const QString& text, const QPointF& positi
                                                        "Please select one or more models you would like to place into "
                                                        "the sealed shrink, then drag the sealed shrink template back "
                                                        "into the scene.");
-            const QVector<uint> selection = document.Selection();
-            for (uint id : selection) {
-                int type = Document::NoObject;
-                int index = -1;
-                int subIndex = -1;
-                document.FindObject(id, &type, &index, &subIndex);
-                if (index >= 0 && !request.modelIndices.contains(index))
-                    request.modelIndices.append(index);
-            }
+            request.modelIndices = TemplateFactory::SelectedModels(document);
             if (request.modelIndices.isEmpty()) {
                 DropWarning(this, QT_TRANSLATE_NOOP("RenderView", "No Models Selected."), text);
                 return;

@@ -1,5 +1,7 @@
 #include "view/TemplateFactory.h"
 
+#include "document/Document.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHash>
@@ -77,6 +79,20 @@ void TemplateFactory::Unregister(const QString& kind)
 TemplateFactory::Creator TemplateFactory::Find(const QString& kind)
 {
     return CreatorTable().value(kind);
+}
+
+QVector<int> TemplateFactory::SelectedModels(const Document& document)
+{
+    QVector<int> models;
+    for (uint id : document.Selection()) {
+        int type = Document::NoObject;
+        int index = -1;
+        int subIndex = -1;
+        document.FindObject(id, &type, &index, &subIndex);
+        if (index >= 0 && !models.contains(index))
+            models.append(index);
+    }
+    return models;
 }
 
 bool TemplateFactory::Open(const QString& kind, const TemplateDialogRequest& request)

@@ -60,6 +60,10 @@ public:
     /// Empty when the kind has no dialog.
     static Creator Find(const QString& kind);
 
+    /// The models the document's selection touches, each once, in selection order: what the shrink
+    /// kinds wrap, whether opened from the dock or dropped on the view.
+    static QVector<int> SelectedModels(const Document& document);
+
     /// Creates the kind's dialog, runs it modally and destroys it when it returns. Returns false
     /// when the kind has no dialog (nothing is shown).
     static bool Open(const QString& kind, const TemplateDialogRequest& request);
