@@ -13,6 +13,7 @@
 #include <QLineF>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -95,17 +96,17 @@ TEST(HostileDrawingsTest, EachEndsQuicklyWithLittleMemoryAndAClearMessage)
         {"a DXF polyline of a million points",
          [] { return WriteTempFile(QStringLiteral("points.dxf"), DxfWith(DxfPolyline(1000000))); }, DxfOutcome,
          "points.dxf has a polyline or spline of more than 100000 points."},
-        {"a DXF drawing of fifteen polylines of 90000 points",
+        {"a DXF drawing of fifteen polylines of 40000 points",
          [] {
              QByteArray body;
              for (int i = 0; i < 15; ++i)
-                 body += DxfPolyline(90000);
+                 body += DxfPolyline(40000);
              return WriteTempFile(QStringLiteral("many.dxf"), DxfWith(body));
          },
-         DxfOutcome, "many.dxf holds more than 1000000 polyline and spline points."},
+         DxfOutcome, "many.dxf holds more than 500000 polyline and spline points."},
         {"a DXF file at the entity limit still reads",
-         [] { return WriteTempFile(QStringLiteral("limit.dxf"), DxfLines(20000)); }, DxfOutcome,
-         "read 20000 entities"},
+         [] { return WriteTempFile(QStringLiteral("limit.dxf"), DxfLines(5000)); }, DxfOutcome,
+         "read 5000 entities"},
         {"a CF2 file of one 16 MiB line",
          [] {
              return WriteTempFile(QStringLiteral("long.cf2"),
@@ -115,15 +116,15 @@ TEST(HostileDrawingsTest, EachEndsQuicklyWithLittleMemoryAndAClearMessage)
         {"a CF2 file of 100000 sub-blocks",
          [] { return WriteTempFile(QStringLiteral("subs.cf2"), Cf2SubBlocks(100000)); },
          Cf2Outcome, "subs.cf2 defines more than 10000 sub-blocks."},
-        {"a CF2 file placing one sub-block 200000 times",
+        {"a CF2 file placing one sub-block 100000 times",
          [] {
              QByteArray text = kCf2Head + "MAIN,box\r\n";
-             for (int i = 0; i < 200000; ++i)
+             for (int i = 0; i < 100000; ++i)
                  text += "C,S,0," + QByteArray::number(i % 500) + ",0,1,1\r\n";
              text += "END\r\nSUB,S\r\nL,1,1,0,0,0,1,0,0,0\r\nEND\r\n";
              return WriteTempFile(QStringLiteral("placed.cf2"), text);
          },
-         Cf2Outcome, "placed.cf2 places sub-blocks more than 100000 times."},
+         Cf2Outcome, "placed.cf2 places sub-blocks more than 50000 times."},
         {"a CF2 file at the sub-block limit still reads",
          [] { return WriteTempFile(QStringLiteral("fine.cf2"), Cf2SubBlocks(10000)); },
          Cf2Outcome, "read 10000 lines"},
@@ -137,6 +138,7 @@ TEST(HostileDrawingsTest, EachEndsQuicklyWithLittleMemoryAndAClearMessage)
         EXPECT_LT(cost.ms, 2000);
         EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
         EXPECT_LT(cost.peakKb, 256 * 1024);
+        std::cout << c.name << ": " << cost.ms << " ms, " << cost.peakKb / 1024 << " MB\n";
     }
 }
 

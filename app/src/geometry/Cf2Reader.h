@@ -48,7 +48,7 @@ public:
     /// A file that defines more sub-blocks than this, or places sub-blocks more often than
     /// kMaxPlacements, is refused as damaged.
     static constexpr int kMaxSubBlocks = 10000;
-    static constexpr int kMaxPlacements = 100000;
+    static constexpr int kMaxPlacements = 50000;
 
 private:
     struct Lines

@@ -39,7 +39,7 @@ public:
     /// A polyline or spline of more points (vertices, control or fit points) than this is refused.
     static constexpr int kMaxEntityPoints = 100000;
     /// A drawing whose polylines and splines hold more points than this together is refused.
-    static constexpr int kMaxDrawingPoints = 1000000;
+    static constexpr int kMaxDrawingPoints = 500000;
     /// Sampling that would give more points than this in one build is refused as damaged.
     static constexpr qint64 kMaxPoints = 20000000;
 
