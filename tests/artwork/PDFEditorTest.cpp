@@ -117,15 +117,6 @@ int CountPixels(const QImage& image, const QColor& colour)
     return count;
 }
 
-QString WriteFile(const QByteArray& bytes, const QString& name)
-{
-    const QString path = MakeTempFolder(QStringLiteral("pdf")) + QLatin1Char('/') + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
-
 // Counts the visible-area update requests that reach the editor.
 class UpdateCounter : public QObject
 {
@@ -257,7 +248,7 @@ TEST(PDFEditorFiles, LoadingKeepsTheTabOnFailureAndDeleteAsksFirst)
 
     // Corrupt bytes: the prompt, and the tab as it was.
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
-    const QString corrupt = WriteFile(pdf.left(pdf.size() / 2), QStringLiteral("cut.pdf"));
+    const QString corrupt = WriteTempFile(QStringLiteral("cut.pdf"), pdf.left(pdf.size() / 2));
     editor->LoadPdfFile(corrupt);
     ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
     EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, "PDF Load Error");
@@ -270,7 +261,7 @@ TEST(PDFEditorFiles, LoadingKeepsTheTabOnFailureAndDeleteAsksFirst)
     EXPECT_TRUE(editor->IsSaved());
 
     // An empty file through the open button: the bytes stay, the settings start again.
-    const QString empty = WriteFile({}, QStringLiteral("empty.pdf"));
+    const QString empty = WriteTempFile(QStringLiteral("empty.pdf"), {});
     ScriptedPrompts::Instance().AnswerFiles({empty});
     editor->on_openButton_clicked();
     Settle();

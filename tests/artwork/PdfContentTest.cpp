@@ -18,13 +18,6 @@
 namespace ka::testing {
 namespace {
 
-QSharedPointer<PdfPage> CheckedPage(const QByteArray& pdf)
-{
-    QString report;
-    EXPECT_TRUE(QpdfAccepts(pdf, &report)) << report.toStdString();
-    return PdfPage::Get(PdfDocument::OpenFromMemory(pdf.constData(), pdf.size()), 1);
-}
-
 const QByteArray kGold = "[/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
                          "/C1 [0 0.2 0.8 0.1] /N 1 >>]";
 const QByteArray kSilver = "[/Separation /Silver /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
@@ -95,7 +88,7 @@ TEST(PdfSpotColours, ListingFollowsFirstUseFormsLayersAndImages)
                          " 0 R >> >>";
         const QByteArray pdf =
             PdfWithPages(writer, {page}, "/OCProperties << /OCGs [2 0 R] /D << /Order [2 0 R] /OFF [2 0 R] >> >>");
-        const QVector<PdfPage::SpotColour> spots = CheckedPage(pdf)->GetSpotColours();
+        const QVector<PdfPage::SpotColour> spots = CheckedFirstPage(pdf)->GetSpotColours();
         ASSERT_EQ(spots.size(), c.expected.size()) << c.what;
         for (int i = 0; i < spots.size(); ++i) {
             EXPECT_EQ(spots[i].name, c.expected[i].first) << c.what;
@@ -141,7 +134,7 @@ TEST(PdfPaths, FramesLinesCurvesFormsAndLayers)
         page.mediaBox = "[0 0 144 144]";
         page.content = c.content;
         page.resources = "<< /XObject << /Fm " + QByteArray::number(form) + " 0 R >> >>";
-        const auto p = CheckedPage(PdfWithPages(writer, {page}));
+        const auto p = CheckedFirstPage(PdfWithPages(writer, {page}));
         const QVector<PdfPage::ColouredPath> paths = PdfPage::ExtractPaths(p, {});
         ASSERT_EQ(paths.size(), c.segments.size()) << c.what;
         for (int i = 0; i < paths.size(); ++i)
@@ -165,7 +158,7 @@ TEST(PdfPaths, FilledOnlyPathsTakeTheFillColourAndTheMediaFrameGoes)
     page.content = "0 1 0 RG 1 0 0 rg 20 20 m 30 20 l 30 30 l h f 0 0 1 rg 40 40 10 10 re f 20 60 m 30 60 l S "
                    "1 1 0 rg 20 70 m 30 70 l 30 80 l B 20 90 m 30 90 l n 0 0 144 144 re S 10 10 124 124 re S";
     PdfTestWriter writer;
-    const QVector<PdfPage::ColouredPath> paths = PdfPage::ExtractPaths(CheckedPage(PdfWithPages(writer, {page})), {});
+    const QVector<PdfPage::ColouredPath> paths = PdfPage::ExtractPaths(CheckedFirstPage(PdfWithPages(writer, {page})), {});
     ASSERT_EQ(paths.size(), 5) << "both page frames, media and crop box, are left out";
     const QColor green(0, 255, 0);
     EXPECT_EQ(paths[0].colour, QColor(255, 0, 0));
@@ -262,7 +255,7 @@ TEST(PdfPaths, PointsAgreeWithMutoolTrace)
     page.content = "0 0 m 72 0 l S\nq 2 0 0 2 10 10 cm 10 10 m 20 40 50 40 60 10 c 5 5 l S Q\n/Fm Do";
     const QByteArray pdf = PdfWithPages(writer, {page});
     const QVector<QVector<QPointF>> trace = MutoolTrace(pdf);
-    const QVector<PdfPage::ColouredPath> paths = PdfPage::ExtractPaths(CheckedPage(pdf), {});
+    const QVector<PdfPage::ColouredPath> paths = PdfPage::ExtractPaths(CheckedFirstPage(pdf), {});
     ASSERT_EQ(trace.size(), 3);
     ASSERT_EQ(paths.size(), trace.size());
     for (int i = 0; i < paths.size(); ++i) {

@@ -18,13 +18,6 @@
 namespace ka::testing {
 namespace {
 
-QSharedPointer<PdfPage> FirstPage(const QByteArray& pdf)
-{
-    QString report;
-    EXPECT_TRUE(QpdfAccepts(pdf, &report)) << report.toStdString();
-    return PdfPage::Get(PdfDocument::OpenFromMemory(pdf.constData(), pdf.size()), 1);
-}
-
 // Blue, green, red, alpha of a colour raster.
 struct Bgra
 {
@@ -83,7 +76,7 @@ TEST(PdfPageBoxes, BoxesDefaultAndContentBoundsFollowFormsAndInlineImages)
 
 TEST(PdfPageRaster, PixelSizesFollowAreaAndResolution)
 {
-    const auto page = FirstPage(OnePagePdf("1 0 0 rg 0 0 200 200 re f"));
+    const auto page = CheckedFirstPage(OnePagePdf("1 0 0 rg 0 0 200 200 re f"));
     const struct
     {
         QRectF area;
@@ -118,7 +111,7 @@ TEST(PdfPageRaster, EmptyAreaRendersTheCropBoxAndAnAreaBecomesIt)
     PdfTestPage page;
     page.content = "1 0 0 rg 0 0 200 200 re f";
     page.extra = "/CropBox [10 10 110 60]";
-    const auto p = FirstPage(PdfWithPages(writer, {page}));
+    const auto p = CheckedFirstPage(PdfWithPages(writer, {page}));
     const RasterBuffer whole = p->Rasterise(QRectF(0, 0, 0, 40), false, false, false, 72);
     EXPECT_EQ(whole.Width(), 100);
     EXPECT_EQ(whole.Height(), 50);
@@ -133,7 +126,7 @@ TEST(PdfPageRaster, EmptyAreaRendersTheCropBoxAndAnAreaBecomesIt)
 TEST(PdfPageRaster, ImageAreaNamesTheUpperEdgeAndMirrorSwapsColumns)
 {
     // Red below y = 100, blue above; three one-point columns red, green, blue at the bottom.
-    const auto page = FirstPage(OnePagePdf("1 0 0 rg 0 0 200 100 re f 0 0 1 rg 0 100 200 100 re f\n"
+    const auto page = CheckedFirstPage(OnePagePdf("1 0 0 rg 0 0 200 100 re f 0 0 1 rg 0 100 200 100 re f\n"
                                            "1 0 0 rg 0 0 1 1 re f 0 1 0 rg 1 0 1 1 re f 0 0 1 rg 2 0 1 1 re f"));
     QImage image;
     page->RenderToImage(QRectF(0, 100, 50, 100), 72, image, false, false);
@@ -161,7 +154,7 @@ TEST(PdfPageRaster, ImageAreaNamesTheUpperEdgeAndMirrorSwapsColumns)
 
 TEST(PdfPageRaster, WhiteOnTransparentIsOpaqueUntilTheNoInkPass)
 {
-    const auto page = FirstPage(OnePagePdf("1 1 1 rg 50 50 100 100 re f 0.5 0.5 0.5 rg 60 60 10 10 re f"));
+    const auto page = CheckedFirstPage(OnePagePdf("1 1 1 rg 50 50 100 100 re f 0.5 0.5 0.5 rg 60 60 10 10 re f"));
     const RasterBuffer plain = page->Rasterise(QRectF(), false, false, false, 72);
     const RasterBuffer noInk = page->Rasterise(QRectF(), false, false, true, 72);
     const Bgra white = PixelOf(plain, 100, 100);
@@ -200,7 +193,7 @@ TEST(PdfPageRaster, RgbPageMatchesMutoolAt150Dpi)
     const QImage reference = QImage(pngPath).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(reference.size(), QSize(300, 300));
 
-    const RasterBuffer raster = FirstPage(pdf)->Rasterise(QRectF(), false, false, false, 150);
+    const RasterBuffer raster = CheckedFirstPage(pdf)->Rasterise(QRectF(), false, false, false, 150);
     ASSERT_EQ(raster.Width(), 300);
     ASSERT_EQ(raster.Height(), 300);
     int worst = 0;
@@ -233,7 +226,7 @@ TEST(PdfPageRaster, CmykPatchesGoThroughTheProfile)
     page.content = "0.2 0.5 0.1 0.05 k 0 0 100 100 re f\n"
                    "q 100 0 0 100 100 0 cm /Im Do Q\n"
                    "/Gold cs 0.6 scn 0 100 100 100 re f";
-    const auto p = FirstPage(PdfWithPages(writer, {page}));
+    const auto p = CheckedFirstPage(PdfWithPages(writer, {page}));
     const RasterBuffer raster = p->Rasterise(QRectF(), false, false, false, 72);
     const struct
     {
@@ -260,7 +253,7 @@ TEST(PdfPageRaster, CmykPatchesGoThroughTheProfile)
 
 TEST(PdfPageRaster, OverprintingSpotLeavesTheCyanBeneath)
 {
-    const auto page = FirstPage(OnePagePdf("1 0 0 0 k 0 0 200 200 re f\n/OP gs /Gold cs 1 scn 50 50 100 100 re f",
+    const auto page = CheckedFirstPage(OnePagePdf("1 0 0 0 k 0 0 200 200 re f\n/OP gs /Gold cs 1 scn 50 50 100 100 re f",
                                            kGoldResources));
     const RasterBuffer knockout = page->Rasterise(QRectF(), false, false, false, 72);
     const RasterBuffer overprint = page->Rasterise(QRectF(), true, false, false, 72);
@@ -278,7 +271,7 @@ TEST(PdfPageSeparation, SpotCoverageIsExactAndMasksStayInRegister)
     qputenv("TMPDIR", temp.path().toLocal8Bit());
 
     // An L of gold at tint 0.4: not symmetric, so a mirrored mask differs from the plain one.
-    const auto page = FirstPage(OnePagePdf("/Gold cs 0.4 scn 20 20 100 20 re f 20 20 20 100 re f", kGoldResources));
+    const auto page = CheckedFirstPage(OnePagePdf("/Gold cs 0.4 scn 20 20 100 20 re f 20 20 20 100 re f", kGoldResources));
     const QRectF area(0, 0, 200, 200);
     const RasterBuffer gold = page->RenderSeparation("Gold", area, false, false, 72);
     ASSERT_EQ(gold.Width(), 200);
@@ -314,7 +307,7 @@ TEST(PdfPageSeparation, SpotCoverageIsExactAndMasksStayInRegister)
 TEST(PdfPageRaster, LargeRastersUseMappedFilesAlike)
 {
     const qint64 old = RasterBuffer::SetMappedThreshold(1024);
-    const auto page = FirstPage(OnePagePdf("/Gold cs 1 scn 0 0 30 40 re f 0 0 1 rg 30 0 20 40 re f", kGoldResources));
+    const auto page = CheckedFirstPage(OnePagePdf("/Gold cs 1 scn 0 0 30 40 re f 0 0 1 rg 30 0 20 40 re f", kGoldResources));
     const RasterBuffer colour = page->Rasterise(QRectF(0, 0, 50, 40), false, true, true, 72);
     const RasterBuffer mask = page->RenderSeparation("Gold", QRectF(0, 0, 50, 40), false, true, 72);
     RasterBuffer::SetMappedThreshold(old);

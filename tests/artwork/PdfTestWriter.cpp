@@ -1,5 +1,8 @@
 #include "artwork/PdfTestWriter.h"
+#include "artwork/PdfDocument.h"
 #include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +94,13 @@ bool QpdfAccepts(const QByteArray& pdf, QString* output)
     if (output)
         *output = QString::fromLocal8Bit(qpdf.readAll());
     return qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+}
+
+QSharedPointer<PdfPage> CheckedFirstPage(const QByteArray& pdf)
+{
+    QString report;
+    EXPECT_TRUE(QpdfAccepts(pdf, &report)) << report.toStdString();
+    return PdfPage::Get(PdfDocument::OpenFromMemory(pdf.constData(), pdf.size()), 1);
 }
 
 } // namespace ka::testing

@@ -3,7 +3,10 @@
 // Small PDF files for the tests of the PDF layer, written by hand as PDF text with a correct
 // cross-reference table, so that every fixture passes `qpdf --check`.
 
+#include "artwork/PdfPage.h"
+
 #include <QByteArray>
+#include <QSharedPointer>
 #include <QString>
 #include <QVector>
 
@@ -43,5 +46,8 @@ QByteArray OnePagePdf(const QByteArray& content, const QByteArray& resources = "
 
 /// Runs `qpdf --check` on the bytes; its output in output.
 bool QpdfAccepts(const QByteArray& pdf, QString* output = nullptr);
+
+/// The first page of the document, after a check that qpdf accepts the bytes.
+QSharedPointer<PdfPage> CheckedFirstPage(const QByteArray& pdf);
 
 } // namespace ka::testing

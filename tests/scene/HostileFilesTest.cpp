@@ -2,6 +2,7 @@
 // one must end in a clear refusal quickly, with little memory and no temporary file left behind.
 
 #include "SceneTestUtil.h"
+#include "support/ResourceCost.h"
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageFiles.h"
 #include "model/core/ArchiveFormat.h"
@@ -19,7 +20,6 @@
 #include <QImage>
 #include <QtEndian>
 
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <functional>
@@ -66,15 +66,6 @@ QByteArray DeflateZeros(const QByteArray& head, qint64 zeros)
 QByteArray ArchiveOf(const QByteArray& deflatedPayload)
 {
     return Be32(ka::archive::kMagic) + Be32(ka::archive::kStreamVersion) + deflatedPayload;
-}
-
-QString WriteFile(const QString& name, const QByteArray& bytes)
-{
-    const QString path = MakeTempFolder(QStringLiteral("hostile")) + QLatin1Char('/') + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
 }
 
 // A Radiance HDR header claiming width × height pixels, and a few bytes of pixels.
@@ -125,49 +116,6 @@ QString EnvironmentWithSource(const QByteArray& packed, qint32 type)
 QByteArray Deflated(const QByteArray& bytes)
 {
     return DeflateZeros(bytes, 0);
-}
-
-// Peak memory while f runs, above what the process held before, in kilobytes.
-qint64 StatusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-struct Cost
-{
-    qint64 ms = 0;
-    qint64 peakKb = 0;
-};
-
-// Processor time of the process (user and system), in milliseconds: what a load costs, whatever
-// else the machine runs at the same time.
-qint64 ProcessorMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
-           + (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) / 1000;
-}
-
-Cost Measure(const std::function<void()>& f)
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1; // peak = current
-    clear.close();
-    const qint64 before = StatusKb("VmRSS:");
-    const qint64 start = ProcessorMs();
-    f();
-    Cost cost;
-    cost.ms = ProcessorMs() - start;
-    cost.peakKb = reset ? StatusKb("VmHWM:") - before : -1;
-    return cost;
 }
 
 // Points the process's temporary folder (QDir::tempPath) at a folder of its own while it lives, so
@@ -234,10 +182,10 @@ TEST(HostileFilesTest, EachIsRefusedQuicklyWithLittleMemoryAndNoTemporaryFile)
 {
     const std::vector<HostileCase> cases = {
         {"a Radiance HDR file claiming 20000 x 20000 pixels",
-         [] { return WriteFile(QStringLiteral("huge.hdr"), HdrHeader(20000, 20000)); }, LoadImageResults,
+         [] { return WriteTempFile(QStringLiteral("huge.hdr"), HdrHeader(20000, 20000)); }, LoadImageResults,
          "results 5 5"},
         {"an OpenEXR file claiming 20000 x 20000 pixels",
-         [] { return WriteFile(QStringLiteral("huge.exr"), ExrHeader(20000, 20000)); }, LoadImageResults,
+         [] { return WriteTempFile(QStringLiteral("huge.exr"), ExrHeader(20000, 20000)); }, LoadImageResults,
          "results 5 5"},
         {"an environment whose source image is such a header",
          [] { return EnvironmentWithSource(Deflated(HdrHeader(20000, 20000)), 0); }, LoadRecord<ka::Environment>(),
@@ -246,11 +194,22 @@ TEST(HostileFilesTest, EachIsRefusedQuicklyWithLittleMemoryAndNoTemporaryFile)
          [] { return EnvironmentWithSource(DeflateZeros(QByteArray(), 700LL << 20), 1); },
          LoadRecord<ka::Environment>(), "Read corrupt data"},
         {"an archive whose payload inflates far past its root",
-         [] { return WriteFile(QStringLiteral("endless.icp"), ArchiveOf(DeflateZeros(Be32(kRootHash) + Be32(100), 512LL << 20))); },
+         [] { return WriteTempFile(QStringLiteral("endless.icp"), ArchiveOf(DeflateZeros(Be32(kRootHash) + Be32(100), 512LL << 20))); },
          LoadRecord<ka::CameraPreset>(), "Read corrupt data"},
         {"a model whose root is a gigabyte of zero child headers",
-         [] { return WriteFile(QStringLiteral("zeros.mdl"), ArchiveOf(DeflateZeros(Be32(kRootHash) + Be32(1u << 30), 1LL << 30))); },
+         [] { return WriteTempFile(QStringLiteral("zeros.mdl"), ArchiveOf(DeflateZeros(Be32(kRootHash) + Be32(1u << 30), 1LL << 30))); },
          LoadRecord<ka::Model>(), "Read corrupt data"},
+        {"a camera preset with a flipped byte in its compressed payload",
+         [] {
+             ka::CameraPreset preset;
+             preset.name = QString(QLatin1Char('n')).repeated(40) + QStringLiteral("Preset with a name long enough");
+             QFile file(SaveRecordFile(preset));
+             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+             QByteArray bytes = file.readAll();
+             bytes[bytes.size() - 6] = char(bytes[bytes.size() - 6] ^ 0x10); // inside the zlib stream
+             return WriteTempFile(QStringLiteral("flipped.icp"), bytes);
+         },
+         LoadRecord<ka::CameraPreset>(), "Read corrupt data"},
         {"a camera preset whose pitch field is 3 bytes long",
          [] {
              return SaveWrittenFile([](ka::DocumentWriter& writer) {

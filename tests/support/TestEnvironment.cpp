@@ -70,6 +70,15 @@ void KeepScreenshot(QWidget& widget, const QString& name)
     KeepArtifact(path);
 }
 
+QString WriteTempFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = MakeTempFolder(QStringLiteral("written")) + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
 QString SourceDir()
 {
     const QString fromCTest = qEnvironmentVariable("ZUNO_TEST_SOURCE_DIR");

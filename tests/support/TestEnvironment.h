@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -11,6 +12,9 @@ QString TestRoot();
 
 /// A fresh, empty folder below the test root (unique per call).
 QString MakeTempFolder(const QString& hint = QStringLiteral("tmp"));
+
+/// Writes bytes into a file of that name in a fresh temporary folder and returns its path.
+QString WriteTempFile(const QString& name, const QByteArray& bytes);
 
 /// The source tree (for fixtures under tests/) and the build tree, as CTest hands them to the test
 /// ("ZUNO_TEST_SOURCE_DIR", "ZUNO_TEST_BINARY_DIR"); a program started by hand finds them from its

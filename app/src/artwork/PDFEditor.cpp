@@ -324,8 +324,10 @@ QVector<int> PDFEditor::ApplyStoredLayerStates(LabelTab& tab)
     // Stored entry j belongs to row j: the stored list has no "unknown" entries either.
     const EditorPdfRecord& settings = tab.record.pdf;
     if (settings.hasPdfMetaData) {
+        QVector<QPair<int, bool>> states;
         for (size_t j = 0; j < settings.pdfLayers.size() && int(j) < rowLayers.size(); ++j)
-            tab.pdf->SetLayerState(rowLayers[int(j)], settings.pdfLayers[j].isOn);
+            states.append({rowLayers[int(j)], settings.pdfLayers[j].isOn});
+        tab.pdf->SetLayerStates(states);
     }
     return rowLayers;
 }

@@ -119,13 +119,15 @@ bool PDFEditor::RenderLayerImage(const LabelTab& tab, int renderType, const Spot
     const QSharedPointer<PdfDocument> copy = PdfDocument::OpenFromMemory(bytes.data(), int(bytes.size()));
     const QVector<PdfDocument::Layer> layers = tab.pdf->GetLayers();
     // The copy has the same layer list; its states are taken entry by entry.
+    QVector<QPair<int, bool>> states;
     for (int i = 0; i < layers.size(); ++i)
-        copy->SetLayerState(i, layers[i].isOn);
+        states.append({i, layers[i].isOn});
     if (cutRow >= 0) {
         const QVector<int> rows = NamedLayerIndices(layers);
         for (int row = 0; row < rows.size(); ++row)
-            copy->SetLayerState(rows[row], row == cutRow);
+            states.append({rows[row], row == cutRow});
     }
+    copy->SetLayerStates(states);
     const QSharedPointer<PdfPage> page = PdfPage::Get(copy, tab.pageNumber);
     if (!page)
         return false;

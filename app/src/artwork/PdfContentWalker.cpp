@@ -62,6 +62,8 @@ struct PdfWalker
     int pathCapacity;
     int clip; // 0 none, 1 W, 2 W*
     int names;
+    long long operators; // of the whole walk, against sink->operatorLimit
+    long long segmentsTotal; // against sink->segmentLimit
 };
 
 PdfWalker* Walker(pdf_processor* proc)
@@ -120,8 +122,28 @@ void ReportFullTint(fz_context* ctx, PdfWalker* w, fz_colorspace* cs)
     ReportColorant(ctx, w, cs, full);
 }
 
+[[noreturn]] void StopAtLimit(fz_context* ctx, PdfWalker* w)
+{
+    if (w->sink->overLimit)
+        *w->sink->overLimit = 1;
+    fz_throw(ctx, FZ_ERROR_ABORT, "the content is too large to walk");
+}
+
+// One content operator more; forms drawn many times count each time, so nested forms that repeat
+// each other cannot make a small file walk for minutes.
+void CountOperator(fz_context* ctx, PdfWalker* w, int weight = 1)
+{
+    if (w->sink->operatorLimit > 0 && (w->operators += weight) > w->sink->operatorLimit)
+        StopAtLimit(ctx, w);
+}
+
+// Entering a form opens and reads its stream again, as costly as this many operators.
+constexpr int kFormWeight = 200;
+
 void AddSegment(fz_context* ctx, PdfWalker* w, float x0, float y0, float x1, float y1)
 {
+    if (w->sink->segmentLimit > 0 && ++w->segmentsTotal > w->sink->segmentLimit)
+        StopAtLimit(ctx, w);
     if (w->count == w->capacity) {
         const int grown = w->capacity ? w->capacity * 2 : 64;
         w->segments = static_cast<float*>(fz_realloc(ctx, w->segments, size_t(grown) * 4 * sizeof(float)));
@@ -353,6 +375,7 @@ void RewritePaint(fz_context* ctx, PdfWalker* w, int code)
 
 void Paint(fz_context* ctx, pdf_processor* proc, int code)
 {
+    CountOperator(ctx, Walker(proc));
     PdfWalker* w = Walker(proc);
     const int close = code == Paints || code == Paintb || code == PaintbStar;
     if (w->chain)
@@ -409,6 +432,7 @@ void PushState(fz_context* ctx, pdf_processor* proc)
 #define KA_WALK_FORWARD(op, params, args)                                                                   \
     void Forward_##op params                                                                                \
     {                                                                                                       \
+        CountOperator(ctx, Walker(proc));                                                                   \
         pdf_processor* c = Walker(proc)->chain;                                                             \
         if (c && c->op)                                                                                     \
             c->op args;                                                                                     \
@@ -510,12 +534,14 @@ void WalkM(fz_context*, pdf_processor* proc, float x, float y)
 
 void WalkMove(fz_context* ctx, pdf_processor* proc, float x, float y)
 {
+    CountOperator(ctx, Walker(proc));
     KeepPathOp(ctx, Walker(proc), 'm', x, y);
     WalkM(ctx, proc, x, y);
 }
 
 void WalkL(fz_context* ctx, pdf_processor* proc, float x, float y)
 {
+    CountOperator(ctx, Walker(proc));
     PdfWalker* w = Walker(proc);
     KeepPathOp(ctx, w, 'l', x, y);
     AddSegment(ctx, w, w->cx, w->cy, x, y);
@@ -525,12 +551,14 @@ void WalkL(fz_context* ctx, pdf_processor* proc, float x, float y)
 
 void WalkC(fz_context* ctx, pdf_processor* proc, float x1, float y1, float x2, float y2, float x3, float y3)
 {
+    CountOperator(ctx, Walker(proc));
     KeepPathOp(ctx, Walker(proc), 'c', x1, y1, x2, y2, x3, y3);
     Curve(ctx, Walker(proc), x1, y1, x2, y2, x3, y3);
 }
 
 void WalkV(fz_context* ctx, pdf_processor* proc, float x2, float y2, float x3, float y3)
 {
+    CountOperator(ctx, Walker(proc));
     PdfWalker* w = Walker(proc);
     KeepPathOp(ctx, w, 'v', x2, y2, x3, y3);
     Curve(ctx, w, w->cx, w->cy, x2, y2, x3, y3);
@@ -538,12 +566,14 @@ void WalkV(fz_context* ctx, pdf_processor* proc, float x2, float y2, float x3, f
 
 void WalkY(fz_context* ctx, pdf_processor* proc, float x1, float y1, float x3, float y3)
 {
+    CountOperator(ctx, Walker(proc));
     KeepPathOp(ctx, Walker(proc), 'y', x1, y1, x3, y3);
     Curve(ctx, Walker(proc), x1, y1, x3, y3, x3, y3);
 }
 
 void WalkH(fz_context* ctx, pdf_processor* proc)
 {
+    CountOperator(ctx, Walker(proc));
     PdfWalker* w = Walker(proc);
     KeepPathOp(ctx, w, 'h');
     AddSegment(ctx, w, w->cx, w->cy, w->sx, w->sy);
@@ -551,6 +581,7 @@ void WalkH(fz_context* ctx, pdf_processor* proc)
 
 void WalkRe(fz_context* ctx, pdf_processor* proc, float x, float y, float width, float height)
 {
+    CountOperator(ctx, Walker(proc));
     PdfWalker* w = Walker(proc);
     KeepPathOp(ctx, w, 'r', x, y, width, height);
     AddSegment(ctx, w, x, y, x, y + height);
@@ -884,6 +915,7 @@ void RewriteForm(fz_context* ctx, PdfWalker* w, pdf_obj* form, pdf_obj* resource
 
 void WalkForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* form, pdf_obj* pageResources)
 {
+    CountOperator(ctx, Walker(proc), kFormWeight);
     PdfWalker* w = Walker(proc);
     if (w->hidden || w->depth >= kWalkFormDepth ||
         (w->usage && pdf_is_ocg_hidden(ctx, w->doc, nullptr, w->usage, pdf_dict_get(ctx, form, PDF_NAME(OC)))) ||

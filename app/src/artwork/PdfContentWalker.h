@@ -21,6 +21,12 @@ struct PdfWalkSink
     void (*colorant)(void* user, const char* name, const float rgb[3]) = nullptr;
     /// For rewriting: true for a spot ink to take out of the content.
     int (*removed)(void* user, const char* name) = nullptr;
+    /// Bounds of one walk, forms counted each time they are drawn (0: none): content operators
+    /// and path segments. Past one, the walk stops with the library's abort error and
+    /// overLimit (when given) is set to 1.
+    long long operatorLimit = 0;
+    long long segmentLimit = 0;
+    int* overLimit = nullptr;
 };
 
 /// usage null: every layer counts; "View": the document's current layer states.

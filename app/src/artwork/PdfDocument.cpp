@@ -4,11 +4,13 @@
 #include "artwork/PdfException.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QFile>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace ka {
@@ -65,14 +67,48 @@ struct PdfOrderEntry
 constexpr int kPdfOrderDepth = 64;
 constexpr size_t kPdfOrderEntries = 100000;
 
-int PdfGroupIndex(fz_context* ctx, pdf_document* doc, pdf_obj* o)
+// The positions in the document's group list of its groups, by object number, built once per
+// walk: looking each Order entry up in the list made long layer lists quadratic.
+struct PdfGroupLookup
+{
+    QHash<int, int> byNumber;
+    pdf_obj* groups = nullptr;
+    int count = 0;
+    long long directComparisons = 0; // of groups written in place, which have no number
+};
+
+// A file cannot make the comparisons of groups without object numbers grow with the square of
+// their count: past this many, such entries count as "unknown".
+constexpr long long kPdfDirectComparisons = 1000000;
+
+PdfGroupLookup PdfGroups(fz_context* ctx, pdf_document* doc)
+{
+    PdfGroupLookup lookup;
+    lookup.groups = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/OCProperties/OCGs");
+    lookup.count = qMin(pdf_array_len(ctx, lookup.groups), pdf_count_layers(ctx, doc));
+    for (int i = 0; i < lookup.count; ++i) {
+        pdf_obj* group = pdf_array_get(ctx, lookup.groups, i);
+        if (pdf_is_indirect(ctx, group) && !lookup.byNumber.contains(pdf_to_num(ctx, group)))
+            lookup.byNumber.insert(pdf_to_num(ctx, group), i);
+    }
+    return lookup;
+}
+
+int PdfGroupIndex(fz_context* ctx, PdfGroupLookup& lookup, pdf_obj* o)
 {
     if (!pdf_is_dict(ctx, o) || !pdf_name_eq(ctx, pdf_dict_get(ctx, o, PDF_NAME(Type)), PDF_NAME(OCG)))
         return -1;
-    pdf_obj* groups = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/OCProperties/OCGs");
-    const int n = qMin(pdf_array_len(ctx, groups), pdf_count_layers(ctx, doc));
-    for (int i = 0; i < n; ++i) {
-        if (!pdf_objcmp_resolve(ctx, pdf_array_get(ctx, groups, i), o))
+    if (pdf_is_indirect(ctx, o)) {
+        const auto found = lookup.byNumber.constFind(pdf_to_num(ctx, o));
+        if (found != lookup.byNumber.constEnd())
+            return *found;
+    }
+    for (int i = 0; i < lookup.count && lookup.directComparisons < kPdfDirectComparisons; ++i) {
+        pdf_obj* group = pdf_array_get(ctx, lookup.groups, i);
+        if (pdf_is_indirect(ctx, group) && pdf_is_indirect(ctx, o))
+            continue; // numbered groups are compared by number above
+        ++lookup.directComparisons;
+        if (!pdf_objcmp_resolve(ctx, group, o))
             return i;
     }
     return -1;
@@ -81,7 +117,7 @@ int PdfGroupIndex(fz_context* ctx, pdf_document* doc, pdf_obj* o)
 // Depth first over one Order array; every entry yields one record and a non-empty nested array
 // its records followed by one "unknown". Arrays already on the path (cycles) count as "unknown",
 // and the walk stops at kPdfOrderEntries records, so that no file can make it endless.
-void WalkPdfOrder(fz_context* ctx, pdf_document* doc, pdf_obj* order, int* path, int depth,
+void WalkPdfOrder(fz_context* ctx, pdf_document* doc, PdfGroupLookup& lookup, pdf_obj* order, int* path, int depth,
                   std::vector<PdfOrderEntry>& out)
 {
     const int len = pdf_array_len(ctx, order);
@@ -93,12 +129,12 @@ void WalkPdfOrder(fz_context* ctx, pdf_document* doc, pdf_obj* order, int* path,
             onPath = onPath || path[k] == num;
         if (pdf_is_array(ctx, ref) && pdf_array_len(ctx, ref) > 0 && !onPath && depth < kPdfOrderDepth) {
             path[depth] = num;
-            WalkPdfOrder(ctx, doc, ref, path, depth + 1, out);
+            WalkPdfOrder(ctx, doc, lookup, ref, path, depth + 1, out);
             out.push_back({nullptr, 0, -1});
         } else if (i == 0 && pdf_is_string(ctx, ref)) {
             out.push_back({pdf_to_text_string(ctx, ref), 0, -1});
         } else {
-            const int group = PdfGroupIndex(ctx, doc, ref);
+            const int group = PdfGroupIndex(ctx, lookup, ref);
             if (group >= 0)
                 out.push_back({pdf_dict_get_text_string(ctx, ref, PDF_NAME(Name)),
                                pdf_layer_is_enabled(ctx, doc, group), group});
@@ -116,8 +152,10 @@ std::vector<PdfOrderEntry> PdfOrder(PdfEngine& engine)
     {
         pdf_obj* order = pdf_dict_getp(ctx, pdf_trailer(ctx, engine.doc), "Root/OCProperties/D/Order");
         int path[kPdfOrderDepth] = {};
-        if (pdf_is_array(ctx, order) && pdf_count_layers(ctx, engine.doc) > 0)
-            WalkPdfOrder(ctx, engine.doc, order, path, 0, entries);
+        if (pdf_is_array(ctx, order) && pdf_count_layers(ctx, engine.doc) > 0) {
+            PdfGroupLookup lookup = PdfGroups(ctx, engine.doc);
+            WalkPdfOrder(ctx, engine.doc, lookup, order, path, 0, entries);
+        }
     }
     fz_catch(ctx)
     {
@@ -220,29 +258,60 @@ QSharedPointer<PdfDocument> PdfDocument::OpenBytes(QByteArray bytes)
 
 // The library starts from /Configs[0] when a document has /Configs; the default configuration
 // is /D. Hiding /Configs while the configuration is chosen makes the library take /D, with its
-// base state, ON and OFF lists and intent.
+// base state and intent. The library looks each entry of /ON, /OFF and /Order up in the group
+// list one by one (minutes for a few thousand layers), so those are hidden from it as well: its
+// own list of entries is not used, and /ON and /OFF are applied here through the group lookup.
 void PdfDocument::ApplyDefaultConfiguration()
 {
     fz_context* ctx = m_engine->ctx;
     pdf_document* doc = m_engine->doc;
-    pdf_obj* configs = nullptr;
     pdf_obj* props = nullptr;
-    fz_var(configs);
+    pdf_obj* config = nullptr;
+    pdf_obj* hidden[4] = {};
+    pdf_obj* const names[4] = {PDF_NAME(Configs), PDF_NAME(Order), PDF_NAME(ON), PDF_NAME(OFF)};
     fz_var(props);
+    fz_var(config);
     fz_try(ctx)
     {
         props = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/OCProperties");
-        configs = pdf_keep_obj(ctx, pdf_dict_get(ctx, props, PDF_NAME(Configs)));
-        if (configs && pdf_is_dict(ctx, pdf_dict_get(ctx, props, PDF_NAME(D))) && pdf_count_layers(ctx, doc) > 0) {
-            pdf_dict_del(ctx, props, PDF_NAME(Configs));
-            pdf_select_layer_config(ctx, doc, 0);
+        config = pdf_dict_get(ctx, props, PDF_NAME(D));
+        if (pdf_is_dict(ctx, props) && pdf_is_dict(ctx, config)) {
+            for (int i = 0; i < 4; ++i) {
+                pdf_obj* owner = i == 0 ? props : config;
+                hidden[i] = pdf_keep_obj(ctx, pdf_dict_get(ctx, owner, names[i]));
+                if (hidden[i])
+                    pdf_dict_del(ctx, owner, names[i]);
+            }
+            if (pdf_count_layers(ctx, doc) > 0)
+                pdf_select_layer_config(ctx, doc, 0);
         }
     }
     fz_always(ctx)
     {
-        if (configs && props && !pdf_dict_get(ctx, props, PDF_NAME(Configs)))
-            pdf_dict_put(ctx, props, PDF_NAME(Configs), configs);
-        pdf_drop_obj(ctx, configs);
+        for (int i = 0; i < 4; ++i) {
+            if (hidden[i])
+                pdf_dict_put(ctx, i == 0 ? props : config, names[i], hidden[i]);
+            pdf_drop_obj(ctx, hidden[i]);
+        }
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to read the layers of the PDF document"));
+    }
+    fz_try(ctx)
+    {
+        if (pdf_is_dict(ctx, config) && pdf_count_layers(ctx, doc) > 0) {
+            PdfGroupLookup lookup = PdfGroups(ctx, doc);
+            for (const auto& list : {std::make_pair(PDF_NAME(ON), 1), std::make_pair(PDF_NAME(OFF), 0)}) {
+                pdf_obj* entries = pdf_dict_get(ctx, config, list.first);
+                const int count = pdf_array_len(ctx, entries);
+                for (int i = 0; i < count; ++i) {
+                    const int group = PdfGroupIndex(ctx, lookup, pdf_array_get(ctx, entries, i));
+                    if (group >= 0)
+                        pdf_enable_layer(ctx, doc, group, list.second);
+                }
+            }
+        }
     }
     fz_catch(ctx)
     {
@@ -298,27 +367,44 @@ QVector<PdfDocument::Layer> PdfDocument::GetLayers() const
     return layers;
 }
 
-int PdfLayerGroup(PdfEngine& engine, int layerIndex)
+QVector<int> PdfLayerGroups(PdfEngine& engine, const QVector<int>& layerIndices)
 {
     const std::vector<PdfOrderEntry> entries = PdfOrder(engine);
-    return layerIndex < 0 || size_t(layerIndex) >= entries.size() ? -1 : entries[size_t(layerIndex)].group;
+    QVector<int> groups;
+    groups.reserve(layerIndices.size());
+    for (int index : layerIndices)
+        groups.append(index < 0 || size_t(index) >= entries.size() ? -1 : entries[size_t(index)].group);
+    return groups;
 }
 
 bool PdfDocument::SetLayerState(int layerIndex, bool on)
 {
-    const int group = PdfLayerGroup(*m_engine, layerIndex);
-    if (group < 0)
-        return false;
+    return SetLayerStates({{layerIndex, on}}) == 1;
+}
+
+int PdfDocument::SetLayerStates(const QVector<QPair<int, bool>>& states)
+{
+    QVector<int> indices;
+    indices.reserve(states.size());
+    for (const auto& state : states)
+        indices.append(state.first);
+    const QVector<int> groups = PdfLayerGroups(*m_engine, indices);
+    int switched = 0;
     fz_context* ctx = m_engine->ctx;
     fz_try(ctx)
     {
-        pdf_enable_layer(ctx, m_engine->doc, group, on ? 1 : 0);
+        for (int i = 0; i < groups.size(); ++i) {
+            if (groups[i] >= 0) {
+                pdf_enable_layer(ctx, m_engine->doc, groups[i], states[i].second ? 1 : 0);
+                ++switched;
+            }
+        }
     }
     fz_catch(ctx)
     {
         ThrowPdfError(ctx, PdfText("Unable to switch a layer of the PDF document"));
     }
-    return true;
+    return switched;
 }
 
 } // namespace ka

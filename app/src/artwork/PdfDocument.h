@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPair>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -44,6 +45,9 @@ public:
     QVector<Layer> GetLayers() const;
     /// Switches the layer at layerIndex of `GetLayers`; false when that entry is no layer.
     bool SetLayerState(int layerIndex, bool on);
+    /// Switches each layer of the pairs (layer index of `GetLayers`, on) in one walk of the
+    /// layer list; returns how many of the entries were layers.
+    int SetLayerStates(const QVector<QPair<int, bool>>& states);
 
     /// The document as it is now (rewritten pages included; layer switches are not saved), as
     /// PDF bytes.

@@ -10,6 +10,7 @@ extern "C" {
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 namespace ka {
 
@@ -31,9 +32,9 @@ struct PdfEngine
 /// Throws ka::PdfException "<what>: <the library's message>". Call it inside fz_catch only.
 [[noreturn]] void ThrowPdfError(fz_context* ctx, const QString& what);
 
-/// The position in the document's group list of the layer at layerIndex of
-/// ka::PdfDocument::GetLayers, or -1 when that entry is no layer.
-int PdfLayerGroup(PdfEngine& engine, int layerIndex);
+/// For each layer index of ka::PdfDocument::GetLayers, the position of its layer in the
+/// document's group list, or -1 when that entry is no layer; one walk of the layer list.
+QVector<int> PdfLayerGroups(PdfEngine& engine, const QVector<int>& layerIndices);
 
 /// Translated text of the PDF layer.
 QString PdfText(const char* text);

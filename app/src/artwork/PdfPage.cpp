@@ -682,6 +682,10 @@ QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPag
     PdfWalkSink sink;
     sink.user = &listing;
     sink.path = ListPath;
+    int overLimit = 0;
+    sink.operatorLimit = kMaxPathOperators;
+    sink.segmentLimit = kMaxPathSegments;
+    sink.overLimit = &overLimit;
 
     // The chosen layers on, all others off, for this walk only.
     std::vector<int> saved;
@@ -701,8 +705,7 @@ QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPag
     }
     if (!layerIndices.isEmpty() && groups > 0) {
         usage = "View";
-        for (int index : layerIndices) {
-            const int group = PdfLayerGroup(e, index);
+        for (int group : PdfLayerGroups(e, layerIndices)) {
             if (group >= 0)
                 chosen.push_back(group);
         }
@@ -732,6 +735,8 @@ QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPag
     }
     fz_catch(e.ctx)
     {
+        if (overLimit)
+            throw PdfException(PdfText("The artwork has too many paths to import (%1)").arg(listing.paths.size()));
         ThrowPdfError(e.ctx, PdfText("Unable to read the paths of the PDF page"));
     }
     return listing.paths;

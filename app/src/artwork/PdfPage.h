@@ -102,7 +102,13 @@ public:
     /// (the page frame) is left out.
     /// layerIndices (positions of ka::PdfDocument::GetLayers) picks the layers whose paths count;
     /// empty: every path. The document's layer states are the same afterwards.
+    /// Past kMaxPathOperators content operators or kMaxPathSegments segments (forms counted
+    /// each time they are drawn) it throws ka::PdfException "The artwork has too many paths to
+    /// import (N)", N the paths found until then.
     static QVector<ColouredPath> ExtractPaths(const QSharedPointer<PdfPage>& page, const QVector<int>& layerIndices);
+
+    static constexpr long long kMaxPathOperators = 4000000;
+    static constexpr long long kMaxPathSegments = 1000000;
 
     struct Render;
 

@@ -68,11 +68,24 @@ void Cf2Reader::Parse()
     // Whole lines, however long, without their line-end characters.
     data.replace('\r', QByteArray());
     m_lines = data.split('\n');
+    data.clear();
     int main = -1;
+    int subBlocks = 0;
     for (int i = 0; i < m_lines.size(); ++i) {
+        // Checked before the line is split into fields: one line of millions of commas would
+        // otherwise become millions of fields.
+        if (m_lines[i].size() > kMaxLineLength)
+            throw Exception(Cf2Tr("%1 is corrupt: line %2 is longer than %3 characters.")
+                                .arg(name)
+                                .arg(i + 1)
+                                .arg(kMaxLineLength),
+                            1);
         const QList<QByteArray> fields = Fields(i);
-        if (fields[0] == "SUB" && fields.size() >= 2 && !fields[1].isEmpty())
+        if (fields[0] == "SUB" && fields.size() >= 2 && !fields[1].isEmpty()) {
+            if (++subBlocks > kMaxSubBlocks)
+                throw Exception(Cf2Tr("%1 defines more than %2 sub-blocks.").arg(name).arg(kMaxSubBlocks), 1);
             m_subs[fields[1]].append(i);
+        }
         else if (fields[0] == "MAIN" && main < 0)
             main = i;
     }
@@ -129,6 +142,10 @@ Cf2Reader::Lines Cf2Reader::CallSub(const QList<QByteArray>& call, int searchFro
     if (depth >= kMaxNesting)
         throw Exception(
             Cf2Tr("%1 nests sub-blocks more than %2 deep.").arg(QDir::toNativeSeparators(m_path)).arg(kMaxNesting), 1);
+    if (++m_placements > kMaxPlacements)
+        throw Exception(
+            Cf2Tr("%1 places sub-blocks more than %2 times.").arg(QDir::toNativeSeparators(m_path)).arg(kMaxPlacements),
+            1);
     Lines lines = ReadSubBody(*found + 1, depth + 1);
     if (lines.Count() == 0)
         return lines;

@@ -19,7 +19,7 @@ namespace ka {
 /// Type 2 lines are creases; types 0, 1, 3 and 4 (and negative ones) cuts; higher types are
 /// dropped. Coordinates come out in millimetres, flipped top to bottom for the y-down editors
 /// while keeping the drawing's extent and position. A file that cannot be read, has no MAIN
-/// section or ends inside a section throws ka::Exception.
+/// section, ends inside a section, or goes past one of the limits below throws ka::Exception.
 class Cf2Reader
 {
 public:
@@ -42,6 +42,13 @@ public:
     /// A drawing (or one sub-block) of more lines than this, each placed line counted once, is
     /// refused as damaged.
     static constexpr int kMaxLines = 4000000;
+    /// A file line longer than this many characters is refused as damaged (real records are a
+    /// few dozen characters).
+    static constexpr int kMaxLineLength = 4096;
+    /// A file that defines more sub-blocks than this, or places sub-blocks more often than
+    /// kMaxPlacements, is refused as damaged.
+    static constexpr int kMaxSubBlocks = 10000;
+    static constexpr int kMaxPlacements = 50000;
 
 private:
     struct Lines
@@ -73,6 +80,7 @@ private:
     QVector<QLineF> m_cutLines;
     QVector<QLineF> m_creaseLines;
     float m_unitScale = 1.0f;
+    int m_placements = 0;
 
     // Reading state, released when the constructor returns.
     QList<QByteArray> m_lines;

@@ -1,5 +1,6 @@
 #include "geometry/DxfGroupFilter.h"
 
+#include "geometry/DxfImporter.h"
 #include "model/core/Exception.h"
 
 #include <QCoreApplication>
@@ -94,10 +95,67 @@ bool DxfParsesAsInteger(const QByteArray& value, long long* result = nullptr)
     return true;
 }
 
+// Counts the drawing's entities and their points as the groups are split, so a file made of
+// millions of them is refused after the first few hundred thousand, not after all are stored.
+class DxfSizeCounter
+{
+public:
+    explicit DxfSizeCounter(const QString& name) : m_name(name) {}
+
+    void Group(int code, const QByteArray& value)
+    {
+        if (code == 0) {
+            EntityStart(value);
+        } else if ((code == 10 && (m_kind == LwPolyline || m_kind == Spline)) || (code == 11 && m_kind == Spline)) {
+            Point();
+        }
+    }
+
+private:
+    enum Kind { Other, Polyline, LwPolyline, Spline };
+
+    void EntityStart(const QByteArray& type)
+    {
+        if (type == "VERTEX") {
+            if (m_kind == Polyline)
+                Point();
+            return;
+        }
+        static const QSet<QByteArray> counted = {"LINE", "ARC", "CIRCLE", "ELLIPSE", "INSERT"};
+        m_entityPoints = 0;
+        m_kind = type == "POLYLINE" ? Polyline : type == "LWPOLYLINE" ? LwPolyline : type == "SPLINE" ? Spline : Other;
+        if (m_kind == Other && !counted.contains(type))
+            return;
+        if (++m_entities > DxfImporter::kMaxEntities)
+            throw Exception(DxfFilterTr("%1 expands to more than %2 drawing entities.").arg(m_name).arg(DxfImporter::kMaxEntities), 1);
+    }
+
+    void Point()
+    {
+        if (++m_entityPoints > DxfImporter::kMaxEntityPoints)
+            throw Exception(DxfFilterTr("%1 has a polyline or spline of more than %2 points.")
+                                .arg(m_name)
+                                .arg(DxfImporter::kMaxEntityPoints),
+                            1);
+        if (++m_points > DxfImporter::kMaxDrawingPoints)
+            throw Exception(DxfFilterTr("%1 holds more than %2 polyline and spline points.")
+                                .arg(m_name)
+                                .arg(DxfImporter::kMaxDrawingPoints),
+                            1);
+    }
+
+    QString m_name;
+    Kind m_kind = Other;
+    int m_entities = 0;
+    int m_entityPoints = 0;
+    int m_points = 0;
+};
+
 // Splits the file into groups up to and including the EOF group. The values point into data.
 std::vector<DxfGroup> DxfSplitGroups(const QByteArray& data, const QString& fileName)
 {
     const QString name = QDir::toNativeSeparators(fileName);
+    DxfSizeCounter counter(name);
     std::vector<DxfGroup> groups;
     groups.reserve(size_t(data.size() / 16));
     int lineNumber = 0;
@@ -137,6 +195,7 @@ std::vector<DxfGroup> DxfSplitGroups(const QByteArray& data, const QString& file
             ++lead;
         if (lead > 0)
             value = value.mid(lead);
+        counter.Group(int(code), value);
         groups.push_back({int(code), value, codeLineNumber});
         if (code == 0 && value == "EOF")
             return groups;

@@ -36,6 +36,10 @@ class DxfImporter
 public:
     /// A drawing that expands beyond this many entities is refused as damaged.
     static constexpr int kMaxEntities = 250000;
+    /// A polyline or spline of more points (vertices, control or fit points) than this is refused.
+    static constexpr int kMaxEntityPoints = 100000;
+    /// A drawing whose polylines and splines hold more points than this together is refused.
+    static constexpr int kMaxDrawingPoints = 500000;
     /// Sampling that would give more points than this in one build is refused as damaged.
     static constexpr qint64 kMaxPoints = 20000000;
 

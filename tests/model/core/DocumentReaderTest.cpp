@@ -125,7 +125,7 @@ TEST(DocumentReaderTest, DamagedInputsFailWithTheirMessages)
         {"shorter than a header", QByteArray("!PA", 3), QStringLiteral("Read past end"), 0},
         {"cut in the payload", good.left(good.size() / 2), QStringLiteral("Read past end"), 0},
         {"cut in the trailer", good.left(good.size() - 2), QStringLiteral("Read past end"), 0},
-        {"corrupt zlib data", badZlib, QStringLiteral("Unable to write to uncompress file"), 0},
+        {"corrupt zlib data", badZlib, QStringLiteral("Read corrupt data"), 1},
         {"rejected block", badBlock, QStringLiteral("Read past end"), 0},
         {"wrong root key", ArchiveBytes(Field(QStringLiteral("other"), {})), QStringLiteral("File read error, mismatch hashes"), 0},
         {"child past its parent", ArchiveBytes(Be32(ka::HashString(QStringLiteral("labelEdge"))) + Be32(12)

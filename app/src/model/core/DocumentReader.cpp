@@ -47,6 +47,8 @@ public:
     bool isSequential() const override { return true; }
     /// Whether the payload was refused as corrupt data (too long, or a run of empty children).
     bool Corrupt() const { return m_corrupt; }
+    /// Whether the payload file refused bytes.
+    bool WriteFailed() const { return m_writeFailed; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -77,8 +79,10 @@ protected:
         }
         if (chunkEnd > m_limit)
             return Refuse();
-        if (m_target->write(data, length) != length)
+        if (m_target->write(data, length) != length) {
+            m_writeFailed = true;
             return -1;
+        }
         m_written = chunkEnd;
         return length;
     }
@@ -98,6 +102,7 @@ private:
     int m_headerFill = 0;
     archive::ChildRunCheck m_run{1};
     bool m_corrupt = false;
+    bool m_writeFailed = false;
 };
 
 // The root length the first 8 bytes of a block-form payload state, or -1 when they cannot be read.
@@ -142,7 +147,9 @@ DocumentReader::DocumentReader(QIODevice* device, bool metaOnly)
             bool complete = false;
             PayloadSink sink(&m_payloadFile);
             if (!UncompressDevice(device, &sink, &complete)) {
-                if (sink.Corrupt())
+                // Only a write the temporary file refused is a write failure; anything else is
+                // the compressed data itself (a flipped byte, a stream that is no zlib stream).
+                if (sink.Corrupt() || !sink.WriteFailed())
                     ThrowCorrupt();
                 throw Exception(archive::Tr("Unable to write to uncompress file %1").arg(m_payloadFile.fileName()), 0);
             }

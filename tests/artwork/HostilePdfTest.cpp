@@ -1,0 +1,141 @@
+// Small PDF files made to cost minutes or gigabytes in path extraction and in the layer list:
+// each must end quickly, with little memory, in a clear refusal or the right result.
+
+#include "artwork/PdfDocument.h"
+#include "artwork/PdfException.h"
+#include "artwork/PdfPage.h"
+#include "artwork/PdfTestWriter.h"
+#include "support/ResourceCost.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ka::testing {
+namespace {
+
+// A page that draws form level `levels`, each level drawing the one below `repeats` times (the
+// bottom one draws leaf): a file of a few kilobytes that draws leaf repeats^levels times.
+QByteArray NestedForms(const QByteArray& leaf, int levels, int repeats, const QByteArray& padding = {})
+{
+    PdfTestWriter writer;
+    int below = writer.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 144 144]", leaf + padding);
+    for (int level = 1; level <= levels; ++level) {
+        QByteArray content;
+        for (int i = 0; i < repeats; ++i)
+            content += "/F Do\n";
+        below = writer.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 144 144] /Resources << /XObject << /F "
+                                     + QByteArray::number(below) + " 0 R >> >>",
+                                 content + padding);
+    }
+    PdfTestPage page;
+    page.mediaBox = "[0 0 144 144]";
+    page.content = "/F Do";
+    page.resources = "<< /XObject << /F " + QByteArray::number(below) + " 0 R >> >>";
+    return PdfWithPages(writer, {page});
+}
+
+QString PathsOutcome(const QSharedPointer<PdfPage>& page)
+{
+    try {
+        const QVector<PdfPage::ColouredPath> paths = PdfPage::ExtractPaths(page, {});
+        int lines = 0;
+        for (const PdfPage::ColouredPath& path : paths)
+            lines += path.lines.size();
+        return QStringLiteral("%1 paths, %2 lines").arg(paths.size()).arg(lines);
+    } catch (const ka::Exception& e) {
+        return e.Message();
+    }
+}
+
+TEST(HostilePdfTest, PathExtractionEndsQuicklyWithLittleMemory)
+{
+    // A curve in a 20-cycle padding of comments makes the 139 KB of the case measured.
+    const QByteArray comments = QByteArray("% padding\n").repeated(700);
+    struct Case
+    {
+        const char* what;
+        QByteArray pdf;
+        const char* outcome; // its beginning
+    };
+    const Case cases[] = {
+        {"curves drawn a hundred thousand times through nested forms",
+         NestedForms("0 0 m 10 20 30 40 50 0 c S\n", 5, 10, comments),
+         "The artwork has too many paths to import ("},
+        {"saves and restores drawn ten million times",
+         NestedForms(QByteArray("q Q\n").repeated(100), 5, 10), "The artwork has too many paths to import (0)"},
+        {"a thousand curves within the limits", NestedForms("0 0 m 10 20 30 40 50 0 c S\n", 3, 10),
+         "1000 paths, 31000 lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QSharedPointer<PdfPage> page = CheckedFirstPage(c.pdf);
+        ASSERT_TRUE(page);
+        QString outcome;
+        const Cost cost = Measure([&] { outcome = PathsOutcome(page); });
+        EXPECT_TRUE(outcome.startsWith(QLatin1String(c.outcome))) << outcome.toStdString();
+        EXPECT_LT(cost.ms, 2000);
+        EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
+        EXPECT_LT(cost.peakKb, 256 * 1024);
+    }
+}
+
+// A document of count layers, every third one off in the default configuration.
+QByteArray ManyLayers(int count)
+{
+    PdfTestWriter writer;
+    QByteArray refs, off;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray ref = QByteArray::number(writer.Add("<< /Type /OCG /Name (Layer " + QByteArray::number(i) + ") >>"))
+                               + " 0 R ";
+        refs += ref;
+        if (i % 3 == 0)
+            off += ref;
+    }
+    PdfTestPage page;
+    page.content = "0 0 m 10 0 l S";
+    return PdfWithPages(writer, {page}, "/OCProperties << /OCGs [" + refs + "] /D << /Order [" + refs + "] /OFF [" + off + "] >> >>");
+}
+
+TEST(HostilePdfTest, LongLayerListsAreReadAndSetInLinearTime)
+{
+    {
+        SCOPED_TRACE("16000 layers listed");
+        const QByteArray pdf = ManyLayers(16000);
+        const auto doc = PdfDocument::OpenFromMemory(pdf.constData(), pdf.size());
+        QVector<PdfDocument::Layer> layers;
+        const Cost cost = Measure([&] { layers = doc->GetLayers(); });
+        ASSERT_EQ(layers.size(), 16000);
+        EXPECT_EQ(layers[15999].name.toStdString(), "Layer 15999");
+        EXPECT_FALSE(layers[15999].isOn);
+        EXPECT_TRUE(layers[15998].isOn);
+        EXPECT_LT(cost.ms, 2000);
+        EXPECT_LT(cost.peakKb, 256 * 1024);
+    }
+    {
+        SCOPED_TRACE("500 layers set as the PDF editor does, then listed");
+        const QByteArray pdf = ManyLayers(500);
+        QString report;
+        EXPECT_TRUE(QpdfAccepts(pdf, &report)) << report.toStdString();
+        const auto doc = PdfDocument::OpenFromMemory(pdf.constData(), pdf.size());
+        QVector<QPair<int, bool>> states;
+        for (int i = 0; i < 500; ++i)
+            states.append({i, i % 2 == 0});
+        states.append({600, true}); // no such entry
+        QVector<PdfDocument::Layer> layers;
+        int switched = 0;
+        const Cost cost = Measure([&] {
+            switched = doc->SetLayerStates(states);
+            layers = doc->GetLayers();
+        });
+        EXPECT_EQ(switched, 500);
+        ASSERT_EQ(layers.size(), 500);
+        for (int i = 0; i < 500; ++i)
+            EXPECT_EQ(layers[i].isOn, i % 2 == 0) << i;
+        EXPECT_LT(cost.ms, 2000);
+        EXPECT_LT(cost.peakKb, 256 * 1024);
+    }
+}
+
+} // namespace
+} // namespace ka::testing
