@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSurfaceFormat>
 
@@ -59,6 +60,10 @@ SealedShrinkTemplate::SealedShrinkTemplate(const QSharedPointer<Document>& docum
     for (QWidget* hidden : {ui->saveSVGButton, ui->noPushOutButton, ui->pushOutButton, ui->wireframeButton,
                             ui->normalsButton, ui->loadStateButton, ui->saveStateButton})
         hidden->hide();
+    // The options are taller than the dialog's smallest size, so they scroll; never sideways, so
+    // the column keeps the width of its widest row plus the scroll bar.
+    ui->optionsScroll->setMinimumWidth(ui->optionsContents->minimumSizeHint().width() +
+                                       ui->optionsScroll->verticalScrollBar()->sizeHint().width());
     PrepareDialogWindow(this);
 
     const QSettings* settings = AppGlobals::Settings();
