@@ -57,6 +57,7 @@ ICONS = {
     "camera.png": [(rect(2, 9, 24, 25), DARK), (poly([(24, 13), (30, 9), (30, 25), (24, 21)]), DARK),
                    (disc(13, 17, 5), SKY)],
     "recordoff.png": [(disc(16, 16, 11), GREY), (ring(16, 16, 11, 1.5), DARK)],
+    "recordon.png": [(disc(16, 16, 11), RED), (ring(16, 16, 11, 1.5), DARK)],
     "tick-on.png": [(seg(7, 17, 13, 23, 3), GREEN), (seg(13, 23, 25, 9, 3), GREEN)],
 }
 

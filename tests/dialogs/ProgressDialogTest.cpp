@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QThread>
@@ -126,23 +128,96 @@ public:
     std::atomic<int> aborts{0};
 };
 
-TEST(ProgressDialogTest, CancelAbortsRegisteredObservers)
+TEST(ProgressDialogTest, CancelAbortsOnlyTheObserversOfTheRunningOperation)
 {
     ka::ProgressDialog driver;
-    CountingObserver observer;
-    driver.AddObserver(&observer);
-    driver.AddObserver(&observer); // twice keeps one entry
-    QTimer::singleShot(0, [&] {
-        if (auto* w = driver.Window()) {
-            if (auto* button = w->findChild<QPushButton*>())
-                button->click();
+    CountingObserver first, second, elsewhere;
+    std::atomic<bool> registered{false};
+    std::atomic<bool> stop{false};
+    // Other work (a background prefilter) registers its observer outside the operation.
+    QFuture<void> other = QtConcurrent::run([&] {
+        driver.AddObserver(&elsewhere);
+        while (!stop)
+            QThread::msleep(2);
+        driver.RemoveObserver(&elsewhere);
+    });
+    QFutureWatcher<void> watcher;
+    driver.WatchFinished(&watcher);
+    watcher.setFuture(QtConcurrent::run(driver.ForOperation([&] {
+        driver.AddObserver(&first);
+        driver.AddObserver(&second);
+        driver.AddObserver(&second); // twice keeps one entry
+        registered = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (first.aborts == 0 && waited.elapsed() < 5000)
+            QThread::msleep(2);
+        driver.RemoveObserver(&first);
+        driver.RemoveObserver(&second);
+    })));
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (!registered || !ka::ThreadObserverRegistry::Instance().Contains(&elsewhere) || !driver.Window())
+            return;
+        if (auto* button = driver.Window()->findChild<QPushButton*>())
+            button->click();
+    });
+    clicker.start(5);
+    driver.Start(QStringLiteral("Loading"), QStringLiteral("Loading Project File : a.zun"), false);
+    clicker.stop();
+    watcher.waitForFinished();
+    stop = true;
+    other.waitForFinished();
+    EXPECT_EQ(first.aborts.load(), 1);
+    EXPECT_EQ(second.aborts.load(), 1);
+    EXPECT_EQ(elsewhere.aborts.load(), 0) << "work of no operation runs on";
+    EXPECT_FALSE(ka::ThreadObserverRegistry::Instance().Contains(&first)) << "observers remove themselves";
+}
+
+TEST(ProgressDialogTest, ParallelWorkersLoseNoSteps)
+{
+    ka::ProgressDialog driver;
+    driver.SetMaximum(8000);
+    QThreadPool pool;
+    pool.setMaxThreadCount(8);
+    QVector<QFuture<void>> tasks;
+    for (int t = 0; t < 8; ++t) {
+        tasks.append(QtConcurrent::run(&pool, [&] {
+            for (int i = 0; i < 1000; ++i)
+                driver.Advance(1);
+        }));
+    }
+    for (QFuture<void>& task : tasks)
+        task.waitForFinished();
+    EXPECT_EQ(driver.Position(), 8000);
+}
+
+TEST(ProgressDialogTest, AWorkerReportingWhileWindowsCloseIsSafe)
+{
+    ka::ProgressDialog driver;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reports{0};
+    QFuture<void> reporter = QtConcurrent::run([&] {
+        while (!stop) {
+            driver.SetLabelText(QStringLiteral("Writing meshes"));
+            driver.Advance(1);
+            driver.SetMaximum(1000);
+            driver.SetTitle(QStringLiteral("Saving"));
+            ++reports;
         }
     });
-    driver.Start(QStringLiteral("Loading"), QStringLiteral("Loading Project File : a.zun"), false);
-    EXPECT_EQ(observer.aborts.load(), 1);
-    EXPECT_TRUE(ka::ThreadObserverRegistry::Instance().Contains(&observer)) << "observers remove themselves";
-    driver.RemoveObserver(&observer);
-    EXPECT_FALSE(ka::ThreadObserverRegistry::Instance().Contains(&observer));
+    for (int round = 0; round < 6; ++round) {
+        QFutureWatcher<void> watcher;
+        driver.WatchFinished(&watcher);
+        watcher.setFuture(QtConcurrent::run([] { QThread::msleep(30); }));
+        driver.Start(QStringLiteral("Saving Project File"), QStringLiteral("Writing to disk"), true);
+        EXPECT_EQ(driver.Window(), nullptr);
+        // Reports posted during the window's last moments arrive after it has gone.
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    reporter.waitForFinished();
+    EXPECT_GT(reports.load(), 0);
 }
 
 TEST(ProgressDialogTest, WindowTakesPostedEvents)

@@ -1,5 +1,6 @@
 #include "dialogs/SaveAs.h"
 
+#include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <QPushButton>
 
 namespace {
+
+using ka::testing::ScriptedPrompts;
 
 TEST(SaveAsDialog, CategoryChoiceAndAnswers)
 {
@@ -41,14 +44,46 @@ TEST(SaveAsDialog, CategoryChoiceAndAnswers)
 
     ka::SaveAs dialog(QStringLiteral("Card"), QStringLiteral("Boards"), categories, nullptr);
     dialog.show();
-    dialog.findChild<QLineEdit*>(QStringLiteral("nameLineEdit"))->setText(QString());
-    dialog.findChild<QComboBox*>(QStringLiteral("categoryComboBox"))->setEditText(QString());
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("nameLineEdit"));
+    auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("categoryComboBox"));
+    auto* save = dialog.findChild<QPushButton*>(QStringLiteral("saveButton"));
+    // Name and category become a file and a folder below the library: what cannot be one is refused.
+    const struct
+    {
+        QString name;
+        QString category;
+        const char* title;
+    } refused[] = {
+        {QString(), QStringLiteral("Boards"), "Shape Name Error"},
+        {QStringLiteral("  "), QStringLiteral("Boards"), "Shape Name Error"},
+        {QStringLiteral(".."), QStringLiteral("Boards"), "Shape Name Error"},
+        {QStringLiteral("a/b"), QStringLiteral("Boards"), "Shape Name Error"},
+        {QStringLiteral("a\\b"), QStringLiteral("Boards"), "Shape Name Error"},
+        {QStringLiteral("Card"), QStringLiteral(".."), "Category Error"},
+        {QStringLiteral("Card"), QStringLiteral("../Models"), "Category Error"},
+        {QStringLiteral("Card"), QStringLiteral("   "), "Category Error"},
+    };
+    for (const auto& c : refused) {
+        ScriptedPrompts::Instance().Reset();
+        name->setText(c.name);
+        combo->setEditText(c.category);
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+        save->click();
+        ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1) << c.name.toStdString();
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QLatin1String(c.title));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.Name(), QStringLiteral("Card"));
+        EXPECT_EQ(dialog.Category(), QStringLiteral("Boards"));
+    }
+    name->setText(QStringLiteral("Card 2"));
+    combo->setEditText(QString());
     const QString path = ka::testing::TestRoot() + QStringLiteral("/save-as.png");
     ASSERT_TRUE(dialog.grab().save(path));
     ka::testing::KeepArtifact(path);
-    dialog.findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+    save->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Name(), QString());
+    EXPECT_EQ(dialog.Name(), QStringLiteral("Card 2"));
     EXPECT_EQ(dialog.Category(), QStringLiteral("General"));
 
     ka::SaveAs cancelled(QStringLiteral("Card"), QString(), categories, nullptr);

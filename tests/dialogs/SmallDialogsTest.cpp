@@ -42,25 +42,32 @@ protected:
     }
 };
 
-TEST_F(SmallDialogsTest, SaveAsNoCatRefusesOnlyAnEmptyName)
+TEST_F(SmallDialogsTest, SaveAsNoCatRefusesBlankAndControlCharacters)
 {
     ka::SaveAsNoCat dialog(QStringLiteral("New Selection Set"), nullptr);
     dialog.show();
     auto* name = FormOf<QLineEdit>(dialog, "nameLineEdit");
     EXPECT_EQ(name->selectedText(), QStringLiteral("New Selection Set"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save As"));
-    name->clear();
-    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
-    FormOf<QPushButton>(dialog, "saveButton")->click();
-    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
-    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Shape Name Error"));
-    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text, QStringLiteral("Please specify a valid name for the file."));
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    name->setText(QStringLiteral("   "));
+    const QString refused[] = {QString(), QStringLiteral("   "), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                               QStringLiteral("tab\there"), QStringLiteral("line\nbreak")};
+    for (const QString& typed : refused) {
+        ScriptedPrompts::Instance().Reset();
+        name->setText(typed);
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+        FormOf<QPushButton>(dialog, "saveButton")->click();
+        ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1) << typed.toStdString();
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Shape Name Error"));
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text, QStringLiteral("Please specify a valid name for the file."));
+        EXPECT_TRUE(dialog.isVisible()) << typed.toStdString();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.Name(), QStringLiteral("New Selection Set")) << "a refused name is not taken";
+    }
+    // Callers escape the name into a file name: separators and dots are a user's names too.
+    name->setText(QStringLiteral(" Blue/Red set "));
     FormOf<QPushButton>(dialog, "saveButton")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Name(), QStringLiteral("   "));
+    EXPECT_EQ(dialog.Name(), QStringLiteral(" Blue/Red set "));
 }
 
 TEST_F(SmallDialogsTest, SaveOptionsGiveCompatibilityAndArtwork)

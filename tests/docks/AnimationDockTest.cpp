@@ -257,6 +257,11 @@ TEST_F(AnimationDockTest, LoopAndPingPongAddAFullCameraTurn)
 TEST_F(AnimationDockTest, ADragIsOneUndoStepAndStopsAtTheEnds)
 {
     const int type = TimeLineElement::NodeTransform;
+    // A click on a key, and a wiggle inside its cell, leave the stack as it was.
+    Drag(20, 1, {X(20)});
+    Drag(20, 1, {X(20) + 3, X(20) - 2});
+    EXPECT_EQ(stack()->count(), 0);
+    EXPECT_EQ(Times(type, boxRoot), (QVector<float>{0, 1, 2}));
     Drag(20, 1, {X(27), X(35) + 3});
     EXPECT_EQ(ka::testing::UndoTexts(*stack()), QStringList{"Move Key Frame"});
     EXPECT_EQ(Times(type, boxRoot), (QVector<float>{0, 1, 3.5f}));

@@ -254,9 +254,10 @@ TEST(DocumentExport, VrmlSectionsAndModels)
     const QString folder = ka::testing::MakeTempFolder();
     auto document = BoxDocument(1);
     document->AddPrimitive(0, 4, 1, 1, 1, 10, 10, 10, QString()); // a pyramid as a second mesh
+    QVector<ka::Model> created;
     const auto print = [&](const QString& path, bool sections, bool create, Document& doc, ka::Progress& progress) {
         return doc.Export3DPrint(path, QIcon(), -1, -1, -1, 0.5f, -1, 2, false, false, false, false, false, create,
-                                 true, sections, 64, progress);
+                                 true, sections, 64, progress, &created);
     };
 
     RecordingProgress progress;
@@ -298,15 +299,16 @@ TEST(DocumentExport, VrmlSectionsAndModels)
     EXPECT_EQ(print(folder + QStringLiteral("/missing/cup.wrl"), true, false, *document, ka::DefaultProgress()),
               Document::ExportWriteFailed);
 
-    // Create model: one model per mesh, announced once, the project marked changed.
+    // Create model: one model per mesh, handed back for the caller's undo step; the document
+    // itself is left alone.
     SignalLog log(document.data());
     ASSERT_EQ(print(QString(), true, true, *document, ka::DefaultProgress()), Document::ExportDone);
-    ASSERT_EQ(document->models.size(), 3);
-    EXPECT_EQ(document->models[1].meshes.size(), 1);
-    EXPECT_EQ(document->models[2].meshes.size(), 1);
-    EXPECT_EQ(document->models[2].meshes[0].vertices.size(), 10);
-    EXPECT_EQ(log.names(), (QStringList{"modelAdd", "modified"}));
-    EXPECT_EQ(log.spy("modelAdd").at(0).at(0).toInt(), 2);
+    EXPECT_EQ(document->models.size(), 1);
+    ASSERT_EQ(created.size(), 2);
+    EXPECT_EQ(created[0].meshes.size(), 1);
+    EXPECT_EQ(created[1].meshes.size(), 1);
+    EXPECT_EQ(created[1].meshes[0].vertices.size(), 10);
+    EXPECT_TRUE(log.names().isEmpty()) << log.names().join(QLatin1Char(' ')).toStdString();
 
     // Shrink film is left out; nothing left to print is not a success.
     auto film = BoxDocument(1);

@@ -448,7 +448,9 @@ TEST_F(DocumentFile, ACancelledSaveKeepsTheOldFile)
     SignalLog log(&document);
     QAtomicInt done(0);
     QSharedPointer<ka::Exception> failure;
+    const quint64 operation = ka::ThreadObserverRegistry::NewOperation();
     QThreadPool::globalInstance()->start([&] {
+        const ka::ObserverOperationScope scope(operation);
         try {
             document.Save(path, true, 4);
         } catch (const ka::Exception& e) {
@@ -458,7 +460,7 @@ TEST_F(DocumentFile, ACancelledSaveKeepsTheOldFile)
     });
     // What the progress window's cancel does, from the main thread, until the save ends.
     while (!done.loadAcquire())
-        ka::ThreadObserverRegistry::Instance().AbortAll();
+        ka::ThreadObserverRegistry::Instance().AbortOperation(operation);
     ASSERT_FALSE(failure.isNull());
     EXPECT_EQ(failure->Code(), 2);
     EXPECT_TRUE(log.names().isEmpty());

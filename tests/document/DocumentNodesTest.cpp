@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <QTemporaryDir>
 
 namespace {
@@ -44,6 +45,35 @@ TEST(DocumentNodes, TransformSettersReportTheMovedNode)
         EXPECT_EQ(node.m_translation, QVector3D(1, 2, 3));
         EXPECT_EQ(node.scaling, QVector3D(2, 2, 2));
         EXPECT_EQ(node.rotation, QVector3D(0, 90, 0));
+    }
+}
+
+// The frame's matrix of an animated node is built from the node's own values: after each edit of
+// them the frame is the one a fresh evaluation gives, whenever it was looked at before.
+TEST(DocumentNodes, TheFrameFollowsEditsOfAnimatedNodes)
+{
+    auto document = DocumentWith({TreeModel("A")});
+    const int child = int(NodeId(document->models[0], 1));
+    document->timeLine.AddElement(
+        ka::TimeLineElement(2.0f, {child}, document->models[0].Id(), QVector3D(4, 0, 0)));
+    document->timeLine.SetTime(1.0f);
+    const auto fresh = [&] {
+        ka::TimeLineFrame frame;
+        frame.Evaluate(*document, 1.0f, ka::TimeLineFrame::AllGroups);
+        return frame.nodeMatrices.value(child);
+    };
+    ASSERT_EQ(document->CurrentFrame().nodeMatrices.value(child), fresh());
+    QVector<Document::NodeTransformRecord> records;
+    const std::function<void()> edits[] = {
+        [&] { document->SetNodeScaling(uint(child), 2, 3, 2); },
+        [&] { document->SetNodeTranslation(uint(child), 1, 0, 0); },
+        [&] { document->SetNodeRotation(uint(child), 0, 0, 30, QVector3D(), false); },
+        [&] { document->ResetNodeTransforms(uint(child), records, false, false); },
+        [&] { document->ResetNodeTransforms(uint(child), records, true, false); },
+    };
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        edits[i]();
+        EXPECT_EQ(document->CurrentFrame().nodeMatrices.value(child), fresh()) << "edit " << i;
     }
 }
 

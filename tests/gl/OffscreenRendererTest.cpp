@@ -3,6 +3,7 @@
 #include "gl/OffscreenRenderer.h"
 #include "gl/OffscreenRendererSource.h"
 #include "gl/RenderContext.h"
+#include "gl/SceneRenderer.h"
 #include "gl/ShaderProgram.h"
 #include "gl/Viewport.h"
 #include "model/Material.h"
@@ -250,6 +251,30 @@ TEST_F(OffscreenRendererTest, OwnContextDrawsTheModelOnGreyAndLeavesNoContextCur
         }
     EXPECT_LE(differing, 8);
     EXPECT_NE(tiles[0].pixel(50, 45), qRgb(128, 128, 128));
+
+    // One scene renderer serves every tile and picture of a renderer: three tiles compile the
+    // programs and make the textures of one, and a second picture makes none again.
+    int oneTile = 0;
+    {
+        OffscreenRenderer renderer(60, 40, 72, &box, 0);
+        renderer.Render(frame, ka::DefaultProgress());
+        ASSERT_NE(renderer.ModelRenderer(), nullptr);
+        oneTile = renderer.ModelRenderer()->Counters().programsGenerated;
+        EXPECT_GT(oneTile, 0);
+    }
+    {
+        OffscreenRenderer::SetTileSizeForTesting(64);
+        OffscreenRenderer renderer(150, 40, 72, &box, 0);
+        OffscreenRenderer::SetTileSizeForTesting(0);
+        ASSERT_EQ(renderer.Rows() * renderer.Columns(), 3u);
+        renderer.Render(frame, ka::DefaultProgress());
+        const ka::SceneRenderer* scene = renderer.ModelRenderer();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->Counters().programsGenerated, oneTile) << "three tiles";
+        renderer.Render(frame, ka::DefaultProgress());
+        EXPECT_EQ(renderer.ModelRenderer()->Counters().programsGenerated, 0) << "the second picture";
+        EXPECT_EQ(renderer.ModelRenderer()->Counters().texturesMade, 0) << "the second picture";
+    }
 
     // An empty model keeps scale 1: an even grey picture, no NaN.
     ka::Model empty;

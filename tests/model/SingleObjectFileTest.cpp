@@ -281,7 +281,9 @@ std::pair<QString, int> RunAndCancel(PausingRecord& record, const std::function<
     record.reached = &reached;
     record.cancelled = &cancelled;
     std::pair<QString, int> failure{QString(), -1};
+    const quint64 operation = ka::ThreadObserverRegistry::NewOperation();
     std::thread worker([&]() {
+        const ka::ObserverOperationScope scope(operation);
         try {
             work();
         } catch (const ka::Exception& e) {
@@ -290,7 +292,7 @@ std::pair<QString, int> RunAndCancel(PausingRecord& record, const std::function<
     });
     while (!reached.load())
         std::this_thread::yield();
-    ka::ThreadObserverRegistry::Instance().AbortAll();
+    ka::ThreadObserverRegistry::Instance().AbortOperation(operation);
     cancelled.store(true);
     worker.join();
     return failure;

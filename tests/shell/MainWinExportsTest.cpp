@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QPushButton>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include <memory>
@@ -194,6 +197,92 @@ TEST_F(MainWinExportsTest, UnwritableTargetIsReported)
     const ka::MessageRequest message = Export(window->Form().actionSTL, path);
     EXPECT_EQ(message.icon, ka::PromptIcon::Critical);
     EXPECT_EQ(message.text, QStringLiteral("Unable to write to file %1").arg(path));
+}
+
+// The movie type chooser and the movie export dialog answered as a user would: one button, and
+// 320 x 240 at 10 frames a second with the standard renderer.
+void AnswerMovieDialogs(const char* typeButton)
+{
+    auto& prompts = ScriptedPrompts::Instance();
+    if (typeButton) {
+        prompts.AnswerDialog([typeButton](QDialog& d) {
+            d.findChild<QPushButton*>(QLatin1String(typeButton))->click();
+            return d.result();
+        });
+    }
+    prompts.AnswerDialog([](QDialog& d) {
+        d.findChild<QComboBox*>(QStringLiteral("qualityComboBox"))->setCurrentIndex(2);
+        d.findChild<QComboBox*>(QStringLiteral("fpsComboBox"))->setCurrentIndex(0);
+        d.findChild<QComboBox*>(QStringLiteral("rendererComboBox"))->setCurrentIndex(0);
+        d.findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        return d.result();
+    });
+}
+
+// Frames, width and height of the movie's video stream as ffprobe decodes them.
+QStringList MovieStream(const QString& path)
+{
+    const QString report = ExportCheckerOutput(
+        QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                    QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                    QStringLiteral("stream=codec_name,width,height,nb_read_frames"), QStringLiteral("-of"),
+                                    QStringLiteral("csv=p=0"), path});
+    return report.trimmed().split(QLatin1Char(','));
+}
+
+TEST_F(MainWinExportsTest, RecordButtonMakesTimelineAndFreehandMovies)
+{
+    AddBoxes();
+    auto* record = window->findChild<QToolButton*>(QStringLiteral("recordButton"));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->isEnabled());
+    auto& prompts = ScriptedPrompts::Instance();
+
+    // Cancel in the chooser: nothing starts.
+    prompts.AnswerDialog([](QDialog& d) {
+        d.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        return d.result();
+    });
+    record->click();
+    EXPECT_EQ(prompts.Dialogs(), QStringList{QStringLiteral("Create a movie")});
+    EXPECT_EQ(record->toolTip(), QStringLiteral("Record a movie"));
+
+    // A time-line movie is exported at once: 9 frames of time line give 10 movie frames at 10 fps.
+    window->CurrentDocument()->timeLine.SetNumFrames(9);
+    const QString timeline = folder + QStringLiteral("/timeline.mov");
+    AnswerMovieDialogs("timelineButton");
+    prompts.AnswerFiles({timeline});
+    prompts.AnswerMessage(1); // "  Ok  " of the completion box
+    record->click();
+    ASSERT_FALSE(prompts.FileRequests().isEmpty());
+    EXPECT_EQ(prompts.FileRequests().last().caption, QStringLiteral("Save Movie"));
+    EXPECT_EQ(prompts.FileRequests().last().filter, QStringLiteral("Quicktime Movie Files (*.mov)"));
+    ASSERT_TRUE(QFileInfo::exists(timeline));
+    EXPECT_EQ(MovieStream(timeline), (QStringList{QStringLiteral("h264"), QStringLiteral("320"), QStringLiteral("240"),
+                                                  QStringLiteral("10")}));
+    EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("Movie/lastsavefolder")).toString(), folder);
+
+    // Freehand: the camera is sampled ten times a second until the button is pressed again.
+    prompts.AnswerDialog([](QDialog& d) {
+        d.findChild<QPushButton*>(QStringLiteral("freehandButton"))->click();
+        return d.result();
+    });
+    record->click();
+    EXPECT_EQ(record->toolTip(), QStringLiteral("Press to stop recording a movie"));
+    QTest::qWait(450);
+    const QString freehand = folder + QStringLiteral("/freehand.mov");
+    AnswerMovieDialogs(nullptr);
+    prompts.AnswerFiles({freehand});
+    prompts.AnswerMessage(1);
+    record->click();
+    EXPECT_EQ(record->toolTip(), QStringLiteral("Record a movie"));
+    ASSERT_TRUE(QFileInfo::exists(freehand));
+    const QStringList stream = MovieStream(freehand);
+    ASSERT_EQ(stream.size(), 4);
+    // One frame a sample at 10 fps: the first at once, then one each 100 ms for 450 ms.
+    const int samples = stream[3].toInt();
+    EXPECT_GE(samples, 4);
+    EXPECT_LE(samples, 7);
 }
 
 } // namespace

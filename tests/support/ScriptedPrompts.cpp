@@ -13,9 +13,9 @@ void ScriptedPrompts::AnswerMessage(int answer)
     m_messageAnswers.enqueue(answer);
 }
 
-void ScriptedPrompts::AnswerFiles(const QStringList& paths)
+void ScriptedPrompts::AnswerFiles(const QStringList& paths, const QString& selectedFilter)
 {
-    m_fileAnswers.enqueue(paths);
+    m_fileAnswers.enqueue(qMakePair(paths, selectedFilter));
 }
 
 void ScriptedPrompts::AnswerDialog(std::function<int(QDialog&)> answer)
@@ -47,8 +47,12 @@ QStringList ScriptedPrompts::Files(const FileRequest& request, QString* selected
     m_files.append(request);
     if (selectedFilter)
         *selectedFilter = request.selectedFilter;
-    if (!m_fileAnswers.isEmpty())
-        return m_fileAnswers.dequeue();
+    if (!m_fileAnswers.isEmpty()) {
+        const QPair<QStringList, QString> answer = m_fileAnswers.dequeue();
+        if (selectedFilter && !answer.second.isEmpty())
+            *selectedFilter = answer.second;
+        return answer.first;
+    }
     ++m_unexpected;
     return QStringList();
 }

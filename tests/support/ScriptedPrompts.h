@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPair>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
@@ -24,8 +25,9 @@ public:
 
     /// Next message box answers with this standard button (or custom button index).
     void AnswerMessage(int answer);
-    /// Next file dialog answers with these paths (empty: cancelled).
-    void AnswerFiles(const QStringList& paths);
+    /// Next file dialog answers with these paths (empty: cancelled), and with selectedFilter as the
+    /// file-type filter the user picked (empty: the one the dialog preselected).
+    void AnswerFiles(const QStringList& paths, const QString& selectedFilter = QString());
     /// Next modal dialog run through Prompt::Exec is handed to answer (which may set its widgets
     /// and accept or reject it); its return value is the dialog's result.
     void AnswerDialog(std::function<int(QDialog&)> answer);
@@ -44,7 +46,7 @@ public:
 
 private:
     QQueue<int> m_messageAnswers;
-    QQueue<QStringList> m_fileAnswers;
+    QQueue<QPair<QStringList, QString>> m_fileAnswers;
     QQueue<std::function<int(QDialog&)>> m_dialogAnswers;
     QStringList m_dialogs;
     QList<MessageRequest> m_messages;

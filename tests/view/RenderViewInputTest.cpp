@@ -378,6 +378,33 @@ TEST_F(RenderViewInputTest, DropsOpenTheirTemplateDialogs)
     EXPECT_EQ(opened[2].request.templateData, QByteArray("stored"));
 }
 
+// Setting a document again reacts once per signal, and a document given up reaches the view no
+// more: a model's stored template opens one dialog per request.
+TEST_F(RenderViewInputTest, ADocumentSetTwiceReactsOnceAndTheFormerOneNoMore)
+{
+    MakeView();
+    const auto stored = [](ka::Document& d) {
+        d.models.append(ka::testing::BoxModel(QVector3D(2, 2, 2), QVector3D(), Qt::red, Qt::black));
+        d.models.last().metadata.editableDataType = 24;
+        d.models.last().metadata.editableData = QByteArray("stored");
+    };
+    stored(*document);
+    view->SetDocument(document);
+    view->SetDocument(document);
+    Q_EMIT document->editTemplateFromData(0);
+    EXPECT_EQ(opened.size(), 1);
+
+    const QSharedPointer<ka::Document> other = QSharedPointer<ka::Document>::create(false);
+    stored(*other);
+    view->SetDocument(other);
+    Q_EMIT document->editTemplateFromData(0);
+    EXPECT_EQ(opened.size(), 1) << "the former document";
+    Q_EMIT other->editTemplateFromData(0);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].request.document, other);
+    view->SetDocument(document);
+}
+
 // The refusals and questions before a template dialog opens.
 TEST_F(RenderViewInputTest, TemplateChecksWarnWithTheirTitlesAndTexts)
 {

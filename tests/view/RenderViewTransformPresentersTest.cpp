@@ -9,6 +9,8 @@
 #include "gl/GizmoTranslate.h"
 #include "scene/TimeLineElement.h"
 #include "view/RenderViewInputFixture.h"
+#include "document/DocumentTestUtil.h"
+#include "support/TestEnvironment.h"
 
 #include <QKeyEvent>
 #include <QtMath>
@@ -326,7 +328,10 @@ TEST_F(RenderViewTransformTest, RotateRingsTurnByTheSweptScreenAngle)
     EXPECT_NEAR(Root(0).rotation.x(), -170.0f, 1.5f);
 }
 
-// Nodes of two models turn about their common centre.
+// Nodes of two models turn about their common centre, one drag at a time: in two merged steps
+// to a half turn, then in ten to a further quarter. Each step places the boxes from where the
+// drag began, so they land on the circle; one undo gives back the saved bytes from before the drag
+// and a redo the ones after it.
 TEST_F(RenderViewTransformTest, RotatingTwoModelsCarriesThemAboutTheirCommonCentre)
 {
     MakeView();
@@ -342,19 +347,76 @@ TEST_F(RenderViewTransformTest, RotatingTwoModelsCarriesThemAboutTheirCommonCent
     EXPECT_NEAR(rotate.PivotOffsets()[0].x(), -20.0f, 1e-3f);
     EXPECT_NEAR(rotate.PivotOffsets()[1].x(), 20.0f, 1e-3f);
     EXPECT_NEAR(rotate.PivotOffsets()[0].y(), 0.0f, 1e-3f);
+    const QString folder = ka::testing::MakeTempFolder(QStringLiteral("rotate-two"));
+    const auto saved = [&] { return ka::testing::SavedProject(*document, folder); };
 
-    // The Z ring faces the camera: a quarter turn on screen turns both about the view axis.
-    const QPoint c = Centre();
-    const QPoint start = Handle({0.7f, 0.7f, 0});
-    Hover(start);
-    ASSERT_EQ(DrawnGizmo().ActiveAxis(), 2);
-    // A half turn counter-clockwise on screen: the vector from the centre turned by 90, then 180.
-    const QPoint d = start - c;
-    Drag({start, c + QPoint(d.y(), -d.x()), c - d});
+    // A drag about the Z ring, which faces the camera, in steps of the given screen angle.
+    const auto turn = [&](int steps, float degreesPerStep) {
+        Frame();
+        const QPoint c = Centre();
+        const QPoint start = Handle({0.7f, 0.7f, 0});
+        Hover(start);
+        ASSERT_EQ(DrawnGizmo().ActiveAxis(), 2);
+        const QPointF d = start - c;
+        QVector<QPoint> points{start};
+        for (int i = 1; i <= steps; ++i) {
+            const float a = qDegreesToRadians(degreesPerStep * float(i));
+            // Counter-clockwise on screen, where y grows downwards.
+            points.append(c + QPoint(qRound(d.x() * std::cos(a) + d.y() * std::sin(a)),
+                                     qRound(-d.x() * std::sin(a) + d.y() * std::cos(a))));
+        }
+        Drag(points);
+    };
+    // Each box's centre after the turn about the origin by its own z angle, from x0 on the x axis.
+    const auto expectOnTheCircle = [&](const char* what) {
+        for (int m = 0; m < 2; ++m) {
+            const float x0 = m == 0 ? -20.0f : 20.0f;
+            const float a = qDegreesToRadians(Root(m).rotation.z());
+            const QVector3D centre = document->NodeCentre(ModelId(m));
+            EXPECT_NEAR(centre.x(), x0 * std::cos(a), 0.01f) << what << " model " << m;
+            EXPECT_NEAR(centre.y(), x0 * std::sin(a), 0.01f) << what << " model " << m;
+            EXPECT_NEAR(centre.z(), 0.0f, 0.01f) << what << " model " << m;
+        }
+    };
+
+    const QByteArray before = saved();
+    turn(2, 90.0f);
     EXPECT_NEAR(Root(0).rotation.z(), 180.0f, 2.0f);
     EXPECT_NEAR(Root(1).rotation.z(), 180.0f, 2.0f);
-    EXPECT_GT(Root(0).m_translation.x(), 10.0f) << "the left box is carried round to the right";
-    EXPECT_EQ(Undo().count(), 1);
+    ASSERT_EQ(Undo().count(), 1);
+    expectOnTheCircle("half turn");
+    const QByteArray halfTurn = saved();
+    Undo().undo();
+    EXPECT_TRUE(saved() == before) << "one undo gives back the start";
+    EXPECT_EQ(Root(0).m_translation, QVector3D());
+    EXPECT_EQ(Root(0).rotation, QVector3D());
+    Undo().redo();
+    EXPECT_TRUE(saved() == halfTurn) << "redo lands where the drag did";
+
+    // The second drag starts from the turned boxes; its ten steps merge into one entry.
+    const float z0 = Root(0).rotation.z();
+    turn(10, 9.0f);
+    ASSERT_EQ(Undo().count(), 2);
+    EXPECT_NEAR(Root(0).rotation.z() - z0, 90.0f, 2.0f);
+    const float z1 = Root(0).rotation.z();
+    // The start of each box here is its place after the half turn, so the circle runs through it.
+    for (int m = 0; m < 2; ++m) {
+        const float x0 = m == 0 ? -20.0f : 20.0f;
+        const QVector3D centre = document->NodeCentre(ModelId(m));
+        EXPECT_NEAR(centre.x(), x0 * std::cos(qDegreesToRadians(z1)), 0.01f) << "ten steps, model " << m;
+        EXPECT_NEAR(centre.y(), x0 * std::sin(qDegreesToRadians(z1)), 0.01f) << "ten steps, model " << m;
+    }
+    const ka::Node afterDrag = Root(0);
+    Undo().undo();
+    EXPECT_TRUE(saved() == halfTurn);
+    Undo().redo();
+    EXPECT_NEAR((Root(0).m_translation - afterDrag.m_translation).length(), 0.0f, 1e-4f);
+    EXPECT_NEAR((Root(0).rotation - afterDrag.rotation).length(), 0.0f, 1e-4f);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(Root(0).transformation.constData()[k], afterDrag.transformation.constData()[k], 1e-4f) << k;
+    Undo().undo();
+    Undo().undo();
+    EXPECT_TRUE(saved() == before) << "both drags undone";
 }
 
 // Scale: 0.01 per pixel by the sign of the world movement, never below 0.01; no movement, no

@@ -54,13 +54,16 @@ LabelSettings::~LabelSettings() = default;
 
 void LabelSettings::Initialise()
 {
-    const double minimum = SystemUnits() == UnitInches ? kInchMinimum : kMetricMinimum;
+    // The field's range is in millimetres and shown in the user's units: 0.2 in for inches.
+    const double minimum = SystemUnits() == UnitInches
+                               ? double(ConvertUnits(UnitInches, UnitMillimetres, 72, float(kInchMinimum)))
+                               : kMetricMinimum;
     if (SystemUnits() == UnitInches && twoInchDefault) {
         width = kTwoInchesInMillimetres;
         height = kTwoInchesInMillimetres;
     }
-    m_form->widthSpinBox->setMinimum(minimum);
-    m_form->heightSpinBox->setMinimum(minimum);
+    m_form->widthSpinBox->SetMetricMinimum(minimum);
+    m_form->heightSpinBox->SetMetricMinimum(minimum);
     m_form->widthSpinBox->SetMetricValue(width);
     m_form->heightSpinBox->SetMetricValue(height);
 

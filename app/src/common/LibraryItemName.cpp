@@ -2,15 +2,22 @@
 
 namespace ka {
 
-bool IsSafeLibraryItemName(const QString& name)
+bool IsPrintableItemName(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+    if (name.trimmed().isEmpty())
         return false;
     for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+        if (c.category() == QChar::Other_Control)
             return false;
     }
     return true;
+}
+
+bool IsSafeLibraryItemName(const QString& name)
+{
+    if (!IsPrintableItemName(name) || name.startsWith(QLatin1Char('.')))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
 } // namespace ka

@@ -26,8 +26,10 @@ BaseArtwork::BaseArtwork(const QSharedPointer<Document>& document, float suggest
     if (SystemUnits() == UnitInches) {
         for (DoubleSpinBox* box : {m_ui->artworkWidthSpinBox, m_ui->artworkHeightSpinBox, m_ui->gapSpinBox})
             box->setSuffix(QStringLiteral(" in"));
-        m_ui->artworkWidthSpinBox->setMinimum(0.01);
-        m_ui->artworkHeightSpinBox->setMinimum(0.01);
+        // A hundredth of an inch, in the millimetres the field's range is kept in.
+        const double hundredth = double(ConvertUnits(UnitInches, UnitMillimetres, 72, 0.01f));
+        m_ui->artworkWidthSpinBox->SetMetricMinimum(hundredth);
+        m_ui->artworkHeightSpinBox->SetMetricMinimum(hundredth);
     }
     m_ui->artworkWidthSpinBox->SetMetricValue(suggestedWidth);
     m_ui->artworkHeightSpinBox->SetMetricValue(suggestedHeight);

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 namespace ka {
 
 ProgressDialog::ProgressDialog(QObject* parent) : QObject(parent)
@@ -24,13 +26,45 @@ QWidget* ProgressDialog::MainWindow() const
     return m_mainWindow.data();
 }
 
-void ProgressDialog::Post(QEvent* event)
+QEvent* ProgressDialog::MakeReport(int kind) const
 {
-    // Called with m_mutex held; the window pointer only changes on the GUI thread under the same lock.
+    switch (kind) {
+    case TitleReport: return new SetTitleEvent(m_title);
+    case LabelReport: return new SetLabelEvent(m_label);
+    case RangeReport: return new SetRangeEvent(m_maximum);
+    default: return new SetPositionEvent(m_position);
+    }
+}
+
+void ProgressDialog::Post(int kind)
+{
+    // Called with m_mutex held. Reports made while no window is open are only stored: Start shows
+    // the stored values. One event of a kind at a time is on its way; it carries the latest value
+    // when it arrives, so a worker reporting in a tight loop cannot flood the GUI thread's queue.
+    if (!m_windowOpen.load() || m_pending[kind].exchange(true))
+        return;
+    QCoreApplication::postEvent(this, MakeReport(kind), Qt::HighEventPriority);
+}
+
+bool ProgressDialog::event(QEvent* event)
+{
+    const int type = int(event->type());
+    const int kind = type == SetTitleEvent::Type()      ? TitleReport
+                     : type == SetLabelEvent::Type()    ? LabelReport
+                     : type == SetRangeEvent::Type()    ? RangeReport
+                     : type == SetPositionEvent::Type() ? PositionReport
+                                                        : -1;
+    if (kind < 0)
+        return QObject::event(event);
+    std::unique_ptr<QEvent> latest;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pending[kind].store(false);
+        latest.reset(MakeReport(kind));
+    }
     if (ExtendedQProgressDialog* window = m_window.data())
-        QCoreApplication::postEvent(window, event, Qt::HighEventPriority);
-    else
-        delete event;
+        QCoreApplication::sendEvent(window, latest.get());
+    return true;
 }
 
 void ProgressDialog::SetTitle(const QString& title)
@@ -38,7 +72,7 @@ void ProgressDialog::SetTitle(const QString& title)
     QMutexLocker lock(&m_mutex);
     m_title = title;
     m_titleSet = true;
-    Post(new SetTitleEvent(title));
+    Post(TitleReport);
 }
 
 void ProgressDialog::SetLabelText(const QString& label)
@@ -46,7 +80,7 @@ void ProgressDialog::SetLabelText(const QString& label)
     QMutexLocker lock(&m_mutex);
     m_label = label;
     m_labelSet = true;
-    Post(new SetLabelEvent(label));
+    Post(LabelReport);
 }
 
 void ProgressDialog::SetMaximum(int maximum)
@@ -58,14 +92,22 @@ void ProgressDialog::SetMaximum(int maximum)
         m_maximum = maximum;
         m_position = 0;
     }
-    Post(new SetRangeEvent(m_maximum));
+    Post(RangeReport);
 }
 
 void ProgressDialog::SetPosition(int position)
 {
     QMutexLocker lock(&m_mutex);
     m_position = position;
-    Post(new SetPositionEvent(position));
+    Post(PositionReport);
+}
+
+int ProgressDialog::Advance(int steps)
+{
+    QMutexLocker lock(&m_mutex);
+    m_position += steps;
+    Post(PositionReport);
+    return m_position;
 }
 
 int ProgressDialog::Maximum() const
@@ -88,7 +130,6 @@ QString ProgressDialog::Title() const
 
 ExtendedQProgressDialog* ProgressDialog::Window() const
 {
-    QMutexLocker lock(&m_mutex);
     return m_window.data();
 }
 
@@ -96,11 +137,11 @@ void ProgressDialog::Start(const QString& title, const QString& label, bool hide
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (m_window) {
+        if (m_windowOpen.load()) {
             m_title = title;
             m_label = label;
-            Post(new SetTitleEvent(title));
-            Post(new SetLabelEvent(label));
+            Post(TitleReport);
+            Post(LabelReport);
             return;
         }
         if (m_finishedEarly) {
@@ -126,14 +167,18 @@ void ProgressDialog::Start(const QString& title, const QString& label, bool hide
         maximum = m_maximum;
         position = m_position;
         m_window = &window;
+        m_windowOpen.store(true);
     }
+    m_runningOperation = m_operation.load();
     window.setRange(0, maximum);
     window.setValue(position);
     window.SetPercentageVisible(!hidePercentage);
     connect(&window, &QProgressDialog::canceled, this, &ProgressDialog::OnCancelled);
     window.exec();
     QMutexLocker lock(&m_mutex);
+    m_windowOpen.store(false);
     m_window = nullptr;
+    m_runningOperation = 0;
     m_finishedEarly = false;
     m_titleSet = m_labelSet = false;
 }
@@ -146,21 +191,24 @@ void ProgressDialog::WatchFinished(QObject* watcher)
         m_titleSet = false;
         m_labelSet = false;
     }
+    m_operation.store(ThreadObserverRegistry::NewOperation());
     connect(watcher, SIGNAL(finished()), this, SLOT(OnFinished()), Qt::UniqueConnection);
 }
 
 void ProgressDialog::OnFinished()
 {
-    QMutexLocker lock(&m_mutex);
-    if (ExtendedQProgressDialog* window = m_window.data())
+    if (ExtendedQProgressDialog* window = m_window.data()) {
         window->done(QDialog::Accepted);
-    else
-        m_finishedEarly = true;
+        return;
+    }
+    QMutexLocker lock(&m_mutex);
+    m_finishedEarly = true;
 }
 
 void ProgressDialog::OnCancelled()
 {
-    ThreadObserverRegistry::Instance().AbortAll();
+    // Only the work of the operation on show: a background prefilter or another save runs on.
+    ThreadObserverRegistry::Instance().AbortOperation(m_runningOperation);
     if (ExtendedQProgressDialog* window = Window()) {
         window->reset();
         window->done(QDialog::Rejected);

@@ -1,6 +1,8 @@
 #include "dialogs/SaveAs.h"
 
+#include "common/LibraryItemName.h"
 #include "dialogs/DialogWindow.h"
+#include "dialogs/prompt/Prompt.h"
 
 #include "ui_SaveAs.h"
 
@@ -44,10 +46,22 @@ QWidget* SaveAs::CategoryBox() const
 
 void SaveAs::accept()
 {
-    m_name = ui->nameLineEdit->text();
-    m_category = ui->categoryComboBox->currentText();
-    if (m_category.isEmpty())
-        m_category = tr("General");
+    // Both become parts of a path below the library folder: a blank name, "..", or a separator
+    // would write outside it or make a nameless file.
+    const QString name = ui->nameLineEdit->text();
+    QString category = ui->categoryComboBox->currentText();
+    if (category.isEmpty())
+        category = tr("General");
+    if (!IsSafeLibraryItemName(name)) {
+        Prompt::Critical(this, tr("Shape Name Error"), tr("Please specify a valid name for the file."));
+        return;
+    }
+    if (!IsSafeLibraryItemName(category)) {
+        Prompt::Critical(this, tr("Category Error"), tr("Please specify a valid category for the file."));
+        return;
+    }
+    m_name = name;
+    m_category = category;
     QDialog::accept();
 }
 

@@ -28,7 +28,8 @@ public:
     QWidget* CategoryBox() const;
 
 private Q_SLOTS:
-    /// Takes the typed name as it is and the category ("General" when empty), then accepts.
+    /// Takes the typed name and the category ("General" when empty), then accepts; a name or
+    /// category that cannot be a file or folder name in the library is refused with a message.
     void accept() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "dialogs/SaveAsNoCat.h"
 
+#include "common/LibraryItemName.h"
 #include "dialogs/DialogWindow.h"
 #include "dialogs/prompt/Prompt.h"
 
@@ -25,11 +26,14 @@ SaveAsNoCat::~SaveAsNoCat() = default;
 
 void SaveAsNoCat::accept()
 {
-    m_name = ui->nameLineEdit->text();
-    if (m_name.isEmpty()) {
+    const QString name = ui->nameLineEdit->text();
+    // Its callers escape the name into a file name (a preset "a/b" is kept as "a%2Fb"), so only
+    // a blank name or one with control characters is no name at all.
+    if (!IsPrintableItemName(name)) {
         Prompt::Critical(this, tr("Shape Name Error"), tr("Please specify a valid name for the file."));
         return;
     }
+    m_name = name;
     QDialog::accept();
 }
 

@@ -11,8 +11,9 @@ class saveAsNoCatClass;
 
 namespace ka {
 
-/// \brief "Save As" for a name alone (presets, selection sets, library entries); refuses an
-/// empty name. The caller does the saving.
+/// \brief "Save As" for a name alone (presets, selection sets, library entries); refuses a blank
+/// name or one with control characters. The caller does the saving and escapes the name into its
+/// file name.
 class SaveAsNoCat : public QDialog
 {
     Q_OBJECT

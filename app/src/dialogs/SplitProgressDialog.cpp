@@ -1,8 +1,6 @@
 #include "dialogs/SplitProgressDialog.h"
 
-#include <QCoreApplication>
-#include <QOpenGLContext>
-#include <QSurface>
+#include "dialogs/ProgressEventPump.h"
 
 namespace ka {
 
@@ -39,11 +37,8 @@ SplitProgressDialog::~SplitProgressDialog() = default;
 
 void SplitProgressDialog::PumpEvents() const
 {
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    QSurface* surface = context ? context->surface() : nullptr;
-    QCoreApplication::processEvents(m_noCancel ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
-    if (context && surface && QOpenGLContext::currentContext() != context)
-        context->makeCurrent(surface);
+    const KeepCurrentContext keep;
+    PumpProgressEvents(m_noCancel ? nullptr : &m_dialog);
 }
 
 void SplitProgressDialog::setTitle(const QString& text)

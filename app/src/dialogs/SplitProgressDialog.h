@@ -13,8 +13,8 @@ namespace ka {
 /// the pending events, so the window repaints while the operation works; the OpenGL context that
 /// was current before a report is current again after it. A window without a Cancel button lets
 /// no user input through while it reports (nothing could stop the operation, and input could
-/// change what the operation works on); one with a Cancel button processes all events, so that
-/// the button can be pressed.
+/// change what the operation works on); one with a Cancel button lets input reach itself only, so
+/// that the button can be pressed (ka::PumpProgressEvents).
 class SplitProgressDialog : public Progress
 {
 public:
@@ -36,7 +36,8 @@ public:
 private:
     void PumpEvents() const;
 
-    QProgressDialog m_dialog;
+    // Reports made through the const cancelled() handle events for it too.
+    mutable QProgressDialog m_dialog;
     bool m_noCancel = false;
 };
 

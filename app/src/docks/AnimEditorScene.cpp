@@ -405,6 +405,9 @@ void AnimEditorScene::DragKeyTo(qreal x)
     // fuse into one. It stays where it last was.
     if (FrameHoldsOtherKey(frame))
         return;
+    // A click, or a move within the key's own cell, changes no time and is no step to undo.
+    if (frame == m_dragged->frame)
+        return;
     const float time = TimeOfFrame(frame, Fps());
     m_busy = true;
     AppGlobals::UndoStack()->push(

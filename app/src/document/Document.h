@@ -269,6 +269,13 @@ public:
     void SetNodeTranslation(uint id, float x, float y, float z);
     void SetNodeRotation(uint id, float x, float y, float z, const QVector3D& offset, bool rebuildAgain);
     void SetNodeScaling(uint id, float x, float y, float z);
+    /// The node's start placement carried about the point offset away from its centre by the turn
+    /// from the start rotation to the given one (Model::TurnNodeAbout).
+    void TurnNodeAbout(uint id, const QVector3D& startTranslation, const QVector3D& startRotation,
+                       const QVector3D& rotation, const QVector3D& offset);
+    /// Puts back a node's translation, rotation and transformation as recorded.
+    void RestoreNodePlacement(uint id, const QVector3D& translation, const QVector3D& rotation,
+                              const QMatrix4x4& transformation);
     /// Undo puts the records back. Otherwise the node (allModels: every node of every model)
     /// not at rest is recorded and gets back its original transformation.
     void ResetNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels);
@@ -347,12 +354,14 @@ public:
     int ExportStl(const QString& path, Progress& progress = DefaultProgress());
     /// The scene prepared for a 3D printer as VRML 2.0 (suffix "wrl") or OBJ ("obj"), in any case;
     /// with exportMeshesAsFiles one file per mesh ("<base>_section<i>.<suffix>"); with createModel
-    /// the prepared models are added to the document instead. An unknown suffix, or nothing left
-    /// to write, is a failure.
+    /// the prepared models are handed back through createdModels instead, for the caller to add
+    /// as one undo step (AddModelsAsOneStep); the document itself is left as it is. An unknown
+    /// suffix, or nothing left to write, is a failure.
     int Export3DPrint(const QString& path, const QIcon& icon, int bottleModel, int bottleMesh, int liquidModel,
                       float labelDepth, int liquidMesh, int labelStyle, bool bottleOptionsActive, bool removeInterior,
                       bool adjustFill, bool cutOpening, bool splitBottle, bool createModel, bool groupVrmlMeshes,
-                      bool exportMeshesAsFiles, int textureSize, Progress& progress = DefaultProgress());
+                      bool exportMeshesAsFiles, int textureSize, Progress& progress = DefaultProgress(),
+                      QVector<Model>* createdModels = nullptr);
 
     // Label exchange with the artwork editors (DocumentLabelExchange.cpp). Every packet is built
     // and read with the editor version pair; the link calls these on the GUI thread.

@@ -182,7 +182,7 @@ int Document::Export3DPrint(const QString& path, const QIcon& icon, int bottleMo
                             int liquidModel, float labelDepth, int liquidMesh, int labelStyle,
                             bool bottleOptionsActive, bool removeInterior, bool adjustFill, bool cutOpening,
                             bool splitBottle, bool createModel, bool groupVrmlMeshes, bool exportMeshesAsFiles,
-                            int textureSize, Progress& progress)
+                            int textureSize, Progress& progress, QVector<Model>* createdModels)
 {
     if (models.isEmpty())
         return ExportNoModels;
@@ -231,10 +231,10 @@ int Document::Export3DPrint(const QString& path, const QIcon& icon, int bottleMo
 
     bool written = true;
     if (createModel) {
-        // Added without an undo entry: the unsaved state at least makes closing ask first.
-        models += prepared;
-        Q_EMIT modelAdd(models.size() - 1);
-        Q_EMIT modified(true);
+        // Added directly they would have no undo entry, and an undo of an earlier addition could
+        // then take the wrong model: the caller adds them through the undo stack.
+        if (createdModels)
+            *createdModels = prepared;
     } else {
         const QFileInfo info(path);
         const QString suffix = info.suffix();

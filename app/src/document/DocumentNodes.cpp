@@ -60,6 +60,8 @@ void Document::TransformNodeAtCurrentFrame(uint id, const Step& step)
     if (!TransformedNode(id, &modelIndex, &nodeIndex, &reported))
         return;
     step(models[modelIndex], nodeIndex, CurrentFrame().nodeMatrices);
+    // The frame's matrices of animated nodes are built from the nodes' own values.
+    m_frameDirty |= FrameDirtyAll;
     Q_EMIT nodeMatrixChanged(reported);
     Q_EMIT updateView();
 }
@@ -85,9 +87,26 @@ void Document::SetNodeScaling(uint id, float x, float y, float z)
     });
 }
 
+void Document::TurnNodeAbout(uint id, const QVector3D& startTranslation, const QVector3D& startRotation,
+                             const QVector3D& rotation, const QVector3D& offset)
+{
+    TransformNodeAtCurrentFrame(id, [&](Model& model, int node, const QHash<int, QMatrix4x4>& matrices) {
+        model.TurnNodeAbout(node, matrices, startTranslation, startRotation, rotation, offset);
+    });
+}
+
+void Document::RestoreNodePlacement(uint id, const QVector3D& translation, const QVector3D& rotation,
+                                    const QMatrix4x4& transformation)
+{
+    TransformNodeAtCurrentFrame(id, [&](Model& model, int node, const QHash<int, QMatrix4x4>&) {
+        model.RestoreNodePlacement(node, translation, rotation, transformation);
+    });
+}
+
 void Document::ChangeNodeTransforms(uint id, QVector<NodeTransformRecord>& records, bool undo, bool allModels,
                                     bool bake)
 {
+    m_frameDirty |= FrameDirtyAll;
     if (undo) {
         for (const NodeTransformRecord& r : records) {
             if (r.modelIndex < 0 || r.modelIndex >= models.size() || r.nodeIndex < 0 ||

@@ -108,6 +108,8 @@ OffscreenRenderer::OffscreenRenderer(int width, int height, int dpi, Model* mode
 OffscreenRenderer::~OffscreenRenderer()
 {
     MakeCurrent();
+    m_sceneRenderer.reset();
+    m_maps.reset();
     if (m_frameBuffer)
         m_frameBuffer->Release();
     m_frameBuffer.reset();
@@ -263,14 +265,16 @@ void OffscreenRenderer::DrawModel(const Viewport& viewport, const TimeLineFrame&
     RenderContext::ClearColour(0, QColor(128, 128, 128, (viewport.GetFlags() & 0x2) ? 0 : 255));
     RenderContext::ClearDepth(1.0f);
 
-    SceneRenderer renderer;
-    renderer.InitialiseGL();
-    const Environment environment = Environment::DefaultEnvironment();
+    if (!m_sceneRenderer) {
+        auto renderer = std::make_unique<SceneRenderer>();
+        renderer->InitialiseGL();
+        m_maps = std::make_unique<EnvironmentMaps>(EnvironmentMaps::Make(Environment::DefaultEnvironment()));
+        m_sceneRenderer = std::move(renderer);
+    }
     SceneRenderer::SceneFrame scene;
-    const EnvironmentMaps maps = EnvironmentMaps::Make(environment);
-    scene.inputs.ambientSpecular = maps.specular;
-    scene.inputs.ambientDiffuse = maps.irradiance;
-    scene.inputs.background = maps.background;
+    scene.inputs.ambientSpecular = m_maps->specular;
+    scene.inputs.ambientDiffuse = m_maps->irradiance;
+    scene.inputs.background = m_maps->background;
     scene.inputs.diffuseBrightness = 1.0f;
     scene.inputs.brightness = 0.0f;
     scene.inputs.contrast = 1.0f;
@@ -278,7 +282,7 @@ void OffscreenRenderer::DrawModel(const Viewport& viewport, const TimeLineFrame&
     scene.viewport = viewport;
     scene.nodeTransforms = frame.nodeMatrices;
     scene.frameId = m_frameId;
-    renderer.DrawScene(m_model, 1, scene);
+    m_sceneRenderer->DrawScene(m_model, 1, scene);
 }
 
 } // namespace ka

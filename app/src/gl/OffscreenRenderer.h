@@ -4,6 +4,8 @@
 
 #include <QSharedPointer>
 
+#include <memory>
+
 class QOffscreenSurface;
 class QOpenGLContext;
 
@@ -13,6 +15,8 @@ class FrameBuffer;
 class Model;
 class OffscreenRendererSource;
 class Progress;
+class SceneRenderer;
+struct EnvironmentMaps;
 class TimeLineFrame;
 class Viewport;
 
@@ -55,6 +59,9 @@ public:
     unsigned int Rows() const { return m_rows; }
     unsigned int Columns() const { return m_columns; }
     QSharedPointer<FrameBuffer> TileFrameBuffer() const { return m_frameBuffer; }
+    /// The scene renderer of the context-owning variant, made with the first tile and kept for the
+    /// others; null before and for the view variant.
+    const SceneRenderer* ModelRenderer() const { return m_sceneRenderer.get(); }
 
 private:
     void ComputeTiles();
@@ -66,6 +73,10 @@ private:
     QOpenGLContext* m_context = nullptr;
     QOffscreenSurface* m_surface = nullptr;
     QSharedPointer<FrameBuffer> m_frameBuffer;
+    // The context-owning variant's renderer and lighting maps live on its context: its programs
+    // and textures are made once for all tiles.
+    std::unique_ptr<SceneRenderer> m_sceneRenderer;
+    std::unique_ptr<EnvironmentMaps> m_maps;
     OffscreenRendererSource* m_view = nullptr;
     Model* m_model = nullptr;
     unsigned int m_width = 0;

@@ -120,8 +120,18 @@ public:
     // Transforms; the stored translation is a world-space offset, rotation in degrees.
     void SetNodeTranslation(int nodeIndex, const Overrides& overrides, float x, float y, float z);
     void SetNodeScaling(int nodeIndex, const Overrides& overrides, float x, float y, float z);
+    /// A node's turn for its rotation angles (degrees about x, then the turned y, then the turned z).
+    static QMatrix4x4 NodeTurn(const QVector3D& rotation);
     void SetNodeRotation(int nodeIndex, const Overrides& overrides, bool rebuildAgain, float ax, float ay, float az,
                          const QVector3D& pivot);
+    /// Places the node as it stood with the start translation and rotation, carried about the point
+    /// pivot away from its centre by the turn from the start rotation to the given one. The
+    /// translation is worked out from the start every time, so repeated calls never add up.
+    void TurnNodeAbout(int nodeIndex, const Overrides& overrides, const QVector3D& startTranslation,
+                       const QVector3D& startRotation, const QVector3D& rotation, const QVector3D& pivot);
+    /// Puts back a placement recorded earlier, matrix included, without rebuilding it.
+    void RestoreNodePlacement(int nodeIndex, const QVector3D& translation, const QVector3D& rotation,
+                              const QMatrix4x4& transformation);
     /// Rebuilds transformation as origTransformation times the adjustment of the stored values.
     void UpdateNodeTransform(int nodeIndex, const Overrides& overrides, const QVector3D& pivot);
     /// The adjustment the rebuild would apply for these values, storing nothing.

@@ -239,6 +239,18 @@ QMatrix4x4 Model::ChainMatrix(int nodeIndex, bool original) const
     return matrix;
 }
 
+QMatrix4x4 Model::NodeTurn(const QVector3D& rotation)
+{
+    QMatrix4x4 turn;
+    if (rotation.x() != 0.0f)
+        turn.rotate(rotation.x(), QVector3D(1, 0, 0));
+    if (rotation.y() != 0.0f)
+        turn.rotate(rotation.y(), turn.transposed().mapVector(QVector3D(0, 1, 0)));
+    if (rotation.z() != 0.0f)
+        turn.rotate(rotation.z(), turn.transposed().mapVector(QVector3D(0, 0, 1)));
+    return turn;
+}
+
 QMatrix4x4 Model::NodeAdjustment(int nodeIndex, const QVector3D& translation, const QVector3D& rotation,
                                  const QVector3D& scaling, const QVector3D& pivot, const Overrides& overrides) const
 {
@@ -252,13 +264,7 @@ QMatrix4x4 Model::NodeAdjustment(int nodeIndex, const QVector3D& translation, co
     const AABoundingBox box = NodeBoundingBox(nodeIndex, QMatrix4x4(), overrides, {});
     const QVector3D centre = box.valid ? box.Centre() : QVector3D();
     if (!rotation.isNull()) {
-        QMatrix4x4 turn;
-        if (rotation.x() != 0.0f)
-            turn.rotate(rotation.x(), QVector3D(1, 0, 0));
-        if (rotation.y() != 0.0f)
-            turn.rotate(rotation.y(), turn.transposed().mapVector(QVector3D(0, 1, 0)));
-        if (rotation.z() != 0.0f)
-            turn.rotate(rotation.z(), turn.transposed().mapVector(QVector3D(0, 0, 1)));
+        const QMatrix4x4 turn = NodeTurn(rotation);
         const QVector3D p = (centre - pivot) * pivotScale;
         QMatrix4x4 around;
         around.translate(p);
@@ -304,17 +310,61 @@ void Model::SetNodeScaling(int nodeIndex, const Overrides& overrides, float x, f
 void Model::SetNodeRotation(int nodeIndex, const Overrides& overrides, bool rebuildAgain, float ax, float ay, float az,
                             const QVector3D& pivot)
 {
-    nodes[nodeIndex].rotation = QVector3D(ax, ay, az);
-    UpdateNodeTransform(nodeIndex, overrides, pivot);
-    if (pivot.isNull())
-        return;
-    QMatrix4x4 turn;
-    turn.rotate(ax, QVector3D(1, 0, 0));
-    turn.rotate(ay, QVector3D(0, 1, 0));
-    turn.rotate(az, QVector3D(0, 0, 1));
-    nodes[nodeIndex].m_translation += turn.map(pivot) - pivot;
-    if (rebuildAgain)
-        UpdateNodeTransform(nodeIndex, overrides, QVector3D());
+    Q_UNUSED(rebuildAgain);
+    Node& node = nodes[nodeIndex];
+    const QVector3D before = node.rotation;
+    node.rotation = QVector3D(ax, ay, az);
+    if (!pivot.isNull()) {
+        // A node of a group turns about its own centre by its new angles, and its centre, pivot
+        // away from the group's, goes round the group's centre by the change of angles alone
+        // (turning it by the new angles would count the angles it had already once more).
+        const QMatrix4x4 change = NodeTurn(node.rotation) * NodeTurn(before).inverted();
+        node.m_translation += change.map(pivot) - pivot;
+    }
+    UpdateNodeTransform(nodeIndex, overrides, QVector3D());
+}
+
+void Model::TurnNodeAbout(int nodeIndex, const Overrides& overrides, const QVector3D& startTranslation,
+                          const QVector3D& startRotation, const QVector3D& rotation, const QVector3D& pivot)
+{
+    Node& node = nodes[nodeIndex];
+    // An animated node's own frame matrix is made against the transformation the node has before
+    // this call; in the centre it would make the placement depend on where the node stood then
+    // rather than on its start.
+    Overrides others = overrides;
+    others.remove(node.Id());
+    const QMatrix4x4 parent = node.parent >= 0 ? ChainMatrix(node.parent, false) : QMatrix4x4();
+    // The centre the rebuild turns the node about, in the node's own frame.
+    node.transformation.setToIdentity();
+    const AABoundingBox box = NodeBoundingBox(nodeIndex, QMatrix4x4(), others, {});
+    const QVector3D centre = box.valid ? box.Centre() : QVector3D();
+
+    node.m_translation = startTranslation;
+    node.rotation = startRotation;
+    UpdateNodeTransform(nodeIndex, others, QVector3D());
+    const QMatrix4x4 start = parent * node.transformation;
+    node.m_translation = QVector3D();
+    node.rotation = rotation;
+    UpdateNodeTransform(nodeIndex, others, QVector3D());
+    const QMatrix4x4 turned = parent * node.transformation;
+
+    // The start placement turned about the point: its centre goes round the point by the change
+    // of rotation, which the new rotation already gives every other point relative to the centre.
+    const QMatrix4x4 change = turned * start.inverted();
+    const QVector3D centreWanted = start.map(centre) + change.mapVector(pivot) - pivot;
+    // A stored translation is a world offset; the node's own parents may still scale or turn it.
+    const QMatrix4x4 offsetToWorld = parent * node.origTransformation * NodeOriginalWorldMatrix(nodeIndex).inverted();
+    node.m_translation = offsetToWorld.inverted().mapVector(centreWanted - turned.map(centre));
+    UpdateNodeTransform(nodeIndex, others, QVector3D());
+}
+
+void Model::RestoreNodePlacement(int nodeIndex, const QVector3D& translation, const QVector3D& rotation,
+                                 const QMatrix4x4& transformation)
+{
+    Node& node = nodes[nodeIndex];
+    node.m_translation = translation;
+    node.rotation = rotation;
+    node.transformation = transformation;
 }
 
 void Model::SetMeshMaterial(int meshIndex, const Material& material)

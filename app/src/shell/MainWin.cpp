@@ -26,7 +26,9 @@
 #include "shell/About.h"
 #include "shell/CameraSettings.h"
 #include "shell/WindowPlacement.h"
+#include "view/CameraRecording.h"
 #include "view/RenderView.h"
+#include "view/VideoExporter.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -37,6 +39,7 @@
 #include <QLabel>
 #include <QSettings>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
@@ -169,10 +172,11 @@ void MainWin::CreateDocks()
     m_objectDock = AddDock<ObjectDockWidget>(tr("Objects"), "Objects", right, sides, true);
     // The saved layout is keyed by these names; "Tranformation" is what layouts already hold.
     m_transformDock = AddDock<TransformDockWidget>(tr("Transformation"), "Tranformation", right, sides, true);
+    connect(m_toolGroup, &QActionGroup::triggered, m_transformDock, &TransformDockWidget::actionTriggered);
     m_sfxDock = AddDock<SFXDockWidget>(tr("Special FX"), "Special FX", right, sides, true);
     m_shelfDock = AddDock<ShelfDockWidget>(tr("Shelf Layout"), "Shelf Layout", right, sides, false);
     // Its own name: under the shelf dock's name a saved layout could not tell the two apart.
-    m_cartonDock = AddDock<CartonDockWidget>(tr("Shelf Layout"), "Carton Options", right, sides, false);
+    m_cartonDock = AddDock<CartonDockWidget>(tr("Carton Options"), "Carton Options", right, sides, false);
 
     // Interim: no ray-trace panel yet, so the dock starts empty.
     m_rayTraceDock = new LumoDockWidget(nullptr, tr("Lumo Renderer"), this, Qt::WindowFlags());
@@ -236,13 +240,15 @@ void MainWin::CreateAdditionalToolBar()
     // Interim: the render qualities come with the editing commands; until then the choice is shown only.
     quality->setEnabled(false);
     m_additionalToolBar->addWidget(quality);
-    auto* record = new QToolButton(m_additionalToolBar);
-    record->setObjectName(QStringLiteral("recordButton"));
-    record->setIcon(QIcon(QStringLiteral(":/resource/recordoff.png")));
-    record->setToolTip(tr("Record a movie"));
-    // Interim: movie recording is not built yet.
-    record->setEnabled(false);
-    m_additionalToolBar->addWidget(record);
+    m_recordButton = new QToolButton(m_additionalToolBar);
+    m_recordButton->setObjectName(QStringLiteral("recordButton"));
+    m_recordButton->setIcon(QIcon(QStringLiteral(":/resource/recordoff.png")));
+    m_recordButton->setToolTip(tr("Record a movie"));
+    connect(m_recordButton, &QToolButton::clicked, this, &MainWin::recordPressed);
+    m_additionalToolBar->addWidget(m_recordButton);
+    m_cameraRecording = std::make_unique<CameraRecording>();
+    m_recordTimer = new QTimer(this);
+    connect(m_recordTimer, &QTimer::timeout, this, &MainWin::updateRecData);
 }
 
 void MainWin::CreateRenderOptionActions()

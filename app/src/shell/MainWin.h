@@ -16,7 +16,9 @@ class QActionGroup;
 class QDockWidget;
 class QKeyEvent;
 class QPrinter;
+class QTimer;
 class QToolBar;
+class QToolButton;
 
 namespace Ui {
 class MainWinClass;
@@ -26,6 +28,7 @@ namespace ka {
 
 class AIHandler;
 class AnimationDockWidget;
+class CameraRecording;
 class CameraSettings;
 class Exception;
 class Model;
@@ -45,6 +48,7 @@ class SFXDockWidget;
 class ShelfDockWidget;
 class TemplateDockWidget;
 class TransformDockWidget;
+class VideoExporter;
 
 /// \brief The main window: the hub of the shell, holding the open project, the real-time view,
 /// the docks and every command.
@@ -216,6 +220,9 @@ private Q_SLOTS:
     void on_actionCollada_triggered();
     void on_actionWavefront_triggered();
     void on_actionSTL_triggered();
+    // Movie recording and export (MainWinMovie.cpp).
+    void recordPressed();
+    void updateRecData();
     // Document requests.
     void labelValueChanged(uint id, float width, float height);
     void labelRotationValueChanged(uint id, float angle);
@@ -246,9 +253,12 @@ private:
     void ResetTools();
     /// Unsaved changes worth a question: the window is modified and (unless always) holds a model.
     bool ConfirmDiscard(const QString& title, const QString& text, bool always);
-    /// Runs a task body on the global pool inside the modal progress window.
+    /// Runs a task body on the global pool inside the modal progress window. With dropWhenCancelled
+    /// a window closed before the task ended (the user cancelled) returns a default result at once;
+    /// the task runs to its end in the background and its result is thrown away. The task must
+    /// then own everything it uses.
     template <typename Result, typename Task>
-    Result RunTask(const QString& title, const QString& label, Task task);
+    Result RunTask(const QString& title, const QString& label, Task task, bool dropWhenCancelled = false);
     /// The shared ending of Save, Save As and Save+: writes, appends the preview and lists the file.
     bool SaveProjectTo(const QString& path, bool withArtwork, int version);
     void FinishSave();
@@ -263,6 +273,8 @@ private:
     /// the chosen file's folder; empty when cancelled.
     QString AskExportPath(const QString& settingsKey, const QString& title, const QString& filter);
     void ConvertCartonAfterEditorSave();
+    /// The movie export dialog, then the movie of the recorded camera (fromRecording) or of the time line.
+    void ExportMovie(bool fromRecording);
     template <class Dock>
     Dock* AddDock(const QString& title, const char* objectName, Qt::DockWidgetArea area, Qt::DockWidgetAreas allowed,
                   bool shown);
@@ -301,6 +313,12 @@ private:
     QVector<uint> m_pendingDuplicates;
     int m_pendingCartonConversion = -1;
     CameraSettings* m_cameraSettings = nullptr;
+    // Movie recording.
+    QToolButton* m_recordButton = nullptr;
+    QTimer* m_recordTimer = nullptr;
+    bool m_recordingMovie = false;
+    std::unique_ptr<CameraRecording> m_cameraRecording;
+    std::unique_ptr<VideoExporter> m_movieExporter;
 };
 
 } // namespace ka

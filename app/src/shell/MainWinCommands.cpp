@@ -13,6 +13,7 @@
 #include "dialogs/prompt/Prompt.h"
 #include "document/commands/ChangeLabelDimensions.h"
 #include "document/commands/ConvertCartonToMesh.h"
+#include "document/commands/DeleteSelection.h"
 #include "document/Document.h"
 #include "document/commands/DuplicateModel.h"
 #include "gl/OffscreenRenderer.h"
@@ -56,12 +57,14 @@ void MainWin::keyPressEvent(QKeyEvent* event)
     if (control && key == Qt::Key_A) {
         m_document->SelectAll();
     } else if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !m_document->selection.isEmpty()) {
-        // Interim: the object dock, which deletes the selection, is not built yet; the question
-        // is asked and a Yes is reported in the status bar.
+        // Interim until the object dock deletes its selection: the same macro of delete commands.
         if (Prompt::Warning(this, tr("Object Deletion Warning"), tr("Are you sure you want to delete the selected object(s)?"),
                             PromptButton::Yes | PromptButton::No)
-            == PromptButton::Yes)
-            statusBar()->showMessage(tr("Deleting objects is not available in this build."), 5000);
+                == PromptButton::Yes &&
+            ConfirmDeleteOpenInEditors()) {
+            if (QUndoStack* stack = AppGlobals::UndoStack())
+                DeleteSelection(*stack, m_document, m_document->selection);
+        }
     } else if (control && (key == Qt::Key_0 || key == Qt::Key_F)) {
         ui->actionFitToScreen->trigger();
     } else if (control && key == Qt::Key_Minus) {

@@ -15,8 +15,10 @@
 #include "dialogs/prompt/Prompt.h"
 #include "dialogs/SaveOptions.h"
 #include "docks/AnimationDockWidget.h"
+#include "docks/CartonDockWidget.h"
 #include "docks/InterimDockWidget.h"
 #include "docks/ObjectDockWidget.h"
+#include "docks/TransformDockWidget.h"
 #include "docks/TemplateDockWidget.h"
 #include "document/commands/AddModel.h"
 #include "document/Document.h"
@@ -121,15 +123,21 @@ bool SetTextureFromFile(Model& model, const MissingTexture& entry, const QString
 } // namespace
 
 template <typename Result, typename Task>
-Result MainWin::RunTask(const QString& title, const QString& label, Task task)
+Result MainWin::RunTask(const QString& title, const QString& label, Task task, bool dropWhenCancelled)
 {
     QFutureWatcher<Result> watcher;
     ProgressDialog* progress = AppGlobals::ProgressDriver();
     if (progress)
         progress->WatchFinished(&watcher);
-    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), task));
+    // Bound to the operation of this window, so its Cancel stops this task's readers and writers only.
+    watcher.setFuture(progress ? QtConcurrent::run(QThreadPool::globalInstance(), progress->ForOperation(task))
+                               : QtConcurrent::run(QThreadPool::globalInstance(), task));
     if (progress)
         progress->Start(title, label, true);
+    // The window closes by itself only when the task has ended: still running, it was cancelled.
+    // A reader such as the import library does not stop on its own, and the window must not wait.
+    if (dropWhenCancelled && progress && !watcher.isFinished())
+        return Result();
     watcher.waitForFinished();
     // Queued signals of the task (the document's modified flag among them) arrive before the
     // caller looks at the outcome.
@@ -175,6 +183,8 @@ void MainWin::SetDocument(const QSharedPointer<Document>& document, const QStrin
     m_animationDock->SetDocument(m_document);
     m_templateDock->SetDocument(m_document);
     m_objectDock->SetDocument(m_document);
+    m_transformDock->SetDocument(m_document);
+    m_cartonDock->SetDocument(m_document);
     for (QDockWidget* dock : Docks()) {
         if (auto* interim = dynamic_cast<InterimDockWidget*>(dock))
             interim->SetDocument(m_document);
@@ -646,7 +656,8 @@ void MainWin::on_actionImport_triggered()
             if (IsStl(path) && !AskStlSmoothing(this))
                 flags = 0;
             ModelSerialiseResult result = RunTask<ModelSerialiseResult>(
-                tr("Importing Model"), tr("Reading Model Data"), [path, flags]() { return ImportModelTask(path, flags); });
+                tr("Importing Model"), tr("Reading Model Data"), [path, flags]() { return ImportModelTask(path, flags); },
+                true);
             if (result.error)
                 throw Exception(*result.error);
             if (result.model) {

@@ -376,7 +376,7 @@ void SealedShrinkTemplate::SelectSeamType(QComboBox* combo, const QString& id)
 void SealedShrinkTemplate::SetSealMinimum(int seal, float minimumMm)
 {
     DoubleSpinBox* box = seal == 0 ? ui->topSealSpinBox : ui->bottomSealSpinBox;
-    box->setMinimum(double(ConvertUnits(UnitMillimetres, SystemUnits(), 72, minimumMm)));
+    box->SetMetricMinimum(double(minimumMm));
     box->SetMetricValue(double(m_params.seamsizes[seal]));
 }
 

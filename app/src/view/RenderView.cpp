@@ -62,46 +62,54 @@ void RenderView::MakeContextCurrent()
 void RenderView::SetDocument(const QSharedPointer<Document>& document)
 {
     MakeContextCurrent();
+    // A second call, with this document or another, must not double a reaction or leave the
+    // former document talking to the view.
+    for (const QMetaObject::Connection& connection : qAsConst(m_documentConnections))
+        disconnect(connection);
+    m_documentConnections.clear();
     m_document = document;
     update();
     if (Document* d = m_document.data()) {
-        connect(d, &Document::modelAdd, this, &RenderView::modelAdded);
-        connect(d, &Document::modelRemove, this, &RenderView::modelRemoved);
-        connect(d, &Document::modelChanged, this, &RenderView::modelChanged);
-        connect(d, &Document::selectionChanged, this, &RenderView::selectionChanged);
+        const auto link = [this, d](auto signal, auto slot) {
+            m_documentConnections.append(connect(d, signal, this, slot));
+        };
+        link(&Document::modelAdd, &RenderView::modelAdded);
+        link(&Document::modelRemove, &RenderView::modelRemoved);
+        link(&Document::modelChanged, &RenderView::modelChanged);
+        link(&Document::selectionChanged, &RenderView::selectionChanged);
         for (auto signal : {&Document::updateView, &Document::environmentChanged,
                             &Document::interactiveEnvironmentChanged, &Document::environmentRotated,
                             &Document::interactiveEnvironmentRotated, &Document::backgroundColourChanged,
                             &Document::useEnvironmentChanged, &Document::backgroundImageChanged,
                             &Document::backgroundImageAlignmentChanged, &Document::floorReflectionsChanged,
                             &Document::ambientOcclusionChanged, &Document::shadowLightsChanged})
-            connect(d, signal, this, &RenderView::redrawView);
+            link(signal, &RenderView::redrawView);
         for (auto signal : {&Document::diffuseBrightnessChanged, &Document::brightnessChanged,
                             &Document::contrastChanged})
-            connect(d, signal, this, &RenderView::redrawView);
+            link(signal, &RenderView::redrawView);
         for (auto signal : {&Document::labelChanged, &Document::labelAdded, &Document::labelRemoved,
                             &Document::doubleSidedChanged})
-            connect(d, signal, this, &RenderView::redrawView);
-        connect(d, &Document::modifierChanged, this, &RenderView::redrawView);
-        connect(d, &Document::updateFitToScreen, this, &RenderView::fitToScreen);
-        connect(d, &Document::labelMaterialChanged, this, &RenderView::labelMaterialChanged);
-        connect(d, &Document::baseMaterialChanged, this, &RenderView::baseMaterialChanged);
-        connect(d, &Document::allLabelMaterialsChanged, this, &RenderView::allLabelMaterialsChanged);
-        connect(d, &Document::resetVBOs, this, &RenderView::ResetVBOs);
-        connect(d, &Document::resetIBOs, this, &RenderView::ResetIBOs);
-        connect(d, &Document::timeLineTimeChanged, this, &RenderView::timeLineTimeChanged);
+            link(signal, &RenderView::redrawView);
+        link(&Document::modifierChanged, &RenderView::redrawView);
+        link(&Document::updateFitToScreen, &RenderView::fitToScreen);
+        link(&Document::labelMaterialChanged, &RenderView::labelMaterialChanged);
+        link(&Document::baseMaterialChanged, &RenderView::baseMaterialChanged);
+        link(&Document::allLabelMaterialsChanged, &RenderView::allLabelMaterialsChanged);
+        link(&Document::resetVBOs, &RenderView::ResetVBOs);
+        link(&Document::resetIBOs, &RenderView::ResetIBOs);
+        link(&Document::timeLineTimeChanged, &RenderView::timeLineTimeChanged);
         for (auto signal : {&Document::timeLineElementAdded, &Document::timeLineElementRemoved,
                             &Document::timeLineElementContentsChanged})
-            connect(d, signal, this, &RenderView::timeLineTimeChangedNoTime);
-        connect(d, &Document::timeLineElementTimeChanged, this, &RenderView::timeLineElementTimeUpdated);
-        connect(d, &Document::playbackFlagsChanged, this, &RenderView::playbackFlagsChanged);
-        connect(d, &Document::transformChanged, this, &RenderView::userTransformChanged);
-        connect(d, &Document::cartonFoldAngleChanged, this, &RenderView::cartonFoldAngleChanged);
-        connect(d, &Document::shelfModelDataChanged, this, &RenderView::ShelfModelDataChanged);
-        connect(d, &Document::setSelectedPointMesh, this, &RenderView::SetSelectedPointMesh);
-        connect(d, &Document::setSelectedPointIndexes, this, &RenderView::SetSelectedPointIndexes);
-        connect(d, &Document::clearSelectedPoints, this, &RenderView::ClearSelectedPoints);
-        connect(d, &Document::editTemplateFromData, this, &RenderView::EditTemplateFromData);
+            link(signal, &RenderView::timeLineTimeChangedNoTime);
+        link(&Document::timeLineElementTimeChanged, &RenderView::timeLineElementTimeUpdated);
+        link(&Document::playbackFlagsChanged, &RenderView::playbackFlagsChanged);
+        link(&Document::transformChanged, &RenderView::userTransformChanged);
+        link(&Document::cartonFoldAngleChanged, &RenderView::cartonFoldAngleChanged);
+        link(&Document::shelfModelDataChanged, &RenderView::ShelfModelDataChanged);
+        link(&Document::setSelectedPointMesh, &RenderView::SetSelectedPointMesh);
+        link(&Document::setSelectedPointIndexes, &RenderView::SetSelectedPointIndexes);
+        link(&Document::clearSelectedPoints, &RenderView::ClearSelectedPoints);
+        link(&Document::editTemplateFromData, &RenderView::EditTemplateFromData);
     }
     // The presenters hold the document they were made with: a new one gets a new stack.
     while (!m_presenters.isEmpty())

@@ -206,6 +206,7 @@ private:
     SceneRenderer::SceneFrame MakeSceneFrame(const Viewport& vp, const TimeLineFrame& frame) const;
 
     QSharedPointer<Document> m_document;
+    QVector<QMetaObject::Connection> m_documentConnections;
     int m_initialised = 0;
     QSharedPointer<FrameBuffer> m_frameBuffer;
     Viewport m_viewport;

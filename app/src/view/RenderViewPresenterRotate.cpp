@@ -8,7 +8,6 @@
 #include "model/core/Plane.h"
 #include "view/RenderView.h"
 
-#include <QDebug>
 #include <QLineF>
 #include <QMouseEvent>
 
@@ -43,6 +42,9 @@ void RenderViewPresenterRotate::MousePress(QMouseEvent* event)
         return;
     m_activeRing = ring;
     m_firstCommand = true;
+    // The nodes may have moved since they were selected: each drag turns them about where they
+    // stand now.
+    NodesChanged();
     const TimeLineFrame& frame = m_document->CurrentFrame();
     m_startRotations.clear();
     for (const Node* node : qAsConst(m_nodes))
@@ -108,7 +110,6 @@ void RenderViewPresenterRotate::Drag(const QPoint& position)
     // WorldToScreen gives device pixels; the event positions are widget pixels.
     const QPointF c2 = m_view->WorldToScreen(SelectionCentre()).toPointF() / m_view->devicePixelRatioF();
     float a = float(QLineF(c2, QPointF(m_lastPosition)).angleTo(QLineF(c2, QPointF(position))));
-    qDebug() << "RotationVal: " << a;
     if (a > 180.0f)
         a -= 360.0f;
     m_angle += a;

@@ -217,8 +217,9 @@ TEST_F(DielineImporterTest, LayerAndBlockColoursReachTheColourQuestion)
     EXPECT_EQ(CountType(edges, CartonEdgeItem::EdgeFold), 9);
     EXPECT_EQ(CountType(edges, CartonEdgeItem::EdgeNone), 2); // the block's two lines
     for (const CartonEdgeItem* e : edges) {
-        if (e->edgeType == CartonEdgeItem::EdgeNone)
+        if (e->edgeType == CartonEdgeItem::EdgeNone) {
             EXPECT_EQ(e->colour, QColor(0, 255, 0));
+        }
     }
 }
 

@@ -740,8 +740,9 @@ TEST(CurvedFaceScaling, CornerAndThreeFoldFacesAreReattached)
         EXPECT_EQ(front.faceFoldType, blank.type);
         const float ends = ExpectScaledFacesMeet(model);
         EXPECT_GE(ends, 0.0f);
-        if (blank.type != 5)
+        if (blank.type != 5) {
             EXPECT_LE(ends, 0.01f);
+        }
         EXPECT_LT(front.xScale, 1.0f);
     }
 }

@@ -75,6 +75,18 @@ TEST_F(AnimationCommandsTest, TheStepsOfOneDragAreOneEntryAndOtherMovesStayApart
     ASSERT_EQ(TimesOf(nodeType, node), (QVector<float>{0, 1, 4.5f}));
     EXPECT_EQ(document->timeLine.FindElement(nodeType, {int(node)}, 1.0f)->translation, QVector3D(1, 0, 0));
     EXPECT_EQ(document->timeLine.FindElement(nodeType, {int(node)}, 4.5f)->translation, QVector3D(2, 0, 0));
+
+    // A merging move of another key of the same object is a gesture of its own: redone after an
+    // undo of both, each key is where its own move put it.
+    stack.push(new ka::MoveKeyFrameCmd(document, 0, 1.0f, TimeLineElement::Camera, 5.0f, true));
+    stack.push(new ka::MoveKeyFrameCmd(document, 0, 3.5f, TimeLineElement::Camera, 5.5f, true));
+    EXPECT_EQ(TimesOf(TimeLineElement::Camera, 0), (QVector<float>{0, 5, 5.5f}));
+    stack.undo();
+    stack.undo();
+    EXPECT_EQ(TimesOf(TimeLineElement::Camera, 0), (QVector<float>{0, 1, 3.5f}));
+    stack.redo();
+    stack.redo();
+    EXPECT_EQ(TimesOf(TimeLineElement::Camera, 0), (QVector<float>{0, 5, 5.5f}));
 }
 
 TEST_F(AnimationCommandsTest, AFoldKeyFrameMovesUnderItsCartonsRootNode)

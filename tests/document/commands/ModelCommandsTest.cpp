@@ -1,4 +1,5 @@
 #include "document/commands/AddModel.h"
+#include "document/commands/AddModelsAsOneStep.h"
 #include "document/commands/ChangeMaterial.h"
 #include "document/commands/AddMesh.h"
 #include "document/commands/DeleteMesh.h"
@@ -7,12 +8,14 @@
 #include "document/commands/MakeMeshUnique.h"
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
+#include "support/TestModels.h"
 #include "document/commands/RenameModel.h"
 #include "document/commands/ResetNodeTransform.h"
 #include "document/commands/TransformNode.h"
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QUndoStack>
 
 namespace {
@@ -153,6 +156,44 @@ TEST_F(ModelCommandsTest, AddingACartonAnnouncesItAndItsRemoval)
     stack.undo();
     EXPECT_EQ(document->models.size(), 2);
     EXPECT_EQ(log.spy("cartonRemoved").count(), 1);
+}
+
+// The models the 3D-printer preparation creates come in as one undo step between two additions:
+// each undo takes away exactly what its own step added.
+TEST_F(ModelCommandsTest, ThePrintModelsAreOneStepAndEachUndoTakesItsOwn)
+{
+    document = ka::testing::DocumentWith(
+        {ka::testing::BoxModel(QVector3D(10, 10, 10), QVector3D(), Qt::red, Qt::white)});
+    const auto names = [&] {
+        QStringList list;
+        for (const ka::Model& model : document->models)
+            list.append(model.metadata.name);
+        return list;
+    };
+    ka::Model first = ka::testing::TreeModel("First");
+    stack.push(new ka::AddModel(document, first));
+    QVector<ka::Model> created;
+    ASSERT_EQ(document->Export3DPrint(QString(), QIcon(), -1, -1, -1, 0.5f, -1, 2, false, false, false, false, false,
+                                      true, true, false, 64, ka::DefaultProgress(), &created),
+              Document::ExportDone);
+    ASSERT_EQ(created.size(), 2);
+    for (int i = 0; i < created.size(); ++i)
+        created[i].metadata.name = QStringLiteral("Print %1").arg(i);
+    ka::AddModelsAsOneStep(stack, document, created, QStringLiteral("Create Model"));
+    stack.push(new ka::AddModel(document, ka::testing::TreeModel("Last")));
+    const QStringList all{QString(), "First", "Print 0", "Print 1", "Last"};
+    ASSERT_EQ(names(), all);
+    EXPECT_EQ(Texts(), (QStringList{"Add Model", "Create Model", "Add Model"}));
+
+    stack.undo();
+    EXPECT_EQ(names(), all.mid(0, 4));
+    stack.undo();
+    EXPECT_EQ(names(), all.mid(0, 2));
+    stack.undo();
+    EXPECT_EQ(names(), all.mid(0, 1));
+    while (stack.canRedo())
+        stack.redo();
+    EXPECT_EQ(names(), all);
 }
 
 TEST_F(ModelCommandsTest, MaterialChangeAndTransformResetUndoToWhatEachHadBefore)

@@ -1,8 +1,10 @@
 // Seeded random edits pushed as commands on one undo stack: undoing them all must give back the
 // project as saved before, redoing them all the project and every identifier as after the first
-// pass. Seeds 1 to 20 by default, 1 to n with ZUNO_UNDO_SEEDS=<n>; ZUNO_UNDO_SEED=<n> runs only
-// that seed. A failure names the seed and the first entry whose own undo or redo does not give
-// back the bytes (or, for redo, the identifiers).
+// pass. By default twenty seeds: 1 to 9, the seeds that once failed, and runs in which two models
+// are often turned together about their common centre. ZUNO_UNDO_SEEDS=<n> runs seeds 1
+// to n and n/4 turning runs; ZUNO_UNDO_SEED=<n> or ZUNO_UNDO_TURN_SEED=<n> runs only that one.
+// A failure names the seed and the first entry whose own undo or redo does not give back the
+// bytes (or, for redo, the identifiers).
 
 #include "document/commands/AddBottleFill.h"
 #include "document/commands/AddBottleInterior.h"
@@ -339,7 +341,8 @@ QUndoCommand* RandomModelEditCommand(const QSharedPointer<Document>& document, s
             return nullptr;
         return new ka::ChangeRearSealDirection(document, document->models[labelled].labels.last().id, pick(2) == 1);
     case 2: {
-        if (carton < 0)
+        // The hinged node may have been deleted.
+        if (carton < 0 || document->models[carton].nodes.size() < 2)
             return nullptr;
         const ka::Model& folded = document->models[carton];
         document->animationMode = pick(2) == 1;
@@ -451,6 +454,7 @@ protected:
         AddLabelFixture(*document);
         AddModelEditFixture(*document);
         m_freeTime = 3.0f;
+        m_turnedIds.clear();
     }
 
     QByteArray Saved()
@@ -536,6 +540,36 @@ protected:
                                          {}, Pick(2) == 1);
         }
         }
+    }
+
+    // Two models turned together about their common centre as the rotate gizmo does it: each
+    // with its centre's offset from the common one, the angle added to its rotation on one axis;
+    // half the time the next step of the drag before, which merges into it when nothing came
+    // between.
+    QUndoCommand* TurnTogetherCommand()
+    {
+        const bool nextStep = !m_turnedIds.isEmpty() && Pick(2) == 1;
+        if (!nextStep) {
+            const int first = Pick(document->models.size());
+            const int second = (first + 1 + Pick(document->models.size() - 1)) % document->models.size();
+            m_turnedIds = {uint(document->models[first].Id()), uint(document->models[second].Id())};
+            m_turnOffsets.clear();
+            const QVector3D centre = document->NodeCentres(m_turnedIds);
+            for (uint id : qAsConst(m_turnedIds))
+                m_turnOffsets.append(document->NodeCentre(id) - centre);
+            m_turnStarts.clear();
+            for (uint id : qAsConst(m_turnedIds)) {
+                int node = -1;
+                int model = -1;
+                document->NodeIndexById(id, &node, &model);
+                m_turnStarts.append(model >= 0 && node >= 0 ? document->models[model].nodes[node].rotation : QVector3D());
+            }
+        }
+        QVector3D turn;
+        turn[Pick(3)] = float(Pick(13) - 6) * 30.0f;
+        document->animationMode = Pick(4) == 0;
+        return new ka::TransformNode(document, ka::TransformNode::Rotation, m_turnedIds,
+                                     {m_turnStarts[0] + turn, m_turnStarts[1] + turn}, m_turnOffsets, nextStep);
     }
 
     // Nodes and meshes taken out, added and split, transforms baked, materials changed, copies.
@@ -683,6 +717,8 @@ protected:
     QUndoCommand* RandomCommand(std::mt19937& random)
     {
         m_random = &random;
+        if (m_turning && document->models.size() > 1 && Pick(3) == 0)
+            return TurnTogetherCommand();
         if (QUndoCommand* labelCommand = RandomLabelCommand(document, random))
             return labelCommand;
         if (QUndoCommand* editCommand = RandomModelEditCommand(document, random))
@@ -743,9 +779,12 @@ protected:
         return same && ProjectIds(*document) == idsAfter;
     }
 
-    void RunSeed(unsigned seed)
+    /// With turning, one edit in three turns two models together (the rotate gizmo's drags).
+    void RunSeed(unsigned seed, const char* variable, bool turning)
     {
-        SCOPED_TRACE(::testing::Message() << "seed " << seed << " (rerun with ZUNO_UNDO_SEED=" << seed << ")");
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << (turning ? " with turns" : "") << " (rerun with "
+                                          << variable << "=" << seed << ")");
+        m_turning = turning;
         if (!RunSeed(seed, false))
             RunSeed(seed, true);
     }
@@ -754,19 +793,41 @@ protected:
     std::mt19937* m_random = nullptr;
     // The next move of a key frame goes past this time.
     float m_freeTime = 3.0f;
+    bool m_turning = false;
+    // The two models of the last turn together, their centres' offsets and rotations at its start.
+    QVector<uint> m_turnedIds;
+    QVector<QVector3D> m_turnOffsets;
+    QVector<QVector3D> m_turnStarts;
     QString m_folder = ka::testing::MakeTempFolder(QStringLiteral("undo-property"));
 };
 
 TEST_F(UndoProperty, UndoAllGivesTheProjectBeforeAndRedoAllTheProjectAfter)
 {
-    const QByteArray chosen = qgetenv("ZUNO_UNDO_SEED");
-    if (!chosen.isEmpty()) {
-        RunSeed(chosen.toUInt());
+    for (const auto& [variable, turning] : {std::pair{"ZUNO_UNDO_SEED", false}, std::pair{"ZUNO_UNDO_TURN_SEED", true}}) {
+        if (qEnvironmentVariableIsSet(variable)) {
+            RunSeed(qgetenv(variable).toUInt(), variable, turning);
+            return;
+        }
+    }
+    if (qEnvironmentVariableIsSet("ZUNO_UNDO_SEEDS")) {
+        // The wide run: every plain seed up to n and a quarter as many with turns.
+        const unsigned last = qgetenv("ZUNO_UNDO_SEEDS").toUInt();
+        for (unsigned seed = 1; seed <= last; ++seed)
+            RunSeed(seed, "ZUNO_UNDO_SEED", false);
+        for (unsigned seed = 1; seed <= std::max(1u, last / 4); ++seed)
+            RunSeed(seed, "ZUNO_UNDO_TURN_SEED", true);
         return;
     }
-    const unsigned last = qEnvironmentVariableIsSet("ZUNO_UNDO_SEEDS") ? qgetenv("ZUNO_UNDO_SEEDS").toUInt() : 20u;
-    for (unsigned seed = 1; seed <= last; ++seed)
-        RunSeed(seed);
+    // Twenty seeds: every seed that ever failed stays in, beside the first plain and turning ones.
+    const unsigned failedOnce[] = {26, 61, 100, 114, 122};
+    const unsigned turnsFailedOnce[] = {8, 12, 30, 46, 47};
+    for (unsigned seed = 1; seed <= 9; ++seed)
+        RunSeed(seed, "ZUNO_UNDO_SEED", false);
+    for (unsigned seed : failedOnce)
+        RunSeed(seed, "ZUNO_UNDO_SEED", false);
+    RunSeed(1, "ZUNO_UNDO_TURN_SEED", true);
+    for (unsigned seed : turnsFailedOnce)
+        RunSeed(seed, "ZUNO_UNDO_TURN_SEED", true);
 }
 
 } // namespace

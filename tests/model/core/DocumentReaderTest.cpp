@@ -196,10 +196,12 @@ TEST(DocumentReaderTest, AbortFromTheProgressWindowStopsTheNextRead)
     QBuffer buffer;
     buffer.setData(ArchiveBytes(ReaderRoot(Field(QStringLiteral("a"), Be32(1)) + Field(QStringLiteral("b"), Be32(2)))));
     buffer.open(QIODevice::ReadOnly);
+    const quint64 operation = ka::ThreadObserverRegistry::NewOperation();
+    const ka::ObserverOperationScope scope(operation);
     ka::DocumentReader reader(&buffer);
     qint32 a = 0, b = 0;
     EXPECT_TRUE(reader.ReadValue(QStringLiteral("a"), a));
-    ka::ThreadObserverRegistry::Instance().AbortAll();
+    ka::ThreadObserverRegistry::Instance().AbortOperation(operation);
     try {
         reader.ReadValue(QStringLiteral("b"), b);
         FAIL() << "read after abort";

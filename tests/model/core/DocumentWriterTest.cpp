@@ -195,10 +195,12 @@ TEST(DocumentWriterTest, AbortStopsTheNextWriteAndCloseWritesNothingMore)
 {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
+    const quint64 operation = ka::ThreadObserverRegistry::NewOperation();
+    const ka::ObserverOperationScope scope(operation);
     ka::DocumentWriter writer(&out);
     EXPECT_TRUE(ka::ThreadObserverRegistry::Instance().Contains(&writer));
     writer.WriteValue(QStringLiteral("first"), qint32(1));
-    ka::ThreadObserverRegistry::Instance().AbortAll();
+    ka::ThreadObserverRegistry::Instance().AbortOperation(operation);
     try {
         writer.WriteValue(QStringLiteral("second"), qint32(2));
         FAIL() << "write after abort";

@@ -362,8 +362,8 @@ void CartonTemplate::GenerateFaces(int baseEdge, QVector<DielineFace>& faceList)
         if (edge->edgeType == CartonEdgeItem::EdgeBridge)
             bridges.insert(edge->iD);
     }
-    scene->ClearFaces();
-    faceItems.clear();
+    // The face items are the dialog's: every one goes, also one the scene's list no longer holds.
+    ClearFaceItems();
     scene->update();
 
     GenerationTracer tracer(*this);

@@ -362,4 +362,64 @@ QVector<uint> FoldGroupNodes(const Model& model, const Node& start)
 
 void OnCartonModelRead(Model&) {}
 
+QVector<uint> FoldFaceNodeIds(const Model& model, const Node& foldNode)
+{
+    const auto firstMeshFlags = [&model](const Node& node) {
+        if (node.meshes.isEmpty() || int(node.meshes.first()) >= model.meshes.size())
+            return 0;
+        return int(model.meshes[int(node.meshes.first())].flags);
+    };
+    const auto nodeAt = [&model](quint32 index) -> const Node* {
+        return int(index) < model.nodes.size() ? &model.nodes[int(index)] : nullptr;
+    };
+    QVector<uint> ids;
+    for (quint32 c : foldNode.children) {
+        const Node* child = nodeAt(c);
+        if (!child)
+            continue;
+        if (firstMeshFlags(*child) & 0x3c) {
+            ids.append(uint(child->Id()));
+            continue;
+        }
+        const Node* first = child->children.isEmpty() ? nullptr : nodeAt(child->children.first());
+        if (first && (firstMeshFlags(*first) & 0x30)) {
+            ids.append(uint(child->Id()));
+            for (quint32 g : child->children) {
+                if (const Node* grandChild = nodeAt(g))
+                    ids.append(uint(grandChild->Id()));
+            }
+        }
+    }
+    return ids;
+}
+
+QVector<float> CurveProfileAngles(const QVector<QPointF>& profile)
+{
+    QVector<float> angles;
+    QPointF previous(0.0, -1.0);
+    for (int i = 0; i + 1 < profile.size(); ++i) {
+        const QPointF d = profile[i + 1] - profile[i];
+        if (d.isNull()) {
+            angles.append(0.0f);
+            continue;
+        }
+        // The turn that maps the previous direction onto this one, as QTransform::rotate turns.
+        const double cross = previous.x() * d.y() - previous.y() * d.x();
+        const double dot = previous.x() * d.x() + previous.y() * d.y();
+        double a = std::atan2(cross, dot) * 180.0 / M_PI;
+        if (a < 0.0)
+            a += 360.0;
+        const double whole = std::round(a);
+        if (std::abs(a - whole) < 0.1)
+            a = whole;
+        if (a < 0.1 || a > 359.9)
+            a = 0.0;
+        else if (a > 180.0)
+            a -= 360.0;
+        angles.append(float(a));
+        previous = d;
+    }
+    return angles;
+}
+
 } // namespace ka

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointF>
+
 #include "carton/records/PCurveFaceData.h"
 
 #include <QHash>
@@ -79,6 +81,16 @@ bool MeshHasZeroFirstWeight(const Mesh& mesh);
 /// otherwise start's own children, in child order, whose first mesh is a board side (mesh flag 0x4
 /// or 0x8) that is not a hinge strip's fixed side.
 QVector<uint> FoldGroupNodes(const Model& model, const Node& start);
+
+/// The face nodes that picking a fold selects: each child of the fold node whose first mesh is a
+/// carton face (flags 0x3c), or a child whose first child's first mesh is a face side (0x30)
+/// followed by all its children.
+QVector<uint> FoldFaceNodeIds(const Model& model, const Node& foldNode);
+
+/// The fold angles (degrees) of the profile the curved face editor sends: one per segment, the
+/// turn from the previous segment (the first from straight up, -y), as a signed angle in
+/// (-180, 180]; within 0.1 of a whole degree it is that degree, and a turn within 0.1 of none is 0.
+QVector<float> CurveProfileAngles(const QVector<QPointF>& profile);
 
 /// Called after a model is read; carton models need nothing further.
 void OnCartonModelRead(Model& model);

@@ -51,7 +51,10 @@ int MoveKeyFrameCmd::id() const
 bool MoveKeyFrameCmd::mergeWith(const QUndoCommand* other)
 {
     const MoveKeyFrameCmd* newer = NewerOfSameClass<MoveKeyFrameCmd>(other);
-    if (!newer || newer->m_type != m_type || !newer->m_merge)
+    // Only the next step of the same key's drag: a move of another key of the object would
+    // otherwise be lost on redo, which moves the first key alone.
+    if (!newer || newer->m_type != m_type || !newer->m_merge || newer->m_objectId != m_objectId ||
+        newer->m_timeBefore != m_timeAfter)
         return false;
     m_timeAfter = newer->m_timeAfter;
     return true;

@@ -3,6 +3,7 @@
 #include "carton/engine/CartonCommon.h"
 #include "carton/engine/CartonFold.h"
 #include "document/Document.h"
+#include "document/commands/AnimateSwitchOn.h"
 
 namespace ka {
 
@@ -38,6 +39,8 @@ void SetCartonFoldAngleCmd::redo()
             return;
         }
         m_keyFramesBefore = document->timeLine.Elements();
+        // The switch was sampled at construction; a redo after it was turned off still keys.
+        const AnimateSwitchOn animate(document->animationMode);
         int nodeIndex = -1;
         int modelIndex = -1;
         document->NodeIndexById(m_foldNodeId, &nodeIndex, &modelIndex);

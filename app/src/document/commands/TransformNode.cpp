@@ -1,31 +1,12 @@
 #include "document/commands/TransformNode.h"
 
+#include "document/commands/AnimateSwitchOn.h"
 #include "document/commands/CommandIds.h"
 #include "document/Document.h"
-
-#include <QMatrix4x4>
 
 #include <algorithm>
 
 namespace ka {
-
-namespace {
-
-// Turns the animate switch on for a scope and back to what it was, also when a step throws.
-class AnimateSwitchOn
-{
-public:
-    explicit AnimateSwitchOn(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~AnimateSwitchOn() { m_flag = m_was; }
-    AnimateSwitchOn(const AnimateSwitchOn&) = delete;
-    AnimateSwitchOn& operator=(const AnimateSwitchOn&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
-
-} // namespace
 
 TransformNode::TransformNode(const QSharedPointer<Document>& document, int mode, const QVector<uint>& nodeIds,
                              const QVector<QVector3D>& newValues, const QVector<QVector3D>& rotationOffsets,
@@ -48,6 +29,13 @@ TransformNode::TransformNode(const QSharedPointer<Document>& document, int mode,
         if (modelIndex >= 0 && nodeIndex >= 0 && nodeIndex < document->models[modelIndex].nodes.size()) {
             const Node& node = document->models[modelIndex].nodes[nodeIndex];
             value = mode == Translation ? node.m_translation : mode == Scaling ? node.scaling : node.rotation;
+            if (mode == Rotation) {
+                m_startTranslations.append(node.m_translation);
+                m_startTransformations.append(node.transformation);
+            }
+        } else if (mode == Rotation) {
+            m_startTranslations.append(QVector3D());
+            m_startTransformations.append(QMatrix4x4());
         }
         m_oldValues.append(value);
     }
@@ -69,18 +57,12 @@ void TransformNode::Apply(const QVector<QVector3D>& values, bool undoing)
             document->SetNodeTranslation(id, v.x(), v.y(), v.z());
         } else if (m_mode == Scaling) {
             document->SetNodeScaling(id, v.x(), v.y(), v.z());
-        } else if (!undoing) {
-            document->SetNodeRotation(id, v.x(), v.y(), v.z(), m_rotationOffsets[i], false);
+        } else if (undoing) {
+            document->RestoreNodePlacement(id, m_startTranslations[i], v, m_startTransformations[i]);
+        } else if (m_rotationOffsets[i].isNull()) {
+            document->SetNodeRotation(id, v.x(), v.y(), v.z(), QVector3D(), false);
         } else {
-            // The centre moved with the rotation being undone.
-            QMatrix4x4 turn;
-            const QVector3D& done = m_newValues[i];
-            turn.rotate(done.x(), 1, 0, 0);
-            turn.rotate(done.y(), 0, 1, 0);
-            turn.rotate(done.z(), 0, 0, 1);
-            const QVector3D& offset = m_rotationOffsets[i];
-            const QVector3D centre = offset.isNull() ? offset : turn.map(offset);
-            document->SetNodeRotation(id, v.x(), v.y(), v.z(), centre, true);
+            document->TurnNodeAbout(id, m_startTranslations[i], m_oldValues[i], v, m_rotationOffsets[i]);
         }
     }
 }
@@ -142,6 +124,11 @@ bool TransformNode::mergeWith(const QUndoCommand* other)
         return false;
     for (int i = 0; i < std::min(m_newValues.size(), newer->m_newValues.size()); ++i)
         m_newValues[i] = newer->m_newValues[i];
+    // The newer step turned the nodes from where the step before left them; about a common centre
+    // they are placed again from where the drag began, which only this command knows.
+    if (m_mode == Rotation && !m_keyFrameMode &&
+        std::any_of(m_rotationOffsets.cbegin(), m_rotationOffsets.cend(), [](const QVector3D& o) { return !o.isNull(); }))
+        Run([this] { Apply(m_newValues, false); });
     return true;
 }
 

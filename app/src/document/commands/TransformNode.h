@@ -3,6 +3,7 @@
 #include "document/commands/DocCmd.h"
 #include "scene/TimeLineElement.h"
 
+#include <QMatrix4x4>
 #include <QVector3D>
 #include <QVector>
 
@@ -10,7 +11,8 @@ namespace ka {
 
 /// Moves, scales or rotates nodes (mode 0, 1, 2). The commands of one drag merge into the first,
 /// which keeps the values from before the drag; with the document's animate switch on at
-/// construction, translations and rotations become key frames instead.
+/// construction, translations and rotations become key frames instead. A rotation about a common
+/// centre places each node from where it stood before the drag, so steps and redos never add up.
 class TransformNode : public DocCmd
 {
 public:
@@ -39,6 +41,9 @@ private:
     QVector<bool> m_overwritten;
     QVector<TimeLineElement> m_timeLineBefore;
     QVector<QVector3D> m_rotationOffsets;
+    // Rotations: each node's translation and transformation before the drag.
+    QVector<QVector3D> m_startTranslations;
+    QVector<QMatrix4x4> m_startTransformations;
 };
 
 } // namespace ka

@@ -1,0 +1,89 @@
+#include "shell/MainWin.h"
+
+#include "ui_MainWin.h"
+
+#include "common/AppGlobals.h"
+#include "dialogs/ExtendedQProgressDialog.h"
+#include "dialogs/ProgressDialog.h"
+#include "dialogs/prompt/Prompt.h"
+#include "document/Document.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStatusBar>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using ka::testing::ScriptedPrompts;
+
+// A cancelled import gives the window back at once: the reader goes on in the background and
+// what it reads is dropped. The stand-in for a slow file is a named pipe, whose reader waits until
+// a writer comes, here a thread three seconds later.
+TEST(MainWinImportCancel, ACancelledImportLeavesTheWindowAtOnceAndDropsTheModel)
+{
+    const QString folder = ka::testing::MakeTempFolder(QStringLiteral("import-cancel"));
+    const QString pipe = folder + QStringLiteral("/slow.stl");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto window = std::make_unique<ka::MainWin>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QSharedPointer<ka::Document> document = window->CurrentDocument();
+    auto& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerFiles({pipe});
+    prompts.AnswerMessage(ka::PromptButton::No); // no smoothing
+
+    std::thread writer([pipe] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const int fd = open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        if (fd >= 0) {
+            const char stl[] = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                               "vertex 0 1 0\nendloop\nendfacet\nendsolid t\n";
+            const ssize_t written = write(fd, stl, sizeof stl - 1);
+            (void)written;
+            close(fd);
+        }
+    });
+    // Cancel as soon as the progress window runs.
+    bool cancelled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (ka::ExtendedQProgressDialog* progress = ka::AppGlobals::ProgressDriver()->Window()) {
+            if (progress->isVisible() && !cancelled) {
+                cancelled = true;
+                Q_EMIT progress->canceled();
+            }
+        }
+    });
+    poll.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    window->Form().actionImport->trigger();
+    const qint64 returnedAfter = clock.elapsed();
+    poll.stop();
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(returnedAfter, 2500) << "the window waited for the reader";
+    EXPECT_TRUE(document->models.isEmpty());
+
+    writer.join();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(document->models.isEmpty()) << "the late model is dropped";
+    EXPECT_EQ(prompts.Messages().size(), 1) << "only the smoothing question, no failure";
+}
+
+} // namespace
