@@ -182,4 +182,51 @@ TEST_F(SealedShrinkRuns, AddModelIsOneProjectStep)
     EXPECT_EQ(m_document->models.last().labels.size(), 1);
 }
 
+TEST_F(SealedShrinkRuns, StepsAreEnabledInTheirOrder)
+{
+    auto dialog = Open();
+    const auto enabled = [&dialog](const char* name) { return Button(*dialog, name)->isEnabled(); };
+    EXPECT_TRUE(enabled("placeItemButton"));
+    for (const char* later : {"inflateButton", "deflateButton", "startShrinkButton"})
+        EXPECT_FALSE(enabled(later)) << later;
+
+    // Placed but not vacuumed: the film still stands off the pack, so it cannot be shrunk yet.
+    dialog->on_placeItemButton_clicked();
+    EXPECT_TRUE(enabled("inflateButton"));
+    EXPECT_TRUE(enabled("deflateButton"));
+    EXPECT_FALSE(enabled("startShrinkButton"));
+    QPushButton* inflate = Button(*dialog, "inflateButton");
+    inflate->setChecked(true);
+    RunTicks(2);
+    inflate->setChecked(false);
+    EXPECT_FALSE(enabled("startShrinkButton")) << "inflating is no vacuum";
+
+    QPushButton* vacuum = Button(*dialog, "deflateButton");
+    vacuum->setChecked(true);
+    RunTicks(3);
+    vacuum->setChecked(false);
+    RunTicks(2);
+    EXPECT_TRUE(enabled("startShrinkButton"));
+
+    // Undo and redo of the vacuum take the shrink step with them.
+    dialog->CommandStack()->undoClicked();
+    EXPECT_FALSE(enabled("startShrinkButton"));
+    dialog->CommandStack()->redoClicked();
+    EXPECT_TRUE(enabled("startShrinkButton"));
+
+    QPushButton* shrink = Button(*dialog, "startShrinkButton");
+    shrink->click();
+    RunTicks(3);
+    shrink->click();
+    RunTicks(3);
+    EXPECT_EQ(dialog->Stage(), 2);
+    EXPECT_TRUE(enabled("startShrinkButton")) << "a shrunk film can shrink further";
+
+    // Placing again after undoing to the empty bag needs a new vacuum.
+    while (dialog->CommandStack()->Stack()->canUndo())
+        dialog->CommandStack()->undoClicked();
+    dialog->on_placeItemButton_clicked();
+    EXPECT_FALSE(enabled("startShrinkButton"));
+}
+
 } // namespace

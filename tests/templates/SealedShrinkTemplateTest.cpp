@@ -15,7 +15,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QTest>
 #include <QUndoStack>
 
 #include <functional>
@@ -239,6 +241,55 @@ TEST_F(SealedShrinkDialog, ViewKeysTurnThePreview)
         QApplication::sendEvent(&field, &press);
         EXPECT_EQ(preview->RotationX(), k.tilt) << k.key;
         EXPECT_EQ(preview->RotationY(), k.turn) << k.key;
+    }
+}
+
+TEST_F(SealedShrinkDialog, EveryOptionIsWholeAndReachableAtTheSmallestSize)
+{
+    auto dialog = Open({{QVector3D(40, 60, 30), QVector3D()}});
+    // A fresh profile opens the dialog at its smallest size (a later one at the size it was left).
+    EXPECT_EQ(dialog->minimumSize(), QSize(1000, 706));
+    dialog->resize(dialog->minimumSize());
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    EXPECT_EQ(dialog->size(), QSize(1000, 706));
+    ka::testing::KeepScreenshot(*dialog, QStringLiteral("sealed-shrink-default-size.png"));
+
+    auto* options = Find<QGroupBox>(*dialog, "groupBox");
+    ASSERT_TRUE(options);
+    QVector<QWidget*> controls;
+    for (QWidget* w : options->findChildren<QWidget*>()) {
+        if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+             qobject_cast<QComboBox*>(w) || qobject_cast<QLabel*>(w)) &&
+            w->isVisibleTo(dialog.get()))
+            controls << w;
+    }
+    ASSERT_GT(controls.size(), 20);
+    for (QWidget* w : controls) {
+        const QString name = w->objectName();
+        const QSize least = w->minimumSizeHint();
+        EXPECT_GE(w->height(), least.height()) << name.toStdString();
+        EXPECT_GE(w->width(), least.width()) << name.toStdString();
+        // Scrolled to, the control lies inside every widget around it up to the dialog.
+        for (QWidget* up = w->parentWidget(); up != dialog.get(); up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                scroll->ensureWidgetVisible(w, 0, 0);
+        }
+        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
+            EXPECT_TRUE(up->rect().contains(QRect(w->mapTo(up, QPoint()), w->size())))
+                << name.toStdString() << " clipped by " << up->objectName().toStdString();
+            if (up == dialog.get())
+                break;
+        }
+    }
+    // No two controls share pixels (the squeezed form drew its spin boxes over each other).
+    for (int i = 0; i < controls.size(); ++i) {
+        for (int j = i + 1; j < controls.size(); ++j) {
+            const QRect a(controls[i]->mapTo(options, QPoint()), controls[i]->size());
+            const QRect b(controls[j]->mapTo(options, QPoint()), controls[j]->size());
+            EXPECT_FALSE(a.intersects(b)) << controls[i]->objectName().toStdString() << " over "
+                                          << controls[j]->objectName().toStdString();
+        }
     }
 }
 

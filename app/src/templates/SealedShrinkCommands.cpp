@@ -232,6 +232,7 @@ SSCStartSimulation::SSCStartSimulation(const QString& text, SealedShrinkwrap* ba
                                        QTimer* timer)
     : SSCStateCommand(text, bag, stage)
     , m_timer(timer)
+    , m_activity(activity)
     , m_newStage(activity == kShrinkActivity ? 2 : *stage)
 {
 }

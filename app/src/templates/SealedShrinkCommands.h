@@ -233,9 +233,12 @@ public:
     void redo() override;
     void undo() override;
     int id() const override { return SSCStartSimulationId; }
+    /// The timed activity the run started (the template's `PhysicsActivity`).
+    int Activity() const { return m_activity; }
 
 private:
     QTimer* m_timer;
+    int m_activity;
     int m_newStage;
 };
 

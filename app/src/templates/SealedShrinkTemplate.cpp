@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSurfaceFormat>
+#include <QUndoStack>
 
 #include <cmath>
 #include <vector>
@@ -59,6 +61,10 @@ SealedShrinkTemplate::SealedShrinkTemplate(const QSharedPointer<Document>& docum
     for (QWidget* hidden : {ui->saveSVGButton, ui->noPushOutButton, ui->pushOutButton, ui->wireframeButton,
                             ui->normalsButton, ui->loadStateButton, ui->saveStateButton})
         hidden->hide();
+    // The options are taller than the dialog's smallest size, so they scroll; never sideways, so
+    // the column keeps the width of its widest row plus the scroll bar.
+    ui->optionsScroll->setMinimumWidth(ui->optionsContents->minimumSizeHint().width() +
+                                       ui->optionsScroll->verticalScrollBar()->sizeHint().width());
     PrepareDialogWindow(this);
 
     const QSettings* settings = AppGlobals::Settings();
@@ -418,11 +424,27 @@ void SealedShrinkTemplate::UpdateStageControls(int stage)
         return;
     ui->addShrinkFilmGroup->setEnabled(stage == 0);
     ui->substrateGroup->setEnabled(stage == 1);
-    ui->shrinkGroup->setEnabled(stage >= 1);
+    // Shrinking a film that still stands off the pack sets a flat pillow round it, with the pack
+    // poking through the sides: the film is vacuumed onto the contents first.
+    ui->shrinkGroup->setEnabled(stage == 2 || (stage == 1 && VacuumedSincePlacement()));
     // A bag without an outline or a size has no film to put the products in.
     ui->placeItemButton->setEnabled(stage == 0 && BagCanTakeContents());
     ui->inflateButton->setEnabled(stage == 1);
     ui->deflateButton->setEnabled(stage == 1);
+}
+
+bool SealedShrinkTemplate::VacuumedSincePlacement() const
+{
+    const QUndoStack* stack = m_cmdStack->Stack();
+    for (int i = stack->index() - 1; i >= 0; --i) {
+        const QUndoCommand* command = stack->command(i);
+        if (command->id() == SSCPlaceItemInBagId)
+            return false;
+        if (command->id() == SSCStartSimulationId &&
+            static_cast<const SSCStartSimulation*>(command)->Activity() == int(deflate))
+            return true;
+    }
+    return false;
 }
 
 QVector<bool> SealedShrinkTemplate::SaveEnabledStates(const QVector<QWidget*>& widgets)

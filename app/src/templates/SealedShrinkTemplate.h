@@ -217,6 +217,9 @@ protected:
 private:
     void UpdateControlsFromParams(const ShrinkParams& p);
     void UpdateStageControls(int stage);
+    /// Whether the film has been vacuumed onto the contents since they were placed (on the
+    /// dialog's stack up to its current step, so undo and redo follow).
+    bool VacuumedSincePlacement() const;
     void SelectSeamType(QComboBox* combo, const QString& id);
     void SetSealMinimum(int seal, float minimumMm);
     void PushDesignCommand(QUndoCommand* command);
