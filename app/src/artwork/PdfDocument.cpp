@@ -391,6 +391,7 @@ int PdfDocument::SetLayerStates(const QVector<QPair<int, bool>>& states)
     const QVector<int> groups = PdfLayerGroups(*m_engine, indices);
     int switched = 0;
     fz_context* ctx = m_engine->ctx;
+    fz_var(switched);
     fz_try(ctx)
     {
         for (int i = 0; i < groups.size(); ++i) {
