@@ -1,11 +1,13 @@
 # Run by CTest (not by the configure step): lists the GoogleTest suites of one test program and adds
 # one CTest test per suite, named after it. The list is kept in TESTS_FILE and made again only when
-# the program is newer. Suites named in PER_CASE get one test per case instead ("Suite.Case").
+# the program is newer. Suites named in PER_CASE get one test per case instead ("Suite.Case"); suites
+# named in SERIAL run while no other test does (they send real input to the shared X display, which
+# any other test's window could take).
 
 cmake_policy(VERSION 3.25)
 
 function(zuno_add_suite_tests)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "EXECUTABLE;TESTS_FILE;LABEL;WORKING_DIRECTORY;PER_CASE;ENVIRONMENT" "")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "EXECUTABLE;TESTS_FILE;LABEL;WORKING_DIRECTORY;PER_CASE;SERIAL;ENVIRONMENT" "")
   get_filename_component(program_name "${ARG_EXECUTABLE}" NAME)
   if(NOT EXISTS "${ARG_EXECUTABLE}")
     add_test(${program_name}_NOT_BUILT ${program_name}_NOT_BUILT)
@@ -53,11 +55,17 @@ function(zuno_add_suite_tests)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 name)
     list(GET parts 1 filter)
+    string(REGEX REPLACE "\\..*$" "" entry_suite "${name}")
+    set(serial "")
+    if(entry_suite IN_LIST ARG_SERIAL)
+      set(serial "  RUN_SERIAL TRUE\n")
+    endif()
     string(APPEND script
       "add_test([==[${name}]==] [==[${ARG_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES\n"
       "  LABELS [==[${ARG_LABEL}]==]\n"
       "  WORKING_DIRECTORY [==[${ARG_WORKING_DIRECTORY}]==]\n"
+      "${serial}"
       "  ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n")
   endforeach()
   file(WRITE "${ARG_TESTS_FILE}" "${script}")

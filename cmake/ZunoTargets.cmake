@@ -22,12 +22,13 @@
 #     The library of folder and every library it depends on may neither link any Qt target nor
 #     include a Qt header; the layering test checks both.
 #
-#   zuno_test_folder(<folder> [DEPS targets...] [GL] [PER_CASE suites...])
+#   zuno_test_folder(<folder> [DEPS targets...] [GL] [PER_CASE suites...] [SERIAL suites...])
 #     One GoogleTest executable test_<folder> from tests/<folder> (and its sub-folders that are no
 #     test folders of their own), with the shared test main, and one CTest test per GoogleTest
 #     suite (named after the suite, labelled <folder>). GL marks suites that need a real X display
 #     (run under Xvfb on the xcb platform). PER_CASE names suites whose cases each need a process of
-#     their own (say why at the call). Test folders mirror the library folders.
+#     their own (say why at the call); SERIAL names suites that run while no other test runs (real
+#     input to the shared X display). Test folders mirror the library folders.
 #
 #   zuno_add_test_folders(<root> [extra folders...])
 #     Creates the declared test executables; fails naming every test source below root that lies in
@@ -251,7 +252,7 @@ function(zuno_test_environment out_var platform)
 endfunction()
 
 function(zuno_test_folder folder)
-  cmake_parse_arguments(ARG "GL" "" "DEPS;PER_CASE" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "" "DEPS;PER_CASE;SERIAL" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "zuno_test_folder(${folder}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -259,6 +260,7 @@ function(zuno_test_folder folder)
   set_property(GLOBAL PROPERTY ZUNO_TEST_DEPS_${folder} "${deps}")
   set_property(GLOBAL PROPERTY ZUNO_TEST_GL_${folder} ${ARG_GL})
   set_property(GLOBAL PROPERTY ZUNO_TEST_PER_CASE_${folder} "${ARG_PER_CASE}")
+  set_property(GLOBAL PROPERTY ZUNO_TEST_SERIAL_${folder} "${ARG_SERIAL}")
 endfunction()
 
 function(zuno_add_test_folders root)
@@ -275,6 +277,7 @@ function(zuno_add_test_folders root)
     get_property(deps GLOBAL PROPERTY ZUNO_TEST_DEPS_${folder})
     get_property(gl GLOBAL PROPERTY ZUNO_TEST_GL_${folder})
     get_property(per_case GLOBAL PROPERTY ZUNO_TEST_PER_CASE_${folder})
+    get_property(serial GLOBAL PROPERTY ZUNO_TEST_SERIAL_${folder})
     set(linked "")
     foreach(d IN LISTS deps)
       if(TARGET ${d})
@@ -306,6 +309,7 @@ function(zuno_add_test_folders root)
       "  LABEL [==[${folder}]==]\n"
       "  WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
       "  PER_CASE [==[${per_case}]==]\n"
+      "  SERIAL [==[${serial}]==]\n"
       "  ENVIRONMENT [==[${environment}]==])\n")
     file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
