@@ -228,7 +228,8 @@ TEST_F(ContextFixture, EveryReportLeavesTheOperationsContextCurrent)
     QPushButton cancel(&form);
     cancel.setGeometry(10, 40, 80, 30);
     form.show();
-    QCoreApplication::processEvents();
+    // An immediate repaint needs the window on the screen, which a busy display can take a while to do.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     {
         ka::SplitProgressBar progress(&bar, nullptr, &cancel);
         Report("bar setProgress", [&] { progress.setProgress(0.3f); });
