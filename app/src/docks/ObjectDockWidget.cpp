@@ -163,12 +163,7 @@ void ObjectDockWidget::RebuildTree()
                 if (model.flags & Document::kShelfFlags)
                     m_anyShelf = true;
                 QStandardItem* row = ModelRow(model, m_cubeIcon, m_containerIcon, locked, kRowSize);
-                if (model.rootNode >= 0) {
-                    if (model.metadata.modelType == ModelMetaData::FoldedCarton)
-                        AddCartonItems(m, row, locked);
-                    else
-                        AddModelItems(m, row, locked);
-                }
+                AddModelContents(m, row, locked);
                 for (const Label& label : model.labels) {
                     const Qt::ItemFlags flags = locked || label.visibility == 0 ? Qt::NoItemFlags : kRowFlags;
                     const bool baseArtwork = label.flags & kLabelBaseArtworkFlag;
@@ -265,6 +260,18 @@ void ObjectDockWidget::AddShelfRows(const Model& model, QStandardItem* modelRow,
     }
 }
 
+// A model's rows below its own: a folded carton's faces, any other model's nodes and meshes.
+void ObjectDockWidget::AddModelContents(int modelIndex, QStandardItem* modelRow, bool locked)
+{
+    const Model& model = m_document->models[modelIndex];
+    if (model.rootNode < 0)
+        return;
+    if (model.metadata.modelType == ModelMetaData::FoldedCarton)
+        AddCartonItems(modelIndex, modelRow, locked);
+    else
+        AddModelItems(modelIndex, modelRow, locked);
+}
+
 void ObjectDockWidget::AddModelItems(int modelIndex, QStandardItem* modelRow, bool locked)
 {
     const Model& model = m_document->models[modelIndex];
@@ -349,12 +356,7 @@ void ObjectDockWidget::modelAdded(int index)
     SaveExpansion(m_itemModel->invisibleRootItem(), m_expansion, true);
     const Model& model = m_document->models[index];
     QStandardItem* row = ModelRow(model, m_cubeIcon, m_containerIcon, false, kAddedModelRowSize);
-    if (model.rootNode >= 0) {
-        if (model.metadata.modelType == ModelMetaData::FoldedCarton)
-            AddCartonItems(index, row, false);
-        else
-            AddModelItems(index, row, false);
-    }
+    AddModelContents(index, row, false);
     for (const Label& label : model.labels) {
         if (label.flags & kLabelNotAddedFlag)
             continue;

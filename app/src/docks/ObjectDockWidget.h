@@ -47,6 +47,7 @@ public:
     /// identifier did not change.
     void RebuildTree();
     /// The rows below a model row: shelf rows, then materials with the meshes that use them.
+    void AddModelContents(int modelIndex, QStandardItem* modelRow, bool locked);
     void AddModelItems(int modelIndex, QStandardItem* modelRow, bool locked);
     /// The rows below a folded carton's row: shelf rows, its face rows, then all its materials.
     void AddCartonItems(int modelIndex, QStandardItem* modelRow, bool locked);
