@@ -706,4 +706,53 @@ TEST_F(ObjectDockActionsTest, SetShelfAndDuplicate)
     EXPECT_EQ(duplicate[0][0].value<QVector<uint>>(), (QVector<uint>{ModelId(*document, 0), ModelId(*document, 3)}));
 }
 
+// The point editor button hands the window each selected mesh once, leaves displaced meshes out
+// with a message, and asks before editing a filled flexible model.
+TEST_F(ObjectDockActionsTest, PointEditorRequestsListEachMeshOnce)
+{
+    QVector<ka::Model> models = ka::testing::FixtureProject();
+    models[0].meshes[1].facesHD = models[0].meshes[1].faces; // the bottle's neck is displaced
+    models[3].metadata.modelType = ka::ModelMetaData::Flexible;
+    models[3].metadata.interpolation = 0.5f;
+    Open(models);
+    const ka::Model& bottle = document->models[0];
+    const uint labelId = uint(document->models[3].labels[0].id);
+    struct Case
+    {
+        const char* name;
+        QVector<uint> selection;
+        std::vector<int> answers;
+        QStringList titles;
+        QVector<int> models;
+        QVector<int> meshes;
+    };
+    const Case cases[] = {
+        {"whole model, its node again", {ModelId(*document, 0), NodeId(bottle, 1)}, {PromptButton::Ok},
+         {"Point Editor Error"}, {0, 0, 0}, {0, 2, 3}},
+        {"a node's first mesh", {NodeId(bottle, 1)}, {}, {}, {0}, {2}},
+        {"flexible label's model, continued", {labelId, NodeId(bottle, 1)}, {PromptButton::Yes},
+         {"Point Editor Warning"}, {3, 0}, {0, 2}},
+        {"flexible, refused", {labelId, NodeId(bottle, 1)}, {PromptButton::No}, {"Point Editor Warning"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts().Reset();
+        for (int answer : c.answers)
+            prompts().AnswerMessage(answer);
+        document->SetSelection(c.selection, {});
+        Settle();
+        ASSERT_TRUE(dock->pointEditButton->isEnabled());
+        QSignalSpy requests(document.data(), &ka::Document::editPoints);
+        dock->pointEditButton->click();
+        EXPECT_EQ(Titles(), c.titles);
+        if (c.models.isEmpty()) {
+            EXPECT_EQ(requests.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(requests.count(), 1);
+        EXPECT_EQ(requests[0][0].value<QVector<int>>(), c.models);
+        EXPECT_EQ(requests[0][1].value<QVector<int>>(), c.meshes);
+    }
+}
+
 } // namespace

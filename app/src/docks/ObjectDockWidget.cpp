@@ -1157,6 +1157,66 @@ void ObjectDockWidget::on_primitivesButton_clicked()
 
 // --- Shelf, duplication, editors ----------------------------------------------------------------
 
+void ObjectDockWidget::on_pointEditButton_clicked()
+{
+    if (!m_document || m_document->Selection().isEmpty())
+        return;
+    QVector<int> models;
+    QVector<int> meshes;
+    bool displaced = false;
+    bool flexible = false;
+    const auto add = [&](int modelIndex, int meshIndex) {
+        for (int k = 0; k < models.size(); ++k) {
+            if (models[k] == modelIndex && meshes[k] == meshIndex)
+                return;
+        }
+        const Model& model = m_document->models[modelIndex];
+        if (model.metadata.modelType == ModelMetaData::Flexible && model.metadata.interpolation > 0.0f)
+            flexible = true;
+        // A displaced mesh's detail faces share its vertices; editing points would tear them apart.
+        if (!model.meshes[meshIndex].facesHD.IsEmpty()) {
+            displaced = true;
+            return;
+        }
+        models.append(modelIndex);
+        meshes.append(meshIndex);
+    };
+    for (uint id : m_document->Selection()) {
+        int kind = Document::NoObject, modelIndex = -1, subIndex = -1;
+        m_document->FindObject(id, &kind, &modelIndex, &subIndex);
+        if (modelIndex < 0 || modelIndex >= m_document->models.size())
+            continue;
+        if (kind == Document::ModelObject || kind == Document::LabelObject) {
+            for (int mesh = 0; mesh < m_document->models[modelIndex].meshes.size(); ++mesh)
+                add(modelIndex, mesh);
+        } else if (kind == Document::NodeObject) {
+            int nodeModel = -1, meshIndex = -1;
+            m_document->FirstMeshOfObject(id, &nodeModel, &meshIndex);
+            if (nodeModel >= 0 && nodeModel < m_document->models.size() && meshIndex >= 0
+                && meshIndex < m_document->models[nodeModel].meshes.size())
+                add(nodeModel, meshIndex);
+        }
+    }
+    if (flexible
+        && Prompt::Warning(this, tr("Point Editor Warning"),
+                           tr("One or more of the meshes you are about to edit is a flexible model, doing so will "
+                              "remove the ability to change the fill amount on the bag.\n\nDo you wish to continue?"),
+                           PromptButton::Yes | PromptButton::No)
+               != PromptButton::Yes)
+        return;
+    if (displaced)
+        Prompt::Warning(this, tr("Point Editor Error"),
+                        tr("One or more of the selected meshes is displaced mesh and cannot be edited. These meshes "
+                           "will be ignored."),
+                        PromptButton::Ok);
+    if (!models.isEmpty())
+        Q_EMIT m_document->editPoints(models, meshes);
+    else if (!displaced)
+        Prompt::Warning(this, tr("Point Editor Error"),
+                        tr("The selected mesh does not appear to contain verts, the editor will close."),
+                        PromptButton::Ok);
+}
+
 void ObjectDockWidget::on_setShelfButton_clicked()
 {
     if (!m_document)

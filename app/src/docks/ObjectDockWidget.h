@@ -105,6 +105,7 @@ public Q_SLOTS:
     void editLabelDimensions();
     void showTreeMenu(const QPoint& position);
     void on_primitivesButton_clicked();
+    void on_pointEditButton_clicked();
     void on_setShelfButton_clicked();
     void on_dupModelButton_clicked();
     void hideModel();
