@@ -1,4 +1,5 @@
 #include "editors/points/SoftSelection.h"
+#include "common/StatusMessages.h"
 #include "editors/uv/UVPreview.h"
 #include "gl/GLFormats.h"
 
@@ -8,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QOffscreenSurface>
 #include <QOpenGLFunctions>
 #include <QSignalSpy>
 #include <QTest>
@@ -788,6 +790,34 @@ TEST_F(UVPreviewTest, HighVertexIndicesAndLongFaceListsDraw)
     view->SetMesh(Square());
     EXPECT_EQ(view->renderer.IndexElementSize(), 2);
     Frame();
+}
+
+// A failure of the drawing layer (here a label wider than the GPU's textures) reaches the user once
+// as a status message and never leaves an event handler; the view keeps answering.
+TEST_F(UVPreviewTest, DrawingFailuresAreReportedOnce)
+{
+    QStringList messages;
+    ka::SetStatusMessageHandler([&messages](const QString& text, int) { messages << text; });
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext probe;
+    ASSERT_TRUE(probe.create());
+    ASSERT_TRUE(probe.makeCurrent(&surface));
+    GLint largest = 0;
+    probe.functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    probe.doneCurrent();
+    ASSERT_GT(largest, 0);
+
+    Show(Square(), Label(largest + 1, 2));
+    Frame();
+    Click(QPoint(70, 70));
+    view->SelectAll();
+    view->SetTransformMode(UVPreview::FrameMove);
+    Frame();
+    ka::SetStatusMessageHandler({});
+    ASSERT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Unable to draw the UV editor view: "))) << messages[0].toStdString();
+    EXPECT_TRUE(view->renderer.busy);
 }
 
 TEST_F(UVPreviewTest, AnIdleViewDrawsNothing)
