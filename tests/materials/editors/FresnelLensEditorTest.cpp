@@ -237,6 +237,11 @@ TEST_F(FresnelLensEditorTest, LensFilesRebuildTheSameLensAndRefuseDamage)
         ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
         Save(*editor, path);
         EXPECT_EQ(LastTitle(), QStringLiteral("File Write Success"));
+        const ka::FileRequest& asked = ScriptedPrompts::Instance().FileRequests().last();
+        EXPECT_EQ(asked.caption, QStringLiteral("Save Fresnel Lens Data"));
+        EXPECT_EQ(asked.filter, QStringLiteral("Fresnel Lens Files (*.lns)"));
+        EXPECT_EQ(asked.directory, ka::SharedDataFolder() + QStringLiteral("/Effects/New Fresnel Lens.lns"));
+        EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("FresnelLens/lastsavefolder")).toString(), folder);
         display = editor->DisplayImage();
         mask = editor->MaskImage();
     }
@@ -280,6 +285,14 @@ TEST_F(FresnelLensEditorTest, LensFilesRebuildTheSameLensAndRefuseDamage)
     EXPECT_EQ(editor->LineData(), stored.lineData);
     EXPECT_EQ(editor->RebuildCount(), rebuilds);
     EXPECT_EQ(editor->LensName(), QStringLiteral("Forged"));
+
+    // The arc size comes back truncated and within the spin box's range.
+    for (const auto& [stored_, shown] : {std::pair<float, int>{200.9f, 180}, {20.7f, 30}, {77.9f, 77}}) {
+        stored.lensDegrees = stored_;
+        ka::SaveSingleObject(forged, stored, {}, 4);
+        Load(*editor, forged);
+        EXPECT_EQ(Child<QSpinBox>(*editor, "degreeSpinBox")->value(), shown) << stored_;
+    }
 }
 
 TEST_F(FresnelLensEditorTest, SavingAsksBeforeReplacingAndReportsFailure)
