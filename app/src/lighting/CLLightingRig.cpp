@@ -22,27 +22,27 @@ namespace ka {
 
 namespace {
 
-constexpr int kW = LightMapProcessor::kWidth;
-constexpr int kH = LightMapProcessor::kHeight;
-constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+constexpr int kRigWidth = LightMapProcessor::kWidth;
+constexpr int kRigHeight = LightMapProcessor::kHeight;
+constexpr double kRigDegrees = 3.14159265358979323846 / 180.0;
 constexpr const char* kBuildOptions =
     "-DAPPLE -cl-single-precision-constant -cl-denorms-are-zero -cl-fast-relaxed-math -Werror";
-constexpr float kDisplayGamma = 0.454545438f;
+constexpr float kRigGamma = 0.454545438f;
 // A light picture is a square of its larger side; beyond this it would only cost memory.
 constexpr int kMaxLightSize = 4096;
 // Wider kernels only wrap round the half-size map again and again.
 constexpr float kMaxSigma = 1000.0f;
 
-struct FoundDevice
+struct ClFoundDevice
 {
     cl::Platform platform;
     cl::Device device;
 };
 
 // Every device of every platform; platforms without devices are passed over.
-std::vector<FoundDevice> AllDevices()
+std::vector<ClFoundDevice> ClAllDevices()
 {
-    std::vector<FoundDevice> found;
+    std::vector<ClFoundDevice> found;
     std::vector<cl::Platform> platforms;
     cl::Platform::get(&platforms);
     for (const cl::Platform& platform : platforms) {
@@ -65,7 +65,7 @@ bool VendorLacksIntel(const cl::Device& device)
 
 // Among the devices of one kind: a non-Intel device beats an Intel one, then the larger memory;
 // on a tie the earlier device stays.
-bool Better(const cl::Device& candidate, const cl::Device& current)
+bool ClBetter(const cl::Device& candidate, const cl::Device& current)
 {
     const bool candidateLacks = VendorLacksIntel(candidate), currentLacks = VendorLacksIntel(current);
     if (candidateLacks != currentLacks)
@@ -73,24 +73,24 @@ bool Better(const cl::Device& candidate, const cl::Device& current)
     return candidate.getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>() > current.getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>();
 }
 
-bool DevicesDisabled()
+bool ClDevicesDisabled()
 {
     return qEnvironmentVariable("ZUNO_OPENCL").compare(QLatin1String("none"), Qt::CaseInsensitive) == 0;
 }
 
 // The GPU ranking first; a machine without a GPU gets its best other device (a CPU driver such as
 // pocl) rather than no light map.
-cl::Context CreateContext()
+cl::Context ClCreateContext()
 {
     try {
-        if (DevicesDisabled())
+        if (ClDevicesDisabled())
             return cl::Context();
-        const std::vector<FoundDevice> devices = AllDevices();
-        const FoundDevice* chosen = nullptr;
+        const std::vector<ClFoundDevice> devices = ClAllDevices();
+        const ClFoundDevice* chosen = nullptr;
         for (const bool gpu : {true, false}) {
-            for (const FoundDevice& found : devices) {
+            for (const ClFoundDevice& found : devices) {
                 const bool isGpu = found.device.getInfo<CL_DEVICE_TYPE>() == CL_DEVICE_TYPE_GPU;
-                if (isGpu == gpu && (!chosen || Better(found.device, chosen->device)))
+                if (isGpu == gpu && (!chosen || ClBetter(found.device, chosen->device)))
                     chosen = &found;
             }
             if (chosen)
@@ -108,7 +108,7 @@ cl::Context CreateContext()
     }
 }
 
-cl::Program BuildProgram(const cl::Context& context)
+cl::Program ClBuildProgram(const cl::Context& context)
 {
     QByteArray text;
     QFile file(QStringLiteral(":/resource/litmap.cl"));
@@ -135,7 +135,7 @@ cl::Program BuildProgram(const cl::Context& context)
     return program;
 }
 
-QString DeviceVendor(const cl::Context& context)
+QString ClDeviceVendor(const cl::Context& context)
 {
     if (!context())
         return QStringLiteral("No Device");
@@ -143,20 +143,14 @@ QString DeviceVendor(const cl::Context& context)
     return devices.empty() ? QStringLiteral("No Device") : QString::fromStdString(devices.front().getInfo<CL_DEVICE_VENDOR>());
 }
 
-cl::size_t<3> Region(int width, int height)
+cl::array<cl::size_type, 3> ClRegion(int width, int height)
 {
-    cl::size_t<3> region;
-    region[0] = size_t(width);
-    region[1] = size_t(height);
-    region[2] = 1;
-    return region;
+    return {cl::size_type(width), cl::size_type(height), 1};
 }
 
-cl::size_t<3> Origin()
+cl::array<cl::size_type, 3> ClOrigin()
 {
-    cl::size_t<3> origin;
-    origin[0] = origin[1] = origin[2] = 0;
-    return origin;
+    return {0, 0, 0};
 }
 
 } // namespace
@@ -191,19 +185,19 @@ struct CLLightingRig::Device
 
 CLLightingRig::CLLightingRig()
 {
-    m_inputs.background = QImage(kW, kH, QImage::Format_ARGB32);
+    m_inputs.background = QImage(kRigWidth, kRigHeight, QImage::Format_ARGB32);
     m_inputs.background.fill(0);
     try {
         BuildDevice();
     } catch (const cl::Error& e) {
         QString report = QStringLiteral("OpenCl Error %1\n").arg(QStringLiteral("%1 %2").arg(QString::fromUtf8(e.what())).arg(e.err()));
         try {
-            report += QStringLiteral("Selected device : %1\n").arg(DeviceVendor(m_device ? m_device->context : cl::Context()));
+            report += QStringLiteral("Selected device : %1\n").arg(ClDeviceVendor(m_device ? m_device->context : cl::Context()));
         } catch (const cl::Error&) {
             report += QStringLiteral("Selected device : No Device\n");
         }
         try {
-            for (const FoundDevice& found : AllDevices())
+            for (const ClFoundDevice& found : ClAllDevices())
                 report += QStringLiteral("Vendor %1, Global mem %2\n")
                               .arg(QString::fromStdString(found.device.getInfo<CL_DEVICE_VENDOR>()))
                               .arg(qulonglong(found.device.getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>()));
@@ -222,10 +216,10 @@ void CLLightingRig::BuildDevice()
 {
     m_device = std::make_unique<Device>();
     Device& d = *m_device;
-    d.context = CreateContext();
+    d.context = ClCreateContext();
     if (!d.context())
         throw cl::Error(CL_DEVICE_NOT_FOUND, "clCreateContext");
-    d.program = BuildProgram(d.context);
+    d.program = ClBuildProgram(d.context);
     if (!d.program())
         throw cl::Error(CL_BUILD_PROGRAM_FAILURE, "clBuildProgram");
     d.applyLightToHDR = cl::Kernel(d.program, "applyLightToHDR");
@@ -246,13 +240,13 @@ void CLLightingRig::BuildDevice()
     });
     const cl::ImageFormat hdrFormat(CL_RGBA, half ? CL_HALF_FLOAT : CL_FLOAT);
     const cl::ImageFormat byteFormat(CL_RGBA, CL_UNORM_INT8);
-    d.ldr = cl::Image2D(d.context, CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY, byteFormat, kW, kH);
-    d.hdr = cl::Image2D(d.context, CL_MEM_READ_WRITE | CL_MEM_HOST_NO_ACCESS, hdrFormat, kW, kH);
-    d.halfA = cl::Image2D(d.context, CL_MEM_READ_WRITE | CL_MEM_HOST_NO_ACCESS, hdrFormat, kW / 2, kH / 2);
-    d.halfB = cl::Image2D(d.context, CL_MEM_READ_WRITE | CL_MEM_HOST_NO_ACCESS, hdrFormat, kW / 2, kH / 2);
-    d.background = cl::Image2D(d.context, CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY, byteFormat, kW, kH);
+    d.ldr = cl::Image2D(d.context, CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY, byteFormat, kRigWidth, kRigHeight);
+    d.hdr = cl::Image2D(d.context, CL_MEM_READ_WRITE | CL_MEM_HOST_NO_ACCESS, hdrFormat, kRigWidth, kRigHeight);
+    d.halfA = cl::Image2D(d.context, CL_MEM_READ_WRITE | CL_MEM_HOST_NO_ACCESS, hdrFormat, kRigWidth / 2, kRigHeight / 2);
+    d.halfB = cl::Image2D(d.context, CL_MEM_READ_WRITE | CL_MEM_HOST_NO_ACCESS, hdrFormat, kRigWidth / 2, kRigHeight / 2);
+    d.background = cl::Image2D(d.context, CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY, byteFormat, kRigWidth, kRigHeight);
     d.colourMatrix = cl::Buffer(d.context, CL_MEM_READ_ONLY, sizeof(m_inputs.colourMatrix));
-    d.hdr3 = cl::Buffer(d.context, CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY, size_t(kW) * kH * 3 * sizeof(float));
+    d.hdr3 = cl::Buffer(d.context, CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY, size_t(kRigWidth) * kRigHeight * 3 * sizeof(float));
 
     d.applyLightToHDR.setArg(0, d.background);
     d.applyLightToHDR.setArg(4, d.hdr);
@@ -263,7 +257,7 @@ void CLLightingRig::BuildDevice()
     d.applyColourMatrix.setArg(2, d.hdr);
     d.applyDynamicRange.setArg(0, d.hdr);
     d.applyDynamicRange.setArg(2, d.hdr);
-    const cl_float2 normaliser = {{1.0f / float(kW / 2), 1.0f / float(kH / 2)}};
+    const cl_float2 normaliser = {{1.0f / float(kRigWidth / 2), 1.0f / float(kRigHeight / 2)}};
     d.hGaussian.setArg(2, normaliser);
     d.hGaussian.setArg(3, d.halfA);
     d.hGaussian.setArg(4, d.halfB);
@@ -277,7 +271,7 @@ void CLLightingRig::BuildDevice()
 
     d.queue = cl::CommandQueue(d.context, d.context.getInfo<CL_CONTEXT_DEVICES>().front(), 0);
     const cl_float4 clear = {{0.0f, 0.0f, 0.0f, 0.0f}};
-    d.queue.enqueueFillImage(d.background, clear, Origin(), Region(kW, kH));
+    d.queue.enqueueFillImage(d.background, clear, ClOrigin(), ClRegion(kRigWidth, kRigHeight));
     d.queue.finish();
 }
 
@@ -297,7 +291,7 @@ void CLLightingRig::SetBackground(const QImage& picture)
                                    cl::ImageFormat(CL_RGBA, CL_UNORM_INT8), size_t(argb.width()), size_t(argb.height()));
         d.applyLightToHDR.setArg(0, d.background);
         d.applyBackgroundOnlyToHDR.setArg(0, d.background);
-        d.queue.enqueueWriteImage(d.background, CL_TRUE, Origin(), Region(argb.width(), argb.height()),
+        d.queue.enqueueWriteImage(d.background, CL_TRUE, ClOrigin(), ClRegion(argb.width(), argb.height()),
                                   size_t(argb.bytesPerLine()), 0, const_cast<uchar*>(argb.constBits()));
     }
     m_inputs.background = argb;
@@ -312,14 +306,14 @@ void CLLightingRig::SetLights(const QVector<ShadowLight>& lights)
     quint64 total = 0;
     for (const ShadowLight& light : lights) {
         double m[9];
-        YawPitchRollMatrix(light.horizPos * kDegrees, light.vertPos * kDegrees, light.rotation * kDegrees, m);
+        YawPitchRollMatrix(light.horizPos * kRigDegrees, light.vertPos * kRigDegrees, light.rotation * kRigDegrees, m);
         LightData record{};
         for (int i = 0; i < 9; ++i)
             record.lRotationMat[i] = float(m[i]);
         const int size = std::clamp(std::max(light.width, light.height), 1, kMaxLightSize);
         record.lWidth = record.lHeight = size;
         record.lNumColours = 4;
-        record.lAperture = float(light.aperture * kDegrees);
+        record.lAperture = float(light.aperture * kRigDegrees);
         record.lPower = light.power < 1 ? 1 : light.power;
         record.lDataOffset = quint32(total / 4);
         total += quint64(size) * quint64(size) * 4;
@@ -480,10 +474,10 @@ void CLLightingRig::UpdateLightingRig(QImage& display, FloatImage& hdr)
 {
     if (!m_initialised)
         return;
-    if (display.size() != QSize(kW, kH) || display.format() != QImage::Format_ARGB32)
-        display = QImage(kW, kH, QImage::Format_ARGB32);
-    if (hdr.Size() != QSize(kW, kH) || hdr.Channels() != 3)
-        hdr = FloatImage(kW, kH, 3, FloatImage::Tags::Colour);
+    if (display.size() != QSize(kRigWidth, kRigHeight) || display.format() != QImage::Format_ARGB32)
+        display = QImage(kRigWidth, kRigHeight, QImage::Format_ARGB32);
+    if (hdr.Size() != QSize(kRigWidth, kRigHeight) || hdr.Channels() != 3)
+        hdr = FloatImage(kRigWidth, kRigHeight, 3, FloatImage::Tags::Colour);
     uchar* displayBits = display.bits();
     float* hdrBits = hdr.Bits();
     if (!m_device) {
@@ -492,7 +486,7 @@ void CLLightingRig::UpdateLightingRig(QImage& display, FloatImage& hdr)
     }
     Device& d = *m_device;
     try {
-        const cl::NDRange full(kW, kH), half(kW / 2, kH / 2);
+        const cl::NDRange full(kRigWidth, kRigHeight), half(kRigWidth / 2, kRigHeight / 2);
         d.queue.enqueueNDRangeKernel(m_inputs.backgroundOnly ? d.applyBackgroundOnlyToHDR : d.applyLightToHDR,
                                      cl::NullRange, full);
         if (m_inputs.colourMatrixOn)
@@ -509,11 +503,11 @@ void CLLightingRig::UpdateLightingRig(QImage& display, FloatImage& hdr)
             d.scaleImage.setArg(1, d.hdr);
             d.queue.enqueueNDRangeKernel(d.scaleImage, cl::NullRange, full);
         }
-        d.hdrToLdrBgra.setArg(1, m_inputs.dynamicRangeOn ? kDisplayGamma : 1.0f);
+        d.hdrToLdrBgra.setArg(1, m_inputs.dynamicRangeOn ? kRigGamma : 1.0f);
         d.queue.enqueueNDRangeKernel(d.hdr4ToHdr3, cl::NullRange, full);
-        d.queue.enqueueReadBuffer(d.hdr3, CL_FALSE, 0, size_t(kW) * kH * 3 * sizeof(float), hdrBits);
+        d.queue.enqueueReadBuffer(d.hdr3, CL_FALSE, 0, size_t(kRigWidth) * kRigHeight * 3 * sizeof(float), hdrBits);
         d.queue.enqueueNDRangeKernel(d.hdrToLdrBgra, cl::NullRange, full);
-        d.queue.enqueueReadImage(d.ldr, CL_FALSE, Origin(), Region(kW, kH), 0, 0, displayBits);
+        d.queue.enqueueReadImage(d.ldr, CL_FALSE, ClOrigin(), ClRegion(kRigWidth, kRigHeight), 0, 0, displayBits);
         d.queue.finish();
     } catch (const cl::Error& e) {
         MacLog("%s opencl exception : %s, %d", "UpdateLightingRig", e.what(), e.err());

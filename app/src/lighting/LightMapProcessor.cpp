@@ -14,60 +14,60 @@ namespace ka {
 
 namespace {
 
-constexpr int kW = LightMapProcessor::kWidth;
-constexpr int kH = LightMapProcessor::kHeight;
-constexpr int kHalfW = kW / 2;
-constexpr int kHalfH = kH / 2;
-constexpr float kLdrNormaliser = 1.0f / 255.0f;
-constexpr float kTwoPi = 6.28318548f;
-constexpr float kPi = 3.14159274f;
-constexpr float kDisplayGamma = 0.454545438f;
+constexpr int kLmWidth = LightMapProcessor::kWidth;
+constexpr int kLmHeight = LightMapProcessor::kHeight;
+constexpr int kLmHalfWidth = kLmWidth / 2;
+constexpr int kLmHalfHeight = kLmHeight / 2;
+constexpr float kLmNormaliser = 1.0f / 255.0f;
+constexpr float kLmTwoPi = 6.28318548f;
+constexpr float kLmPi = 3.14159274f;
+constexpr float kLmGamma = 0.454545438f;
 
 // Rows are independent in every step; each runs on Qt's global pool, so the results do not depend
 // on the number of threads.
 template <typename F>
-void ForEachRow(int rows, const F& f)
+void LmForEachRow(int rows, const F& f)
 {
     QVector<int> indices(rows);
     std::iota(indices.begin(), indices.end(), 0);
     QtConcurrent::blockingMap(indices, [&f](int& y) { f(y); });
 }
 
-struct Plane
+struct LmPlane
 {
     int width;
     int height;
     std::vector<float> rgb;
-    Plane(int w, int h) : width(w), height(h), rgb(size_t(w) * size_t(h) * 3, 0.0f) {}
+    LmPlane(int w, int h) : width(w), height(h), rgb(size_t(w) * size_t(h) * 3, 0.0f) {}
     float* At(int x, int y) { return rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3; }
     const float* At(int x, int y) const { return rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3; }
 };
 
-void Store(float* target, float r, float g, float b)
+void LmStore(float* target, float r, float g, float b)
 {
     target[0] = LightMapProcessor::RoundToHalf(r);
     target[1] = LightMapProcessor::RoundToHalf(g);
     target[2] = LightMapProcessor::RoundToHalf(b);
 }
 
-void ApplyLights(const LightMapInputs& in, Plane& hdr)
+void LmApplyLights(const LightMapInputs& in, LmPlane& hdr)
 {
     const QImage& background = in.background;
     const int bw = background.width(), bh = background.height();
-    std::vector<float> cosLon(kW), sinLon(kW);
-    for (int x = 0; x < kW; ++x) {
-        const float longitude = float(x) / float(kW - 1) * kTwoPi;
+    std::vector<float> cosLon(kLmWidth), sinLon(kLmWidth);
+    for (int x = 0; x < kLmWidth; ++x) {
+        const float longitude = float(x) / float(kLmWidth - 1) * kLmTwoPi;
         cosLon[size_t(x)] = std::cos(longitude);
         sinLon[size_t(x)] = std::sin(longitude);
     }
     const bool lit = !in.backgroundOnly;
     const auto* pixels = reinterpret_cast<const unsigned char*>(in.lightPixels.constData());
     const qint64 pixelBytes = in.lightPixels.size();
-    ForEachRow(kH, [&](int y) {
-        const float latitude = (float(y) / float(kH - 1) - 0.5f) * kPi;
+    LmForEachRow(kLmHeight, [&](int y) {
+        const float latitude = (float(y) / float(kLmHeight - 1) - 0.5f) * kLmPi;
         const float cosLat = std::cos(latitude), sinLat = std::sin(latitude);
         const auto* row = reinterpret_cast<const QRgb*>(background.constScanLine(std::clamp(y, 0, bh - 1)));
-        for (int x = 0; x < kW; ++x) {
+        for (int x = 0; x < kLmWidth; ++x) {
             const QRgb b = row[std::clamp(x, 0, bw - 1)];
             float r = float(qRed(b)) / 255.0f, g = float(qGreen(b)) / 255.0f, bl = float(qBlue(b)) / 255.0f;
             if (lit) {
@@ -89,31 +89,31 @@ void ApplyLights(const LightMapInputs& in, Plane& hdr)
                         continue;
                     const unsigned char* l = pixels + index * 4;
                     const float power = float(light.lPower);
-                    const float alpha = float(l[3]) * kLdrNormaliser;
-                    r = float(l[2]) * kLdrNormaliser * power * alpha + r * (1.0f - alpha);
-                    g = float(l[1]) * kLdrNormaliser * power * alpha + g * (1.0f - alpha);
-                    bl = float(l[0]) * kLdrNormaliser * power * alpha + bl * (1.0f - alpha);
+                    const float alpha = float(l[3]) * kLmNormaliser;
+                    r = float(l[2]) * kLmNormaliser * power * alpha + r * (1.0f - alpha);
+                    g = float(l[1]) * kLmNormaliser * power * alpha + g * (1.0f - alpha);
+                    bl = float(l[0]) * kLmNormaliser * power * alpha + bl * (1.0f - alpha);
                 }
             }
-            Store(hdr.At(x, y), r, g, bl);
+            LmStore(hdr.At(x, y), r, g, bl);
         }
     });
 }
 
-void ApplyColourMatrix(const LightMapInputs& in, Plane& hdr)
+void LmApplyColourMatrix(const LightMapInputs& in, LmPlane& hdr)
 {
     const float* m = in.colourMatrix;
-    ForEachRow(kH, [&](int y) {
-        for (int x = 0; x < kW; ++x) {
+    LmForEachRow(kLmHeight, [&](int y) {
+        for (int x = 0; x < kLmWidth; ++x) {
             float* c = hdr.At(x, y);
             const float r = c[0], g = c[1], b = c[2];
-            Store(c, m[0] * r + m[1] * g + m[2] * b + m[3], m[4] * r + m[5] * g + m[6] * b + m[7],
+            LmStore(c, m[0] * r + m[1] * g + m[2] * b + m[3], m[4] * r + m[5] * g + m[6] * b + m[7],
                   m[8] * r + m[9] * g + m[10] * b + m[11]);
         }
     });
 }
 
-float Curve(const float* table, float c)
+float LmCurve(const float* table, float c)
 {
     const float lower = std::clamp(std::floor(c * 255.0f), 0.0f, 255.0f);
     const float t = c * 255.0f - lower;
@@ -122,21 +122,21 @@ float Curve(const float* table, float c)
     return (a + (b - a) * t) * c;
 }
 
-void ApplyDynamicRange(const LightMapInputs& in, Plane& hdr)
+void LmApplyDynamicRange(const LightMapInputs& in, LmPlane& hdr)
 {
     const float* table = in.dynamicRangeTable.constData();
-    ForEachRow(kH, [&](int y) {
-        for (int x = 0; x < kW; ++x) {
+    LmForEachRow(kLmHeight, [&](int y) {
+        for (int x = 0; x < kLmWidth; ++x) {
             float* c = hdr.At(x, y);
-            Store(c, Curve(table, c[0]), Curve(table, c[1]), Curve(table, c[2]));
+            LmStore(c, LmCurve(table, c[0]), LmCurve(table, c[1]), LmCurve(table, c[2]));
         }
     });
 }
 
 // Linear filtering at the target's pixel centres with the edges clamped, as the scaling sampler.
-void Scale(const Plane& source, Plane& target)
+void LmScale(const LmPlane& source, LmPlane& target)
 {
-    ForEachRow(target.height, [&](int y) {
+    LmForEachRow(target.height, [&](int y) {
         const float v = (float(y) + 0.5f) / float(target.height) * float(source.height) - 0.5f;
         const float fy = std::floor(v);
         const float b = v - fy;
@@ -152,16 +152,16 @@ void Scale(const Plane& source, Plane& target)
             for (int k = 0; k < 3; ++k)
                 out[k] = (1.0f - a) * (1.0f - b) * p00[k] + a * (1.0f - b) * p10[k] + (1.0f - a) * b * p01[k]
                          + a * b * p11[k];
-            Store(target.At(x, y), out[0], out[1], out[2]);
+            LmStore(target.At(x, y), out[0], out[1], out[2]);
         }
     });
 }
 
 // One pass of the separable Gaussian with the map repeated across its edges.
-void Gaussian(const QVector<float>& weights, bool horizontal, const Plane& source, Plane& target)
+void LmGaussian(const QVector<float>& weights, bool horizontal, const LmPlane& source, LmPlane& target)
 {
     const int radius = (weights.size() - 1) / 2;
-    ForEachRow(target.height, [&](int y) {
+    LmForEachRow(target.height, [&](int y) {
         for (int x = 0; x < target.width; ++x) {
             float sum[3] = {0.0f, 0.0f, 0.0f};
             for (int i = -radius; i <= radius; ++i) {
@@ -172,21 +172,21 @@ void Gaussian(const QVector<float>& weights, bool horizontal, const Plane& sourc
                 for (int k = 0; k < 3; ++k)
                     sum[k] += p[k] * w;
             }
-            Store(target.At(x, y), sum[0], sum[1], sum[2]);
+            LmStore(target.At(x, y), sum[0], sum[1], sum[2]);
         }
     });
 }
 
-void Blur(const LightMapInputs& in, Plane& hdr)
+void LmBlur(const LightMapInputs& in, LmPlane& hdr)
 {
-    Plane a(kHalfW, kHalfH), b(kHalfW, kHalfH);
-    Scale(hdr, a);
-    Gaussian(in.blurWeights, true, a, b);
-    Gaussian(in.blurWeights, false, b, a);
-    Scale(a, hdr);
+    LmPlane a(kLmHalfWidth, kLmHalfHeight), b(kLmHalfWidth, kLmHalfHeight);
+    LmScale(hdr, a);
+    LmGaussian(in.blurWeights, true, a, b);
+    LmGaussian(in.blurWeights, false, b, a);
+    LmScale(a, hdr);
 }
 
-unsigned ToByte(float c, float gamma)
+unsigned LmToByte(float c, float gamma)
 {
     c = std::max(c, 0.0f);
     if (gamma != 1.0f)
@@ -223,24 +223,24 @@ float LightMapProcessor::RoundToHalf(float value)
 
 void LightMapProcessor::Render(const LightMapInputs& inputs, QImage& display, FloatImage& hdrImage)
 {
-    Plane hdr(kW, kH);
-    ApplyLights(inputs, hdr);
+    LmPlane hdr(kLmWidth, kLmHeight);
+    LmApplyLights(inputs, hdr);
     if (inputs.colourMatrixOn)
-        ApplyColourMatrix(inputs, hdr);
+        LmApplyColourMatrix(inputs, hdr);
     if (inputs.dynamicRangeOn && inputs.dynamicRangeTable.size() == 256)
-        ApplyDynamicRange(inputs, hdr);
+        LmApplyDynamicRange(inputs, hdr);
     if (inputs.blurOn && inputs.blurWeights.size() % 2 == 1)
-        Blur(inputs, hdr);
+        LmBlur(inputs, hdr);
 
     std::memcpy(hdrImage.Bits(), hdr.rgb.data(), hdr.rgb.size() * sizeof(float));
-    const float gamma = inputs.dynamicRangeOn ? kDisplayGamma : 1.0f;
+    const float gamma = inputs.dynamicRangeOn ? kLmGamma : 1.0f;
     uchar* bits = display.bits();
     const qsizetype stride = display.bytesPerLine();
-    ForEachRow(kH, [&](int y) {
+    LmForEachRow(kLmHeight, [&](int y) {
         auto* row = reinterpret_cast<QRgb*>(bits + stride * y);
-        for (int x = 0; x < kW; ++x) {
+        for (int x = 0; x < kLmWidth; ++x) {
             const float* c = hdr.At(x, y);
-            row[x] = 0xFF000000u | (ToByte(c[0], gamma) << 16) | (ToByte(c[1], gamma) << 8) | ToByte(c[2], gamma);
+            row[x] = 0xFF000000u | (LmToByte(c[0], gamma) << 16) | (LmToByte(c[1], gamma) << 8) | LmToByte(c[2], gamma);
         }
     });
 }
