@@ -165,6 +165,17 @@ CLLightingRig* LightingRigTest::processor = nullptr;
 
 TEST_F(LightingRigTest, BackgroundAloneInItsOwnColours)
 {
+    // Destinations of another shape are reshaped by the rig, not written past.
+    Each([](CLLightingRig& rig) {
+        QImage display(10, 10, QImage::Format_RGB888);
+        FloatImage hdr(4, 4, 1, FloatImage::Tags::Colour);
+        rig.UpdateLightingRig(display, hdr);
+        EXPECT_EQ(display.size(), QSize(kW, kH));
+        EXPECT_EQ(display.format(), QImage::Format_ARGB32);
+        EXPECT_EQ(hdr.Size(), QSize(kW, kH));
+        EXPECT_EQ(hdr.Channels(), 3);
+        EXPECT_EQ(hdr.ConstScanLine(1) - hdr.ConstScanLine(0), kW * 3);
+    });
     for (const Rendered& r : {RenderBoth("background").first, RenderBoth("background").second})
         for (const QPoint p : {QPoint(0, 0), QPoint(2047, 1023), QPoint(1000, 77), QPoint(5, 900)})
             ExpectBackground(r, p.x(), p.y());
