@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -123,6 +126,31 @@ TEST(GraduationWidgetTest, DoubleClickOnTheBarAddsTheColourDrawnThere)
     EXPECT_NEAR(added.color.red(), 127, 3);
     EXPECT_EQ(added.color.red(), added.color.green());
     EXPECT_EQ(added.color.green(), added.color.blue());
+}
+
+TEST(GraduationWidgetTest, DoubleClickOnAStopChoosesItsColour)
+{
+    Shown s;
+    QSignalSpy changed(&s.widget, &GraduationWidget::gradientChanged);
+    // The colour dialog is answered once it is up: a colour the first time, cancel the second.
+    for (const bool accept : {true, false}) {
+        QColor offered;
+        QTimer::singleShot(0, [&offered, accept] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QColorDialog*>(w); dialog && dialog->isVisible()) {
+                    offered = dialog->currentColor();
+                    EXPECT_TRUE(dialog->testOption(QColorDialog::ShowAlphaChannel));
+                    EXPECT_TRUE(dialog->testOption(QColorDialog::DontUseNativeDialog));
+                    dialog->setCurrentColor(QColor(10, 20, 30, 200));
+                    accept ? dialog->accept() : dialog->reject();
+                }
+        });
+        QTest::mouseDClick(&s.widget, Qt::LeftButton, {}, QPoint(s.widget.StopX(1.0f) + 5, 4));
+        EXPECT_EQ(offered, accept ? QColor(Qt::white) : QColor(10, 20, 30, 200));
+    }
+    EXPECT_EQ(s.widget.Stops()[1].color, QColor(10, 20, 30, 200));
+    EXPECT_EQ(s.widget.Stops()[0].color, QColor(Qt::black));
+    EXPECT_EQ(changed.size(), 2);
 }
 
 TEST(GraduationWidgetTest, ScreenshotOfThreeStops)
