@@ -52,6 +52,9 @@ int GraduationWidget::StopX(float position) const
 
 float GraduationWidget::PositionAt(int x) const
 {
+    // A widget squeezed to the marker's own width has no room to move a stop in.
+    if (width() <= 11)
+        return 0.0f;
     return float(x - 5) / float(width() - 11);
 }
 

@@ -101,7 +101,8 @@ int LightMapEditorScene::MarkerAt(const QPointF& point)
 
 void LightMapEditorScene::MoveLight(int light, const QPointF& point)
 {
-    if (light < 0 || light >= m_markers.size())
+    // A position that is no number would never wrap into the map.
+    if (light < 0 || light >= m_markers.size() || !std::isfinite(point.x()) || !std::isfinite(point.y()))
         return;
     double x = point.x();
     while (x < 0)
