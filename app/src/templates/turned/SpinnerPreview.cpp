@@ -40,7 +40,7 @@ QVector<Spinner3DObject*> Expand(const QVector<Spinner3DObject*>& shapes, bool w
 
 } // namespace
 
-SpinnerPreview::SpinnerPreview(const QSharedPointer<void>& ownerHandle, const QVector<Spinner3DObject*>& shapes,
+SpinnerPreview::SpinnerPreview(const QSharedPointer<QObject>& ownerHandle, const QVector<Spinner3DObject*>& shapes,
                                int divisions, bool smooth, const QSurfaceFormat& format, QWidget* parent)
     : OffscreenRendererSource(format, parent),
       divisions(divisions),

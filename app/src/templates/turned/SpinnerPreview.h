@@ -29,7 +29,7 @@ class SpinnerPreview : public OffscreenRendererSource
     Q_OBJECT
 
 public:
-    SpinnerPreview(const QSharedPointer<void>& ownerHandle, const QVector<Spinner3DObject*>& shapes, int divisions,
+    SpinnerPreview(const QSharedPointer<QObject>& ownerHandle, const QVector<Spinner3DObject*>& shapes, int divisions,
                    bool smooth, const QSurfaceFormat& format, QWidget* parent);
     /// Makes the view's context current first, so that the loft's buffers go in their context.
     ~SpinnerPreview() override;
@@ -69,7 +69,7 @@ protected:
 private:
     void BuildAndUpload(bool resetRotation, Progress& progress);
 
-    QSharedPointer<void> m_ownerHandle;
+    QSharedPointer<QObject> m_ownerHandle;
     QVector<Spinner3DObject*> m_shapes;
     SweepMesh m_mesh;
     Viewport m_viewport;
