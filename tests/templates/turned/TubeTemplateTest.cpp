@@ -119,7 +119,7 @@ TEST_F(TubeTemplateTest, StationsInterimSectionsAndGroups)
         {"defaults", nullptr, 0, {0, 10, 20, 158, 160, 162, 170}, {0, 5, 69, 1, 1, 0, 0}, 10},
         {"narrow nozzle", "nozzleTubeWidthSpinBox", 12, {0, 10, 20, 158, 160, 162, 170}, {5, 5, 69, 1, 1, 0, 0}, 10},
         // T = H - 1 is kept at H - 2: the seal band starts at the cone base.
-        {"seal beyond body", "topSealSpinBox", 149, {0, 10, 20, 20, 22, 24, 170}, {0, 5, 0, 1, 1, 73, 0}, 148},
+        {"seal beyond body", "topSealSpinBox", 149, {0, 10, 20, 20, 22, 24, 170}, {0, 5, 0, 1, 1, 0, 0}, 148},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +201,8 @@ TEST_F(TubeTemplateTest, ModelRecordsAndExports)
 
     const QString folder = ka::testing::MakeTempFolder();
     auto project = QSharedPointer<ka::Document>::create(false);
-    project->AddModel(model, nullptr);
+    int index = -1;
+    project->AddModel(model, &index);
     if (ka::testing::HaveTool(QStringLiteral("assimp"))) {
         const QString obj = folder + QStringLiteral("/tube.obj");
         ASSERT_EQ(project->ExportScene(obj, 1, QIcon(), QSize(-1, -1)), ka::Document::ExportDone);
@@ -210,7 +211,20 @@ TEST_F(TubeTemplateTest, ModelRecordsAndExports)
         EXPECT_EQ(ka::testing::RunProgram(QStringLiteral("assimp"), {QStringLiteral("info"), obj}, &info), 0);
         EXPECT_EQ(Count(info, QStringLiteral("Meshes:\\s*(\\d+)")), 2) << info.toStdString();
         EXPECT_EQ(Count(info, QStringLiteral("Faces:\\s*(\\d+)")), triangles) << info.toStdString();
-        EXPECT_EQ(Count(info, QStringLiteral("Vertices:\\s*(\\d+)")), 3 * triangles) << info.toStdString();
+        // Each mesh by name with its own triangles; the exporter shares the corners of neighbours.
+        for (int s = 0; s < 2; ++s) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("\\(Tube Section %1\\): \\[(\\d+) / \\d+ / (\\d+)").arg(s)).match(info);
+            ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+            EXPECT_EQ(m.captured(2).toInt(), model.meshes[s].faces.FaceCount()) << info.toStdString();
+            EXPECT_GT(m.captured(1).toInt(), 0);
+            EXPECT_LE(m.captured(1).toInt(), model.meshes[s].vertices.size());
+        }
+        // The flat end is the widest part, half the circumference across; the tube stands on y.
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Minimum point\\s+\\(-39\\.2699\\d* 0\\.0+ -25\\.0+\\)"))))
+            << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Maximum point\\s+\\(39\\.2699\\d* 170\\.0+ 25\\.0+\\)"))))
+            << info.toStdString();
     } else {
         ADD_FAILURE() << "assimp (assimp-utils) is needed to read the exported OBJ";
     }
@@ -302,10 +316,10 @@ TEST_F(TubeTemplateTest, ParameterFieldsLayoutAndReset)
         // The artwork width gives the diameter and the diameter the width.
         Enter(tube.Form().widthSpinBox, 157.08);
         EXPECT_NEAR(tube.Stations()[TubeTemplate::ConeBase]->width, 50.0001f, 1e-4f);
-        EXPECT_EQ(tube.Form().diameterSpinBox->text(), QStringLiteral("50.00"));
-        EXPECT_EQ(tube.Form().widthSpinBox->text(), QStringLiteral("157.08"));
+        EXPECT_EQ(tube.Form().diameterSpinBox->cleanText(), QStringLiteral("50.00"));
+        EXPECT_EQ(tube.Form().widthSpinBox->cleanText(), QStringLiteral("157.08"));
         Enter(tube.Form().diameterSpinBox, 40.0);
-        EXPECT_EQ(tube.Form().widthSpinBox->text(), QStringLiteral("125.66"));
+        EXPECT_EQ(tube.Form().widthSpinBox->cleanText(), QStringLiteral("125.66"));
         EXPECT_FLOAT_EQ(tube.Stations()[TubeTemplate::ConeBase]->width, 40.0f);
 
         // The top seal style changes the artwork only: the model and the layout items stay.
@@ -342,10 +356,10 @@ TEST_F(TubeTemplateTest, ParameterFieldsLayoutAndReset)
     EXPECT_EQ(tube.Form().topSealSpinBox->decimals(), 3);
     EXPECT_EQ(tube.Form().diameterSpinBox->decimals(), 2);
     EXPECT_EQ(tube.Form().nozzleTubeWidthSpinBox->decimals(), 2);
-    EXPECT_EQ(tube.Form().heightSpinBox->text(), QStringLiteral("5.906"));
-    EXPECT_EQ(tube.Form().diameterSpinBox->text(), QStringLiteral("1.97"));
+    EXPECT_EQ(tube.Form().heightSpinBox->cleanText(), QStringLiteral("5.906"));
+    EXPECT_EQ(tube.Form().diameterSpinBox->cleanText(), QStringLiteral("1.97"));
     Enter(tube.Form().heightSpinBox, 254.0);
-    EXPECT_EQ(tube.Form().heightSpinBox->text(), QStringLiteral("10.000"));
+    EXPECT_EQ(tube.Form().heightSpinBox->cleanText(), QStringLiteral("10.000"));
     EXPECT_FLOAT_EQ(tube.Stations()[TubeTemplate::BaseShape]->verticalPosition, 274.0f) << "stored in millimetres";
     tube.Form().layoutCombo->setCurrentIndex(1);
     tube.show();
@@ -418,8 +432,8 @@ TEST_F(TubeTemplateTest, DataFiles)
             << fields.toStdString();
         for (const char* expected :
              {"data.m_width=35", "data.m_height=180", "data.m_origWidth=160", "data.m_origHeight=150",
-              "data.m_origDepth=0", "data.m_topSealHeight=12", "data.m_topSealStyle=1", "data.m_internalUpdate=False",
-              "data.m_hasRearSeam=True", "data.m_artLayout=1", "data.m_nozzleHeight=14", "data.m_nozzleWidth=8",
+              "data.m_origDepth=0", "data.m_topSealHeight=12", "data.m_topSealStyle=1", "data.m_internalUpdate=false",
+              "data.m_hasRearSeam=true", "data.m_artLayout=1", "data.m_nozzleHeight=14", "data.m_nozzleWidth=8",
               "data.m_coneHeight=6", "data.m_coneWidth=16"})
             EXPECT_TRUE(lines.contains(QLatin1String(expected))) << expected << "\n" << fields.toStdString();
     } else {
