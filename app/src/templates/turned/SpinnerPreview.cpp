@@ -77,9 +77,13 @@ void SpinnerPreview::Rebuild(bool resetRotation, Progress& progress)
 void SpinnerPreview::BuildAndUpload(bool resetRotation, Progress& progress)
 {
     if (m_mesh.Build(m_shapes, smooth, progress)) {
-        makeCurrent();
-        m_mesh.UploadAll();
-        doneCurrent();
+        // A view not shown yet has no context: its first frame uploads.
+        m_uploadPending = context() == nullptr;
+        if (!m_uploadPending) {
+            makeCurrent();
+            m_mesh.UploadAll();
+            doneCurrent();
+        }
     }
     if (resetRotation) {
         m_pitch = 0.0f;
@@ -110,6 +114,10 @@ void SpinnerPreview::paintGL()
 {
     m_viewport.SetRect(QRect(0, 0, width(), height()));
     try {
+        if (m_uploadPending) {
+            m_uploadPending = false;
+            m_mesh.UploadAll();
+        }
         DrawFrame(m_viewport, TimeLineFrame());
     } catch (const Exception&) {
         // A frame that cannot be drawn leaves the last picture; nothing may escape into the event loop.

@@ -81,6 +81,7 @@ private:
     QRect m_fittedRect;
     bool m_dragging = false;
     QPoint m_lastMousePos;
+    bool m_uploadPending = false;
 };
 
 } // namespace ka
