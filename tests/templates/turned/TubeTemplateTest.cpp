@@ -6,6 +6,8 @@
 #include "dialogs/DoubleSpinBox.h"
 #include "document/Document.h"
 #include "model/Model.h"
+#include "model/SingleObjectFile.h"
+#include "templates/BagTemplateInfo.h"
 #include "templates/turned/LoftFixtures.h"
 #include "templates/turned/Spinner3DObject.h"
 #include "templates/turned/TubeTemplate.h"
@@ -479,6 +481,32 @@ TEST_F(TubeTemplateTest, DataFiles)
     EXPECT_EQ(settings->value(QStringLiteral("TubeTemplate/lastopenfolder")).toString(), openFolder);
     EXPECT_EQ(values(), before);
     EXPECT_EQ(prompts.Messages().size(), 1);
+
+    // A record of the bag dialogs' parameter block that puts the artwork elsewhere: the tube takes
+    // its lengths and keeps its artwork on the body.
+    {
+        ka::BagTemplateInfo info;
+        info.m_width = 30.0f;
+        info.m_height = 90.0f;
+        info.m_topSealHeight = 5.0f;
+        info.m_nozzleWidth = info.m_coneWidth = 10.0f;
+        info.m_nozzleHeight = info.m_coneHeight = 10.0f;
+        info.m_baseMeshIndex = 0;
+        info.m_baseMaterialIndex = 0;
+        info.m_templateFile = QStringLiteral("/elsewhere/Pillow.tpm");
+        ka::BagTemplateWriter writer;
+        writer.SetData(info);
+        const QString other = folder + QStringLiteral("/other.ttd");
+        ka::SaveSingleObject(other, writer);
+        prompts.AnswerFiles({other});
+        tube.Form().loadButton->click();
+        EXPECT_EQ(prompts.Messages().size(), 1);
+        EXPECT_FLOAT_EQ(tube.Stations()[TubeTemplate::BaseShape]->verticalPosition, 110.0f);
+        const ka::Model& model = *tube.TemplateModel();
+        EXPECT_EQ(model.meshes[0].materialIndex, 0u);
+        EXPECT_EQ(model.meshes[1].materialIndex, 1u);
+        EXPECT_EQ(model.materials[0].Source(0).colour, QColor(110, 110, 110, 255));
+    }
 }
 
 } // namespace

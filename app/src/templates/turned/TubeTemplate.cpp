@@ -76,21 +76,26 @@ TubeTemplate::TubeTemplate(const QSharedPointer<Document>& document, const QStri
     m_sweep.gpuDisabled = true;
     m_ui->setupUi(this);
     PrepareTemplateWindow(this, QLatin1String(kGeometryKey));
-    m_origWidth = 160.0f;
-    m_origHeight = 150.0f;
-    m_origDepth = 0.0f;
-    m_hasRearSeam = true;
     m_rearSealWidth = 0.0f;
-    // The artwork goes on the body (mesh 1), which the label covers; the nozzle stays plain.
-    m_baseMeshIndex = 1;
-    m_baseMaterialIndex = kLayoutMaterial;
+    KeepTubeSettings();
     Reset();
     ShowInchDecimals({m_ui->widthSpinBox, m_ui->heightSpinBox, m_ui->topSealSpinBox});
     m_templateName = tr("Tube Template");
     m_ui->templateNameLabel->setText(m_templateName);
+    Initialise();
+}
+
+void TubeTemplate::KeepTubeSettings()
+{
+    m_origWidth = 160.0f;
+    m_origHeight = 150.0f;
+    m_origDepth = 0.0f;
+    m_hasRearSeam = true;
+    // The artwork goes on the body (mesh 1), which the label covers; the nozzle stays plain.
+    m_baseMeshIndex = 1;
+    m_baseMaterialIndex = kLayoutMaterial;
     m_templateFolder = SharedDataFolder() + QStringLiteral("/Templates/Containers");
     m_templateFile = m_templateFolder + QStringLiteral("/Tube.tpm");
-    Initialise();
 }
 
 TubeTemplate::~TubeTemplate()
@@ -545,6 +550,9 @@ void TubeTemplate::on_loadButton_clicked()
     } catch (const Exception& e) {
         reason = e.Message();
     }
+    // A record carries the whole parameter block of the bag dialogs; of it the tube takes its
+    // lengths and choices, never where its artwork goes or which model file it is.
+    KeepTubeSettings();
     if (!reason.isEmpty()) {
         ApplyBagInfo(current);
         Prompt::Warning(this, tr("Load Tube Failed"),

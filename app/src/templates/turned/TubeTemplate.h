@@ -111,6 +111,9 @@ private:
     /// Whether every length lies in the range the spin boxes allow (a loaded file may hold any).
     bool ParametersInRange() const;
     void DeleteStations();
+    /// What the tube fixes for itself whatever a data file says: its model file, the base mesh and
+    /// material of its artwork and the template base's original sizes.
+    void KeepTubeSettings();
     /// Ends a length slot: the tube is rebuilt when value differs from field.
     void TakeLengthAndRebuild(float& field, double value);
 
