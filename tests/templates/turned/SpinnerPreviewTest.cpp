@@ -29,10 +29,10 @@ namespace {
 
 using ka::SpinnerPreview;
 
-constexpr int kSize = 96;
-const QColor kClear(200, 200, 200);
+constexpr int kPreviewSize = 96;
+const QColor kPreviewClear(200, 200, 200);
 
-int DifferingPixels(const QImage& a, const QImage& b)
+int PreviewDifferingPixels(const QImage& a, const QImage& b)
 {
     int n = 0;
     for (int y = 0; y < std::min(a.height(), b.height()); ++y)
@@ -41,7 +41,7 @@ int DifferingPixels(const QImage& a, const QImage& b)
     return n;
 }
 
-void Send(QWidget& widget, QEvent::Type type, const QPoint& at, Qt::MouseButton button)
+void SendPreviewMouse(QWidget& widget, QEvent::Type type, const QPoint& at, Qt::MouseButton button)
 {
     QMouseEvent event(type, QPointF(at), QPointF(widget.mapToGlobal(at)), button,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
@@ -49,9 +49,9 @@ void Send(QWidget& widget, QEvent::Type type, const QPoint& at, Qt::MouseButton 
     QApplication::sendEvent(&widget, &event);
 }
 
-void Wheel(QWidget& widget, int delta)
+void TurnPreviewWheel(QWidget& widget, int delta)
 {
-    const QPoint at(kSize / 2, kSize / 2);
+    const QPoint at(kPreviewSize / 2, kPreviewSize / 2);
     QWheelEvent event(QPointF(at), QPointF(widget.mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&widget, &event);
@@ -62,17 +62,17 @@ TEST(SpinnerPreview, DrawsTheDefaultTube)
     auto document = QSharedPointer<ka::Document>::create(false);
     ka::TubeTemplate tube(document, QString());
     SpinnerPreview preview({}, {}, 100, true, ka::SurfaceFormat(false), nullptr);
-    preview.resize(kSize, kSize);
+    preview.resize(kPreviewSize, kPreviewSize);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
 
     // Never built: the clear colour only, the camera at its resting distance.
     const QImage empty = preview.grabFramebuffer();
-    ASSERT_EQ(empty.size(), QSize(kSize, kSize));
+    ASSERT_EQ(empty.size(), QSize(kPreviewSize, kPreviewSize));
     int other = 0;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            other += QColor(empty.pixel(x, y)) != kClear;
+    for (int y = 0; y < kPreviewSize; ++y)
+        for (int x = 0; x < kPreviewSize; ++x)
+            other += QColor(empty.pixel(x, y)) != kPreviewClear;
     EXPECT_EQ(other, 0);
     EXPECT_FLOAT_EQ(preview.Distance(), 300.0f);
 
@@ -88,42 +88,42 @@ TEST(SpinnerPreview, DrawsTheDefaultTube)
     EXPECT_NEAR(preview.Centre().y(), 85.0f, 1e-3f);
 
     // Facing the viewer at the middle: the base colour at nearly full light; the corners clear.
-    const QColor centre(image.pixel(kSize / 2, kSize / 2));
+    const QColor centre(image.pixel(kPreviewSize / 2, kPreviewSize / 2));
     EXPECT_GT(centre.red(), 200);
     EXPECT_NEAR(centre.greenF() / centre.redF(), 197.0 / 251.0, 0.02);
     EXPECT_NEAR(centre.blueF() / centre.redF(), 102.0 / 251.0, 0.02);
-    for (const QPoint corner : {QPoint(0, 0), QPoint(kSize - 1, 0), QPoint(0, kSize - 1), QPoint(kSize - 1, kSize - 1)})
-        EXPECT_EQ(QColor(image.pixel(corner)), kClear);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(kPreviewSize - 1, 0), QPoint(0, kPreviewSize - 1), QPoint(kPreviewSize - 1, kPreviewSize - 1)})
+        EXPECT_EQ(QColor(image.pixel(corner)), kPreviewClear);
     EXPECT_TRUE(ka::testing::MatchesGolden(image, QStringLiteral("templates/turned"), QStringLiteral("spinner-tube"), 6,
                                            12));
 
     // A transparent background where the render flags ask for it.
     preview.makeCurrent();
     {
-        QOpenGLFramebufferObject target(kSize, kSize, QOpenGLFramebufferObject::CombinedDepthStencil);
+        QOpenGLFramebufferObject target(kPreviewSize, kPreviewSize, QOpenGLFramebufferObject::CombinedDepthStencil);
         ASSERT_TRUE(target.bind());
-        const QRect rect(0, 0, kSize, kSize);
+        const QRect rect(0, 0, kPreviewSize, kPreviewSize);
         preview.DrawFrame(ka::Viewport(rect, rect, QPoint(), ka::Viewport::KeepAlpha), ka::TimeLineFrame());
         const QImage clear = target.toImage(false);
         target.release();
         EXPECT_EQ(qAlpha(clear.pixel(0, 0)), 0);
-        EXPECT_EQ(qAlpha(clear.pixel(kSize / 2, kSize / 2)), 255);
+        EXPECT_EQ(qAlpha(clear.pixel(kPreviewSize / 2, kPreviewSize / 2)), 255);
     }
     preview.doneCurrent();
 
     // A drag turns the view one degree per pixel; the wheel moves it 12 units a notch.
-    Send(preview, QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);
-    Send(preview, QEvent::MouseMove, QPoint(70, 50), Qt::NoButton);
-    Send(preview, QEvent::MouseButtonRelease, QPoint(70, 50), Qt::LeftButton);
+    SendPreviewMouse(preview, QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);
+    SendPreviewMouse(preview, QEvent::MouseMove, QPoint(70, 50), Qt::NoButton);
+    SendPreviewMouse(preview, QEvent::MouseButtonRelease, QPoint(70, 50), Qt::LeftButton);
     EXPECT_FLOAT_EQ(preview.Pitch(), 10.0f);
     EXPECT_FLOAT_EQ(preview.Yaw(), 30.0f);
     const QImage turned = preview.grabFramebuffer();
-    EXPECT_GT(DifferingPixels(image, turned), 100);
+    EXPECT_GT(PreviewDifferingPixels(image, turned), 100);
     const float distance = preview.Distance();
-    Wheel(preview, 120);
-    Wheel(preview, 120);
+    TurnPreviewWheel(preview, 120);
+    TurnPreviewWheel(preview, 120);
     EXPECT_FLOAT_EQ(preview.Distance(), distance + 24.0f);
-    EXPECT_GT(DifferingPixels(turned, preview.grabFramebuffer()), 100);
+    EXPECT_GT(PreviewDifferingPixels(turned, preview.grabFramebuffer()), 100);
 
     // A new stack keeps the turn unless asked to reset it; both fit the camera again.
     preview.SetShapes(tube.Stations(), false, ka::DefaultProgress());
@@ -131,7 +131,7 @@ TEST(SpinnerPreview, DrawsTheDefaultTube)
     preview.SetShapes(tube.Stations(), true, ka::DefaultProgress());
     EXPECT_FLOAT_EQ(preview.Pitch(), 0.0f);
     EXPECT_FLOAT_EQ(preview.Yaw(), 0.0f);
-    EXPECT_EQ(DifferingPixels(image, preview.grabFramebuffer()), 0);
+    EXPECT_EQ(PreviewDifferingPixels(image, preview.grabFramebuffer()), 0);
 }
 
 // A section without width gets a hair of one before the loft is built.
@@ -141,7 +141,7 @@ TEST(SpinnerPreview, FlatSectionsGetAWidth)
     auto top = ka::testing::Ellipse(30, 20, 30, 40);
     top->width = 0.0f;
     SpinnerPreview preview({}, {}, 40, false, ka::SurfaceFormat(false), nullptr);
-    preview.resize(kSize, kSize);
+    preview.resize(kPreviewSize, kPreviewSize);
     preview.SetShapes({bottom.get(), top.get()}, true, ka::DefaultProgress());
     EXPECT_FLOAT_EQ(top->width, 0.01f);
     EXPECT_FLOAT_EQ(top->depth, 20.0f);
@@ -150,7 +150,7 @@ TEST(SpinnerPreview, FlatSectionsGetAWidth)
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     const QImage image = preview.grabFramebuffer();
-    EXPECT_NE(QColor(image.pixel(kSize / 2, kSize / 2)), kClear);
+    EXPECT_NE(QColor(image.pixel(kPreviewSize / 2, kPreviewSize / 2)), kPreviewClear);
 }
 
 } // namespace

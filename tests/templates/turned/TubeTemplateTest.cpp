@@ -34,15 +34,15 @@ namespace {
 using ka::TubeTemplate;
 using ka::testing::ScriptedPrompts;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kTubeTestPi = 3.141592653589793;
 
-void Enter(ka::DoubleSpinBox* box, double mm)
+void EnterTubeLength(ka::DoubleSpinBox* box, double mm)
 {
     box->SetMetricValue(mm);
     Q_EMIT box->editingFinished();
 }
 
-QVector<float> Positions(const TubeTemplate& tube)
+QVector<float> StationPositions(const TubeTemplate& tube)
 {
     QVector<float> out;
     for (const ka::Spinner3DObject* s : tube.Stations())
@@ -50,7 +50,7 @@ QVector<float> Positions(const TubeTemplate& tube)
     return out;
 }
 
-QVector<int> InterimCounts(const TubeTemplate& tube)
+QVector<int> StationInterimCounts(const TubeTemplate& tube)
 {
     QVector<int> out;
     for (const ka::Spinner3DObject* s : tube.Stations())
@@ -58,7 +58,7 @@ QVector<int> InterimCounts(const TubeTemplate& tube)
     return out;
 }
 
-QVector<int> Range(int first, int last)
+QVector<int> PartRange(int first, int last)
 {
     QVector<int> out;
     for (int i = first; i <= last; ++i)
@@ -67,7 +67,7 @@ QVector<int> Range(int first, int last)
 }
 
 /// Every triangle of the model's meshes in one list.
-QVector<QVector3D> Triangles(const ka::Model& model)
+QVector<QVector3D> ModelTriangles(const ka::Model& model)
 {
     QVector<QVector3D> out;
     for (const ka::Mesh& mesh : model.meshes) {
@@ -80,7 +80,7 @@ QVector<QVector3D> Triangles(const ka::Model& model)
     return out;
 }
 
-int Count(const QString& text, const QString& pattern)
+int InfoCount(const QString& text, const QString& pattern)
 {
     const QRegularExpressionMatch m = QRegularExpression(pattern).match(text);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
@@ -127,9 +127,9 @@ TEST_F(TubeTemplateTest, StationsInterimSectionsAndGroups)
         SCOPED_TRACE(c.name);
         TubeTemplate tube(document, QString());
         if (c.field)
-            Enter(tube.findChild<ka::DoubleSpinBox*>(QLatin1String(c.field)), c.value);
-        EXPECT_EQ(Positions(tube), c.positions);
-        EXPECT_EQ(InterimCounts(tube), c.interim);
+            EnterTubeLength(tube.findChild<ka::DoubleSpinBox*>(QLatin1String(c.field)), c.value);
+        EXPECT_EQ(StationPositions(tube), c.positions);
+        EXPECT_EQ(StationInterimCounts(tube), c.interim);
         EXPECT_DOUBLE_EQ(tube.Form().topSealSpinBox->MetricValue(), c.topSealShown);
         int expanded = 0;
         for (int n : c.interim)
@@ -138,14 +138,14 @@ TEST_F(TubeTemplateTest, StationsInterimSectionsAndGroups)
         EXPECT_EQ(tube.Sweep().vertices.size(), expanded + 1);
         ASSERT_EQ(tube.SectionParts().size(), 2);
         const int coneBase = 1 + c.interim[0] + 1 + c.interim[1];
-        EXPECT_EQ(tube.SectionParts()[0], Range(0, coneBase));
-        EXPECT_EQ(tube.SectionParts()[1], Range(coneBase + 1, expanded));
+        EXPECT_EQ(tube.SectionParts()[0], PartRange(0, coneBase));
+        EXPECT_EQ(tube.SectionParts()[1], PartRange(coneBase + 1, expanded));
         // The flat end is half the circumference wide.
         EXPECT_FLOAT_EQ(tube.Stations()[TubeTemplate::BaseShape]->width, 78.539818f);
         EXPECT_FLOAT_EQ(tube.Stations()[TubeTemplate::TopSealCentre]->width, 76.539818f);
         // Closed, consistently wound: every edge of the welded whole has exactly two triangles
         // that run along it in opposite directions.
-        const ka::testing::EdgeCount edges = ka::testing::CountEdges(Triangles(*tube.TemplateModel()));
+        const ka::testing::EdgeCount edges = ka::testing::CountEdges(ModelTriangles(*tube.TemplateModel()));
         EXPECT_GT(edges.edges, 0);
         EXPECT_EQ(edges.nonManifold, 0);
         EXPECT_EQ(edges.sameDirection, 0);
@@ -211,8 +211,8 @@ TEST_F(TubeTemplateTest, ModelRecordsAndExports)
         ka::testing::KeepArtifact(obj);
         QString info;
         EXPECT_EQ(ka::testing::RunProgram(QStringLiteral("assimp"), {QStringLiteral("info"), obj}, &info), 0);
-        EXPECT_EQ(Count(info, QStringLiteral("Meshes:\\s*(\\d+)")), 2) << info.toStdString();
-        EXPECT_EQ(Count(info, QStringLiteral("Faces:\\s*(\\d+)")), triangles) << info.toStdString();
+        EXPECT_EQ(InfoCount(info, QStringLiteral("Meshes:\\s*(\\d+)")), 2) << info.toStdString();
+        EXPECT_EQ(InfoCount(info, QStringLiteral("Faces:\\s*(\\d+)")), triangles) << info.toStdString();
         // Each mesh by name with its own triangles; the exporter shares the corners of neighbours.
         for (int s = 0; s < 2; ++s) {
             const QRegularExpressionMatch m =
@@ -240,8 +240,8 @@ TEST_F(TubeTemplateTest, ModelRecordsAndExports)
         EXPECT_EQ(report.backwardsEdges, 0) << report.output.toStdString();
         EXPECT_EQ(report.facetsReversed, 0) << report.output.toStdString();
         // Outward normals: a positive volume, a little below the round body and its cone.
-        EXPECT_GT(report.volume, 0.5 * kPi * 25.0 * 25.0 * 20.0) << report.output.toStdString();
-        EXPECT_LT(report.volume, kPi * 25.0 * 25.0 * 150.0) << report.output.toStdString();
+        EXPECT_GT(report.volume, 0.5 * kTubeTestPi * 25.0 * 25.0 * 20.0) << report.output.toStdString();
+        EXPECT_LT(report.volume, kTubeTestPi * 25.0 * 25.0 * 150.0) << report.output.toStdString();
     } else {
         ADD_FAILURE() << "admesh is needed to check the exported STL";
     }
@@ -254,7 +254,7 @@ TEST_F(TubeTemplateTest, AddModelToSceneIsOneUndoStep)
     QUndoStack* stack = ka::AppGlobals::UndoStack();
     stack->clear();
     TubeTemplate tube(document, QString());
-    Enter(tube.Form().heightSpinBox, 120.0);
+    EnterTubeLength(tube.Form().heightSpinBox, 120.0);
     tube.Form().addModelButton->click();
     EXPECT_EQ(tube.result(), QDialog::Accepted);
     ASSERT_EQ(stack->count(), 1);
@@ -265,7 +265,7 @@ TEST_F(TubeTemplateTest, AddModelToSceneIsOneUndoStep)
     ASSERT_EQ(added.labels.size(), 1);
     const ka::Label& label = added.labels[0];
     EXPECT_EQ(label.name, QStringLiteral("Base Artwork"));
-    EXPECT_FLOAT_EQ(label.width, float(50.0 * kPi)) << "the whole circumference, not truncated";
+    EXPECT_FLOAT_EQ(label.width, float(50.0 * kTubeTestPi)) << "the whole circumference, not truncated";
     EXPECT_FLOAT_EQ(label.height, 120.0f);
     EXPECT_EQ(label.validNodes, QVector<quint32>{quint32(added.nodes[2].Id())}) << "on the body";
     EXPECT_EQ(added.nodes[2].name, QStringLiteral("Tube"));
@@ -304,7 +304,7 @@ TEST_F(TubeTemplateTest, ParameterFieldsLayoutAndReset)
         ASSERT_EQ(lines.size(), 2);
         for (QGraphicsLineItem* l : lines) {
             if (l->pen().color() == QColor(255, 0, 0)) {
-                EXPECT_EQ(l->line(), QLineF(0.0, 10.0, double(float(50.0 * kPi)), 10.0));
+                EXPECT_EQ(l->line(), QLineF(0.0, 10.0, double(float(50.0 * kTubeTestPi)), 10.0));
                 EXPECT_EQ(l->zValue(), 1.0);
             } else {
                 EXPECT_EQ(l->pen().color(), QColor(0, 0, 255));
@@ -316,11 +316,11 @@ TEST_F(TubeTemplateTest, ParameterFieldsLayoutAndReset)
         EXPECT_EQ(tube.LayoutScene()->backgroundBrush().color(), QColor(240, 240, 240));
 
         // The artwork width gives the diameter and the diameter the width.
-        Enter(tube.Form().widthSpinBox, 157.08);
+        EnterTubeLength(tube.Form().widthSpinBox, 157.08);
         EXPECT_NEAR(tube.Stations()[TubeTemplate::ConeBase]->width, 50.0001f, 1e-4f);
         EXPECT_EQ(tube.Form().diameterSpinBox->cleanText(), QStringLiteral("50.00"));
         EXPECT_EQ(tube.Form().widthSpinBox->cleanText(), QStringLiteral("157.08"));
-        Enter(tube.Form().diameterSpinBox, 40.0);
+        EnterTubeLength(tube.Form().diameterSpinBox, 40.0);
         EXPECT_EQ(tube.Form().widthSpinBox->cleanText(), QStringLiteral("125.66"));
         EXPECT_FLOAT_EQ(tube.Stations()[TubeTemplate::ConeBase]->width, 40.0f);
 
@@ -332,8 +332,8 @@ TEST_F(TubeTemplateTest, ParameterFieldsLayoutAndReset)
         EXPECT_EQ(tube.LayoutScene()->items(), items);
 
         // Reset to the defaults.
-        Enter(tube.Form().heightSpinBox, 99.0);
-        Enter(tube.Form().nozzleBaseHeightSpinBox, 30.0);
+        EnterTubeLength(tube.Form().heightSpinBox, 99.0);
+        EnterTubeLength(tube.Form().nozzleBaseHeightSpinBox, 30.0);
         tube.Form().layoutCombo->setCurrentIndex(1);
         tube.Form().resetButton->click();
         const struct
@@ -348,7 +348,7 @@ TEST_F(TubeTemplateTest, ParameterFieldsLayoutAndReset)
             EXPECT_NEAR(d.box->MetricValue(), d.mm, 0.005) << qPrintable(d.box->objectName());
         EXPECT_EQ(tube.Form().layoutCombo->currentIndex(), 0);
         EXPECT_EQ(tube.Form().topSealStyleCombo->currentIndex(), 0);
-        EXPECT_EQ(Positions(tube), (QVector<float>{0, 10, 20, 158, 160, 162, 170}));
+        EXPECT_EQ(StationPositions(tube), (QVector<float>{0, 10, 20, 158, 160, 162, 170}));
     }
 
     ka::AppGlobals::Settings()->setValue(QStringLiteral("Preferences/systemUnits"), 1);
@@ -360,7 +360,7 @@ TEST_F(TubeTemplateTest, ParameterFieldsLayoutAndReset)
     EXPECT_EQ(tube.Form().nozzleTubeWidthSpinBox->decimals(), 2);
     EXPECT_EQ(tube.Form().heightSpinBox->cleanText(), QStringLiteral("5.906"));
     EXPECT_EQ(tube.Form().diameterSpinBox->cleanText(), QStringLiteral("1.97"));
-    Enter(tube.Form().heightSpinBox, 254.0);
+    EnterTubeLength(tube.Form().heightSpinBox, 254.0);
     EXPECT_EQ(tube.Form().heightSpinBox->cleanText(), QStringLiteral("10.000"));
     EXPECT_FLOAT_EQ(tube.Stations()[TubeTemplate::BaseShape]->verticalPosition, 274.0f) << "stored in millimetres";
     tube.Form().layoutCombo->setCurrentIndex(1);
@@ -368,7 +368,7 @@ TEST_F(TubeTemplateTest, ParameterFieldsLayoutAndReset)
     QCoreApplication::processEvents();
     ka::testing::KeepScreenshot(tube, QStringLiteral("tube-inches-front-back.png"));
     // "Front - Back" moves only the outline's seam: the same geometry, another start.
-    EXPECT_EQ(Positions(tube), (QVector<float>{0, 10, 20, 262, 264, 266, 274}));
+    EXPECT_EQ(StationPositions(tube), (QVector<float>{0, 10, 20, 262, 264, 266, 274}));
     const ka::Spinner3DObject* cone = tube.Stations()[TubeTemplate::ConeBase];
     EXPECT_NEAR(cone->Points(false).first().x(), -25.0f, 0.01f);
 }
@@ -385,16 +385,16 @@ TEST_F(TubeTemplateTest, DataFiles)
     settings->remove(QStringLiteral("TubeTemplate"));
 
     TubeTemplate tube(document, QString());
-    Enter(tube.Form().diameterSpinBox, 35.0);
-    Enter(tube.Form().heightSpinBox, 180.0);
-    Enter(tube.Form().topSealSpinBox, 12.0);
-    Enter(tube.Form().nozzleTubeWidthSpinBox, 8.0);
-    Enter(tube.Form().nozzleTubeHeightSpinBox, 14.0);
-    Enter(tube.Form().nozzleBaseWidthtSpinBox, 16.0);
-    Enter(tube.Form().nozzleBaseHeightSpinBox, 6.0);
+    EnterTubeLength(tube.Form().diameterSpinBox, 35.0);
+    EnterTubeLength(tube.Form().heightSpinBox, 180.0);
+    EnterTubeLength(tube.Form().topSealSpinBox, 12.0);
+    EnterTubeLength(tube.Form().nozzleTubeWidthSpinBox, 8.0);
+    EnterTubeLength(tube.Form().nozzleTubeHeightSpinBox, 14.0);
+    EnterTubeLength(tube.Form().nozzleBaseWidthtSpinBox, 16.0);
+    EnterTubeLength(tube.Form().nozzleBaseHeightSpinBox, 6.0);
     tube.Form().layoutCombo->setCurrentIndex(1);
     tube.Form().topSealStyleCombo->setCurrentIndex(1);
-    const QVector<float> positions = Positions(tube);
+    const QVector<float> positions = StationPositions(tube);
     const auto values = [&tube] {
         QStringList out;
         for (ka::DoubleSpinBox* box : tube.findChildren<ka::DoubleSpinBox*>())
@@ -448,12 +448,12 @@ TEST_F(TubeTemplateTest, DataFiles)
     prompts.AnswerFiles({path});
     tube.Form().loadButton->click();
     EXPECT_EQ(values(), saved);
-    EXPECT_EQ(Positions(tube), positions);
+    EXPECT_EQ(StationPositions(tube), positions);
     EXPECT_EQ(settings->value(QStringLiteral("TubeTemplate/lastopenfolder")).toString(), folder);
     EXPECT_TRUE(prompts.Messages().isEmpty());
 
     // A damaged file: said so, with the reason; the tube stays as it is.
-    Enter(tube.Form().heightSpinBox, 200.0);
+    EnterTubeLength(tube.Form().heightSpinBox, 200.0);
     const QStringList before = values();
     QFile original(path);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));

@@ -16,14 +16,14 @@ namespace ka {
 
 namespace {
 
-constexpr float kFieldOfView = 45.0f;
-constexpr float kNearPlane = 2.0f;
-constexpr float kFarPlane = 500.0f;
+constexpr float kPreviewFieldOfView = 45.0f;
+constexpr float kPreviewNearPlane = 2.0f;
+constexpr float kPreviewFarPlane = 500.0f;
 
 /// The stack as the loft takes it: each shape followed by the sections laid between it and the
 /// next one (arc sections where it has an arc style, interim ones otherwise; only interim ones
 /// when arcs are not asked about).
-QVector<Spinner3DObject*> Expand(const QVector<Spinner3DObject*>& shapes, bool withArcs)
+QVector<Spinner3DObject*> ExpandStack(const QVector<Spinner3DObject*>& shapes, bool withArcs)
 {
     QVector<Spinner3DObject*> out;
     for (Spinner3DObject* shape : shapes) {
@@ -60,7 +60,7 @@ SpinnerPreview::~SpinnerPreview()
 
 void SpinnerPreview::SetShapes(const QVector<Spinner3DObject*>& shapes, bool resetRotation, Progress& progress)
 {
-    m_shapes = Expand(shapes, true);
+    m_shapes = ExpandStack(shapes, true);
     // A flat section still needs an extent for its samples.
     for (Spinner3DObject* shape : qAsConst(m_shapes)) {
         if (shape->width == 0.0f || shape->depth == 0.0f)
@@ -106,7 +106,7 @@ void SpinnerPreview::initializeGL()
     // Geometry only: nothing is uploaded, so nothing shows until the owner hands over its stack.
     if (m_shapes.isEmpty())
         return;
-    const QVector<Spinner3DObject*> stack = Expand(m_shapes, false);
+    const QVector<Spinner3DObject*> stack = ExpandStack(m_shapes, false);
     m_mesh.Build(stack, smooth, DefaultProgress());
 }
 
@@ -139,12 +139,12 @@ void SpinnerPreview::DrawFrame(const Viewport& viewport, const TimeLineFrame& fr
         const float radius = std::max(extent.x(), extent.y()) * 0.1f + (b.valid ? 0.5f * extent.length() : 0.0f);
         const QVector3D centre = b.valid ? (b.minima + b.maxima) * 0.5f : QVector3D();
         const float aspect = float(width()) / float(std::max(height(), 1));
-        FitPreviewCamera(radius, centre, kFieldOfView, kNearPlane, kFarPlane, aspect, m_centre, m_scale, m_distance);
+        FitPreviewCamera(radius, centre, kPreviewFieldOfView, kPreviewNearPlane, kPreviewFarPlane, aspect, m_centre, m_scale, m_distance);
         m_fittedRect = rect;
         refitRequested = false;
     }
     RenderContext::SetViewport(rect);
-    RenderContext::SetMatrix(RenderContext::Projection, PerspectiveMatrix(kFieldOfView, kNearPlane, kFarPlane, viewport));
+    RenderContext::SetMatrix(RenderContext::Projection, PerspectiveMatrix(kPreviewFieldOfView, kPreviewNearPlane, kPreviewFarPlane, viewport));
 
     QColor clear = clearColour;
     clear.setAlpha((viewport.GetFlags() & Viewport::KeepAlpha) ? 0 : 255);

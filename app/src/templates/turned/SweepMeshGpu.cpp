@@ -19,9 +19,9 @@ namespace ka {
 
 namespace {
 
-constexpr int kStreamDraw = 2;
-constexpr int kLockWrite = 2;
-const QColor kBaseColour(251, 197, 102, 255);
+constexpr int kSweepStreamDraw = 2;
+constexpr int kSweepLockWrite = 2;
+const QColor kSweepBaseColour(251, 197, 102, 255);
 
 } // namespace
 
@@ -40,12 +40,12 @@ void SweepMesh::UploadAll()
             continue;
         }
         const QVector<QVector3D>& n = normals[i];
-        QSharedPointer<VertexBuffer> buffer = VertexBuffer::Make("3f3f", v.size(), nullptr, kStreamDraw);
+        QSharedPointer<VertexBuffer> buffer = VertexBuffer::Make("3f3f", v.size(), nullptr, kSweepStreamDraw);
         QVector<quint32> order(v.size());
         std::iota(order.begin(), order.end(), 0u);
         QSharedPointer<IndexBuffer> index = IndexBuffer::Create(true, order.constData(), order.size(), false);
         vertexArrays[i] = VertexArray::Create(buffer, attributes, index, 0);
-        buffer->Lock(kLockWrite, 0, VertexBuffer::ToEnd);
+        buffer->Lock(kSweepLockWrite, 0, VertexBuffer::ToEnd);
         for (int k = 0; k < v.size(); ++k) {
             buffer->Add(v[k]);
             buffer->Add(k < n.size() ? n[k] : QVector3D());
@@ -63,7 +63,7 @@ void SweepMesh::Draw()
     RenderContext::UseProgram(program);
     RenderContext::SetMatrix(RenderContext::Model, QMatrix4x4());
     RenderContext::SetBlendMode(0);
-    program->SetUniform("u_baseColour", kBaseColour);
+    program->SetUniform("u_baseColour", kSweepBaseColour);
     RenderContext::SetCullMode(2);
     for (int i = 0; i < vertexArrays.size(); ++i) {
         if (vertexArrays[i] && vertexArrays[i]->HasVertexBuffer())

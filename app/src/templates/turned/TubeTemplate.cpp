@@ -26,26 +26,26 @@ namespace ka {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-const char* const kGeometryKey = "Templates/TubeGeom";
-const char* const kDefaultShape = ":/resource/Circle50.shp";
-constexpr float kMinLength = 0.01f;
-constexpr float kMaxLength = 5000.0f;
-constexpr int kLayoutMaterial = 1;
-const QColor kNozzleGrey(110, 110, 110, 255);
-const QColor kModelGrey(200, 200, 200, 255);
+constexpr double kTubePi = 3.141592653589793;
+const char* const kTubeGeometryKey = "Templates/TubeGeom";
+const char* const kTubeDefaultShape = ":/resource/Circle50.shp";
+constexpr float kTubeMinLength = 0.01f;
+constexpr float kTubeMaxLength = 5000.0f;
+constexpr int kTubeLayoutMaterial = 1;
+const QColor kTubeNozzleGrey(110, 110, 110, 255);
+const QColor kTubeModelGrey(200, 200, 200, 255);
 
 /// The light grey, half-shiny material both template materials start from.
-Material TemplateMaterial()
+Material TubeMaterial()
 {
     Material material(false, false);
-    material.SetSource(0, Material::ColourSource(kModelGrey));
-    material.SetSource(1, Material::ColourSource(kModelGrey));
+    material.SetSource(0, Material::ColourSource(kTubeModelGrey));
+    material.SetSource(1, Material::ColourSource(kTubeModelGrey));
     material.SetSource(3, Material::ColourSource(0.5f));
     return material;
 }
 
-bool SameOutline(const Spinner3DObject& a, const Spinner3DObject& b)
+bool SameStationOutline(const Spinner3DObject& a, const Spinner3DObject& b)
 {
     const QVector<QLineF>& la = a.OutlineLines();
     const QVector<QLineF>& lb = b.OutlineLines();
@@ -60,9 +60,9 @@ bool SameOutline(const Spinner3DObject& a, const Spinner3DObject& b)
     return true;
 }
 
-int InterimCount(const Spinner3DObject& a, const Spinner3DObject& b)
+int TubeInterimCount(const Spinner3DObject& a, const Spinner3DObject& b)
 {
-    if (SameOutline(a, b))
+    if (SameStationOutline(a, b))
         return 0;
     return int(std::abs(std::abs(b.verticalPosition) - std::abs(a.verticalPosition)) * 0.5f);
 }
@@ -75,7 +75,7 @@ TubeTemplate::TubeTemplate(const QSharedPointer<Document>& document, const QStri
     Q_UNUSED(name);
     m_sweep.gpuDisabled = true;
     m_ui->setupUi(this);
-    PrepareTemplateWindow(this, QLatin1String(kGeometryKey));
+    PrepareTemplateWindow(this, QLatin1String(kTubeGeometryKey));
     m_rearSealWidth = 0.0f;
     KeepTubeSettings();
     Reset();
@@ -93,7 +93,7 @@ void TubeTemplate::KeepTubeSettings()
     m_hasRearSeam = true;
     // The artwork goes on the body (mesh 1), which the label covers; the nozzle stays plain.
     m_baseMeshIndex = 1;
-    m_baseMaterialIndex = kLayoutMaterial;
+    m_baseMaterialIndex = kTubeLayoutMaterial;
     m_templateFolder = SharedDataFolder() + QStringLiteral("/Templates/Containers");
     m_templateFile = m_templateFolder + QStringLiteral("/Tube.tpm");
 }
@@ -111,7 +111,7 @@ void TubeTemplate::DeleteStations()
 
 double TubeTemplate::Circumference() const
 {
-    return double(m_width) * kPi;
+    return double(m_width) * kTubePi;
 }
 
 float TubeTemplate::MaxTopSeal(float height)
@@ -137,11 +137,11 @@ void TubeTemplate::Reset()
 void TubeTemplate::Initialise()
 {
     ReleaseMaterials();
-    m_modelMaterial = new Material(TemplateMaterial());
+    m_modelMaterial = new Material(TubeMaterial());
     m_layoutMaterial = new Material(*m_modelMaterial);
 
     Shape circle;
-    LoadSingleObject(QLatin1String(kDefaultShape), circle);
+    LoadSingleObject(QLatin1String(kTubeDefaultShape), circle);
     m_baseShape = circle;
     m_backupBaseShape = circle;
 
@@ -202,7 +202,7 @@ void TubeTemplate::RebuildStations()
 
     const float D = m_width, H = m_height, T = m_topSealHeight;
     const float NW = m_nozzleWidth, NH = m_nozzleHeight, CW = m_coneWidth, CH = m_coneHeight;
-    const float W = float(double(D) * kPi * 0.5);
+    const float W = float(double(D) * kTubePi * 0.5);
     const struct
     {
         const char* name;
@@ -263,7 +263,7 @@ void TubeTemplate::AddInterimSections()
     qint64 sections = m_stations.size();
     QVector<int> counts;
     for (int i = 0; i + 1 < m_stations.size(); ++i) {
-        counts.append(InterimCount(*m_stations[i], *m_stations[i + 1]));
+        counts.append(TubeInterimCount(*m_stations[i], *m_stations[i + 1]));
         sections += counts.last();
     }
     // Asked before the sections are made, so that one long tube cannot take the memory.
@@ -346,7 +346,7 @@ std::unique_ptr<Model> TubeTemplate::CreateTubeModel()
     }
     if (meshes.size() != 2)
         return nullptr;
-    meshes[1].materialIndex = kLayoutMaterial;
+    meshes[1].materialIndex = kTubeLayoutMaterial;
     m_sectionParts = groups;
 
     QVector<Node> nodes(3);
@@ -367,7 +367,7 @@ std::unique_ptr<Model> TubeTemplate::CreateTubeModel()
     model->rootNode = 0;
     // The nozzle's plain grey, then the body's layout material.
     Material nozzle = m_modelMaterial ? *m_modelMaterial : Material();
-    nozzle.SetSource(0, Material::ColourSource(kNozzleGrey));
+    nozzle.SetSource(0, Material::ColourSource(kTubeNozzleGrey));
     model->materials.append(nozzle);
     model->materials.append(m_layoutMaterial ? *m_layoutMaterial : Material());
     for (int n = 0; n < model->nodes.size(); ++n) {
@@ -434,7 +434,7 @@ void TubeTemplate::on_widthSpinBox_editingFinished()
 {
     if (m_internalUpdate)
         return;
-    m_width = float(m_ui->widthSpinBox->MetricValue() / kPi);
+    m_width = float(m_ui->widthSpinBox->MetricValue() / kTubePi);
     m_internalUpdate = true;
     m_ui->diameterSpinBox->SetMetricValue(m_width);
     m_internalUpdate = false;
@@ -510,10 +510,10 @@ void TubeTemplate::on_resetButton_clicked()
 
 bool TubeTemplate::ParametersInRange() const
 {
-    const auto inRange = [](float v, float lo) { return std::isfinite(v) && v >= lo && v <= kMaxLength; };
-    return inRange(m_width, kMinLength) && inRange(m_height, kMinLength) && inRange(m_nozzleWidth, kMinLength)
-           && inRange(m_nozzleHeight, kMinLength) && inRange(m_coneWidth, kMinLength)
-           && inRange(m_coneHeight, kMinLength) && inRange(m_topSealHeight, 0.0f) && (m_artLayout == 0 || m_artLayout == 1)
+    const auto inRange = [](float v, float lo) { return std::isfinite(v) && v >= lo && v <= kTubeMaxLength; };
+    return inRange(m_width, kTubeMinLength) && inRange(m_height, kTubeMinLength) && inRange(m_nozzleWidth, kTubeMinLength)
+           && inRange(m_nozzleHeight, kTubeMinLength) && inRange(m_coneWidth, kTubeMinLength)
+           && inRange(m_coneHeight, kTubeMinLength) && inRange(m_topSealHeight, 0.0f) && (m_artLayout == 0 || m_artLayout == 1)
            && (m_topSealStyle == 0 || m_topSealStyle == 1);
 }
 
@@ -572,8 +572,8 @@ void TubeTemplate::accept()
         return;
     }
     // What reaches the project is light grey on both meshes, whatever the preview showed.
-    m_model->materials[0] = m_modelMaterial ? *m_modelMaterial : TemplateMaterial();
-    m_model->materials[1] = TemplateMaterial();
+    m_model->materials[0] = m_modelMaterial ? *m_modelMaterial : TubeMaterial();
+    m_model->materials[1] = TubeMaterial();
     if (m_layoutMaterial) {
         Material::ColourSource relief = m_layoutMaterial->Source(2);
         relief.SetTexture(CreateBaseArtworkImage(), 2);
@@ -593,7 +593,7 @@ void TubeTemplate::accept()
     label.vertGuides = {C * 0.5f};
     rigidpack::AddToProject(m_document, *m_model, QCoreApplication::translate("TemplateBase", "Add Template"), &label,
                             m_model->NodeIdsWithMesh(m_baseMeshIndex), true);
-    StoreTemplateGeometry(this, QLatin1String(kGeometryKey));
+    StoreTemplateGeometry(this, QLatin1String(kTubeGeometryKey));
     QDialog::accept();
 }
 
