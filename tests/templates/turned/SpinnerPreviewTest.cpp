@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QTest>
 #include <QWheelEvent>
@@ -151,6 +152,23 @@ TEST(SpinnerPreview, FlatSectionsGetAWidth)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     const QImage image = preview.grabFramebuffer();
     EXPECT_NE(QColor(image.pixel(kPreviewSize / 2, kPreviewSize / 2)), kPreviewClear);
+}
+
+// The tube's loft computes geometry only: with the GPU disabled nothing is uploaded or drawn, and
+// no GL call is made (no context is current here).
+TEST(SpinnerPreview, DisabledLoftMakesNoGlCalls)
+{
+    auto bottom = ka::testing::Ellipse(30, 20, 0, 40);
+    auto top = ka::testing::Ellipse(30, 20, 30, 40);
+    ka::SweepMesh mesh;
+    mesh.gpuDisabled = true;
+    EXPECT_FALSE(mesh.Build({bottom.get(), top.get()}, false, ka::DefaultProgress())) << "nothing to upload";
+    EXPECT_EQ(mesh.vertices.size(), 3);
+    ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
+    mesh.UploadAll();
+    mesh.Draw();
+    EXPECT_TRUE(mesh.vertexArrays.isEmpty());
+    EXPECT_TRUE(mesh.program.isNull());
 }
 
 } // namespace

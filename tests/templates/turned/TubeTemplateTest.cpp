@@ -8,6 +8,7 @@
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "templates/BagTemplateInfo.h"
+#include "templates/Shape.h"
 #include "templates/turned/LoftFixtures.h"
 #include "templates/turned/Spinner3DObject.h"
 #include "templates/turned/TubeTemplate.h"
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QUndoStack>
+#include <QVector2D>
 
 #include <cmath>
 
@@ -150,6 +152,13 @@ TEST_F(TubeTemplateTest, StationsInterimSectionsAndGroups)
         EXPECT_EQ(edges.nonManifold, 0);
         EXPECT_EQ(edges.sameDirection, 0);
     }
+    // The default cross-section: a closed circle 50 across, centred on the origin.
+    ka::Shape circle;
+    ka::LoadSingleObject(QStringLiteral(":/resource/Circle50.shp"), circle);
+    ASSERT_GT(circle.path3D.size(), 12);
+    EXPECT_EQ(circle.path3D.first(), circle.path3D.last());
+    for (const QVector3D& p : circle.path3D)
+        EXPECT_NEAR(QVector2D(p.x(), p.z()).length(), 25.0f, 1e-4f);
     const QStringList names = {"Nozzle End", "Nozzle Base", "Cone Base", "Bottom of Top seal", "Top Seal Centre",
                                "Top of Top Seal", "Base Shape"};
     TubeTemplate tube(document, QString());
