@@ -177,6 +177,9 @@ void BottleTemplate::Initialise()
         m_preview->autoFit = false;
         m_preview->refitPending = true;
         ui->previewLayout->addWidget(m_preview);
+        // The bottle is see-through: its layers are blended in an offscreen target, not on the
+        // window, whose alpha would show through.
+        m_preview->SetOffscreenPassEnabled(true);
     } else {
         *m_model = Model();
         m_preview->refitPending = true;
