@@ -57,7 +57,8 @@ protected:
         for (size_t i = 0; i < profile.size(); ++i) {
             if (i == 0 && profile[i] == QPointF(0, 0))
                 continue;
-            ProfilePoint p{float(-profile[i].x()), float(profile[i].y() + 50.0)};
+            // 0 - x, not -x: a point on the axis stays at +0.
+            ProfilePoint p{float(0.0 - profile[i].x()), float(profile[i].y() + 50.0)};
             p.split = std::find(splits.begin(), splits.end(), int(i)) != splits.end();
             points.push_back(p);
         }
