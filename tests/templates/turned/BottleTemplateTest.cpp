@@ -273,6 +273,8 @@ TEST_F(BottleTemplateTest, ScreenshotsInMillimetresAndInches)
         ASSERT_EQ(dialog->GeneratedModel()->meshes.size(), 2);
         const QString shown = Field("xPosSpinBox")->cleanText();
         EXPECT_EQ(shown, units ? QStringLiteral("1.496") : QStringLiteral("38.00")) << shown.toStdString();
+        // The radius field shows the arc's 60 mm in the same units as the position fields.
+        EXPECT_EQ(Field("radiusSpinBox")->cleanText(), units ? QStringLiteral("2.362") : QStringLiteral("60.00"));
         const QImage shot = dialog->grab().toImage();
         shot.save(QStringLiteral("/tmp/bottle-dialog-%1.png").arg(units ? "in" : "mm"));
         ka::testing::KeepScreenshot(*dialog, units ? QStringLiteral("inches.png") : QStringLiteral("millimetres.png"));
