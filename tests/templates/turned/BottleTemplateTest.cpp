@@ -185,6 +185,11 @@ TEST_F(BottleTemplateTest, ProfileEditsAreStepsThatChainAndUndoOneAtATime)
     EXPECT_EQ(Scene().Points()[3]->Position(), QPointF(-15, 170));
     EXPECT_TRUE(Scene().Points()[2]->splitMeshPoint);
 
+    // A step whose edit changed nothing is not kept.
+    dialog->OpenStep(QStringLiteral("Move Point(s)"));
+    dialog->CloseStep();
+    EXPECT_EQ(History().count(), 3);
+
     // One step of the radius field is one "Radius Changed".
     SelectOnly({1});
     Field("radiusSpinBox")->stepBy(1);

@@ -136,14 +136,18 @@ void BottleTemplate::Initialise()
     m_templateFolder = SharedDataFolder() + QStringLiteral("/Templates/Data");
     QDir().mkpath(m_templateFolder);
 
-    auto* lineGroup = new QButtonGroup(this);
-    lineGroup->addButton(ui->lineButton);
-    lineGroup->addButton(ui->arcButton);
-    auto* toolGroup = new QButtonGroup(this);
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui->selectButton), static_cast<QAbstractButton*>(ui->addPointButton),
-                               static_cast<QAbstractButton*>(ui->removeButton), static_cast<QAbstractButton*>(ui->zoomAreaButton),
-                               static_cast<QAbstractButton*>(ui->zoomButton)})
-        toolGroup->addButton(b);
+    // Made once: a reset keeps the groups.
+    if (!ui->lineButton->group()) {
+        auto* lineGroup = new QButtonGroup(this);
+        lineGroup->addButton(ui->lineButton);
+        lineGroup->addButton(ui->arcButton);
+        auto* toolGroup = new QButtonGroup(this);
+        for (QAbstractButton* b :
+             {static_cast<QAbstractButton*>(ui->selectButton), static_cast<QAbstractButton*>(ui->addPointButton),
+              static_cast<QAbstractButton*>(ui->removeButton), static_cast<QAbstractButton*>(ui->zoomAreaButton),
+              static_cast<QAbstractButton*>(ui->zoomButton)})
+            toolGroup->addButton(b);
+    }
     ui->addPointButton->setChecked(true);
 
     m_selectCursor = ToolCursor(":/resource/selectpoint.png");
