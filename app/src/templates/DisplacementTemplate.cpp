@@ -31,7 +31,7 @@ namespace ka {
 
 namespace {
 
-const QString kGeometryKey = QStringLiteral("Template/DisplacementTemplate");
+const QString kDisplacementGeometryKey = QStringLiteral("Template/DisplacementTemplate");
 constexpr qint32 kHiddenMesh = 0x02;
 /// Marks the working model's labels as those of a template preview.
 constexpr qint32 kPreviewLabel = 0x100;
@@ -48,7 +48,7 @@ DisplacementTemplate::DisplacementTemplate(const QSharedPointer<Document>& docum
         displacementHeightSpinBox->setDecimals(3);
         displacementHeightSpinBox->setSuffix(tr(" in"));
     }
-    PrepareTemplateWindow(this, kGeometryKey);
+    PrepareTemplateWindow(this, kDisplacementGeometryKey);
     // A widget does not own the style it is given: the dialog keeps it.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("fusion"))) {
         fusion->setParent(this);
@@ -319,7 +319,7 @@ void DisplacementTemplate::on_updatePreviewButton_clicked()
 
 bool DisplacementTemplate::close()
 {
-    TemplateBase::StoreTemplateGeometry(this, kGeometryKey);
+    TemplateBase::StoreTemplateGeometry(this, kDisplacementGeometryKey);
     return QWidget::close();
 }
 
@@ -327,7 +327,7 @@ void DisplacementTemplate::accept()
 {
     if (m_previewBusy)
         return;
-    TemplateBase::StoreTemplateGeometry(this, kGeometryKey);
+    TemplateBase::StoreTemplateGeometry(this, kDisplacementGeometryKey);
     const Model* document = DocumentModel();
     if (!document || !m_model) {
         QDialog::reject();
