@@ -210,11 +210,13 @@ protected:
         for (const Snapshot& p : points) {
             EXPECT_LE(p.position.x(), 1e-6) << "drawn right of the axis, mirrored to the left";
             EXPECT_EQ(p.type, DrawType::Line);
-            if (arc && p.position.y() > 150.01 && p.position.y() < 169.99)
+            if (arc && p.position.y() > 150.01 && p.position.y() < 169.99) {
                 EXPECT_NEAR(std::hypot(p.position.x() + 10, p.position.y() - 150), 20.0, 0.05);
+            }
         }
-        if (!arc)
+        if (!arc) {
             EXPECT_EQ(points.size(), 5);
+        }
         else
             EXPECT_GT(points.size(), 6) << "the shoulder arc is sampled";
         EXPECT_EQ(dialog->CommandStack()->Stack()->count(), 0);

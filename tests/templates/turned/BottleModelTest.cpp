@@ -89,8 +89,9 @@ TEST(BottleModel, SectionMeshesTurnEachRingIntoTheirCountsWithSeamAndApex)
             EXPECT_LT(std::fabs(QVector3D::dotProduct(mesh.tangents[i], mesh.normals[i])), 1e-5f) << i;
             EXPECT_LT(std::fabs(QVector3D::dotProduct(mesh.bitangents[i], mesh.normals[i])), 1e-5f) << i;
             // Normals point away from the axis on the side wall.
-            if (std::hypot(p.x(), p.z()) > 1.0f && std::fabs(mesh.normals[i].y()) < 0.5f)
+            if (std::hypot(p.x(), p.z()) > 1.0f && std::fabs(mesh.normals[i].y()) < 0.5f) {
                 EXPECT_GT(mesh.normals[i].x() * p.x() + mesh.normals[i].z() * p.z(), 0.0f) << i;
+            }
             EXPECT_GE(uv.y(), 0.0f);
             EXPECT_LE(uv.y(), 1.0f);
         }
@@ -233,8 +234,9 @@ TEST_F(BottleDialogTest, ExportedBottlesAreClosedWithTheVolumeOfTheirProfile)
         const double expected = PappusVolume(profile);
         EXPECT_NEAR(report.volume, expected, 1e-3 * expected) << report.output.toStdString();
         EXPECT_GT(ka::testing::StlSignedVolume(path), 0.0) << "outward-facing triangles";
-        if (wall > 0)
+        if (wall > 0) {
             EXPECT_LT(expected, PappusVolume({{0, 0}, {30, 0}, {30, 100}, {10, 120}, {0, 120}}) * 0.2);
+        }
     }
 }
 

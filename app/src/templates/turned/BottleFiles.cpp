@@ -15,6 +15,7 @@
 #include "model/core/Exception.h"
 #include "templates/TemplateCmdStack.h"
 #include "templates/turned/BottleScene.h"
+#include "templates/turned/BottleStoreCommand.h"
 #include "templates/turned/DrawPointWriter.h"
 #include "view/MatPreview.h"
 
