@@ -58,6 +58,9 @@ public:
     QVector<int> SelectedFaceIndices() const { return m_selectedFaces; }
     QVector<int> SelectedEdgeIndices() const { return m_selectedEdges; }
     QVector<float> SelectionWeights() const { return m_soft.selectionWeights; }
+    QVector<int> SoftSelectionSeeds() const { return m_soft.softOrigins; }
+    /// The vertices at exactly the position of vertex, itself included, ascending.
+    QVector<int> CoincidentPoints(int vertex) { return m_soft.PointsAt(vertex); }
     QVector<int> HiddenFaces() const { return m_hiddenFaces; }
     /// The per-point weights of the last colouring: 0 at an origin, 1 outside the soft selection.
     const QVector<float>& Weights() const { return m_soft.weights; }
