@@ -309,6 +309,7 @@ TEST_F(PointEditorDockTest, DeleteFacesRemovesTheSelectedTriangleOnly)
     dock.selectTriButton->setChecked(true);
     dock.Preview()->SetSelectionLists({{-50, -25, 0}, {50, -25, 0}, {50, 25, 0}}, {0, 1, 2}, {0, 1, 2}, {}, true, {},
                                       false);
+    dock.Preview()->NotifySelectionCentre();
     EXPECT_EQ(dock.selectionCountTotalLabel->text(), "3 Index: 0,1,2");
     EXPECT_TRUE(dock.delButton->isEnabled());
     for (const PromptButton::Value answer : {PromptButton::No, PromptButton::Yes}) {
