@@ -89,6 +89,8 @@ public:
     QVector2D ProjectToWidget(const QVector3D& point) const;
     QVector2D ProjectToWidget(const QVector3D& point, const QMatrix4x4& a, const QMatrix4x4& b,
                               const QRect& viewport) const;
+    /// Every point through the current context's matrices, as ProjectToWidget gives each.
+    QVector<QVector2D> ProjectAllToWidget(const QVector<QVector3D>& points) const;
     /// One frame; pan and centre are the view matrix's two translations, which the backdrop follows.
     void Draw(const Viewport& viewport, const QVector3D& pan, const QVector3D& centre);
 

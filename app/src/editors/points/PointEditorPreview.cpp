@@ -249,6 +249,15 @@ struct TriangleKeyHash
     }
 };
 
+/// Whether the point lies within radius of the pick line (o, unit d): the cheap test that keeps
+/// the exact segment-sphere test to the few points near the pointer.
+inline bool NearRay(const QVector3D& o, const QVector3D& d, const QVector3D& p, float radiusSquared)
+{
+    const float wx = p.x() - o.x(), wy = p.y() - o.y(), wz = p.z() - o.z();
+    const float t = wx * d.x() + wy * d.y() + wz * d.z();
+    return wx * wx + wy * wy + wz * wz - t * t <= radiusSquared * 1.0001f + 1e-12f;
+}
+
 bool Finite(const QVector3D& v)
 {
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
@@ -297,6 +306,16 @@ QVector2D PointEditorPreview::ToWindow(const QVector3D& point) const
     const qreal ratio = devicePixelRatioF();
     const QVector2D p = renderer.ProjectToWidget(point);
     return ratio == 1.0 ? p : p / float(ratio);
+}
+
+QVector<QVector2D> PointEditorPreview::WindowPositions() const
+{
+    QVector<QVector2D> out = renderer.ProjectAllToWidget(renderer.vertices);
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != 1.0)
+        for (QVector2D& p : out)
+            p /= float(ratio);
+    return out;
 }
 
 QMatrix4x4 PointEditorPreview::ModelView() const
@@ -755,6 +774,7 @@ void PointEditorPreview::SelectFacesInRect(const QPoint& a, const QPoint& b, boo
     for (int i = 0; i + 2 < faces.size(); i += 3)
         selected.insert(TriangleKey(faces[i], faces[i + 1], faces[i + 2]));
     std::unordered_set<std::array<int, 3>, TriangleKeyHash> removed;
+    QVector<QVector2D> onWindow;
     const int faceCount = renderer.CurrentMesh().faces.FaceCount(-1);
     for (int f = 0; f < faceCount; ++f) {
         int i0, i1, i2;
@@ -763,9 +783,11 @@ void PointEditorPreview::SelectFacesInRect(const QPoint& a, const QPoint& b, boo
         if (ignoreBackFaces && !Faces(mv, v[i0], v[i1], v[i2]))
             continue;
         bool hit = InBox(planes, v[i0]) || InBox(planes, v[i1]) || InBox(planes, v[i2]);
-        if (!hit)
-            hit = TriangleMeetsRect(ToWindow(v[i0]).toPointF(), ToWindow(v[i1]).toPointF(), ToWindow(v[i2]).toPointF(),
-                                    window);
+        if (!hit) {
+            if (onWindow.isEmpty())
+                onWindow = WindowPositions();
+            hit = TriangleMeetsRect(onWindow[i0].toPointF(), onWindow[i1].toPointF(), onWindow[i2].toPointF(), window);
+        }
         if (!hit)
             continue;
         const std::array<int, 3> key = TriangleKey(i0, i1, i2);
@@ -819,15 +841,8 @@ void PointEditorPreview::SelectEdgesInRect(const QPoint& a, const QPoint& b, boo
         listed.insert(EdgeKey(edges[j], edges[j + 1]));
     std::unordered_set<qint64> removed;
     // Each vertex is projected once; the edges of its triangles reuse it.
-    QVector<QPointF> window2D(v.size());
-    QVector<char> projected(v.size(), 0);
-    auto at = [&](int i) {
-        if (!projected[i]) {
-            window2D[i] = ToWindow(v[i]).toPointF();
-            projected[i] = 1;
-        }
-        return window2D[i];
-    };
+    const QVector<QVector2D> onWindow = WindowPositions();
+    auto at = [&](int i) { return onWindow[i].toPointF(); };
     const int faceCount = renderer.CurrentMesh().faces.FaceCount(-1);
     for (int f = 0; f < faceCount; ++f) {
         int i0, i1, i2;
@@ -1109,9 +1124,10 @@ int PointEditorPreview::PickPoint(const QPoint& pos, const QVector<QVector3D>& p
     const float radius = PixelLength(kPointPickPixels);
     float best = 100000.0f;
     int found = -1;
+    const float r2 = radius * radius;
     for (int i = 0; i < points.size(); ++i) {
         float t = 0.0f;
-        if (IntersectSegmentSphere(o, end, points[i], radius, t) && t < best) {
+        if (NearRay(o, d, points[i], r2) && IntersectSegmentSphere(o, end, points[i], radius, t) && t < best) {
             best = t;
             found = i;
         }
@@ -1133,9 +1149,11 @@ int PointEditorPreview::HoverVertex(const QPoint& pos)
     const QVector<QVector3D>& v = renderer.vertices;
     float best = 100000.0f;
     int found = -1;
+    const float r2 = radius * radius;
     for (int i = 0; i < v.size(); ++i) {
         float t = 0.0f;
-        if (IntersectSegmentSphere(o, end, v[i], radius, t) && t < best && IsVertexPickable(i, mv, hidden)) {
+        if (NearRay(o, d, v[i], r2) && IntersectSegmentSphere(o, end, v[i], radius, t) && t < best &&
+            IsVertexPickable(i, mv, hidden)) {
             best = t;
             found = i;
         }
@@ -1254,9 +1272,11 @@ void PointEditorPreview::SelectAt(const QPoint& pos, bool add, bool remove)
     const QVector<QVector3D>& v = renderer.vertices;
     float best = 100000.0f;
     int found = -1;
+    const float r2 = radius * radius;
     for (int i = 0; i < v.size(); ++i) {
         float t = 0.0f;
-        if ((renderer.vertexFlags.value(i) & 1) == 0 && IntersectSegmentSphere(o, end, v[i], radius, t) && t < best) {
+        if (NearRay(o, d, v[i], r2) && (renderer.vertexFlags.value(i) & 1) == 0 &&
+            IntersectSegmentSphere(o, end, v[i], radius, t) && t < best) {
             best = t;
             found = i;
         }

@@ -240,6 +240,8 @@ private:
     float PixelLength(float k) const;
     QPoint DevicePos(const QPoint& pos) const;
     QVector2D ToWindow(const QVector3D& point) const;
+    /// Window positions of every mesh vertex.
+    QVector<QVector2D> WindowPositions() const;
     QMatrix4x4 ModelView() const;
     bool Faces(const QMatrix4x4& modelView, const QVector3D& a, const QVector3D& b, const QVector3D& c) const;
     /// The current mesh's vertex-to-triangle table, rebuilt when the mesh it was made for changed.
