@@ -1186,8 +1186,10 @@ bool PointEditorPreview::PickEdge(const QPoint& pos, QVector<QVector3D>& ends, Q
         const int pairs[3][2] = {{a, b}, {b, c}, {a, c}};
         for (const auto& e : pairs) {
             const QVector3D p = v[e[0]], q = v[e[1]];
+            const QVector3D middle = 0.5f * (p + q);
+            const float half = 0.5f * (q - p).length();
             float t = 0.0f;
-            if (!IntersectSegmentSphere(o, end, 0.5f * (p + q), 0.5f * (q - p).length(), t))
+            if (!NearRay(o, d, middle, half * half) || !IntersectSegmentSphere(o, end, middle, half, t))
                 continue;
             const QVector2D wp = ToWindow(p), wq = ToWindow(q);
             for (int k = 0; k <= 10; ++k) {
