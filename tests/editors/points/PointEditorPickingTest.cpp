@@ -661,6 +661,52 @@ TEST_F(PointEditorPickingTest, CameraByMouse)
     EXPECT_EQ(told.last(), std::make_pair(10.0f, 30.0f));
 }
 
+TEST_F(PointEditorPickingTest, ModesSoftSelectionAndReloadKeepTheStateSound)
+{
+    PointEditorPreview& view = Open(Grid());
+    Click(Px(60));
+    // A soft radius grows the selection along the mesh; no radius gives back the seeds alone.
+    view.SetSoftSelectionRadius(1.5f);
+    const QVector<int> grown = Points();
+    // The seed, its four neighbours at 1 and the two along the cells' diagonals at 1.41.
+    EXPECT_EQ(Sorted(grown), QVector<int>({48, 49, 59, 60, 61, 71, 72}));
+    EXPECT_EQ(view.renderer.SelectedPointPositions().size(), grown.size());
+    view.SetSoftSelectionRadius(0.0f);
+    EXPECT_EQ(Points(), QVector<int>({60}));
+    EXPECT_EQ(view.renderer.SelectedPointPositions(), QVector<QVector3D>({records[0].mesh.vertices[60]}));
+
+    // Tool modes: a locked mode stays, the cut tools clear the selection and lock the rotation.
+    view.toolModeLocked = true;
+    view.SetToolMode(3);
+    EXPECT_EQ(view.ToolMode(), 0);
+    view.toolModeLocked = false;
+    view.SetToolMode(4);
+    EXPECT_TRUE(Points().isEmpty());
+    EXPECT_TRUE(view.rotationLocked);
+    view.SetToolMode(0);
+    EXPECT_FALSE(view.rotationLocked);
+
+    // Curve mode takes the centre it had before; an empty list is the origin even then.
+    Click(Px(37));
+    view.SetTransformMode(2);
+    EXPECT_EQ(view.curveCentre, records[0].mesh.vertices[37]);
+    EXPECT_EQ(view.SelectionCentre({}), QVector3D());
+    view.SetTransformMode(0);
+
+    // A reload beyond the records only clears and hides; ClearSelection says where the centre went.
+    QVector<QVector3D> centres;
+    QObject::connect(&view, &PointEditorPreview::selectionCentreChanged,
+                     [&](const QVector3D& c) { centres.append(c); });
+    view.ReloadMesh(5, true);
+    EXPECT_TRUE(Points().isEmpty());
+    EXPECT_FALSE(view.renderer.gizmoShown);
+    EXPECT_EQ(view.renderer.vertices.size(), 121);
+    Click(Px(37));
+    centres.clear();
+    view.ClearSelection();
+    EXPECT_EQ(centres, QVector<QVector3D>({QVector3D()}));
+}
+
 TEST_F(PointEditorPickingTest, BandSelectionIsDrawnInTheSelectionColour)
 {
     PointEditorPreview& view = Open(Grid());

@@ -487,7 +487,17 @@ void PointEditorPreview::SetSoftSelectionRadius(float radius)
     if (!Current())
         return;
     Guarded([&] {
-        renderer.ColourSelection(renderer.SoftSelectionSeeds(), {}, true);
+        const QVector<int> seeds = renderer.SoftSelectionSeeds();
+        if (radius > 0.0f) {
+            renderer.ColourSelection(seeds, {}, true);
+        } else {
+            // Without a radius the seeds are the selection, each with its own position.
+            QVector<QVector3D> positions;
+            for (int p : seeds)
+                positions << renderer.vertices.value(p);
+            renderer.SetSelection(positions, seeds, renderer.SelectedFaceIndices(), renderer.SelectedEdgeIndices(),
+                                  true, {}, true);
+        }
         UpdateGizmoPosition();
     });
     update();
