@@ -6,6 +6,7 @@
 
 #include "carton/editor/CartonTemplate.h"
 #include "templates/DiaperBagTemplate.h"
+#include "templates/DisplacementTemplate.h"
 #include "templates/FlatBottomTemplate.h"
 #include "templates/GussetTemplate.h"
 #include "templates/InteriorFillTemplate.h"
@@ -64,6 +65,9 @@ void AddAll()
         return r.modelIndex < 0 || r.meshIndex < 0
                    ? nullptr
                    : new InteriorFillTemplate(r.document, r.modelIndex, r.meshIndex, r.parent);
+    });
+    Add("Bump Displacement", [](R r) -> QDialog* {
+        return r.targets.isEmpty() ? nullptr : new DisplacementTemplate(r.document, r.targets, r.parent);
     });
     // The sealed shrink wraps the selected products; the dock and the view say so when none are.
     Add("Sealed Shrink", [](R r) -> QDialog* {
