@@ -1,6 +1,7 @@
 // Point editor picking on a 1M-triangle imported mesh: a generated 708 x 708 grid written as a
 // binary STL (1 mm cells) and read through assimp, shown fitted in an 800 x 800 view. Rows: hover moves in the
-// add-face tool (the vertex pick with its visibility test), plain hover moves over a selection
+// add-face tool (the vertex pick with its visibility test) and in the turn-edge tool (the edge
+// pick), plain hover moves over a selection
 // (the gizmo test), a band selection of points and one of faces over a quarter of the view, and
 // Embree's rtcIntersect1 of the same pick rays against the same triangles. Each row reports the
 // milliseconds per mouse move (or per band). Run under xvfb-run.
@@ -144,6 +145,23 @@ void BM_HoverAddFace(benchmark::State& state)
     g_scene->view->SetToolMode(0);
 }
 
+void BM_HoverTurnEdge(benchmark::State& state)
+{
+    g_scene->view->SetToolMode(3);
+    qint64 total = 0;
+    int moves = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int k = 0; k < kMoves; ++k)
+            g_scene->MoveTo(PickScene::Move(k));
+        total += clock.nsecsElapsed();
+        moves += kMoves;
+    }
+    PerMove(state, total, moves);
+    g_scene->view->SetToolMode(0);
+}
+
 void BM_HoverGizmo(benchmark::State& state)
 {
     g_scene->view->SelectInRect(QPoint(390, 390), QPoint(410, 410), false, false);
@@ -228,6 +246,7 @@ void BM_BandFaces(benchmark::State& state)
 }
 
 BENCHMARK(BM_HoverAddFace)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HoverTurnEdge)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HoverGizmo)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EmbreeSamePickRays)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BandPoints)->Unit(benchmark::kMillisecond)->Iterations(3);

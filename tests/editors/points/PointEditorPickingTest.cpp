@@ -25,21 +25,23 @@ using ka::PointEditorPreview;
 
 constexpr int kSize = 400;
 
-/// A 10 x 10 grid of 1 mm cells in the x-y plane centred on the origin, facing +z. Vertex
-/// row * 11 + column lies at (column - 5, row - 5, 0); each cell is two counter-clockwise triangles.
-Mesh Grid()
+/// A grid of cells x cells square cells of the given size in the x-y plane centred on the origin,
+/// facing +z. Vertex row * (cells + 1) + column lies at ((column - cells / 2) size, (row - cells / 2)
+/// size, 0); each cell is two counter-clockwise triangles. The default is 10 x 10 cells of 1 mm.
+Mesh Grid(int cells = 10, float size = 1.0f)
 {
     Mesh mesh;
     mesh.name = QStringLiteral("Grid");
     mesh.primitiveTypes = 4;
-    for (int row = 0; row <= 10; ++row)
-        for (int column = 0; column <= 10; ++column) {
-            mesh.vertices.append(QVector3D(float(column - 5), float(row - 5), 0.0f));
+    const int n = cells + 1;
+    for (int row = 0; row < n; ++row)
+        for (int column = 0; column < n; ++column) {
+            mesh.vertices.append(QVector3D(float(column - cells / 2) * size, float(row - cells / 2) * size, 0.0f));
             mesh.normals.append(QVector3D(0, 0, 1));
         }
-    for (int row = 0; row < 10; ++row)
-        for (int column = 0; column < 10; ++column) {
-            const uint a = uint(row * 11 + column), b = a + 1, c = a + 12, d = a + 11;
+    for (int row = 0; row < cells; ++row)
+        for (int column = 0; column < cells; ++column) {
+            const uint a = uint(row * n + column), b = a + 1, c = a + uint(n) + 1, d = a + uint(n);
             mesh.faces.AddTriangle(a, b, c);
             mesh.faces.AddTriangle(a, c, d);
         }
@@ -558,13 +560,30 @@ TEST_F(PointEditorPickingTest, DrawingToolInput)
         QObject::disconnect(connection);
     }
 
+    // On a finer mesh the pick looks only at the triangles near the pointer, with the same answer.
+    preview.reset();
+    Open(Grid(40, 0.25f));
+    preview->SetToolMode(6);
+    QVector<QVector3D> fine;
+    QObject::connect(preview.get(), &PointEditorPreview::splitEdge, [&](QVector<QVector3D>& ends) { fine = ends; });
+    for (const QVector3D& a : {QVector3D(-1.0f, -2.0f, 0), QVector3D(2.25f, 0.5f, 0), QVector3D(-4.75f, 4.5f, 0)}) {
+        const QVector3D b = a + QVector3D(0.25f, 0, 0);
+        fine.clear();
+        Click((Px(a) + Px(b)) / 2);
+        ASSERT_EQ(fine.size(), 2);
+        EXPECT_EQ(std::set<float>({fine[0].x(), fine[1].x()}), std::set<float>({a.x(), b.x()}));
+        EXPECT_EQ(fine[0].y(), a.y());
+        EXPECT_EQ(fine[1].y(), a.y());
+    }
+    preview.reset();
+    PointEditorPreview& coarse = Open(Grid());
+    coarse.SetToolMode(4);
     // Cut shape: the outline closes near its first point; its points come projected through the
     // home camera.
-    view.SetToolMode(4);
-    EXPECT_TRUE(view.rotationLocked);
+    EXPECT_TRUE(coarse.rotationLocked);
     QVector<QVector3D> outline;
     QVector<QVector2D> projected;
-    QObject::connect(&view, &PointEditorPreview::cutShape,
+    QObject::connect(&coarse, &PointEditorPreview::cutShape,
                      [&](const QVector<QVector3D>& points, const QVector<QVector2D>& screen) {
                          outline = points;
                          projected = screen;
@@ -575,9 +594,9 @@ TEST_F(PointEditorPickingTest, DrawingToolInput)
     ASSERT_EQ(outline.size(), 4);
     EXPECT_EQ(outline.last(), outline.first());
     ASSERT_EQ(projected.size(), 4);
-    const QRect home = view.homeViewport;
+    const QRect home = coarse.homeViewport;
     for (int k = 0; k < 4; ++k) {
-        const QVector3D qt = outline[k].project(view.homeView, view.homeProjection, home);
+        const QVector3D qt = outline[k].project(coarse.homeView, coarse.homeProjection, home);
         EXPECT_NEAR(projected[k].x(), qt.x(), 1e-4);
         EXPECT_NEAR(projected[k].y(), home.height() - qt.y(), 1e-4);
         if (k < 3) {
@@ -585,23 +604,23 @@ TEST_F(PointEditorPickingTest, DrawingToolInput)
             EXPECT_NEAR(projected[k].y(), shape[k].y(), 1e-3);
         }
     }
-    EXPECT_TRUE(view.cutPoints.isEmpty());
+    EXPECT_TRUE(coarse.cutPoints.isEmpty());
     // Right-drag rotation is refused while a cut tool is active.
-    const float rx = view.rotationX;
+    const float rx = coarse.rotationX;
     Drag(QPoint(200, 200), QPoint(240, 230), Qt::NoModifier, Qt::RightButton);
-    EXPECT_EQ(view.rotationX, rx);
+    EXPECT_EQ(coarse.rotationX, rx);
 
     // Cut line: two points and the dock's end of the line.
-    view.SetToolMode(5);
+    coarse.SetToolMode(5);
     QVector<QVector3D> line;
-    QObject::connect(&view, &PointEditorPreview::cutLine,
+    QObject::connect(&coarse, &PointEditorPreview::cutLine,
                      [&](const QVector<QVector3D>& points, const QVector<QVector2D>&) { line = points; });
     Click(QPoint(50, 200));
-    view.FinishCutLine();
+    coarse.FinishCutLine();
     EXPECT_TRUE(line.isEmpty()); // one point is no line
     Click(QPoint(50, 200));
     Click(QPoint(350, 200));
-    view.FinishDrawing();
+    coarse.FinishDrawing();
     EXPECT_EQ(line.size(), 2);
 }
 

@@ -68,6 +68,7 @@ void PointEditorPreview::initializeGL()
     Guarded([this] {
         renderer.LoadMesh(meshIndex, true);
         m_adjacencyMesh = nullptr;
+        m_longestEdge = -1.0f;
         fitBox = renderer.allBounds;
         m_initialised = true;
         if (!m_pendingImage.isNull())
@@ -348,17 +349,8 @@ const VertexFaceTable& PointEditorPreview::Adjacency() const
 
 bool PointEditorPreview::Triangle(int f, int& a, int& b, int& c) const
 {
-    const FaceArray& faces = renderer.CurrentMesh().faces;
-    const uint* corners = faces.Face(f);
-    if (!corners || faces.FaceVertexCount(f) < 3)
-        return false;
-    const uint n = uint(renderer.vertices.size());
-    if (corners[0] >= n || corners[1] >= n || corners[2] >= n)
-        return false;
-    a = int(corners[0]);
-    b = int(corners[1]);
-    c = int(corners[2]);
-    return true;
+    // Callers fetch Adjacency() before their face loop, which keeps the table fresh.
+    return m_adjacency.Triangle(f, a, b, c);
 }
 
 // --- mesh and selection -------------------------------------------------------------------------
@@ -381,6 +373,7 @@ void PointEditorPreview::ReloadMesh(int index, bool rebuildAll)
             renderer.LoadMesh(index, rebuildAll);
         }
         m_adjacencyMesh = nullptr;
+        m_longestEdge = -1.0f;
         renderer.SetGizmoDrag(kNoHandle, 0.0f, {}, {}, {});
         renderer.gizmoShown = false;
     });
@@ -470,6 +463,7 @@ void PointEditorPreview::SetVertexPositions(const QVector<QVector3D>& vertices, 
 {
     if (!Current())
         return;
+    m_longestEdge = -1.0f;
     Guarded([&] {
         renderer.SetVertices(vertices, positions, points, faces, edges, weights);
         UpdateSelectionCentre(positions);
@@ -576,7 +570,7 @@ void PointEditorPreview::SelectAll()
     const QVector<QVector3D> positions = renderer.vertices;
     QVector<int> faces;
     QVector<int> edges;
-    const int faceCount = renderer.CurrentMesh().faces.FaceCount(-1);
+    const int faceCount = Adjacency().FaceCount();
     std::unordered_set<qint64> seen;
     for (int f = 0; f < faceCount && selectionType != 0; ++f) {
         int a, b, c;
@@ -619,7 +613,7 @@ void PointEditorPreview::InvertSelection()
     for (int j = 0; j + 1 < old.size(); j += 2)
         oldEdges.insert(EdgeKey(old[j], old[j + 1]));
     std::unordered_set<qint64> seen;
-    const int faceCount = renderer.CurrentMesh().faces.FaceCount(-1);
+    const int faceCount = Adjacency().FaceCount();
     for (int f = 0; f < faceCount && selectionType != 0; ++f) {
         int a, b, c;
         if (!Triangle(f, a, b, c))
@@ -785,10 +779,10 @@ void PointEditorPreview::SelectFacesInRect(const QPoint& a, const QPoint& b, boo
         selected.insert(TriangleKey(faces[i], faces[i + 1], faces[i + 2]));
     std::unordered_set<std::array<int, 3>, TriangleKeyHash> removed;
     QVector<QVector2D> onWindow;
-    const int faceCount = renderer.CurrentMesh().faces.FaceCount(-1);
+    const int faceCount = Adjacency().FaceCount();
     for (int f = 0; f < faceCount; ++f) {
         int i0, i1, i2;
-        if (hidden.count(f) || !Triangle(f, i0, i1, i2))
+        if ((!hidden.empty() && hidden.count(f)) || !Triangle(f, i0, i1, i2))
             continue;
         if (ignoreBackFaces && !Faces(mv, v[i0], v[i1], v[i2]))
             continue;
@@ -853,10 +847,10 @@ void PointEditorPreview::SelectEdgesInRect(const QPoint& a, const QPoint& b, boo
     // Each vertex is projected once; the edges of its triangles reuse it.
     const QVector<QVector2D> onWindow = WindowPositions();
     auto at = [&](int i) { return onWindow[i].toPointF(); };
-    const int faceCount = renderer.CurrentMesh().faces.FaceCount(-1);
+    const int faceCount = Adjacency().FaceCount();
     for (int f = 0; f < faceCount; ++f) {
         int i0, i1, i2;
-        if (hidden.count(f) || !Triangle(f, i0, i1, i2))
+        if ((!hidden.empty() && hidden.count(f)) || !Triangle(f, i0, i1, i2))
             continue;
         if (ignoreBackFaces && !Faces(mv, v[i0], v[i1], v[i2]))
             continue;
@@ -1186,10 +1180,35 @@ bool PointEditorPreview::PickEdge(const QPoint& pos, QVector<QVector3D>& ends, Q
     const QVector2D pointer(pos);
     float best = 10000.0f;
     int bestA = -1, bestB = -1;
-    const int faceCount = renderer.CurrentMesh().faces.FaceCount(-1);
-    for (int f = 0; f < faceCount; ++f) {
+    const VertexFaceTable& table = Adjacency();
+    const int faceCount = table.FaceCount();
+    // An edge whose midpoint sphere the pick line meets has an end within its length of the line,
+    // so only the triangles around vertices within the longest edge of the line can hold it.
+    if (m_longestEdge < 0.0f) {
+        m_longestEdge = 0.0f;
+        for (int f = 0; f < faceCount; ++f) {
+            int a, b, c;
+            if (table.Triangle(f, a, b, c))
+                m_longestEdge = std::max({m_longestEdge, (v[a] - v[b]).lengthSquared(), (v[b] - v[c]).lengthSquared(),
+                                          (v[c] - v[a]).lengthSquared()});
+        }
+    }
+    QVector<int> nearby;
+    for (int i = 0; i < v.size() && nearby.size() < faceCount / 4; ++i)
+        if (NearRay(o, d, v[i], m_longestEdge))
+            for (int k = 0; k < table.FaceCountOf(i); ++k)
+                nearby.append(table.FacesOf(i)[k]);
+    const bool scanAll = nearby.size() >= faceCount / 4;
+    if (!scanAll) {
+        // Face order, as a scan of every face visits them: ties keep the first.
+        std::sort(nearby.begin(), nearby.end());
+        nearby.erase(std::unique(nearby.begin(), nearby.end()), nearby.end());
+    }
+    const int visits = scanAll ? faceCount : nearby.size();
+    for (int visit = 0; visit < visits; ++visit) {
+        const int f = scanAll ? visit : nearby[visit];
         int a, b, c;
-        if (hidden.count(f) || !Triangle(f, a, b, c))
+        if ((!hidden.empty() && hidden.count(f)) || !Triangle(f, a, b, c))
             continue;
         if (ignoreBackFaces && !Faces(mv, v[a], v[b], v[c]))
             continue;
@@ -1358,10 +1377,10 @@ void PointEditorPreview::SelectFaceAt(const QPoint& pos, bool add, bool remove)
     const QVector<QVector3D>& v = renderer.vertices;
     float best = 100000.0f;
     int fa = -1, fb = -1, fc = -1;
-    const int faceCount = renderer.CurrentMesh().faces.FaceCount(-1);
+    const int faceCount = Adjacency().FaceCount();
     for (int f = 0; f < faceCount; ++f) {
         int a, b, c;
-        if (hidden.count(f) || !Triangle(f, a, b, c))
+        if ((!hidden.empty() && hidden.count(f)) || !Triangle(f, a, b, c))
             continue;
         float u, w, x, t;
         if (!IntersectSegmentTriangle(o, end, v[a], v[b], v[c], u, w, x, t) &&

@@ -263,6 +263,8 @@ private:
     bool m_initialised = false;
     mutable VertexFaceTable m_adjacency;
     mutable const Mesh* m_adjacencyMesh = nullptr;
+    /// Squared length of the mesh's longest triangle edge; below 0 until the next edge pick works it out.
+    float m_longestEdge = -1.0f;
     QImage m_pendingImage;
     QRectF m_pendingImageRect;
     int m_pendingImageOpacity = 100;

@@ -10,6 +10,7 @@ void VertexFaceTable::Build(const FaceArray& faces, int vertexCount)
     m_faceCount = faceCount;
     m_vertexCount = vertexCount;
     m_offsets = QVector<int>(vertexCount + 1, 0);
+    m_corners = QVector<int>(3 * faceCount, -1);
     auto usable = [&](int f, const uint*& corners) {
         corners = faces.Face(f);
         if (!corners || faces.FaceVertexCount(f) < 3)
@@ -19,10 +20,12 @@ void VertexFaceTable::Build(const FaceArray& faces, int vertexCount)
     const uint* corners = nullptr;
     for (int f = 0; f < faceCount; ++f)
         if (usable(f, corners))
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 3; ++k) {
+                m_corners[3 * f + k] = int(corners[k]);
                 // A corner repeated inside one triangle lists the triangle once.
                 if (k == 0 || (corners[k] != corners[0] && (k == 1 || corners[k] != corners[1])))
                     ++m_offsets[int(corners[k]) + 1];
+            }
     for (int v = 0; v < vertexCount; ++v)
         m_offsets[v + 1] += m_offsets[v];
     m_faces = QVector<int>(m_offsets[vertexCount]);

@@ -17,6 +17,17 @@ public:
     void Build(const FaceArray& faces, int vertexCount);
     /// Whether the table was built for a mesh of these counts.
     bool Fits(int faceCount, int vertexCount) const { return faceCount == m_faceCount && vertexCount == m_vertexCount; }
+    int FaceCount() const { return m_faceCount < 0 ? 0 : m_faceCount; }
+    /// The first three corners of face f; false for a face left out.
+    bool Triangle(int f, int& a, int& b, int& c) const
+    {
+        if (f < 0 || f >= FaceCount() || m_corners[3 * f] < 0)
+            return false;
+        a = m_corners[3 * f];
+        b = m_corners[3 * f + 1];
+        c = m_corners[3 * f + 2];
+        return true;
+    }
     int FaceCountOf(int vertex) const;
     /// The faces of the vertex, FaceCountOf entries, in ascending face order.
     const int* FacesOf(int vertex) const;
@@ -24,6 +35,7 @@ public:
 private:
     QVector<int> m_offsets;
     QVector<int> m_faces;
+    QVector<int> m_corners; ///< three per face, -1 for a face left out
     int m_faceCount = -1;
     int m_vertexCount = -1;
 };
