@@ -784,6 +784,12 @@ bool WriteRigidTemplates(const QString& folder)
         QDir().mkpath(path);
     // The interior and fill has no model of its own: it is dropped onto a container in the scene.
     SaveLibraryEntry(bottles, QStringLiteral("Interior & Fill"), QStringLiteral("Bottles"), QColor(200, 150, 60));
+    // The tube builds its model itself: its entry only lists it.
+    const QString containers = folder + QStringLiteral("/Containers");
+    QDir().mkpath(containers);
+    SaveLibraryEntry(containers, QStringLiteral("Tube"), QStringLiteral("Containers"), QColor(230, 120, 90));
+    // The bottle is drawn in its own dialog: the entry only opens it.
+    SaveLibraryEntry(bottles, QStringLiteral("2D Spinner"), QStringLiteral("Bottles"), QColor(60, 150, 110));
     Save(groups + QStringLiteral("/Display Tray.tpm"), DisplayTray());
     Save(groups + QStringLiteral("/Wrapper (D1).tpm"), Wrapper());
     Save(groups + QStringLiteral("/Pallet.tpm"), Pallet());
