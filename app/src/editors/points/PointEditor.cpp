@@ -7,6 +7,7 @@
 #include "editors/points/PointEditorCommands.h"
 #include "editors/points/PointEditorOps.h"
 #include "editors/points/PointEditorPreview.h"
+#include "editors/points/PointTransforms.h"
 #include "geometry/primitives/AABoundingBox.h"
 #include "gl/GLFormats.h"
 #include "model/core/Exception.h"
@@ -15,7 +16,10 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QSettings>
 #include <QStyleFactory>
@@ -187,6 +191,9 @@ PointEditor::PointEditor(const QSharedPointer<Document>& document, const QVector
 
     connect(m_preview, &PointEditorPreview::selectionCentreChanged, this, &PointEditor::UserSelectionCentreChanged);
     connect(m_preview, &PointEditorPreview::storeUndoData, this, &PointEditor::UserStoreUndoData);
+    connect(m_preview, &PointEditorPreview::positionChanged, this, &PointEditor::scenePositionChanged);
+    connect(m_preview, &PointEditorPreview::resetTransformData, this, &PointEditor::sceneResetTransformData);
+    connect(m_preview, &PointEditorPreview::lockRotationtoMainWindow, this, &PointEditor::userLockRotation);
 
     m_commands->SetButtons(undoButton, redoButton);
     connect(m_commands, &TemplateCmdStack::undoredoAction, this, &PointEditor::on_undoredoAction);
@@ -208,8 +215,10 @@ PointEditor::PointEditor(const QSharedPointer<Document>& document, const QVector
         m_preview->SetRenderMode(0);
     }
     const int selectMode = settings.value(kSelectMode, 0).toInt();
-    (selectMode == 1 ? selectEdgeButton : selectMode == 2 ? selectTriButton : selectButton)->setChecked(true);
-    m_preview->SetSelectionType(selectMode == 1 || selectMode == 2 ? selectMode : 0);
+    QAbstractButton* typeButton = selectMode == 1 ? selectEdgeButton : selectMode == 2 ? selectTriButton : selectButton;
+    typeButton->setChecked(true);
+    // The button may have been checked already (before the view existed): its slot runs as on a click.
+    SelectionTypeChosen(selectMode == 1 || selectMode == 2 ? selectMode : 0, true, typeButton);
     const bool showNormals = settings.value(kShowNormals, false).toBool();
     const float normalLength = settings.value(kNormalLength, 10.0f).toFloat();
     const bool selectSimilar = settings.value(kSelectSimilar, false).toBool();
@@ -622,28 +631,37 @@ void PointEditor::on_solidButton_clicked()
     AppGlobals::Settings()->setValue(kRenderMode, 1);
 }
 
+void PointEditor::SelectionTypeChosen(int type, bool checked, QAbstractButton* button)
+{
+    if (updatingControls || !m_preview || !checked || !button->isChecked())
+        return;
+    if (m_preview->selectionType != type)
+        m_preview->ClearSelection();
+    m_preview->setCursor(m_pointCursor);
+    m_preview->SetSelectionType(type);
+    if (m_preview->interactionMode == 0)
+        m_preview->SetToolMode(0);
+    m_preview->SetInteractionMode(0);
+    if (type != 0)
+        m_savedToolMode = 0;
+    transformGroup->setEnabled(true);
+    AppGlobals::Settings()->setValue(kSelectMode, type);
+    m_preview->update();
+}
+
 void PointEditor::on_selectButton_toggled(bool checked)
 {
-    if (checked && m_preview) {
-        m_preview->SetSelectionType(0);
-        AppGlobals::Settings()->setValue(kSelectMode, 0);
-    }
+    SelectionTypeChosen(0, checked, selectButton);
 }
 
 void PointEditor::on_selectEdgeButton_toggled(bool checked)
 {
-    if (checked && m_preview) {
-        m_preview->SetSelectionType(1);
-        AppGlobals::Settings()->setValue(kSelectMode, 1);
-    }
+    SelectionTypeChosen(1, checked, selectEdgeButton);
 }
 
 void PointEditor::on_selectTriButton_toggled(bool checked)
 {
-    if (checked && m_preview) {
-        m_preview->SetSelectionType(2);
-        AppGlobals::Settings()->setValue(kSelectMode, 2);
-    }
+    SelectionTypeChosen(2, checked, selectTriButton);
 }
 
 void PointEditor::on_currentMeshComboBox_currentIndexChanged(int index)
@@ -1003,6 +1021,505 @@ void PointEditor::resizeEvent(QResizeEvent* event)
     QSettings& settings = *AppGlobals::Settings();
     settings.setValue(kXSize, width());
     settings.setValue(kYSize, height());
+}
+
+} // namespace ka
+
+namespace ka {
+
+// --- view controls ------------------------------------------------------------------------------
+
+void PointEditor::on_zoomButton_toggled(bool checked)
+{
+    Q_UNUSED(checked);
+    if (updatingControls || !m_preview)
+        return;
+    m_preview->setCursor(m_zoomInCursor);
+    m_preview->SetInteractionMode(3);
+    transformGroup->setEnabled(false);
+}
+
+void PointEditor::on_zoomAreaButton_toggled(bool checked)
+{
+    Q_UNUSED(checked);
+    if (updatingControls || !m_preview)
+        return;
+    m_preview->setCursor(m_zoomInCursor);
+    m_preview->SetInteractionMode(4);
+    transformGroup->setEnabled(false);
+}
+
+void PointEditor::on_panButton_toggled(bool checked)
+{
+    Q_UNUSED(checked);
+    if (updatingControls || !m_preview)
+        return;
+    if (panButton->isChecked()) {
+        m_preview->panOverride = true;
+        m_preview->setCursor(Qt::OpenHandCursor);
+        m_preview->SetInteractionMode(1);
+    } else {
+        m_preview->setCursor(m_pointCursor);
+        m_preview->panOverride = false;
+    }
+    m_preview->update();
+}
+
+void PointEditor::zoomStateChanged(bool zoomOut)
+{
+    m_preview->setCursor(zoomOut ? m_zoomOutCursor : m_zoomInCursor);
+    m_preview->interactionMode = zoomOut ? 2 : 3;
+}
+
+void PointEditor::TransformModeChosen(int mode, bool checked)
+{
+    if (updatingControls || !m_preview)
+        return;
+    if (checked) {
+        m_preview->SetTransformMode(mode);
+        if (mode == PointTransforms::Rotate)
+            m_preview->RefreshPivot();
+    }
+    UpdateToolControls();
+}
+
+void PointEditor::on_moveButton_toggled(bool checked)
+{
+    TransformModeChosen(PointTransforms::Move, checked && moveButton->isChecked());
+}
+
+void PointEditor::on_movePointButton_toggled(bool checked)
+{
+    TransformModeChosen(PointTransforms::MovePoint, checked && movePointButton->isChecked());
+}
+
+void PointEditor::on_curveButton_toggled(bool checked)
+{
+    TransformModeChosen(PointTransforms::Curve, checked && curveButton->isChecked());
+}
+
+void PointEditor::on_rotateButton_toggled(bool checked)
+{
+    TransformModeChosen(PointTransforms::Rotate, checked && rotateButton->isChecked());
+}
+
+void PointEditor::on_scaleButton_toggled(bool checked)
+{
+    TransformModeChosen(PointTransforms::Scale, checked && scaleButton->isChecked());
+}
+
+void PointEditor::on_rotationCentreButton_clicked()
+{
+    if (updatingControls || !m_preview)
+        return;
+    m_preview->SetPivotToSelectionCentre();
+}
+
+void PointEditor::on_resetRotationCentreButton_clicked()
+{
+    m_preview->ResetPivot();
+}
+
+void PointEditor::on_ignoreBackFacesCheckBox_toggled(bool)
+{
+    m_preview->ignoreBackFaces = ignoreBackFacesCheckBox->isChecked();
+}
+
+void PointEditor::on_pivotViewRotateCheckBox_toggled(bool)
+{
+    m_preview->pivotViewRotate = pivotViewRotateCheckBox->isChecked();
+    m_preview->update();
+}
+
+void PointEditor::on_gizmoOrientationCheckBox_toggled(bool)
+{
+    m_preview->SetGizmoLocalOrientation(gizmoOrientationCheckBox->isChecked());
+    m_preview->update();
+}
+
+void PointEditor::on_lockToCentreCheckBox_toggled(bool)
+{
+    m_preview->lockToCentre = lockToCentreCheckBox->isChecked();
+}
+
+void PointEditor::on_lockRotationCheckBox_toggled(bool)
+{
+    m_preview->lockRotation = lockRotationCheckBox->isChecked();
+    if (!m_preview->lockRotation)
+        return;
+    m_document->SetCameraPitch(m_preview->rotationX);
+    m_document->SetCameraYaw(m_preview->rotationY);
+}
+
+void PointEditor::userLockRotation(float pitch, float yaw)
+{
+    m_document->SetCameraPitch(pitch);
+    m_document->SetCameraYaw(yaw);
+}
+
+void PointEditor::on_scaleAllTogetherCheckBox_toggled(bool)
+{
+    m_preview->scaleUniform = scaleAllTogetherCheckBox->isChecked();
+}
+
+// --- transforms ---------------------------------------------------------------------------------
+
+void PointEditor::sceneResetTransformData()
+{
+    shownTranslation = QVector3D(0, 0, 0);
+    shownScale = QVector3D(1, 1, 1);
+    shownRotation = QVector3D(0, 0, 0);
+}
+
+void PointEditor::scenePositionChanged(const QVector3D& first, const QVector3D& second, bool final)
+{
+    if (!m_preview || !RecordExists(m_current))
+        return;
+    const PointEditorMeshRenderer& renderer = m_preview->renderer;
+    const int mode = m_preview->transformMode;
+    const QVector<int> points = renderer.SelectedPointIndices();
+    const QVector<float> weights = renderer.SelectionWeights();
+
+    PointTransforms::Step step;
+    step.mode = mode;
+    step.final = final;
+    step.softRadius = renderer.softRadius;
+    step.centre = m_preview->SelectionCentre(points);
+    QVector3D scale(1, 1, 1);
+    if (mode == PointTransforms::Scale) {
+        scale = first;
+        if (scaleAllTogetherCheckBox->isChecked())
+            scale = PointTransforms::UniformScale(scale);
+        if (scaleAroundPivotCheckBox->isChecked())
+            step.centre = m_preview->pivot;
+    }
+    const QVector3D angles = PointTransforms::SignedAngles(second);
+    if (mode == PointTransforms::Move)
+        shownTranslation += first;
+    else if (mode == PointTransforms::Rotate) {
+        step.centre = m_preview->pivot;
+        shownRotation += angles;
+    } else if (mode == PointTransforms::Scale)
+        shownScale += scale - QVector3D(1, 1, 1);
+    const QVector3D shown = mode == PointTransforms::Rotate  ? PointTransforms::ShownAngles(shownRotation)
+                            : mode == PointTransforms::Scale ? shownScale
+                                                             : shownTranslation;
+    updatingControls = true;
+    transformXSpinBox->SetMetricValue(double(shown.x()));
+    transformYSpinBox->SetMetricValue(double(shown.y()));
+    transformZSpinBox->SetMetricValue(double(shown.z()));
+    updatingControls = false;
+
+    step.first = mode == PointTransforms::Scale ? scale : first;
+    step.angles = angles;
+    if (mode == PointTransforms::Rotate)
+        m_preview->GizmoAxes(step.axes[2], step.axes[0], step.axes[1]);
+    const QMap<int, QVector3D> moved = PointTransforms::Apply(step, m_preview->VertexPositions(), points, weights);
+    if (moved.isEmpty() && !final)
+        return;
+    const QVector<int> faces = renderer.SelectedFaceIndices();
+    const QVector<int> edges = renderer.SelectedEdgeIndices();
+    if (!final) {
+        ApplyPartialVertexTransform(moved, PointEditorPhysicsNet(), points, faces, edges, weights, m_current, false);
+        return;
+    }
+    auto* command = new TransformPartialVertsCmd(tr("Transform Points"), this, moved, undoPositions,
+                                                 PointEditorPhysicsNet(), undoPhysicsNet, points, faces, edges,
+                                                 weights, QVector3D(), m_current, true);
+    m_commands->Push(command);
+}
+
+void PointEditor::TypedTransform()
+{
+    if (updatingControls || !m_preview)
+        return;
+    const QVector3D typed(float(transformXSpinBox->MetricValue()), float(transformYSpinBox->MetricValue()),
+                          float(transformZSpinBox->MetricValue()));
+    QVector3D first, second;
+    if (!PointTransforms::TypedStep(m_preview->transformMode, typed, shownTranslation, shownRotation, shownScale,
+                                    first, second))
+        return;
+    // An unchanged value (typing what the box shows, or a scale of one) is no step.
+    if (m_preview->transformMode == PointTransforms::Scale ? first == QVector3D(1, 1, 1)
+                                                           : first.isNull() && second.isNull())
+        return;
+    UserStoreUndoData();
+    scenePositionChanged(first, second, true);
+}
+
+void PointEditor::on_transformXSpinBox_valueChanged(double)
+{
+    TypedTransform();
+}
+
+void PointEditor::on_transformYSpinBox_valueChanged(double)
+{
+    TypedTransform();
+}
+
+void PointEditor::on_transformZSpinBox_valueChanged(double)
+{
+    TypedTransform();
+}
+
+void PointEditor::on_softSelectionSlider_valueChanged(int value)
+{
+    if (updatingControls || !m_preview)
+        return;
+    m_preview->SetSoftSelectionRadius(float(value));
+    label_9->setText(QString::number(value));
+}
+
+void PointEditor::on_softToSelectionButton_clicked()
+{
+    if (updatingControls || !m_preview)
+        return;
+    const QVector<int> points = m_preview->renderer.SelectedPointIndices();
+    updatingControls = true;
+    softSelectionSlider->setValue(0);
+    label_9->setText(QStringLiteral("0"));
+    updatingControls = false;
+    m_preview->SetSoftSelectionRadius(0.0f);
+    m_preview->SetSelectedPoints(points);
+}
+
+void PointEditor::SetBusy(bool busy)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             editGroup, selectButton, selectTriButton, selectEdgeButton, zoomButton, zoomAreaButton, panButton,
+             fitToViewButton, undoButton, redoButton, wireFrameButton, solidButton, moveButton, movePointButton,
+             rotateButton, scaleButton, curveButton, physicsConstraintsButton, delButton, mirrorButton, bitmapButton,
+             physicsLocksButton, addPrimitiveButton})
+        w->setEnabled(!busy);
+}
+
+void PointEditor::RestoreSelectionMode()
+{
+    const int type = m_preview->selectionType;
+    QAbstractButton* button = type == 0 ? selectButton : type == 1 ? selectEdgeButton : type == 2 ? selectTriButton
+                                                                                                  : nullptr;
+    if (!button)
+        return;
+    button->setChecked(true);
+    SelectionTypeChosen(type, true, button);
+    m_preview->SetToolMode(0);
+}
+
+// --- keys ---------------------------------------------------------------------------------------
+
+bool PointEditor::LockSelectedPoints()
+{
+    const QVector<int> points = m_preview->renderer.SelectedPointIndices();
+    const QVector<QVector3D> positions = m_preview->renderer.SelectedPointPositions();
+    const int n = std::min(points.size(), positions.size());
+    // One pass: the distinct positions in first-seen order, each with the points lying on it.
+    // Every lock ties a position to the first one (a star), so n positions make n - 1 locks, not
+    // the n (n - 1) of every ordered pair, which a select-all turns into millions.
+    QHash<QString, int> seen;
+    QVector<QVector3D> distinct;
+    QVector<QVector<int>> members;
+    for (int k = 0; k < n; ++k) {
+        const QVector3D& p = positions[k];
+        const QString key = QStringLiteral("%1 %2 %3").arg(double(p.x()), 0, 'g', 9).arg(double(p.y()), 0, 'g', 9)
+                                .arg(double(p.z()), 0, 'g', 9);
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+            it = seen.insert(key, distinct.size());
+            distinct.append(p);
+            members.append(QVector<int>());
+        }
+        members[it.value()].append(points[k]);
+    }
+    if (distinct.size() < 2)
+        return false;
+    constexpr int kLockQuestionAbove = 1000;
+    if (distinct.size() - 1 > kLockQuestionAbove
+        && Prompt::Question(this, tr("Physics Locks"),
+                            tr("This makes %1 locks. Do you want to make them?").arg(distinct.size() - 1),
+                            PromptButton::Yes | PromptButton::No)
+               != PromptButton::Yes)
+        return false;
+    for (int j = 1; j < distinct.size(); ++j) {
+        PhysicsConstraint lock(distinct[0], distinct[j]);
+        lock.pointAIndexes = members[0];
+        lock.pointBIndexes = members[j];
+        lock.pA_to_pB = distinct[j] - distinct[0];
+        m_physicsLocks.append(lock);
+    }
+    RefreshPhysicsLockDisplay();
+    if (RecordExists(m_current))
+        m_records[m_current].mesh.constraints = m_physicsLocks;
+    return true;
+}
+
+void PointEditor::NextMesh()
+{
+    if (m_records.size() < 2)
+        return;
+    SwitchToMesh((m_current + 1) % m_records.size());
+}
+
+bool PointEditor::UndoRedoKey(const QKeyEvent* event)
+{
+    QString text;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & Qt::ShiftModifier)
+        text += QStringLiteral("Shift+");
+    if (mods & Qt::ControlModifier)
+        text += QStringLiteral("Ctrl+");
+    if (mods & Qt::AltModifier)
+        text += QStringLiteral("Alt+");
+    if (mods & Qt::MetaModifier)
+        text += QStringLiteral("Meta+");
+    text += QKeySequence(event->key()).toString(QKeySequence::PortableText);
+    const QKeySequence typed(text, QKeySequence::NativeText);
+    if (QKeySequence::keyBindings(QKeySequence::Undo).contains(typed)) {
+        UndoStep();
+        return true;
+    }
+    if (QKeySequence::keyBindings(QKeySequence::Redo).contains(typed)) {
+        RedoStep();
+        return true;
+    }
+    return false;
+}
+
+void PointEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_preview) {
+        QDockWidget::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    const bool once = !event->isAutoRepeat();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const int tool = m_preview->ToolMode();
+    // A key the dock acts on stops here: the main window would act on Ctrl+Z, Delete or Ctrl+A a
+    // second time. An auto-repeat of a key the dock takes once is the dock's too.
+    bool handled = false;
+    if (key == Qt::Key_J) {
+        handled = true;
+        if (once)
+            LockSelectedPoints();
+    }
+    if (key == Qt::Key_M) {
+        handled = true;
+        if (once)
+            NextMesh();
+    }
+    if (key == Qt::Key_Space) {
+        handled = true;
+        if (once) {
+            m_preview->panOverride = true;
+            m_preview->setCursor(Qt::OpenHandCursor);
+            m_preview->SetInteractionMode(1);
+            m_preview->update();
+        }
+    }
+    if (key == Qt::Key_A && ctrl) {
+        m_preview->SelectAll();
+        handled = true;
+    }
+    if (key == Qt::Key_I && ctrl) {
+        m_preview->InvertSelection();
+        handled = true;
+    }
+    if (key == Qt::Key_Control && (m_preview->interactionMode == 2 || m_preview->interactionMode == 3)) {
+        m_preview->setCursor(m_zoomOutCursor);
+        m_preview->SetInteractionMode(2);
+        handled = true;
+    }
+    if (key == Qt::Key_A) {
+        m_preview->RequestViewFit();
+        m_preview->update();
+        handled = true;
+    }
+    struct Preset
+    {
+        int key;
+        float x, y;
+    };
+    static const Preset kPresets[] = {{Qt::Key_F, 0, 0},  {Qt::Key_K, 0, 180}, {Qt::Key_R, 0, 270},
+                                      {Qt::Key_L, 0, 90}, {Qt::Key_T, 90, 0},  {Qt::Key_B, -90, 0}};
+    for (const Preset& preset : kPresets)
+        if (key == preset.key) {
+            SetViewRotation(preset.x, preset.y);
+            handled = true;
+        }
+    if (key == Qt::Key_C) {
+        m_preview->FinishDrawing();
+        handled = true;
+    }
+    if (key == Qt::Key_H) {
+        m_preview->constrainHorizontal = true;
+        handled = true;
+    }
+    if (key == Qt::Key_V) {
+        m_preview->constrainVertical = true;
+        handled = true;
+    }
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        handled = true;
+        if (once)
+            on_delButton_clicked();
+    }
+    if (key == Qt::Key_Escape && (tool == 2 || tool == 4 || tool == 5)) {
+        handled = true;
+        if (once)
+            m_preview->CancelToolInput();
+    }
+    if (key == Qt::Key_Shift && (tool == 4 || tool == 5)) {
+        m_preview->constrainCut = true;
+        handled = true;
+    }
+    if (UndoRedoKey(event))
+        handled = true;
+    if (handled)
+        event->accept();
+    else
+        QDockWidget::keyPressEvent(event);
+}
+
+void PointEditor::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!m_preview) {
+        QDockWidget::keyReleaseEvent(event);
+        return;
+    }
+    const int key = event->key();
+    const bool once = !event->isAutoRepeat();
+    bool handled = false;
+    if (key == Qt::Key_Space) {
+        handled = true;
+        if (once) {
+            m_preview->SetInteractionMode(0);
+            m_preview->setCursor(m_pointCursor);
+            m_preview->panOverride = false;
+            m_preview->update();
+        }
+    }
+    if (m_preview->interactionMode == 2 || m_preview->interactionMode == 3) {
+        m_preview->setCursor(m_zoomInCursor);
+        m_preview->SetInteractionMode(3);
+        handled = true;
+    }
+    if (key == Qt::Key_H && once) {
+        m_preview->constrainHorizontal = false;
+        handled = true;
+    }
+    const int tool = m_preview->ToolMode();
+    if (key == Qt::Key_Shift && once && (tool == 4 || tool == 5)) {
+        m_preview->constrainCut = false;
+        handled = true;
+    }
+    if (key == Qt::Key_V && once) {
+        m_preview->constrainVertical = false;
+        handled = true;
+    }
+    if (handled)
+        event->accept();
+    else
+        QDockWidget::keyReleaseEvent(event);
 }
 
 } // namespace ka

@@ -13,6 +13,8 @@
 #include <QVector>
 #include <QVector3D>
 
+class QAbstractButton;
+class QKeyEvent;
 class QUndoCommand;
 
 namespace ka {
@@ -76,6 +78,10 @@ public:
                          int* removedModelIndex, bool undo);
     void ApplyHiddenFaces(const QVector<int>& newFaces, const QVector<int>& previousFaces, int meshIndex, bool undo);
     void SwitchToMesh(int index);
+    /// Disables every tool control while a long tool runs, so a second click cannot re-enter it.
+    void SetBusy(bool busy);
+    /// Re-engages the selection tool of the view's selection type (the drawing tools call it).
+    void RestoreSelectionMode();
 
     // Read by the commands and the tests.
     PointEditorPreview* Preview() const { return m_preview; }
@@ -122,11 +128,38 @@ public Q_SLOTS:
     void on_selectEdgeButton_toggled(bool checked);
     void on_selectTriButton_toggled(bool checked);
     void on_currentMeshComboBox_currentIndexChanged(int index);
+    void on_zoomButton_toggled(bool checked);
+    void on_zoomAreaButton_toggled(bool checked);
+    void on_panButton_toggled(bool checked);
+    void zoomStateChanged(bool zoomOut);
+    void on_moveButton_toggled(bool checked);
+    void on_movePointButton_toggled(bool checked);
+    void on_curveButton_toggled(bool checked);
+    void on_rotateButton_toggled(bool checked);
+    void on_scaleButton_toggled(bool checked);
+    void on_rotationCentreButton_clicked();
+    void on_resetRotationCentreButton_clicked();
+    void on_ignoreBackFacesCheckBox_toggled(bool checked);
+    void on_pivotViewRotateCheckBox_toggled(bool checked);
+    void on_gizmoOrientationCheckBox_toggled(bool checked);
+    void on_lockToCentreCheckBox_toggled(bool checked);
+    void on_lockRotationCheckBox_toggled(bool checked);
+    void on_scaleAllTogetherCheckBox_toggled(bool checked);
+    void userLockRotation(float pitch, float yaw);
+    void scenePositionChanged(const QVector3D& first, const QVector3D& second, bool final);
+    void sceneResetTransformData();
+    void on_transformXSpinBox_valueChanged(double value);
+    void on_transformYSpinBox_valueChanged(double value);
+    void on_transformZSpinBox_valueChanged(double value);
+    void on_softSelectionSlider_valueChanged(int value);
+    void on_softToSelectionButton_clicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     /// Runs one Apply step; the program's errors are reported through its message path.
@@ -146,6 +179,17 @@ private:
     void ShowBackgroundImage();
     /// Closes the dock by Save or Cancel (no question on the way).
     void Finish();
+    /// The selection-type buttons' common steps.
+    void SelectionTypeChosen(int type, bool checked, QAbstractButton* button);
+    void TransformModeChosen(int mode, bool checked);
+    /// A typed value in one of the three transform boxes.
+    void TypedTransform();
+    /// Key J: ties the selected points to the first selected position; true when any lock was made.
+    bool LockSelectedPoints();
+    /// Key M: the record after the current one, the first after the last.
+    void NextMesh();
+    /// The undo or redo key of the platform; true when it was one.
+    bool UndoRedoKey(const QKeyEvent* event);
 
     QSharedPointer<Document> m_document;
     PointEditorPreview* m_preview = nullptr;
@@ -165,6 +209,7 @@ private:
     QVector<int> m_addedModels;
     /// Save or Cancel is closing the dock: the close asks nothing.
     bool m_finishing = false;
+    int m_savedToolMode = 0;
 };
 
 } // namespace ka

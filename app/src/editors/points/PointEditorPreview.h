@@ -198,6 +198,8 @@ public:
     bool selectSimilar = false;
     int lastHoverVertex = -1;
     bool constrainCut = false;
+    /// "Lock X and Z to centre": kept for the move tools; no step reads it yet.
+    bool lockToCentre = false;
     QLineF verticalReference{0, 0, 0, 100};
     bool toolModeLocked = false;
     bool gizmoLocalOrientation = false;
