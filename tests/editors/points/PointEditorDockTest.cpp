@@ -5,6 +5,7 @@
 #include "editors/points/PointEditorCommands.h"
 #include "editors/points/PointEditorOps.h"
 #include "editors/points/PointEditorPreview.h"
+#include "support/PointEditorTestMeshes.h"
 #include "gl/GLFormats.h"
 #include "support/GoldenImage.h"
 #include "support/ScriptedPrompts.h"
@@ -32,6 +33,7 @@ namespace point_editor_dock_test {
 using ka::Mesh;
 using ka::Model;
 using ka::PointEditor;
+using point_editor_test_meshes::ModelOf;
 using ka::PromptButton;
 using ka::testing::ScriptedPrompts;
 
@@ -46,29 +48,6 @@ Mesh Rectangle(const QString& name, float w = 100.0f, float h = 50.0f)
     mesh.faces.AddTriangle(0, 1, 2);
     mesh.faces.AddTriangle(0, 2, 3);
     return mesh;
-}
-
-/// One model holding the meshes, each on a child node of the root.
-Model ModelOf(const QVector<Mesh>& meshes)
-{
-    Model model;
-    model.metadata.name = QStringLiteral("Pack");
-    model.materials = {ka::Material(false, false)};
-    model.meshes = meshes;
-    ka::Node root;
-    root.name = QStringLiteral("Root");
-    root.parent = -1;
-    model.nodes = {root};
-    for (int i = 0; i < meshes.size(); ++i) {
-        ka::Node node;
-        node.name = QStringLiteral("Part %1").arg(i);
-        node.parent = 0;
-        node.meshes = {quint32(i)};
-        model.nodes[0].children.append(quint32(model.nodes.size()));
-        model.nodes.append(node);
-    }
-    model.rootNode = 0;
-    return model;
 }
 
 /// The rectangle with a vertex no face uses in the middle of its list, and every kind of channel.

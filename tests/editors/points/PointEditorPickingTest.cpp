@@ -1,4 +1,5 @@
 #include "editors/points/PointEditorPreview.h"
+#include "support/PointEditorTestMeshes.h"
 
 #include "gl/GLFormats.h"
 #include "support/GoldenImage.h"
@@ -22,31 +23,9 @@ namespace point_editor_picking_test {
 using ka::Mesh;
 using ka::PointEditorMeshState;
 using ka::PointEditorPreview;
+using point_editor_test_meshes::Grid;
 
 constexpr int kSize = 400;
-
-/// A grid of cells x cells square cells of the given size in the x-y plane centred on the origin,
-/// facing +z. Vertex row * (cells + 1) + column lies at ((column - cells / 2) size, (row - cells / 2)
-/// size, 0); each cell is two counter-clockwise triangles. The default is 10 x 10 cells of 1 mm.
-Mesh Grid(int cells = 10, float size = 1.0f)
-{
-    Mesh mesh;
-    mesh.name = QStringLiteral("Grid");
-    mesh.primitiveTypes = 4;
-    const int n = cells + 1;
-    for (int row = 0; row < n; ++row)
-        for (int column = 0; column < n; ++column) {
-            mesh.vertices.append(QVector3D(float(column - cells / 2) * size, float(row - cells / 2) * size, 0.0f));
-            mesh.normals.append(QVector3D(0, 0, 1));
-        }
-    for (int row = 0; row < cells; ++row)
-        for (int column = 0; column < cells; ++column) {
-            const uint a = uint(row * n + column), b = a + 1, c = a + uint(n) + 1, d = a + uint(n);
-            mesh.faces.AddTriangle(a, b, c);
-            mesh.faces.AddTriangle(a, c, d);
-        }
-    return mesh;
-}
 
 /// A unit cube centred on the origin with outward, counter-clockwise faces: with split seams every
 /// face has its own four corners (24 vertices), otherwise the eight corners are shared.

@@ -1377,7 +1377,10 @@ bool PointEditor::UndoRedoKey(const QKeyEvent* event)
         UndoStep();
         return true;
     }
-    if (QKeySequence::keyBindings(QKeySequence::Redo).contains(typed)) {
+    // Ctrl+Y is the redo key of the main window on every desktop; the platform may name only
+    // Shift+Ctrl+Z.
+    if (QKeySequence::keyBindings(QKeySequence::Redo).contains(typed)
+        || typed == QKeySequence(Qt::CTRL | Qt::Key_Y)) {
         RedoStep();
         return true;
     }

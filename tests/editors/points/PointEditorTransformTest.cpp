@@ -1,0 +1,415 @@
+#include "editors/points/PointEditor.h"
+
+#include "common/AppGlobals.h"
+#include "document/Document.h"
+#include "editors/points/PointEditorPreview.h"
+#include "editors/points/PointTransforms.h"
+#include "support/PointEditorTestMeshes.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+#include "templates/TemplateCmdStack.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTest>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace point_editor_transform_test {
+
+using ka::Mesh;
+using ka::Model;
+using ka::PointEditor;
+using ka::PointEditorPreview;
+using point_editor_test_meshes::Grid;
+using point_editor_test_meshes::ModelOf;
+
+/// Counts the key presses and releases that reach the main window.
+class KeyCounter : public QObject
+{
+public:
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++presses;
+        if (event->type() == QEvent::KeyRelease)
+            ++releases;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class PointEditorTransformTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ka::AppGlobals::Settings()->clear();
+        ka::testing::ScriptedPrompts::Instance().Reset();
+        document = QSharedPointer<ka::Document>::create(true);
+        document->AddModel(ModelOf({Grid(10, 1.0f, "First"), Grid(4, 2.0f, "Second")}), &model);
+    }
+
+    void TearDown() override
+    {
+        if (editor && window)
+            window->removeDockWidget(editor);
+        delete editor;
+        window.reset();
+    }
+
+    /// The dock docked in a main window, as the program shows it, on the document's two grids.
+    PointEditor& Open()
+    {
+        window = std::make_unique<QMainWindow>();
+        window->resize(1300, 950);
+        editor = new PointEditor(document, {model, model}, {0, 1}, QStringLiteral("Point Editor"), window.get());
+        window->addDockWidget(Qt::LeftDockWidgetArea, editor);
+        editor->setFloating(false); // the form opens it floating
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        view().grabFramebuffer();
+        window->installEventFilter(&counter);
+        return *editor;
+    }
+
+    PointEditorPreview& view() const { return *editor->Preview(); }
+    QImage Frame() const { return view().grabFramebuffer(); }
+
+    QPoint Px(const QVector3D& p) const
+    {
+        const QRectF& w = view().viewRect;
+        const double x = p.x() + view().modelOffset.x() + view().pan.x();
+        const double y = p.y() + view().modelOffset.y() + view().pan.y();
+        return QPointF((x - w.x()) / w.width() * view().width(), (y - w.y()) / w.height() * view().height())
+            .toPoint();
+    }
+    double PixelsPerUnit() const { return view().width() / view().viewRect.width(); }
+
+    const QVector<QVector3D>& Working() const { return editor->Records()[editor->CurrentIndex()].mesh.vertices; }
+    const QVector<QVector3D>& InDocument(int mesh = 0) const { return document->models[model].meshes[mesh].vertices; }
+
+    void Drag(const QPoint& from, const QPoint& to, int steps = 4)
+    {
+        QMouseEvent hover(QEvent::MouseMove, QPointF(from), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&view(), &hover);
+        QTest::mousePress(&view(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int k = 1; k <= steps; ++k) {
+            const QPoint at = from + (to - from) * k / steps;
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&view(), &move);
+        }
+        QTest::mouseRelease(&view(), Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    /// A selection as a pick makes it: the gizmo and the read-out follow.
+    void Select(const QVector<int>& points)
+    {
+        view().SetSelectedPoints(points);
+        view().NotifySelectionCentre();
+    }
+
+    /// A key typed into the view, where the user's focus is; it travels on as Qt sends it.
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
+        QApplication::sendEvent(&view(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString(), autoRepeat);
+        QApplication::sendEvent(&view(), &release);
+    }
+
+    QSharedPointer<ka::Document> document;
+    int model = -1;
+    std::unique_ptr<QMainWindow> window;
+    PointEditor* editor = nullptr;
+    KeyCounter counter;
+};
+
+TEST_F(PointEditorTransformTest, GizmoDragMovesTheSelectionAsOneUndoStep)
+{
+    PointEditor& dock = Open();
+    const QVector<QVector3D> before = Working();
+    // The middle row's centre and its right neighbour, picked by clicks.
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::NoModifier, Px(before[60]));
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::ShiftModifier, Px(before[61]));
+    ASSERT_EQ(view().renderer.SelectedPointIndices(), QVector<int>({60, 61}));
+    Frame();
+    const float s = view().renderer.GizmoScale();
+    const QVector3D centre = view().SelectionCentre(QVector<int>({60, 61}));
+    QVector<QVector3D> steps;
+    QObject::connect(&view(), &PointEditorPreview::positionChanged,
+                     [&](const QVector3D& value, const QVector3D&, bool final) {
+                         if (!final)
+                             steps.append(value);
+                     });
+    const QPoint arrow = Px(centre + QVector3D(0.8f * s, 0, 0));
+    Drag(arrow, arrow + QPoint(int(std::lround(10 * PixelsPerUnit())), 0));
+    ASSERT_FALSE(steps.isEmpty());
+    QVector3D expected60 = before[60], expected61 = before[61], total;
+    for (const QVector3D& step : steps) {
+        expected60 += step;
+        expected61 += step;
+        total += step;
+    }
+    EXPECT_NEAR(total.x(), 10.0, 1.0 / PixelsPerUnit());
+    EXPECT_EQ(total.y(), 0.0f);
+    EXPECT_EQ(Working()[60], expected60);
+    EXPECT_EQ(Working()[61], expected61);
+    EXPECT_EQ(Working()[59], before[59]);
+    EXPECT_EQ(view().VertexPositions()[61], expected61);
+    QUndoStack& stack = *dock.CommandStack()->Stack();
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.text(0), "Transform Points");
+    EXPECT_EQ(InDocument()[60], expected60); // "Update Automatically" is on
+    // The X box shows the total since the selection was made.
+    EXPECT_NEAR(dock.transformXSpinBox->MetricValue(), double(centre.x() + total.x()), 0.01);
+
+    stack.undo();
+    EXPECT_EQ(Working(), before);
+    EXPECT_EQ(InDocument(), before);
+    stack.redo();
+    EXPECT_EQ(Working()[60], expected60);
+    EXPECT_EQ(Working()[61], expected61);
+    EXPECT_EQ(InDocument()[61], expected61);
+
+    // Without automatic updates the document keeps its mesh until Save.
+    dock.autoUpdateCheckBox->setChecked(false);
+    const QVector<QVector3D> saved = InDocument();
+    const QVector<QVector3D> beforeSecond = Working();
+    const QPoint again = Px(view().SelectionCentre(QVector<int>({60, 61})) + QVector3D(0.8f * s, 0, 0));
+    Drag(again, again + QPoint(40, 0));
+    EXPECT_EQ(stack.count(), 2);
+    EXPECT_NE(Working()[60], beforeSecond[60]);
+    EXPECT_EQ(InDocument(), saved);
+    dock.saveButton->click();
+    EXPECT_EQ(InDocument(0)[60], Working()[60]);
+}
+
+TEST_F(PointEditorTransformTest, SoftSelectionFollowsWithTheFalloff)
+{
+    PointEditor& dock = Open();
+    const QVector<QVector3D> before = Working();
+    Select({60});
+    dock.softSelectionSlider->setValue(3);
+    EXPECT_EQ(dock.label_9->text(), "3");
+    const QVector<int> points = view().renderer.SelectedPointIndices();
+    const QVector<float> weights = view().renderer.SelectionWeights();
+    ASSERT_GT(points.size(), 1);
+    ASSERT_EQ(weights.size(), points.size());
+    dock.transformXSpinBox->SetMetricValue(dock.transformXSpinBox->MetricValue() + 2.0);
+    ASSERT_EQ(dock.CommandStack()->Stack()->count(), 1);
+    for (int i = 0; i < points.size(); ++i) {
+        const int v = points[i];
+        const double f = ka::PointTransforms::SoftFactor(weights[i]);
+        EXPECT_EQ(Working()[v], before[v] + float(f) * QVector3D(2, 0, 0)) << v << " weight " << weights[i];
+    }
+    EXPECT_EQ(Working()[60], before[60] + QVector3D(2, 0, 0));
+    EXPECT_EQ(Working()[0], before[0]); // beyond the radius
+
+    // "Set Soft To Main Selection": the soft points become ordinary selected points.
+    dock.softToSelectionButton->click();
+    EXPECT_EQ(dock.softSelectionSlider->value(), 0);
+    EXPECT_EQ(view().renderer.SelectedPointIndices().size(), points.size());
+}
+
+TEST_F(PointEditorTransformTest, TypedValuesMoveTurnAndScaleByTheDifference)
+{
+    PointEditor& dock = Open();
+    QUndoStack& stack = *dock.CommandStack()->Stack();
+    // In move mode the boxes show where the selection's centre is: typing moves it there.
+    Select({61}); // (1, 0, 0)
+    EXPECT_DOUBLE_EQ(dock.transformXSpinBox->MetricValue(), 1.0);
+    dock.transformXSpinBox->SetMetricValue(4);
+    EXPECT_EQ(Working()[61], QVector3D(4, 0, 0));
+    dock.transformXSpinBox->SetMetricValue(10); // by 6
+    EXPECT_EQ(Working()[61], QVector3D(10, 0, 0));
+    EXPECT_DOUBLE_EQ(dock.transformXSpinBox->MetricValue(), 10.0);
+    EXPECT_EQ(stack.count(), 2);
+    dock.transformXSpinBox->SetMetricValue(10); // the same value again is no step
+    EXPECT_EQ(stack.count(), 2);
+
+    // Rotate about the pivot (the origin): -30 is shown as 330 and turns by +30 about X.
+    dock.rotateButton->click();
+    EXPECT_EQ(view().transformMode, 3);
+    Select({71}); // (0, 1, 0)
+    dock.sceneResetTransformData();
+    const QVector3D p = Working()[71];
+    dock.transformXSpinBox->SetMetricValue(-30);
+    EXPECT_DOUBLE_EQ(dock.transformXSpinBox->MetricValue(), 330.0);
+    const double a = 30 * 3.14159265358979 / 180;
+    EXPECT_NEAR(Working()[71].x(), p.x(), 1e-5);
+    EXPECT_NEAR(Working()[71].y(), p.y() * std::cos(a), 1e-5);
+    EXPECT_NEAR(Working()[71].z(), p.y() * std::sin(a), 1e-5);
+
+    // Scale all together: (1, 1, 1) is no step; 2 in X scales every axis by 2 about the centre.
+    dock.scaleButton->click();
+    dock.scaleAllTogetherCheckBox->setChecked(true);
+    EXPECT_TRUE(view().scaleUniform);
+    Select({48, 50}); // (-1, -1, 0) and (1, -1, 0), centre (0, -1, 0)
+    dock.sceneResetTransformData();
+    const int steps = stack.count();
+    dock.transformYSpinBox->SetMetricValue(1.0);
+    EXPECT_EQ(stack.count(), steps);
+    dock.transformXSpinBox->SetMetricValue(2.0);
+    EXPECT_EQ(stack.count(), steps + 1);
+    EXPECT_EQ(Working()[48], QVector3D(-2, -1, 0));
+    EXPECT_EQ(Working()[50], QVector3D(2, -1, 0));
+    EXPECT_EQ(stack.text(stack.count() - 1), "Transform Points");
+}
+
+TEST_F(PointEditorTransformTest, KeysActOnceAndStopAtTheDock)
+{
+    PointEditor& dock = Open();
+    QUndoStack& stack = *dock.CommandStack()->Stack();
+
+    struct Preset
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        float x, y;
+    };
+    const Preset presets[] = {{Qt::Key_K, Qt::NoModifier, 0, 180}, {Qt::Key_R, Qt::NoModifier, 0, 270},
+                              {Qt::Key_L, Qt::ShiftModifier, 0, 90}, {Qt::Key_T, Qt::NoModifier, 90, 0},
+                              {Qt::Key_B, Qt::AltModifier, -90, 0}, {Qt::Key_F, Qt::ControlModifier, 0, 0}};
+    for (const Preset& preset : presets) {
+        Key(preset.key, preset.modifiers);
+        EXPECT_EQ(view().rotationX, preset.x) << preset.key;
+        EXPECT_EQ(view().rotationY, preset.y) << preset.key;
+    }
+
+    // A alone fits; Ctrl+A selects everything and fits.
+    Select({3});
+    Frame();
+    Key(Qt::Key_A);
+    EXPECT_TRUE(view().fitRequested);
+    EXPECT_EQ(view().renderer.SelectedPointIndices(), QVector<int>({3}));
+    Frame();
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(view().fitRequested);
+    EXPECT_EQ(view().renderer.SelectedPointIndices().size(), 121);
+
+    // Space pans while held; its release goes back to selecting, also from the zoom tool.
+    dock.zoomButton->click();
+    EXPECT_EQ(view().interactionMode, 3);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(&view(), &space);
+    EXPECT_EQ(view().interactionMode, 1);
+    EXPECT_TRUE(view().panOverride);
+    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(&view(), &spaceUp);
+    EXPECT_EQ(view().interactionMode, 0);
+    EXPECT_FALSE(view().panOverride);
+    dock.selectButton->click();
+
+    // Ctrl+Z and Ctrl+Y: one editor step each.
+    Select({61});
+    dock.transformXSpinBox->SetMetricValue(3);
+    dock.transformXSpinBox->SetMetricValue(5);
+    ASSERT_EQ(stack.count(), 2);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stack.index(), 1);
+    EXPECT_EQ(Working()[61], QVector3D(3, 0, 0));
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(stack.index(), 2);
+    EXPECT_EQ(Working()[61], QVector3D(5, 0, 0));
+
+    // J on three points at two positions (61 moved onto 62's place): one lock, also when held.
+    Select({60, 61, 62});
+    dock.transformXSpinBox->SetMetricValue(dock.transformXSpinBox->MetricValue());
+    QVector<QVector3D> positions = Working();
+    positions[61] = positions[62];
+    dock.ApplyPartialVertexTransform({{61, positions[62]}}, {}, {60, 61, 62}, {}, {}, {0, 0, 0}, 0, false);
+    Key(Qt::Key_J);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&view(), &held);
+    ASSERT_EQ(dock.PhysicsLocks().size(), 1);
+    EXPECT_EQ(dock.PhysicsLocks()[0].pointAIndexes, QVector<int>({60}));
+    EXPECT_EQ(dock.PhysicsLocks()[0].pointBIndexes, QVector<int>({61, 62}));
+    EXPECT_EQ(dock.Records()[0].mesh.constraints.size(), 1);
+
+    // None of these reached the main window; a key the dock leaves alone does.
+    EXPECT_EQ(counter.presses, 0);
+    Key(Qt::Key_Q);
+    EXPECT_EQ(counter.presses, 1);
+
+    // M goes to the next mesh and wraps to the first; the list keeps its entry.
+    Key(Qt::Key_M);
+    EXPECT_EQ(dock.CurrentIndex(), 1);
+    Key(Qt::Key_M);
+    EXPECT_EQ(dock.CurrentIndex(), 0);
+    EXPECT_EQ(dock.currentMeshComboBox->currentIndex(), 0);
+}
+
+TEST_F(PointEditorTransformTest, ModeButtonsAndMeshSwitchKeepTheirState)
+{
+    PointEditor& dock = Open();
+    struct Mode
+    {
+        QAbstractButton* button;
+        int mode;
+    };
+    for (const Mode& m : {Mode{dock.movePointButton, 1}, Mode{dock.curveButton, 2}, Mode{dock.rotateButton, 3},
+                          Mode{dock.scaleButton, 4}, Mode{dock.moveButton, 0}}) {
+        m.button->click();
+        EXPECT_EQ(view().transformMode, m.mode);
+    }
+    dock.zoomAreaButton->click();
+    EXPECT_EQ(view().interactionMode, 4);
+    EXPECT_FALSE(dock.transformGroup->isEnabled());
+    dock.panButton->click();
+    EXPECT_EQ(view().interactionMode, 1);
+    EXPECT_FALSE(dock.transformGroup->isEnabled());
+    dock.selectEdgeButton->click();
+    EXPECT_EQ(view().interactionMode, 0);
+    EXPECT_EQ(view().selectionType, 1);
+    EXPECT_TRUE(dock.transformGroup->isEnabled());
+    EXPECT_EQ(ka::AppGlobals::Settings()->value("PointEditor/SelectMode").toInt(), 1);
+    dock.selectButton->click();
+
+    dock.lockRotationCheckBox->setChecked(true);
+    dock.SetViewRotation(30, 60);
+    EXPECT_FLOAT_EQ(document->CurrentFrame().camera.pitch, 30);
+    EXPECT_FLOAT_EQ(document->CurrentFrame().camera.yaw, 60);
+
+    dock.SetBusy(true);
+    EXPECT_FALSE(dock.moveButton->isEnabled());
+    EXPECT_FALSE(dock.editGroup->isEnabled());
+    dock.SetBusy(false);
+    EXPECT_TRUE(dock.moveButton->isEnabled());
+
+    // An edit of the first mesh, then the second mesh: undo puts the first mesh's points back
+    // into the first mesh.
+    const QVector<QVector3D> first = Working();
+    const QVector<QVector3D> second = dock.Records()[1].mesh.vertices;
+    Select({5});
+    dock.sceneResetTransformData();
+    dock.transformYSpinBox->SetMetricValue(7);
+    dock.SwitchToMesh(1);
+    EXPECT_EQ(dock.CurrentIndex(), 1);
+    dock.CommandStack()->Stack()->undo();
+    EXPECT_EQ(dock.CurrentIndex(), 0);
+    EXPECT_EQ(dock.Records()[0].mesh.vertices, first);
+    EXPECT_EQ(dock.Records()[1].mesh.vertices, second);
+}
+
+TEST_F(PointEditorTransformTest, DockScreenshotDuringAMove)
+{
+    PointEditor& dock = Open();
+    dock.solidButton->click();
+    Select({60, 61, 71});
+    dock.softSelectionSlider->setValue(3);
+    dock.transformYSpinBox->SetMetricValue(dock.transformYSpinBox->MetricValue() + 2);
+    QCoreApplication::processEvents();
+    ka::testing::KeepScreenshot(*window, QStringLiteral("point-transform.png"));
+    EXPECT_EQ(dock.CommandStack()->Stack()->count(), 1);
+}
+
+} // namespace point_editor_transform_test
