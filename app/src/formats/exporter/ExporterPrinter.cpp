@@ -202,9 +202,14 @@ void ExporterUtils::CapMeshAtPlane(float height, Mesh& mesh, const QVector3D& ca
     QVector<QVector<QVector2D>> loops = ChainLoops(open, double(kSnap), true);
     if (loops.isEmpty())
         return;
-    // The loops keep the surface's winding, so the tessellator's positive winding fills the
-    // openings and leaves the islands between them (an inner wall's opening) empty.
-    if (capNormal.z() > 0.0f)
+    // The loops keep the surface's winding relative to one another, so that the tessellator's
+    // positive winding fills the openings and leaves the islands between them (an inner wall's
+    // opening) empty; turned together they run counter-clockwise, and the cap's side comes from
+    // capNormal alone.
+    double area = 0.0;
+    for (const auto& loop : qAsConst(loops))
+        area += SignedArea(loop);
+    if (area < 0.0)
         for (auto& loop : loops)
             std::reverse(loop.begin(), loop.end());
     QVector<QVector2D> points;

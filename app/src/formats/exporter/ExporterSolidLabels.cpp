@@ -68,6 +68,21 @@ Mesh ExporterUtils::BuildEdgeWalls(const Mesh& front, const Mesh& back)
     return walls;
 }
 
+void ExporterUtils::CropLabelTexture(Material& material)
+{
+    Material::ColourSource diffuse = material.Source(0);
+    const bool textured = (!diffuse.texturevector.isEmpty() && !diffuse.texturevector.first().isNull()) ||
+                          !diffuse.texturevectorhdr.isEmpty();
+    if (!textured || diffuse.texturevector.isEmpty())
+        return;
+    // A picture of two pixels or less has nothing inside its border to keep.
+    const QImage image = diffuse.texturevector.first();
+    if (image.width() <= 2 || image.height() <= 2)
+        return;
+    diffuse.SetTexture(image.copy(1, 1, image.width() - 2, image.height() - 2), 0);
+    material.SetSource(0, diffuse);
+}
+
 void ExporterUtils::MakeSolidLabels(float thickness, Model& model)
 {
     LabelMeshTable table;
@@ -86,18 +101,7 @@ void ExporterUtils::MakeSolidLabels(float thickness, Model& model)
             Mesh slab = front;
             Material material = front.materialIndex < uint(materials.size()) ? materials[int(front.materialIndex)]
                                                                              : Material();
-            Material::ColourSource diffuse = material.Source(0);
-            const bool textured = (!diffuse.texturevector.isEmpty() && !diffuse.texturevector.first().isNull()) ||
-                                  !diffuse.texturevectorhdr.isEmpty();
-            if (textured && !diffuse.texturevector.isEmpty()) {
-                // The baked artwork carries a one-pixel border of the surface around it; a picture
-                // of two pixels or less has nothing inside that border to keep.
-                const QImage& image = diffuse.texturevector.first();
-                if (image.width() > 2 && image.height() > 2) {
-                    diffuse.SetTexture(image.copy(1, 1, image.width() - 2, image.height() - 2), 0);
-                    material.SetSource(0, diffuse);
-                }
-            }
+            CropLabelTexture(material);
             if (g + 1 < group.size()) {
                 Mesh moved = group[g + 1];
                 for (int v = 0; v < moved.vertices.size(); ++v)

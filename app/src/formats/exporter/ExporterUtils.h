@@ -202,6 +202,9 @@ public:
     /// Replaces the labels of the model by solid slabs thickness deep, one node under the root
     /// with one mesh and one material each, appended after everything the model holds.
     static void MakeSolidLabels(float thickness, Model& model);
+    /// Crops the first texture of the material's diffuse channel by one pixel on every side (the
+    /// border that label baking leaves); a texture of two pixels or less across is kept.
+    static void CropLabelTexture(Material& material);
     /// The side walls closing the border between front and back (front's vertices moved).
     static Mesh BuildEdgeWalls(const Mesh& front, const Mesh& back);
 };
