@@ -1,14 +1,18 @@
-// The 3D-printer rework of bottles: caps, the plane split, the top opening, the liquid rebuilt from
-// the inner wall and the bottle pass, on revolved (prism) bottles checked with admesh and python3.
+// The 3D-printer rework of bottles and labels: caps, the plane split, the top opening, the liquid
+// rebuilt from the inner wall, the bottle pass and solid label slabs, on revolved (prism) bottles
+// and labelled cylinders, the solids read back by admesh and python3.
 
 #include "formats/exporter/ExporterUtils.h"
 
 #include "geometry/primitives/AABoundingBox.h"
 #include "geometry/primitives/Intersection.h"
+#include "model/Label.h"
+#include "model/Material.h"
 #include "model/Mesh.h"
 #include "model/Model.h"
 #include "model/Node.h"
 #include "model/Progress.h"
+#include "model/SurfaceTestModels.h"
 #include "model/core/Plane.h"
 #include "support/StlChecks.h"
 #include "support/TestEnvironment.h"
@@ -651,4 +655,129 @@ TEST(ExporterBottlePass, ExtractMeshModelCopiesTheNodeChain)
     // Placed as the chain places it: the liquid's corner (-20, 5, -20) moved by both nodes.
     EXPECT_NEAR(probe.BoundingBox().minima.x(), -15.0f, 1e-4f);
     EXPECT_NEAR(probe.BoundingBox().minima.y(), 15.0f, 1e-4f);
+}
+
+// -- Solid label slabs ---------------------------------------------------------------------------
+
+namespace {
+
+// A label's front mesh as the label meshes come: one quad of two triangles at z = 1 facing +z,
+// and its back, the same corners facing -z.
+std::pair<Mesh, Mesh> QuadLabel()
+{
+    Mesh front;
+    front.vertices = {{0, 0, 1}, {2, 0, 1}, {2, 1, 1}, {0, 1, 1}};
+    front.normals = QVector<QVector3D>(4, QVector3D(0, 0, 1));
+    front.textureCoords = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}};
+    front.numUVComponents = {2};
+    front.faces.AddTriangle(0, 1, 2);
+    front.faces.AddTriangle(0, 2, 3);
+    Mesh back = front;
+    back.normals = QVector<QVector3D>(4, QVector3D(0, 0, -1));
+    back.faces = front.faces.Reversed();
+    return {front, back};
+}
+
+// An open cylinder on the root node with one label at the front, as the label meshes expect.
+struct SlabCylinder
+{
+    Model model;
+    SlabCylinder()
+    {
+        model = ka::testing::SingleNodeModel({ka::testing::CylinderMesh(32, 20, 30.0f, 80.0f, false)});
+        const int node = model.nodes[0].Id();
+        Label label(QStringLiteral("Front"), 0, 40.0f, 30.0f);
+        label.origin = Label::Origin(uint(node), uint(model.meshes[0].Id()), 2 * (10 * 32 + 16), 1, 0, 0);
+        label.up = QVector3D(0, 1, 0);
+        label.SetValidNodes({uint(node)});
+        model.labels.append(label);
+        model.nodes[0].baseArtworkIndex = 0;
+    }
+};
+
+} // namespace
+
+TEST(ExporterSlabs, QuadLabelBecomesAClosedSlab)
+{
+    auto [front, back] = QuadLabel();
+    for (QVector3D& v : back.vertices)
+        v += QVector3D(0, 0, -1) * 0.5f;
+    const Mesh walls = ExporterUtils::BuildEdgeWalls(front, back);
+    EXPECT_EQ(walls.faces.FaceCount(), 8) << "one quad per border edge";
+    EXPECT_EQ(walls.vertices.size(), 16);
+    EXPECT_EQ(walls.numUVComponents, (QVector<quint32>{2, 0}));
+    // Every wall faces out of the slab.
+    for (int v = 0; v < walls.vertices.size(); ++v) {
+        const QVector3D out = walls.vertices[v] - QVector3D(1, 0.5f, 0.75f);
+        EXPECT_GT(QVector3D::dotProduct(walls.normals[v], out), 0.0f);
+    }
+    Mesh slab = front;
+    slab.Merge(back, QMatrix4x4(), QMatrix4x4());
+    slab.Merge(walls, QMatrix4x4(), QMatrix4x4());
+    ExpectClosed(Corners(slab), QStringLiteral("slab"), 2.0 * 1.0 * 0.5);
+}
+
+TEST(ExporterSlabs, ClosedFrontGetsNoWalls)
+{
+    Mesh tetra;
+    tetra.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (auto [a, b, c] : {std::tuple{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}})
+        tetra.faces.AddTriangle(uint(a), uint(b), uint(c));
+    EXPECT_EQ(ExporterUtils::BuildEdgeWalls(tetra, tetra).faces.FaceCount(), 0);
+}
+
+TEST(ExporterSlabs, LabelTextureLosesItsBorder)
+{
+    struct Case
+    {
+        QSize size;
+        QSize stored;
+    };
+    for (const Case& c : {Case{{10, 10}, {8, 8}}, Case{{2, 2}, {2, 2}}, Case{{10, 2}, {10, 2}}, Case{{3, 7}, {1, 5}}}) {
+        QImage image(c.size, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        image.setPixel(1, 1, qRgb(0, 0, 255));
+        Material material;
+        Material::ColourSource diffuse = material.Source(0);
+        diffuse.SetTexture(image, 0);
+        material.SetSource(0, diffuse);
+        ExporterUtils::CropLabelTexture(material);
+        const QImage stored = material.Source(0).texturevector.value(0);
+        EXPECT_EQ(stored.size(), c.stored);
+        if (c.stored != c.size) {
+            EXPECT_EQ(stored.pixel(0, 0), qRgb(0, 0, 255)) << "the crop starts at (1, 1)";
+        }
+    }
+}
+
+TEST(ExporterSlabs, LabelsBecomeSlabNodesAfterEverythingElse)
+{
+    SlabCylinder cylinder;
+    Model& model = cylinder.model;
+    const int nodes = model.nodes.size(), meshes = model.meshes.size(), materials = model.materials.size();
+    const Mesh base = model.meshes[0];
+    ExporterUtils::MakeSolidLabels(0.5f, model);
+    EXPECT_TRUE(model.labels.isEmpty());
+    ASSERT_EQ(model.nodes.size(), nodes + 1);
+    ASSERT_EQ(model.meshes.size(), meshes + 1);
+    ASSERT_EQ(model.materials.size(), materials + 1);
+    EXPECT_TRUE(model.meshes[0] == base);
+    for (const Node& node : model.nodes)
+        EXPECT_EQ(node.baseArtworkIndex, -1);
+    const Node& slabNode = model.nodes.last();
+    EXPECT_EQ(slabNode.meshes, QVector<quint32>{quint32(meshes)});
+    EXPECT_EQ(slabNode.parent, model.rootNode);
+    EXPECT_TRUE(model.nodes[model.rootNode].children.contains(quint32(nodes)));
+    const Mesh& slab = model.meshes.last();
+    EXPECT_EQ(slab.materialIndex, quint32(materials));
+    // The front stands 0.5 off the wall, the back lies on it; the walls close the gap between.
+    float inner = 1e9f, outer = 0.0f;
+    for (const QVector3D& v : slab.vertices) {
+        const float r = QVector2D(v.x(), v.z()).length();
+        inner = std::min(inner, r);
+        outer = std::max(outer, r);
+    }
+    EXPECT_NEAR(inner, 30.0f * std::cos(kPi / 32), 0.05f);
+    EXPECT_NEAR(outer, 30.5f, 0.05f);
+    ExpectClosed(Corners(slab), QStringLiteral("labelslab"));
 }
