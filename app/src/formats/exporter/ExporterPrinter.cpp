@@ -71,6 +71,11 @@ QVector<QVector<QVector2D>> ChainLoops(const QVector<Edge2>& segments, double to
 {
     QVector<QVector<QVector2D>> loops;
     QVector<bool> used(segments.size(), false);
+    // Starts that meet an end exactly, as neighbouring faces' shared corners do, are found through
+    // the table; only a gap falls back to the scan within tolerance.
+    QMultiHash<QPair<double, double>, int> starts;
+    for (int s = segments.size() - 1; s >= 0; --s)
+        starts.insert(qMakePair(segments[s].first.first, segments[s].first.second), s);
     int remaining = segments.size();
     for (int first = 0; first < segments.size(); ++first) {
         if (used[first])
@@ -83,6 +88,10 @@ QVector<QVector<QVector2D>> ChainLoops(const QVector<Edge2>& segments, double to
         while (!Near(end, start, tolerance) && remaining > 0) {
             loop.append(QVector2D(float(end.first), float(end.second)));
             int next = -1;
+            for (auto it = starts.constFind(qMakePair(end.first, end.second));
+                 it != starts.constEnd() && it.key() == qMakePair(end.first, end.second); ++it)
+                if (!used[it.value()] && (next < 0 || it.value() < next))
+                    next = it.value();
             for (int s = 0; s < segments.size() && next < 0; ++s)
                 if (!used[s] && Near(segments[s].first, end, tolerance))
                     next = s;
