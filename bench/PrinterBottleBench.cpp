@@ -117,7 +117,7 @@ void BM_BottleRayTestBesideEmbree(benchmark::State& state)
     RayTestSegments(bottle.meshes[0], from, to);
     RTCDevice device = rtcNewDevice(nullptr);
     RTCScene embree = ka::bench::EmbreeMeshScene(device, bottle.meshes[0]);
-    int ringTriangles = 0, occluded = 0;
+    int ringVertices = 0, occluded = 0;
     Progress progress;
     ka::bench::InterleavedPair(
         state,
@@ -125,7 +125,7 @@ void BM_BottleRayTestBesideEmbree(benchmark::State& state)
             // The ray-test branch of the pass with the opening cut, which also asks the lid.
             const Model opened = ExporterUtils::PrepareBottleForPrinting(bottle, 0, 0, -1, -1, false, false, false,
                                                                          false, false, false, true, false, 0, progress);
-            ringTriangles = opened.meshes[0].faces.FaceCount() - bottle.meshes[0].faces.FaceCount();
+            ringVertices = opened.meshes[0].vertices.size() - bottle.meshes[0].vertices.size();
         },
         [&] {
             RTCIntersectContext context;
@@ -136,7 +136,8 @@ void BM_BottleRayTestBesideEmbree(benchmark::State& state)
         });
     state.counters["triangles"] = double(bottle.meshes[0].faces.FaceCount());
     state.counters["embree_inner"] = double(occluded);
-    state.counters["triangles_added_by_cut"] = double(ringTriangles);
+    // The ring's vertices: the lids it replaces have as many triangles as it has.
+    state.counters["ring_vertices"] = double(ringVertices);
     rtcReleaseScene(embree);
     rtcReleaseDevice(device);
 }
