@@ -552,6 +552,39 @@ TEST(ExporterLiquid, WithoutALiquidBoxNothingIsCut)
     EXPECT_TRUE(std::make_tuple(P, N, T, I) == before);
 }
 
+TEST(ExporterLiquid, FlipTurnsOnlyTheCap)
+{
+    const Model model = BottleModel();
+    const int off = Offset(model);
+    const Lists lists = RecordedLists(model);
+    const QVector<QVector3D> block = model.meshes[0].vertices.mid(off);
+    QVector<QVector3D> normals[2], positions[2], coords[2];
+    QVector<uint> indices[2];
+    for (int flip : {0, 1}) {
+        positions[flip] = block;
+        coords[flip] = model.meshes[0].textureCoords[0].mid(off);
+        indices[flip] = QVector<uint>(lists.interior.begin(), lists.interior.end());
+        AABoundingBox box;
+        box.AddPoint(QVector3D(0, 60, 0));
+        ExporterUtils::FillFromInterior(box, positions[flip], normals[flip], coords[flip], indices[flip], flip == 1);
+    }
+    ASSERT_EQ(positions[0], positions[1]);
+    // The wall is vertical, so above the cavity's floor the vertices with vertical normals are the
+    // cap's; the unflipped cap faces down, into the cavity like the inner wall it closes.
+    int cap = 0;
+    for (int v = 0; v < positions[0].size(); ++v) {
+        const bool isCap = std::fabs(normals[0][v].y()) > 0.99f && positions[0][v].y() > 50.0f;
+        cap += isCap ? 1 : 0;
+        EXPECT_EQ(normals[1][v], isCap ? -normals[0][v] : normals[0][v]) << v;
+        if (isCap) {
+            EXPECT_NEAR(positions[0][v].y(), 60.0f, 1e-4f);
+            EXPECT_LT(normals[0][v].y(), 0.0f);
+        }
+    }
+    // Each side's two wall triangles cross the level, so the outline has 48 points: 46 triangles.
+    EXPECT_EQ(cap, 3 * 46);
+}
+
 // -- Bottle pass ------------------------------------------------------------------------------------
 
 
