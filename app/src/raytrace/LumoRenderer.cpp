@@ -617,7 +617,16 @@ void LumoRenderer::ApplyMaterial(int model, int material, const Material& value)
     CreateMaterial(MaterialTarget{m_device, m_maxTextureWidth, m_maxTextureHeight}, value, 0, &built, &medium);
     for (const lu::Geometry& geometry : *it) {
         lu::GeometrySetMaterial(geometry, built);
-        lu::GeometrySetMedium(geometry, medium);
+        if (!medium.IsEmpty()) {
+            lu::GeometrySetMedium(geometry, medium);
+            continue;
+        }
+        // A liquid that became something else leaves no medium behind.
+        lu::Medium previous = lu::GeometryGetMedium(geometry);
+        if (!previous.IsEmpty()) {
+            lu::GeometrySetMedium(geometry, medium);
+            lu::MediumRelease(previous);
+        }
     }
     lu::MaterialRelease(built);
     lu::MediumRelease(medium);
