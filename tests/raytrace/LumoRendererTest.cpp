@@ -18,6 +18,8 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QRegularExpression>
+#include <QTest>
 
 #include "model/Label.h"
 #include "model/NodeModifier.h"
@@ -439,6 +441,60 @@ TEST_F(LumoRendererTest, ShutdownReleasesEveryObjectAndQueuedCommand)
     renderer.UpdateMaterial(1, 0, paper); // queued, never applied
     EXPECT_NE(PluginQuery(kRecordingId, "test:refs"), QStringLiteral("live=0 doubles=0 bad=0"));
     // TearDown shuts down and checks the plug-in's reference report.
+}
+
+TEST_F(LumoRendererTest, BeautifyingFollowsTheCameraAndIsResetOnce)
+{
+    QMutex mutex;
+    QList<int> passes;
+    renderer.SetBeautifyPass([&](ka::LumoRenderer&, int mode) {
+        QMutexLocker lock(&mutex);
+        passes << mode;
+    });
+    const auto passCount = [&] {
+        QMutexLocker lock(&mutex);
+        return passes.size();
+    };
+    RenderAndWait();
+    QMatrix4x4 matrix;
+    matrix.translate(0.0f, 1.0f, 2.0f);
+    renderer.SetCameraMatrix(matrix);
+    EXPECT_FALSE(renderer.BeautifyTimerActive()); // beautifying is off
+    renderer.SetBeautifyMode(3);
+    matrix.translate(0.0f, 0.0f, 1.0f);
+    renderer.SetCameraMatrix(matrix);
+    EXPECT_TRUE(renderer.BeautifyTimerActive());
+    QTest::qWait(2300);
+    ASSERT_TRUE(WaitFor([&] { return passCount() == 1; }));
+    renderer.SetCameraMatrix(QMatrix4x4());
+    renderer.ResetBeautify();
+    EXPECT_FALSE(renderer.BeautifyTimerActive());
+    renderer.ResetBeautify();
+    ASSERT_TRUE(WaitFor([&] { return passCount() == 2; }));
+    QThread::msleep(30);
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(passes, (QList<int>{3, 0}));
+}
+
+TEST_F(LumoRendererTest, ALabelCommandRebuildsTheMaterialOfEachSideItHas)
+{
+    const ka::Label label;
+    renderer.AddLabelGeometry(int(label.id), 1, lu::GeometryCreate(renderer.Scene(), 3, 1));
+    renderer.AddLabelGeometry(int(label.id), 2, lu::GeometryCreate(renderer.Scene(), 3, 1));
+    renderer.AddLabelGeometry(int(label.id) + 1, 3, lu::GeometryCreate(renderer.Scene(), 3, 1));
+    ka::Material back;
+    back.SetTemplate(ka::Material::Metal);
+    QSignalSpy task(&renderer, &ka::LumoRenderer::currentTaskChanged);
+    renderer.UpdateLabelMaterial(label, {}, ka::Material(), back);
+    RenderAndWait();
+    const QStringList expected{QStringLiteral("luMaterialCreate lambert"),
+                               QStringLiteral("luMaterialSetName Label%1Front").arg(label.id),
+                               QStringLiteral("luMaterialCreate conductor"),
+                               QStringLiteral("luMaterialSetName Label%1Back").arg(label.id)};
+    EXPECT_EQ(Lines(QStringLiteral("luMaterial")).filter(QRegularExpression(QStringLiteral("Create|SetName"))), expected);
+    EXPECT_EQ(Lines(QStringLiteral("luGeometrySetMaterial")).size(), 2);
+    ASSERT_EQ(task.size(), 1);
+    EXPECT_EQ(task.at(0).at(0).toString(), QStringLiteral("Generating Label Materials..."));
 }
 
 TEST(LumoRendererName, NamesTheLoadedLibraryOrNothing)

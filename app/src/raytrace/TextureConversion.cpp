@@ -59,9 +59,12 @@ const unsigned char* GammaDecodingTable()
 void ConvertColour(float rgb[3], int mode)
 {
     if (mode == ColourAdjusted) {
+        const ImageColourAdjust& a = TextureAdjustment();
         const float source[3] = {rgb[0], rgb[1], rgb[2]};
         for (int c = 0; c < 3; ++c)
-            rgb[c] = Adjusted(source, c) / 255.0f;
+            rgb[c] = std::clamp(a.at(c, 0) * source[0] + a.at(c, 1) * source[1] + a.at(c, 2) * source[2] + a.at(c, 3) +
+                                    a.at(c, 4),
+                                0.0f, 1.0f);
     }
     if (mode == GammaDecoded || mode == ColourAdjusted)
         for (int c = 0; c < 3; ++c)
