@@ -71,10 +71,11 @@ void LumoRenderer::AbortRender()
 
 void LumoRenderer::Post(WorkItem* item)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_queue.append(item);
-    }
+    // The abort goes out under the mutex, with the wake-up: the thread looks for wake-ups under
+    // the mutex before each render, so an abort can never outlive its command and cut short the
+    // render that applies it.
+    QMutexLocker lock(&m_mutex);
+    m_queue.append(item);
     m_wake.release();
     AbortRender();
 }
@@ -326,11 +327,9 @@ void LumoRenderer::Stop(bool wait)
     }
     m_beautifyTimer.stop();
     if (isRunning() && !pending) {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_queue.append(new ka::TriggerRender);
-            m_stop = true;
-        }
+        QMutexLocker lock(&m_mutex);
+        m_queue.append(new ka::TriggerRender);
+        m_stop = true;
         m_wake.release();
         AbortRender();
     }
@@ -468,8 +467,11 @@ void LumoRenderer::run()
         }
         m_mutex.lock();
         const bool stopping = m_stop;
+        // Posted since the batch was drained: its abort may already have gone, so render only
+        // after applying it.
+        const bool posted = m_wake.available() > 0;
         m_mutex.unlock();
-        if (!stopping) {
+        if (!stopping && !posted) {
             const int result =
                 lu::DeviceRender(m_device, m_scene, m_camera, m_renderSize.width(), m_renderSize.height(), nullptr);
             if (result != 0) {

@@ -123,7 +123,7 @@ void AddBumpMaps(const MaterialTarget& target, const Material& material, int fla
         // The entry holds the normal's (x, y); z follows from unit length. Rows run from their
         // last pixel to their first.
         const FloatImage& hdr = bump.texturevectorhdr.first();
-        const int width = std::min(hdr.Width(), kBumpBound), height = std::min(hdr.Height(), kBumpBound);
+        const int width = hdr.Width(), height = hdr.Height();
         FloatImage normals(width, height, 3, FloatImage::Tags::Vector);
         const int channels = hdr.Channels();
         for (int y = 0; y < height; ++y) {
