@@ -48,6 +48,11 @@ int FloorPowerOfTwo(int value)
     return p;
 }
 
+QString BackgroundText(const char* text)
+{
+    return QCoreApplication::translate("BackgroundRenderer", text);
+}
+
 bool IsPowerOfTwo(int value)
 {
     return value > 0 && (value & (value - 1)) == 0;
@@ -105,6 +110,12 @@ void BackgroundRenderer::RefreshEnvironmentCube(const Environment& environment, 
     m_environmentHash = qint32(environment.backgroundhash);
     m_lastEnvironmentFlag = useEnvironmentAsBackground;
     const int s = CubeFaceLimit(useEnvironmentAsBackground);
+    const int asked = QSettings().value(QStringLiteral("Preferences/maxBackgroundSize"), 4096).toInt();
+    if (useEnvironmentAsBackground && s != asked)
+        PostStatusMessage(BackgroundText("The background size %1 is not a power of two; faces of %2 pixels are used")
+                              .arg(asked)
+                              .arg(s),
+                          5000);
     try {
         QImage image = environment.background.Get();
         if (image.isNull())
@@ -112,9 +123,20 @@ void BackgroundRenderer::RefreshEnvironmentCube(const Environment& environment, 
         if (!environment.backgroundIsEquirectangular) {
             const int face = image.height();
             const bool fits = image.width() == 6 * face && IsPowerOfTwo(face);
-            if (image.width() > 6 * s || !fits) {
-                const int size = fits ? s : std::min(s, FloorPowerOfTwo(std::max(face, 1)));
+            if (!fits) {
+                // Not six square power-of-two faces: scaled to the nearest strip that is, never
+                // above the size limit.
+                const int size = std::min(s, FloorPowerOfTwo(std::max(face, 1)));
+                PostStatusMessage(BackgroundText("The environment background of %1 x %2 is not a strip of six "
+                                                 "power-of-two faces; it is shown scaled to %3 x %4")
+                                      .arg(image.width())
+                                      .arg(image.height())
+                                      .arg(6 * size)
+                                      .arg(size),
+                                  5000);
                 image = image.scaled(6 * size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            } else if (image.width() > 6 * s) {
+                image = image.scaled(6 * s, s, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             }
             m_environmentCube = Texture::MakeCubeFromCross(image, 2, 0);
         } else {
@@ -122,9 +144,7 @@ void BackgroundRenderer::RefreshEnvironmentCube(const Environment& environment, 
         }
     } catch (const Exception& e) {
         m_environmentCube.reset();
-        PostStatusMessage(QCoreApplication::translate("BackgroundRenderer", "Unable to show the environment: %1")
-                              .arg(e.Message()),
-                          5000);
+        PostStatusMessage(BackgroundText("Unable to show the environment as background: %1").arg(e.Message()), 5000);
     }
 }
 

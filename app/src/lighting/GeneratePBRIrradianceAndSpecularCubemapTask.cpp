@@ -20,6 +20,8 @@ namespace ka {
 
 namespace {
 
+unsigned g_sampleCountForTesting = 0;
+
 constexpr float kRoughness[4] = {0.0f, 0.1666f, 0.2f, 0.4f};
 
 struct Angles
@@ -113,6 +115,11 @@ GeneratePBRIrradianceAndSpecularCubemapTask::GeneratePBRIrradianceAndSpecularCub
 }
 
 GeneratePBRIrradianceAndSpecularCubemapTask::~GeneratePBRIrradianceAndSpecularCubemapTask() = default;
+
+void GeneratePBRIrradianceAndSpecularCubemapTask::SetSampleCountForTesting(unsigned count)
+{
+    g_sampleCountForTesting = count;
+}
 
 GeneratePBRIrradianceAndSpecularCubemapTask* GeneratePBRIrradianceAndSpecularCubemapTask::Current()
 {
@@ -245,7 +252,8 @@ void GeneratePBRIrradianceAndSpecularCubemapTask::Run(const QSharedPointer<Textu
     frameBuffer->AttachRenderBuffer(m_depth[fast ? 1 : 0], 5);
     PushedFrameBuffer pushed(frameBuffer);
     RenderContext::UseProgram(m_prefilterProgram);
-    m_prefilterProgram->SetUniform("SAMPLE_COUNT", fast ? 4u : 1024u);
+    const unsigned samples = g_sampleCountForTesting ? g_sampleCountForTesting : fast ? 4u : 1024u;
+    m_prefilterProgram->SetUniform("SAMPLE_COUNT", samples);
     RenderContext::BindTexture(m_environment, m_prefilterProgram->GetTextureUnit(QStringLiteral("environmentMap")));
     for (int level = 0; level < 4; ++level) {
         m_prefilterProgram->SetUniform("roughness", kRoughness[level]);

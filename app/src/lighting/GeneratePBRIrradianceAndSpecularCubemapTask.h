@@ -53,6 +53,9 @@ public:
     /// For tests: the kept source texture and environment cube (to see them reused).
     const QSharedPointer<Texture>& SourceTexture() const { return m_source; }
     const QSharedPointer<Texture>& EnvironmentCube() const { return m_environment; }
+    /// Replaces the prefilter's sample count of both qualities (0: the quality's own), so tests can
+    /// run the full sizes on a software renderer.
+    static void SetSampleCountForTesting(unsigned count);
     /// The task of the current context, null when it has none yet.
     static GeneratePBRIrradianceAndSpecularCubemapTask* Current();
 
