@@ -7,8 +7,10 @@ const float PI = 3.14159265359;
 void main()
 {
     vec3 N = normalize(WorldPos);
-    // Neither is normalised: the lookup only uses the direction of the sample vector.
+    // Normalised: left short (they shrink towards the poles) they squeeze the hemisphere towards N,
+    // and the light would move towards the poles. At a pole any perpendicular does.
     vec3 right = cross(vec3(0.0, 1.0, 0.0), N);
+    right = dot(right, right) > 1e-8 ? normalize(right) : vec3(1.0, 0.0, 0.0);
     vec3 up = cross(N, right);
     vec3 irradiance = vec3(0.0);
     float count = 0.0;
