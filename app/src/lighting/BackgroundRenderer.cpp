@@ -20,6 +20,7 @@
 #include <QVector4D>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ka {
 
@@ -66,7 +67,9 @@ BackgroundRenderer::~BackgroundRenderer() = default;
 QColor BackgroundRenderer::InterpolateColour(float t, const QColor& a, const QColor& b)
 {
     t = std::clamp(t, 0.0f, 1.0f);
-    auto mix = [t](float x, float y) { return int((x + (y - x) * t) * 255.0f); };
+    // Rounded rather than truncated: the fractions of 8-bit channels come back a hair below, and
+    // the ends must give the colours themselves.
+    auto mix = [t](float x, float y) { return int(std::lround((x + (y - x) * t) * 255.0f)); };
     return QColor(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
                   mix(a.alphaF(), b.alphaF()));
 }
