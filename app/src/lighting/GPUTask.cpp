@@ -11,6 +11,8 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
+#include <memory>
+
 namespace ka {
 
 namespace {
@@ -60,24 +62,23 @@ void GPUTask::AcquireSharedContext()
     if (g_users++ > 0)
         return;
     InstallGPUTasks();
-    auto* context = new QOpenGLContext;
+    auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(SurfaceFormat(false));
-    auto* surface = new QOffscreenSurface;
+    auto surface = std::make_unique<QOffscreenSurface>();
     surface->setFormat(context->format());
     surface->create();
-    if (!context->create()) {
-        delete surface;
-        delete context;
-        --g_users;
-        KA_THROW(QCoreApplication::translate("GPUTask", "Unable to create the offscreen GPU context"), 1);
-    }
-    g_context = context;
-    g_surface = surface;
+    // Without OpenGL the program still starts; the offscreen entry points then report it.
+    if (!context->create())
+        return;
+    g_context = context.release();
+    g_surface = surface.release();
 }
 
 void GPUTask::ReleaseSharedContext()
 {
     if (g_users <= 0 || --g_users > 0)
+        return;
+    if (!g_context)
         return;
     {
         CurrentContextKeeper keeper;
@@ -144,7 +145,7 @@ GPUTaskContextScope::GPUTaskContextScope()
         m_previousSurface = m_previous->surface();
         m_previous->doneCurrent();
     }
-    if (!GPUTask::SharedContext()->makeCurrent(g_surface)) {
+    if (!GPUTask::SharedContext() || !GPUTask::SharedContext()->makeCurrent(g_surface)) {
         if (m_previous && m_previousSurface)
             m_previous->makeCurrent(m_previousSurface);
         GPUTask::ReleaseSharedContext();
