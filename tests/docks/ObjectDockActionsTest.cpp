@@ -1,4 +1,6 @@
 #include "artwork/LabelSettings.h"
+#include "dialogs/BaseArtwork.h"
+#include "ui_BaseArtwork.h"
 #include "docks/ObjectDockFixtures.h"
 #include "docks/ObjectDockTestSupport.h"
 #include "document/commands/DeleteLabel.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -753,6 +756,115 @@ TEST_F(ObjectDockActionsTest, PointEditorRequestsListEachMeshOnce)
         EXPECT_EQ(requests[0][0].value<QVector<int>>(), c.models);
         EXPECT_EQ(requests[0][1].value<QVector<int>>(), c.meshes);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Picks the mapping style in the base artwork dialog and accepts it; records whether "None" was
+// offered.
+void AnswerBaseArtwork(const char* radio, bool* noneOffered)
+{
+    ScriptedPrompts::Instance().AnswerDialog([radio, noneOffered](QDialog& dialog) {
+        auto& baseArtwork = dynamic_cast<ka::BaseArtwork&>(dialog);
+        *noneOffered = baseArtwork.Form().noneRadio->isEnabled();
+        dialog.findChild<QRadioButton*>(QLatin1String(radio))->setChecked(true);
+        dialog.accept();
+        return dialog.result();
+    });
+}
+
+// The base artwork remaps the texture coordinates (after asking) and adds the label, undone and
+// redone as one step.
+TEST_F(ObjectDockActionsTest, BaseArtworkRemapsAndLabelsAsOneStep)
+{
+    struct Case
+    {
+        const char* radio;
+        int answer;
+        int flags;
+    };
+    const Case cases[] = {
+        {"boxRadio", PromptButton::Yes, 0x01},
+        {"cylinderRadio", PromptButton::Yes, 0x05},
+        {"planarRadio", PromptButton::No, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radio);
+        Open(ka::testing::FixtureProject());
+        stack()->clear();
+        prompts().Reset();
+        const QByteArray before = Saved();
+        const QVector<ka::Mesh> meshesBefore = document->models[0].meshes;
+        document->SetSelection({ModelId(*document, 0)}, {});
+        Settle();
+        ASSERT_TRUE(dock->addBaseArtworkButton->isEnabled());
+        bool noneOffered = true;
+        AnswerBaseArtwork(c.radio, &noneOffered);
+        prompts().AnswerMessage(c.answer);
+        dock->addBaseArtworkButton->click();
+        EXPECT_FALSE(noneOffered) << "the fixture meshes carry no texture coordinates";
+        EXPECT_EQ(Titles(), QStringList{"Model UV Overwrite Warning"});
+        if (c.answer != PromptButton::Yes) {
+            EXPECT_EQ(stack()->count(), 0);
+            EXPECT_TRUE(Saved() == before);
+            continue;
+        }
+        ASSERT_EQ(stack()->count(), 1);
+        const ka::Model& bottle = document->models[0];
+        ASSERT_EQ(bottle.labels.size(), 1);
+        EXPECT_EQ(bottle.labels[0].name, QStringLiteral("Base Artwork - Model - Bottle"));
+        EXPECT_EQ(bottle.labels[0].flags, c.flags);
+        EXPECT_EQ(bottle.nodes[0].baseArtworkIndex, 0);
+        EXPECT_FALSE(bottle.meshes[0].textureCoords.isEmpty());
+        EXPECT_FALSE(bottle.meshes[0] == meshesBefore[0]);
+        const QByteArray after = Saved();
+        stack()->undo();
+        EXPECT_TRUE(document->models[0].meshes == meshesBefore);
+        EXPECT_TRUE(Saved() == before);
+        stack()->redo();
+        EXPECT_TRUE(Saved() == after);
+    }
+}
+
+// The UV editor opens on a mesh's base artwork; a mesh without one is offered a base artwork first.
+TEST_F(ObjectDockActionsTest, UVEditorAsksForABaseArtworkFirst)
+{
+    Open(ka::testing::FixtureProject());
+    const uint cap = NodeId(document->models[0], 1);
+    document->SetSelection({cap}, {});
+    Settle();
+    ASSERT_TRUE(dock->uvEditButton->isEnabled());
+    QSignalSpy requests(document.data(), &ka::Document::editUVs);
+
+    prompts().AnswerMessage(PromptButton::No);
+    dock->uvEditButton->click();
+    EXPECT_EQ(Titles(), QStringList{"UV Editor Error"});
+    EXPECT_EQ(requests.count(), 0);
+    EXPECT_EQ(stack()->count(), 0);
+
+    prompts().Reset();
+    bool noneOffered = true;
+    prompts().AnswerMessage(PromptButton::Yes);
+    AnswerBaseArtwork("cylinderRadio", &noneOffered);
+    prompts().AnswerMessage(PromptButton::Yes);
+    dock->uvEditButton->click();
+    EXPECT_EQ(Titles(), (QStringList{"UV Editor Error", "Model UV Overwrite Warning"}));
+    ASSERT_EQ(requests.count(), 1);
+    const int label = document->models[0].labels.size() - 1;
+    ASSERT_GE(label, 0);
+    EXPECT_EQ(document->models[0].nodes[1].baseArtworkIndex, label);
+    EXPECT_EQ(requests[0], (QList<QVariant>{0, 2, label, -1}));
+
+    // Now the mesh has its base artwork: straight to the editor.
+    prompts().Reset();
+    document->SetSelection({cap}, {});
+    Settle();
+    dock->uvEditButton->click();
+    EXPECT_TRUE(Titles().isEmpty());
+    ASSERT_EQ(requests.count(), 2);
+    EXPECT_EQ(requests[1], (QList<QVariant>{0, 2, label, -1}));
 }
 
 } // namespace

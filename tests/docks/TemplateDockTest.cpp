@@ -284,8 +284,10 @@ TEST_F(TemplateDockTest, ListsAndOpensEveryKindWithADialog)
 
     QStringList withDialog;
     for (const QString& kind : TemplateFactory::KindNames()) {
-        // The interior and fill opens on a drop onto its container only (see InteriorFillRegistration).
-        if (TemplateFactory::Find(kind) && kind != QLatin1String("Interior & Fill"))
+        // The interior and fill opens on a drop onto its container only (see InteriorFillRegistration),
+        // the bump displacement on a drop onto its sources (DisplacementRegistration).
+        if (TemplateFactory::Find(kind) && kind != QLatin1String("Interior & Fill") &&
+            kind != QLatin1String("Bump Displacement"))
             withDialog.append(kind);
     }
     EXPECT_TRUE(withDialog.contains(QStringLiteral("Carton Fold Up")));
@@ -333,6 +335,20 @@ TEST_F(TemplateDockTest, ListsAndOpensEveryKindWithADialog)
     EXPECT_EQ(ka::testing::ScriptedPrompts::Instance().Messages()[0].text,
               QStringLiteral("Please select the model or mesh you would like to create an interior or fill for, then "
                              "drag the Interior & Fill template into the scene."));
+    ka::testing::ScriptedPrompts::Instance().Reset();
+
+    // So does the bump displacement, even with a model selected: it opens nothing from here.
+    ASSERT_TRUE(listed.contains(QStringLiteral("Bump Displacement")));
+    document->SetSelection(QVector<uint>{uint(document->models[box].Id())}, {});
+    Select(QStringLiteral("Bump Displacement"));
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(ka::testing::ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ka::testing::ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Bump Displacement"));
+    EXPECT_EQ(ka::testing::ScriptedPrompts::Instance().Messages()[0].text,
+              QStringLiteral("Please select a model, mesh or label you would like to create an bump displacement "
+                             "for, then drag the Bump Displacement template into the scene."));
     ka::testing::ScriptedPrompts::Instance().Reset();
 
     // Without a selection the shrink templates say what they need and open nothing.

@@ -1,6 +1,9 @@
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
+#include "model/Label.h"
+#include "model/Material.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 
 namespace {
@@ -316,6 +320,156 @@ TEST(DocumentExport, VrmlSectionsAndModels)
     EXPECT_EQ(print(folder + QStringLiteral("/film.wrl"), false, false, *film, ka::DefaultProgress()),
               Document::ExportWriteFailed);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/film.wrl")));
+}
+
+// Reads a .wrl and the PNG it names with nothing but zlib and struct, and prints the RGBA of
+// the texel the file's own texture coordinates give each world point (x y) on the plane z = the
+// given value, found in the first triangle there that faces +z.
+const char* kVrmlTexelScript = R"py(
+import re, struct, sys, zlib, os
+wrl, z = sys.argv[1], float(sys.argv[2])
+text = open(wrl, encoding='utf-8').read()
+url = re.search(r'url "(.*?)"', text).group(1)
+data = open(os.path.join(os.path.dirname(wrl), url), 'rb').read()
+assert data[:8] == b'\x89PNG\r\n\x1a\n'
+pos, idat = 8, b''
+while pos < len(data):
+    length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + length]
+    if kind == b'IHDR':
+        w, h, depth, colour = struct.unpack('>IIBB', body[:10])
+    elif kind == b'IDAT':
+        idat += body
+    pos += 12 + length
+assert depth == 8 and colour in (2, 6)
+bpp = 4 if colour == 6 else 3
+raw, rows, prev = zlib.decompress(idat), [], bytearray(w * bpp)
+for y in range(h):
+    line = raw[y * (w * bpp + 1):(y + 1) * (w * bpp + 1)]
+    f, cur = line[0], bytearray(line[1:])
+    for i in range(len(cur)):
+        a = cur[i - bpp] if i >= bpp else 0
+        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+        if f == 1: cur[i] = (cur[i] + a) & 255
+        elif f == 2: cur[i] = (cur[i] + b) & 255
+        elif f == 3: cur[i] = (cur[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            cur[i] = (cur[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(cur); prev = cur
+def block(name):
+    return [l.strip().rstrip(',') for l in re.search(name + r' \[ \n(.*?)\] #', text, re.S).group(1).strip().splitlines()]
+points = [tuple(map(float, l.split())) for l in block('coord  DEF CoordsName Coordinate { \n\t*point')]
+uvs = [tuple(map(float, l.split())) for l in block('texCoord TextureCoordinate { \n\t*point')]
+faces = [tuple(map(int, l.split()[:3])) for l in block('coordIndex')]
+def texel(x, y):
+    for a, b, c in faces:
+        A, B, C = points[a], points[b], points[c]
+        if max(abs(A[2] - z), abs(B[2] - z), abs(C[2] - z)) > 1e-4: continue
+        d = (B[0] - A[0]) * (C[1] - A[1]) - (C[0] - A[0]) * (B[1] - A[1])
+        if d <= 0: continue
+        wb = ((x - A[0]) * (C[1] - A[1]) - (C[0] - A[0]) * (y - A[1])) / d
+        wc = ((B[0] - A[0]) * (y - A[1]) - (x - A[0]) * (B[1] - A[1])) / d
+        wa = 1 - wb - wc
+        if min(wa, wb, wc) < 0: continue
+        u = wa * uvs[a][0] + wb * uvs[b][0] + wc * uvs[c][0]
+        v = wa * uvs[a][1] + wb * uvs[b][1] + wc * uvs[c][1]
+        px = rows[min(h - 1, h - 1 - int(v * h))][min(w - 1, int(u * w)) * bpp:][:bpp]
+        return ' '.join(map(str, px))
+    return 'none'
+for i in range(3, len(sys.argv), 2):
+    print(texel(float(sys.argv[i]), float(sys.argv[i + 1])))
+)py";
+
+TEST(DocumentExport, VrmlWithLabelsMergedIntoTheTexture)
+{
+    const QString folder = ka::testing::MakeTempFolder();
+    auto document = BoxDocument(1);
+    ka::Model& model = document->models[0];
+    const int node = 1;
+    ASSERT_EQ(model.nodes[node].meshes.size(), 1);
+    const ka::Mesh& box = model.meshes[int(model.nodes[node].meshes[0])];
+    // The box's +z side, and on it the face nearest to the side's centre.
+    float front = -1e9f;
+    for (const QVector3D& v : box.vertices)
+        front = std::max(front, v.z());
+    QVector3D centre;
+    int count = 0;
+    for (const QVector3D& v : box.vertices)
+        if (std::abs(v.z() - front) < 1e-4f)
+            centre += v, ++count;
+    centre /= float(count);
+    int face = -1;
+    float nearest = 1e9f;
+    for (int f = 0; f < box.faces.FaceCount(); ++f) {
+        const uint* c = box.faces.Face(f);
+        const QVector3D a = box.vertices[int(c[0])], b = box.vertices[int(c[1])], d = box.vertices[int(c[2])];
+        if (std::abs(a.z() - front) + std::abs(b.z() - front) + std::abs(d.z() - front) > 1e-4f)
+            continue;
+        const float distance = ((a + b + d) / 3.0f - centre).length();
+        if (distance < nearest)
+            nearest = distance, face = f;
+    }
+    ASSERT_GE(face, 0);
+    const uint* corners = box.faces.Face(face);
+    const QVector3D origin =
+        (box.vertices[int(corners[0])] + box.vertices[int(corners[1])] + box.vertices[int(corners[2])]) / 3.0f;
+
+    // A 4 x 6 label whose picture is plain blue.
+    ka::Label label(QStringLiteral("Front"), 0, 4, 6);
+    label.origin = ka::Label::Origin(uint(model.nodes[node].Id()), uint(box.Id()), face, 1.0f / 3, 1.0f / 3, 1.0f / 3);
+    label.up = QVector3D(0, 1, 0);
+    label.SetValidNodes({uint(model.nodes[node].Id())});
+    QImage picture(16, 24, QImage::Format_ARGB32);
+    picture.fill(qRgba(0, 0, 255, 255));
+    ka::Material::ColourSource diffuse = label.labelFrontMaterial.Source(ka::Material::Diffuse);
+    diffuse.SetTexture(picture, 0);
+    diffuse.textureenabled = true;
+    label.labelFrontMaterial.SetSource(ka::Material::Diffuse, diffuse);
+    ASSERT_NE(document->InsertLabel(0, label), 0u);
+
+    const auto print = [&](const QString& name, int labelStyle) {
+        return document->Export3DPrint(folder + QLatin1Char('/') + name, QIcon(), -1, -1, -1, 0.5f, -1, labelStyle,
+                                       false, false, false, false, false, false, true, false, 256,
+                                       ka::DefaultProgress(), nullptr);
+    };
+    ASSERT_EQ(print(QStringLiteral("Box.v1.wrl"), 1), Document::ExportDone);
+    const QString v1 = folder + QStringLiteral("/Box.v1.wrl");
+    ka::testing::KeepArtifact(v1);
+    QFile written(v1);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    written.close();
+    QFile golden(ka::testing::SourceDir() + QStringLiteral("/tests/document/data/labelled_box.wrl"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.toStdString(), golden.readAll().toStdString());
+
+    // Labels removed in the second file: its own picture, and the first file's keeps the label.
+    ASSERT_EQ(print(QStringLiteral("Box.v2.wrl"), 2), Document::ExportDone);
+    const QString v2 = folder + QStringLiteral("/Box.v2.wrl");
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Box.v1-mat(0).png")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Box.v2-mat(0).png")));
+    const QStringList at{QString::number(double(front)), QString::number(double(origin.x())),
+                         QString::number(double(origin.y())), QString::number(double(origin.x() + 3.5f)),
+                         QString::number(double(origin.y())), QString::number(double(origin.x())),
+                         QString::number(double(origin.y() + 4.5f))};
+    const QColor grey = model.materials[0].Source(ka::Material::Diffuse).colour;
+    const QString base = QStringLiteral("%1 %2 %3 255").arg(grey.red()).arg(grey.green()).arg(grey.blue());
+    EXPECT_EQ(Python(QString::fromLatin1(kVrmlTexelScript), QStringList{v1} + at),
+              QStringLiteral("0 0 255 255\n%1\n%1").arg(base));
+    EXPECT_EQ(Python(QString::fromLatin1(kVrmlTexelScript), QStringList{v2} + at),
+              QStringLiteral("%1\n%1\n%1").arg(base));
+
+    // A full disk: the write fails and the older file keeps every byte.
+    {
+        ka::testing::FileSizeLimit full(text.size() / 2);
+        EXPECT_EQ(print(QStringLiteral("Box.v1.wrl"), 1), Document::ExportWriteFailed);
+    }
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), text);
+    EXPECT_EQ(Python(QString::fromLatin1(kVrmlTexelScript), QStringList{v1} + at),
+              QStringLiteral("0 0 255 255\n%1\n%1").arg(base));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST(LightMapProjectTest, StorageAndEquality)
     ExpectDecodedFields(project, kProjectKeys,
                         {"projectName=Zuno Lighting Project", "lights=2", "backgroundType=0", "backgroundStyle=0",
                          "backgroundGradient=1", "backgroundImage=png", "contrast=1.5", "brightness=0",
-                         "saturation=1", "blur=0", "backgroundColor=0,0,0,255", "dynamicRange=1",
+                         "saturation=0", "blur=0", "backgroundColor=0,0,0,255", "dynamicRange=1",
                          "hasHDRBackImage=false"});
     EXPECT_EQ(RoundTripRecord(project), project);
 

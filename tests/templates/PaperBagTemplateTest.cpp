@@ -6,6 +6,7 @@
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "templates/PaperBagTemplate.h"
+#include "view/MatPreview.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"

@@ -307,6 +307,18 @@ TEST_F(RenderViewInputTest, ArrowKeysNudgeLabelsInTheirOwnUndoSteps)
     EXPECT_LT((labelPoint() - start).length(), 1e-4f);
 }
 
+// Gives the model's first material a height-map bump, which the displacement drop looks for.
+void GiveHeightBump(ka::Model& model)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ka::Material::ColourSource bump = model.materials[0].Source(ka::Material::Bump);
+    bump.SetTexture(image, 2);
+    bump.textureenabled = true;
+    bump.SetHeightmapScale(1.0f);
+    model.materials[0].SetSource(ka::Material::Bump, bump);
+}
+
 // Every template kind reaches its dialog with the arguments of its row; 9 to 11 open nothing.
 TEST_F(RenderViewInputTest, DropsOpenTheirTemplateDialogs)
 {
@@ -315,9 +327,11 @@ TEST_F(RenderViewInputTest, DropsOpenTheirTemplateDialogs)
     AddBox(QVector3D(4, 4, 4), QVector3D(40, 2, 0));
     LookAt(QVector3D(0, 10, 0), 60.0f);
     Frame();
+    GiveHeightBump(document->models[0]);
+    GiveHeightBump(document->models[1]);
     document->SetSelection({uint(document->models[0].meshes[0].Id()), ModelId(1), ModelId(0)}, {});
     for (int kind = 0; kind < 30; ++kind) {
-        document->SetSelection(kind == 26 ? QVector<uint>{uint(document->models[0].meshes[0].Id())}
+        document->SetSelection(kind == 26 || kind == 27 ? QVector<uint>{uint(document->models[0].meshes[0].Id())}
                                           : QVector<uint>{uint(document->models[0].meshes[0].Id()), ModelId(1), ModelId(0)},
                                {});
         opened.clear();
@@ -341,7 +355,8 @@ TEST_F(RenderViewInputTest, DropsOpenTheirTemplateDialogs)
             EXPECT_EQ(request.meshIndex, 0);
         }
         if (kind == 27) {
-            EXPECT_EQ(request.targets.size(), 3);
+            EXPECT_EQ(request.targets,
+                      (ka::DisplacementTargetSet{{ka::DisplacementTarget::MaterialSource, 0, 0, -1, 0}}));
         }
     }
 
@@ -410,9 +425,20 @@ TEST_F(RenderViewInputTest, TemplateChecksWarnWithTheirTitlesAndTexts)
 {
     MakeView();
     const int box = AddBox(QVector3D(20, 20, 20), QVector3D(0, 10, 0));
+    GiveHeightBump(document->models[box]);
     ka::Model empty = ka::testing::BoxModel(QVector3D(2, 2, 2), QVector3D(30, 1, 0), Qt::red, Qt::black);
     empty.meshes.clear();
     empty.nodes[0].meshes.clear();
+    // A bump layer whose raster holds nothing: collected, but without a height image.
+    ka::Label blank(QStringLiteral("Blank"), 0, 50.0f, 50.0f);
+    ka::Layer emboss(QStringLiteral("Emboss"), ka::Layer::EffectLayer);
+    emboss.frontLayerArt = {ka::LayerArtwork()};
+    emboss.frontLayerArt[0].renderType = 0;
+    ka::Material::ColourSource scale = emboss.effectMaterial.Source(ka::Material::Bump);
+    scale.SetHeightmapScale(1.0f);
+    emboss.effectMaterial.SetSource(ka::Material::Bump, scale);
+    blank.layers = {emboss};
+    empty.labels.append(blank);
     int emptyIndex = -1;
     document->AddModel(empty, &emptyIndex);
     ka::Model twoMeshes = ka::testing::BoxModel(QVector3D(2, 2, 2), QVector3D(-30, 1, 0), Qt::red, Qt::black);
@@ -466,6 +492,15 @@ TEST_F(RenderViewInputTest, TemplateChecksWarnWithTheirTitlesAndTexts)
         {26, {ModelId(box)}, 1, 0.5f, ka::PromptButton::No, fillTitle, flexibleFill, false},
         {26, {ModelId(box)}, 1, 0.5f, ka::PromptButton::Yes, fillTitle, flexibleFill, true},
         {27, {}, 0, 0, -1, QStringLiteral("No Model, Mesh or Label with Bump Selected"),
+         QStringLiteral("Please select a model, mesh or label you would like to create an bump displacement for, "
+                        "then drag the Bump Displacement template back into the scene."),
+         false},
+        {27, {document->models[emptyIndex].labels[0].id}, 0, 0, -1,
+         QStringLiteral("No Model, Mesh or Label with Bump Selected"),
+         QStringLiteral("Please select a model, mesh or label you would like to create an bump displacement for, "
+                        "then drag the Bump Displacement template back into the scene."),
+         false},
+        {27, {ModelId(twoIndex)}, 0, 0, -1, QStringLiteral("No Model, Mesh or Label with Bump Selected"),
          QStringLiteral("Please select a model, mesh or label you would like to create an bump displacement for, "
                         "then drag the Bump Displacement template back into the scene."),
          false},

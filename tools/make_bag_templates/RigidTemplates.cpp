@@ -778,11 +778,16 @@ QIcon KindIcon(const QString& kind, const QColor& colour)
 bool WriteRigidTemplates(const QString& folder)
 {
     const QString groups = folder + QStringLiteral("/Groups"), print = folder + QStringLiteral("/Print"),
-                  carton = folder + QStringLiteral("/Carton"), bottles = folder + QStringLiteral("/Bottles");
-    for (const QString& path : {groups, print, carton, bottles})
+                  carton = folder + QStringLiteral("/Carton"), bottles = folder + QStringLiteral("/Bottles"),
+                  effects = folder + QStringLiteral("/Effects");
+    for (const QString& path : {groups, print, carton, bottles, effects})
         QDir().mkpath(path);
     // The interior and fill has no model of its own: it is dropped onto a container in the scene.
     SaveLibraryEntry(bottles, QStringLiteral("Interior & Fill"), QStringLiteral("Bottles"), QColor(200, 150, 60));
+    // The tube builds its model itself: its entry only lists it.
+    const QString containers = folder + QStringLiteral("/Containers");
+    QDir().mkpath(containers);
+    SaveLibraryEntry(containers, QStringLiteral("Tube"), QStringLiteral("Containers"), QColor(230, 120, 90));
     Save(groups + QStringLiteral("/Display Tray.tpm"), DisplayTray());
     Save(groups + QStringLiteral("/Wrapper (D1).tpm"), Wrapper());
     Save(groups + QStringLiteral("/Pallet.tpm"), Pallet());
@@ -795,6 +800,8 @@ bool WriteRigidTemplates(const QString& folder)
     Save(print + QStringLiteral("/Magazine.tpm"), Magazine());
     Save(print + QStringLiteral("/Media Case.tpm"), MediaCase());
     SaveLibraryEntry(carton, QStringLiteral("Carton Fold Up"), QStringLiteral("Carton"), QColor(190, 150, 100));
+    // Dragged onto a model in the view: the entry carries the name, category and icon only.
+    SaveLibraryEntry(effects, QStringLiteral("Bump Displacement"), QStringLiteral("Effects"), QColor(150, 120, 190));
     const char* suffixes[4] = {".tpm", " 01.var", " 02.var", " 03.var"};
     for (int variant = 0; variant < 4; ++variant) {
         const bool outside = variant % 2 == 1, second = variant >= 2;

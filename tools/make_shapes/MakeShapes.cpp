@@ -1,6 +1,7 @@
 // Draws the built-in outlines of the shape library and the shaped bags: "vuraz.shp" (a rounded
 // oblong, every shaped bag's default), "gusset.shp" (an oblong with a fold pushed in at each
-// narrow side) and "pillow.shp" (two flat arcs meeting in points). Each is closed, centred on the
+// narrow side), "pillow.shp" (two flat arcs meeting in points) and "Circle50.shp" (a circle 50 across,
+// the tube's cross-section). Each is closed, centred on the
 // origin and starts where the horizontal through the centre meets it on the right, running towards
 // increasing y, as imported outlines do. The same bytes come out on every run.
 //
@@ -72,6 +73,18 @@ QVector<QVector3D> Pillow(double w, double bulge)
     return points;
 }
 
+/// A circle of diameter d in steps segments, closed.
+QVector<QVector3D> Circle(double d, int steps)
+{
+    QVector<QVector3D> points;
+    for (int i = 0; i < steps; ++i) {
+        const double a = 2 * kPi * i / steps;
+        points << QVector3D(float(d / 2 * std::cos(a)), 0, float(d / 2 * std::sin(a)));
+    }
+    points << points.first();
+    return points;
+}
+
 bool Write(const QString& folder, const QString& name, const QVector<QVector3D>& outline)
 {
     ka::Shape shape;
@@ -100,6 +113,7 @@ int main(int argc, char** argv)
     QDir().mkpath(folder);
     const bool ok = Write(folder, QStringLiteral("vuraz"), RoundedOblong(100, 60, 15))
         && Write(folder, QStringLiteral("gusset"), Gusset(100, 50, 15))
-        && Write(folder, QStringLiteral("pillow"), Pillow(100, 18));
+        && Write(folder, QStringLiteral("pillow"), Pillow(100, 18))
+        && Write(folder, QStringLiteral("Circle50"), Circle(50, 72));
     return ok ? 0 : 1;
 }

@@ -6,6 +6,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <cstdarg>
 #include <cstdio>
 #include <grp.h>
@@ -93,6 +96,18 @@ QString CurrentUserName()
 }
 
 namespace {
+QMutex& LogSinkMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+LogSink& CurrentLogSink()
+{
+    static LogSink sink;
+    return sink;
+}
+
 QByteArray VFormatLogLine(const char* format, va_list args)
 {
     char buffer[1024];
@@ -117,6 +132,16 @@ void MacLog(const char* format, ...)
     const QByteArray line = VFormatLogLine(format, args);
     va_end(args);
     syslog(LOG_NOTICE, "%s", line.constData());
+    QMutexLocker lock(&LogSinkMutex());
+    if (CurrentLogSink())
+        CurrentLogSink()(line);
+}
+
+LogSink SetLogSink(LogSink sink)
+{
+    QMutexLocker lock(&LogSinkMutex());
+    std::swap(CurrentLogSink(), sink);
+    return sink;
 }
 
 } // namespace ka

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace ka {
 
 /// Brings the outside artwork editor Illustrator forward, or starts it. Returns false with a
@@ -28,6 +30,11 @@ void MacLog(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+/// Receives every MacLog line besides the system log (tests read the rig's diagnostics through
+/// it). Returns the sink it replaces; an empty function removes it. Any thread.
+using LogSink = std::function<void(const QByteArray& line)>;
+LogSink SetLogSink(LogSink sink);
 
 /// The text MacLog sends: the formatted line, cut to 1023 characters.
 QByteArray FormatLogLine(const char* format, ...)

@@ -1,5 +1,7 @@
 #include "dialogs/ModelUnits.h"
 
+#include "model/Model.h"
+
 #include "common/Units.h"
 #include "dialogs/DialogWindow.h"
 
@@ -59,6 +61,16 @@ double ModelUnits::ModelUnitFactor(int code)
             return double(entry.factor);
     }
     return 1.0;
+}
+
+void ModelUnits::ScaleModel(Model& model, int code)
+{
+    if (code < 1 || code > 5)
+        return;
+    QMatrix4x4 scale;
+    const float f = float(ModelUnitFactor(code));
+    scale.scale(f, f, f);
+    model.BakeNodeTransforms(scale);
 }
 
 void ModelUnits::on_unitComboBox_currentIndexChanged(int index)

@@ -10,6 +10,8 @@ class Ui_ModelUnits;
 
 namespace ka {
 
+class Model;
+
 /// \brief Asks in which unit an imported model's or drawing's bare numbers are meant, showing the
 /// size each choice would give. The caller scales by ModelUnitFactor(BaseUnits()).
 class ModelUnits : public QDialog
@@ -26,6 +28,9 @@ public:
 
     /// Millimetres per unit of that code; 1 for an unknown code.
     static double ModelUnitFactor(int code);
+    /// Scales the model's geometry from the unit of that code to millimetres (baked into its node
+    /// transforms); millimetres and unknown codes leave it as read.
+    static void ScaleModel(Model& model, int code);
 
 private Q_SLOTS:
     void on_unitComboBox_currentIndexChanged(int index);

@@ -4,10 +4,17 @@
 #include "common/AppSettings.h"
 #include "common/LibraryDrag.h"
 #include "common/SharedDataFolder.h"
+#include "dialogs/ModelUnits.h"
+#include "dialogs/ProgressTask.h"
+#include "dialogs/SaveAs.h"
 #include "dialogs/prompt/Prompt.h"
+#include "formats/FileUtilities.h"
 #include "formats/LibraryFolders.h"
+#include "gl/OffscreenRenderer.h"
 #include "document/commands/AddModel.h"
 #include "model/Model.h"
+#include "model/ModelFile.h"
+#include "model/Progress.h"
 #include "model/SingleObjectFile.h"
 #include "model/core/Exception.h"
 #include "ui_modelLibDW.h"
@@ -16,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QPainter>
+#include <QPainterPath>
 #include <QUndoStack>
 
 namespace ka {
@@ -338,6 +347,180 @@ void ModelLibraryDockWidget::dockingChanged(Qt::DockWidgetArea area)
     m_ui->buttonSpacer2->changeSize(side ? 1 : 10, 20, side ? QSizePolicy::Fixed : QSizePolicy::Expanding,
                                     QSizePolicy::Minimum);
     m_ui->iconLayout->invalidate();
+}
+
+// --- Adding models ------------------------------------------------------------------------------
+
+LoadModelResult ModelLibraryDockWidget::ImportModel(const QString& path)
+{
+    if (ProgressDialog* progress = AppGlobals::ProgressDriver()) {
+        progress->SetTitle(tr("Add Model"));
+        progress->SetLabelText(tr("Importing model"));
+    }
+    return ImportModelFile(path, true);
+}
+
+QImage ModelLibraryDockWidget::DecorateIcon(const QImage& image, bool flexible, bool asTemplate)
+{
+    QImage icon(128, 142, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!asTemplate) {
+        painter.setPen(QPen(QColor(33, 62, 84), 1));
+        painter.setBrush(QColor(188, 208, 223));
+    }
+    painter.drawRoundedRect(QRectF(1, 1, icon.width() - 2, icon.height() - 2), 20, 20);
+    painter.drawImage(0, 0, image);
+    if (flexible) {
+        painter.setPen(QColor(33, 62, 84));
+        painter.setBrush(QColor(140, 187, 223));
+        painter.drawEllipse(QRectF(99, 111, 20, 20));
+        painter.setPen(Qt::white);
+        painter.setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));
+        painter.drawText(QRectF(100, 111, 20, 20), Qt::AlignCenter, QStringLiteral("F"));
+    }
+    return icon;
+}
+
+QString ModelLibraryDockWidget::TargetPath(const QString& name, const QString& category) const
+{
+    const bool alternative = m_altActive && !m_altFolder.isEmpty() && QFileInfo(m_altFolder).isDir();
+    const QString root = alternative ? m_altFolder : SharedDataFolder() + QStringLiteral("/Models");
+    return root + QLatin1Char('/') + category + QLatin1Char('/') + name + QStringLiteral(".mdl");
+}
+
+QImage ModelLibraryDockWidget::RenderIcon(Model& model, bool flexible)
+{
+    QImage picture;
+    if (m_document) {
+        try {
+            OffscreenRenderer renderer(128, 142, 96, &model,
+                                       OffscreenRenderer::PassOption | OffscreenRenderer::TransparentBackground);
+            MappedImageHandle image = renderer.Render(m_document->CurrentFrame(), DefaultProgress());
+            if (image && image->IsValid())
+                picture = image->Image()->copy();
+        } catch (const Exception& e) {
+            // Without a drawing the model still goes into the library, with a bare frame.
+            Status(tr("Model library: no icon drawn (%1)").arg(e.Message()));
+        }
+    }
+    return DecorateIcon(picture, flexible, false);
+}
+
+void ModelLibraryDockWidget::SaveToLibrary(Model& model, const QString& name, const QString& category,
+                                           const QString& target, const QString& overwriteTitle)
+{
+    // The save dialog refuses names that are no file names; the target must still lie below its
+    // library root before anything is written.
+    const QString root = QDir::cleanPath(QFileInfo(target).absolutePath() + QStringLiteral("/.."));
+    const QString cleanTarget = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    const QString base = QDir::cleanPath(QFileInfo(TargetPath(QStringLiteral("x"), QStringLiteral("y"))).absolutePath()
+                                         + QStringLiteral("/.."));
+    if (root != base || !cleanTarget.startsWith(base + QLatin1Char('/'))) {
+        Prompt::Warning(this, tr("Model Save Error"), tr("Unable to save %1 outside the model library").arg(target));
+        return;
+    }
+    model.metadata.filename = target;
+    model.metadata.name = name;
+    model.metadata.category = category;
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+    if (QFileInfo::exists(target)
+        && Prompt::Warning(this, overwriteTitle, tr("A model this name already exists.\n\nWould you like to overwrite?"),
+                           PromptButton::Yes | PromptButton::No)
+               != PromptButton::Yes)
+        return;
+    m_saving = true;
+    try {
+        SaveModel(target, model);
+    } catch (const Exception& e) {
+        Prompt::Warning(this, tr("Model Save Error"), e.Message());
+    }
+    RefreshList(true, true);
+    const int index = m_ui->catCombo->findText(category, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        m_ui->catCombo->setCurrentIndex(index);
+    m_saving = false;
+}
+
+void ModelLibraryDockWidget::on_addModelButton_clicked()
+{
+    if (!m_document)
+        return;
+    AppSettings settings;
+    const QString path =
+        Prompt::OpenFileName(this, tr("Open File"), settings.value(QStringLiteral("MainWin/lastimportfolder")).toString(),
+                             MakeFileDialogFilter(Document::ImportFilters()));
+    if (path.isEmpty())
+        return;
+    settings.setValue(QStringLiteral("MainWin/lastimportfolder"), QFileInfo(path).absolutePath());
+
+    QSharedPointer<Model> model;
+    const bool fromProject = QFileInfo(path).suffix().toLower() == QLatin1String("zun");
+    try {
+        if (fromProject) {
+            Document project(false);
+            project.Load(path, false);
+            if (project.models.size() == 1)
+                model = QSharedPointer<Model>::create(project.models.first());
+            else if (project.models.size() > 1)
+                model = QSharedPointer<Model>::create(project.models, QFileInfo(path).completeBaseName(),
+                                                      project.models.first().metadata.icon, nullptr);
+        } else {
+            // The progress window waits for the task even after Cancel: the reader does not stop
+            // half way, and its model is only taken once it has finished.
+            const LoadModelResult result = RunWithProgressWindow<LoadModelResult>(
+                tr("Add Model"), tr("Importing model into library"), [path]() { return ImportModel(path); });
+            if (!result.model)
+                Prompt::Critical(this, tr("Unable to Open"),
+                                 tr("Unable to open file %1.  %2").arg(path, result.error ? result.error->Message() : QString()));
+            model = result.model;
+        }
+    } catch (const Exception& e) {
+        Prompt::Critical(this, tr("Unable to Open"), tr("Unable to open file %1.  %2").arg(path, e.Message()));
+        model.reset();
+    }
+    if (!model) {
+        Prompt::Warning(this, tr("Import Model Error"), tr("Failed to open the selected model: ") + path);
+        return;
+    }
+    // A project's models are in millimetres already; only a 3D file may leave its unit open.
+    if (!fromProject && model->unitScale == 0.0f) {
+        ModelUnits units(model->BoundingBox(), 0, this);
+        Prompt::Exec(units);
+        ModelUnits::ScaleModel(*model, units.BaseUnits());
+    }
+    const QString name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+    model->metadata.icon = QIcon(QPixmap::fromImage(RenderIcon(*model, false)));
+    SaveAs dialog(name, tr("General"), m_categories, this);
+    if (Prompt::Exec(dialog) != QDialog::Accepted)
+        return;
+    SaveToLibrary(*model, dialog.Name(), dialog.Category(), TargetPath(dialog.Name(), dialog.Category()),
+                  tr("Import Model Error"));
+}
+
+void ModelLibraryDockWidget::on_addSelectedModelButton_clicked()
+{
+    if (!m_document || m_document->Selection().isEmpty())
+        return;
+    const uint id = m_document->Selection().first();
+    if (m_document->ObjectType(id) != Document::ModelObject)
+        return;
+    const Model* selected = m_document->ModelById(id);
+    if (!selected) {
+        Prompt::Warning(this, tr("Add Model Error"), tr("Failed to add the selected model to the library"));
+        return;
+    }
+    Model model = *selected;
+    model.metadata.icon =
+        QIcon(QPixmap::fromImage(RenderIcon(model, model.metadata.modelType == ModelMetaData::Flexible)));
+    SaveAs dialog(model.metadata.name, tr("General"), m_categories, this);
+    if (Prompt::Exec(dialog) != QDialog::Accepted)
+        return;
+    SaveToLibrary(model, dialog.Name(), dialog.Category(), TargetPath(dialog.Name(), dialog.Category()),
+                  tr("Import Model Error"));
 }
 
 } // namespace ka

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "document/Document.h"
+#include "document/ModelImport.h"
 #include "model/ModelMetaData.h"
 
 #include <QButtonGroup>
 #include <QDockWidget>
+#include <QImage>
 #include <QMap>
 #include <QSharedPointer>
 #include <QStringList>
@@ -57,6 +59,16 @@ public:
     void SetSaving(bool saving) { m_saving = saving; }
     Ui_modelLibDWClass& Form() { return *m_ui; }
 
+    /// Reads a 3D file for the library (worker side of Add Model): STL welded, a zipped Collada
+    /// through its private folder, anything else through the import library. Shows nothing.
+    static LoadModelResult ImportModel(const QString& path);
+    /// The library icon made of a 128 x 142 picture: the rounded frame of a library model (none
+    /// for a template) under the picture, and the "F" badge of a flexible model.
+    static QImage DecorateIcon(const QImage& image, bool flexible, bool asTemplate);
+    /// Where a new library model of that name and category is written: under the alternative
+    /// model folder when it is active and present, else under "/Models".
+    QString TargetPath(const QString& name, const QString& category) const;
+
 public Q_SLOTS:
     void iconSizeChanged(bool);
     void on_catCombo_currentIndexChanged(int);
@@ -64,6 +76,8 @@ public Q_SLOTS:
     void on_modelListWidget_itemSelectionChanged();
     void externalSelectionChanged(const QVector<uint>& first, const QVector<uint>& second);
     void on_removeModelButton_clicked();
+    void on_addModelButton_clicked();
+    void on_addSelectedModelButton_clicked();
     void userModelDrop(const QString& path);
     void userUpdateModelLibrary();
     void dirDataChanged(const QString&);
@@ -74,6 +88,12 @@ private:
     void ReadSettings();
     void ScanFolder(const QString& path, bool addCategories);
     void Status(const QString& text);
+    /// The model drawn alone at icon size with the scene's camera, decorated.
+    QImage RenderIcon(Model& model, bool flexible);
+    /// Writes the model as a library file at target (asking overwriteTitle's question when a file
+    /// is there) and lists it.
+    void SaveToLibrary(Model& model, const QString& name, const QString& category, const QString& target,
+                       const QString& overwriteTitle);
 
     std::unique_ptr<Ui_modelLibDWClass> m_ui;
     QSharedPointer<Document> m_document;

@@ -1,6 +1,7 @@
 #include "docks/ObjectDockWidget.h"
 
 #include "artwork/LabelSettings.h"
+#include "dialogs/BaseArtwork.h"
 #include "carton/engine/CartonFold.h"
 #include "common/AppGlobals.h"
 #include "dialogs/Primitives.h"
@@ -45,6 +46,8 @@ const QString kObjectDupeNode = QStringLiteral("DupeNode");
 constexpr int kModelHiddenFlag = 0x01;
 constexpr int kContainerShelfFlag = 0x08;
 constexpr int kLabelBaseArtworkFlag = 0x01;
+// Shrink and cylindrical labels: their artwork wraps round a seam.
+constexpr int kLabelSeamCorrectedFlag = 0x04;
 constexpr int kLabelDoubleSidedFlag = 0x08;
 constexpr int kLabelNotAddedFlag = 0x10;
 constexpr int kLabelGapJumpingFlag = 0x20;
@@ -1215,6 +1218,139 @@ void ObjectDockWidget::on_pointEditButton_clicked()
         Prompt::Warning(this, tr("Point Editor Error"),
                         tr("The selected mesh does not appear to contain verts, the editor will close."),
                         PromptButton::Ok);
+}
+
+void ObjectDockWidget::on_addBaseArtworkButton_clicked()
+{
+    if (!m_document || m_document->Selection().isEmpty())
+        return;
+    const QModelIndexList selected = m_selectionModel->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    const QModelIndex first = selected.first();
+    const bool isModel = first.data(ObjectRole::KindRole).toInt() == ModelItem;
+    int modelIndex = -1, nodeIndex = -1;
+    const Mesh* mesh = nullptr;
+    if (isModel) {
+        m_document->ModelIndexById(first.data(ObjectRole::IdRole).toUInt(), &modelIndex);
+        if (modelIndex >= 0 && !m_document->models[modelIndex].meshes.isEmpty()) {
+            mesh = &m_document->models[modelIndex].meshes.first();
+            m_document->FindNodeOfMesh(modelIndex, 0, &nodeIndex);
+        }
+    } else {
+        mesh = m_document->MeshById(first.data(ObjectRole::OwnerRole).toUInt());
+        if (mesh)
+            m_document->NodeIndexById(m_document->Selection().first(), &nodeIndex, &modelIndex);
+    }
+    if (modelIndex < 0 || nodeIndex < 0)
+        return;
+    const QVector<int> modelIndexes{modelIndex};
+    const QVector<int> nodeIndexes{nodeIndex};
+    float width = 0.0f, height = 0.0f;
+    m_document->SelectionArtworkSize(modelIndexes, nodeIndexes, &width, &height);
+    const bool hasUVs = mesh && !mesh->textureCoords.isEmpty()
+                        && mesh->textureCoords.first().size() >= mesh->vertices.size()
+                        && !mesh->numUVComponents.isEmpty() && mesh->numUVComponents.first() != 0;
+    BaseArtwork dialog(m_document, width, height, hasUVs, selected.size(), isModel, this);
+    if (Prompt::Exec(dialog) != QDialog::Accepted)
+        return;
+    const int style = dialog.mappingType;
+    if (style != BaseArtwork::NoMapping
+        && Prompt::Warning(this, tr("Model UV Overwrite Warning"),
+                           tr("Are you sure you want to overwite the models existing UVs with a this new mapping?"),
+                           PromptButton::Yes | PromptButton::No)
+               != PromptButton::Yes)
+        return;
+    QUndoStack* stack = AppGlobals::UndoStack();
+    if (!stack)
+        return;
+
+    // The remap works in place; its outcome is kept as one mesh overwrite per changed mesh, so that
+    // undoing the base artwork also gives the old texture coordinates back.
+    QVector<QUndoCommand*> remaps;
+    if (style != BaseArtwork::NoMapping) {
+        const QVector<Mesh> before = m_document->models[modelIndex].meshes;
+        switch (style) {
+        case BaseArtwork::Cylindrical:
+            m_document->ApplyCylindricalMapping(modelIndexes, nodeIndexes, 0);
+            break;
+        case BaseArtwork::FrontPlanar:
+            m_document->ApplyFrontPlanarMapping(modelIndexes, nodeIndexes);
+            break;
+        case BaseArtwork::Box:
+            m_document->ApplyBoxMapping(modelIndexes, nodeIndexes);
+            break;
+        default:
+            m_document->ApplyFrontBackPlanarMapping(dialog.gap, modelIndexes, nodeIndexes);
+            break;
+        }
+        const uint modelId = uint(m_document->models[modelIndex].Id());
+        for (int k = 0; k < before.size(); ++k) {
+            const Mesh after = m_document->models[modelIndex].meshes[k];
+            if (after == before[k])
+                continue;
+            m_document->OverwriteMesh(modelIndex, k, before[k]);
+            remaps.append(new OverwriteMesh(m_document, modelId, int(after.Id()), after));
+        }
+    }
+    int flags = kLabelBaseArtworkFlag;
+    if (style == BaseArtwork::Cylindrical)
+        flags |= kLabelSeamCorrectedFlag;
+    if (dialog.doubleSided)
+        flags |= kLabelDoubleSidedFlag;
+    const QVector<uint> validNodes{uint(m_document->models[modelIndex].nodes[nodeIndex].Id())};
+    stack->beginMacro(tr("Add Base Artwork"));
+    for (QUndoCommand* remap : qAsConst(remaps))
+        stack->push(remap);
+    stack->push(new ka::AddLabel(m_document, modelIndex, tr("Base Artwork") + QStringLiteral(" - ") + first.data().toString(),
+                                 flags, validNodes, true, dialog.width, dialog.height, 10.0f, 0.0f, 0, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, {}, {}, {}, {}));
+    stack->endMacro();
+    RebuildTree();
+}
+
+void ObjectDockWidget::on_uvEditButton_clicked()
+{
+    if (!m_document || m_document->Selection().size() != 1)
+        return;
+    const uint id = m_document->Selection().first();
+    int modelIndex = -1, meshIndex = -1, nodeIndex = -1;
+    m_document->ModelIndexById(id, &modelIndex);
+    if (modelIndex >= 0) {
+        if (m_document->models[modelIndex].meshes.size() != 1)
+            return;
+        meshIndex = 0;
+    } else {
+        m_document->FirstMeshOfObject(id, &modelIndex, &meshIndex);
+        if (modelIndex < 0 || meshIndex < 0)
+            return;
+    }
+    m_document->FindNodeOfMesh(modelIndex, meshIndex, &nodeIndex);
+    const auto baseArtworkOf = [&] {
+        const Model& model = m_document->models[modelIndex];
+        return nodeIndex >= 0 && nodeIndex < model.nodes.size() ? model.nodes[nodeIndex].baseArtworkIndex : -1;
+    };
+    int baseArtwork = baseArtworkOf();
+    int materialIndex = -1;
+    if (baseArtwork == -1) {
+        const Model& model = m_document->models[modelIndex];
+        const int material = model.meshes[meshIndex].materialIndex;
+        if (material >= 0 && material < model.materials.size() && !model.materials[material].sources.isEmpty()
+            && model.materials[material].sources.first().HasTexture())
+            materialIndex = material;
+    }
+    if (baseArtwork == -1 && materialIndex == -1) {
+        if (Prompt::Warning(this, tr("UV Editor Error"),
+                            tr("The Selected Mesh does not have a 'Base Artwork'. Would you like to create a Base "
+                               "Artwork?"),
+                            PromptButton::Yes | PromptButton::No)
+            != PromptButton::Yes)
+            return;
+        on_addBaseArtworkButton_clicked();
+        baseArtwork = baseArtworkOf();
+    }
+    if (baseArtwork != -1 || materialIndex != -1)
+        Q_EMIT m_document->editUVs(modelIndex, meshIndex, baseArtwork, materialIndex);
 }
 
 void ObjectDockWidget::on_setShelfButton_clicked()

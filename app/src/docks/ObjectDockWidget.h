@@ -106,6 +106,8 @@ public Q_SLOTS:
     void showTreeMenu(const QPoint& position);
     void on_primitivesButton_clicked();
     void on_pointEditButton_clicked();
+    void on_addBaseArtworkButton_clicked();
+    void on_uvEditButton_clicked();
     void on_setShelfButton_clicked();
     void on_dupModelButton_clicked();
     void hideModel();

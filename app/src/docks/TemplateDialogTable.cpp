@@ -6,6 +6,7 @@
 
 #include "carton/editor/CartonTemplate.h"
 #include "templates/DiaperBagTemplate.h"
+#include "templates/DisplacementTemplate.h"
 #include "templates/FlatBottomTemplate.h"
 #include "templates/GussetTemplate.h"
 #include "templates/InteriorFillTemplate.h"
@@ -25,6 +26,7 @@
 #include "templates/ShipperD1Template.h"
 #include "templates/ShipperD2Template.h"
 #include "templates/WrapperD1Template.h"
+#include "templates/turned/TubeTemplate.h"
 #include "view/TemplateFactory.h"
 
 #include <QDialog>
@@ -65,6 +67,9 @@ void AddAll()
                    ? nullptr
                    : new InteriorFillTemplate(r.document, r.modelIndex, r.meshIndex, r.parent);
     });
+    Add("Bump Displacement", [](R r) -> QDialog* {
+        return r.targets.isEmpty() ? nullptr : new DisplacementTemplate(r.document, r.targets, r.parent);
+    });
     // The sealed shrink wraps the selected products; the dock and the view say so when none are.
     Add("Sealed Shrink", [](R r) -> QDialog* {
         return r.modelIndices.isEmpty() ? nullptr : new SealedShrinkTemplate(r.document, r.modelIndices, r.parent);
@@ -77,6 +82,7 @@ void AddAll()
         return r.modelIndices.isEmpty() ? nullptr : new ShrinkTemplate(r.document, r.modelIndices, r.parent);
     });
     Add("Diaper Bag", [](R r) { return new DiaperBagTemplate(r.document, 0, r.templateData, r.parent); });
+    Add("Tube", [](R r) { return new TubeTemplate(r.document, QString(), r.parent); });
 }
 
 } // namespace

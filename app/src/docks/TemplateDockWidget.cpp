@@ -165,11 +165,18 @@ void TemplateDockWidget::on_templateListWidget_itemDoubleClicked(QListWidgetItem
         Prompt::Warning(this, tr("Model Error"), tr("Unable to find the selected template in the list of templates"));
         return;
     }
-    // The interior and fill go into a container already in the scene, which the drop onto it names.
+    // The interior and fill go into a container already in the scene, which the drop onto it names;
+    // the bump displacement works on the bump sources of what the drop lands on.
     if (kind == QLatin1String("Interior & Fill")) {
         Prompt::Information(this, tr("Interior & Fill"),
                             tr("Please select the model or mesh you would like to create an interior or fill for, "
                                "then drag the Interior & Fill template into the scene."));
+        return;
+    }
+    if (kind == QLatin1String("Bump Displacement")) {
+        Prompt::Information(this, tr("Bump Displacement"),
+                            tr("Please select a model, mesh or label you would like to create an bump displacement "
+                               "for, then drag the Bump Displacement template into the scene."));
         return;
     }
     TemplateDialogRequest request;

@@ -6,6 +6,7 @@
 
 #include "formats/io/SaveFileCommit.h"
 #include "geometry/PrepareModelsFor3DPrinter.h"
+#include "formats/exporter/ExporterUtils.h"
 #include "formats/exporter/VrmlWriter.h"
 #include "formats/ZipArchive.h"
 
@@ -199,8 +200,21 @@ int Document::Export3DPrint(const QString& path, const QIcon& icon, int bottleMo
                       (bottleOptionsActive ? 1 : 0);
     ExportSection section(progress, steps, QString());
     progress.Step(ExportText("Modifying File for 3D Printer Export"));
+    // Labels merged into the textures under them: colour printers print the texture, so the
+    // artwork has to be part of it.
+    QVector<Model> sources;
+    if (labelStyle == 1) {
+        for (const Model& model : qAsConst(models)) {
+            Model copy;
+            copy.CopyFrom(model);
+            ExporterUtils::PrepareModelForLabels(copy);
+            sources.append(ExporterUtils::MergeLabelsIntoBaseMeshes(copy, textureSize, &progress));
+            if (progress.cancelled())
+                return ExportCancelledCode;
+        }
+    }
     QVector<Model> prepared;
-    PrepareModelsFor3DPrinter(prepared, models, bottleModel, bottleMesh, liquidModel, liquidMesh, labelStyle,
+    PrepareModelsFor3DPrinter(prepared, labelStyle == 1 ? sources : models, bottleModel, bottleMesh, liquidModel, liquidMesh, labelStyle,
                               bottleOptionsActive, removeInterior, adjustFill, cutOpening, splitBottle, textureSize,
                               progress, labelDepth);
     // Nothing left to print is not a written file.

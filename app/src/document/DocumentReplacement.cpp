@@ -41,6 +41,8 @@ void Document::OverwriteMesh(int modelIndex, int meshIndex, const Mesh& source)
     mesh.bitangents = source.bitangents;
     mesh.colors = source.colors;
     mesh.textureCoords = source.textureCoords;
+    mesh.numUVComponents = source.numUVComponents;
+    mesh.uvqflags = source.uvqflags;
     mesh.weights = source.weights;
     mesh.faces = source.faces;
     mesh.facesHD = source.facesHD;

@@ -43,9 +43,12 @@ public:
     /// For a plain background: 0 single colour, 1 gradient.
     qint32 backgroundStyle = 0;
     QImage backgroundImage;
-    float contrast = 1.0f;
+    /// Contrast, brightness and saturation in the editor's convention: 0 leaves the light map
+    /// unchanged (the editor hands value + 1 to the rig for contrast and saturation), so a file
+    /// without these keys loads as an unadjusted map.
+    float contrast = 0.0f;
     float brightness = 0.0f;
-    float saturation = 1.0f;
+    float saturation = 0.0f;
     float blur = 0.0f;
     float dynamicRange = 1.0f;
     QVector<ColorSlot> backgroundGradient;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "docks/ObjectDockHost.h"
+#include "document/ModelImport.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -84,11 +85,7 @@ public:
     void AddRecentFile(const QString& path);
 
     /// What an import task hands back: a model, or the error; neither when nothing was read.
-    struct ModelSerialiseResult
-    {
-        QSharedPointer<Model> model;
-        QSharedPointer<Exception> error;
-    };
+    using ModelSerialiseResult = LoadModelResult;
     // Task bodies run on the global thread pool; an error comes back as a shared copy. progress
     // hears the document's texts and, on success, the end.
     static QSharedPointer<Exception> LoadDocumentTask(QSharedPointer<Document>& document, const QString& path,

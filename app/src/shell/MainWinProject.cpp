@@ -537,34 +537,15 @@ bool MainWin::ExtractProjectPreview(const QString& projectPath, const QString& i
 
 MainWin::ModelSerialiseResult MainWin::ImportModelTask(const QString& path, unsigned int flags)
 {
-    ModelSerialiseResult result;
-    try {
-        // The document's own 3D reading (STL reader, zipped Collada unpacked into a private folder
-        // that is removed again, the import library for the rest) into a scratch document.
-        Document scratch(false);
-        scratch.smoothStl = (flags & 1) != 0;
-        scratch.Load3DFile(path);
-        if (scratch.models.isEmpty())
-            throw Exception(tr("Unable to import 3D file %1").arg(path), 0);
-        result.model = QSharedPointer<Model>::create(scratch.models.first());
-    } catch (const Exception& e) {
-        result.model.reset();
-        result.error = QSharedPointer<Exception>::create(e);
-    }
-    return result;
+    return ImportModelFile(path, (flags & 1) != 0);
 }
 
 void MainWin::AskModelUnits(Model& model)
 {
     ModelUnits dialog(model.BoundingBox(), 0, this);
     dialog.exec();
-    const int code = dialog.BaseUnits();
-    if (code < 1 || code > 5)
-        return; // millimetres, or the dialog closed without Continue: the model stays as read
-    QMatrix4x4 scale;
-    const float f = float(ModelUnits::ModelUnitFactor(code));
-    scale.scale(f, f, f);
-    model.BakeNodeTransforms(scale);
+    // Millimetres, or the dialog closed without Continue: the model stays as read.
+    ModelUnits::ScaleModel(model, dialog.BaseUnits());
 }
 
 int MainWin::AskMissingTexture(const QString& texturePath, QString& replacement)

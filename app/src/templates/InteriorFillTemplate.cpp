@@ -34,7 +34,7 @@ namespace ka {
 namespace {
 
 const QString kGroup = QStringLiteral("InteriorFill/");
-const QString kGeometryKey = QStringLiteral("Template/InteriorFill");
+const QString kInteriorFillGeometryKey = QStringLiteral("Template/InteriorFill");
 /// A slice that crosses more walls than this is no container wall; the walk along it stops there.
 constexpr int kMaxSliceCrossings = 16;
 
@@ -137,7 +137,7 @@ InteriorFillTemplate::InteriorFillTemplate(const QSharedPointer<Document>& docum
     : QDialog(parent), TemplateBase(document), m_modelIndex(modelIndex), m_meshIndex(meshIndex)
 {
     setupUi(this);
-    PrepareTemplateWindow(this, kGeometryKey);
+    PrepareTemplateWindow(this, kInteriorFillGeometryKey);
     ShowInchDecimals({baseHeightSpinBox, thicknessSpinBox, headSpaceSpinBox});
     m_smoothingThreshold = 0.70710677f;
     if (QStyle* style = QStyleFactory::create(QStringLiteral("fusion"))) {
@@ -770,7 +770,7 @@ bool InteriorFillTemplate::FillCanBeAdded() const
 
 void InteriorFillTemplate::StoreSettings()
 {
-    StoreTemplateGeometry(this, kGeometryKey);
+    StoreTemplateGeometry(this, kInteriorFillGeometryKey);
     QSettings* settings = AppGlobals::Settings();
     if (!settings)
         return;

@@ -176,8 +176,10 @@ public:
     /// controls, or when there is no template model to work on.
     bool HandlersBlocked() const { return m_internalUpdate || m_templateMissing; }
     /// Asks for a bag data file to load or save, starting in the folder last used for that and
-    /// remembering the chosen file's folder; empty when cancelled.
-    static QString AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter);
+    /// remembering the chosen file's folder (under settingsGroup's "lastsavefolder" or
+    /// "lastopenfolder"); empty when cancelled.
+    static QString AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter,
+                                  const QString& settingsGroup = QStringLiteral("BagTemplate"));
     /// Shows the template model in the preview (made in previewLayout, a child of dialog, on first
     /// use; handed the model afterwards) and puts a new, empty layout scene of dialog on view in
     /// place of previous, which is deleted with its items: the caller forgets its item pointers.

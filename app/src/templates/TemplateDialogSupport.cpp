@@ -173,9 +173,10 @@ bool TemplateBase::TakeLength(QWidget* dialog, DoubleSpinBox& box, float& value,
     return true;
 }
 
-QString TemplateBase::AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter)
+QString TemplateBase::AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter,
+                                     const QString& settingsGroup)
 {
-    const QString key = save ? QStringLiteral("BagTemplate/lastsavefolder") : QStringLiteral("BagTemplate/lastopenfolder");
+    const QString key = settingsGroup + (save ? QStringLiteral("/lastsavefolder") : QStringLiteral("/lastopenfolder"));
     QSettings* settings = AppGlobals::Settings();
     const QString fallback = SharedDataFolder() + QStringLiteral("/Templates/Data");
     const QString folder = settings ? settings->value(key, fallback).toString() : fallback;

@@ -7,7 +7,7 @@
 #include "common/LibraryDragFormat.h"
 #include "common/SharedDataFolder.h"
 #include "dialogs/prompt/Prompt.h"
-#include "document/DisplacementTargets.h"
+#include "templates/displacement/DisplacementTargets.h"
 #include "gl/RenderContext.h"
 #include "view/TemplateFactory.h"
 #include "view/ZUNODragEvent.h"
@@ -244,9 +244,14 @@ void RenderView::DropAction(int kind, const QString& text, const QPointF& positi
             request.meshIndex = meshIndex;
             request.parent = this;
         } else if (kind == DisplacementKind) {
-            request.targets = GatherDisplacementTargets(document, document.Selection());
-            const int check = CheckDisplacementTargets(request.targets);
-            if (check == 2) {
+            request.targets = DisplacementTargets::CollectTargets(m_document, document.Selection());
+            const int check = DisplacementTargets::CheckTargets(request.targets);
+            DisplacementTarget chosen;
+            QImage height;
+            // A source whose picture is missing cannot be displaced: the dialog would have nothing
+            // to work on.
+            if (check == 2 || (check == 0 && !DisplacementTargets::ChooseTarget(document, request.targets, chosen,
+                                                                                height))) {
                 DropWarning(this, QT_TRANSLATE_NOOP("RenderView", "No Model, Mesh or Label with Bump Selected"),
                             QT_TRANSLATE_NOOP("RenderView", "Please select a model, mesh or label you would like to "
                                                             "create an bump displacement for, then drag the Bump "
@@ -255,7 +260,7 @@ void RenderView::DropAction(int kind, const QString& text, const QPointF& positi
             }
             if (check != 0)
                 return;
-            const int index = request.targets.constBegin().key().modelIndex;
+            const int index = chosen.modelIndex;
             const ModelMetaData::ModelType type = document.models[index].metadata.modelType;
             const char* title = QT_TRANSLATE_NOOP("RenderView", "Displacement Warning");
             if (type == ModelMetaData::CurvedCarton) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/DisplacementTargets.h"
+#include "templates/displacement/DisplacementTarget.h"
 
 #include <QByteArray>
 #include <QSharedPointer>
@@ -28,8 +28,8 @@ struct TemplateDialogRequest
     QVector<int> modelIndices;
     /// Interior and fill: the mesh to fill.
     int meshIndex = -1;
-    /// Bump displacement.
-    DisplacementTargets targets;
+    /// Bump displacement: the bump sources of the selection, all of one model.
+    DisplacementTargetSet targets;
     /// The dock or view the dialog opens over (null for the kinds the view opens without one).
     QWidget* parent = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMatrix4x4>
 #include <QPair>
+#include <QRect>
 #include <QSet>
 #include <QVector>
 #include <QVector2D>
@@ -37,6 +38,28 @@ public:
     using LabelMeshTable = QHash<int, QVector<Mesh>>;
     /// (node key, label id) pairs already given meshes.
     using LabelDoneSet = QSet<QPair<int, int>>;
+
+    /// Gives every mesh tangents and channel-0 texture coordinates (cylindrical about the model's
+    /// box where it has none), so that labels can be painted onto it; rebuilds the mesh trees.
+    static void PrepareModelForLabels(Model& model);
+    /// The meshes whose textures receive label artwork: the first mesh of each node under a
+    /// base-artwork label without shrink guides, then of each node a label is applied to, in
+    /// that order, without repeats from the second rule.
+    static QVector<int> LabelBaseMeshes(const Model& model);
+    /// A copy of the model whose labels are painted into the textureSize x textureSize textures
+    /// of the meshes under them, the labels themselves gone. A cancel through progress gives an
+    /// unchanged copy.
+    static Model MergeLabelsIntoBaseMeshes(const Model& model, int textureSize, Progress* progress);
+    /// Paints the label meshes lying over the base mesh into its colour picture and, when that
+    /// is not null, its opacity picture: a texel takes the colour of the label found straight
+    /// above the surface point its texture coordinate names. False when no node carries the
+    /// base mesh or the user cancelled (the pictures may then be partly painted).
+    static bool PaintLabelsOntoTexture(QImage& colour, QImage& opacity, int baseMeshIndex,
+                                       const QVector<int>& labelMeshes, Model& model, Progress* progress);
+    /// For each texel (x, y) of window, row by row, the first of faces whose channel-0 texture
+    /// triangle (counter-clockwise, edges inside) holds (x / width, y / height); -1 for none.
+    static QVector<int> FirstContainingFaces(const Mesh& base, const QVector<int>& faces, const QRect& window,
+                                             int width, int height);
 
     /// Pictures of the material's constant colour (glass and liquid: their tint and opacity value).
     /// With opacityInAlpha the opacity goes into the colour picture's alpha and the opacity

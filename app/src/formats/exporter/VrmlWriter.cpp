@@ -1,14 +1,15 @@
 #include "formats/exporter/VrmlWriter.h"
 
 #include "formats/exporter/ExporterUtils.h"
+#include "formats/io/SaveFileCommit.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
 #include "model/Model.h"
 
 #include <QColor>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
 namespace ka {
@@ -62,8 +63,10 @@ bool VrmlWriter::Write(const QString& path, const QString& description, const QV
     m_textureCount = 0;
     m_path = path;
     m_textureSize = textureSize;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the target and renamed over it only when complete: a full disk leaves the
+    // older file, not a truncated one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
     QTextStream out(&file);
     out.setCodec("UTF-8");
@@ -74,8 +77,12 @@ bool VrmlWriter::Write(const QString& path, const QString& description, const QV
     for (const Model& model : models)
         WriteGroup(out, depth, model, groupModels);
     out.flush();
-    file.close();
-    return out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+    if (out.status() != QTextStream::Ok) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return CommitSaveFile(file);
 }
 
 void VrmlWriter::WriteViewpoint(QTextStream& out, int&, const QVector3D& cameraPosition, float fieldOfViewDegrees,
@@ -133,10 +140,20 @@ QString VrmlWriter::SaveTexture(const Material& material)
     else
         ExporterUtils::BakeFlatMaterialImages(m_textureSize, material, colour, opacity, true);
     const QFileInfo info(m_path);
-    QString base = info.baseName();
+    // Only the suffix goes: "Box.v1.wrl" and "Box.v2.wrl" must not share their pictures.
+    QString base = info.completeBaseName();
     base.replace(QLatin1Char(' '), QLatin1Char('-'));
     const QString name = base + QStringLiteral("-mat(%1).png").arg(m_textureCount);
-    if (colour.isNull() || !colour.save(info.dir().filePath(name), "PNG"))
+    if (colour.isNull())
+        return QString();
+    // Through a temporary file too, so that a failed write keeps an older export's picture.
+    QSaveFile file(info.dir().filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || !colour.save(&file, "PNG")) {
+        file.cancelWriting();
+        file.commit();
+        return QString();
+    }
+    if (!CommitSaveFile(file))
         return QString();
     ++m_textureCount;
     return name;

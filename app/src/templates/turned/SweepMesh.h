@@ -103,7 +103,14 @@ public:
                              QVector<QLineF>& lines);
     static void BandOutline(float width, float height, const QVector<QVector3D>& texCoords, QVector<QLineF>& lines);
 
-    // The GPU side (drawing program, one vertex array per part) belongs to the preview.
+    // The GPU side (SweepMeshGpu.cpp): one vertex array per part, drawn with the head-light program.
+    // Both need the owner's GL context current and do nothing while gpuDisabled is set.
+    /// Replaces every part's vertex array by one over its current vertices and normals.
+    void UploadAll();
+    /// Draws the uploaded parts with the caller's projection and view; the model matrix is the
+    /// identity.
+    void Draw();
+
     QSharedPointer<ShaderProgram> program;
     AABoundingBox bounds;
     QVector<QVector<QVector3D>> vertices;

@@ -1,0 +1,100 @@
+// Fresnel lens pictures at the sizes designers use: a 100 mm and a 300 mm lens (1181 and 3543
+// pixels a side at 300 dpi) from a rectangular outline as wide as the lens and half as tall: the
+// mask and the normal map together as the editor rebuilds them, the ray cast alone, and beside it
+// a numpy version of the same ray cast (python3 process, its own work timed inside), in one run.
+// The python3 figures are the whole process and the ray cast alone; it also reports the centre
+// normal, which must equal ours.
+
+#include "BenchTiming.h"
+
+#include "materials/FresnelLensImages.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStringList>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr float kDegrees = 150.0f;
+constexpr float kOffsetX = 20.0f;
+constexpr float kOffsetY = -10.0f;
+
+QVector<QVector<QLineF>> Outline(double size)
+{
+    const double w = size / 2, h = size / 4;
+    return {{QLineF(-w, -h, w, -h), QLineF(w, -h, w, h), QLineF(w, h, -w, h), QLineF(-w, h, -w, -h)}};
+}
+
+int Pixels(benchmark::State& state)
+{
+    return ka::fresnel::PixelsForMillimetres(float(state.range(0)));
+}
+
+void BM_LensPictures(benchmark::State& state)
+{
+    const QVector<QVector<QLineF>> lines = Outline(double(state.range(0)));
+    const int px = Pixels(state);
+    ka::bench::FirstCallThenSteadyState(state, "lens" + std::to_string(state.range(0)), [&] {
+        const QImage mask = ka::fresnel::BuildMaskImage(lines, px);
+        ka::FloatImage material;
+        QImage display;
+        ka::fresnel::BuildNormalImage(mask, kDegrees, kOffsetX, kOffsetY, &material, &display);
+        benchmark::DoNotOptimize(material.ConstBits());
+    });
+    state.counters["pixels"] = px;
+}
+BENCHMARK(BM_LensPictures)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_LensRayCast(benchmark::State& state)
+{
+    const int px = Pixels(state);
+    const QImage mask = ka::fresnel::BuildMaskImage(Outline(double(state.range(0))), px);
+    ka::FloatImage material;
+    QImage display;
+    ka::bench::FirstCallThenSteadyState(state, "ray-cast" + std::to_string(state.range(0)), [&] {
+        ka::fresnel::BuildNormalImage(mask, kDegrees, kOffsetX, kOffsetY, &material, &display);
+        benchmark::DoNotOptimize(material.ConstBits());
+    });
+    state.counters["centre_nx"] = material.ConstPixel(px / 2, px / 2)[0];
+    state.counters["centre_ny"] = material.ConstPixel(px / 2, px / 2)[1];
+}
+BENCHMARK(BM_LensRayCast)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_NumpyRayCast(benchmark::State& state)
+{
+    const int px = Pixels(state);
+    for (auto _ : state) {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(ZUNO_BENCH_SOURCE_DIR "/fresnel_lens_reference.py"), QString::number(px),
+                       QString::number(kDegrees), QString::number(kOffsetX), QString::number(kOffsetY)});
+        const QStringList out = process.waitForFinished(600000) && process.exitCode() == 0
+                                    ? QString::fromLatin1(process.readAllStandardOutput()).split(QLatin1Char(' '))
+                                    : QStringList();
+        if (out.size() != 3) {
+            state.SkipWithError("python3 with numpy did not run (scripts/setup installs it)");
+            return;
+        }
+        const double whole = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(whole / 1000.0);
+        state.counters["python_process_ms"] = whole;
+        state.counters["python_work_ms"] = out[0].toDouble();
+        state.counters["centre_nx"] = out[1].toDouble();
+        state.counters["centre_ny"] = out[2].toDouble();
+    }
+}
+BENCHMARK(BM_NumpyRayCast)->Arg(100)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    return ka::bench::RunSpecified(argc, argv);
+}
