@@ -31,7 +31,7 @@ bool WriteText(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray Bytes(const QString& path)
+QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -173,14 +173,14 @@ TEST_F(ModelLibraryAddTest, AddFromFileScalesNamesAndDrawsTheIcon)
     EXPECT_EQ(TriangleCount(fromObj), 4);
 
     // Answering No to the overwrite question writes nothing.
-    const QByteArray before = Bytes(written);
+    const QByteArray before = FileBytes(written);
     prompts().Reset();
     prompts().AnswerMessage(ka::PromptButton::No);
     AddFile(tet, QStringLiteral("Tet"), QStringLiteral("Test"), 0);
     EXPECT_EQ(Titles(), QStringList{"Import Model Error"});
     EXPECT_EQ(prompts().Messages().last().text,
               QStringLiteral("A model this name already exists.\n\nWould you like to overwrite?"));
-    EXPECT_TRUE(Bytes(written) == before);
+    EXPECT_TRUE(FileBytes(written) == before);
 }
 
 // Projects, unreadable files and zipped Collada packages that point outside their folder.
@@ -261,7 +261,7 @@ TEST_F(ModelLibraryAddTest, SourcesGiveOneModelOrTheirErrors)
         EXPECT_EQ(model.metadata.name, QStringLiteral("Added"));
         QFile::remove(added);
     }
-    EXPECT_EQ(Bytes(sentinel), QByteArray("keep"));
+    EXPECT_EQ(FileBytes(sentinel), QByteArray("keep"));
     EXPECT_TRUE(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
         << QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(QLatin1Char(' ')).toStdString();
     qputenv("TMPDIR", oldTemp);

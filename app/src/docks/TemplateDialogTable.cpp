@@ -27,6 +27,7 @@
 #include "templates/ShipperD2Template.h"
 #include "templates/WrapperD1Template.h"
 #include "templates/turned/TubeTemplate.h"
+#include "templates/turned/BottleTemplate.h"
 #include "view/TemplateFactory.h"
 
 #include <QDialog>
@@ -83,6 +84,7 @@ void AddAll()
     });
     Add("Diaper Bag", [](R r) { return new DiaperBagTemplate(r.document, 0, r.templateData, r.parent); });
     Add("Tube", [](R r) { return new TubeTemplate(r.document, QString(), r.parent); });
+    Add("2D Spinner", [](R r) { return new BottleTemplate(r.document, r.parent); });
 }
 
 } // namespace

@@ -1,0 +1,307 @@
+// The bottle's data files, read back by an independent Python reader, their failures, and the
+// import of profiles from DXF drawings written by ezdxf and a hand-written CF2 file.
+
+#include "templates/turned/BottleTemplateFixtures.h"
+
+#include "common/AppGlobals.h"
+#include "templates/TemplateCmdStack.h"
+#include "support/TestEnvironment.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using ka::DrawType;
+using ka::testing::BottleDialogTest;
+using ka::testing::FormChild;
+using ka::testing::ScriptedPrompts;
+
+namespace {
+
+struct Snapshot
+{
+    QPointF position;
+    float radius;
+    DrawType type;
+    bool split;
+    bool operator==(const Snapshot& o) const
+    {
+        return position == o.position && radius == o.radius && type == o.type && split == o.split;
+    }
+};
+
+class BottleFilesTest : public BottleDialogTest
+{
+protected:
+    QVector<Snapshot> Points()
+    {
+        QVector<Snapshot> out;
+        for (const ka::DrawPoint* p : Scene().Points())
+            out.append({p->Position(), p->Radius(), p->Type(), p->splitMeshPoint});
+        return out;
+    }
+    void DrawWithArc()
+    {
+        Draw(ka::testing::PlainBottle(), {2});
+        Scene().Points()[2]->SetType(DrawType::Arc);
+        Scene().Points()[2]->SetRadius(45.5f);
+    }
+    QString Status() { return FormChild<QLabel>(*dialog, "statusLabel")->text(); }
+    QString Folder() { return ka::testing::MakeTempFolder(QStringLiteral("btd")); }
+    /// One edit on the dialog's history, so that a test can see a load clear it.
+    void OneStep()
+    {
+        dialog->OpenStep(QStringLiteral("Add Point"));
+        Scene().AddPoint(-5.0f, 175.0f, 0.0f, DrawType::Line);
+        dialog->CloseStep();
+        ASSERT_EQ(dialog->CommandStack()->Stack()->count(), 1);
+    }
+};
+
+TEST_F(BottleFilesTest, SavedProfilesComeBackExactlyAndReadIndependently)
+{
+    DrawWithArc();
+    Scene().Points()[3]->addLabel = true;
+    const QVector<Snapshot> saved = Points();
+    const QString path = QDir(Folder()).filePath(QStringLiteral("bottle.btd"));
+    // Through the buttons, as the user saves and loads.
+    ScriptedPrompts::Instance().AnswerFiles({path});
+    FormChild<QPushButton>(*dialog, "saveDataButton")->click();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(ScriptedPrompts::Instance().FileRequests().last().caption, QStringLiteral("Save Bottle Data"));
+    EXPECT_EQ(ScriptedPrompts::Instance().FileRequests().last().filter,
+              QStringLiteral("Bottle Template Data Files (*.btd)"));
+    ka::testing::KeepArtifact(path);
+
+    if (ka::testing::HaveTool(QStringLiteral("python3"))) {
+        QString output;
+        ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("python3"),
+                                          {ka::testing::SourceDir() + QStringLiteral("/tests/templates/turned/btd_reader.py"),
+                                           path},
+                                          &output),
+                  0)
+            << output.toStdString();
+        const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.value(0), QStringLiteral("version=4"));
+        EXPECT_EQ(lines.value(1), QStringLiteral("count=4")) << "the axis point is not stored";
+        // x, y, radius, isArc, split, addLabel, bendLabel of each point after the axis point.
+        EXPECT_EQ(lines.value(2), QStringLiteral("point=-30.0,50.0,0.0,0,0,0,0"));
+        EXPECT_EQ(lines.value(3), QStringLiteral("point=-30.0,150.0,45.5,1,1,0,0"));
+        EXPECT_EQ(lines.value(4), QStringLiteral("point=-10.0,170.0,0.0,0,0,1,0"));
+        EXPECT_EQ(lines.value(5), QStringLiteral("point=0.0,170.0,0.0,0,0,0,0"));
+    }
+
+    Draw({{0, 0}, {12, 0}, {12, 40}});
+    OneStep();
+    ScriptedPrompts::Instance().AnswerFiles({path});
+    FormChild<QPushButton>(*dialog, "loadDataButton")->click();
+    EXPECT_EQ(Points(), saved);
+    EXPECT_EQ(dialog->CommandStack()->Stack()->count(), 0) << "a load clears the history";
+    EXPECT_EQ(Status(), QString());
+    EXPECT_EQ(Scene().Mode(), ka::BottleScene::ModeSelect);
+    EXPECT_EQ(dialog->GeneratedModel()->meshes.size(), 2) << "the preview is rebuilt";
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+}
+
+TEST_F(BottleFilesTest, BadFilesSayWhyAndLeaveTheProfile)
+{
+    DrawWithArc();
+    const QString folder = Folder();
+    const QString good = QDir(folder).filePath(QStringLiteral("good.btd"));
+    ASSERT_TRUE(dialog->SaveData(good));
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    auto write = [&folder](const char* name, const QByteArray& content) {
+        const QString path = QDir(folder).filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    };
+    QByteArray damaged = bytes;
+    for (int i = 12; i < damaged.size(); i += 3)
+        damaged[i] = char(damaged[i] ^ 0x5a);
+    const QString files[] = {write("damaged.btd", damaged), write("truncated.btd", bytes.left(bytes.size() / 2)),
+                             write("empty.btd", QByteArray()), QDir(folder).filePath(QStringLiteral("missing.btd"))};
+    OneStep();
+    const QVector<Snapshot> before = Points();
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+        EXPECT_FALSE(dialog->LoadData(path));
+        ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Load Bottle Data"));
+        EXPECT_FALSE(ScriptedPrompts::Instance().Messages()[0].text.isEmpty());
+        EXPECT_EQ(Points(), before);
+        EXPECT_EQ(dialog->CommandStack()->Stack()->count(), 1);
+        EXPECT_EQ(Status(), QString());
+    }
+
+    // A file of the axis point alone holds no points: it says so and loads nothing.
+    auto other = std::make_unique<ka::BottleTemplate>(document);
+    const QString blank = QDir(folder).filePath(QStringLiteral("blank.btd"));
+    ASSERT_TRUE(other->SaveData(blank));
+    ScriptedPrompts::Instance().Reset();
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    EXPECT_FALSE(dialog->LoadData(blank));
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text,
+              QStringLiteral("blank.btd holds no profile points: nothing was loaded."));
+    EXPECT_EQ(Points(), before);
+    EXPECT_EQ(Status(), QString()) << "no \"Loading file\" left behind";
+
+    // A folder cannot be written as a file: the save says so.
+    ScriptedPrompts::Instance().Reset();
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    EXPECT_FALSE(dialog->SaveData(folder));
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Save Bottle Data"));
+}
+
+class BottleImportTest : public BottleFilesTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = ka::testing::MakeScriptFixtures(
+            ka::testing::SourceDir() + QStringLiteral("/tests/templates/turned/bottle_import_fixtures.py"),
+            QStringLiteral("bottle-import"), &s_failure);
+    }
+    void SetUp() override
+    {
+        if (s_folder.isEmpty())
+            GTEST_SKIP() << "python3 with ezdxf is needed: " << s_failure.toStdString();
+        BottleFilesTest::SetUp();
+    }
+    static QString Path(const char* name) { return s_folder + QLatin1Char('/') + QLatin1String(name); }
+    static void AnswerUnits(const char* unit)
+    {
+        ScriptedPrompts::Instance().AnswerDialog([unit](QDialog& d) {
+            auto* units = d.findChild<QComboBox*>(QStringLiteral("unitComboBox"));
+            units->setCurrentIndex(units->findText(QLatin1String(unit)));
+            d.accept();
+            return int(QDialog::Accepted);
+        });
+    }
+    /// The imported outline is the plain bottle: axis point, base, body, a shoulder from radius
+    /// 30 at 100 to radius 10 at 120 (sampled when it was an arc), the axis at 120; all left of
+    /// the axis.
+    void ExpectPlainBottle(bool arc)
+    {
+        const QVector<Snapshot> points = Points();
+        ASSERT_GE(points.size(), 5);
+        EXPECT_EQ(points[0].position, QPointF(0, 50));
+        const float tolerance = 1e-3f;
+        auto near = [tolerance](const QPointF& a, const QPointF& b) {
+            return std::fabs(a.x() - b.x()) < tolerance && std::fabs(a.y() - b.y()) < tolerance;
+        };
+        EXPECT_TRUE(near(points[1].position, QPointF(-30, 50))) << points[1].position.x() << " " << points[1].position.y();
+        EXPECT_TRUE(near(points.last().position, QPointF(0, 170)));
+        EXPECT_TRUE(near(points[points.size() - 2].position, QPointF(-10, 170)));
+        for (const Snapshot& p : points) {
+            EXPECT_LE(p.position.x(), 1e-6) << "drawn right of the axis, mirrored to the left";
+            EXPECT_EQ(p.type, DrawType::Line);
+            if (arc && p.position.y() > 150.01 && p.position.y() < 169.99) {
+                EXPECT_NEAR(std::hypot(p.position.x() + 10, p.position.y() - 150), 20.0, 0.05);
+            }
+        }
+        if (!arc) {
+            EXPECT_EQ(points.size(), 5);
+        }
+        else
+            EXPECT_GT(points.size(), 6) << "the shoulder arc is sampled";
+        EXPECT_EQ(dialog->CommandStack()->Stack()->count(), 0);
+        EXPECT_EQ(Scene().Mode(), ka::BottleScene::ModeSelect);
+        ASSERT_EQ(dialog->GeneratedModel()->meshes.size(), 1) << "the import turns into a model";
+        EXPECT_GT(dialog->GeneratedModel()->meshes[0].vertices.size(), 0);
+    }
+
+    static QString s_folder;
+    static QString s_failure;
+};
+
+QString BottleImportTest::s_folder;
+QString BottleImportTest::s_failure;
+
+TEST_F(BottleImportTest, DrawingsInMetresInchesAndCf2BecomeTheProfile)
+{
+    // Through the button on an empty scene: no overwrite question.
+    ScriptedPrompts::Instance().AnswerFiles({Path("bottle_m.dxf")});
+    AnswerUnits("Metres (m)");
+    FormChild<QPushButton>(*dialog, "importButton")->click();
+    EXPECT_EQ(ScriptedPrompts::Instance().FileRequests().last().filter, QStringLiteral("DXF Line Data (*.dxf *.cf2)"));
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    ExpectPlainBottle(true);
+
+    // Over a profile the user is asked first.
+    const struct
+    {
+        const char* file;
+        const char* unit;
+        bool arc;
+    } cases[] = {{"bottle_in.dxf", "Inches (in)", true}, {"bottle.cf2", "Millimetres (mm)", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
+        AnswerUnits(c.unit);
+        EXPECT_TRUE(dialog->ImportProfile(Path(c.file)));
+        ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Data Overwrite Warning"));
+        ExpectPlainBottle(c.arc);
+    }
+
+    // No keeps the profile.
+    const QVector<Snapshot> kept = Points();
+    ScriptedPrompts::Instance().Reset();
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+    EXPECT_FALSE(dialog->ImportProfile(Path("bottle_m.dxf")));
+    EXPECT_EQ(Points(), kept);
+}
+
+TEST_F(BottleImportTest, UnreadableOrShortDrawingsLeaveTheOldProfile)
+{
+    DrawWithArc();
+    OneStep();
+    const QVector<Snapshot> before = Points();
+    for (const char* name : {"two_points.dxf", "broken.dxf", "bottle.txt"}) {
+        SCOPED_TRACE(name);
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+        EXPECT_FALSE(dialog->ImportProfile(Path(name)));
+        ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 2);
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages()[1].title, QStringLiteral("DXF Import Error"));
+        EXPECT_EQ(Points(), before);
+        EXPECT_EQ(dialog->CommandStack()->Stack()->count(), 1) << "the history stays";
+    }
+}
+
+TEST(BottleImportShaping, OrientationClosesTheChainToTheAxisAndMirroring)
+{
+    using ka::BottleTemplate;
+    // A chain drawn downwards whose lower end lies left of its upper end: reversed, a new first
+    // point below the upper end, moved to the origin.
+    const QVector<QPointF> oriented = BottleTemplate::OrientImportedProfile({{50, 100}, {20, 60}, {10, 0}});
+    EXPECT_EQ(oriented, (QVector<QPointF>{{0, 0}, {-40, 0}, {-30, 60}, {0, 100}}));
+    // Ends at one x: nothing added.
+    EXPECT_EQ(BottleTemplate::OrientImportedProfile({{5, 5}, {9, 7}, {5, 9}}), (QVector<QPointF>{{0, 0}, {4, 2}, {0, 4}}));
+    EXPECT_TRUE(BottleTemplate::OrientImportedProfile({{0, 0}, {1, 1}}).isEmpty());
+    // Mirrored when more than half the points lie right of the axis.
+    EXPECT_EQ(BottleTemplate::MirrorImportedProfile({{0, 0}, {3, 1}, {2, 2}, {1, 3}, {0, 4}}),
+              (QVector<QPointF>{{0, 0}, {-3, 1}, {-2, 2}, {-1, 3}, {0, 4}}));
+    EXPECT_EQ(BottleTemplate::MirrorImportedProfile({{0, 0}, {3, 1}, {2, 2}, {0, 3}}),
+              (QVector<QPointF>{{0, 0}, {3, 1}, {2, 2}, {0, 3}}));
+    EXPECT_EQ(BottleTemplate::MirrorImportedProfile({{0, 0}, {-3, 1}, {0, 3}}), (QVector<QPointF>{{0, 0}, {-3, 1}, {0, 3}}));
+}
+
+} // namespace

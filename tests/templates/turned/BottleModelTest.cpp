@@ -1,0 +1,243 @@
+// The bottle's turned model: counts of the section meshes, the apex fan, the texture seam,
+// normals and tangents, sections and their nodes, the failures, and closed meshes read back by
+// admesh with the volume Pappus gives.
+
+#include "templates/turned/BottleTemplateFixtures.h"
+#include "templates/turned/LoftFixtures.h"
+
+#include "support/StlChecks.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDoubleSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using ka::BottleTemplate;
+using ka::Mesh;
+using ka::testing::BottleDialogTest;
+using ka::testing::ScriptedPrompts;
+
+namespace {
+
+struct SectionCase
+{
+    const char* name;
+    QVector<QPointF> section;
+    int vertices;
+    int triangles;
+    int apexes; // vertices with u = 0.5
+};
+
+/// Every seam vertex (u = 0) has a twin in column 0 (u = 1) at its position, and all vertices
+/// at one position share their normal.
+void ExpectSeamTwins(const Mesh& mesh)
+{
+    const QVector<QVector3D>& uv = mesh.textureCoords[0];
+    int seams = 0;
+    for (int i = 0; i < mesh.vertices.size(); ++i) {
+        if (uv[i].x() != 0.0f)
+            continue;
+        ++seams;
+        int columnZero = 0;
+        for (int j = 0; j < mesh.vertices.size(); ++j) {
+            if (j == i || mesh.vertices[j] != mesh.vertices[i])
+                continue;
+            columnZero += uv[j].x() == 1.0f;
+            EXPECT_EQ(mesh.normals[j], mesh.normals[i]) << "vertices at one position share their normal";
+        }
+        EXPECT_EQ(columnZero, 1) << i;
+    }
+    EXPECT_GT(seams, 0);
+}
+
+TEST(BottleModel, SectionMeshesTurnEachRingIntoTheirCountsWithSeamAndApex)
+{
+    const SectionCase cases[] = {
+        {"cylinder", {{-30, 0}, {-30, 100}}, 22, 20, 0},
+        {"three rings", {{-30, 0}, {-30, 50}, {-20, 100}}, 34, 40, 0},
+        // A fan about one apex: ring, the middle ring's second seam vertex, the apex.
+        {"cone to the axis", {{-30, 0}, {0, 100}}, 12, 10, 1},
+        {"ends on the axis", {{-30, 0}, {-30, 80}, {0, 100}}, 24, 30, 1},
+        {"starts on the axis", {{0, 0}, {-30, 10}, {-30, 100}}, 24, 30, 1},
+    };
+    for (const SectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh mesh(0);
+        ASSERT_TRUE(BottleTemplate::BuildSectionMesh(mesh, c.section, 10, nullptr));
+        EXPECT_EQ(mesh.vertices.size(), c.vertices);
+        EXPECT_EQ(mesh.faces.FaceCount(3), c.triangles);
+        EXPECT_EQ(mesh.faces.FaceCount(), c.triangles);
+        EXPECT_EQ(mesh.primitiveTypes, 4u);
+        ASSERT_EQ(mesh.textureCoords.size(), 1);
+        EXPECT_EQ(mesh.numUVComponents, (QVector<quint32>{2, 0}));
+        ASSERT_EQ(mesh.normals.size(), mesh.vertices.size());
+        ASSERT_EQ(mesh.tangents.size(), mesh.vertices.size());
+        ASSERT_EQ(mesh.bitangents.size(), mesh.vertices.size());
+        int apexes = 0;
+        for (int i = 0; i < mesh.vertices.size(); ++i) {
+            const QVector3D& p = mesh.vertices[i];
+            const QVector3D& uv = mesh.textureCoords[0][i];
+            if (p.x() == 0.0f && p.z() == 0.0f) {
+                ++apexes;
+                EXPECT_EQ(uv.x(), 0.5f);
+            }
+            EXPECT_NEAR(mesh.normals[i].length(), 1.0f, 1e-5f);
+            EXPECT_NEAR(mesh.tangents[i].length(), 1.0f, 1e-5f);
+            EXPECT_LT(std::fabs(QVector3D::dotProduct(mesh.tangents[i], mesh.normals[i])), 1e-5f) << i;
+            EXPECT_LT(std::fabs(QVector3D::dotProduct(mesh.bitangents[i], mesh.normals[i])), 1e-5f) << i;
+            // Normals point away from the axis on the side wall.
+            if (std::hypot(p.x(), p.z()) > 1.0f && std::fabs(mesh.normals[i].y()) < 0.5f) {
+                EXPECT_GT(mesh.normals[i].x() * p.x() + mesh.normals[i].z() * p.z(), 0.0f) << i;
+            }
+            EXPECT_GE(uv.y(), 0.0f);
+            EXPECT_LE(uv.y(), 1.0f);
+        }
+        EXPECT_EQ(apexes, c.apexes);
+        ExpectSeamTwins(mesh);
+    }
+}
+
+TEST(BottleModel, FractionsAndRingsFollowTheProfileAndTheDivisions)
+{
+    const QVector<float> u = BottleTemplate::DivisionFractions(4);
+    EXPECT_EQ(u, (QVector<float>{1.0f, 0.75f, 0.5f, 0.25f, 0.0f}));
+    EXPECT_TRUE(BottleTemplate::DivisionFractions(-1).isEmpty());
+    const QVector<float> v = BottleTemplate::ProfileFractions({{0, 0}, {-30, 0}, {-30, 90}});
+    ASSERT_EQ(v.size(), 3);
+    EXPECT_FLOAT_EQ(v[1], 0.25f);
+    EXPECT_EQ(v[2], 1.0f);
+
+    QVector<QVector<QVector3D>> rings;
+    BottleTemplate::SweepRings({{0, 5}, {-20, 7}}, 8, rings);
+    ASSERT_EQ(rings.size(), 2);
+    EXPECT_TRUE(rings[0].isEmpty()) << "a point on the axis is an apex";
+    ASSERT_EQ(rings[1].size(), 9);
+    EXPECT_EQ(rings[1].last(), rings[1].first());
+    EXPECT_NEAR(rings[1][2].z(), 20.0f, 1e-5f) << "a quarter turn at k = 2 of 8";
+    for (const QVector3D& p : rings[1])
+        EXPECT_NEAR(std::hypot(p.x(), p.z()), 20.0, 1e-4);
+
+    const QVector<QPointF> centred = BottleTemplate::CentreProfile({{0, 50}, {-30, 50}, {-30, 170}});
+    EXPECT_EQ(centred[0], QPointF(0, -60));
+    EXPECT_EQ(centred[2], QPointF(-30, 60));
+    const auto sections = BottleTemplate::SplitProfile({{0, 0}, {1, 1}, {2, 2}, {3, 3}}, {1, 3});
+    ASSERT_EQ(sections.size(), 3);
+    EXPECT_EQ(sections[0], (QVector<QPointF>{{0, 0}, {1, 1}}));
+    EXPECT_EQ(sections[1], (QVector<QPointF>{{1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(sections[2], (QVector<QPointF>{{3, 3}})) << "a split on the last point leaves one point";
+
+    QVector<float> outline;
+    BottleTemplate::CentredOutline({QLineF(0, 0, 10, 4), QLineF(10, 4, 2, 8)}, outline);
+    EXPECT_EQ(outline, (QVector<float>{-5, 4, 5, 0, 5, 0, -3, -4}));
+}
+
+TEST_F(BottleDialogTest, SplitPointsGiveOneNodePerSectionUnderTheRoot)
+{
+    Draw(ka::testing::PlainBottle(), {2});
+    ASSERT_TRUE(dialog->GenerateModel(true));
+    const ka::Model& model = Generated();
+    EXPECT_EQ(model.metadata.name, QStringLiteral("Spinner Model"));
+    ASSERT_EQ(model.meshes.size(), 2);
+    ASSERT_EQ(model.nodes.size(), 3);
+    EXPECT_EQ(model.rootNode, 0);
+    EXPECT_EQ(model.nodes[0].name, QStringLiteral("Root"));
+    EXPECT_EQ(model.nodes[0].children, (QVector<quint32>{1, 2}));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(model.nodes[i + 1].name, QStringLiteral("Spinner Mesh #%1").arg(i));
+        EXPECT_EQ(model.nodes[i + 1].parent, 0);
+        EXPECT_EQ(model.nodes[i + 1].meshes, QVector<quint32>{quint32(i)});
+    }
+    ASSERT_EQ(model.materials.size(), 1);
+    EXPECT_FLOAT_EQ(model.materials[0].Source(ka::Material::Opacity).value, 0.2f);
+    EXPECT_TRUE(model.materials[0].transparent);
+    // The two sections meet on the split ring: the body from 0 to 100, the shoulder above.
+    float top0 = -1e9f, bottom1 = 1e9f;
+    for (const QVector3D& p : model.meshes[0].vertices)
+        top0 = std::max(top0, p.y());
+    for (const QVector3D& p : model.meshes[1].vertices)
+        bottom1 = std::min(bottom1, p.y());
+    EXPECT_EQ(top0, bottom1);
+    EXPECT_FLOAT_EQ(top0, 100.0f - 60.0f) << "centred on the middle of the height";
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+}
+
+TEST_F(BottleDialogTest, FailuresWarnAndKeepThePreviousModel)
+{
+    // Only the axis point.
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    EXPECT_FALSE(dialog->GenerateModel(true));
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text,
+              QStringLiteral("Insufficient point available to generate a model, minimum is 2 points"));
+
+    Draw(ka::testing::PlainBottle());
+    ASSERT_TRUE(dialog->GenerateModel(true));
+    const int vertices = Generated().meshes[0].vertices.size();
+    // A split on the last point leaves a section of one point.
+    Draw(ka::testing::PlainBottle(), {4});
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    EXPECT_FALSE(dialog->GenerateModel(true));
+    const auto& messages = ScriptedPrompts::Instance().Messages();
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[1].title, QStringLiteral("Model Generation Error"));
+    EXPECT_EQ(messages[1].text, QStringLiteral("Insufficient sweeps to generate a model"));
+    EXPECT_EQ(messages[2].text, QStringLiteral("Unable to Generate Mesh #1"));
+    ASSERT_EQ(Generated().meshes.size(), 1);
+    EXPECT_EQ(Generated().meshes[0].vertices.size(), vertices);
+}
+
+/// Pappus: the volume of the profile polygon (closed along the axis) turned once round it.
+double PappusVolume(const QVector<QPointF>& polygon)
+{
+    double area2 = 0.0, moment6 = 0.0;
+    for (int i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        const double cross = a.x() * b.y() - b.x() * a.y();
+        area2 += cross;
+        moment6 += (a.x() + b.x()) * cross;
+    }
+    // 2π · A · x̄ with A = area2 / 2 and A · x̄ = moment6 / 6.
+    return std::fabs(2.0 * M_PI * moment6 / 6.0);
+}
+
+TEST_F(BottleDialogTest, ExportedBottlesAreClosedWithTheVolumeOfTheirProfile)
+{
+    if (!ka::testing::HaveTool(QStringLiteral("admesh")))
+        GTEST_SKIP() << "admesh is not installed (scripts/setup installs it)";
+    Divisions(200);
+    Draw(ka::testing::PlainBottle());
+    for (double wall : {0.0, 2.0}) {
+        SCOPED_TRACE(wall);
+        ka::testing::FormChild<QDoubleSpinBox>(*dialog, "thicknessSpinBox")->setValue(wall);
+        ASSERT_TRUE(dialog->GenerateModel(true));
+        QVector<QPointF> profile;
+        Scene().BuildProfile(profile, true);
+        QVector<QVector3D> normals;
+        const QVector<QVector3D> triangles = ka::testing::Triangles(Generated(), &normals);
+        const ka::testing::EdgeCount edges = ka::testing::CountEdges(triangles);
+        EXPECT_EQ(edges.nonManifold, 0);
+        EXPECT_EQ(edges.sameDirection, 0);
+
+        const QString name = wall > 0 ? QStringLiteral("walled") : QStringLiteral("solid");
+        const QString path = QDir(ka::testing::MakeTempFolder(name)).filePath(name + QStringLiteral(".stl"));
+        ASSERT_TRUE(ka::testing::WriteStl(path, triangles, normals));
+        ka::testing::KeepArtifact(path);
+        const ka::testing::AdmeshReport report = ka::testing::RunAdmesh(path);
+        EXPECT_EQ(report.facets, triangles.size() / 3) << report.output.toStdString();
+        EXPECT_EQ(report.disconnectedFacets, 0) << report.output.toStdString();
+        EXPECT_EQ(report.backwardsEdges, 0) << report.output.toStdString();
+        EXPECT_EQ(report.facetsReversed, 0) << report.output.toStdString();
+        const double expected = PappusVolume(profile);
+        EXPECT_NEAR(report.volume, expected, 1e-3 * expected) << report.output.toStdString();
+        EXPECT_GT(ka::testing::StlSignedVolume(path), 0.0) << "outward-facing triangles";
+        if (wall > 0) {
+            EXPECT_LT(expected, PappusVolume({{0, 0}, {30, 0}, {30, 100}, {10, 120}, {0, 120}}) * 0.2);
+        }
+    }
+}
+
+} // namespace
