@@ -225,6 +225,11 @@ TEST_F(FlexiEditTest, NewFlexibleModelAndItsReEdit)
     EXPECT_LT(qRed(icon.pixel(1, 71)), 188) << "the library frame";
     EXPECT_EQ(icon.pixel(4, 71), qRgb(188, 208, 223)) << "the frame's fill";
     ASSERT_TRUE(dock->Entries().contains(QStringLiteral("Pouch@Flexi")));
+    dock->resize(400, 500);
+    dock->show();
+    const QString dockShot = QDir::tempPath() + QStringLiteral("/flexi-dock.png");
+    dock->grab().save(dockShot);
+    ka::testing::KeepArtifact(dockShot);
 
     // Re-edit: the editor opens at the stored blend; a new empty version keeps the full shape.
     int sliderAtOpen = -1;
@@ -268,11 +273,18 @@ TEST_F(FlexiEditTest, MismatchAndPlainModels)
               QStringLiteral("These models components do not match so cannot be used a flexible models."));
     EXPECT_FALSE(editor.Form().saveButton->isEnabled());
     EXPECT_FALSE(editor.Form().addBaseArtGroup->isEnabled());
-    // A matching full version mends it.
+    // A matching full version mends it; a file that cannot be read leaves the pair as it was.
     prompts().Reset();
     Load(editor, editor.Form().addFullButton, fullObj);
     EXPECT_TRUE(Titles().isEmpty());
     EXPECT_TRUE(editor.Form().saveButton->isEnabled());
+    const QString broken = folder + QStringLiteral("/broken.obj");
+    ASSERT_TRUE(WriteText(broken, "this is not a model\n"));
+    prompts().AnswerMessage(ka::PromptButton::Ok);
+    Load(editor, editor.Form().addFullButton, broken);
+    EXPECT_EQ(Titles(), QStringList{"Unable to Open"});
+    EXPECT_TRUE(editor.Form().saveButton->isEnabled());
+    EXPECT_EQ(model.animMeshes.size(), 3);
 
     ka::Model plain = ka::testing::BottleModel();
     plain.metadata.name = QStringLiteral("Plain");
@@ -291,6 +303,36 @@ TEST_F(FlexiEditTest, MismatchAndPlainModels)
     Q_EMIT dock->Form().modelListWidget->itemDoubleClicked(item);
     EXPECT_FALSE(opened) << "only flexible models are edited";
     EXPECT_TRUE(Titles().isEmpty());
+
+    // A flexible entry whose file is damaged or gone is reported, and nothing is opened.
+    plain.metadata.modelType = ka::ModelMetaData::Flexible;
+    const QString damaged = shared + QStringLiteral("/Models/Rigid/Damaged.mdl");
+    const QString gone = shared + QStringLiteral("/Models/Rigid/Gone.mdl");
+    for (const QString& path : {damaged, gone}) {
+        plain.metadata.name = QFileInfo(path).completeBaseName();
+        ka::SaveModel(path, plain);
+    }
+    dock->RefreshList(true, true);
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.resize(file.size() / 2);
+    file.close();
+    QFile::remove(gone);
+    for (const QString& key : {QStringLiteral("Damaged@Rigid"), QStringLiteral("Gone@Rigid")}) {
+        SCOPED_TRACE(key.toStdString());
+        prompts().Reset();
+        opened = false;
+        prompts().AnswerMessage(ka::PromptButton::Ok);
+        prompts().AnswerDialog([&opened](QDialog& dialog) {
+            opened = true;
+            return int(dialog.result());
+        });
+        QListWidgetItem* entry = Item(key);
+        ASSERT_NE(entry, nullptr);
+        Q_EMIT dock->Form().modelListWidget->itemDoubleClicked(entry);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(Titles(), QStringList{"Model Error"});
+    }
 }
 
 // The template buttons write into the templates folder, making the category's folder, and the
@@ -327,6 +369,24 @@ TEST_F(FlexiEditTest, SavedAsTemplateAndVariant)
         EXPECT_EQ(qAlpha(icon.pixel(64, 3)), 0) << "a template icon has no frame fill";
     }
     EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("/Models/Flexi Packs")));
+
+    // The same name again: the flexible model's overwrite question; No keeps the file.
+    QFile first(shared + rows[0].file);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray before = first.readAll();
+    first.close();
+    prompts().Reset();
+    AnswerEditor([&](ka::FlexiEdit& editor) {
+        Load(editor, editor.Form().addEmptyButton, otherEmptyObj);
+        Load(editor, editor.Form().addFullButton, fullObj);
+        editor.Form().saveAsTemplateButton->click();
+    });
+    AnswerSaveAs(rows[0].name, QStringLiteral("Flexi Packs"));
+    prompts().AnswerMessage(ka::PromptButton::No);
+    dock->Form().addFlexiButton->click();
+    EXPECT_EQ(Titles(), QStringList{"Model Overwrite Warning"});
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(first.readAll() == before);
     ka::TemplateDockWidget templates(document, QStringLiteral("Templates"));
     EXPECT_TRUE(templates.Templates().contains(QStringLiteral("Pouch Template")));
 }

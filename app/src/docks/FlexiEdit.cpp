@@ -12,6 +12,7 @@
 #include "model/core/Exception.h"
 #include "ui_flexiEditClass.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -137,7 +138,12 @@ std::unique_ptr<Model> FlexiEdit::LoadVersion()
                 // Minimal reading keeps the file's own vertices, so that two versions of one pack
                 // keep matching vertex for vertex.
                 loaded.model = QSharedPointer<Model>::create(path, true);
+                // A file the import library reads as nothing would make an empty version that
+                // matches nothing: it is refused like an unreadable one.
+                if (loaded.model->meshes.isEmpty())
+                    throw Exception(QCoreApplication::translate("ka::MainWin", "Unable to import 3D file %1").arg(path), 0);
             } catch (const Exception& e) {
+                loaded.model.reset();
                 loaded.error = QSharedPointer<Exception>::create(e);
             }
             return loaded;
