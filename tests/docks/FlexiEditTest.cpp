@@ -234,9 +234,11 @@ TEST_F(FlexiEditTest, NewFlexibleModelAndItsReEdit)
     // Re-edit: the editor opens at the stored blend; a new empty version keeps the full shape.
     int sliderAtOpen = -1;
     int fullDrawn = 0;
+    int previewDrawn = 0;
     AnswerEditor([&](ka::FlexiEdit& editor) {
         sliderAtOpen = editor.Form().previewSlider->value();
         fullDrawn = NonGreyPixels(LabelImage(editor.Form().fullLabel));
+        previewDrawn = NonGreyPixels(LabelImage(editor.Form().previewLabel));
         EXPECT_FLOAT_EQ(editor.ArtworkWidth(), 120.0f) << "the base artwork's size comes back";
         Load(editor, editor.Form().addEmptyButton, otherEmptyObj);
         editor.Form().saveButton->click();
@@ -247,6 +249,7 @@ TEST_F(FlexiEditTest, NewFlexibleModelAndItsReEdit)
     EXPECT_TRUE(Titles().isEmpty()) << Titles().join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(sliderAtOpen, 25);
     EXPECT_GT(fullDrawn, 100);
+    EXPECT_GT(previewDrawn, 100);
     ka::Model reedited;
     ASSERT_TRUE(ka::LoadModel(written, reedited));
     const ka::Model otherEmpty = Imported(otherEmptyObj);

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSignalBlocker>
 
 namespace ka {
 
@@ -56,7 +57,13 @@ FlexiEdit::FlexiEdit(const QSharedPointer<Document>& document, Model* model, QWi
     if (PairMatches()) {
         ShowThumbnail(*m_empty, m_ui->emptyLabel);
         ShowThumbnail(*m_full, m_ui->fullLabel);
-        m_ui->previewSlider->setValue(int(m_model->metadata.interpolation * 100.0f));
+        {
+            QSignalBlocker blocker(m_ui->previewSlider);
+            m_ui->previewSlider->setValue(int(m_model->metadata.interpolation * 100.0f));
+        }
+        // Drawn also at the stored blend 0: the model's stored icon is already framed, and saving
+        // it unchanged would frame it twice.
+        UpdatePreview();
         for (const Label& label : qAsConst(m_model->labels)) {
             if (label.flags & 1) {
                 m_ui->artworkWidthSpinBox->setValue(label.width);
