@@ -348,6 +348,34 @@ TEST_F(PointEditorTransformTest, KeysActOnceAndStopAtTheDock)
     EXPECT_EQ(dock.currentMeshComboBox->currentIndex(), 0);
 }
 
+TEST_F(PointEditorTransformTest, ManyLocksAreAskedForFirstAndDeleteAsksOnce)
+{
+    // 41 x 41 distinct positions: a star of 1680 locks, more than the editor makes unasked.
+    document->models[model].meshes[0] = Grid(40, 1.0f, "Dense");
+    PointEditor& dock = Open();
+    Key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(view().renderer.SelectedPointIndices().size(), 41 * 41);
+    auto& prompts = ka::testing::ScriptedPrompts::Instance();
+    prompts.AnswerMessage(ka::PromptButton::No);
+    Key(Qt::Key_J);
+    EXPECT_TRUE(dock.PhysicsLocks().isEmpty());
+    prompts.AnswerMessage(ka::PromptButton::Yes);
+    Key(Qt::Key_J);
+    EXPECT_EQ(dock.PhysicsLocks().size(), 41 * 41 - 1);
+
+    // Delete on a face selection asks once and deletes once; the main window sees no key.
+    dock.selectTriButton->click();
+    Key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_FALSE(view().renderer.SelectedFaceIndices().isEmpty());
+    prompts.AnswerMessage(ka::PromptButton::Yes);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(prompts.Unexpected(), 0);
+    EXPECT_EQ(prompts.Messages().size(), 3); // two lock questions, one delete question
+    EXPECT_EQ(dock.CommandStack()->Stack()->count(), 1);
+    EXPECT_EQ(dock.Records()[0].mesh.faces.FaceCount(), 0);
+    EXPECT_EQ(counter.presses, 0);
+}
+
 TEST_F(PointEditorTransformTest, ModeButtonsAndMeshSwitchKeepTheirState)
 {
     PointEditor& dock = Open();
