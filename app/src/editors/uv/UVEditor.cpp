@@ -533,8 +533,8 @@ void UVEditor::keyPressEvent(QKeyEvent* e)
     shiftHeld = shiftHeld || mods.testFlag(Qt::ShiftModifier);
     ctrlHeld = ctrlHeld || mods.testFlag(Qt::ControlModifier);
     altHeld = altHeld || mods.testFlag(Qt::AltModifier);
-    // Matched against the platform's sequences as a whole, so Ctrl+Shift+Z redoes where that is
-    // the platform's redo.
+    // Matched against the platform's sequences as a whole: a key text built from the modifiers
+    // never equals a sequence with two modifiers, so Ctrl+Shift+Z would never redo.
     if (e->matches(QKeySequence::Undo))
         Undo();
     else if (e->matches(QKeySequence::Redo))
@@ -572,6 +572,9 @@ void UVEditor::resizeEvent(QResizeEvent* e)
 void UVEditor::showEvent(QShowEvent* e)
 {
     QDockWidget::showEvent(e);
+    // The dock takes the keys itself: a Position box holding the focus would take the letters of
+    // the tool shortcuts and the arrows as typing.
+    setFocus(Qt::OtherFocusReason);
     if (preview) {
         preview->RequestFit();
         preview->update();
