@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -343,11 +344,16 @@ TEST_F(UVEditorTest, UpdateCancelAndCloseReachTheDocumentAsAsked)
     };
     const QPoint from = widgetAt(QPointF(p.x(), p.y()));
     const double perPixel = r.width() / view->width();
-    QTest::mouseMove(view, from + QPoint(1, 1));
-    QTest::mouseMove(view, from);
+    // Moves go to the view at once, not through the shared display's pointer.
+    auto move = [view](const QPoint& at, Qt::MouseButtons buttons) {
+        QMouseEvent event(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    move(from + QPoint(1, 1), Qt::NoButton);
+    move(from, Qt::NoButton);
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(view, from + QPoint(5, 0));
-    QTest::mouseMove(view, from + QPoint(10, 0));
+    move(from + QPoint(5, 0), Qt::LeftButton);
+    move(from + QPoint(10, 0), Qt::LeftButton);
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from + QPoint(10, 0));
     EXPECT_NEAR(EditorUV(6).x(), start.x() + 10.0 * perPixel / 2048.0, 1e-5);
     EXPECT_NEAR(EditorUV(6).y(), start.y(), 1e-6);
