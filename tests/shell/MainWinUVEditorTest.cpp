@@ -1,5 +1,7 @@
 #include "shell/MainWin.h"
 
+#include "ui_MainWin.h"
+
 #include "common/AppGlobals.h"
 #include "document/Document.h"
 #include "editors/uv/UVEditor.h"
@@ -86,6 +88,10 @@ TEST_F(MainWinUVEditorTest, OpensFloatingOrTabbedAndKeepsNoFailedEditor)
     floating->Preview()->grabFramebuffer();
     SaveShot(floating, QStringLiteral("uv-editor-floating.png"));
     EXPECT_EQ(DockCount(), docks + 1);
+    // Select All of the window selects the editor's points, not the document's objects.
+    window->Form().actionSelect_All->trigger();
+    EXPECT_EQ(floating->Preview()->renderer.SelectedPoints().size(), floating->Preview()->UVPositions().size());
+    EXPECT_TRUE(window->CurrentDocument()->selection.isEmpty());
 
     // A mesh without coordinates: the error box, and neither a new editor nor the old one stays.
     ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);

@@ -26,6 +26,7 @@
 #include "document/Document.h"
 #include "editors/points/PointEditor.h"
 #include "editors/uv/UVEditor.h"
+#include "editors/uv/UVPreview.h"
 #include "shell/About.h"
 #include "shell/CameraSettings.h"
 #include "shell/WindowPlacement.h"
@@ -389,7 +390,12 @@ void MainWin::updateStatusMsg(const QString& message, int timeoutMs)
 
 void MainWin::on_actionSelect_All_triggered()
 {
-    // The point and UV editors, which take this first while shown, are not built yet.
+    // While the UV editor is shown, Select All selects its points; the point editor, which would
+    // take it first while shown, does not take it yet.
+    if (m_uvEditor && m_uvEditor->isVisible() && m_uvEditor->Preview()) {
+        m_uvEditor->Preview()->SelectAll();
+        return;
+    }
     m_document->SelectAll();
 }
 

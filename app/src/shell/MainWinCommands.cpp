@@ -56,7 +56,7 @@ void PushWindowCommand(QUndoCommand* command)
 
 void MainWin::keyPressEvent(QKeyEvent* event)
 {
-    // The UV editor, which would take these keys first while shown, is not built yet.
+    // The UV editor handles its own keys while it has the focus; these come here only without it.
     const bool control = event->modifiers().testFlag(Qt::ControlModifier);
     const int key = event->key();
     if (PointEditor* editor = VisiblePointEditor()) {
