@@ -426,6 +426,20 @@ TEST_F(PointEditorTransformTest, ModeButtonsAndMeshSwitchKeepTheirState)
     EXPECT_EQ(dock.CurrentIndex(), 0);
     EXPECT_EQ(dock.Records()[0].mesh.vertices, first);
     EXPECT_EQ(dock.Records()[1].mesh.vertices, second);
+
+    // M and back: each record keeps its hidden faces, and the face selection mode stays.
+    dock.selectTriButton->click();
+    dock.ApplyHiddenFaces({0, 1}, {}, 0, false);
+    dock.ApplyHiddenFaces({3}, {}, 1, false);
+    Key(Qt::Key_M);
+    EXPECT_EQ(dock.CurrentIndex(), 1);
+    EXPECT_EQ(view().renderer.HiddenFaces(), QVector<int>({3}));
+    Key(Qt::Key_M);
+    EXPECT_EQ(dock.CurrentIndex(), 0);
+    EXPECT_EQ(view().renderer.HiddenFaces(), QVector<int>({0, 1}));
+    EXPECT_EQ(dock.Records()[1].hiddenFaces, QVector<int>({3}));
+    EXPECT_EQ(view().selectionType, 2);
+    EXPECT_TRUE(dock.selectTriButton->isChecked());
 }
 
 TEST_F(PointEditorTransformTest, DockScreenshotDuringAMove)
