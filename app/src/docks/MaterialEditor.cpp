@@ -2,6 +2,7 @@
 
 #include "common/AppGlobals.h"
 #include "common/AppSettings.h"
+#include "common/LibraryItemName.h"
 #include "common/Oem.h"
 #include "common/SharedDataFolder.h"
 #include "dialogs/SaveAs.h"
@@ -87,8 +88,7 @@ bool SafePathPart(const QString& part, bool mayBeEmpty)
 {
     if (part.isEmpty())
         return mayBeEmpty;
-    return !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\')) && !part.contains(QLatin1String(".."))
-           && !QDir::isAbsolutePath(part);
+    return IsSafeLibraryItemName(part) && !part.contains(QLatin1Char('\\')) && !part.contains(QLatin1String(".."));
 }
 
 } // namespace
