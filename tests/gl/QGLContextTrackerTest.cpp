@@ -1,12 +1,12 @@
 #include "gl/RenderContext.h"
 #include "gl/VertexBuffer.h"
-#include "gl/GpuImageContextTable.h"
 #include "gl/QGLContextTracker.h"
 
 #include "support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
@@ -17,14 +17,14 @@ namespace {
 using ka::RenderContext;
 
 // A GPU task that owns a GL buffer and notes which context was current when it went.
-class RecordingTask : public ka::GpuImageTask
+class RecordingTask
 {
 public:
     explicit RecordingTask(QOpenGLContext** currentAtRelease)
         : m_buffer(ka::VertexBuffer::Make("3f", 4, 0)), m_currentAtRelease(currentAtRelease)
     {
     }
-    ~RecordingTask() override
+    ~RecordingTask()
     {
         *m_currentAtRelease = QOpenGLContext::currentContext();
         m_buffer.reset();
@@ -34,6 +34,18 @@ private:
     QSharedPointer<ka::VertexBuffer> m_buffer;
     QOpenGLContext** m_currentAtRelease;
 };
+
+// The tasks of each context, dropped by the tracker's release hook as the lighting layer's are.
+QHash<QOpenGLContext*, QSharedPointer<RecordingTask>>& Tasks()
+{
+    static QHash<QOpenGLContext*, QSharedPointer<RecordingTask>> tasks;
+    return tasks;
+}
+
+void ReleaseRecordedTasks(QOpenGLContext* context)
+{
+    Tasks().remove(context);
+}
 
 class QGLContextTrackerTest : public ka::testing::GLTestFixture
 {
@@ -49,8 +61,8 @@ protected:
         m_otherSurface->create();
         ASSERT_TRUE(m_other->makeCurrent(m_otherSurface.get()));
         RenderContext::SetMatrix(RenderContext::Model, QMatrix4x4());
-        ka::GpuImageContextTable::Insert(m_other.get(), "recording",
-                                         QSharedPointer<RecordingTask>::create(&m_currentAtRelease));
+        ka::QGLContextTracker::SetTaskRelease(&ReleaseRecordedTasks);
+        Tasks().insert(m_other.get(), QSharedPointer<RecordingTask>::create(&m_currentAtRelease));
         ASSERT_TRUE(RenderContext::HasContextState(m_other.get()));
         ASSERT_EQ(RenderContext::LiveStateCount(), 1);
         ASSERT_NE(ka::QGLContextTracker::Instance(), nullptr);
@@ -61,7 +73,7 @@ protected:
         QOpenGLContext* dying = m_other.get();
         m_other.reset();
         EXPECT_FALSE(RenderContext::HasContextState(dying));
-        EXPECT_EQ(ka::GpuImageContextTable::TaskCount(dying), 0);
+        EXPECT_FALSE(Tasks().contains(dying));
         EXPECT_EQ(RenderContext::LiveStateCount(), 0);
         EXPECT_EQ(ka::QGLContextTracker::Instance(), nullptr);
         m_otherSurface.reset();

@@ -1,7 +1,6 @@
 #include "gl/QGLContextTracker.h"
 
 #include "gl/RenderContext.h"
-#include "gl/GpuImageContextTable.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -12,6 +11,7 @@ namespace ka {
 
 namespace {
 QGLContextTracker* g_tracker = nullptr;
+QGLContextTracker::TaskRelease g_taskRelease = nullptr;
 } // namespace
 
 QGLContextTracker* QGLContextTracker::Instance()
@@ -42,6 +42,11 @@ QGLContextTracker::~QGLContextTracker()
         g_tracker = nullptr;
 }
 
+void QGLContextTracker::SetTaskRelease(TaskRelease release)
+{
+    g_taskRelease = release;
+}
+
 void QGLContextTracker::Track(QOpenGLContext* context)
 {
     connect(context, &QOpenGLContext::aboutToBeDestroyed, this, &QGLContextTracker::contextAboutToBeDestroyed,
@@ -68,7 +73,8 @@ void QGLContextTracker::contextAboutToBeDestroyed()
             saved->doneCurrent();
         }
     }
-    ReleaseGPUTasks(dying);
+    if (g_taskRelease)
+        g_taskRelease(dying);
     RenderContext::ReleaseContext(dying);
     if (surface) {
         if (saved)

@@ -26,6 +26,11 @@ public:
     /// Connects the context's aboutToBeDestroyed() to the tracker, directly and once.
     void Track(QOpenGLContext* context);
 
+    /// What drops a dying context's GPU image tasks (installed by the layer that owns them); it runs
+    /// with that context current.
+    using TaskRelease = void (*)(QOpenGLContext* context);
+    static void SetTaskRelease(TaskRelease release);
+
 public Q_SLOTS:
     void contextAboutToBeDestroyed();
 

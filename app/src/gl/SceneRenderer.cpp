@@ -1057,6 +1057,15 @@ QImage SceneRenderer::HolographicLookupImage(const QImage& image)
     return lookup;
 }
 
+namespace {
+SceneRenderer::NormalMapMaker g_normalMapMaker = nullptr;
+} // namespace
+
+void SceneRenderer::SetNormalMapMaker(NormalMapMaker maker)
+{
+    g_normalMapMaker = maker;
+}
+
 QSharedPointer<Texture> SceneRenderer::ChannelTexture(int imageIndex, int channel,
                                                       const Material::ColourSource& source, bool isLabel)
 {
@@ -1067,8 +1076,10 @@ QSharedPointer<Texture> SceneRenderer::ChannelTexture(int imageIndex, int channe
     if (load & kNormalMapLoad)
         return Texture::MakeFromImage(image, load & 0xff);
     if (load & kHeightMapLoad) {
-        // Interim: the normal map of a height map is computed on the processor until the GPU
-        // normal-map task exists.
+        // The processor conversion stands in while no GPU maker is installed (programs without a
+        // lighting layer, such as the renderer's own tests).
+        if (g_normalMapMaker)
+            return g_normalMapMaker(image, (load & FloatImage::Repeat) ? 1 : 0, source.heightmapScale);
         const FloatImage normals = FloatImage::FromHeightMap(image, (load & FloatImage::Repeat) ? FloatImage::Repeat
                                                                                                : FloatImage::Clamp,
                                                              source.heightmapScale);

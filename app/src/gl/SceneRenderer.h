@@ -284,6 +284,10 @@ public:
                               const QSharedPointer<ShaderProgram>& programB);
     /// Polygon offset for fill, line and point: -0.25 towards the viewer, +0.25 away.
     static void SetPolygonOffsetFill(bool towardsViewer);
+    /// Makes the normal map of a height map on the current context (height map, repeat 0 or 1,
+    /// signed strength); the lighting layer installs its GPU task here.
+    using NormalMapMaker = QSharedPointer<Texture> (*)(const QImage& heightMap, int repeat, float strength);
+    static void SetNormalMapMaker(NormalMapMaker maker);
     /// Union of the models' boxes under the node transforms, hidden models included.
     static AABoundingBox SceneBounds(const Model* models, int count, const QHash<int, QMatrix4x4>& nodeTransforms);
     static AABoundingBox SceneBounds(const Model* models, const QVector<int>& modelIndices,

@@ -110,6 +110,9 @@ public:
     LightMapProject project;
     /// The revision: the background hash after a read, raised by MarkChanged.
     quint32 floatBackgroundHash = 0;
+    /// Runtime only: the background cache holds an equirectangular picture rather than a six-face
+    /// strip (an environment just built from an equirectangular map).
+    bool backgroundIsEquirectangular = false;
     /// Runtime only: set by the lighting editor while a light is dragged on its light map.
     bool lightEditing = false;
     /// Made by the lighting editor and not yet saved as a map file; stored with projects.

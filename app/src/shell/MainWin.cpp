@@ -1,4 +1,5 @@
 #include "shell/MainWin.h"
+#include "lighting/GPUTask.h"
 
 #include "ui_MainWin.h"
 
@@ -60,6 +61,9 @@ QVariant MainWinSetting(const QString& key, const QVariant& fallback)
 MainWin::MainWin(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::MainWinClass>()), m_debugMenu(tr("Debug"))
 {
+    // The offscreen task context lives as long as the window, for the docks and exporters that
+    // run GPU image tasks without a view of their own.
+    GPUTask::AcquireSharedContext();
     ui->setupUi(this);
     setAcceptDrops(true);
     setDockOptions(AllowNestedDocks | AllowTabbedDocks);
@@ -88,7 +92,10 @@ MainWin::MainWin(QWidget* parent)
     CreateRenderOptionActions();
 }
 
-MainWin::~MainWin() = default;
+MainWin::~MainWin()
+{
+    GPUTask::ReleaseSharedContext();
+}
 
 void MainWin::CreateCentralView()
 {

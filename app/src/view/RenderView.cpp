@@ -3,12 +3,12 @@
 #include "common/StatusMessages.h"
 #include "gl/BitmapFont.h"
 #include "gl/EnvironmentMaps.h"
+#include "lighting/GPUTask.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLFormats.h"
 #include "gl/Gizmo.h"
 #include "gl/RenderContext.h"
 #include "gl/Texture.h"
-#include "gl/GpuImageContextTable.h"
 #include "model/core/Exception.h"
 #include "model/Model.h"
 #include "model/core/Plane.h"
@@ -26,6 +26,7 @@ namespace ka {
 RenderView::RenderView(const QSharedPointer<Document>& document, int mode, QWidget* parent)
     : OffscreenRendererSource(SurfaceFormat(true), parent)
 {
+    InstallGPUTasks();
     setAcceptDrops(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -44,11 +45,12 @@ RenderView::~RenderView()
     if (!context())
         return;
     makeCurrent();
-    ReleaseGPUTasks(context());
+    GPUTask::ReleaseTasks(context());
     // The members' GL objects go while the view's context is current.
     m_frameBuffer.reset();
     m_specularMap.reset();
     m_irradianceMap.reset();
+    m_backgroundMap.reset();
     m_gizmo.reset();
     m_reflectionPass.Release();
 }

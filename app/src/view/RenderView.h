@@ -217,6 +217,7 @@ private:
     SelectionOutlinePass m_outlinePass{3.0f};
     QSharedPointer<Texture> m_specularMap;
     QSharedPointer<Texture> m_irradianceMap;
+    QSharedPointer<Texture> m_backgroundMap;
     quint32 m_environmentRevision = 0;
     /// The document whose environment the maps were made from (F2: a replaced document or a new
     /// environment record with an equal revision still gets new maps).

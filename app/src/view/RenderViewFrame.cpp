@@ -70,7 +70,7 @@ void RenderView::UpdateLightingMaps()
     const EnvironmentMaps maps = EnvironmentMaps::Make(environment);
     m_specularMap = maps.specular;
     m_irradianceMap = maps.irradiance;
-    m_backgroundRenderer.SetBackgroundTexture(maps.background);
+    m_backgroundMap = maps.background;
     m_mapsDocument = m_document.data();
     m_environmentRevision = environment.floatBackgroundHash;
     m_mapsSpecularHash = environment.specularHash;
@@ -82,7 +82,10 @@ SceneRenderer::SceneFrame RenderView::MakeSceneFrame(const Viewport& vp, const T
     SceneRenderer::SceneFrame scene;
     scene.inputs.ambientSpecular = m_specularMap;
     scene.inputs.ambientDiffuse = m_irradianceMap;
-    scene.inputs.background = m_backgroundRenderer.BackgroundTexture();
+    // The cube the background pass keeps follows the environment's background; the stored strip
+    // stands in before the first pass.
+    scene.inputs.background = m_backgroundRenderer.EnvironmentCube() ? m_backgroundRenderer.EnvironmentCube()
+                                                                     : m_backgroundMap;
     scene.inputs.diffuseBrightness = environment.diffusebrightness;
     scene.inputs.brightness = environment.brightness;
     scene.inputs.contrast = environment.contrast;
@@ -136,9 +139,13 @@ void RenderView::DrawFrame(const Viewport& viewport, const TimeLineFrame& frame)
     const float fov = m_document->CameraFov();
     const TimeLineFrame::CameraDesc& camera = frame.camera;
     // 6.
-    if (!(flags & Viewport::NoPicture))
-        m_backgroundRenderer.DrawBackground(fov, camera.yaw, camera.pitch, m_document->background,
-                                            m_document->environment, m_document->useEnvironmentAsBackground, vp);
+    if (!(flags & Viewport::NoPicture)) {
+        m_backgroundRenderer.DrawBackground(m_document->background, m_document->environment,
+                                            m_document->useEnvironmentAsBackground, vp, fov, camera.pitch, camera.yaw);
+        // The background pass leaves depth off; the scene passes need it.
+        RenderContext::SetDepthWrite(true);
+        RenderContext::SetDepthTest(3);
+    }
 
     // 7.
     const Model* models = m_document->models.constData();
@@ -212,7 +219,7 @@ void RenderView::DrawFrame(const Viewport& viewport, const TimeLineFrame& frame)
 
     // 12.
     if (!(flags & Viewport::NoPicture))
-        m_backgroundRenderer.DrawForeground(fov, camera.yaw, camera.pitch, m_document->background, vp);
+        m_backgroundRenderer.DrawForeground(m_document->background, vp);
 
     // 13.
     if (m_gizmo) {

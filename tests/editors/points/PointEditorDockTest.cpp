@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -309,6 +311,7 @@ TEST_F(PointEditorDockTest, DeleteFacesRemovesTheSelectedTriangleOnly)
     dock.selectTriButton->setChecked(true);
     dock.Preview()->SetSelectionLists({{-50, -25, 0}, {50, -25, 0}, {50, 25, 0}}, {0, 1, 2}, {0, 1, 2}, {}, true, {},
                                       false);
+    dock.Preview()->NotifySelectionCentre();
     EXPECT_EQ(dock.selectionCountTotalLabel->text(), "3 Index: 0,1,2");
     EXPECT_TRUE(dock.delButton->isEnabled());
     for (const PromptButton::Value answer : {PromptButton::No, PromptButton::Yes}) {
@@ -613,6 +616,41 @@ TEST_F(PointEditorDockTest, PreviewFitsTheMeshAndKeepsItsScaleOnResize)
     EXPECT_NEAR(wideRight - wideLeft, right - left, 1.0);
     // The home camera is the fitted one and stays so on ordinary frames.
     EXPECT_EQ(preview.homeViewport, QRect(0, 0, 160, 120));
+}
+
+TEST_F(PointEditorDockTest, ClicksAndBandsInTheViewReachTheReadOut)
+{
+    const int index = AddModel(ModelOf({Rectangle("Box")}));
+    PointEditor& dock = Open({index}, {0}, true);
+    ka::PointEditorPreview& view = *dock.Preview();
+    QVector<int> told;
+    QObject::connect(&dock, &PointEditor::pointSelectionChanged,
+                     [&](const QVector<int>& points, int) { told = points; });
+    // Where a corner is drawn, from the fitted window alone (front view).
+    auto px = [&](const QVector3D& p) {
+        const QRectF& w = view.viewRect;
+        const double x = p.x() + view.modelOffset.x() + view.pan.x();
+        const double y = p.y() + view.modelOffset.y() + view.pan.y();
+        return QPointF((x - w.x()) / w.width() * view.width(), (y - w.y()) / w.height() * view.height()).toPoint();
+    };
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, px({50, 25, 0}));
+    EXPECT_EQ(dock.selectionCountTotalLabel->text(), "1 Index:2");
+    EXPECT_EQ(told, QVector<int>({2}));
+    EXPECT_TRUE(dock.delButton->isEnabled());
+    // A band round the left edge takes its two corners.
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, px({-60, 35, 0}));
+    QMouseEvent move(QEvent::MouseMove, QPointF(px({-40, -35, 0})), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, px({-40, -35, 0}));
+    EXPECT_EQ(dock.selectionCountTotalLabel->text(), "2");
+    EXPECT_EQ(told, QVector<int>({0, 3}));
+    // The face button makes a click take the triangle under the pointer.
+    dock.selectTriButton->setChecked(true);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, px({30, -15, 0}));
+    EXPECT_EQ(dock.selectionCountTotalLabel->text(), "3 Index: 0,1,2");
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_EQ(dock.selectionCountTotalLabel->text(), "0");
+    EXPECT_FALSE(dock.delButton->isEnabled());
 }
 
 TEST_F(PointEditorDockTest, DockScreenshots)

@@ -696,6 +696,9 @@ void PointEditor::ApplyUVEditorSelection(const QVector<int>& indices, int type)
             points.append(i);
         }
     m_preview->SetSelectionLists(positions, points, type == 1 ? points : QVector<int>(), {}, true, {}, false);
+    // The lists alone move neither the gizmo nor the read-out.
+    m_preview->UpdateSelectionCentre(positions);
+    m_preview->NotifySelectionCentre();
 }
 
 void PointEditor::SetViewRotation(float rotationX, float rotationY)

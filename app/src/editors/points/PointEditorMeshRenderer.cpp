@@ -528,14 +528,36 @@ QVector2D PointEditorMeshRenderer::ProjectToWidget(const QVector3D& point) const
                            RenderContext::GetViewport());
 }
 
+namespace {
+
+/// Window position (y down) of a point through one combined matrix into a viewport of that size.
+QVector2D ThroughMatrix(const QMatrix4x4& all, const QVector3D& point, float width, float height)
+{
+    const QVector4D clip = all * QVector4D(point, 1.0f);
+    const QVector3D ndc = clip.toVector3D() / clip.w();
+    return QVector2D((ndc.x() + 1.0f) * 0.5f * width, (1.0f - ndc.y()) * 0.5f * height);
+}
+
+} // namespace
+
 QVector2D PointEditorMeshRenderer::ProjectToWidget(const QVector3D& point, const QMatrix4x4& a, const QMatrix4x4& b,
                                                    const QRect& viewport) const
 {
-    const QVector4D clip = (a * b) * QVector4D(point, 1.0f);
-    const QVector3D ndc = clip.toVector3D() / clip.w();
+    return ThroughMatrix(a * b, point, float(viewport.right() - viewport.left() + 1),
+                         float(viewport.bottom() - viewport.top() + 1));
+}
+
+QVector<QVector2D> PointEditorMeshRenderer::ProjectAllToWidget(const QVector<QVector3D>& points) const
+{
+    const QMatrix4x4 viewModel = RenderContext::GetMatrix(RenderContext::View) * RenderContext::GetMatrix(RenderContext::Model);
+    const QMatrix4x4 all = RenderContext::GetMatrix(RenderContext::Projection) * viewModel;
+    const QRect& viewport = RenderContext::GetViewport();
     const float width = float(viewport.right() - viewport.left() + 1);
     const float height = float(viewport.bottom() - viewport.top() + 1);
-    return QVector2D((ndc.x() + 1.0f) * 0.5f * width, (1.0f - ndc.y()) * 0.5f * height);
+    QVector<QVector2D> out(points.size());
+    for (int i = 0; i < points.size(); ++i)
+        out[i] = ThroughMatrix(all, points[i], width, height);
+    return out;
 }
 
 void PointEditorMeshRenderer::DrawTriangles(const QSharedPointer<VertexArray>& array, int slot, int primitive, int count)

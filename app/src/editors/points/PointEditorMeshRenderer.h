@@ -58,6 +58,9 @@ public:
     QVector<int> SelectedFaceIndices() const { return m_selectedFaces; }
     QVector<int> SelectedEdgeIndices() const { return m_selectedEdges; }
     QVector<float> SelectionWeights() const { return m_soft.selectionWeights; }
+    QVector<int> SoftSelectionSeeds() const { return m_soft.softOrigins; }
+    /// The vertices at exactly the position of vertex, itself included, ascending.
+    QVector<int> CoincidentPoints(int vertex) { return m_soft.PointsAt(vertex); }
     QVector<int> HiddenFaces() const { return m_hiddenFaces; }
     /// The per-point weights of the last colouring: 0 at an origin, 1 outside the soft selection.
     const QVector<float>& Weights() const { return m_soft.weights; }
@@ -86,6 +89,8 @@ public:
     QVector2D ProjectToWidget(const QVector3D& point) const;
     QVector2D ProjectToWidget(const QVector3D& point, const QMatrix4x4& a, const QMatrix4x4& b,
                               const QRect& viewport) const;
+    /// Every point through the current context's matrices, as ProjectToWidget gives each.
+    QVector<QVector2D> ProjectAllToWidget(const QVector<QVector3D>& points) const;
     /// One frame; pan and centre are the view matrix's two translations, which the backdrop follows.
     void Draw(const Viewport& viewport, const QVector3D& pan, const QVector3D& centre);
 

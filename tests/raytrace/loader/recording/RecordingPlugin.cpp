@@ -1040,7 +1040,8 @@ luMediumObject* luMediumCreate(luDeviceObject* device, const char* type)
 void luMediumSetParamColour(luMediumObject* handle, const char* name, const float* rgb)
 {
     Lock lock(S().mutex);
-    Record("luMediumSetParamColour %s", Text(name));
+    Record("luMediumSetParamColour %s %g %g %g", Text(name), rgb ? rgb[0] : 0.0f, rgb ? rgb[1] : 0.0f,
+           rgb ? rgb[2] : 0.0f);
     if (Object* medium = MediumFor(handle, name, "luMediumSetParamColour"); medium && rgb)
         medium->numbers[name].assign(rgb, rgb + 3);
 }

@@ -1,0 +1,54 @@
+#include "editors/points/VertexFaceTable.h"
+
+#include "model/FaceArray.h"
+
+namespace ka {
+
+void VertexFaceTable::Build(const FaceArray& faces, int vertexCount)
+{
+    const int faceCount = faces.FaceCount(-1);
+    m_faceCount = faceCount;
+    m_vertexCount = vertexCount;
+    m_offsets = QVector<int>(vertexCount + 1, 0);
+    m_corners = QVector<int>(3 * faceCount, -1);
+    auto usable = [&](int f, const uint*& corners) {
+        corners = faces.Face(f);
+        if (!corners || faces.FaceVertexCount(f) < 3)
+            return false;
+        return corners[0] < uint(vertexCount) && corners[1] < uint(vertexCount) && corners[2] < uint(vertexCount);
+    };
+    const uint* corners = nullptr;
+    for (int f = 0; f < faceCount; ++f)
+        if (usable(f, corners))
+            for (int k = 0; k < 3; ++k) {
+                m_corners[3 * f + k] = int(corners[k]);
+                // A corner repeated inside one triangle lists the triangle once.
+                if (k == 0 || (corners[k] != corners[0] && (k == 1 || corners[k] != corners[1])))
+                    ++m_offsets[int(corners[k]) + 1];
+            }
+    for (int v = 0; v < vertexCount; ++v)
+        m_offsets[v + 1] += m_offsets[v];
+    m_faces = QVector<int>(m_offsets[vertexCount]);
+    QVector<int> fill = m_offsets;
+    for (int f = 0; f < faceCount; ++f)
+        if (usable(f, corners))
+            for (int k = 0; k < 3; ++k)
+                if (k == 0 || (corners[k] != corners[0] && (k == 1 || corners[k] != corners[1])))
+                    m_faces[fill[int(corners[k])]++] = f;
+}
+
+int VertexFaceTable::FaceCountOf(int vertex) const
+{
+    if (vertex < 0 || vertex + 1 >= m_offsets.size())
+        return 0;
+    return m_offsets[vertex + 1] - m_offsets[vertex];
+}
+
+const int* VertexFaceTable::FacesOf(int vertex) const
+{
+    if (vertex < 0 || vertex + 1 >= m_offsets.size())
+        return nullptr;
+    return m_faces.constData() + m_offsets[vertex];
+}
+
+} // namespace ka
