@@ -5,6 +5,7 @@
 #include "docks/ObjectDockFixtures.h"
 #include "document/DocumentTestUtil.h"
 #include "materials/EditableMaterial.h"
+#include "materials/MaterialEditorRunner.h"
 #include "model/Material.h"
 #include "model/SingleObjectFile.h"
 #include "support/ScriptedPrompts.h"
@@ -668,6 +669,28 @@ TEST_F(MaterialEditorTest, MaterialDockAddAndEditOpenTheEditor)
     form.addMatButton->click();
     EXPECT_FLOAT_EQ(Read(library + QStringLiteral("/Foils/Fresh.mat")).Source(Material::Shininess).value, 0.3f);
     EXPECT_EQ(form.materialListWidget->count(), 2) << "the dock lists the new material";
+}
+
+TEST_F(MaterialEditorTest, TheInstalledRunnerOpensASaveLockedEditor)
+{
+    EXPECT_FALSE(ka::HasMaterialEditor());
+    MaterialEditor::InstallAsRunner();
+    ASSERT_TRUE(ka::HasMaterialEditor());
+    Material lens = Named("Lens", "Fresnel");
+    lens.SetSource(Material::Refraction, Source(0.145f));
+    ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) {
+        auto* editor = qobject_cast<MaterialEditor*>(&dialog);
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return int(QDialog::Rejected);
+        EXPECT_FALSE(editor->saveButton->isEnabled()) << "the designers' material is saved with Save As only";
+        AnswerSaveAs(QStringLiteral("Lens 1"), QStringLiteral("Fresnel"));
+        editor->on_saveAsButton_clicked();
+        return editor->result();
+    });
+    EXPECT_EQ(ka::RunMaterialEditor(document, &lens, library, nullptr), int(QDialog::Accepted));
+    EXPECT_FLOAT_EQ(Read(library + QStringLiteral("/Fresnel/Lens 1.mat")).Source(Material::Refraction).value, 0.145f);
+    ka::SetMaterialEditorRunner({});
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageFiles.h"
 #include "materials/EditableMaterial.h"
+#include "materials/MaterialEditorRunner.h"
 #include "model/SingleObjectFile.h"
 #include "model/core/Exception.h"
 #include "scene/TimeLineFrame.h"
@@ -191,6 +192,15 @@ int MaterialEditor::TemplateIndex(int templateValue)
         if (kTemplateValues[index] == templateValue)
             return index;
     return -1;
+}
+
+void MaterialEditor::InstallAsRunner()
+{
+    SetMaterialEditorRunner([](const QSharedPointer<Document>& document, Material* material,
+                               const QString& libraryFolder, QWidget* parent) {
+        MaterialEditor editor(document, material, true, libraryFolder, parent);
+        return Prompt::Exec(editor);
+    });
 }
 
 int MaterialEditor::TemplateValue(int index)

@@ -57,6 +57,8 @@ public:
 
     /// The combo index that shows a template value (-1 for none); the template of an index.
     static int TemplateIndex(int templateValue);
+    /// Makes this editor (save locked) the one the special-effect designers open.
+    static void InstallAsRunner();
     static int TemplateValue(int index);
 
     Material* WorkingMaterial() const { return m_material; }
