@@ -4,6 +4,7 @@
 #include "docks/MaterialEditor.h"
 #include "docks/ObjectDockFixtures.h"
 #include "document/DocumentTestUtil.h"
+#include "formats/CxfReader.h"
 #include "materials/EditableMaterial.h"
 #include "materials/MaterialEditorRunner.h"
 #include "model/Material.h"
@@ -518,6 +519,45 @@ TEST_F(MaterialEditorTest, ChannelControlsConvertAtTheirEdges)
     EXPECT_FLOAT_EQ(working.Source(Material::Shininess).uscale, 2.5f);
     editor->thicknessSpinBox->setValue(40);
     EXPECT_FLOAT_EQ(working.Source(Material::Thickness).value, 0.4f);
+}
+
+TEST_F(MaterialEditorTest, CxfButtonsTakeTheFilesColour)
+{
+    const QString folder = ka::testing::MakeTempFolder(QStringLiteral("cxf"));
+    const QString grey = folder + QStringLiteral("/grey.cxf");
+    QFile file(grey);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<cc:CxF xmlns:cc=\"http://colorexchangeformat.com/CxF3-core\"><cc:Resources><cc:ObjectCollection>"
+               "<cc:Object ObjectType=\"Standard\" Name=\"Grey\" Id=\"1\"><cc:ColorValues>"
+               "<cc:ColorCIELab ColorSpecification=\"D65_2\"><cc:L>50</cc:L><cc:A>0</cc:A><cc:B>0</cc:B></cc:ColorCIELab>"
+               "</cc:ColorValues></cc:Object></cc:ObjectCollection></cc:Resources></cc:CxF>\n");
+    file.close();
+    QString output;
+    ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), grey}, &output), 0)
+        << output.toStdString();
+    const QString broken = ka::testing::WriteTempFile(QStringLiteral("broken.cxf"), "<cc:CxF");
+
+    Material material = Named("Cxf", "C");
+    auto editor = Library(material);
+    ScriptedPrompts::Instance().AnswerFiles({grey});
+    editor->on_cxfSpecularButton_clicked();
+    EXPECT_EQ(editor->WorkingMaterial()->Source(Material::Specular).colour, QColor(118, 118, 118));
+    EXPECT_TRUE(editor->WorkingMaterial()->Source(Material::Specular).valid);
+    EXPECT_EQ(editor->specularColorWidget->palette().color(editor->specularColorWidget->backgroundRole()),
+              QColor(118, 118, 118));
+    EXPECT_EQ(ka::AppSettings().value(QStringLiteral("Material/lastopencxffolder")).toString(), folder);
+
+    // A file without CxF data is reported and gives opaque black.
+    ScriptedPrompts::Instance().AnswerFiles({broken});
+    const ka::CxfReader probe(broken);
+    ASSERT_FALSE(probe.Warnings().isEmpty());
+    for (int i = 0; i < probe.Warnings().size(); ++i)
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    const int before = ScriptedPrompts::Instance().Messages().size();
+    editor->on_cxfReflectiveButton_clicked();
+    EXPECT_GT(ScriptedPrompts::Instance().Messages().size(), before) << "the reader's warning is shown";
+    EXPECT_EQ(editor->WorkingMaterial()->Source(Material::Reflective).colour, QColor(0, 0, 0));
 }
 
 TEST_F(MaterialEditorTest, HolographicAndLenticularChannels)
