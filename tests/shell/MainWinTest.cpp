@@ -10,6 +10,7 @@
 #include "document/Document.h"
 #include "document/commands/AddModel.h"
 #include "editors/points/PointEditor.h"
+#include "editors/uv/UVEditor.h"
 #include "view/RenderView.h"
 #include "view/RenderViewPresenter.h"
 
@@ -458,8 +459,7 @@ TEST_F(MainWinTest, EditorRequestsOutsideTheDocumentAreIgnored)
     Q_EMIT window.CurrentDocument()->editUVs(5, 0, 0, 0);
     Q_EMIT window.CurrentDocument()->editPoints({0, -1}, {0, 0});
     EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
-    Q_EMIT window.CurrentDocument()->editUVs(0, 0, 0, 0);
-    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("The UV editor is not available in this build."));
+    EXPECT_EQ(window.findChild<ka::UVEditor*>(), nullptr);
     EXPECT_EQ(window.findChild<ka::PointEditor*>(), nullptr);
     Q_EMIT window.CurrentDocument()->editPoints({0}, {0});
     EXPECT_NE(window.findChild<ka::PointEditor*>(), nullptr);

@@ -7,6 +7,7 @@
 #include "dialogs/ModelUnits.h"
 #include "dialogs/ProgressTask.h"
 #include "dialogs/SaveAs.h"
+#include "docks/FlexiEdit.h"
 #include "dialogs/prompt/Prompt.h"
 #include "formats/FileUtilities.h"
 #include "formats/LibraryFolders.h"
@@ -18,6 +19,8 @@
 #include "model/SingleObjectFile.h"
 #include "model/core/Exception.h"
 #include "ui_modelLibDW.h"
+
+#include <algorithm>
 
 #include <QDir>
 #include <QFile>
@@ -408,16 +411,36 @@ QImage ModelLibraryDockWidget::RenderIcon(Model& model, bool flexible)
     return DecorateIcon(picture, flexible, false);
 }
 
+bool ModelLibraryDockWidget::InsideLibrary(const QString& path) const
+{
+    QStringList roots{SharedDataFolder() + QStringLiteral("/Models"), SharedDataFolder() + QStringLiteral("/Templates")};
+    if (m_altActive && !m_altFolder.isEmpty())
+        roots.append(m_altFolder);
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (const QString& root : qAsConst(roots))
+        if (clean.startsWith(QDir::cleanPath(QFileInfo(root).absoluteFilePath()) + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+QString ModelLibraryDockWidget::TemplatePath(const QString& name, const QString& category, bool variant)
+{
+    return SharedDataFolder() + QStringLiteral("/Templates/") + category + QLatin1Char('/') + name
+           + (variant ? QStringLiteral(".var") : QStringLiteral(".tpm"));
+}
+
+QIcon ModelLibraryDockWidget::FlexibleIcon(const Model& model, bool asTemplate)
+{
+    const QImage picture = model.metadata.icon.pixmap(128, 142).toImage();
+    return QIcon(QPixmap::fromImage(DecorateIcon(picture, true, asTemplate)));
+}
+
 void ModelLibraryDockWidget::SaveToLibrary(Model& model, const QString& name, const QString& category,
-                                           const QString& target, const QString& overwriteTitle)
+                                           const QString& target, const QString& overwriteTitle, bool selectCategory)
 {
     // The save dialog refuses names that are no file names; the target must still lie below its
     // library root before anything is written.
-    const QString root = QDir::cleanPath(QFileInfo(target).absolutePath() + QStringLiteral("/.."));
-    const QString cleanTarget = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
-    const QString base = QDir::cleanPath(QFileInfo(TargetPath(QStringLiteral("x"), QStringLiteral("y"))).absolutePath()
-                                         + QStringLiteral("/.."));
-    if (root != base || !cleanTarget.startsWith(base + QLatin1Char('/'))) {
+    if (!InsideLibrary(target)) {
         Prompt::Warning(this, tr("Model Save Error"), tr("Unable to save %1 outside the model library").arg(target));
         return;
     }
@@ -427,7 +450,7 @@ void ModelLibraryDockWidget::SaveToLibrary(Model& model, const QString& name, co
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo::exists(folder))
         QDir().mkpath(folder);
-    if (QFileInfo::exists(target)
+    if (!overwriteTitle.isEmpty() && QFileInfo::exists(target)
         && Prompt::Warning(this, overwriteTitle, tr("A model this name already exists.\n\nWould you like to overwrite?"),
                            PromptButton::Yes | PromptButton::No)
                != PromptButton::Yes)
@@ -440,7 +463,7 @@ void ModelLibraryDockWidget::SaveToLibrary(Model& model, const QString& name, co
     }
     RefreshList(true, true);
     const int index = m_ui->catCombo->findText(category, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
+    if (selectCategory && index >= 0)
         m_ui->catCombo->setCurrentIndex(index);
     m_saving = false;
 }
@@ -521,6 +544,69 @@ void ModelLibraryDockWidget::on_addSelectedModelButton_clicked()
         return;
     SaveToLibrary(model, dialog.Name(), dialog.Category(), TargetPath(dialog.Name(), dialog.Category()),
                   tr("Import Model Error"));
+}
+
+void ModelLibraryDockWidget::on_addFlexiButton_clicked()
+{
+    Model model;
+    FlexiEdit editor(m_document, &model, this);
+    if (Prompt::Exec(editor) != QDialog::Accepted)
+        return;
+    model.metadata.icon = FlexibleIcon(model, editor.SaveAsTemplate());
+    SaveAs dialog(model.metadata.name, tr("General"), m_categories, this);
+    if (Prompt::Exec(dialog) != QDialog::Accepted)
+        return;
+    const QString target = editor.SaveAsTemplate()
+                               ? TemplatePath(dialog.Name(), dialog.Category(), editor.SaveAsVariable())
+                               : TargetPath(dialog.Name(), dialog.Category());
+    if (editor.AddBaseArtwork()) {
+        auto node = std::find_if(model.nodes.begin(), model.nodes.end(),
+                                 [](const Node& candidate) { return candidate.meshes.contains(0u); });
+        if (node == model.nodes.end()) {
+            Prompt::Warning(this, tr("Base Artwork Error"),
+                            tr("Unable to add base artwork for this model as could not find a valid node for Mesh 0."));
+        } else {
+            Label label(tr("Base Artwork"), Label::BaseArtwork, editor.ArtworkWidth(), editor.ArtworkHeight());
+            label.SetValidNodes({uint(node->Id())});
+            node->baseArtworkIndex = model.labels.size();
+            model.labels.append(label);
+        }
+    }
+    SaveToLibrary(model, dialog.Name(), dialog.Category(), target, tr("Model Overwrite Warning"), false);
+}
+
+void ModelLibraryDockWidget::on_modelListWidget_itemDoubleClicked(QListWidgetItem* item)
+{
+    const QString key = EntryKey(item);
+    if (m_entries.isEmpty() || key.isEmpty()) {
+        Prompt::Warning(this, tr("Model Error"), tr("Unable to find the selected model in the list of models"));
+        return;
+    }
+    const Entry entry = m_entries.value(key);
+    if (entry.meta.modelType != ModelMetaData::Flexible)
+        return;
+    // The file the entry was listed from, so that a model of the alternative folder is edited
+    // there and not in a namesake under "/Models".
+    const QString path = ModelPath(item);
+    if (path.isEmpty()) {
+        Prompt::Warning(this, tr("Model Error"), tr("Unable to find the selected model in the list of models"));
+        return;
+    }
+    Model model;
+    try {
+        LoadModel(path, model);
+    } catch (const Exception& e) {
+        Prompt::Warning(this, tr("Model Error"), e.Message());
+        return;
+    }
+    FlexiEdit editor(m_document, &model, this);
+    if (Prompt::Exec(editor) != QDialog::Accepted)
+        return;
+    model.metadata.icon = FlexibleIcon(model, editor.SaveAsTemplate());
+    const QString target = editor.SaveAsTemplate()
+                               ? TemplatePath(entry.meta.name, entry.meta.category, editor.SaveAsVariable())
+                               : path;
+    SaveToLibrary(model, entry.meta.name, entry.meta.category, target, QString(), false);
 }
 
 } // namespace ka

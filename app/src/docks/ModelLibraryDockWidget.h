@@ -78,6 +78,8 @@ public Q_SLOTS:
     void on_removeModelButton_clicked();
     void on_addModelButton_clicked();
     void on_addSelectedModelButton_clicked();
+    void on_addFlexiButton_clicked();
+    void on_modelListWidget_itemDoubleClicked(QListWidgetItem* item);
     void userModelDrop(const QString& path);
     void userUpdateModelLibrary();
     void dirDataChanged(const QString&);
@@ -91,9 +93,16 @@ private:
     /// The model drawn alone at icon size with the scene's camera, decorated.
     QImage RenderIcon(Model& model, bool flexible);
     /// Writes the model as a library file at target (asking overwriteTitle's question when a file
-    /// is there) and lists it.
+    /// is there, none when the title is empty) and lists it; selectCategory shows its category.
     void SaveToLibrary(Model& model, const QString& name, const QString& category, const QString& target,
-                       const QString& overwriteTitle);
+                       const QString& overwriteTitle, bool selectCategory = true);
+    /// Whether path lies inside one of the folders the dock writes: the models folder, the active
+    /// alternative folder or the templates folder.
+    bool InsideLibrary(const QString& path) const;
+    /// Where a flexible model saved as a template (or a variant) of that name and category goes.
+    static QString TemplatePath(const QString& name, const QString& category, bool variant);
+    /// The flexible model's own picture framed as a library or template icon.
+    static QIcon FlexibleIcon(const Model& model, bool asTemplate);
 
     std::unique_ptr<Ui_modelLibDWClass> m_ui;
     QSharedPointer<Document> m_document;

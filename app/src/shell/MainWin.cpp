@@ -26,6 +26,8 @@
 #include "docks/TransformDockWidget.h"
 #include "document/Document.h"
 #include "editors/points/PointEditor.h"
+#include "editors/uv/UVEditor.h"
+#include "editors/uv/UVPreview.h"
 #include "shell/About.h"
 #include "shell/CameraSettings.h"
 #include "shell/WindowPlacement.h"
@@ -391,7 +393,12 @@ void MainWin::updateStatusMsg(const QString& message, int timeoutMs)
 
 void MainWin::on_actionSelect_All_triggered()
 {
-    // The point and UV editors, which take this first while shown, are not built yet.
+    // While the UV editor is shown, Select All selects its points; the point editor, which would
+    // take it first while shown, does not take it yet.
+    if (m_uvEditor && m_uvEditor->isVisible() && m_uvEditor->Preview()) {
+        m_uvEditor->Preview()->SelectAll();
+        return;
+    }
     m_document->SelectAll();
 }
 
@@ -561,17 +568,47 @@ void MainWin::selectionChanged(const QVector<uint>& selected, const QVector<uint
         ui->actionSelect->trigger();
 }
 
-void MainWin::showUVEditor(int modelIndex, int, int, int)
+void MainWin::showUVEditor(int modelIndex, int meshIndex, int labelIndex, int matIndex)
 {
     // Indexes outside the document would reach the editor's model lookups unchecked.
     if (modelIndex < 0 || modelIndex >= m_document->models.size())
         return;
-    // Interim: the UV editor is not built yet.
-    statusBar()->showMessage(tr("The UV editor is not available in this build."), 5000);
+    delete m_uvEditor.data();
+    QSettings* settings = AppGlobals::Settings();
+    const bool floating = settings->value(QStringLiteral("UVEditing/isFloating"), true).toBool();
+    const int area = settings->value(QStringLiteral("UVEditing/lastDockWidgetArea"), 2).toInt();
+    QDockWidget* beside = floating ? nullptr : FindDockToTabify(area);
+    m_document->ResetModelTransform(uint(m_document->models[modelIndex].Id()));
+    auto* editor = new UVEditor(m_document, modelIndex, meshIndex, labelIndex, matIndex, tr("UV Editor"), this);
+    // An editor that could not open has said so already; it is neither shown nor kept.
+    if (!editor->IsValid()) {
+        delete editor;
+        return;
+    }
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    m_uvEditor = editor;
+    connect(editor, &UVEditor::uvSelectionChanged, this, &MainWin::uvEditorSelectionChanged);
+    connect(editor, &UVEditor::uvEditorChangedMesh, this, &MainWin::externalUVEditorChangedMesh);
+    if (beside) {
+        addDockWidget(Qt::RightDockWidgetArea, editor);
+        editor->setFloating(false);
+        editor->show();
+        tabifyDockWidget(beside, editor);
+    } else {
+        editor->show();
+    }
+    editor->raise();
+    setWindowModified(true);
 }
 
 void MainWin::closeUVEditor()
 {
+    delete m_uvEditor.data();
+}
+
+UVEditor* MainWin::CurrentUVEditor() const
+{
+    return m_uvEditor.data();
 }
 
 void MainWin::showPointEditor(const QVector<int>& modelIndexes, const QVector<int>& meshIndexes)
@@ -644,6 +681,9 @@ void MainWin::externalPointEditorChangedMesh(int, int)
 
 void MainWin::externalPointEditorChangedModels()
 {
+    // The UV editor's copy would no longer match the models the point editor left.
+    if (m_uvEditor)
+        m_uvEditor->RevertAndClose();
     m_renderView->update();
 }
 

@@ -46,6 +46,7 @@ class MaterialDockWidget;
 class ModelLibraryDockWidget;
 class ObjectDockWidget;
 class PointEditor;
+class UVEditor;
 class RenderView;
 class SFXDockWidget;
 class ShelfDockWidget;
@@ -113,11 +114,13 @@ public:
     /// 0 Browse (replacement holds the chosen file or stays empty), 1 Ignore, 2 Ignore All Errors.
     int AskMissingTexture(const QString& texturePath, QString& replacement);
     /// Asked before the selected objects are deleted: when the shown point editor edits one of them,
-    /// the user chooses between keeping the objects and cancelling the editor (the UV editor is
-    /// not built yet).
+    /// the user chooses between keeping the objects and cancelling the editor. A UV editor on one
+    /// of them gives its mesh back as it was opened and closes.
     bool ConfirmDeleteOpenInEditors() override;
     /// The point editor while it is shown, else null.
     PointEditor* VisiblePointEditor() const;
+    /// The UV editor of the last editUVs request while it exists, else null.
+    UVEditor* CurrentUVEditor() const;
     /// Interim: the outside artwork-editor link is never connected in this build.
     bool IsArtworkEditorConnected() const override;
     /// Prints the current frame centred on the printer's page, turned to the page's orientation,
@@ -303,6 +306,8 @@ private:
     /// The point editor of the last editPoints request; kept (hidden after Save or Cancel) until
     /// the next request or another document.
     QPointer<PointEditor> m_pointEditor;
+    /// The UV editor of the last editUVs request; it deletes itself when it closes.
+    QPointer<UVEditor> m_uvEditor;
     std::array<QAction*, kRecentFileCount> m_recentFileActions{};
     QAction* m_recentFileSeparator = nullptr;
     RenderView* m_renderView = nullptr;

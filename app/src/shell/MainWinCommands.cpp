@@ -20,6 +20,7 @@
 #include "document/commands/DuplicateModel.h"
 #include "editors/points/PointEditor.h"
 #include "editors/points/PointEditorPreview.h"
+#include "editors/uv/UVEditor.h"
 #include "gl/OffscreenRenderer.h"
 #include "model/core/Exception.h"
 #include "model/Progress.h"
@@ -55,7 +56,7 @@ void PushWindowCommand(QUndoCommand* command)
 
 void MainWin::keyPressEvent(QKeyEvent* event)
 {
-    // The UV editor, which would take these keys first while shown, is not built yet.
+    // The UV editor handles its own keys while it has the focus; these come here only without it.
     const bool control = event->modifiers().testFlag(Qt::ControlModifier);
     const int key = event->key();
     if (PointEditor* editor = VisiblePointEditor()) {
@@ -102,6 +103,20 @@ void MainWin::keyPressEvent(QKeyEvent* event)
 
 bool MainWin::ConfirmDeleteOpenInEditors()
 {
+    const QVector<uint> selected = m_document->selection + m_document->selectionBelow;
+    if (m_uvEditor) {
+        const int edited = m_uvEditor->CurrentModelIndex();
+        bool open = false;
+        if (edited >= 0) {
+            const Model& model = m_document->models[edited];
+            open = selected.contains(uint(model.Id()));
+            for (const Node& node : model.nodes)
+                open = open || (node.meshes.contains(quint32(m_uvEditor->MeshIndex())) && selected.contains(uint(node.Id())));
+        }
+        // Its mesh goes back as opened before the model goes: nothing is left to write into.
+        if (open)
+            m_uvEditor->RevertAndClose();
+    }
     PointEditor* editor = VisiblePointEditor();
     if (!editor)
         return true;

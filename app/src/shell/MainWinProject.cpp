@@ -25,6 +25,7 @@
 #include "document/commands/AddModel.h"
 #include "document/Document.h"
 #include "editors/points/PointEditor.h"
+#include "editors/uv/UVEditor.h"
 #include "formats/FileUtilities.h"
 #include "gl/OffscreenRenderer.h"
 #include "lighting/image/ImageFiles.h"
@@ -149,7 +150,11 @@ void MainWin::PrepareDocumentChange()
             m_pointEditor->on_cancelButton_clicked();
         delete m_pointEditor.data();
     }
-    // No ray-trace panel or UV editor window exists in this build; playback stops here.
+    // The UV editor's mesh belongs to the old document: given back as it was opened.
+    if (m_uvEditor)
+        m_uvEditor->RevertAndClose();
+    delete m_uvEditor.data();
+    // No ray-trace panel exists in this build; playback stops here.
     if (m_document->playbackFlags & 1) {
         m_document->playbackFlags &= ~AnimPlaybackFlags(1);
         m_document->timeLine.SetTime(0.0f);

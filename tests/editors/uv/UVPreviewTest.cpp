@@ -12,6 +12,8 @@
 #include <QOffscreenSurface>
 #include <QOpenGLFunctions>
 #include <QSignalSpy>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <cmath>
@@ -147,14 +149,20 @@ protected:
         QTest::mouseClick(view.get(), Qt::LeftButton, modifiers, at);
     }
 
+    // A move delivered at once: QTest's moves on a widget go through the window system's pointer,
+    // whose events may arrive after the release that follows on a busy machine.
+    void Move(const QPoint& at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, buttons, modifiers);
+        QApplication::sendEvent(view.get(), &move);
+    }
+
     void Drag(const QPoint& from, const QVector<QPoint>& steps, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        // The window system drops a move to where the pointer already is: start from elsewhere.
-        QTest::mouseMove(view.get(), from + QPoint(1, 1));
-        QTest::mouseMove(view.get(), from);
+        Move(from, Qt::NoButton, modifiers);
         QTest::mousePress(view.get(), Qt::LeftButton, modifiers, from);
         for (const QPoint& p : steps)
-            QTest::mouseMove(view.get(), p);
+            Move(p, Qt::LeftButton, modifiers);
         QTest::mouseRelease(view.get(), Qt::LeftButton, modifiers, steps.isEmpty() ? from : steps.last());
     }
 
@@ -385,7 +393,7 @@ TEST_F(UVPreviewTest, RubberBandsCountFromSixPixels)
     for (const auto& b : bands) {
         events.clear();
         QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, start);
-        QTest::mouseMove(view.get(), start + b.move);
+        Move(start + b.move, Qt::LeftButton);
         EXPECT_EQ(view->marqueeMoved, b.moved) << b.move.x() << ", " << b.move.y();
         EXPECT_EQ(view->renderer.marqueeShown, b.moved);
         QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, start + b.move);
@@ -507,8 +515,8 @@ TEST_F(UVPreviewTest, DragsReportOffsetsAfterTheUndoRecord)
     QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, p1);
     EXPECT_TRUE(view->dragging);
     EXPECT_FALSE(view->marqueeArmed);
-    QTest::mouseMove(view.get(), p1 + QPoint(5, 3));
-    QTest::mouseMove(view.get(), p1 + QPoint(2, 10));
+    Move(p1 + QPoint(5, 3), Qt::LeftButton);
+    Move(p1 + QPoint(2, 10), Qt::LeftButton);
     QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, p1 + QPoint(2, 10));
     EXPECT_EQ(events, (QStringList{QStringLiteral("undo"), QStringLiteral("position"), QStringLiteral("position"),
                                    QStringLiteral("position")}));
@@ -829,8 +837,8 @@ TEST_F(UVPreviewTest, AnIdleViewDrawsNothing)
     QTest::qWait(1000);
     EXPECT_EQ(view->FrameCount(), frames);
     // A hover that changes nothing draws nothing either; a change draws.
-    QTest::mouseMove(view.get(), QPoint(30, 30));
-    QTest::mouseMove(view.get(), QPoint(40, 35));
+    Move(QPoint(30, 30), Qt::NoButton);
+    Move(QPoint(40, 35), Qt::NoButton);
     QTest::qWait(100);
     EXPECT_EQ(view->FrameCount(), frames);
     view->SelectAll();

@@ -14,12 +14,14 @@
 
 namespace ka {
 
+class AABoundingBox;
 class FaceArray;
 class Label;
 class Material;
 class Mesh;
 class Model;
 class Node;
+class Plane;
 class Progress;
 
 /// \brief The geometry every 3D export and the ray tracer take their meshes from: meshes in their
@@ -126,6 +128,85 @@ public:
                                      const Label& label, const LabelUvTable& coordinates,
                                      const QMatrix4x4& parentMatrix, LabelDoneSet& done, LabelMeshTable& meshes,
                                      int firstMaterial);
+
+    // The 3D-printer rework of bottles and labels (ExporterPrinter.cpp, ExporterBottle.cpp,
+    // ExporterSolidLabels.cpp). The up axis is y.
+
+    /// Closes every opening of the mesh in the plane z = height with flat caps facing capNormal
+    /// (only its sign on z counts): the in-plane edges not matched by an edge running the other
+    /// way are chained into loops and triangulated together, so an annulus keeps its hole.
+    /// Vertices within 0.0001 of the plane are snapped onto it first.
+    /// The mesh's face array: facesHD when it holds a face, else faces.
+    static const FaceArray& ActiveFaces(const Mesh& mesh);
+    static FaceArray& ActiveFaces(Mesh& mesh);
+    /// The triangles of the active face array whose corners the mesh holds, three indices each.
+    static QVector<int> MeshTriangles(const Mesh& mesh);
+    /// The edges of the triangles (three indices each) used by one triangle only, undirected,
+    /// each in the direction and order it was first seen.
+    static QVector<QPair<int, int>> BorderEdges(const QVector<int>& triangles);
+    static void CapMeshAtPlane(float height, Mesh& mesh, const QVector3D& capNormal, const QVector3D& capTexCoord);
+    /// Cuts mesh meshIndex (-1: mesh 0) along the plane: it keeps the positive side, a new mesh
+    /// appended after the others takes the negative side, both capped along the cut, and every
+    /// node holding the mesh gets a sibling copy holding the new one. Neighbouring triangles share
+    /// the vertex on the edge they both cross. Returns true.
+    static bool SplitMeshByPlane(Model& model, int meshIndex, const Plane& plane);
+    /// Removes the flat lids over the outer wall (exterior triangles within 0.01 of its top) and
+    /// over the inner wall, and closes the gap between the outer top edge and the inner rim with a
+    /// flat ring whose triangles are also appended to exterior. Interior entries plus
+    /// interiorOffset are mesh vertex indices. Without a lid outline or an inner rim the mesh is
+    /// left unchanged.
+    static void CutTopOpening(Model& model, int meshIndex, QVector<int>& exterior, const QVector<int>& interior,
+                              int interiorOffset);
+    /// Replaces the inner wall given by the arrays by the liquid filling it up to the top of
+    /// liquidBox: the wall below that level closed by a flat cap, as a triangle soup. A non-empty
+    /// indices lists the wall's triangles reversed (facing out of the cavity), as the bottle pass
+    /// hands them; an empty one reads the arrays as a soup. flip turns the cap over.
+    static void FillFromInterior(const AABoundingBox& liquidBox, QVector<QVector3D>& positions,
+                                 QVector<QVector3D>& normals, QVector<QVector3D>& texCoords,
+                                 QVector<uint>& indices, bool flip);
+    /// Keeps the part of the triangle soup behind every plane, with flat normals, as a soup with a
+    /// trivial index list; each triangle that crossed a plane adds its crossing points as one cut
+    /// piece. True when a triangle was cut.
+    static bool ClipTrianglesByPlanes(const QVector<QVector3D>& positions, const QVector<QVector3D>& attributes,
+                                      const QVector<Plane>& planes, QVector<QVector3D>& outPositions,
+                                      QVector<QVector3D>& outNormals, QVector<QVector3D>& outAttributes,
+                                      QVector<uint>& outIndices, QVector<QVector<QVector3D>>& pieces);
+    /// Joins the pieces end to end (either way round) into outline; true when they make one
+    /// closed loop. orientation 0 or 1 picks the turning sense of a closed loop in (x, z), 2 any.
+    static bool ChainPolylines(const QVector<QVector<QVector3D>>& pieces, QVector<QVector3D>& outline,
+                               int orientation);
+    /// Equal to one part in 100000 (after adding 1 to each component), or closer than tolerance.
+    static bool PointsClose(float tolerance, const QVector3D& a, const QVector3D& b);
+    /// Triangulates the outline (reversed first for an angle beyond +-90 degrees) as a flat soup
+    /// facing away from normal unless keepOrder, with cap texture coordinates.
+    static void TriangulateCap(float angle, QVector<QVector3D>& outline, const QVector3D& normal,
+                               QVector<QVector3D>& positions, QVector<QVector3D>& normals,
+                               QVector<QVector3D>& texCoords, QVector<uint>& indices, bool keepOrder);
+    /// (x, z) of every position scaled to [0, 1] over their box.
+    static void CapTextureCoords(const QVector<QVector3D>& positions, QVector<QVector3D>& texCoords);
+
+    /// A copy of model whose bottle mesh has been made printable as the options ask: inner wall
+    /// removed, top opened, liquid fitted to the inner wall, bottle split into front and back.
+    /// The model indices, labelsRemoved, textureSize and progress are not used.
+    static Model PrepareBottleForPrinting(const Model& source, int bottleModel, int bottleMesh, int liquidModel,
+                                          int liquidMesh, bool bottleIsInterior, bool liquidIsFill,
+                                          bool removeInterior, bool adjustFill, bool labelsRemoved,
+                                          bool labelsMerged, bool cutOpening, bool splitBottle, int textureSize,
+                                          Progress& progress);
+    /// A model holding only a copy of mesh meshIndex under a copy of the node chain leading to it.
+    static Model ExtractMeshModel(const Model& model, int meshIndex);
+    /// Whether the listed triangles of the mesh leave the top open: an upward segment from the
+    /// model's box centre meets none of them from above.
+    static bool HasTopOpening(const Model& model, int meshIndex, const QVector<int>& triangles);
+
+    /// Replaces the labels of the model by solid slabs thickness deep, one node under the root
+    /// with one mesh and one material each, appended after everything the model holds.
+    static void MakeSolidLabels(float thickness, Model& model);
+    /// Crops the first texture of the material's diffuse channel by one pixel on every side (the
+    /// border that label baking leaves); a texture of two pixels or less across is kept.
+    static void CropLabelTexture(Material& material);
+    /// The side walls closing the border between front and back (front's vertices moved).
+    static Mesh BuildEdgeWalls(const Mesh& front, const Mesh& back);
 };
 
 } // namespace ka

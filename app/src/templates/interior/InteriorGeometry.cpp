@@ -266,10 +266,14 @@ void InteriorGeometry::ClipBelowPlane(const QVector<QVector3D>& positions, const
                 qa[m++] = a[i];
             }
             if (side[i] != 0 && side[i + 1] != 0 && side[i + 1] != side[i]) {
+                // Interpolated from the back corner whichever way the edge runs, so that the two
+                // triangles sharing an edge get the very same crossing point and the clipped
+                // surface stays closed.
                 const int j = (i + 1) % 3;
-                const float t = d[i] / (d[i] - d[i + 1]);
-                q[m] = p[i] + (p[j] - p[i]) * t;
-                qa[m] = a[i] + (a[j] - a[i]) * t;
+                const int from = side[i] < 0 ? i : j, to = side[i] < 0 ? j : i;
+                const float t = d[from] / (d[from] - d[to]);
+                q[m] = p[from] + (p[to] - p[from]) * t;
+                qa[m] = a[from] + (a[to] - a[from]) * t;
                 segment.prepend(q[m]);
                 ++m;
             }

@@ -1,0 +1,742 @@
+#include "editors/uv/UVEditor.h"
+
+#include "common/AppGlobals.h"
+#include "document/Document.h"
+#include "editors/uv/UVEditorCommands.h"
+#include "editors/uv/UVPreview.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+#include "templates/TemplateCmdStack.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <memory>
+
+namespace uv_editor_test {
+
+using ka::Mesh;
+using ka::Model;
+using ka::PromptButton;
+using ka::UVEditor;
+using ka::UVPointRecord;
+using ka::UVPreview;
+using ka::testing::ScriptedPrompts;
+
+/// A grid of n x n points over the unit square of texture space, two triangles per cell.
+Mesh Grid(int n, const QString& name = QStringLiteral("Panel"))
+{
+    Mesh mesh;
+    mesh.name = name;
+    mesh.primitiveTypes = 4;
+    QVector<QVector3D> uvs;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float u = float(x) / float(n - 1);
+            const float v = float(y) / float(n - 1);
+            mesh.vertices.append(QVector3D(u * 100.0f, v * 50.0f, 0.0f));
+            mesh.normals.append(QVector3D(0, 0, 1));
+            uvs.append(QVector3D(u, v, 0));
+        }
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const uint a = uint(y * n + x);
+            mesh.faces.AddTriangle(a, a + 1, a + uint(n) + 1);
+            mesh.faces.AddTriangle(a, a + uint(n) + 1, a + uint(n));
+        }
+    mesh.textureCoords = {uvs};
+    mesh.numUVComponents = {2};
+    return mesh;
+}
+
+Model ModelOf(const Mesh& mesh, const QString& name = QStringLiteral("Pack"))
+{
+    Model model;
+    model.metadata.name = name;
+    model.materials = {ka::Material(false, false)};
+    model.meshes = {mesh};
+    ka::Node root;
+    root.name = QStringLiteral("Root");
+    root.parent = -1;
+    root.meshes = {0};
+    model.nodes = {root};
+    model.rootNode = 0;
+    return model;
+}
+
+/// A label with one artwork layer: a raster of one colour placed on the rectangle (millimetres).
+ka::Label LabelWithArt(float w, float h, const QRectF& bounds, QRgb colour)
+{
+    ka::Label label(QStringLiteral("Front"), 0, w, h);
+    ka::LayerArtwork art;
+    art.numcolors = 4;
+    art.rasterWidth = 2;
+    art.rasterHeight = 2;
+    art.artBounds = bounds;
+    art.renderType = 2;
+    QByteArray raw;
+    for (int i = 0; i < 4; ++i)
+        for (int channel : {qAlpha(colour), qRed(colour), qGreen(colour), qBlue(colour)})
+            raw.append(char(channel));
+    // Stored rasters are zlib streams cut at a sync-flush marker, without a final block.
+    z_stream z{};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    QByteArray stream(256, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(raw.data());
+    z.avail_in = uInt(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(stream.data());
+    z.avail_out = uInt(stream.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    stream.resize(int(z.total_out));
+    deflateEnd(&z);
+    art.artwork = QVector<char>(stream.begin(), stream.end());
+    ka::Layer layer;
+    layer.frontLayerArt = {art};
+    label.layers = {layer};
+    return label;
+}
+
+class UVEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "the editor's view needs an X display (run under xvfb-run on the xcb platform)";
+        ka::AppGlobals::Settings()->clear();
+        ScriptedPrompts::Instance().Reset();
+        document = QSharedPointer<ka::Document>::create(true);
+        folder = ka::testing::MakeTempFolder(QStringLiteral("uveditor"));
+    }
+
+    void TearDown() override { editor.reset(); }
+
+    int AddModel(const Model& model)
+    {
+        int index = -1;
+        document->AddModel(model, &index);
+        return index;
+    }
+
+    /// A labelled model of a 5 x 5 grid; the label 200 x 100 gives a 2048 x 1024 background.
+    int AddLabelledModel(const QString& name = QStringLiteral("Pack"))
+    {
+        Model model = ModelOf(Grid(5), name);
+        model.labels = {LabelWithArt(200, 100, QRectF(50, 25, 100, 50), qRgb(220, 20, 20))};
+        const int index = AddModel(model);
+        // As a loaded model has them: the document's mesh writes bring the tangents up to date.
+        document->models[index].ComputeTangents(0, 0);
+        return index;
+    }
+
+    UVEditor& Open(int model, int label = 0, int material = -1, bool show = true)
+    {
+        editor = std::make_unique<UVEditor>(document, model, 0, label, material, QStringLiteral("UV Editor"), nullptr);
+        if (show && editor->IsValid()) {
+            editor->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+            editor->Preview()->grabFramebuffer();
+        }
+        return *editor;
+    }
+
+    QByteArray Saved()
+    {
+        for (Model& model : document->models)
+            model.EnsureMeshTrees();
+        const QString path = folder + QStringLiteral("/project.zun");
+        document->Save(path, true, 4);
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QVector3D DocUV(int model, int vertex) const { return document->models[model].meshes[0].textureCoords[0][vertex]; }
+    QVector3D EditorUV(int vertex) const { return editor->WorkingMesh().textureCoords[0][vertex]; }
+    QVector3D ViewPoint(int vertex) const { return editor->Preview()->UVPositions()[vertex]; }
+
+    /// Selects through the view, which reports the change to the editor.
+    void Select(const QVector<int>& points) { editor->Preview()->SetSelection(points, {}); }
+
+    /// One finished gesture of the current tool, as the view reports it.
+    void Gesture(const QPointF& offset, float angle = 0.0f, int handle = 0)
+    {
+        editor->sceneStoreUndoData();
+        editor->scenePositionChanged(offset, angle, handle, true, false);
+        editor->scenePositionChanged(QPointF(), 0.0f, handle, true, true);
+    }
+
+    QSharedPointer<ka::Document> document;
+    std::unique_ptr<UVEditor> editor;
+    QString folder;
+};
+
+// --- form and opening ---------------------------------------------------------------------------
+
+TEST_F(UVEditorTest, FormStartsAsDesignedAndTakesItsShortcuts)
+{
+    UVEditor& e = Open(AddLabelledModel());
+    ASSERT_TRUE(e.IsValid());
+    EXPECT_TRUE(e.selectButton->isChecked());
+    EXPECT_TRUE(e.transformButton->isChecked());
+    for (QWidget* w : {static_cast<QWidget*>(e.alignGridButton), static_cast<QWidget*>(e.setHorizSelButton),
+                       static_cast<QWidget*>(e.setVertSelButton), static_cast<QWidget*>(e.resetGridSelectionButton)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(e.showPointsCheckBox->isChecked());
+    EXPECT_TRUE(e.autoUpdateCheckBox->isChecked());
+    EXPECT_EQ(e.transSlider->value(), 100);
+    EXPECT_FALSE(e.warpSpinBox->isEnabled());
+    EXPECT_EQ(e.rotationSpinBox->minimum(), -1.0);
+    EXPECT_EQ(e.rotationSpinBox->maximum(), 361.0);
+    e.retranslateUi(&e);
+    e.retranslateUi(&e);
+    EXPECT_EQ(e.lockComboBox->count(), 3);
+    EXPECT_EQ(e.lockComboBox->itemText(1), QStringLiteral("Vertical (W)"));
+    EXPECT_EQ(e.setComboBox->count(), 1);
+
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    const struct
+    {
+        Qt::Key key;
+        QPushButton* button;
+        int mode;
+    } keys[] = {{Qt::Key_S, e.rotateButton, UVPreview::Rotate},
+                {Qt::Key_D, e.scaleButton, UVPreview::Scale},
+                {Qt::Key_F, e.conicalWarpButton, UVPreview::ConicalWarp},
+                {Qt::Key_A, e.transformButton, UVPreview::Move}};
+    // A shortcut clicks its button as an animated click, which lands a moment later.
+    for (const auto& k : keys) {
+        QTest::keyClick(&e, k.key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return k.button->isChecked(); }, 2000))
+            << k.button->objectName().toStdString();
+        EXPECT_EQ(e.Preview()->transformMode, k.mode);
+    }
+    EXPECT_FALSE(e.mirrorButton->isChecked());
+    QTest::keyClick(&e, Qt::Key_M);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.mirrorButton->isChecked(); }, 2000));
+    // The rotate tool has no locks; the warp's value box only while the warp is chosen.
+    QTest::keyClick(&e, Qt::Key_S);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !e.lockComboBox->isEnabled(); }, 2000));
+    QTest::keyClick(&e, Qt::Key_F);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.lockComboBox->isEnabled(); }, 2000));
+    EXPECT_TRUE(e.warpSpinBox->isEnabled());
+}
+
+TEST_F(UVEditorTest, OpeningChecksMeshLabelAndMaterial)
+{
+    const int labelled = AddLabelledModel();
+    Mesh bare = Grid(3);
+    bare.textureCoords.clear();
+    Mesh emptyChannel = Grid(3);
+    emptyChannel.textureCoords[0].clear();
+    Model thin = ModelOf(Grid(3));
+    thin.labels = {ka::Label(QStringLiteral("Thin"), 0, 0.0f, 50.0f)};
+    Model flat = ModelOf(Grid(3));
+    flat.labels = {ka::Label(QStringLiteral("Flat"), 0, 50.0f, std::nanf(""))};
+    Model textured = ModelOf(Grid(3));
+    textured.materials[0].SetSource(0, ka::Material::ColourSource(QImage(300, 600, QImage::Format_RGB32), 0));
+    Model untextured = ModelOf(Grid(3));
+    const int bareModel = AddModel(ModelOf(bare));
+    const int emptyModel = AddModel(ModelOf(emptyChannel));
+    const int thinModel = AddModel(thin);
+    const int flatModel = AddModel(flat);
+    const int texturedModel = AddModel(textured);
+    const int untexturedModel = AddModel(untextured);
+    const struct
+    {
+        const char* name;
+        int model;
+        int mesh;
+        int label;
+        int material;
+        bool opens;
+        QSize background;
+    } cases[] = {
+        {"label 200 x 100", labelled, 0, 0, -1, true, {2048, 1024}},
+        {"label wins over material", labelled, 0, 0, 0, true, {2048, 1024}},
+        {"texture 300 x 600", texturedModel, 0, -1, 0, true, {1024, 2048}},
+        {"no channel 0", bareModel, 0, -1, 0, false, {}},
+        {"empty channel 0", emptyModel, 0, -1, 0, false, {}},
+        {"mesh out of range", labelled, 3, 0, -1, false, {}},
+        {"model out of range", 99, 0, 0, -1, false, {}},
+        {"label 0 wide", thinModel, 0, 0, -1, false, {}},
+        {"label of NaN height", flatModel, 0, 0, -1, false, {}},
+        {"material without texture", untexturedModel, 0, -1, 0, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+        const QByteArray before = Saved();
+        editor = std::make_unique<UVEditor>(document, c.model, c.mesh, c.label, c.material,
+                                            QStringLiteral("UV Editor"), nullptr);
+        EXPECT_EQ(editor->IsValid(), c.opens);
+        const auto& shown = ScriptedPrompts::Instance().Messages();
+        if (c.opens) {
+            EXPECT_TRUE(shown.isEmpty());
+            EXPECT_EQ(editor->BackgroundImage().size(), c.background);
+            EXPECT_EQ(editor->ImageWidth(), double(c.background.width()));
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].title, QStringLiteral("UV Editor Error"));
+            EXPECT_EQ(shown[0].text,
+                      QStringLiteral("The selected mesh does not appear to contain UVs, the editor will close."));
+            EXPECT_EQ(editor->Preview(), nullptr);
+        }
+        editor.reset();
+        EXPECT_EQ(Saved(), before);
+    }
+
+    // The label's artwork, 100 x 50 mm at (50, 25), lands on the middle half of the image.
+    Open(labelled, 0, -1, false);
+    const QImage image = editor->BackgroundImage();
+    EXPECT_EQ(image.pixelColor(1024, 512), QColor(220, 20, 20));
+    EXPECT_EQ(image.pixelColor(520, 264), QColor(220, 20, 20));
+    EXPECT_EQ(image.pixelColor(500, 240), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(1545, 512), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(10, 1000), QColor(Qt::white));
+}
+
+TEST_F(UVEditorTest, FaceModeRemembered)
+{
+    ka::AppGlobals::Settings()->setValue(QStringLiteral("UVEditor/SelectMode"), 1);
+    UVEditor& e = Open(AddLabelledModel());
+    EXPECT_TRUE(e.selectTriButton->isChecked());
+    EXPECT_EQ(e.Preview()->selectMode, 1);
+    EXPECT_FALSE(e.setHorizSelButton->isEnabled());
+    EXPECT_FALSE(e.setVertSelButton->isEnabled());
+    e.selectButton->setChecked(true);
+    EXPECT_EQ(e.Preview()->selectMode, 0);
+    EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("UVEditor/SelectMode")).toInt(), 0);
+}
+
+// --- applying -----------------------------------------------------------------------------------
+
+TEST_F(UVEditorTest, UpdateCancelAndCloseReachTheDocumentAsAsked)
+{
+    const int model = AddLabelledModel();
+    const QByteArray opened = Saved();
+    UVEditor& e = Open(model);
+    e.autoUpdateCheckBox->setChecked(false);
+    const QVector3D start = DocUV(model, 6);
+    QSignalSpy resets(document.data(), &ka::Document::resetVBOs);
+
+    // A real drag of the point under the mouse: 10 widget pixels are this many UV pixels.
+    UVPreview* view = e.Preview();
+    Select({6});
+    const QVector3D p = ViewPoint(6);
+    const QRectF r = view->viewRect;
+    auto widgetAt = [&](const QPointF& s) {
+        const QPointF q = s + view->panOffset;
+        return QPoint(int(std::lround((q.x() - r.x()) / r.width() * view->width())),
+                      int(std::lround((q.y() - r.y()) / r.height() * view->height())));
+    };
+    const QPoint from = widgetAt(QPointF(p.x(), p.y()));
+    const double perPixel = r.width() / view->width();
+    // Moves go to the view at once, not through the shared display's pointer.
+    auto move = [view](const QPoint& at, Qt::MouseButtons buttons) {
+        QMouseEvent event(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    move(from + QPoint(1, 1), Qt::NoButton);
+    move(from, Qt::NoButton);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    move(from + QPoint(5, 0), Qt::LeftButton);
+    move(from + QPoint(10, 0), Qt::LeftButton);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from + QPoint(10, 0));
+    EXPECT_NEAR(EditorUV(6).x(), start.x() + 10.0 * perPixel / 2048.0, 1e-5);
+    EXPECT_NEAR(EditorUV(6).y(), start.y(), 1e-6);
+    EXPECT_EQ(DocUV(model, 6), start);
+    EXPECT_EQ(Saved(), opened);
+    EXPECT_EQ(e.CommandStack()->Stack()->count(), 1);
+
+    // An exact step through the tool path, then Update writes the whole channel once.
+    Gesture(QPointF(10, 0));
+    const QVector3D edited = EditorUV(6);
+    EXPECT_NEAR(edited.x(), start.x() + (10.0 * perPixel + 10.0) / 2048.0, 1e-5);
+    resets.clear();
+    e.updateButton->click();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(DocUV(model, 6), edited);
+    const QByteArray updated = Saved();
+    EXPECT_NE(updated, opened);
+
+    // With automatic updates the end of a gesture writes, its live steps do not.
+    e.autoUpdateCheckBox->setChecked(true);
+    e.sceneStoreUndoData();
+    e.scenePositionChanged(QPointF(0, 20), 0, 0, true, false);
+    EXPECT_EQ(DocUV(model, 6), edited);
+    e.scenePositionChanged(QPointF(), 0, 0, true, true);
+    EXPECT_NEAR(DocUV(model, 6).y(), edited.y() - 20.0 / 1024.0, 1e-5);
+    // Undo and redo follow into the document.
+    e.undoButton->click();
+    EXPECT_EQ(Saved(), updated);
+    e.redoButton->click();
+    EXPECT_NEAR(DocUV(model, 6).y(), edited.y() - 20.0 / 1024.0, 1e-5);
+
+    // Cancel: No keeps everything, Yes gives back the mesh as opened, even after Update.
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::No);
+    e.cancelButton->click();
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_NEAR(DocUV(model, 6).y(), edited.y() - 20.0 / 1024.0, 1e-5);
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+    e.cancelButton->click();
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("UV Editor Warning"));
+    EXPECT_EQ(Saved(), opened);
+
+    // Closing by the title bar keeps what was written last.
+    UVEditor& again = Open(model);
+    Select({6});
+    Gesture(QPointF(30, 0));
+    const QByteArray written = Saved();
+    EXPECT_NE(written, opened);
+    again.close();
+    EXPECT_EQ(Saved(), written);
+}
+
+TEST_F(UVEditorTest, WritesFollowTheModelNotItsPlace)
+{
+    const int first = AddModel(ModelOf(Grid(4), QStringLiteral("Other")));
+    const int edited = AddLabelledModel(QStringLiteral("Edited"));
+    const QVector3D otherStart = DocUV(first, 6);
+    UVEditor& e = Open(edited);
+    e.autoUpdateCheckBox->setChecked(false);
+    Select({6});
+    Gesture(QPointF(40, 0));
+    const QVector3D moved = EditorUV(6);
+
+    // An earlier model goes: the edited one moves to index 0, and the write follows it there.
+    document->RemoveModel(uint(first));
+    ASSERT_EQ(document->models.size(), 1);
+    EXPECT_TRUE(e.isVisible());
+    e.updateButton->click();
+    EXPECT_EQ(document->models[0].metadata.name, QStringLiteral("Edited"));
+    EXPECT_EQ(DocUV(0, 6), moved);
+
+    // A model added back in the old place is never written.
+    const int readded = AddModel(ModelOf(Grid(4), QStringLiteral("Other")));
+    Q_UNUSED(readded);
+    e.autoUpdateCheckBox->setChecked(true);
+    Gesture(QPointF(0, 10));
+    const int otherIndex = document->models[0].metadata.name == QStringLiteral("Other") ? 0 : 1;
+    EXPECT_EQ(DocUV(otherIndex, 6), otherStart);
+
+    // The edited model goes: the editor closes and writes nothing.
+    const int editedIndex = 1 - otherIndex;
+    document->RemoveModel(uint(editedIndex));
+    EXPECT_FALSE(e.isVisible());
+    const QByteArray left = Saved();
+    e.updateButton->click();
+    e.RevertAndClose();
+    EXPECT_EQ(Saved(), left);
+}
+
+// --- undo ---------------------------------------------------------------------------------------
+
+TEST_F(UVEditorTest, OwnUndoStackKeepsThirtyStepsAndRedoesStoredResults)
+{
+    const int model = AddLabelledModel();
+    UVEditor& e = Open(model);
+    Select({6});
+    const QVector3D start = ViewPoint(6);
+    for (int i = 0; i < 31; ++i)
+        Gesture(QPointF(1, 0));
+    EXPECT_NEAR(ViewPoint(6).x(), start.x() + 31, 1e-3);
+    EXPECT_EQ(e.CommandStack()->Stack()->count(), 30);
+    for (int i = 0; i < 40; ++i)
+        e.undoButton->click();
+    EXPECT_NEAR(ViewPoint(6).x(), start.x() + 1, 1e-3) << "the first step is no longer undoable";
+
+    // Redo applies what the command holds: the records as they were made, whatever the tools say now.
+    const auto* command = dynamic_cast<const ka::TransformPartialUVsCmd*>(e.CommandStack()->Stack()->command(0));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->text(), QStringLiteral("Change UVs"));
+    EXPECT_EQ(command->id(), 1);
+    EXPECT_TRUE(command->final);
+    e.lockComboBox->setCurrentIndex(1);
+    e.redoButton->click();
+    EXPECT_FLOAT_EQ(ViewPoint(6).x(), command->after[0].position.x());
+    EXPECT_NEAR(DocUV(model, 6).x(), command->after[0].position.x() / 2048.0, 1e-6);
+
+    // The platform's undo and redo keys, Ctrl+Shift+Z included.
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    const float redone = ViewPoint(6).x();
+    QTest::keyClick(&e, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NEAR(ViewPoint(6).x(), redone - 1, 1e-3);
+    QTest::keyClick(&e, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NEAR(ViewPoint(6).x(), redone, 1e-3);
+}
+
+TEST_F(UVEditorTest, WholeMeshCommandSharesUnchangedArraysAndChecksRecords)
+{
+    const int model = AddModel(ModelOf(Grid(448))); // 200 704 vertices
+    Model& m = document->models[model];
+    m.labels = {ka::Label(QStringLiteral("Big"), 0, 100.0f, 100.0f)};
+    UVEditor& e = Open(model);
+    const Mesh before = e.WorkingMesh();
+    Mesh after = before;
+    after.textureCoords[0][0] = QVector3D(0.5f, 0.5f, 0);
+    auto* command = new ka::TransformMeshUVsCmd(QStringLiteral("Apply Grid"), &e, before, after);
+    QSignalSpy changed(&e, &UVEditor::uvEditorChangedMesh);
+    e.CommandStack()->Push(command);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(command->id(), 2);
+    EXPECT_EQ(DocUV(model, 0), QVector3D(0.5f, 0.5f, 0));
+    // Only the written channel is held twice: positions, normals and faces stay one copy.
+    EXPECT_EQ(command->meshBefore.vertices.constData(), command->meshAfter.vertices.constData());
+    EXPECT_EQ(command->meshBefore.normals.constData(), command->meshAfter.normals.constData());
+    EXPECT_EQ(command->meshAfter.vertices.constData(), e.WorkingMesh().vertices.constData());
+    EXPECT_EQ(command->meshBefore.faces.Stream().constData(), command->meshAfter.faces.Stream().constData());
+    EXPECT_NE(command->meshBefore.textureCoords[0].constData(), command->meshAfter.textureCoords[0].constData());
+    e.undoButton->click();
+    EXPECT_EQ(DocUV(model, 0), QVector3D(0, 0, 0));
+
+    // Records naming points the mesh does not have are dropped, in the editor and the document.
+    const QByteArray saved = Saved();
+    e.ApplyPositions({{-1, QVector3D(5, 5, 0)}, {200704, QVector3D(5, 5, 0)}, {1 << 30, QVector3D(5, 5, 0)}}, {}, {},
+                     {}, true);
+    EXPECT_EQ(Saved(), saved);
+}
+
+// --- transform tools ----------------------------------------------------------------------------
+
+TEST_F(UVEditorTest, TransformToolsMoveTheSelectionAsSpecified)
+{
+    const int model = AddLabelledModel();
+    UVEditor& e = Open(model);
+    // Points 6, 7, 8, 11, 12, 13 of the 5 x 5 grid: a 1024 x 256 block on a 2048 x 1024 image.
+    const QVector<int> block{6, 7, 8, 11, 12, 13};
+    Select(block);
+    auto positions = [&] {
+        QVector<QVector3D> p;
+        for (int i : block)
+            p.append(ViewPoint(i));
+        return p;
+    };
+    const QVector<QVector3D> start = positions();
+
+    // Locks: W moves only y, E only x.
+    const struct
+    {
+        int lock;
+        QPointF expected;
+    } locks[] = {{1, {0, 7}}, {2, {5, 0}}, {0, {5, 7}}};
+    for (const auto& l : locks) {
+        e.lockComboBox->setCurrentIndex(l.lock);
+        const QVector<QVector3D> was = positions();
+        Gesture(QPointF(5, 7));
+        EXPECT_NEAR(ViewPoint(6).x() - was[0].x(), l.expected.x(), 1e-3) << l.lock;
+        EXPECT_NEAR(ViewPoint(6).y() - was[0].y(), l.expected.y(), 1e-3) << l.lock;
+        e.undoButton->click();
+    }
+    e.lockComboBox->setCurrentIndex(0);
+    EXPECT_EQ(positions(), start);
+
+    // Scale with Shift: a 20-wide selection dragged by (10, 0) doubles both ways.
+    Select({6, 7});
+    const QVector3D original7 = ViewPoint(7);
+    e.ApplyPositions({{7, QVector3D(ViewPoint(6).x() + 20, ViewPoint(6).y() + 10, 0)}}, {6, 7}, {}, {}, false);
+    const QVector3D a = ViewPoint(6), b = ViewPoint(7);
+    e.scaleButton->click();
+    QTest::keyPress(&e, Qt::Key_Shift, Qt::ShiftModifier);
+    Gesture(QPointF(10, 0));
+    QTest::keyRelease(&e, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_NEAR(ViewPoint(7).x() - ViewPoint(6).x(), 2 * (b.x() - a.x()), 1e-3);
+    EXPECT_NEAR(ViewPoint(7).y() - ViewPoint(6).y(), 2 * (b.y() - a.y()), 1e-3);
+    e.undoButton->click();
+    EXPECT_EQ(ViewPoint(7), b);
+    e.ApplyPositions({{7, original7}}, {6, 7}, {}, {}, false);
+    e.transformButton->click();
+
+    // Soft weights, as the view gives them for a radius: 0 at the selected point moves it fully,
+    // a neighbour inside the radius moves by 1 - weight, which is 0 and 1/2 at the edges of the range.
+    e.Preview()->SetSoftSelectionRadius(512.0f);
+    Select({12});
+    const QVector<int> soft = e.Preview()->renderer.SelectedPoints();
+    const QVector<float> weights = e.Preview()->renderer.SelectionWeights();
+    ASSERT_EQ(soft.size(), weights.size());
+    ASSERT_GT(soft.size(), 1);
+    QVector<QVector3D> was;
+    for (int i : soft)
+        was.append(ViewPoint(i));
+    Gesture(QPointF(10, 0));
+    bool partial = false;
+    for (int k = 0; k < soft.size(); ++k) {
+        EXPECT_NEAR(ViewPoint(soft[k]).x() - was[k].x(), 10.0 * (1.0 - weights[k]), 1e-3) << soft[k];
+        EXPECT_FLOAT_EQ(ViewPoint(soft[k]).y(), was[k].y());
+        partial = partial || (weights[k] > 0.0f && weights[k] < 1.0f);
+    }
+    EXPECT_TRUE(partial);
+    e.undoButton->click();
+    e.Preview()->SetSoftSelectionRadius(0.0f);
+
+    // Turns: left then right gives the points back and the Rotation box its value.
+    Select(block);
+    const QVector3D c = e.Preview()->SelectionCentre();
+    const QVector3D arm = ViewPoint(8) - c;
+    e.rotateLeft90Button->click();
+    // Counter-clockwise on screen (y down): what pointed right points up.
+    EXPECT_NEAR(ViewPoint(8).x(), c.x() + arm.y(), 1e-2);
+    EXPECT_NEAR(ViewPoint(8).y(), c.y() - arm.x(), 1e-2);
+    EXPECT_NEAR(e.rotationSpinBox->value(), 90.0, 1e-6);
+    e.rotateRight90Button->click();
+    for (int i = 0; i < block.size(); ++i) {
+        EXPECT_NEAR(positions()[i].x(), start[i].x(), 1e-2);
+        EXPECT_NEAR(positions()[i].y(), start[i].y(), 1e-2);
+    }
+    EXPECT_NEAR(e.rotationSpinBox->value(), 0.0, 1e-6);
+
+    // Typed angles wrap: 361 shows 1, −1 shows 359.
+    e.rotationSpinBox->setValue(361);
+    EXPECT_NEAR(e.rotationSpinBox->value(), 1.0, 1e-6);
+    e.rotationSpinBox->setValue(-1);
+    EXPECT_NEAR(e.rotationSpinBox->value(), 359.0, 1e-6);
+    e.undoButton->click();
+    e.undoButton->click();
+    e.undoButton->click();
+    e.undoButton->click();
+    for (int i = 0; i < block.size(); ++i)
+        EXPECT_NEAR(positions()[i].y(), start[i].y(), 1e-2);
+
+    // Align Vertically puts every point on the centre's y.
+    e.alignVerticalButton->click();
+    for (const QVector3D& p : positions())
+        EXPECT_NEAR(p.y(), e.Preview()->SelectionCentre().y(), 1e-3);
+    e.undoButton->click();
+    e.alignHorizontalButton->click();
+    for (const QVector3D& p : positions())
+        EXPECT_NEAR(p.x(), e.Preview()->SelectionCentre().x(), 1e-3);
+    e.undoButton->click();
+    EXPECT_EQ(positions(), start);
+}
+
+TEST_F(UVEditorTest, ArrowKeysStepThePositionInTheMoveToolOnly)
+{
+    UVEditor& e = Open(AddLabelledModel());
+    // Points 0, 4, 20, 24: the corners, centred at u 0.5, v 0.5.
+    Select({0, 4, 20, 24});
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPointF step;
+    } keys[] = {{Qt::Key_Right, Qt::NoModifier, {0.001, 0}},   {Qt::Key_Left, Qt::ShiftModifier, {-0.01, 0}},
+                {Qt::Key_Up, Qt::AltModifier, {0, 0.1}},        {Qt::Key_Down, Qt::NoModifier, {0, -0.001}}};
+    for (const auto& k : keys) {
+        const QVector3D was = e.Preview()->SelectionCentre();
+        QTest::keyClick(&e, k.key, k.modifiers);
+        QTest::keyRelease(&e, Qt::Key_Shift);
+        QTest::keyRelease(&e, Qt::Key_Alt);
+        const QVector3D now = e.Preview()->SelectionCentre();
+        EXPECT_NEAR((now.x() - was.x()) / 2048.0, k.step.x(), 1e-4) << int(k.key);
+        EXPECT_NEAR(-(now.y() - was.y()) / 1024.0, k.step.y(), 1e-4) << int(k.key);
+    }
+    for (QPushButton* tool : {e.rotateButton, e.scaleButton, e.conicalWarpButton, e.transformBordersButton}) {
+        tool->click();
+        const QVector3D was = e.Preview()->SelectionCentre();
+        QTest::keyClick(&e, Qt::Key_Right);
+        EXPECT_EQ(e.Preview()->SelectionCentre(), was) << tool->objectName().toStdString();
+    }
+
+    // Space pans while held and gives back the mode and its button.
+    e.selectTriButton->click();
+    QTest::keyPress(&e, Qt::Key_Space);
+    EXPECT_EQ(e.Preview()->interactionMode, UVPreview::Pan);
+    EXPECT_TRUE(e.Preview()->panOverride);
+    QTest::keyRelease(&e, Qt::Key_Space);
+    EXPECT_EQ(e.Preview()->interactionMode, UVPreview::SelectEdit);
+    EXPECT_EQ(e.Preview()->selectMode, 1);
+    EXPECT_TRUE(e.selectTriButton->isChecked());
+    EXPECT_FALSE(e.Preview()->panOverride);
+    e.zoomButton->click();
+    QTest::keyPress(&e, Qt::Key_Space);
+    QTest::keyRelease(&e, Qt::Key_Space);
+    EXPECT_TRUE(e.zoomButton->isChecked());
+    EXPECT_EQ(e.Preview()->interactionMode, UVPreview::ZoomIn);
+}
+
+TEST_F(UVEditorTest, BendStepsAreOneCommandEachFromTheUnbentBase)
+{
+    UVEditor& e = Open(AddLabelledModel());
+    const QVector<int> block{6, 7, 8, 11, 12, 13, 16, 17, 18};
+    Select(block);
+    QVector<QVector3D> start;
+    for (int i : block)
+        start.append(ViewPoint(i));
+    e.conicalWarpButton->click();
+    QUndoStack* stack = e.CommandStack()->Stack();
+
+    // Three points or a value of 0 bend nothing.
+    Select({6, 7, 8});
+    e.warpSpinBox->setValue(50);
+    EXPECT_EQ(stack->count(), 0);
+    Select(block);
+    e.warpSpinBox->setValue(0);
+    EXPECT_EQ(stack->count(), 0);
+
+    for (int value : {30, 60, 100}) {
+        e.warpSpinBox->setValue(value);
+        EXPECT_EQ(stack->count(), value == 30 ? 1 : value == 60 ? 2 : 3);
+        EXPECT_EQ(stack->command(stack->count() - 1)->text(), QStringLiteral("Bend UVs"));
+    }
+    // At 100 the box's corners sit on a half annulus: bottom corners fixed, the top ones out on the
+    // outer arc's ends, level with the bottom.
+    // Row 6 to 8 is the bottom of the box in the view (v 0.25), row 16 to 18 its top.
+    const QVector3D bl = start[0], br = start[2], tl = start[6];
+    const double w = br.x() - bl.x(), h = bl.y() - tl.y();
+    EXPECT_NEAR(ViewPoint(6).x(), bl.x(), 1e-2);
+    EXPECT_NEAR(ViewPoint(6).y(), bl.y(), 1e-2);
+    EXPECT_NEAR(ViewPoint(8).x(), br.x(), 1e-2);
+    EXPECT_NEAR(ViewPoint(16).x(), bl.x() - h, 1e-2);
+    EXPECT_NEAR(ViewPoint(16).y(), bl.y(), 1e-2);
+    EXPECT_NEAR(ViewPoint(18).x(), br.x() + h, 1e-2);
+    EXPECT_NEAR(ViewPoint(18).y(), bl.y(), 1e-2);
+    // The bottom middle rises to the top of the inner half circle, the top middle to the outer one.
+    EXPECT_NEAR(ViewPoint(7).y(), bl.y() - w / 2, 1e-2);
+    EXPECT_NEAR(ViewPoint(17).y(), bl.y() - w / 2 - h, 1e-2);
+    // Each step undoes to the unbent state.
+    e.undoButton->click();
+    e.undoButton->click();
+    e.undoButton->click();
+    for (int i = 0; i < block.size(); ++i)
+        EXPECT_EQ(ViewPoint(block[i]), start[i]);
+}
+
+TEST_F(UVEditorTest, StatusTellsTheSelection)
+{
+    UVEditor& e = Open(AddLabelledModel());
+    const struct
+    {
+        QVector<int> points;
+        QString text;
+    } cases[] = {
+        {{}, QStringLiteral("UVs selected: 0")},
+        {{6}, QStringLiteral("UV: Index: 6 Position: 512.00, 768.00")},
+        {{6, 8}, QStringLiteral("UVs Distance: 1024.00")},
+        {{6, 7, 8}, QStringLiteral("UVs selected: 3")},
+    };
+    QSignalSpy told(&e, &UVEditor::uvSelectionChanged);
+    for (const auto& c : cases) {
+        Select(c.points);
+        EXPECT_EQ(e.statusLabel->text(), c.text);
+    }
+    EXPECT_EQ(told.count(), 4);
+    EXPECT_EQ(told.last().at(0).value<QVector<int>>(), QVector<int>({6, 7, 8}));
+}
+
+} // namespace uv_editor_test

@@ -1,0 +1,143 @@
+#include "shell/MainWin.h"
+
+#include "ui_MainWin.h"
+
+#include "common/AppGlobals.h"
+#include "document/Document.h"
+#include "editors/uv/UVEditor.h"
+#include "editors/uv/UVPreview.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestModels.h"
+
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using ka::PromptButton;
+using ka::testing::ScriptedPrompts;
+
+/// Where the screenshots go when asked for (ZUNO_SCREENSHOT_DIR), for looking at the dock.
+void SaveShot(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("ZUNO_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(folder + QLatin1Char('/') + name);
+}
+
+class MainWinUVEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "the editor's view needs an X display";
+        ka::AppGlobals::Settings()->remove(QStringLiteral("UVEditing"));
+        ka::AppGlobals::Settings()->remove(QStringLiteral("UVEditor"));
+        ScriptedPrompts::Instance().Reset();
+        window = std::make_unique<ka::MainWin>();
+        window->resize(1800, 1000);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // A carton-sized box with a label and coordinates spread over the label from x and y.
+        ka::Model box = ka::testing::BoxModel(QVector3D(100, 60, 40), QVector3D(), Qt::red, Qt::white);
+        for (ka::Mesh& mesh : box.meshes) {
+            QVector<QVector3D> uvs;
+            for (const QVector3D& p : mesh.vertices)
+                uvs.append(QVector3D(p.x() / 100.0f + 0.5f, p.y() / 60.0f + 0.5f, 0));
+            mesh.textureCoords = {uvs};
+        }
+        box.labels = {ka::Label(QStringLiteral("Front"), 0, 200.0f, 120.0f)};
+        int index = -1;
+        window->CurrentDocument()->AddModel(box, &index);
+        ka::Model plain = ka::testing::BoxModel(QVector3D(10, 10, 10), QVector3D(), Qt::red, Qt::white);
+        window->CurrentDocument()->AddModel(plain, &index);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ka::AppGlobals::Settings()->remove(QStringLiteral("UVEditing"));
+    }
+
+    ka::UVEditor* Open(int model)
+    {
+        Q_EMIT window->CurrentDocument()->editUVs(model, 0, 0, -1);
+        return window->CurrentUVEditor();
+    }
+
+    int DockCount() const { return window->findChildren<QDockWidget*>().size(); }
+
+    std::unique_ptr<ka::MainWin> window;
+};
+
+TEST_F(MainWinUVEditorTest, OpensFloatingOrTabbedAndKeepsNoFailedEditor)
+{
+    const int docks = DockCount();
+    ka::UVEditor* floating = Open(0);
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(floating));
+    EXPECT_TRUE(floating->isFloating());
+    EXPECT_EQ(floating->windowTitle(), QStringLiteral("UV Editor"));
+    EXPECT_EQ(floating->BackgroundImage().size(), QSize(2048, 1228));
+    floating->Preview()->grabFramebuffer();
+    SaveShot(floating, QStringLiteral("uv-editor-floating.png"));
+    EXPECT_EQ(DockCount(), docks + 1);
+    // Select All of the window selects the editor's points, not the document's objects.
+    window->Form().actionSelect_All->trigger();
+    EXPECT_EQ(floating->Preview()->renderer.SelectedPoints().size(), floating->Preview()->UVPositions().size());
+    EXPECT_TRUE(window->CurrentDocument()->selection.isEmpty());
+
+    // A mesh without coordinates: the error box, and neither a new editor nor the old one stays.
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+    EXPECT_EQ(Open(1), nullptr);
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("UV Editor Error"));
+    EXPECT_EQ(DockCount(), docks);
+
+    // Left docked beside a dock that has tab siblings: it opens tabbed with them.
+    QSettings& settings = *ka::AppGlobals::Settings();
+    settings.setValue(QStringLiteral("UVEditing/isFloating"), false);
+    settings.setValue(QStringLiteral("UVEditing/lastDockWidgetArea"), 2);
+    QDockWidget* target = nullptr;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+        if (dock->isVisible() && window->dockWidgetArea(dock) == Qt::RightDockWidgetArea
+            && !window->tabifiedDockWidgets(dock).isEmpty()) {
+            target = dock;
+            break;
+        }
+    if (!target)
+        GTEST_SKIP() << "no tabbed dock in the right area of this window layout";
+    ka::UVEditor* docked = Open(0);
+    ASSERT_NE(docked, nullptr);
+    EXPECT_FALSE(docked->isFloating());
+    EXPECT_FALSE(window->tabifiedDockWidgets(docked).isEmpty());
+    docked->raise();
+    QTest::qWait(50);
+    docked->Preview()->grabFramebuffer();
+    SaveShot(window.get(), QStringLiteral("uv-editor-docked.png"));
+
+    // Closed by the title bar it remembers where it was, and the window lets it go.
+    docked->close();
+    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->CurrentUVEditor(), nullptr);
+    EXPECT_FALSE(settings.value(QStringLiteral("UVEditing/isFloating")).toBool());
+    EXPECT_EQ(settings.value(QStringLiteral("UVEditing/lastDockWidgetArea")).toInt(), 2);
+}
+
+TEST_F(MainWinUVEditorTest, RemovingTheEditedModelClosesTheEditor)
+{
+    ka::UVEditor* editor = Open(0);
+    ASSERT_NE(editor, nullptr);
+    window->CurrentDocument()->RemoveModel(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->CurrentUVEditor(), nullptr);
+}
+
+} // namespace
