@@ -5,6 +5,7 @@
 #include "common/LibraryDrag.h"
 #include "common/SharedDataFolder.h"
 #include "dialogs/prompt/Prompt.h"
+#include "docks/MaterialEditor.h"
 #include "formats/LibraryFolders.h"
 #include "document/commands/ChangeLabelMaterial.h"
 #include "document/commands/ChangeMaterial.h"
@@ -23,9 +24,6 @@
 namespace ka {
 
 namespace {
-
-const char* const kEditorMissing = QT_TRANSLATE_NOOP("ka::MaterialDockWidget",
-                                                     "The material editor is not part of this build yet");
 
 QString PictureToolTip(const QIcon& icon)
 {
@@ -61,10 +59,6 @@ MaterialDockWidget::MaterialDockWidget(const QSharedPointer<Document>& document,
         connect(m_document.data(), &Document::newEnvironmentAdded, this, &MaterialDockWidget::environmentAdded);
     }
     m_ui->applyBackButton->hide();
-    for (QPushButton* button : {m_ui->addMatButton, m_ui->editMatButton}) {
-        button->setEnabled(false);
-        button->setToolTip(tr(kEditorMissing));
-    }
     connect(m_ui->largeIconButton, &QAbstractButton::toggled, this, &MaterialDockWidget::iconSizeChanged);
     connect(m_ui->smallIconButton, &QAbstractButton::toggled, this, &MaterialDockWidget::iconSizeChanged);
     connect(this, &QDockWidget::dockLocationChanged, this, &MaterialDockWidget::dockingChanged);
@@ -301,13 +295,42 @@ void MaterialDockWidget::on_materialListWidget_itemSelectionChanged()
     UpdateSelectionState();
 }
 
-// Adding and editing need the material editor, which this build does not have: the buttons stay
-// disabled and these slots only answer a double click.
-void MaterialDockWidget::on_addMatButton_clicked() {}
+void MaterialDockWidget::on_addMatButton_clicked()
+{
+    Material material(false, false);
+    MaterialEditor editor(m_document, &material, m_materialsFolder, true, false, false, this);
+    if (Prompt::Exec(editor) == QDialog::Accepted)
+        RefreshList(true, true);
+}
 
-void MaterialDockWidget::on_editMatButton_clicked() {}
+void MaterialDockWidget::on_editMatButton_clicked()
+{
+    const QList<QListWidgetItem*> selected = m_ui->materialListWidget->selectedItems();
+    if (!selected.isEmpty())
+        EditMaterial(selected.first());
+}
 
-void MaterialDockWidget::on_materialListWidget_itemDoubleClicked(QListWidgetItem*) {}
+void MaterialDockWidget::on_materialListWidget_itemDoubleClicked(QListWidgetItem* item)
+{
+    EditMaterial(item);
+}
+
+void MaterialDockWidget::EditMaterial(QListWidgetItem* item)
+{
+    const QString path = MaterialPath(item);
+    if (path.isEmpty())
+        return;
+    Material material(false, false);
+    try {
+        LoadSingleObject(path, material);
+    } catch (const Exception& error) {
+        Prompt::Warning(this, tr("Material Library"), error.Message());
+        return;
+    }
+    MaterialEditor editor(m_document, &material, m_materialsFolder, false, false, false, this);
+    if (Prompt::Exec(editor) == QDialog::Accepted)
+        RefreshList(true, true);
+}
 
 void MaterialDockWidget::on_removeMatButton_clicked()
 {

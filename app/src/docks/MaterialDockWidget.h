@@ -81,6 +81,7 @@ protected:
 
 private:
     void ReadSettings();
+    void EditMaterial(QListWidgetItem* item);
     void ScanFolder(const QString& path);
     void Apply(QListWidgetItem* item, const QVector<uint>& ids, const char* missingText);
     void ReportSkipped();

@@ -17,6 +17,7 @@
 #include "docks/LightingEditorDockWidget.h"
 #include "docks/LumoDockWidget.h"
 #include "docks/MaterialDockWidget.h"
+#include "docks/MaterialEditor.h"
 #include "docks/ModelLibraryDockWidget.h"
 #include "docks/ObjectDockWidget.h"
 #include "docks/SFXDockWidget.h"
@@ -70,6 +71,8 @@ MainWin::MainWin(QWidget* parent)
     setAcceptDrops(true);
     setDockOptions(AllowNestedDocks | AllowTabbedDocks);
     m_document = QSharedPointer<Document>::create(true);
+    // The special-effect designers below the docks open the material editor through this.
+    MaterialEditor::InstallAsRunner();
     // Interim: the link to an outside artwork editor is never connected in this build, so saves
     // never wait for one.
     m_aiHandler = std::make_unique<AIHandler>(m_document);

@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "materials/FresnelLens.h"
 #include "materials/FresnelLensImages.h"
+#include "materials/MaterialEditorRunner.h"
 #include "materials/editors/FresnelScene.h"
 #include "model/Material.h"
 #include "model/Model.h"
@@ -25,6 +26,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -35,6 +37,7 @@
 namespace {
 
 using ka::FresnelLensEditor;
+using ka::Material;
 using ka::PromptButton;
 using ka::testing::ScriptedPrompts;
 
@@ -337,6 +340,32 @@ TEST_F(FresnelLensEditorTest, ResetEmptiesTheLensAndExportThenDoesNothing)
     EXPECT_EQ(editor->LensMaterial(), nullptr);
     QMetaObject::invokeMethod(editor.get(), "on_saveMaterialButton_clicked");
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), asked) << "nothing to export";
+}
+
+TEST_F(FresnelLensEditorTest, ExportHandsTheLensMaterialToTheInstalledEditor)
+{
+    int runs = 0;
+    Material handed;
+    QString folder;
+    ka::SetMaterialEditorRunner([&](const QSharedPointer<ka::Document>&, Material* material, const QString& libraryFolder,
+                                    QWidget*) {
+        ++runs;
+        handed = *material;
+        folder = libraryFolder;
+        return int(QDialog::Accepted);
+    });
+    const auto editor = Open();
+    EXPECT_TRUE(Child<QPushButton>(*editor, "saveMaterialButton")->isEnabled());
+    Import(*editor, QStringLiteral("rect_mm.dxf"), Millimetres);
+    QSignalSpy library(m_document.data(), &ka::Document::updateMaterialLibrary);
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+    QMetaObject::invokeMethod(editor.get(), "on_saveMaterialButton_clicked");
+    ka::SetMaterialEditorRunner({});
+    ASSERT_EQ(runs, 1);
+    EXPECT_TRUE(handed.Source(Material::Bump) == editor->LensMaterial()->Source(Material::Bump)) << "the lens's own material";
+    EXPECT_EQ(handed.Template(), editor->LensMaterial()->Template());
+    EXPECT_FALSE(folder.isEmpty());
+    EXPECT_EQ(library.count(), 1) << "the library refreshes after an accepted export";
 }
 
 TEST(FresnelLensEditorFolders, MaterialCategoriesListEachFolderOnceAndIgnoreLinks)

@@ -15,6 +15,7 @@
 #include "gl/GLFormats.h"
 #include "materials/FresnelLens.h"
 #include "materials/FresnelLensImages.h"
+#include "materials/MaterialEditorRunner.h"
 #include "materials/editors/FresnelScene.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
@@ -127,12 +128,15 @@ FresnelLensEditor::FresnelLensEditor(const QSharedPointer<Document>& document, Q
     connect(ui->degreeSlider, &QSlider::valueChanged, ui->degreeSpinBox, &QSpinBox::setValue);
     connect(ui->degreeSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), ui->degreeSlider, &QSlider::setValue);
 
-    // The material editor the export hands its material to is not part of the program yet.
-    const QString unavailable = tr("Export to Material Editor is not available: the material editor is missing.");
-    ui->saveMaterialButton->setEnabled(false);
-    ui->saveMaterialButton->setStatusTip(unavailable);
-    ui->saveMaterialButton->setToolTip(unavailable);
-    ShowStatus(unavailable);
+    // The material editor lives above this library; without the program's runner (a tool or a
+    // test without the docks) the export has nowhere to go.
+    if (!HasMaterialEditor()) {
+        const QString unavailable = tr("Export to Material Editor is not available: the material editor is missing.");
+        ui->saveMaterialButton->setEnabled(false);
+        ui->saveMaterialButton->setStatusTip(unavailable);
+        ui->saveMaterialButton->setToolTip(unavailable);
+        ShowStatus(unavailable);
+    }
 }
 
 FresnelLensEditor::~FresnelLensEditor()
@@ -448,11 +452,13 @@ void FresnelLensEditor::on_saveMaterialButton_clicked()
     Prompt::Information(this, tr("Export to Material Editor"),
                         tr("The material Editor will now open with the generated material.\n\nPlease make any "
                            "necessary adjustments and save as required."));
-    const QStringList categories = CollectMaterialFolders(m_materialsFolder);
-    Q_UNUSED(categories)
-    // Until the material editor is part of the program the material goes no further; the library
-    // is not told to refresh, as nothing was saved into it.
-    ShowStatus(tr("Export to Material Editor is not available: the material editor is missing."));
+    if (!HasMaterialEditor()) {
+        ShowStatus(tr("Export to Material Editor is not available: the material editor is missing."));
+        return;
+    }
+    Material material = *LensMaterial();
+    if (RunMaterialEditor(m_document, &material, m_materialsFolder, this) == QDialog::Accepted && m_document)
+        Q_EMIT m_document->updateMaterialLibrary();
 }
 
 } // namespace ka
