@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +22,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -737,6 +739,275 @@ TEST_F(UVEditorTest, StatusTellsTheSelection)
     }
     EXPECT_EQ(told.count(), 4);
     EXPECT_EQ(told.last().at(0).value<QVector<int>>(), QVector<int>({6, 7, 8}));
+}
+
+// --- weld, break, mirror, connected selection -----------------------------------------------------
+
+/// Gives the mesh a colour channel, weights and a second UV channel that name their vertex.
+void TagVertices(Mesh& mesh)
+{
+    const int n = mesh.vertices.size();
+    mesh.colors = {QVector<QColor>()};
+    mesh.weights.clear();
+    mesh.textureCoords.resize(1);
+    mesh.textureCoords.append(QVector<QVector3D>());
+    for (int i = 0; i < n; ++i) {
+        mesh.colors[0].append(QColor(i, 255 - i, 7));
+        mesh.weights.append(float(i));
+        mesh.textureCoords[1].append(QVector3D(float(i), 0, 0));
+    }
+    mesh.numUVComponents = {2, 2};
+}
+
+/// A vertex at 0 with four triangles around it, on the ring 1 to 4.
+Mesh Fan()
+{
+    Mesh mesh;
+    mesh.primitiveTypes = 4;
+    mesh.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {-10, 0, 0}, {0, -10, 0}};
+    mesh.normals.fill(QVector3D(0, 0, 1), 5);
+    mesh.textureCoords = {{{0.5f, 0.5f, 0}, {1, 0.5f, 0}, {0.5f, 1, 0}, {0, 0.5f, 0}, {0.5f, 0, 0}}};
+    mesh.numUVComponents = {2};
+    for (uint t = 1; t <= 4; ++t)
+        mesh.faces.AddTriangle(0, t, t % 4 + 1);
+    TagVertices(mesh);
+    return mesh;
+}
+
+QVector<uint> Corners(const Mesh& mesh)
+{
+    QVector<uint> corners;
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f)
+        for (int i = 0; i < mesh.faces.FaceVertexCount(f); ++i)
+            corners.append(mesh.faces.Face(f)[i]);
+    return corners;
+}
+
+class UVMeshToolsTest : public UVEditorTest
+{
+protected:
+    UVEditor& OpenOn(const Mesh& mesh)
+    {
+        Model model = ModelOf(mesh);
+        model.labels = {ka::Label(QStringLiteral("Square"), 0, 100.0f, 100.0f)};
+        return Open(AddModel(model));
+    }
+    /// The document's mesh; its tangents are those of the editor's mesh (the document recomputes them).
+    Mesh DocMesh() const
+    {
+        Mesh mesh = document->models[0].meshes[0];
+        mesh.tangents = editor->WorkingMesh().tangents;
+        mesh.bitangents = editor->WorkingMesh().bitangents;
+        return mesh;
+    }
+    QString LastTitle() const
+    {
+        const auto& shown = ScriptedPrompts::Instance().Messages();
+        return shown.isEmpty() ? QString() : shown.last().title;
+    }
+};
+
+TEST_F(UVMeshToolsTest, WeldJoinsCoincidentSeamPointsAndEveryListFollowsItsVertex)
+{
+    Mesh mesh = Grid(4);
+    // A seam: 3, 7 and 9 at one place with UVs a hair apart.
+    mesh.vertices[7] = mesh.vertices[9] = mesh.vertices[3];
+    mesh.textureCoords[0][7] = mesh.textureCoords[0][3] + QVector3D(0.0003f, 0, 0);
+    mesh.textureCoords[0][9] = mesh.textureCoords[0][3] + QVector3D(0, 0.0003f, 0);
+    TagVertices(mesh);
+    UVEditor& e = OpenOn(mesh);
+    const Mesh opened = e.WorkingMesh();
+    Select({7, 3, 9});
+    e.weldButton->click();
+
+    const Mesh& welded = e.WorkingMesh();
+    ASSERT_EQ(welded.vertices.size(), 14);
+    auto newIndex = [](int old) { return old == 7 || old == 9 ? 3 : old - (old > 7) - (old > 9); };
+    for (int old = 0; old < 16; ++old) {
+        if (old == 7 || old == 9)
+            continue;
+        const int i = newIndex(old);
+        SCOPED_TRACE(old);
+        EXPECT_EQ(welded.vertices[i], opened.vertices[old]);
+        EXPECT_EQ(welded.textureCoords[0][i], opened.textureCoords[0][old]); // the survivor keeps its own UV
+        EXPECT_EQ(welded.textureCoords[1][i], QVector3D(float(old), 0, 0));
+        EXPECT_EQ(welded.colors[0][i], QColor(old, 255 - old, 7));
+        EXPECT_EQ(welded.weights[i], float(old));
+        EXPECT_EQ(welded.normals[i], opened.normals[old]);
+    }
+    for (const auto& list : {welded.normals, welded.textureCoords[0], welded.textureCoords[1]})
+        EXPECT_EQ(list.size(), 14);
+    EXPECT_EQ(welded.colors[0].size(), 14);
+    EXPECT_EQ(welded.weights.size(), 14);
+    const QVector<uint> before = Corners(opened);
+    const QVector<uint> after = Corners(welded);
+    ASSERT_EQ(after.size(), before.size());
+    for (int c = 0; c < before.size(); ++c)
+        EXPECT_EQ(int(after[c]), newIndex(int(before[c]))) << c;
+    EXPECT_EQ(DocMesh(), welded); // whole-mesh changes reach the document at once
+    EXPECT_TRUE(e.Preview()->renderer.SelectedPoints().isEmpty());
+    EXPECT_EQ(e.CommandStack()->Stack()->undoText(), QStringLiteral("Weld UVs"));
+
+    e.undoButton->click();
+    EXPECT_EQ(e.WorkingMesh(), opened);
+    EXPECT_EQ(DocMesh(), opened);
+    e.redoButton->click();
+    EXPECT_EQ(DocMesh(), welded);
+}
+
+TEST_F(UVMeshToolsTest, WeldNeedsTwoPointsAtOnePlaceWithinTheDistance)
+{
+    struct Case
+    {
+        const char* name;
+        QVector3D uvOffset;
+        bool samePlace;
+        QVector<int> selection;
+        QString title; // empty: welded
+    };
+    const QVector<Case> cases = {
+        {"0.0005 apart", {0.0005f, 0, 0}, true, {1, 0}, QString()},
+        {"0.002 apart", {0.002f, 0, 0}, true, {0, 1}, QStringLiteral("UV Weld Failed")},
+        {"same UV, other place", {0, 0, 0}, false, {0, 1}, QStringLiteral("UV Weld Failed")},
+        {"one point", {0, 0, 0}, true, {1}, QStringLiteral("UV Weld Error")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document = QSharedPointer<ka::Document>::create(true);
+        ScriptedPrompts::Instance().Reset();
+        Mesh mesh = Grid(3);
+        if (c.samePlace)
+            mesh.vertices[1] = mesh.vertices[0];
+        mesh.textureCoords[0][1] = mesh.textureCoords[0][0] + c.uvOffset;
+        UVEditor& e = OpenOn(mesh);
+        const Mesh opened = e.WorkingMesh();
+        Select(c.selection);
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+        e.weldButton->click();
+        if (c.title.isEmpty()) {
+            EXPECT_EQ(e.WorkingMesh().vertices.size(), 8);
+            EXPECT_EQ(e.WorkingMesh().textureCoords[0][0], opened.textureCoords[0][0]);
+            EXPECT_EQ(e.CommandStack()->Stack()->count(), 1);
+            EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+        } else {
+            EXPECT_EQ(LastTitle(), c.title);
+            EXPECT_EQ(e.WorkingMesh(), opened);
+            EXPECT_EQ(DocMesh(), opened);
+            EXPECT_EQ(e.CommandStack()->Stack()->count(), 0);
+        }
+        editor.reset();
+    }
+}
+
+TEST_F(UVMeshToolsTest, BreakGivesEveryLaterCornerItsOwnVertexAndKeepsTheFaceSelection)
+{
+    UVEditor& e = OpenOn(Fan());
+    const Mesh opened = e.WorkingMesh();
+    Select({0});
+    e.breakButton->click();
+    const Mesh broken = e.WorkingMesh();
+    ASSERT_EQ(broken.vertices.size(), 8);
+    EXPECT_EQ(Corners(broken), QVector<uint>({0, 1, 2, 5, 2, 3, 6, 3, 4, 7, 4, 1}));
+    for (int v = 5; v < 8; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(broken.vertices[v], opened.vertices[0]);
+        EXPECT_EQ(broken.textureCoords[0][v], opened.textureCoords[0][0]);
+        EXPECT_EQ(broken.textureCoords[1][v], QVector3D(0, 0, 0));
+        EXPECT_EQ(broken.colors[0][v], QColor(0, 255, 7));
+        EXPECT_EQ(broken.weights[v], 0.0f);
+        EXPECT_EQ(broken.normals[v], opened.normals[0]);
+    }
+    EXPECT_EQ(DocMesh(), broken);
+    EXPECT_EQ(e.CommandStack()->Stack()->undoText(), QStringLiteral("Break UVs"));
+    e.undoButton->click();
+    EXPECT_EQ(DocMesh(), opened);
+    EXPECT_EQ(e.WorkingMesh(), opened);
+
+    // In face mode the same two triangles stay selected on the broken mesh, each once.
+    e.selectTriButton->click();
+    e.Preview()->SetSelection({0, 2, 3, 4}, {0, 2, 3, 0, 3, 4});
+    e.breakButton->click();
+    const Mesh& faceBroken = e.WorkingMesh();
+    const QVector<int> faces = e.Preview()->renderer.SelectedFaces();
+    ASSERT_EQ(faces.size(), 6);
+    const QVector<QVector3D> wanted = {opened.vertices[0], opened.vertices[2], opened.vertices[3],
+                                       opened.vertices[0], opened.vertices[3], opened.vertices[4]};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(faceBroken.vertices[faces[k]], wanted[k]) << k;
+    const QVector<uint> corners = Corners(faceBroken);
+    EXPECT_EQ(faces, QVector<int>({int(corners[3]), int(corners[4]), int(corners[5]), int(corners[6]),
+                                   int(corners[7]), int(corners[8])}));
+}
+
+TEST_F(UVMeshToolsTest, MirrorReflectsAboutTheSelectionCentreWithTheLock)
+{
+    struct Case
+    {
+        int lock;
+        QVector<QVector3D> expected; // UVs of 0, 1 and 6
+    };
+    const QVector<Case> cases = {
+        {0, {{0.25f, 0.25f, 0}, {0, 0.25f, 0}, {0, 0, 0}}},
+        {1, {{0, 0.25f, 0}, {0.25f, 0.25f, 0}, {0.25f, 0, 0}}},
+        {2, {{0.25f, 0, 0}, {0, 0, 0}, {0, 0.25f, 0}}},
+    };
+    UVEditor& e = OpenOn(Grid(5));
+    const Mesh opened = e.WorkingMesh();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lock);
+        e.lockComboBox->setCurrentIndex(c.lock);
+        Select({0, 1, 6});
+        e.mirrorButton->click();
+        const QVector<int> points = {0, 1, 6};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(EditorUV(points[k]).x(), c.expected[k].x(), 1e-6);
+            EXPECT_NEAR(EditorUV(points[k]).y(), c.expected[k].y(), 1e-6);
+        }
+        EXPECT_EQ(EditorUV(2), opened.textureCoords[0][2]);
+        EXPECT_EQ(e.CommandStack()->Stack()->undoText(), QStringLiteral("Mirror UVs"));
+        e.undoButton->click();
+        EXPECT_EQ(e.WorkingMesh().textureCoords[0], opened.textureCoords[0]);
+    }
+}
+
+TEST_F(UVMeshToolsTest, SelectConnectedGrowsFromTheFirstPointOverItsShellOnly)
+{
+    Mesh mesh = Grid(3);
+    Mesh second = Grid(3);
+    QMatrix4x4 shift;
+    shift.translate(500, 0, 0);
+    mesh.Merge(second, shift, shift);
+    ASSERT_EQ(mesh.vertices.size(), 18);
+    UVEditor& e = OpenOn(mesh);
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        (mode ? e.selectTriButton : e.selectButton)->click();
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+        e.Preview()->SetSelection({10, 2}, {});
+        e.selectObjectButton->click();
+        QVector<int> points = e.Preview()->renderer.SelectedPoints();
+        std::sort(points.begin(), points.end());
+        EXPECT_EQ(points, QVector<int>({9, 10, 11, 12, 13, 14, 15, 16, 17}));
+        EXPECT_EQ(LastTitle(), QStringLiteral("Finshed Select Object"));
+        EXPECT_TRUE(e.undoButton->isEnabled() || !e.CommandStack()->Stack()->canUndo());
+        const QVector<int> faces = e.Preview()->renderer.SelectedFaces();
+        if (mode == 1) {
+            // Each of the shell's eight triangles once.
+            ASSERT_EQ(faces.size(), 24);
+            QSet<QVector<int>> distinct;
+            for (int t = 0; t < 24; t += 3) {
+                QVector<int> tri = faces.mid(t, 3);
+                std::sort(tri.begin(), tri.end());
+                EXPECT_GE(tri[0], 9);
+                distinct.insert(tri);
+            }
+            EXPECT_EQ(distinct.size(), 8);
+        } else {
+            EXPECT_TRUE(faces.isEmpty());
+        }
+    }
+    EXPECT_EQ(e.CommandStack()->Stack()->count(), 0);
 }
 
 } // namespace uv_editor_test

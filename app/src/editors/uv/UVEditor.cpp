@@ -5,6 +5,7 @@
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "editors/uv/UVEditorCommands.h"
+#include "editors/uv/UVMeshOps.h"
 #include "editors/uv/UVPreview.h"
 #include "formats/ImageUtilities.h"
 #include "gl/GLFormats.h"
@@ -1044,6 +1045,125 @@ void UVEditor::SetForcedPan(bool on)
     preview->SetInteractionMode(mode);
     preview->panOverride = false;
     preview->update();
+}
+
+
+
+// --- weld, break, mirror, connected selection ---------------------------------------------------
+//
+// These run to the end without processing events: nothing of the dock (Cancel, Save, undo keys,
+// the view) or the main window's close can reach the editor while its mesh is being rebuilt.
+
+void UVEditor::SetBusy(bool busy)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             editGroup, transformButton, transformBordersButton, rotateButton, scaleButton, mirrorButton,
+             conicalWarpButton, warpSpinBox, lockLabel, lockComboBox, selectButton, selectTriButton, zoomButton,
+             zoomAreaButton, fitToViewButton, panButton, undoButton, redoButton})
+        w->setEnabled(!busy);
+}
+
+void UVEditor::PushMeshChange(const QString& text, const Mesh& before)
+{
+    commandStack->Push(new TransformMeshUVsCmd(text, this, before, workingMesh));
+    preview->ClearSelection();
+    on_resetGridSelectionButton_clicked();
+}
+
+void UVEditor::on_resetGridSelectionButton_clicked()
+{
+    horizontalGridSelection.clear();
+    verticalGridSelection.clear();
+    if (preview)
+        preview->SetGridAlignmentLines(horizontalGridSelection, verticalGridSelection);
+}
+
+void UVEditor::on_weldButton_clicked()
+{
+    if (!preview)
+        return;
+    const QVector<int> selection = preview->renderer.SelectedPoints();
+    if (selection.size() < 2) {
+        Prompt::Warning(this, tr("UV Weld Error"), tr("Please select two or more UVs to weld."), PromptButton::Ok);
+        return;
+    }
+    const Mesh before = workingMesh;
+    Mesh welded = workingMesh;
+    SetBusy(true);
+    const bool joined = UVMeshOps::Weld(welded, selection, float(weldDistanceSpinBox->value()));
+    SetBusy(false);
+    if (!joined) {
+        Prompt::Warning(this, tr("UV Weld Failed"),
+                        tr("Unable to weld UVs as none were close enough. Try adjusting the weld distance."),
+                        PromptButton::Ok);
+        return;
+    }
+    workingMesh = welded;
+    PushMeshChange(tr("Weld UVs"), before);
+}
+
+void UVEditor::on_breakButton_clicked()
+{
+    if (!preview)
+        return;
+    const QVector<int> selection = preview->renderer.SelectedPoints();
+    const QVector<int> faces = preview->renderer.SelectedFaces();
+    const bool faceMode = preview->selectMode == 1;
+    const Mesh before = workingMesh;
+    Mesh broken = workingMesh;
+    SetBusy(true);
+    UVMeshOps::Break(broken, selection);
+    SetBusy(false);
+    workingMesh = broken;
+    PushMeshChange(tr("Break UVs"), before);
+    if (faceMode) {
+        const QVector<int> restored = UVMeshOps::TrianglesAtPositions(workingMesh, faces);
+        if (!restored.isEmpty())
+            preview->SetSelection(restored, restored);
+    }
+}
+
+void UVEditor::on_mirrorButton_clicked()
+{
+    if (!preview)
+        return;
+    sceneStoreUndoData();
+    const QVector3D c = preview->SelectionCentre();
+    const int lock = lockComboBox->currentIndex();
+    const QVector<QVector3D> points = preview->UVPositions();
+    QVector<UVPointRecord> records;
+    for (int s : preview->renderer.SelectedPoints()) {
+        if (s < 0 || s >= points.size())
+            continue;
+        QVector3D p = points[s];
+        if (lock != 1)
+            p.setX(2.0f * c.x() - p.x());
+        if (lock != 2)
+            p.setY(2.0f * c.y() - p.y());
+        records.append({s, p});
+    }
+    PushPartial(tr("Mirror UVs"), records);
+}
+
+void UVEditor::on_selectObjectButton_clicked()
+{
+    if (!preview)
+        return;
+    const QVector<int> selection = preview->renderer.SelectedPoints();
+    // Nothing to grow from without a first point.
+    if (selection.isEmpty())
+        return;
+    SetBusy(true);
+    QVector<int> points;
+    QVector<int> triangles;
+    UVMeshOps::Connected(workingMesh, selection[0], points, triangles);
+    if (preview->selectMode == 1)
+        preview->SetSelection(points, triangles);
+    else
+        preview->SetSelection(points, {});
+    Prompt::Warning(this, tr("Finshed Select Object"), tr("Finshed Select Object By Connecting Faces"),
+                    PromptButton::Ok);
+    SetBusy(false);
 }
 
 } // namespace ka

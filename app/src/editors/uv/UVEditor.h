@@ -102,6 +102,12 @@ public Q_SLOTS:
     void on_panButton_toggled(bool checked);
     void zoomStateChanged(bool zoomOut);
 
+    void on_weldButton_clicked();
+    void on_breakButton_clicked();
+    void on_mirrorButton_clicked();
+    void on_selectObjectButton_clicked();
+    void on_resetGridSelectionButton_clicked();
+
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -126,6 +132,10 @@ private:
     /// Refuses a write when the edited model is gone: the editor closes instead.
     int WritableModel();
     void Close();
+    /// Disables the editing controls while a tool works through the selection.
+    void SetBusy(bool busy);
+    /// Pushes a whole-mesh change and starts the next edit from an empty selection.
+    void PushMeshChange(const QString& text, const Mesh& before);
 
     QSharedPointer<Document> document;
     UVPreview* preview = nullptr;

@@ -1,0 +1,334 @@
+#include "editors/uv/UVMeshOps.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <unordered_set>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace ka {
+
+namespace {
+
+/// The corners of every vertex, in face order: corners of vertex v are corner[first[v]..first[v+1]).
+struct CornerIndex
+{
+    QVector<int> first;
+    QVector<int> corner;
+};
+
+QVector<uint> CornerList(const FaceArray& faces)
+{
+    QVector<uint> corners;
+    corners.reserve(faces.IndexCount());
+    for (int f = 0; f < faces.FaceCount(); ++f) {
+        const uint* c = faces.Face(f);
+        for (int i = 0; i < faces.FaceVertexCount(f); ++i)
+            corners.append(c[i]);
+    }
+    return corners;
+}
+
+CornerIndex IndexCorners(const QVector<uint>& corners, int vertexCount)
+{
+    CornerIndex index;
+    index.first.fill(0, vertexCount + 1);
+    for (uint v : corners)
+        if (int(v) < vertexCount)
+            ++index.first[int(v) + 1];
+    for (int v = 0; v < vertexCount; ++v)
+        index.first[v + 1] += index.first[v];
+    index.corner.resize(index.first[vertexCount]);
+    QVector<int> fill = index.first;
+    for (int e = 0; e < corners.size(); ++e)
+        if (int(corners[e]) < vertexCount)
+            index.corner[fill[int(corners[e])]++] = e;
+    return index;
+}
+
+/// Faces of the same shapes as before, their indices taken from corners in order.
+FaceArray Rebuilt(const FaceArray& shape, const QVector<uint>& corners)
+{
+    FaceArray faces;
+    faces.Reserve(shape.FaceCount(), corners.size());
+    int e = 0;
+    for (int f = 0; f < shape.FaceCount(); ++f) {
+        const int count = shape.FaceVertexCount(f);
+        faces.AppendFace(corners.constData() + e, count, 0);
+        e += count;
+    }
+    return faces;
+}
+
+/// Calls apply on every list of the mesh that holds one entry per vertex.
+template <typename Apply>
+void ForEachVertexList(Mesh& mesh, Apply apply)
+{
+    apply(mesh.normals);
+    apply(mesh.tangents);
+    apply(mesh.bitangents);
+    for (QVector<QColor>& channel : mesh.colors)
+        apply(channel);
+    for (QVector<QVector3D>& channel : mesh.textureCoords)
+        apply(channel);
+    apply(mesh.weights);
+    apply(mesh.vertices); // last: the others compare their length with the vertex count before
+}
+
+quint32 Bits(float value)
+{
+    if (value == 0.0f)
+        value = 0.0f; // −0 and +0 are one place
+    quint32 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+/// Cells of 256 float steps: two components equal within 1e-5 of their size lie at most
+/// 1e-5 × 2^24 ≈ 168 steps apart, so in the same or a neighbouring cell.
+struct Cell
+{
+    qint64 x, y, z;
+    bool operator==(const Cell& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+uint qHash(const Cell& c, uint seed = 0)
+{
+    return ::qHash(c.x, seed) ^ (::qHash(c.y, seed) * 31u) ^ (::qHash(c.z, seed) * 1031u);
+}
+
+Cell CellOf(const QVector3D& p)
+{
+    return {qint64(Bits(p.x()) >> 8), qint64(Bits(p.y()) >> 8), qint64(Bits(p.z()) >> 8)};
+}
+
+using PositionKey = std::array<quint32, 9>;
+
+PositionKey TriangleKey(const QVector3D& a, const QVector3D& b, const QVector3D& c)
+{
+    std::array<std::array<quint32, 3>, 3> p{{{Bits(a.x()), Bits(a.y()), Bits(a.z())},
+                                             {Bits(b.x()), Bits(b.y()), Bits(b.z())},
+                                             {Bits(c.x()), Bits(c.y()), Bits(c.z())}}};
+    std::sort(p.begin(), p.end());
+    PositionKey key;
+    for (int i = 0; i < 9; ++i)
+        key[size_t(i)] = p[size_t(i / 3)][size_t(i % 3)];
+    return key;
+}
+
+struct KeyHash
+{
+    size_t operator()(const PositionKey& k) const
+    {
+        size_t h = 1469598103934665603ull;
+        for (quint32 v : k)
+            h = (h ^ v) * 1099511628211ull;
+        return h;
+    }
+};
+
+} // namespace
+
+bool UVMeshOps::SamePosition(const QVector3D& a, const QVector3D& b)
+{
+    for (int i = 0; i < 3; ++i) {
+        const float pa = a[i];
+        const float pb = b[i];
+        if (std::fabs(pa - pb) * 100000.0f > std::min(std::fabs(pa), std::fabs(pb)))
+            return false;
+    }
+    return true;
+}
+
+bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
+{
+    const int n = mesh.vertices.size();
+    const QVector<QVector3D> noUVs;
+    const QVector<QVector3D>& uvs = mesh.textureCoords.isEmpty() ? noUVs : mesh.textureCoords[0];
+    auto uvAt = [&uvs](int i) { return i < uvs.size() ? uvs[i] : QVector3D(); };
+
+    // Only points at one place can weld: a hash on position keeps the search near linear.
+    QVector<int> order;
+    QHash<Cell, QVector<int>> cells;
+    QVector<char> processed(n, 0);
+    {
+        QVector<char> listed(n, 0);
+        for (int s : selection)
+            if (s >= 0 && s < n && !listed[s]) {
+                listed[s] = 1;
+                order.append(s);
+                cells[CellOf(mesh.vertices[s])].append(s);
+            }
+    }
+
+    QVector<uint> corners = CornerList(mesh.faces);
+    const CornerIndex byVertex = IndexCorners(corners, n);
+    QVector<char> removed(n, 0);
+    QVector<QVector3D> vertices = mesh.vertices;
+    int joined = 0;
+    for (int a : qAsConst(order)) {
+        if (processed[a])
+            continue;
+        processed[a] = 1;
+        QVector<int> group{a};
+        const QVector3D pa = mesh.vertices[a];
+        const Cell home = CellOf(pa);
+        for (qint64 dx = -1; dx <= 1; ++dx)
+            for (qint64 dy = -1; dy <= 1; ++dy)
+                for (qint64 dz = -1; dz <= 1; ++dz) {
+                    const auto it = cells.constFind({home.x + dx, home.y + dy, home.z + dz});
+                    if (it == cells.constEnd())
+                        continue;
+                    for (int b : it.value()) {
+                        if (processed[b] || (uvAt(b) - uvAt(a)).length() > distance ||
+                            !SamePosition(pa, mesh.vertices[b]))
+                            continue;
+                        processed[b] = 1;
+                        group.append(b);
+                    }
+                }
+        if (group.size() < 2)
+            continue;
+        QVector3D lo = mesh.vertices[group[0]];
+        QVector3D hi = lo;
+        for (int g : qAsConst(group)) {
+            const QVector3D& p = mesh.vertices[g];
+            lo = QVector3D(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()), std::min(lo.z(), p.z()));
+            hi = QVector3D(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()), std::max(hi.z(), p.z()));
+        }
+        std::sort(group.begin(), group.end());
+        const int survivor = group[0];
+        for (int g : qAsConst(group))
+            for (int c = byVertex.first[g]; c < byVertex.first[g + 1]; ++c) {
+                if (g != survivor)
+                    removed[g] = 1;
+                corners[byVertex.corner[c]] = uint(survivor);
+                vertices[survivor] = (lo + hi) * 0.5f;
+                ++joined;
+            }
+    }
+    if (joined == 0)
+        return false;
+
+    // One removal list for every per-vertex list and the corners, lowest first.
+    QVector<int> lowered(n, 0);
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        lowered[i] = i - count;
+        count += removed[i];
+    }
+    for (uint& c : corners)
+        if (int(c) < n)
+            c = uint(lowered[int(c)]);
+    mesh.vertices = vertices;
+    ForEachVertexList(mesh, [&removed, n](auto& list) {
+        if (list.isEmpty())
+            return;
+        std::decay_t<decltype(list)> kept;
+        kept.reserve(std::min(list.size(), n));
+        for (int i = 0; i < list.size(); ++i)
+            if (i >= n || !removed[i])
+                kept.append(list[i]);
+        list = kept;
+    });
+    mesh.faces = Rebuilt(mesh.faces, corners);
+    if (!mesh.facesHD.IsEmpty()) {
+        QVector<uint> hd = CornerList(mesh.facesHD);
+        for (uint& c : hd)
+            if (int(c) < n)
+                c = uint(lowered[int(c)]);
+        mesh.facesHD = Rebuilt(mesh.facesHD, hd);
+    }
+    return true;
+}
+
+void UVMeshOps::Break(Mesh& mesh, const QVector<int>& selection)
+{
+    const int n = mesh.vertices.size();
+    QVector<uint> corners = CornerList(mesh.faces);
+    const CornerIndex byVertex = IndexCorners(corners, n);
+    QVector<char> done(n, 0);
+    for (int s : selection) {
+        if (s < 0 || s >= n || done[s])
+            continue;
+        done[s] = 1;
+        for (int c = byVertex.first[s] + 1; c < byVertex.first[s + 1]; ++c) {
+            const int count = mesh.vertices.size();
+            ForEachVertexList(mesh, [s, count](auto& list) {
+                if (list.size() == count)
+                    list.append(list[s]);
+            });
+            corners[byVertex.corner[c]] = uint(count);
+        }
+    }
+    mesh.faces = Rebuilt(mesh.faces, corners);
+}
+
+QVector<int> UVMeshOps::TrianglesAtPositions(const Mesh& mesh, const QVector<int>& triangles)
+{
+    const int n = mesh.vertices.size();
+    auto valid = [n](int i) { return i >= 0 && i < n; };
+    std::unordered_set<PositionKey, KeyHash> wanted;
+    for (int t = 0; t + 2 < triangles.size(); t += 3)
+        if (valid(triangles[t]) && valid(triangles[t + 1]) && valid(triangles[t + 2]))
+            wanted.insert(TriangleKey(mesh.vertices[triangles[t]], mesh.vertices[triangles[t + 1]],
+                                      mesh.vertices[triangles[t + 2]]));
+    QVector<int> found;
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        const uint* c = mesh.faces.Face(f);
+        if (mesh.faces.FaceVertexCount(f) < 3 || !valid(int(c[0])) || !valid(int(c[1])) || !valid(int(c[2])))
+            continue;
+        if (wanted.count(TriangleKey(mesh.vertices[int(c[0])], mesh.vertices[int(c[1])], mesh.vertices[int(c[2])])))
+            found << int(c[0]) << int(c[1]) << int(c[2]);
+    }
+    return found;
+}
+
+void UVMeshOps::Connected(const Mesh& mesh, int start, QVector<int>& points, QVector<int>& triangles)
+{
+    points.clear();
+    triangles.clear();
+    const int n = mesh.vertices.size();
+    if (start < 0 || start >= n)
+        return;
+    // The faces of every vertex through their first three corners.
+    QVector<uint> corners;
+    const int faceCount = mesh.faces.FaceCount();
+    corners.reserve(faceCount * 3);
+    for (int f = 0; f < faceCount; ++f) {
+        const uint* c = mesh.faces.Face(f);
+        const int count = mesh.faces.FaceVertexCount(f);
+        for (int i = 0; i < 3; ++i)
+            corners.append(i < count ? c[i] : uint(n)); // past every vertex: never followed
+    }
+    const CornerIndex byVertex = IndexCorners(corners, n);
+    QVector<char> visited(n, 0);
+    QVector<char> faceTaken(faceCount, 0);
+    points.append(start);
+    visited[start] = 1;
+    for (int q = 0; q < points.size(); ++q) {
+        const int v = points[q];
+        for (int c = byVertex.first[v]; c < byVertex.first[v + 1]; ++c) {
+            const int f = byVertex.corner[c] / 3;
+            if (faceTaken[f])
+                continue;
+            faceTaken[f] = 1;
+            if (corners[f * 3] >= uint(n) || corners[f * 3 + 1] >= uint(n) || corners[f * 3 + 2] >= uint(n))
+                continue; // not a triangle
+            for (int i = 0; i < 3; ++i) {
+                const int w = int(corners[f * 3 + i]);
+                triangles.append(w);
+                if (!visited[w]) {
+                    visited[w] = 1;
+                    points.append(w);
+                }
+            }
+        }
+    }
+}
+
+} // namespace ka

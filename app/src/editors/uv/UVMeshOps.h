@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/Mesh.h"
+
+#include <QVector>
+
+namespace ka {
+
+/// \brief The UV editor's topology operations on channel 0 of a mesh, free of widgets.
+///
+/// Each works on a copy and touches every per-vertex list the same way (positions, normals,
+/// tangents, bitangents, every colour and texture channel, weights), so removing or adding a vertex
+/// never shifts another vertex's colour, weight or second UV set onto the wrong vertex. Lists that
+/// are shorter than the vertex list are never read or written past their end.
+class UVMeshOps
+{
+public:
+    /// Joins the selected vertices that share a 3D position (relative tolerance 1e-5 per
+    /// component) and whose channel-0 UVs lie within distance of the group's first point. Each
+    /// group collapses into its lowest index, placed at the centre of the group's positions; the
+    /// others are removed and every face index above them lowered. Returns false, with mesh
+    /// untouched, when no face corner was joined.
+    static bool Weld(Mesh& mesh, const QVector<int>& selection, float distance);
+
+    /// Gives every face corner of each selected vertex a vertex of its own: the first corner in
+    /// face order keeps the vertex, every later one gets an appended copy.
+    static void Break(Mesh& mesh, const QVector<int>& selection);
+
+    /// The triangles of mesh (flat index triples, in face order, each face once) whose three
+    /// positions are those of one of the given triangles (flat index triples into mesh).
+    static QVector<int> TrianglesAtPositions(const Mesh& mesh, const QVector<int>& triangles);
+
+    /// Breadth-first growth from start over the faces that share a vertex: the reached points in
+    /// the order reached, and the faces reached as flat triples of their first three indices, each
+    /// face once.
+    static void Connected(const Mesh& mesh, int start, QVector<int>& points, QVector<int>& triangles);
+
+    /// Whether two positions are the same point for welding.
+    static bool SamePosition(const QVector3D& a, const QVector3D& b);
+};
+
+} // namespace ka
