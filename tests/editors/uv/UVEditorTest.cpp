@@ -1010,4 +1010,138 @@ TEST_F(UVMeshToolsTest, SelectConnectedGrowsFromTheFirstPointOverItsShellOnly)
     EXPECT_EQ(e.CommandStack()->Stack()->count(), 0);
 }
 
+// --- re-mapping ----------------------------------------------------------------------------------
+
+/// Vertices with normals and placeholder UVs (some outside the square), faces as a fan per four.
+Mesh PointsMesh(const QVector<QVector3D>& points, const QVector<QVector3D>& normals)
+{
+    Mesh mesh;
+    mesh.primitiveTypes = 4;
+    mesh.vertices = points;
+    mesh.normals = normals;
+    for (int i = 0; i < points.size(); ++i)
+        mesh.textureCoords.resize(1), mesh.textureCoords[0].append(QVector3D(5.0f - i, -3.0f, 0));
+    mesh.numUVComponents = {2};
+    for (int q = 0; q + 3 < points.size(); q += 4) {
+        mesh.faces.AddTriangle(uint(q), uint(q + 1), uint(q + 2));
+        mesh.faces.AddTriangle(uint(q), uint(q + 2), uint(q + 3));
+    }
+    return mesh;
+}
+
+/// The cube −1..1 with four vertices per side and the side's normal; without the top when asked.
+Mesh Cube(bool withTop = true)
+{
+    QVector<QVector3D> points;
+    QVector<QVector3D> normals;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {1.0f, -1.0f}) {
+            if (axis == 1 && sign > 0 && !withTop)
+                continue;
+            QVector3D n;
+            n[axis] = sign;
+            const int a = (axis + 1) % 3;
+            const int b = (axis + 2) % 3;
+            for (const QPointF& c : {QPointF(-1, -1), QPointF(1, -1), QPointF(1, 1), QPointF(-1, 1)}) {
+                QVector3D p = n;
+                p[a] = float(c.x());
+                p[b] = float(c.y());
+                points.append(p);
+                normals.append(n);
+            }
+        }
+    return PointsMesh(points, normals);
+}
+
+TEST_F(UVMeshToolsTest, RemappingLaysOutTheMeshAsPlaced)
+{
+    const QVector<QVector3D> quad = {{0, 0, 0}, {10, 0, 0}, {10, 20, 0}, {0, 20, 0}};
+    const QVector<QVector3D> ring = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0.01f, 0, -1}, {0, 1, 0}, {0, -1, 0}};
+    struct Case
+    {
+        const char* name;
+        Mesh mesh;
+        QPushButton* UVEditor::*button;
+        QString title;
+        QVector<QPair<int, QVector3D>> expected; // vertex, UV (u < 0: u not checked)
+    };
+    const QVector<Case> cases = {
+        {"planar, facing +Z", PointsMesh(quad, QVector<QVector3D>(4, {0, 0, 1})), &UVEditor::planarButton,
+         QStringLiteral("Apply Planar Mapping"),
+         {{0, {0.5f, 0, 0}}, {1, {1, 0, 0}}, {2, {1, 1, 0}}, {3, {0.5f, 1, 0}}}},
+        {"planar, facing -Z", PointsMesh(quad, QVector<QVector3D>(4, {0, 0, -1})), &UVEditor::planarButton,
+         QStringLiteral("Apply Planar Mapping"),
+         {{0, {0, 0, 0}}, {1, {0.495f, 0, 0}}, {2, {0.495f, 1, 0}}, {3, {0, 1, 0}}}},
+        {"cylindrical", PointsMesh(ring, QVector<QVector3D>(7, {0, 0, 1})), &UVEditor::cylindricalButton,
+         QStringLiteral("Apply Cylindrical Mapping"),
+         {{0, {0.75f, 0.5f, 0}}, {1, {0.25f, 0.5f, 0}}, {2, {0.5f, 0.5f, 0}}, {3, {0, 0.5f, 0}}, {5, {0.5f, 1, 0}},
+          {6, {0.5f, 0, 0}}}},
+        // Top (+Y, vertices 8 to 11) in the strip 2/3..1 a quarter wide, bottom 0..1/3, sides between.
+        {"box", Cube(), &UVEditor::boxButton, QStringLiteral("Apply Box Mapping"),
+         {{0, {0.875f, 1.0f / 3, 0}}, {2, {0.625f, 2.0f / 3, 0}}, {8, {0.375f, 2.0f / 3, 0}}, {10, {0.625f, 1, 0}},
+          {12, {0.375f, 0, 0}}, {14, {0.625f, 1.0f / 3, 0}}}},
+        // Without a top the bottom takes half, and the sides reach the top edge.
+        {"box, open top", Cube(false), &UVEditor::boxButton, QStringLiteral("Apply Box Mapping"),
+         {{2, {0.625f, 1, 0}}, {0, {0.875f, 0.5f, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document = QSharedPointer<ka::Document>::create(true);
+        ScriptedPrompts::Instance().Reset();
+        UVEditor& e = OpenOn(c.mesh);
+        const Mesh opened = e.WorkingMesh();
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::No);
+        (e.*c.button)->click();
+        EXPECT_EQ(LastTitle(), c.title);
+        EXPECT_EQ(e.CommandStack()->Stack()->count(), 0);
+        EXPECT_EQ(e.WorkingMesh(), opened);
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+        (e.*c.button)->click();
+        ASSERT_EQ(e.CommandStack()->Stack()->count(), 1);
+        for (const auto& [vertex, uv] : c.expected) {
+            SCOPED_TRACE(vertex);
+            EXPECT_NEAR(EditorUV(vertex).x(), uv.x(), 1e-6);
+            EXPECT_NEAR(EditorUV(vertex).y(), uv.y(), 1e-6);
+            EXPECT_EQ(DocUV(0, vertex), EditorUV(vertex));
+        }
+        if (c.button == &UVEditor::cylindricalButton) {
+            EXPECT_GT(EditorUV(4).x(), 0.99f);
+        }
+        e.undoButton->click();
+        EXPECT_EQ(e.WorkingMesh().textureCoords[0], opened.textureCoords[0]); // the clamped ones too
+        EXPECT_EQ(document->models[0].meshes[0].textureCoords[0], opened.textureCoords[0]);
+        editor.reset();
+    }
+}
+
+TEST_F(UVMeshToolsTest, RemappingIgnoresTheNodesPlaceAndSize)
+{
+    QVector<QVector<QVector3D>> results;
+    for (bool moved : {false, true}) {
+        document = QSharedPointer<ka::Document>::create(true);
+        Model model = ModelOf(Cube());
+        model.labels = {ka::Label(QStringLiteral("Square"), 0, 100.0f, 100.0f)};
+        if (moved) {
+            model.nodes[0].transformation.translate(100, 50, 0);
+            model.nodes[0].transformation.scale(3);
+        }
+        UVEditor& e = Open(AddModel(model));
+        for (QPushButton* button : {e.planarButton, e.cylindricalButton, e.boxButton}) {
+            ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+            button->click();
+            results.append(e.WorkingMesh().textureCoords[0]);
+        }
+        editor.reset();
+    }
+    ASSERT_EQ(results.size(), 6);
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < results[k].size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "mapping " << k << " vertex " << i);
+            EXPECT_NEAR(results[k][i].x(), results[k + 3][i].x(), 1e-6);
+            EXPECT_NEAR(results[k][i].y(), results[k + 3][i].y(), 1e-6);
+            EXPECT_GE(results[k + 3][i].x(), 0.0f);
+            EXPECT_LE(results[k + 3][i].x(), 1.0f);
+        }
+}
+
 } // namespace uv_editor_test

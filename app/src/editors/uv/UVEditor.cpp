@@ -1166,4 +1166,48 @@ void UVEditor::on_selectObjectButton_clicked()
     SetBusy(false);
 }
 
+// --- re-mapping ----------------------------------------------------------------------------------
+
+void UVEditor::Remap(const QString& name, void (*mapping)(Mesh&, const QMatrix4x4&))
+{
+    if (!preview)
+        return;
+    const PromptButton::Value answer = Prompt::Warning(
+        this, tr("Apply %1 Mapping").arg(name),
+        tr("This action will reset all the of the uvs in your scene to a %1 Mapping.\n\nAre you sure you want to "
+           "continue?")
+            .arg(name),
+        PromptButton::Yes | PromptButton::No);
+    if (answer == PromptButton::No)
+        return;
+    QMatrix4x4 placement;
+    const int model = CurrentModelIndex();
+    if (model >= 0) {
+        int node = -1;
+        document->FindMeshNode(model, meshIndex, &node);
+        if (node >= 0)
+            placement = document->models[model].NodeWorldMatrix(node);
+    }
+    const Mesh before = workingMesh;
+    Mesh mapped = workingMesh;
+    mapping(mapped, placement);
+    workingMesh = mapped;
+    commandStack->Push(new TransformMeshUVsCmd(tr("%1 Mapping").arg(name), this, before, workingMesh));
+}
+
+void UVEditor::on_planarButton_clicked()
+{
+    Remap(tr("Planar"), &UVMeshOps::PlanarMap);
+}
+
+void UVEditor::on_cylindricalButton_clicked()
+{
+    Remap(tr("Cylindrical"), &UVMeshOps::CylindricalMap);
+}
+
+void UVEditor::on_boxButton_clicked()
+{
+    Remap(tr("Box"), &UVMeshOps::BoxMap);
+}
+
 } // namespace ka

@@ -107,6 +107,9 @@ public Q_SLOTS:
     void on_mirrorButton_clicked();
     void on_selectObjectButton_clicked();
     void on_resetGridSelectionButton_clicked();
+    void on_planarButton_clicked();
+    void on_cylindricalButton_clicked();
+    void on_boxButton_clicked();
 
 protected:
     bool event(QEvent* e) override;
@@ -136,6 +139,8 @@ private:
     void SetBusy(bool busy);
     /// Pushes a whole-mesh change and starts the next edit from an empty selection.
     void PushMeshChange(const QString& text, const Mesh& before);
+    /// Asks, then replaces channel 0 by a mapping on the mesh as its node places it.
+    void Remap(const QString& name, void (*mapping)(Mesh&, const QMatrix4x4&));
 
     QSharedPointer<Document> document;
     UVPreview* preview = nullptr;

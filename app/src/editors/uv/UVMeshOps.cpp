@@ -331,4 +331,158 @@ void UVMeshOps::Connected(const Mesh& mesh, int start, QVector<int>& points, QVe
     }
 }
 
+// --- re-mapping ----------------------------------------------------------------------------------
+
+namespace {
+
+/// A zero extent maps every point to the start instead of dividing by zero.
+double Fraction(double value, double low, double extent)
+{
+    return extent != 0.0 ? (value - low) / extent : 0.0;
+}
+
+struct Placed
+{
+    QVector<QVector3D> p;  ///< placed positions
+    QVector<QVector3D> n;  ///< placed normals, unit length (zero where the mesh has none)
+    QVector3D lo, hi, centre;
+};
+
+Placed Place(Mesh& mesh, const QMatrix4x4& m)
+{
+    const int count = mesh.vertices.size();
+    Placed placed;
+    placed.p.reserve(count);
+    placed.n.reserve(count);
+    const QMatrix3x3 normalMatrix = m.normalMatrix();
+    for (int i = 0; i < count; ++i) {
+        const QVector3D p = m.map(mesh.vertices[i]);
+        placed.p.append(p);
+        QVector3D n;
+        if (i < mesh.normals.size()) {
+            const QVector3D s = mesh.normals[i];
+            for (int r = 0; r < 3; ++r)
+                n[r] = normalMatrix(r, 0) * s.x() + normalMatrix(r, 1) * s.y() + normalMatrix(r, 2) * s.z();
+        }
+        placed.n.append(n.normalized());
+        if (i == 0) {
+            placed.lo = placed.hi = p;
+        } else {
+            for (int a = 0; a < 3; ++a) {
+                placed.lo[a] = std::min(placed.lo[a], p[a]);
+                placed.hi[a] = std::max(placed.hi[a], p[a]);
+            }
+        }
+    }
+    placed.centre = (placed.lo + placed.hi) * 0.5f;
+    // Channel 0 becomes a two-component channel with one entry per vertex.
+    if (mesh.textureCoords.isEmpty())
+        mesh.textureCoords.append(QVector<QVector3D>());
+    mesh.textureCoords[0].resize(count);
+    if (mesh.numUVComponents.isEmpty())
+        mesh.numUVComponents.append(2);
+    mesh.numUVComponents[0] = 2;
+    mesh.uvqflags.resize(mesh.numUVComponents.size());
+    mesh.uvqflags[0] = 0;
+    return placed;
+}
+
+float AroundY(const QVector3D& p, const QVector3D& centre)
+{
+    const QVector3D d = (p - centre).normalized();
+    if (d.y() == 1.0f || d.y() == -1.0f || d.isNull())
+        return 0.5f;
+    const double a = std::acos(double(d.y()));
+    const double r = std::clamp(double(d.z()) / std::sin(a), -1.0, 1.0);
+    double u = std::acos(r) / (2.0 * M_PI) + 0.5;
+    if (d.x() <= 0.0f)
+        u = 1.0 - u;
+    return float(u);
+}
+
+} // namespace
+
+void UVMeshOps::PlanarMap(Mesh& mesh, const QMatrix4x4& placement)
+{
+    const Placed placed = Place(mesh, placement);
+    QVector<QVector3D>& uvs = mesh.textureCoords[0];
+    const QVector3D size = placed.hi - placed.lo;
+    for (int i = 0; i < placed.p.size(); ++i) {
+        const QVector3D& p = placed.p[i];
+        const double fx = Fraction(p.x(), placed.lo.x(), size.x());
+        const double v = Fraction(p.y(), placed.lo.y(), size.y());
+        const double u = placed.n[i].z() >= 0.0f ? fx * 0.5 + 0.5 : std::min(fx * 0.5, 0.495);
+        uvs[i] = QVector3D(float(u), float(v), 0.0f);
+    }
+}
+
+void UVMeshOps::CylindricalMap(Mesh& mesh, const QMatrix4x4& placement)
+{
+    const Placed placed = Place(mesh, placement);
+    QVector<QVector3D>& uvs = mesh.textureCoords[0];
+    for (int i = 0; i < placed.p.size(); ++i) {
+        const QVector3D& p = placed.p[i];
+        const double v = Fraction(p.y(), placed.lo.y(), placed.hi.y() - placed.lo.y());
+        uvs[i] = QVector3D(AroundY(p, placed.centre), float(v), 0.0f);
+    }
+}
+
+void UVMeshOps::BoxMap(Mesh& mesh, const QMatrix4x4& placement)
+{
+    const Placed placed = Place(mesh, placement);
+    const int count = placed.p.size();
+    const QVector3D size = placed.hi - placed.lo;
+    const float margin = 0.02f * size.y();
+    enum Group : char { Side, Top, Bottom };
+    QVector<char> group(count, Side);
+    QVector3D lo[3], hi[3];
+    bool any[3] = {false, false, false};
+    for (int i = 0; i < count; ++i) {
+        const QVector3D& p = placed.p[i];
+        if (p.y() > placed.hi.y() - margin && placed.n[i].y() > 0.5f)
+            group[i] = Top;
+        else if (p.y() < placed.lo.y() + margin && -placed.n[i].y() > 0.5f)
+            group[i] = Bottom;
+        const int g = group[i];
+        if (!any[g]) {
+            lo[g] = hi[g] = p;
+            any[g] = true;
+        }
+        for (int a = 0; a < 3; ++a) {
+            lo[g][a] = std::min(lo[g][a], p[a]);
+            hi[g][a] = std::max(hi[g][a], p[a]);
+        }
+    }
+    const double topDepth = hi[Top].z() - lo[Top].z();
+    const double bottomDepth = hi[Bottom].z() - lo[Bottom].z();
+    const double total = bottomDepth + topDepth + size.y();
+    const double perimeter = 2.0 * (double(size.z()) + size.x());
+    const double topShare = total != 0.0 ? topDepth / total : 0.0;
+    const double bottomShare = total != 0.0 ? bottomDepth / total : 0.0;
+    auto widthShare = [perimeter](const QVector3D& l, const QVector3D& h) {
+        return perimeter != 0.0 ? (h.x() - l.x()) / perimeter : 0.0;
+    };
+    const double topWidth = widthShare(lo[Top], hi[Top]);
+    const double bottomWidth = widthShare(lo[Bottom], hi[Bottom]);
+    QVector<QVector3D>& uvs = mesh.textureCoords[0];
+    for (int i = 0; i < count; ++i) {
+        const QVector3D& p = placed.p[i];
+        double u = 0.0;
+        double v = 0.0;
+        if (group[i] == Top || group[i] == Bottom) {
+            const int g = group[i];
+            const double width = g == Top ? topWidth : bottomWidth;
+            const double share = g == Top ? topShare : bottomShare;
+            u = std::fabs(Fraction(p.x(), lo[g].x(), hi[g].x() - lo[g].x())) * width + (1.0 - width) * 0.5;
+            v = std::fabs(Fraction(p.z(), lo[g].z(), hi[g].z() - lo[g].z())) * share + (g == Top ? 1.0 - share : 0.0);
+            u = std::clamp(u, 0.0, 1.0);
+            v = std::clamp(v, 0.0, 1.0);
+        } else {
+            u = AroundY(p, placed.centre);
+            v = Fraction(p.y(), placed.lo.y(), size.y()) * (1.0 - topShare - bottomShare) + bottomShare;
+        }
+        uvs[i] = QVector3D(float(u), float(v), 0.0f);
+    }
+}
+
 } // namespace ka

@@ -2,6 +2,8 @@
 
 #include "model/Mesh.h"
 
+#include <QMatrix4x4>
+
 #include <QVector>
 
 namespace ka {
@@ -34,6 +36,15 @@ public:
     /// the order reached, and the faces reached as flat triples of their first three indices, each
     /// face once.
     static void Connected(const Mesh& mesh, int start, QVector<int>& points, QVector<int>& triangles);
+
+    /// Fresh layouts of channel 0, computed on the positions placed by placement (the world matrix
+    /// of the mesh's node), so the same mesh under a moved or scaled node gets the same UVs.
+    /// Planar: front-facing vertices on the right half, back-facing on the left (u at most 0.495).
+    static void PlanarMap(Mesh& mesh, const QMatrix4x4& placement);
+    /// Around the Y axis through the box centre; the seam towards −Z.
+    static void CylindricalMap(Mesh& mesh, const QMatrix4x4& placement);
+    /// Top and bottom strips by their share of the height, the sides wrapped in between.
+    static void BoxMap(Mesh& mesh, const QMatrix4x4& placement);
 
     /// Whether two positions are the same point for welding.
     static bool SamePosition(const QVector3D& a, const QVector3D& b);
