@@ -1144,4 +1144,91 @@ TEST_F(UVMeshToolsTest, RemappingIgnoresTheNodesPlaceAndSize)
         }
 }
 
+// --- grid alignment ------------------------------------------------------------------------------
+
+/// A 4 x 4 grid whose UVs are pushed off their rows and columns by up to 0.01; vertex 0 stays at (0, 0).
+Mesh JitteredGrid()
+{
+    Mesh mesh = Grid(4);
+    for (int i = 1; i < 16; ++i)
+        mesh.textureCoords[0][i] += QVector3D(float((i * 37) % 7 - 3) * 0.003f, float((i * 11) % 5 - 2) * 0.005f, 0);
+    return mesh;
+}
+
+class UVGridTest : public UVMeshToolsTest
+{
+protected:
+    /// Row y = 1 as the horizontal selection, column x = 1 as the vertical one: they cross at 5.
+    void MarkCross(UVEditor& e, const QVector<int>& row = {4, 5, 6, 7}, const QVector<int>& column = {1, 5, 9, 13})
+    {
+        Select(row);
+        e.setHorizSelButton->click();
+        Select(column);
+        e.setVertSelButton->click();
+    }
+};
+
+TEST_F(UVGridTest, GridSnapsEveryFoundPointToItsRowAndColumn)
+{
+    UVEditor& e = OpenOn(JitteredGrid());
+    const Mesh opened = e.WorkingMesh();
+    const QVector<QVector3D>& uv = opened.textureCoords[0];
+    MarkCross(e);
+    EXPECT_TRUE(e.alignGridButton->isEnabled());
+    e.alignGridButton->click();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            EXPECT_EQ(EditorUV(y * 4 + x), QVector3D(uv[4 + x].x(), uv[y * 4 + 1].y(), 0));
+            EXPECT_EQ(DocUV(0, y * 4 + x), EditorUV(y * 4 + x));
+        }
+    QVector<int> selected = e.Preview()->renderer.SelectedPoints();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected.size(), 16);
+    EXPECT_EQ(e.CommandStack()->Stack()->undoText(), QStringLiteral("Apply Grid"));
+    e.undoButton->click();
+    EXPECT_EQ(e.WorkingMesh().textureCoords[0], uv);
+    EXPECT_EQ(document->models[0].meshes[0].textureCoords[0], uv);
+
+    e.resetGridSelectionButton->click();
+    EXPECT_FALSE(e.alignGridButton->isEnabled());
+    EXPECT_FALSE(e.resetGridSelectionButton->isEnabled());
+}
+
+TEST_F(UVGridTest, SelectionsThatDoNotCrossChangeNothing)
+{
+    UVEditor& e = OpenOn(JitteredGrid());
+    const Mesh opened = e.WorkingMesh();
+    MarkCross(e, {4, 6, 7}, {1, 9, 13});
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+    e.alignGridButton->click();
+    EXPECT_EQ(LastTitle(), QStringLiteral("Grid Layout Error"));
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().text,
+              QStringLiteral("Cannot create a grid layout because the horizontal and vertical selections for the grid "
+                             "do not intersect."));
+    EXPECT_EQ(e.WorkingMesh(), opened);
+    EXPECT_EQ(e.CommandStack()->Stack()->count(), 0);
+}
+
+TEST_F(UVGridTest, CellsBeyondAMissingCornerStayWhereTheyAre)
+{
+    // Without the two triangles of the cell between x 1..2 and y 1..2, the point (2, 2) is never
+    // found; the cells that would start from it must not search from the origin, where vertex 0 sits.
+    Mesh mesh = JitteredGrid();
+    const QVector<uint> corners = Corners(mesh);
+    mesh.faces = ka::FaceArray();
+    for (int t = 0; t < corners.size() / 3; ++t)
+        if (t != 8 && t != 9) // cell (1, 1), two triangles
+            mesh.faces.AddTriangle(corners[t * 3], corners[t * 3 + 1], corners[t * 3 + 2]);
+    UVEditor& e = OpenOn(mesh);
+    const QVector<QVector3D> uv = e.WorkingMesh().textureCoords[0];
+    MarkCross(e);
+    e.alignGridButton->click();
+    ASSERT_EQ(e.CommandStack()->Stack()->count(), 1);
+    for (int vertex : {10, 11, 14, 15})
+        EXPECT_EQ(EditorUV(vertex), uv[vertex]) << vertex;
+    EXPECT_EQ(EditorUV(0), QVector3D(uv[4].x(), uv[1].y(), 0));
+    EXPECT_EQ(EditorUV(12), QVector3D(uv[4].x(), uv[13].y(), 0));
+}
+
 } // namespace uv_editor_test

@@ -1074,8 +1074,61 @@ void UVEditor::on_resetGridSelectionButton_clicked()
 {
     horizontalGridSelection.clear();
     verticalGridSelection.clear();
+    horizTickLabel->setPixmap(QPixmap(QStringLiteral(":/resource/tick-off.png")));
+    vertTickLabel->setPixmap(QPixmap(QStringLiteral(":/resource/tick-off.png")));
+    resetGridSelectionButton->setEnabled(false);
+    alignGridButton->setEnabled(false);
     if (preview)
         preview->SetGridAlignmentLines(horizontalGridSelection, verticalGridSelection);
+}
+
+void UVEditor::SetGridList(QVector<int>& list, QLabel* tick)
+{
+    if (!preview)
+        return;
+    list = preview->renderer.SelectedPoints();
+    if (list.isEmpty())
+        return;
+    tick->setPixmap(QPixmap(QStringLiteral(":/resource/tick-on.png")));
+    resetGridSelectionButton->setEnabled(true);
+    alignGridButton->setEnabled(!horizontalGridSelection.isEmpty() && !verticalGridSelection.isEmpty());
+    preview->SetGridAlignmentLines(horizontalGridSelection, verticalGridSelection);
+    preview->ClearSelection();
+}
+
+void UVEditor::on_setHorizSelButton_clicked()
+{
+    SetGridList(horizontalGridSelection, horizTickLabel);
+}
+
+void UVEditor::on_setVertSelButton_clicked()
+{
+    SetGridList(verticalGridSelection, vertTickLabel);
+}
+
+void UVEditor::on_alignGridButton_clicked()
+{
+    if (!preview)
+        return;
+    const Mesh before = workingMesh;
+    Mesh aligned = workingMesh;
+    QVector<int> placed;
+    SetBusy(true);
+    const UVMeshOps::GridResult result =
+        UVMeshOps::AlignToGrid(aligned, horizontalGridSelection, verticalGridSelection, placed);
+    SetBusy(false);
+    if (result != UVMeshOps::GridResult::Aligned) {
+        Prompt::Warning(this, tr("Grid Layout Error"),
+                        result == UVMeshOps::GridResult::NoIntersection
+                            ? tr("Cannot create a grid layout because the horizontal and vertical selections for "
+                                 "the grid do not intersect.")
+                            : tr("Cannot locate the centre of the grid."),
+                        PromptButton::Ok);
+        return;
+    }
+    workingMesh = aligned;
+    commandStack->Push(new TransformMeshUVsCmd(tr("Apply Grid"), this, before, workingMesh));
+    preview->SetSelection(placed, {});
 }
 
 void UVEditor::on_weldButton_clicked()

@@ -108,6 +108,9 @@ public Q_SLOTS:
     void on_selectObjectButton_clicked();
     void on_resetGridSelectionButton_clicked();
     void on_planarButton_clicked();
+    void on_setHorizSelButton_clicked();
+    void on_setVertSelButton_clicked();
+    void on_alignGridButton_clicked();
     void on_cylindricalButton_clicked();
     void on_boxButton_clicked();
 
@@ -140,6 +143,7 @@ private:
     /// Pushes a whole-mesh change and starts the next edit from an empty selection.
     void PushMeshChange(const QString& text, const Mesh& before);
     /// Asks, then replaces channel 0 by a mapping on the mesh as its node places it.
+    void SetGridList(QVector<int>& list, QLabel* tick);
     void Remap(const QString& name, void (*mapping)(Mesh&, const QMatrix4x4&));
 
     QSharedPointer<Document> document;

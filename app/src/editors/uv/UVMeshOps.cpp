@@ -485,4 +485,219 @@ void UVMeshOps::BoxMap(Mesh& mesh, const QMatrix4x4& placement)
     }
 }
 
+// --- grid alignment ------------------------------------------------------------------------------
+
+namespace {
+
+struct GridNode
+{
+    QVector<int> indices;
+    QVector3D position;
+    bool isCentre = false;
+    bool found = false;
+};
+
+/// The texture coordinates hashed by place, and the triangles of every vertex.
+class GridSearch
+{
+public:
+    GridSearch(const Mesh& mesh, const QVector<QVector3D>& uv) : uv(uv)
+    {
+        for (int i = 0; i < uv.size(); ++i)
+            cells[CellOf(uv[i])].append(i);
+        const int faceCount = mesh.faces.FaceCount();
+        triangles.reserve(faceCount * 3);
+        for (int f = 0; f < faceCount; ++f) {
+            const uint* c = mesh.faces.Face(f);
+            const int count = mesh.faces.FaceVertexCount(f);
+            for (int k = 0; k < 3; ++k)
+                triangles.append(k < count && int(c[k]) < uv.size() ? c[k] : uint(uv.size()));
+        }
+        byVertex = IndexCorners(triangles, uv.size());
+    }
+
+    /// Every index whose coordinate matches p, ascending.
+    QVector<int> Matching(const QVector3D& p) const
+    {
+        QVector<int> found;
+        const Cell home = CellOf(p);
+        for (qint64 dx = -1; dx <= 1; ++dx)
+            for (qint64 dy = -1; dy <= 1; ++dy)
+                for (qint64 dz = -1; dz <= 1; ++dz) {
+                    const auto it = cells.constFind({home.x + dx, home.y + dy, home.z + dz});
+                    if (it != cells.constEnd())
+                        for (int k : it.value())
+                            if (UVMeshOps::SamePosition(uv[k], p))
+                                found.append(k);
+                }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    /// The corner opposite a, b and c in the first triangle that has two of them on an edge and a
+    /// free vertex inside the rectangle.
+    GridNode Neighbour(const GridNode& a, const GridNode& b, const GridNode& c, const QRectF& area,
+                       QSet<int>& used, QVector<int>& usedOrder) const
+    {
+        QVector<int> faces;
+        for (const GridNode* node : {&a, &b, &c})
+            for (int k : Matching(node->position))
+                for (int e = byVertex.first[k]; e < byVertex.first[k + 1]; ++e)
+                    faces.append(byVertex.corner[e] / 3);
+        std::sort(faces.begin(), faces.end());
+        faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+        const int n = uv.size();
+        for (int f : qAsConst(faces)) {
+            const uint* t = triangles.constData() + f * 3;
+            if (t[0] >= uint(n) || t[1] >= uint(n) || t[2] >= uint(n))
+                continue;
+            int corner[3] = {-1, -1, -1};
+            const GridNode* nodes[3] = {&a, &b, &c};
+            for (int x = 0; x < 3; ++x)
+                for (int k = 0; k < 3; ++k)
+                    if (UVMeshOps::SamePosition(nodes[x]->position, uv[int(t[k])]))
+                        corner[x] = k;
+            if (corner[0] >= 0 && corner[1] >= 0 && corner[2] >= 0)
+                continue;
+            for (const auto& [x, y] : {std::pair<int, int>{0, 1}, {0, 2}, {1, 2}}) {
+                if (corner[x] < 0 || corner[y] < 0 || corner[x] == corner[y])
+                    continue;
+                const int taken = int(t[3 - corner[x] - corner[y]]);
+                const QVector3D& p = uv[taken];
+                if (used.contains(taken) || p.x() < area.left() || p.x() > area.right() || p.y() < area.top() ||
+                    p.y() > area.bottom())
+                    continue;
+                GridNode result;
+                result.position = p;
+                result.found = true;
+                for (int k : Matching(p)) {
+                    result.indices.append(k);
+                    if (!used.contains(k)) {
+                        used.insert(k);
+                        usedOrder.append(k);
+                    }
+                }
+                return result;
+            }
+        }
+        return GridNode();
+    }
+
+private:
+    const QVector<QVector3D>& uv;
+    QHash<Cell, QVector<int>> cells;
+    QVector<uint> triangles;
+    CornerIndex byVertex;
+};
+
+/// The nodes of a selection: points at one place form one node.
+QVector<GridNode> NodesOf(const QVector<int>& selection, const QVector<QVector3D>& uv, const QVector3D& centre)
+{
+    QVector<GridNode> nodes;
+    for (int h : selection) {
+        if (h < 0 || h >= uv.size())
+            continue;
+        auto it = std::find_if(nodes.begin(), nodes.end(),
+                               [&](const GridNode& node) { return UVMeshOps::SamePosition(node.position, uv[h]); });
+        if (it != nodes.end()) {
+            it->indices.append(h);
+            continue;
+        }
+        GridNode node;
+        node.indices = {h};
+        node.position = uv[h];
+        node.isCentre = UVMeshOps::SamePosition(uv[h], centre);
+        node.found = true;
+        nodes.append(node);
+    }
+    return nodes;
+}
+
+} // namespace
+
+UVMeshOps::GridResult UVMeshOps::AlignToGrid(Mesh& mesh, const QVector<int>& horizontal, const QVector<int>& vertical,
+                                              QVector<int>& placed)
+{
+    placed.clear();
+    if (mesh.textureCoords.isEmpty())
+        return GridResult::NoIntersection;
+    QVector<QVector3D>& uv = mesh.textureCoords[0];
+    int centre = -1;
+    for (int v : vertical)
+        if (v >= 0 && v < uv.size() && horizontal.contains(v)) {
+            centre = v;
+            break;
+        }
+    if (centre < 0)
+        return GridResult::NoIntersection;
+    QVector<GridNode> columns = NodesOf(horizontal, uv, uv[centre]);
+    QVector<GridNode> rows = NodesOf(vertical, uv, uv[centre]);
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const GridNode& a, const GridNode& b) { return a.position.x() < b.position.x(); });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const GridNode& a, const GridNode& b) { return a.position.y() > b.position.y(); });
+    auto firstCentre = [](const QVector<GridNode>& nodes) {
+        for (int i = 0; i < nodes.size(); ++i)
+            if (nodes[i].isCentre)
+                return i;
+        return -1;
+    };
+    const int hc = firstCentre(columns);
+    const int vc = firstCentre(rows);
+    if (hc < 0 || vc < 0)
+        return GridResult::NoCentre;
+
+    const int R = rows.size();
+    const int C = columns.size();
+    QVector<QVector<GridNode>> grid(R, QVector<GridNode>(C));
+    QSet<int> used;
+    auto use = [&](const QVector<int>& indices) {
+        for (int k : indices)
+            if (!used.contains(k)) {
+                used.insert(k);
+                placed.append(k);
+            }
+    };
+    for (int j = 0; j < R; ++j) {
+        grid[j][hc] = rows[j];
+        use(rows[j].indices);
+    }
+    for (int i = 0; i < C; ++i) {
+        grid[vc][i] = columns[i];
+        use(columns[i].indices);
+    }
+
+    const GridSearch search(mesh, uv);
+    const float cx = grid[vc][hc].position.x();
+    const float cy = grid[vc][hc].position.y();
+    // Rows run downward in v, so the first quadrant (rows down, columns right) searches below.
+    struct Quadrant
+    {
+        int dr, dc;
+        float left, bottom;
+    };
+    for (const Quadrant& q : {Quadrant{1, 1, cx, cy - 2}, Quadrant{-1, 1, cx, cy}, Quadrant{-1, -1, cx - 2, cy},
+                              Quadrant{1, -1, cx - 2, cy - 2}}) {
+        const QRectF area(q.left, q.bottom, 2.0, 2.0);
+        for (int r = vc; r + q.dr >= 0 && r + q.dr < R; r += q.dr)
+            for (int c = hc; c + q.dc >= 0 && c + q.dc < C; c += q.dc) {
+                const GridNode& a = grid[r][c];
+                const GridNode& b = grid[r][c + q.dc];
+                const GridNode& n = grid[r + q.dr][c];
+                // A corner never found has no place: searching from it would pull in points that
+                // merely sit at the origin.
+                if (!a.found || !b.found || !n.found)
+                    continue;
+                GridNode result = search.Neighbour(a, b, n, area, used, placed);
+                if (result.found)
+                    grid[r + q.dr][c + q.dc] = result;
+            }
+    }
+    for (int j = 0; j < R; ++j)
+        for (int i = 0; i < C; ++i)
+            for (int k : qAsConst(grid[j][i].indices))
+                uv[k] = QVector3D(columns[i].position.x(), rows[j].position.y(), 0.0f);
+    return GridResult::Aligned;
+}
+
 } // namespace ka

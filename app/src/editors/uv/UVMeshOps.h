@@ -46,6 +46,20 @@ public:
     /// Top and bottom strips by their share of the height, the sides wrapped in between.
     static void BoxMap(Mesh& mesh, const QMatrix4x4& placement);
 
+    /// What AlignToGrid did.
+    enum class GridResult
+    {
+        Aligned,
+        NoIntersection, ///< the two selections share no point
+        NoCentre,       ///< the shared point is in no node of both lists
+    };
+    /// Straightens channel 0 into the grid spanned by a row (horizontal) and a column (vertical) of
+    /// UV points that cross at one point: every cell is found from three known corners over the
+    /// mesh's triangles, and every point found takes the u of its column and the v of its row.
+    /// placed receives the points given a place, in the order they were found.
+    static GridResult AlignToGrid(Mesh& mesh, const QVector<int>& horizontal, const QVector<int>& vertical,
+                                  QVector<int>& placed);
+
     /// Whether two positions are the same point for welding.
     static bool SamePosition(const QVector3D& a, const QVector3D& b);
 };
