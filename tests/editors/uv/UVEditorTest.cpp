@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -1229,6 +1232,126 @@ TEST_F(UVGridTest, CellsBeyondAMissingCornerStayWhereTheyAre)
         EXPECT_EQ(EditorUV(vertex), uv[vertex]) << vertex;
     EXPECT_EQ(EditorUV(0), QVector3D(uv[4].x(), uv[1].y(), 0));
     EXPECT_EQ(EditorUV(12), QVector3D(uv[4].x(), uv[13].y(), 0));
+}
+
+// --- selection sets and display options ----------------------------------------------------------
+
+void AnswerSetName(const QString& name)
+{
+    ScriptedPrompts::Instance().AnswerDialog([name](QDialog& dialog) {
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("nameLineEdit"));
+        EXPECT_EQ(edit->text(), QStringLiteral("New Selection Set"));
+        edit->setText(name);
+        dialog.accept();
+        return dialog.result();
+    });
+}
+
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+TEST_F(UVMeshToolsTest, SelectionSetsAreNamedOnceAndRecallPointsAndFaces)
+{
+    UVEditor& e = OpenOn(Grid(3));
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+    e.addSetButton->click();
+    EXPECT_EQ(LastTitle(), QStringLiteral("Selection Set Error"));
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().text,
+              QStringLiteral("Cannot save selection set as no uvs have been selected"));
+
+    Select({0, 1});
+    AnswerSetName(QStringLiteral("A"));
+    e.addSetButton->click();
+    e.selectTriButton->click();
+    e.Preview()->SetSelection({0, 1, 4, 3}, {0, 1, 4, 0, 4, 3});
+    AnswerSetName(QStringLiteral("B"));
+    e.addSetButton->click();
+    EXPECT_EQ(Items(e.setComboBox), QStringList({"None", "A", "B"}));
+    EXPECT_EQ(e.setComboBox->currentText(), QStringLiteral("B"));
+    AnswerSetName(QStringLiteral("A"));
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+    e.addSetButton->click();
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().text,
+              QStringLiteral("Cannot save selection set as name already used"));
+    AnswerSetName(QStringLiteral("a"));
+    e.addSetButton->click();
+    EXPECT_EQ(Items(e.setComboBox), QStringList({"None", "A", "B", "a"}));
+
+    // Recalling B in face mode gives back its points and triangles, and keeps B current.
+    e.Preview()->ClearSelection();
+    e.setComboBox->setCurrentIndex(2);
+    e.selectSetButton->click();
+    EXPECT_EQ(e.Preview()->renderer.SelectedPoints(), QVector<int>({0, 1, 4, 3}));
+    EXPECT_EQ(e.Preview()->renderer.SelectedFaces(), QVector<int>({0, 1, 4, 0, 4, 3}));
+    EXPECT_EQ(e.setComboBox->currentText(), QStringLiteral("B"));
+    e.delSetButton->click();
+    EXPECT_EQ(Items(e.setComboBox), QStringList({"None", "A", "a"}));
+    EXPECT_EQ(e.setComboBox->currentIndex(), 0);
+    e.delSetButton->click(); // "None": nothing
+    EXPECT_EQ(e.setComboBox->count(), 3);
+    EXPECT_EQ(e.CommandStack()->Stack()->count(), 0);
+}
+
+TEST_F(UVMeshToolsTest, DisplayOptionsReachTheViewAndTheMainWindow)
+{
+    UVEditor& e = OpenOn(Grid(3));
+    e.showPointsCheckBox->click();
+    EXPECT_FALSE(e.Preview()->renderer.pointsShown);
+    e.showSeamsCheckBox->click();
+    EXPECT_TRUE(e.Preview()->renderer.ShowSeams());
+    e.softSelectionSlider->setValue(300);
+    EXPECT_EQ(e.Preview()->renderer.softRadius, 300.0f);
+    e.transSlider->setValue(40);
+    EXPECT_FLOAT_EQ(e.Preview()->renderer.Opacity(), 0.4f);
+
+    Select({2, 5});
+    QSignalSpy mesh(document.data(), &ka::Document::setSelectedPointMesh);
+    QSignalSpy indexes(document.data(), &ka::Document::setSelectedPointIndexes);
+    QSignalSpy cleared(document.data(), &ka::Document::clearSelectedPoints);
+    e.showSelectionCheckBox->click();
+    ASSERT_EQ(mesh.count(), 1);
+    ASSERT_EQ(indexes.count(), 1);
+    EXPECT_EQ(indexes.last().at(0).value<QVector<int>>(), QVector<int>({2, 5}));
+    e.showSelectionCheckBox->click();
+    EXPECT_EQ(cleared.count(), 1);
+
+    e.pointEditorSelectionCheckBox->click();
+    EXPECT_TRUE(ka::AppGlobals::Settings()->value(QStringLiteral("UVEditor/AcceptPointEditorSelection")).toBool());
+    editor.reset();
+    EXPECT_TRUE(OpenOn(Grid(3)).pointEditorSelectionCheckBox->isChecked());
+}
+
+TEST_F(UVMeshToolsTest, PointEditsSurviveAnUndoInTheUVEditor)
+{
+    UVEditor& e = OpenOn(Grid(3));
+    Select({0});
+    e.breakButton->click(); // nothing to break at a corner of one triangle, but a step to undo
+    Select({4});
+    e.breakButton->click();
+    ASSERT_TRUE(e.CommandStack()->Stack()->canUndo());
+    // The point editor removes a face.
+    Mesh edited = document->models[0].meshes[0];
+    edited.faces.RemoveFace(0);
+    document->SetMesh(0, 0, edited, false);
+    e.ReloadMesh();
+    EXPECT_FALSE(e.CommandStack()->Stack()->canUndo());
+    QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::sendEvent(&e, &undo);
+    EXPECT_EQ(document->models[0].meshes[0].faces, edited.faces);
+    EXPECT_EQ(e.WorkingMesh().faces, edited.faces);
+
+    // The point editor's selection is taken only while accepted; mode 2 is faces.
+    e.SetPointEditorSelection({1, 2}, 0);
+    EXPECT_TRUE(e.Preview()->renderer.SelectedPoints().isEmpty());
+    e.pointEditorSelectionCheckBox->setChecked(true);
+    e.SetPointEditorSelection({0, 1, 4}, 2);
+    EXPECT_TRUE(e.selectTriButton->isChecked());
+    EXPECT_EQ(e.Preview()->renderer.SelectedFaces(), QVector<int>({0, 1, 4}));
 }
 
 } // namespace uv_editor_test

@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "editors/uv/UVEditorCommands.h"
 #include "editors/uv/UVMeshOps.h"
+#include "dialogs/SaveAsNoCat.h"
 #include "editors/uv/UVPreview.h"
 #include "formats/ImageUtilities.h"
 #include "gl/GLFormats.h"
@@ -1261,6 +1262,146 @@ void UVEditor::on_cylindricalButton_clicked()
 void UVEditor::on_boxButton_clicked()
 {
     Remap(tr("Box"), &UVMeshOps::BoxMap);
+}
+
+// --- selection sets and display options ----------------------------------------------------------
+
+void UVEditor::RefreshSelectionSets(const QString& current)
+{
+    setComboBox->clear();
+    setComboBox->addItem(tr("None"));
+    int chosen = 0;
+    for (int i = 0; i < selectionSets.size(); ++i) {
+        setComboBox->addItem(selectionSets[i].name);
+        if (selectionSets[i].name == current)
+            chosen = i + 1;
+    }
+    setComboBox->setCurrentIndex(chosen);
+}
+
+void UVEditor::on_addSetButton_clicked()
+{
+    if (!preview)
+        return;
+    const QVector<int> points = preview->renderer.SelectedPoints();
+    const QVector<int> faces = preview->renderer.SelectedFaces();
+    if (points.isEmpty()) {
+        Prompt::Warning(this, tr("Selection Set Error"), tr("Cannot save selection set as no uvs have been selected"),
+                        PromptButton::Ok);
+        return;
+    }
+    SaveAsNoCat ask(tr("New Selection Set"), this);
+    if (Prompt::Exec(ask) != QDialog::Accepted)
+        return;
+    const QString name = ask.Name();
+    for (const SelectionSet& set : qAsConst(selectionSets))
+        if (set.name == name) {
+            Prompt::Warning(this, tr("Selection Set Error"), tr("Cannot save selection set as name already used"),
+                            PromptButton::Ok);
+            return;
+        }
+    selectionSets.append({name, points, faces});
+    RefreshSelectionSets(name);
+}
+
+void UVEditor::on_delSetButton_clicked()
+{
+    const int i = setComboBox->currentIndex();
+    if (i < 1 || i > selectionSets.size())
+        return;
+    selectionSets.remove(i - 1);
+    RefreshSelectionSets(tr("None"));
+}
+
+void UVEditor::on_selectSetButton_clicked()
+{
+    const int i = setComboBox->currentIndex();
+    if (!preview || i < 1 || i > selectionSets.size())
+        return;
+    const SelectionSet set = selectionSets[i - 1];
+    preview->SelectSet(set.points, set.faces);
+    preview->update();
+}
+
+void UVEditor::on_showPointsCheckBox_toggled(bool checked)
+{
+    if (!preview)
+        return;
+    preview->SetShowPoints(checked);
+    preview->update();
+}
+
+void UVEditor::on_showSelectionCheckBox_toggled(bool checked)
+{
+    if (!preview)
+        return;
+    if (checked) {
+        const int model = CurrentModelIndex();
+        if (model < 0)
+            return;
+        Q_EMIT document->setSelectedPointMesh(model, meshIndex);
+        Q_EMIT document->setSelectedPointIndexes(preview->renderer.SelectedPoints(), preview->renderer.SelectedFaces());
+    } else {
+        Q_EMIT document->clearSelectedPoints();
+    }
+}
+
+void UVEditor::on_transSlider_valueChanged(int value)
+{
+    if (!preview)
+        return;
+    preview->SetTransparency(float(value) / 100.0f);
+    preview->update();
+}
+
+void UVEditor::on_softSelectionSlider_valueChanged(int value)
+{
+    if (!preview)
+        return;
+    preview->SetSoftSelectionRadius(float(value));
+    preview->update();
+}
+
+void UVEditor::on_pointEditorSelectionCheckBox_toggled(bool checked)
+{
+    AppGlobals::Settings()->setValue(kAcceptSelection, checked);
+}
+
+void UVEditor::on_showSeamsCheckBox_toggled(bool checked)
+{
+    if (!preview)
+        return;
+    preview->SetShowSeams(checked);
+    preview->update();
+}
+
+void UVEditor::SetPointEditorSelection(const QVector<int>& indices, int mode)
+{
+    if (!preview || !pointEditorSelectionCheckBox->isChecked())
+        return;
+    if (mode == 2)
+        selectTriButton->setChecked(true);
+    else
+        selectButton->setChecked(true);
+    preview->SetSelection(indices, mode == 2 ? indices : QVector<int>());
+}
+
+void UVEditor::ReloadMesh()
+{
+    const int model = CurrentModelIndex();
+    if (!preview || model < 0 || meshIndex < 0 || meshIndex >= document->models[model].meshes.size())
+        return;
+    const Mesh& mesh = document->models[model].meshes[meshIndex];
+    const bool topologyChanged =
+        mesh.vertices.size() != workingMesh.vertices.size() || mesh.faces != workingMesh.faces;
+    openedUVs = mesh.textureCoords.value(0);
+    workingMesh = mesh;
+    initialMesh = workingMesh;
+    preview->SetMesh(workingMesh);
+    if (topologyChanged)
+        commandStack->Stack()->clear();
+    preview->update();
+    RefreshStatus();
 }
 
 } // namespace ka

@@ -51,6 +51,13 @@ public:
     void ApplyPositions(const QVector<UVPointRecord>& records, const QVector<int>& selection,
                         const QVector<int>& faces, const QVector<float>& weights, bool final);
 
+    /// The point editor's new selection (mode 2: faces), taken only while the dock accepts it.
+    void SetPointEditorSelection(const QVector<int>& indices, int mode);
+    /// Re-reads the mesh after the point editor changed it. When the change reached the vertices
+    /// or faces, the UV undo stack is cleared: its steps hold the mesh from before the point edit,
+    /// and undoing one would write that mesh back over the edit.
+    void ReloadMesh();
+
     /// The index of the edited model in the document now; −1 when it is gone.
     int CurrentModelIndex() const;
     int MeshIndex() const { return meshIndex; }
@@ -108,6 +115,15 @@ public Q_SLOTS:
     void on_selectObjectButton_clicked();
     void on_resetGridSelectionButton_clicked();
     void on_planarButton_clicked();
+    void on_addSetButton_clicked();
+    void on_delSetButton_clicked();
+    void on_selectSetButton_clicked();
+    void on_showPointsCheckBox_toggled(bool checked);
+    void on_showSelectionCheckBox_toggled(bool checked);
+    void on_transSlider_valueChanged(int value);
+    void on_softSelectionSlider_valueChanged(int value);
+    void on_pointEditorSelectionCheckBox_toggled(bool checked);
+    void on_showSeamsCheckBox_toggled(bool checked);
     void on_setHorizSelButton_clicked();
     void on_setVertSelButton_clicked();
     void on_alignGridButton_clicked();
@@ -143,6 +159,7 @@ private:
     /// Pushes a whole-mesh change and starts the next edit from an empty selection.
     void PushMeshChange(const QString& text, const Mesh& before);
     /// Asks, then replaces channel 0 by a mapping on the mesh as its node places it.
+    void RefreshSelectionSets(const QString& current);
     void SetGridList(QVector<int>& list, QLabel* tick);
     void Remap(const QString& name, void (*mapping)(Mesh&, const QMatrix4x4&));
 
@@ -170,6 +187,14 @@ private:
     QImage backgroundImage;
     Mesh previewMesh;
     QVector<int> verticalGridSelection;
+    /// A stored selection: its point indices in selection order and its triangles.
+    struct SelectionSet
+    {
+        QString name;
+        QVector<int> points;
+        QVector<int> faces;
+    };
+    QVector<SelectionSet> selectionSets;
     QVector<int> horizontalGridSelection;
     int savedInteractionMode = 0;
     int savedSelectMode = 0;
