@@ -395,7 +395,8 @@ TEST_F(PointEditorDockTest, StoredReferencePictureIsShownAndAFileThatIsNoneIsLef
     EXPECT_TRUE(dock.Preview()->renderer.BackdropShown());
     // No stored placement: 1.2 times the mesh's height, the picture's aspect, centred.
     EXPECT_EQ(dock.BackgroundImageRect(), QRectF(-60, -30, 120, 60));
-    EXPECT_EQ(settings.value("PointEditor/BackgroundImagePos").toRectF(), QRectF(-60, -30, 120, 60));
+    // A placement made up when the dock is shown is not a choice of the user: it is not stored.
+    EXPECT_FALSE(settings.contains("PointEditor/BackgroundImagePos"));
 }
 
 TEST_F(PointEditorDockTest, ClosingByTheTitleBarAsksLikeCancel)
