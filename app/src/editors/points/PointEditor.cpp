@@ -970,6 +970,8 @@ void PointEditor::ApplyHiddenFaces(const QVector<int>& newFaces, const QVector<i
         hidden = added + previousFaces;
     }
     m_preview->ReloadMesh(m_current, true);
+    // The reload cleared the selection, and Show follows whether any face is hidden.
+    UserSelectionCentreChanged(m_preview->SelectionCentre());
 }
 
 // --- events -------------------------------------------------------------------------------------
