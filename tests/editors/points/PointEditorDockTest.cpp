@@ -937,4 +937,48 @@ TEST_F(PointEditorDockTest, SupportToolsScreenshot)
     EXPECT_EQ(dock.Preview()->renderer.DrawIndexCount(), 3);
 }
 
+TEST_F(PointEditorDockTest, DeletingMeshesRenumbersTheRestAndTheLastAsksFirst)
+{
+    const int first = AddModel(ModelOf({Rectangle("A"), Rectangle("B", 60, 80), Rectangle("C", 20, 20)}));
+    const int second = AddModel(ModelOf({Rectangle("Alone", 30, 30)}));
+    const QVector<Model> before = document->models;
+    PointEditor& dock = Open({first, first, second}, {0, 2, 0}, true);
+    QUndoStack& stack = *dock.CommandStack()->Stack();
+    dock.deleteMeshButton->click();
+    ASSERT_EQ(dock.Records().size(), 2);
+    EXPECT_EQ(document->models[first].meshes.size(), 2);
+    // "C" moved down to mesh 1 of its model; a later edit on it must land there.
+    EXPECT_EQ(dock.Records()[0].meshIndex, 1);
+    EXPECT_EQ(dock.Records()[0].mesh.name, "C");
+    EXPECT_EQ(document->models[first].meshes[1].name, "C");
+    stack.undo();
+    EXPECT_EQ(document->models[first].meshes.size(), 3);
+    EXPECT_EQ(dock.Records()[1].meshIndex, 2);
+    stack.redo();
+
+    // The only mesh of a model takes the model with it; undo puts it back at its index.
+    dock.SwitchToMesh(1);
+    dock.deleteMeshButton->click();
+    EXPECT_EQ(document->models.size(), before.size() - 1);
+    stack.undo();
+    ASSERT_EQ(document->models.size(), before.size());
+    EXPECT_EQ(document->models[second].meshes[0].name, "Alone");
+    stack.redo();
+
+    // The last mesh: No keeps everything, Yes deletes and closes without another question.
+    ScriptedPrompts& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerMessage(PromptButton::No);
+    dock.deleteMeshButton->click();
+    EXPECT_EQ(prompts.Messages().last().title, "Mesh Deletion Error");
+    EXPECT_EQ(dock.Records().size(), 1);
+    EXPECT_EQ(document->models[first].meshes.size(), 2);
+    EXPECT_TRUE(dock.isVisible());
+    prompts.AnswerMessage(PromptButton::Yes);
+    dock.deleteMeshButton->click();
+    EXPECT_TRUE(dock.Records().isEmpty());
+    EXPECT_EQ(document->models[first].meshes.size(), 1);
+    EXPECT_FALSE(dock.isVisible());
+    EXPECT_EQ(prompts.Unexpected(), 0);
+}
+
 } // namespace point_editor_dock_test

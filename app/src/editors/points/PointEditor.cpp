@@ -940,8 +940,9 @@ void PointEditor::ApplyDeleteMesh(const QVector<PointEditorMeshState>& records, 
         RefreshMeshComboBox();
         UpdateToolControls();
     });
+    // The user agreed to the close when deleting the last mesh: the Cancel question is not asked.
     if (done && m_records.isEmpty())
-        close();
+        Finish();
     else
         RefreshPhysicsLockDisplay();
 }
@@ -1907,6 +1908,41 @@ void PointEditor::on_showButton_clicked()
             m_commands->Push(new HideFacesCmd(tr("Show All Faces"), this, {}, m_records[r].hiddenFaces, r));
         stack->endMacro();
     }
+}
+
+// --- mesh list ----------------------------------------------------------------------------------
+
+void PointEditor::on_meshColorWidget_colorChanged()
+{
+    if (updatingControls || !RecordExists(m_current))
+        return;
+    m_records[m_current].colour = meshColorWidget->Color();
+    m_preview->update();
+}
+
+void PointEditor::on_selectSimilarCheckBox_toggled(bool checked)
+{
+    if (updatingControls)
+        return;
+    m_preview->SetSelectSimilar(checked);
+    AppGlobals::Settings()->setValue(kSelectSimilar, checked);
+}
+
+void PointEditor::on_deleteMeshButton_clicked()
+{
+    if (updatingControls || !RecordExists(m_current))
+        return;
+    if (m_records.size() == 1
+        && Prompt::Warning(this, tr("Mesh Deletion Error"),
+                           tr("You are deleting the last mesh in the editor, this will cause the editor to "
+                              "close.\n\nDo you wish to continue?"),
+                           PromptButton::Yes | PromptButton::No, PromptButton::NoButton)
+               != PromptButton::Yes)
+        return;
+    auto* command = new DeleteMeshCmd(tr("Delete Mesh"), this);
+    command->records = m_records;
+    command->currentIndex = m_current;
+    m_commands->Push(command);
 }
 
 } // namespace ka

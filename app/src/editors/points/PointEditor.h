@@ -171,6 +171,9 @@ public Q_SLOTS:
     void on_recalcNormalsButton_clicked();
     void on_hideButton_clicked();
     void on_showButton_clicked();
+    void on_meshColorWidget_colorChanged();
+    void on_selectSimilarCheckBox_toggled(bool checked);
+    void on_deleteMeshButton_clicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
