@@ -493,6 +493,39 @@ TEST_F(BackgroundDockTest, DockInTheMainWindowInEachStyle)
     EXPECT_TRUE(inWindow->dynamicGroup->isEnabled() == inWindow->dynamicRadioButton->isChecked());
 }
 
+// The dock changes the project only through the stack: undoing its edits brings back the very
+// bytes the project saved before them.
+TEST_F(BackgroundDockTest, UndoneEditsSaveTheOriginalProjectBytes)
+{
+    WriteSet(QStringLiteral("dusk"), QColor(200, 100, 50), QColor(5, 6, 7));
+    document->background.backgroundStyle = 0;
+    const QString folder = ka::testing::MakeTempFolder(QStringLiteral("zun"));
+    auto saved = [&](const QString& name) {
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".zun");
+        document->Save(path, true, 4);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    Dock();
+    const QByteArray before = saved(QStringLiteral("before"));
+    ASSERT_FALSE(before.isEmpty());
+    Choose(Dock().colorSetCombo, QStringLiteral("dusk"));
+    Dock().BottomColorWidget->SetColor(QColor(1, 2, 3));
+    Q_EMIT Dock().BottomColorWidget->colorChanged();
+    Dock().alignmentComboBox->setCurrentIndex(4);
+    Dock().environmentRadioButton->click();
+    EXPECT_EQ(Stack().count(), 4);
+    const QByteArray edited = saved(QStringLiteral("edited"));
+    EXPECT_NE(edited, before);
+    while (Stack().canUndo())
+        Stack().undo();
+    EXPECT_EQ(saved(QStringLiteral("undone")), before);
+    while (Stack().canRedo())
+        Stack().redo();
+    EXPECT_EQ(saved(QStringLiteral("redone")), edited);
+}
+
 TEST(BackgroundDockZoom, FactorStaysPositive)
 {
     struct Case {
