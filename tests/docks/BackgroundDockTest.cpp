@@ -261,6 +261,27 @@ TEST_F(BackgroundDockTest, DynamicBackgroundsApplyAndClear)
     EXPECT_EQ(PushedSince(start), (QStringList{"Set Background Image", "Set Foreground Image", "Change Environment"}));
     EXPECT_EQ(document->environmentName, QStringLiteral("studio"));
     EXPECT_TRUE(document->background.image.isNull());
+
+    // New opens the background editor; cancelled, nothing changes.
+    start = Stack().count();
+    ScriptedPrompts::Instance().AnswerDialog([](QDialog&) { return int(QDialog::Rejected); });
+    Dock().dbNewButton->click();
+    EXPECT_EQ(ScriptedPrompts::Instance().Dialogs().size(), 1);
+    EXPECT_EQ(Stack().count(), start);
+
+    // Delete asks first: No keeps the package, Yes removes it and the list passes through "None".
+    const QString street = Folder() + QStringLiteral("/street.bkg");
+    Choose(Dock().dynamicBackComboBox, QStringLiteral("street"));
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+    Dock().dbDelButton->click();
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().defaultButton, ka::PromptButton::NoButton);
+    EXPECT_TRUE(QFileInfo::exists(street));
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
+    Dock().dbDelButton->click();
+    EXPECT_FALSE(QFileInfo::exists(street));
+    EXPECT_EQ(Dock().dynamicBackComboBox->currentText(), QStringLiteral("None"));
+    EXPECT_TRUE(document->background.image.isNull());
+    EXPECT_FALSE(Dock().dbDelButton->isEnabled());
 }
 
 TEST_F(BackgroundDockTest, BindingFollowsTheDocumentsStyle)
