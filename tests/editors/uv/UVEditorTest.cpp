@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <zlib.h>
@@ -1352,6 +1353,40 @@ TEST_F(UVMeshToolsTest, PointEditsSurviveAnUndoInTheUVEditor)
     e.SetPointEditorSelection({0, 1, 4}, 2);
     EXPECT_TRUE(e.selectTriButton->isChecked());
     EXPECT_EQ(e.Preview()->renderer.SelectedFaces(), QVector<int>({0, 1, 4}));
+}
+
+TEST_F(UVMeshToolsTest, InputDuringALongOperationWaitsUntilItEnds)
+{
+    UVEditor& e = OpenOn(Grid(317)); // 100 489 vertices
+    for (QPushButton* tool : {e.selectObjectButton, e.weldButton}) {
+        SCOPED_TRACE(tool->objectName().toStdString());
+        Select({0, 1});
+        if (tool == e.weldButton)
+            e.Preview()->SelectAll();
+        bool ran = false;
+        // Posted while the tool runs: handled only once it has finished.
+        QTimer::singleShot(0, &e, [&] {
+            ran = true;
+            ScriptedPrompts::Instance().AnswerMessage(PromptButton::No);
+            e.cancelButton->click();
+            e.updateButton->click();
+        });
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+        tool->click();
+        EXPECT_FALSE(ran);
+        if (tool == e.selectObjectButton) {
+            EXPECT_EQ(e.Preview()->renderer.SelectedPoints().size(), 100489);
+        }
+        QTest::qWait(20);
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(e.isVisible());
+    }
+    QTimer::singleShot(0, &e, [&] { e.close(); });
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+    e.selectObjectButton->click();
+    EXPECT_TRUE(e.isVisible());
+    QTest::qWait(20);
+    EXPECT_FALSE(e.isVisible());
 }
 
 } // namespace uv_editor_test
