@@ -8,12 +8,20 @@
 
 namespace ka {
 
+namespace {
+// The one edit open in the whole program: the docks each have theirs, and a second edit anywhere
+// first records the open one.
+LiveMaterialEdit* s_openEdit = nullptr;
+} // namespace
+
 LiveMaterialEdit::LiveMaterialEdit(QWidget* editorParent) : QObject(nullptr), m_editorParent(editorParent)
 {
 }
 
 LiveMaterialEdit::~LiveMaterialEdit()
 {
+    if (s_openEdit == this)
+        s_openEdit = nullptr;
     if (m_editor)
         m_editor->disconnect(this);
 }
@@ -27,6 +35,8 @@ bool LiveMaterialEdit::Open(const QSharedPointer<Document>& document, std::uniqu
                             Target target, const QString& libraryFolder, bool noBump)
 {
     Close(true);
+    if (s_openEdit)
+        s_openEdit->Close(true);
     if (!proxy || !proxy->HasTarget())
         return false;
     if (m_editor) {
@@ -39,6 +49,7 @@ bool LiveMaterialEdit::Open(const QSharedPointer<Document>& document, std::uniqu
     m_editor = new MaterialEditor(document, m_proxy.get(), libraryFolder, false, true, noBump, m_editorParent);
     connect(m_editor, &QDialog::finished, this, &LiveMaterialEdit::EditorClosed);
     m_editor->show();
+    s_openEdit = this;
     return true;
 }
 
@@ -54,6 +65,8 @@ void LiveMaterialEdit::Close(bool accepted)
         return;
     // Taken first: the commands and signals below may reach code that opens the next edit.
     std::unique_ptr<EditableMaterial> proxy = std::move(m_proxy);
+    if (s_openEdit == this)
+        s_openEdit = nullptr;
     const Target target = std::move(m_target);
     m_target = Target();
     // Hiding does not finish the dialog: an edit ended from outside is not ended twice.

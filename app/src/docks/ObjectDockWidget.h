@@ -22,6 +22,8 @@ class QUndoCommand;
 
 namespace ka {
 
+class LiveMaterialEdit;
+
 class ObjectDelegate;
 
 /// \brief The "Object Editor" dock: the tree of every model of the project with its materials and
@@ -124,9 +126,13 @@ public Q_SLOTS:
     void copyLabel();
     void pasteLabel();
     void pasteLabelSaveFinished();
+    /// A model or label material row opens the material editor live on that material.
+    void on_modelTreeView_doubleClicked(const QModelIndex& index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+    LiveMaterialEdit* MaterialEdit() const { return m_materialEdit; }
 
 private:
     /// Asks for one rebuild in this turn of the event loop; then runs after, if given.
@@ -149,6 +155,7 @@ private:
     QString MeshName(const QString& name);
 
     QWidget* m_mainWindow = nullptr;
+    LiveMaterialEdit* m_materialEdit = nullptr;
     QSharedPointer<Document> m_document;
     ObjectStandardItemModel* m_itemModel = nullptr;
     QItemSelectionModel* m_selectionModel = nullptr;
