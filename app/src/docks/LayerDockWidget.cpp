@@ -77,6 +77,8 @@ void LayerDockWidget::SetDocument(const QSharedPointer<Document>& document)
         m_connections = {
             connect(m_document.data(), &Document::selectionChanged, this, &LayerDockWidget::selectionChanged),
             connect(m_document.data(), &Document::layerUpdate, this, &LayerDockWidget::externalLayerUpdate),
+            // A layer's own data changing (its name, by undo too) is announced only this way.
+            connect(m_document.data(), &Document::layerChanged, this, &LayerDockWidget::externalLayerUpdate),
         };
     }
     m_tabIndex = 0;

@@ -12,6 +12,7 @@
 #include <QVector>
 
 class QScrollArea;
+class QUndoCommand;
 class QVBoxLayout;
 
 namespace ka {
@@ -73,7 +74,7 @@ public Q_SLOTS:
 
 private:
     void Move(bool up);
-    void Push(class QUndoCommand* command);
+    void Push(QUndoCommand* command);
 
     QSharedPointer<Document> m_document;
     QWidget* m_mainWindow;

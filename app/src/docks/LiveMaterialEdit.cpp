@@ -22,8 +22,11 @@ LiveMaterialEdit::~LiveMaterialEdit()
 {
     if (s_openEdit == this)
         s_openEdit = nullptr;
-    if (m_editor)
+    // The editor goes with its edit, also where it has no window to belong to.
+    if (m_editor) {
         m_editor->disconnect(this);
+        delete m_editor;
+    }
 }
 
 MaterialEditor* LiveMaterialEdit::Editor() const

@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QPair>
@@ -131,6 +132,7 @@ ObjectDockWidget::ObjectDockWidget(const QSharedPointer<Document>& document, con
 
     m_materialEdit = new LiveMaterialEdit(mainWindow);
     m_materialEdit->setParent(this);
+    modelTreeView->viewport()->installEventFilter(this);
 
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(0);
@@ -1575,6 +1577,19 @@ void ObjectDockWidget::DeleteSelected()
 } // namespace ka
 
 namespace ka {
+
+bool ObjectDockWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == modelTreeView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QModelIndex index = modelTreeView->indexAt(static_cast<QMouseEvent*>(event)->pos());
+        const int kind = index.data(ObjectRole::KindRole).toInt();
+        if (index.isValid() && (kind == MaterialItem || kind == LabelMaterialItem)) {
+            on_modelTreeView_doubleClicked(index);
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
 
 void ObjectDockWidget::on_modelTreeView_doubleClicked(const QModelIndex& index)
 {

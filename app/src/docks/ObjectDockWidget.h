@@ -87,6 +87,8 @@ public:
     int RebuildCount() const { return m_rebuildCount; }
     /// A rebuild asked for in this turn of the event loop that has not run yet.
     bool RebuildPending() const { return m_rebuildTimer.isActive(); }
+    /// The live material edit the tree's material rows open.
+    LiveMaterialEdit* MaterialEdit() const { return m_materialEdit; }
 
 public Q_SLOTS:
     void modelAdded(int index);
@@ -131,8 +133,8 @@ public Q_SLOTS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-
-    LiveMaterialEdit* MaterialEdit() const { return m_materialEdit; }
+    /// A double click on a material row opens the editor instead of renaming the row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     /// Asks for one rebuild in this turn of the event loop; then runs after, if given.
