@@ -17,6 +17,7 @@
 #include "dialogs/SaveOptions.h"
 #include "docks/AnimationDockWidget.h"
 #include "docks/CartonDockWidget.h"
+#include "docks/BackgroundDockWidget.h"
 #include "docks/InterimDockWidget.h"
 #include "docks/LayerDockWidget.h"
 #include "docks/LabelDockWidget.h"
@@ -184,6 +185,7 @@ void MainWin::SetDocument(const QSharedPointer<Document>& document, const QStrin
     m_cartonDock->SetDocument(m_document);
     m_labelDock->SetDocument(m_document);
     m_layerDock->SetDocument(m_document);
+    m_backgroundDock->SetDocument(m_document);
     for (QDockWidget* dock : Docks()) {
         if (auto* interim = dynamic_cast<InterimDockWidget*>(dock))
             interim->SetDocument(m_document);

@@ -11,6 +11,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "templates/TemplateCmdStack.h"
+#include "dialogs/ImagePositioner.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -24,6 +25,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <QUndoStack>
 
 #include <memory>
@@ -395,7 +399,8 @@ TEST_F(PointEditorDockTest, StoredReferencePictureIsShownAndAFileThatIsNoneIsLef
     EXPECT_TRUE(dock.Preview()->renderer.BackdropShown());
     // No stored placement: 1.2 times the mesh's height, the picture's aspect, centred.
     EXPECT_EQ(dock.BackgroundImageRect(), QRectF(-60, -30, 120, 60));
-    EXPECT_EQ(settings.value("PointEditor/BackgroundImagePos").toRectF(), QRectF(-60, -30, 120, 60));
+    // A placement made up when the dock is shown is not a choice of the user: it is not stored.
+    EXPECT_FALSE(settings.contains("PointEditor/BackgroundImagePos"));
 }
 
 TEST_F(PointEditorDockTest, ClosingByTheTitleBarAsksLikeCancel)
@@ -643,6 +648,337 @@ TEST_F(PointEditorDockTest, DockScreenshots)
     EXPECT_EQ(dock.selectionCountTotalLabel->text(), "4");
     EXPECT_TRUE(dock.delButton->isEnabled());
     EXPECT_TRUE(dock.attachButton->isEnabled());
+}
+
+/// Pixels of the frame close to the colour.
+int PixelsOf(const QImage& frame, QColor colour)
+{
+    int count = 0;
+    const QImage image = frame.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 12 && std::abs(c.green() - colour.green()) < 12
+                && std::abs(c.blue() - colour.blue()) < 12)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(PointEditorDockTest, ReferencePictureIsPlacedRefusedRemovedAndStored)
+{
+    const int index = AddModel(ModelOf({Rectangle("Box", 100, 50)}));
+    const QString folder = ka::testing::MakeTempFolder();
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 255));
+    ASSERT_TRUE(picture.save(folder + "/picture.png"));
+    QImage huge(20000, 10, QImage::Format_Mono);
+    huge.fill(0);
+    ASSERT_TRUE(huge.save(folder + "/huge.png"));
+    const QString text = ka::testing::WriteTempFile("text.png", "only words in here");
+    PointEditor& dock = Open({index}, {0}, true);
+    dock.wireFrameButton->click();
+    const int baseline = PixelsOf(dock.Preview()->grabFramebuffer(), QColor(255, 0, 255));
+
+    ScriptedPrompts& prompts = ScriptedPrompts::Instance();
+    int magentaShown = 0;
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        auto* add = dialog.findChild<QPushButton*>("addImageButton");
+        for (const QString& refused : {text, folder + "/huge.png"}) {
+            prompts.AnswerFiles({refused});
+            prompts.AnswerMessage(PromptButton::Ok);
+            const int before = prompts.Messages().size();
+            add->click();
+            EXPECT_EQ(prompts.Messages().size(), before + 1) << refused.toStdString();
+            EXPECT_TRUE(dock.BackgroundImageName().isEmpty());
+            EXPECT_TRUE(dock.BackgroundImageRect().isNull());
+            EXPECT_FALSE(dock.Preview()->renderer.BackdropShown());
+        }
+        prompts.AnswerFiles({folder + "/picture.png"});
+        add->click();
+        EXPECT_EQ(dock.BackgroundImageRect(), QRectF(-60, -30, 120, 60));
+        EXPECT_EQ(dock.BackgroundImageName(), folder + "/picture.png");
+        EXPECT_TRUE(dock.Preview()->renderer.BackdropShown());
+        magentaShown = PixelsOf(dock.Preview()->grabFramebuffer(), QColor(255, 0, 255));
+        dialog.findChild<QSlider*>("transparencySlider")->setValue(100);
+        return int(QDialog::Accepted);
+    });
+    dock.bitmapButton->click();
+    // The picture is 20 % wider than the 100 wide mesh and sits behind its wire frame.
+    EXPECT_GT(magentaShown, baseline + 1000);
+    QSettings& settings = *ka::AppGlobals::Settings();
+    EXPECT_EQ(settings.value("PointEditor/BackgroundImageName").toString(), folder + "/picture.png");
+    EXPECT_EQ(settings.value("PointEditor/BackgroundImagePos").toRectF(), QRectF(-60, -30, 120, 60));
+    EXPECT_EQ(settings.value("PointEditor/BackgroundImageOpacity").toInt(), 100);
+
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        dialog.findChild<QSlider*>("transparencySlider")->setValue(40);
+        EXPECT_EQ(dock.BackgroundImageOpacity(), 40);
+        EXPECT_EQ(settings.value("PointEditor/BackgroundImageOpacity").toInt(), 40);
+        auto& positioner = static_cast<ka::ImagePositioner&>(dialog);
+        Q_EMIT positioner.bitmapPosChanged(QRectF(-10, -5, 20, 10));
+        EXPECT_EQ(settings.value("PointEditor/BackgroundImagePos").toRectF(), QRectF(-10, -5, 20, 10));
+        return int(QDialog::Rejected);
+    });
+    dock.bitmapButton->click();
+    {
+        // A new dock reads the placement and the opacity back.
+        PointEditor again(document, {index}, {0}, QStringLiteral("Point Editor"), nullptr);
+        EXPECT_EQ(again.BackgroundImageRect(), QRectF(-10, -5, 20, 10));
+        EXPECT_EQ(again.BackgroundImageOpacity(), 40);
+    }
+
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        dialog.findChild<QPushButton*>("clearImageButton")->click();
+        EXPECT_FALSE(dock.Preview()->renderer.BackdropShown());
+        return int(QDialog::Accepted);
+    });
+    dock.bitmapButton->click();
+    EXPECT_EQ(PixelsOf(dock.Preview()->grabFramebuffer(), QColor(255, 0, 255)), baseline);
+    EXPECT_EQ(settings.value("PointEditor/BackgroundImageName").toString(), QString());
+    EXPECT_EQ(settings.value("PointEditor/BackgroundImagePos").toRectF(), QRectF(0, 0, 0, 0));
+    EXPECT_EQ(prompts.Unexpected(), 0);
+}
+
+TEST_F(PointEditorDockTest, NormalDisplaySettingsReachTheRenderer)
+{
+    const int index = AddModel(ModelOf({Rectangle("Box")}));
+    PointEditor& dock = Open({index}, {0});
+    dock.normalLengthSpinBox->setValue(4.5);
+    dock.showNormalsCheckBox->setChecked(true);
+    EXPECT_TRUE(dock.Preview()->renderer.showNormals);
+    EXPECT_FLOAT_EQ(dock.Preview()->renderer.normalLength, 4.5f);
+    QSettings& settings = *ka::AppGlobals::Settings();
+    EXPECT_TRUE(settings.value("PointEditor/ShowNormals").toBool());
+    EXPECT_FLOAT_EQ(settings.value("PointEditor/NormalLength").toFloat(), 4.5f);
+    dock.showNormalsCheckBox->setChecked(false);
+    EXPECT_FALSE(dock.Preview()->renderer.showNormals);
+    EXPECT_FALSE(settings.value("PointEditor/ShowNormals").toBool());
+}
+
+TEST_F(PointEditorDockTest, RecalculatedCornerNormalAndItsUndo)
+{
+    // Three faces of a box corner at the origin with outward normals +z, +x and +y, and a second,
+    // larger triangle in the +z plane: a normal met twice counts once.
+    Mesh corner;
+    corner.name = QStringLiteral("Corner");
+    corner.primitiveTypes = 4;
+    corner.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-2, 0, 0}};
+    corner.normals = QVector<QVector3D>(5, QVector3D(1, 0, 0));
+    corner.faces.AddTriangle(0, 1, 2);
+    corner.faces.AddTriangle(0, 2, 3);
+    corner.faces.AddTriangle(0, 3, 1);
+    corner.faces.AddTriangle(0, 2, 4);
+    const int index = AddModel(ModelOf({corner}));
+    PointEditor& dock = Open({index}, {0}, true);
+    dock.Preview()->SetSelectedPoints({0, 0});
+    dock.recalcNormalsButton->click();
+    const Mesh& mesh = dock.Records()[0].mesh;
+    const QVector3D expected = QVector3D(1, 1, 1).normalized();
+    EXPECT_LT((mesh.normals[0] - expected).length(), 1e-5f);
+    EXPECT_EQ(mesh.normals[1], QVector3D(1, 0, 0)); // not selected
+    EXPECT_EQ(mesh.vertices, corner.vertices);
+    EXPECT_EQ(dock.CommandStack()->Stack()->undoText(), "Recalculate Selected Normals");
+    EXPECT_EQ(dock.Preview()->renderer.SelectedPointIndices(), QVector<int>({0, 0}));
+    dock.CommandStack()->Stack()->undo();
+    EXPECT_EQ(dock.Records()[0].mesh.normals, corner.normals);
+}
+
+/// A strip of two squares: six vertices, four triangles.
+Mesh Strip()
+{
+    Mesh mesh;
+    mesh.name = QStringLiteral("Strip");
+    mesh.primitiveTypes = 4;
+    mesh.vertices = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {0, 10, 0}, {10, 10, 0}, {20, 10, 0}};
+    mesh.normals = QVector<QVector3D>(6, QVector3D(0, 0, 1));
+    mesh.faces.AddTriangle(0, 1, 4);
+    mesh.faces.AddTriangle(0, 4, 3);
+    mesh.faces.AddTriangle(1, 2, 5);
+    mesh.faces.AddTriangle(1, 5, 4);
+    return mesh;
+}
+
+TEST_F(PointEditorDockTest, SelectionSetsAreNamedRestoredOnAnotherMeshAndDeleted)
+{
+    const int index = AddModel(ModelOf({Strip(), Rectangle("Small")}));
+    PointEditor& dock = Open({index, index}, {0, 1}, true);
+    ScriptedPrompts& prompts = ScriptedPrompts::Instance();
+
+    // Nothing selected: refused with a message, no dialog.
+    prompts.AnswerMessage(PromptButton::Ok);
+    dock.addSetButton->click();
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0].text, "Cannot save selection set as no vertices or faces have been selected");
+
+    dock.Preview()->SetSelectedPoints({1, 4, 5});
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("nameLineEdit");
+        EXPECT_EQ(name->text(), "New Selection Set");
+        // An empty name is refused and the dialog stays open.
+        name->setText(QString());
+        prompts.AnswerMessage(PromptButton::Ok);
+        QMetaObject::invokeMethod(&dialog, "accept");
+        EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+        name->setText("Right");
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return dialog.result();
+    });
+    dock.addSetButton->click();
+    ASSERT_EQ(dock.SelectionSets().size(), 1);
+    EXPECT_EQ(dock.SelectionSets()[0].points, QVector<int>({1, 4, 5}));
+    EXPECT_EQ(dock.setComboBox->currentText(), "Right");
+
+    // The same name again is refused.
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("nameLineEdit")->setText("Right");
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return dialog.result();
+    });
+    prompts.AnswerMessage(PromptButton::Ok);
+    dock.addSetButton->click();
+    EXPECT_EQ(prompts.Messages().last().text, "Cannot save Selection Set as name already used");
+    EXPECT_EQ(dock.SelectionSets().size(), 1);
+
+    // On the four-vertex rectangle only vertex 1 exists.
+    dock.SwitchToMesh(1);
+    dock.Preview()->ClearSelection();
+    dock.setComboBox->setCurrentIndex(1);
+    dock.selectSetButton->click();
+    EXPECT_EQ(dock.Preview()->renderer.SelectedPointIndices(), QVector<int>({1}));
+    dock.SwitchToMesh(0);
+    dock.selectSetButton->click();
+    EXPECT_EQ(dock.Preview()->renderer.SelectedPointIndices(), QVector<int>({1, 4, 5}));
+
+    dock.delSetButton->click();
+    EXPECT_TRUE(dock.SelectionSets().isEmpty());
+    EXPECT_EQ(dock.setComboBox->count(), 1);
+    EXPECT_EQ(dock.setComboBox->currentText(), "None");
+    EXPECT_EQ(prompts.Unexpected(), 0);
+}
+
+TEST(PointEditorSelectionSetTest, FollowsARenumberingAndDropsWholeTriangles)
+{
+    ka::PointEditorSelectionSet set;
+    set.points = {0, 1, 2, 3, 4, 5};
+    set.weights = {0, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+    set.faces = {0, 1, 2, 3, 4, 5};
+    set.seeds = {2, 4};
+    // A weld: vertex 4 went into 1, vertex 2 went away, the rest moved down.
+    set.Remap({0, 1, -1, 2, 1, 3});
+    EXPECT_EQ(set.points, QVector<int>({0, 1, 2, 1, 3}));
+    EXPECT_EQ(set.weights, QVector<float>({0, 0.1f, 0.3f, 0.4f, 0.5f}));
+    EXPECT_EQ(set.faces, QVector<int>({2, 1, 3}));
+    EXPECT_EQ(set.seeds, QVector<int>({1}));
+}
+
+/// A selection as the view's tools make it: the dock hears of it.
+void Select(PointEditor& dock, const QVector<int>& points)
+{
+    dock.Preview()->SetSelectedPoints(points);
+    dock.UserSelectionCentreChanged(dock.Preview()->SelectionCentre());
+}
+
+TEST_F(PointEditorDockTest, HiddenFacesAreStoredOnceAndShownAgainInOneStep)
+{
+    const int index = AddModel(ModelOf({Strip(), Rectangle("Small")}));
+    PointEditor& dock = Open({index, index}, {0, 1}, true);
+    QUndoStack& stack = *dock.CommandStack()->Stack();
+    Select(dock, {2});
+    dock.hideButton->click();
+    EXPECT_EQ(dock.Records()[0].hiddenFaces, QVector<int>({2}));
+    Select(dock, {2, 5});
+    dock.hideButton->click();
+    EXPECT_EQ(dock.Records()[0].hiddenFaces, QVector<int>({3, 2}));
+    EXPECT_EQ(dock.Preview()->renderer.DrawIndexCount(), 2 * 3);
+    stack.undo();
+    EXPECT_EQ(dock.Records()[0].hiddenFaces, QVector<int>({2}));
+    stack.redo();
+    // Faces chosen as triangles hide exactly those, whatever corner they are listed from.
+    dock.SwitchToMesh(1);
+    dock.Preview()->SetSelectionLists({}, {0, 2, 3}, {3, 0, 2}, {}, true, {}, true);
+    dock.UserSelectionCentreChanged(QVector3D());
+    dock.hideButton->click();
+    EXPECT_EQ(dock.Records()[1].hiddenFaces, QVector<int>({1}));
+
+    ScriptedPrompts::Instance().AnswerMessage(2); // Cancel
+    dock.showButton->click();
+    EXPECT_EQ(dock.Records()[1].hiddenFaces, QVector<int>({1}));
+    const int steps = stack.count();
+    ScriptedPrompts::Instance().AnswerMessage(1); // All Meshes
+    dock.showButton->click();
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().customButtons,
+              QStringList({"  Current Mesh  ", "  All Meshes  ", "  Cancel  "}));
+    EXPECT_TRUE(dock.Records()[0].hiddenFaces.isEmpty());
+    EXPECT_TRUE(dock.Records()[1].hiddenFaces.isEmpty());
+    EXPECT_EQ(stack.count(), steps + 1);
+    stack.undo();
+    EXPECT_EQ(dock.Records()[0].hiddenFaces, QVector<int>({3, 2}));
+    EXPECT_EQ(dock.Records()[1].hiddenFaces, QVector<int>({1}));
+    EXPECT_EQ(ScriptedPrompts::Instance().Unexpected(), 0);
+}
+
+TEST_F(PointEditorDockTest, SupportToolsScreenshot)
+{
+    const int index = AddModel(ModelOf({Rectangle("Front"), Rectangle("Back", 60, 80)}));
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    const QString folder = ka::testing::MakeTempFolder();
+    ASSERT_TRUE(picture.save(folder + "/picture.png"));
+    ka::AppGlobals::Settings()->setValue("PointEditor/BackgroundImageName", folder + "/picture.png");
+    PointEditor& dock = Open({index, index}, {0, 1}, true);
+    dock.solidButton->click();
+    Select(dock, {1});
+    dock.hideButton->click();
+    Select(dock, {0});
+    QCoreApplication::processEvents();
+    ka::testing::KeepScreenshot(dock, QStringLiteral("support-tools.png"));
+    EXPECT_TRUE(dock.Preview()->renderer.BackdropShown());
+    EXPECT_EQ(dock.Preview()->renderer.DrawIndexCount(), 3);
+}
+
+TEST_F(PointEditorDockTest, DeletingMeshesRenumbersTheRestAndTheLastAsksFirst)
+{
+    const int first = AddModel(ModelOf({Rectangle("A"), Rectangle("B", 60, 80), Rectangle("C", 20, 20)}));
+    const int second = AddModel(ModelOf({Rectangle("Alone", 30, 30)}));
+    const QVector<Model> before = document->models;
+    PointEditor& dock = Open({first, first, second}, {0, 2, 0}, true);
+    QUndoStack& stack = *dock.CommandStack()->Stack();
+    dock.deleteMeshButton->click();
+    ASSERT_EQ(dock.Records().size(), 2);
+    EXPECT_EQ(document->models[first].meshes.size(), 2);
+    // "C" moved down to mesh 1 of its model; a later edit on it must land there.
+    EXPECT_EQ(dock.Records()[0].meshIndex, 1);
+    EXPECT_EQ(dock.Records()[0].mesh.name, "C");
+    EXPECT_EQ(document->models[first].meshes[1].name, "C");
+    stack.undo();
+    EXPECT_EQ(document->models[first].meshes.size(), 3);
+    EXPECT_EQ(dock.Records()[1].meshIndex, 2);
+    stack.redo();
+
+    // The only mesh of a model takes the model with it; undo puts it back at its index.
+    dock.SwitchToMesh(1);
+    dock.deleteMeshButton->click();
+    EXPECT_EQ(document->models.size(), before.size() - 1);
+    stack.undo();
+    ASSERT_EQ(document->models.size(), before.size());
+    EXPECT_EQ(document->models[second].meshes[0].name, "Alone");
+    stack.redo();
+
+    // The last mesh: No keeps everything, Yes deletes and closes without another question.
+    ScriptedPrompts& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerMessage(PromptButton::No);
+    dock.deleteMeshButton->click();
+    EXPECT_EQ(prompts.Messages().last().title, "Mesh Deletion Error");
+    EXPECT_EQ(dock.Records().size(), 1);
+    EXPECT_EQ(document->models[first].meshes.size(), 2);
+    EXPECT_TRUE(dock.isVisible());
+    prompts.AnswerMessage(PromptButton::Yes);
+    dock.deleteMeshButton->click();
+    EXPECT_TRUE(dock.Records().isEmpty());
+    EXPECT_EQ(document->models[first].meshes.size(), 1);
+    EXPECT_FALSE(dock.isVisible());
+    EXPECT_EQ(prompts.Unexpected(), 0);
 }
 
 } // namespace point_editor_dock_test

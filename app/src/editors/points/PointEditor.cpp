@@ -2,6 +2,8 @@
 
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
+#include "dialogs/ImagePositioner.h"
+#include "dialogs/SaveAsNoCat.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "editors/points/PointEditorCommands.h"
@@ -9,6 +11,8 @@
 #include "editors/points/PointEditorPreview.h"
 #include "editors/points/PointTransforms.h"
 #include "geometry/primitives/AABoundingBox.h"
+#include "geometry/primitives/Intersection.h"
+#include "gl/GLInfo.h"
 #include "gl/GLFormats.h"
 #include "model/core/Exception.h"
 #include "templates/TemplateCmdStack.h"
@@ -21,6 +25,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QSet>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QUndoStack>
@@ -289,6 +294,10 @@ void PointEditor::ApplyRemap(PointEditorMeshState& record, const MeshRemap& rema
         return;
     if (!remap.faces.isEmpty())
         record.hiddenFaces = PointEditorOps::RemapIndices(record.hiddenFaces, remap.faces);
+    // The sets are restored on the mesh being edited: they follow its renumbering.
+    if (!remap.vertices.isEmpty() && RecordExists(m_current) && &record == &m_records[m_current])
+        for (PointEditorSelectionSet& set : m_selectionSets)
+            set.Remap(remap.vertices);
 }
 
 void PointEditor::ValidatePhysicsLocks(int record)
@@ -607,6 +616,9 @@ void PointEditor::on_delButton_clicked()
     command->meshAfter = record.mesh;
     command->meshIndex = m_current;
     m_commands->Push(command);
+    // The sets name vertex numbers the deletion may have renumbered.
+    m_selectionSets.clear();
+    RefreshSelectionSets(tr("None"));
 }
 
 void PointEditor::on_uvEditorSelectionCheckBox_toggled(bool checked)
@@ -928,8 +940,9 @@ void PointEditor::ApplyDeleteMesh(const QVector<PointEditorMeshState>& records, 
         RefreshMeshComboBox();
         UpdateToolControls();
     });
+    // The user agreed to the close when deleting the last mesh: the Cancel question is not asked.
     if (done && m_records.isEmpty())
-        close();
+        Finish();
     else
         RefreshPhysicsLockDisplay();
 }
@@ -944,9 +957,22 @@ void PointEditor::ApplyHiddenFaces(const QVector<int>& newFaces, const QVector<i
     QVector<int>& hidden = m_records[meshIndex].hiddenFaces;
     if (undo)
         hidden = previousFaces;
-    else
-        hidden = newFaces.isEmpty() ? QVector<int>() : newFaces + previousFaces;
+    else if (newFaces.isEmpty())
+        hidden.clear();
+    else {
+        // A face listed twice would be subtracted twice from the faces drawn.
+        QSet<int> listed(previousFaces.cbegin(), previousFaces.cend());
+        QVector<int> added;
+        for (int f : newFaces)
+            if (!listed.contains(f)) {
+                listed.insert(f);
+                added.append(f);
+            }
+        hidden = added + previousFaces;
+    }
     m_preview->ReloadMesh(m_current, true);
+    // The reload cleared the selection, and Show follows whether any face is hidden.
+    UserSelectionCentreChanged(m_preview->SelectionCentre());
 }
 
 // --- events -------------------------------------------------------------------------------------
@@ -969,27 +995,17 @@ void PointEditor::showEvent(QShowEvent* event)
 
 void PointEditor::ShowBackgroundImage()
 {
-    if (m_backgroundImageName.isEmpty() || !QFileInfo::exists(m_backgroundImageName) || m_current < 0
-        || m_current >= m_records.size())
+    if (m_backgroundImageName.isEmpty() || !QFileInfo::exists(m_backgroundImageName) || !RecordExists(m_current))
         return;
     // The name comes from the settings: a file that is not a picture, or one too large for a
     // texture, is left alone rather than read whole.
-    QImageReader reader(m_backgroundImageName);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxBackgroundSide || size.height() > kMaxBackgroundSide)
-        return;
-    const QImage image = reader.read().mirrored(false, true);
-    if (image.isNull() || image.height() <= 0)
+    QImage image;
+    QString reason;
+    if (!ReadReferencePicture(m_backgroundImageName, &image, &reason))
         return;
     if (m_backgroundImageRect.x() == 0 && m_backgroundImageRect.y() == 0 && m_backgroundImageRect.width() == 0
-        && m_backgroundImageRect.height() == 0) {
-        const AABoundingBox box = AABoundingBox(m_records[m_current].mesh.vertices, 0,
-                                                      m_records[m_current].mesh.vertices.size());
-        const double h = box.valid ? double(box.maxima.y() - box.minima.y()) * 1.2 : 0.0;
-        const double w = h * image.width() / image.height();
-        m_backgroundImageRect = QRectF(-w / 2, -h / 2, w, h);
-        AppGlobals::Settings()->setValue(kImagePos, m_backgroundImageRect);
-    }
+        && m_backgroundImageRect.height() == 0)
+        m_backgroundImageRect = DefaultBackgroundRect(image);
     m_preview->SetBackgroundImage(image, m_backgroundImageRect, m_backgroundImageOpacity);
 }
 
@@ -1523,6 +1539,410 @@ void PointEditor::keyReleaseEvent(QKeyEvent* event)
         event->accept();
     else
         QDockWidget::keyReleaseEvent(event);
+}
+
+} // namespace ka
+
+namespace ka {
+
+// --- reference picture --------------------------------------------------------------------------
+
+bool PointEditor::ReadReferencePicture(const QString& path, QImage* image, QString* reason)
+{
+    // Qt 5 reads any size it is handed: the size is checked from the header, before the pixels.
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.isEmpty()) {
+        *reason = tr("The file \"%1\" is not a picture that can be read.").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    const int textureLimit = GetGLInfo().maxTextureSize;
+    const int limit = textureLimit > 0 ? std::min(kMaxBackgroundSide, textureLimit) : kMaxBackgroundSide;
+    if (size.width() > limit || size.height() > limit) {
+        *reason = tr("The picture \"%1\" is %2 x %3 pixels; a reference picture may be at most %4 pixels a side.")
+                      .arg(QFileInfo(path).fileName())
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(limit);
+        return false;
+    }
+    const QImage read = reader.read();
+    if (read.isNull()) {
+        *reason = tr("The picture \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), reader.errorString());
+        return false;
+    }
+    *image = read.mirrored(false, true);
+    return true;
+}
+
+QRectF PointEditor::DefaultBackgroundRect(const QImage& image) const
+{
+    const AABoundingBox& box = m_preview->renderer.allBounds;
+    const double h = box.valid ? double(box.maxima.y() - box.minima.y()) * 1.2 : 0.0;
+    const double w = h * (float(image.width()) / float(image.height()));
+    return QRectF(-w / 2, -h / 2, w, h);
+}
+
+void PointEditor::WriteBackgroundSettings() const
+{
+    QSettings& settings = *AppGlobals::Settings();
+    settings.setValue(kImageName, m_backgroundImageName);
+    settings.setValue(kImagePos, m_backgroundImageRect);
+    settings.setValue(kImageOpacity, m_backgroundImageOpacity);
+}
+
+void PointEditor::on_bitmapButton_clicked()
+{
+    auto* dialog = new ImagePositioner(m_backgroundImageName, m_backgroundImageRect, m_backgroundImageOpacity, this);
+    m_imageDialog = dialog;
+    connect(dialog, &ImagePositioner::bitmapChanged, this, &PointEditor::backgroundBitmapChanged);
+    connect(dialog, &ImagePositioner::bitmapPosChanged, this, &PointEditor::backgroundBitmapPosChanged);
+    connect(dialog, &ImagePositioner::bitmapRemoved, this, &PointEditor::backgroundBitmapRemoved);
+    connect(dialog, &ImagePositioner::bitmapOpacityChanged, this, &PointEditor::backgroundBitmapOpacityChanged);
+    Prompt::Exec(*dialog);
+    m_imageDialog = nullptr;
+    delete dialog;
+    WriteBackgroundSettings();
+}
+
+void PointEditor::backgroundBitmapChanged(const QString& path)
+{
+    if (!m_imageDialog || !QFileInfo::exists(path))
+        return;
+    QImage image;
+    QString reason;
+    if (!ReadReferencePicture(path, &image, &reason)) {
+        // The picture shown and its placement stay as they were.
+        Prompt::Warning(this, tr("Background Image"), reason, PromptButton::Ok);
+        return;
+    }
+    m_backgroundImageRect = DefaultBackgroundRect(image);
+    m_preview->SetBackgroundImage(image, m_backgroundImageRect, m_backgroundImageOpacity);
+    m_backgroundImageName = path;
+    m_imageDialog->SetImageRect(m_backgroundImageRect);
+    WriteBackgroundSettings();
+}
+
+void PointEditor::backgroundBitmapPosChanged(const QRectF& rect)
+{
+    m_backgroundImageRect = rect;
+    m_preview->SetBackgroundRect(rect);
+    AppGlobals::Settings()->setValue(kImagePos, rect);
+}
+
+void PointEditor::backgroundBitmapRemoved()
+{
+    m_preview->RemoveBackgroundImage();
+    m_backgroundImageRect = QRectF(0, 0, 0, 0);
+    m_backgroundImageName.clear();
+}
+
+void PointEditor::backgroundBitmapOpacityChanged(int percent)
+{
+    m_backgroundImageOpacity = percent;
+    m_preview->SetBackgroundOpacity(percent);
+    AppGlobals::Settings()->setValue(kImageOpacity, percent);
+}
+
+// --- normals display ----------------------------------------------------------------------------
+
+void PointEditor::on_showNormalsCheckBox_toggled(bool checked)
+{
+    if (updatingControls)
+        return;
+    m_preview->SetNormalDisplay(showNormalsCheckBox->isChecked(), float(normalLengthSpinBox->value()));
+    m_preview->update();
+    AppGlobals::Settings()->setValue(kShowNormals, checked);
+}
+
+void PointEditor::on_normalLengthSpinBox_valueChanged(double value)
+{
+    if (updatingControls)
+        return;
+    m_preview->SetNormalDisplay(showNormalsCheckBox->isChecked(), float(value));
+    m_preview->update();
+    AppGlobals::Settings()->setValue(kNormalLength, float(value));
+}
+
+// --- selection sets -----------------------------------------------------------------------------
+
+void PointEditor::on_addSetButton_clicked()
+{
+    const PointEditorMeshRenderer& renderer = m_preview->renderer;
+    if (renderer.SelectedPointIndices().isEmpty()) {
+        Prompt::Warning(this, tr("Selection Set Error"),
+                        tr("Cannot save selection set as no vertices or faces have been selected"), PromptButton::Ok);
+        return;
+    }
+    SaveAsNoCat dialog(tr("New Selection Set"), this);
+    if (Prompt::Exec(dialog) != QDialog::Accepted || dialog.Name().isEmpty())
+        return;
+    const QString name = dialog.Name();
+    for (const PointEditorSelectionSet& set : qAsConst(m_selectionSets))
+        if (set.name == name) {
+            Prompt::Warning(this, tr("Selection Set Error"), tr("Cannot save Selection Set as name already used"),
+                            PromptButton::Ok);
+            return;
+        }
+    PointEditorSelectionSet set;
+    set.name = name;
+    set.points = renderer.SelectedPointIndices();
+    set.faces = renderer.SelectedFaceIndices();
+    set.seeds = renderer.SoftSelectionSeeds();
+    set.weights = renderer.SelectionWeights();
+    set.softSelection = softSelectionSlider->value();
+    m_selectionSets.append(set);
+    RefreshSelectionSets(name);
+}
+
+void PointEditor::RefreshSelectionSets(const QString& current)
+{
+    setComboBox->clear();
+    setComboBox->addItem(tr("None"));
+    int chosen = 0;
+    for (int k = 0; k < m_selectionSets.size(); ++k) {
+        setComboBox->addItem(m_selectionSets[k].name);
+        if (m_selectionSets[k].name == current)
+            chosen = k + 1;
+    }
+    setComboBox->setCurrentIndex(chosen);
+}
+
+void PointEditor::on_delSetButton_clicked()
+{
+    const int i = setComboBox->currentIndex();
+    if (i < 1 || i > m_selectionSets.size())
+        return;
+    m_selectionSets.removeAt(i - 1);
+    RefreshSelectionSets(tr("None"));
+}
+
+void PointEditor::on_selectSetButton_clicked()
+{
+    const int i = setComboBox->currentIndex();
+    if (i < 1 || i > m_selectionSets.size())
+        return;
+    const PointEditorSelectionSet set = m_selectionSets[i - 1];
+    const QVector<QVector3D>& vertices = m_preview->renderer.vertices;
+    const int vertexCount = vertices.size();
+    QVector<int> points;
+    QVector<QVector3D> positions;
+    QVector<int> faces;
+    // The set may come from another mesh, or from this one before a clean-up: numbers it does not
+    // have are dropped, a triangle as a whole.
+    if (set.faces.size() < 3) {
+        for (int p : set.points)
+            if (p >= 0 && p < vertexCount) {
+                points.append(p);
+                positions.append(vertices[p]);
+            }
+    } else {
+        for (int k = 0; k + 2 < set.faces.size(); k += 3) {
+            bool inside = true;
+            for (int c = 0; c < 3; ++c)
+                inside = inside && set.faces[k + c] >= 0 && set.faces[k + c] < vertexCount;
+            if (!inside)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                points.append(set.faces[k + c]);
+                positions.append(vertices[set.faces[k + c]]);
+                faces.append(set.faces[k + c]);
+            }
+        }
+    }
+    QVector<int> seeds = points;
+    QVector<QVector3D> seedPositions = positions;
+    if (set.seeds.size() < set.points.size()) {
+        seeds.clear();
+        seedPositions.clear();
+        for (int p : set.seeds)
+            if (p >= 0 && p < vertexCount) {
+                seeds.append(p);
+                seedPositions.append(vertices[p]);
+            }
+    }
+    m_preview->SetSelectionLists(seedPositions, seeds, faces, {}, true, {}, true);
+    if (softSelectionSlider->value() > 0) {
+        m_preview->SetSelectionLists(seedPositions, seeds, {}, {}, true, {}, true);
+        updatingControls = true;
+        softSelectionSlider->setValue(set.softSelection);
+        updatingControls = false;
+        m_preview->SetSoftSelectionRadius(float(softSelectionSlider->value()));
+    }
+    const QVector3D centre = m_preview->SelectionCentre(m_preview->renderer.SelectedPointIndices());
+    UserSelectionCentreChanged(centre);
+    m_preview->UpdateSelectionCentre(m_preview->renderer.SelectedPointPositions());
+    m_preview->NotifySelectionCentre();
+    m_preview->update();
+}
+
+// --- normals ------------------------------------------------------------------------------------
+
+void PointEditor::on_recalcNormalsButton_clicked()
+{
+    SetBusy(true);
+    RecalculateSelectedNormals();
+    SetBusy(false);
+}
+
+void PointEditor::RecalculateSelectedNormals()
+{
+    if (!RecordExists(m_current))
+        return;
+    const PointEditorMeshRenderer& renderer = m_preview->renderer;
+    const QVector<int> points = renderer.SelectedPointIndices();
+    const QVector<QVector3D> positions = renderer.SelectedPointPositions();
+    const QVector<int> selectedFaces = renderer.SelectedFaceIndices();
+    if (points.isEmpty())
+        return;
+    const Mesh before = m_records[m_current].mesh;
+    Mesh after = before;
+    const int vertexCount = after.vertices.size();
+    if (after.normals.size() != vertexCount)
+        after.normals.resize(vertexCount);
+    // A point listed twice would weigh its faces twice; a face's normal is taken once per vertex.
+    QVector<QVector<int>> facesOfVertex(vertexCount);
+    QSet<int> seen;
+    const int faceCount = after.faces.FaceCount();
+    for (int p : points) {
+        if (p < 0 || p >= vertexCount || seen.contains(p))
+            continue;
+        seen.insert(p);
+        for (int f = 0; f < faceCount; ++f) {
+            const uint* corner = after.faces.Face(f);
+            if (after.faces.FaceVertexCount(f) >= 3 && (int(corner[0]) == p || int(corner[1]) == p || int(corner[2]) == p))
+                facesOfVertex[p].append(f);
+        }
+    }
+    for (int v = 0; v < vertexCount; ++v) {
+        if (facesOfVertex[v].isEmpty())
+            continue;
+        QVector<QVector3D> collected;
+        for (int f : qAsConst(facesOfVertex[v])) {
+            const uint* corner = after.faces.Face(f);
+            if (int(std::max({corner[0], corner[1], corner[2]})) >= vertexCount)
+                continue;
+            const QVector3D n = TriangleNormal(after.vertices[int(corner[0])], after.vertices[int(corner[1])],
+                                               after.vertices[int(corner[2])]);
+            const bool known = std::any_of(collected.cbegin(), collected.cend(),
+                                           [&](const QVector3D& m) { return (m - n).length() <= 0.0001f; });
+            if (!known)
+                collected.append(n);
+        }
+        QVector3D sum;
+        for (const QVector3D& n : qAsConst(collected))
+            sum += n;
+        after.normals[v] = sum.normalized();
+    }
+    auto* command = new TransformMeshVertsCmd(tr("Recalculate Selected Normals"), this);
+    command->meshBefore = before;
+    command->meshAfter = after;
+    command->meshIndex = m_current;
+    m_commands->Push(command);
+    m_preview->SetSelectionLists(positions, points, selectedFaces, {}, true, {}, true);
+}
+
+// --- hiding faces -------------------------------------------------------------------------------
+
+void PointEditor::on_hideButton_clicked()
+{
+    if (!RecordExists(m_current))
+        return;
+    const PointEditorMeshRenderer& renderer = m_preview->renderer;
+    const QVector<int> points = renderer.SelectedPointIndices();
+    const QVector<int> selectedFaces = renderer.SelectedFaceIndices();
+    if (selectedFaces.size() <= 2 && points.isEmpty())
+        return;
+    const Mesh& mesh = m_records[m_current].mesh;
+    const QVector<int> previous = renderer.HiddenFaces();
+    // A face hidden already is not listed again: the draw count subtracts every listed face.
+    const QSet<int> hiddenBefore(previous.cbegin(), previous.cend());
+    const QSet<int> selected(points.cbegin(), points.cend());
+    // Selected triangles as sorted corner triples, so a face matches whatever corner it starts with.
+    QSet<QString> triangles;
+    auto key = [](int a, int b, int c) {
+        int v[3] = {a, b, c};
+        std::sort(v, v + 3);
+        return QStringLiteral("%1,%2,%3").arg(v[0]).arg(v[1]).arg(v[2]);
+    };
+    for (int k = 0; k + 2 < selectedFaces.size(); k += 3)
+        triangles.insert(key(selectedFaces[k], selectedFaces[k + 1], selectedFaces[k + 2]));
+    QVector<int> hide;
+    const int faceCount = mesh.faces.FaceCount();
+    for (int f = 0; f < faceCount; ++f) {
+        if (hiddenBefore.contains(f) || mesh.faces.FaceVertexCount(f) < 3)
+            continue;
+        const uint* c = mesh.faces.Face(f);
+        const bool chosen = triangles.isEmpty()
+                                ? selected.contains(int(c[0])) || selected.contains(int(c[1])) || selected.contains(int(c[2]))
+                                : triangles.contains(key(int(c[0]), int(c[1]), int(c[2])));
+        if (chosen)
+            hide.append(f);
+    }
+    if (hide.isEmpty())
+        return;
+    m_commands->Push(new HideFacesCmd(tr("Hide Faces"), this, hide, previous, m_current));
+}
+
+void PointEditor::on_showButton_clicked()
+{
+    if (m_records.isEmpty())
+        return;
+    if (m_records.size() == 1) {
+        m_commands->Push(new HideFacesCmd(tr("Show All Faces"), this, {}, m_preview->renderer.HiddenFaces(), m_current));
+        return;
+    }
+    MessageRequest request;
+    request.icon = PromptIcon::Question;
+    request.title = tr("Show Hidden Faces");
+    request.text = tr("Show Hidden Options");
+    request.informativeText = tr("Would you like to show all faces for the 'All Meshes' or just the 'Current Mesh'?");
+    request.customButtons = QStringList{tr("  Current Mesh  "), tr("  All Meshes  "), tr("  Cancel  ")};
+    const int answer = Prompt::Show(request);
+    if (answer == 0) {
+        m_commands->Push(new HideFacesCmd(tr("Show All Faces"), this, {}, m_preview->renderer.HiddenFaces(), m_current));
+    } else if (answer == 1) {
+        QUndoStack* stack = m_commands->Stack();
+        stack->beginMacro(tr("Show All Faces"));
+        for (int r = 0; r < m_records.size(); ++r)
+            m_commands->Push(new HideFacesCmd(tr("Show All Faces"), this, {}, m_records[r].hiddenFaces, r));
+        stack->endMacro();
+    }
+}
+
+// --- mesh list ----------------------------------------------------------------------------------
+
+void PointEditor::on_meshColorWidget_colorChanged()
+{
+    if (updatingControls || !RecordExists(m_current))
+        return;
+    m_records[m_current].colour = meshColorWidget->Color();
+    m_preview->update();
+}
+
+void PointEditor::on_selectSimilarCheckBox_toggled(bool checked)
+{
+    if (updatingControls)
+        return;
+    m_preview->SetSelectSimilar(checked);
+    AppGlobals::Settings()->setValue(kSelectSimilar, checked);
+}
+
+void PointEditor::on_deleteMeshButton_clicked()
+{
+    if (updatingControls || !RecordExists(m_current))
+        return;
+    if (m_records.size() == 1
+        && Prompt::Warning(this, tr("Mesh Deletion Error"),
+                           tr("You are deleting the last mesh in the editor, this will cause the editor to "
+                              "close.\n\nDo you wish to continue?"),
+                           PromptButton::Yes | PromptButton::No, PromptButton::NoButton)
+               != PromptButton::Yes)
+        return;
+    auto* command = new DeleteMeshCmd(tr("Delete Mesh"), this);
+    command->records = m_records;
+    command->currentIndex = m_current;
+    m_commands->Push(command);
 }
 
 } // namespace ka

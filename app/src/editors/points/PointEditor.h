@@ -2,6 +2,7 @@
 
 #include "editors/points/PointEditorMeshState.h"
 #include "editors/points/PointEditorPhysicsNet.h"
+#include "editors/points/PointEditorSelectionSet.h"
 #include "model/Model.h"
 #include "model/core/PhysicsConstraint.h"
 #include "ui_pointEditor.h"
@@ -21,6 +22,7 @@ namespace ka {
 
 class Document;
 class Exception;
+class ImagePositioner;
 class PointEditorPreview;
 struct MeshRemap;
 class TemplateCmdStack;
@@ -78,6 +80,8 @@ public:
                          int* removedModelIndex, bool undo);
     void ApplyHiddenFaces(const QVector<int>& newFaces, const QVector<int>& previousFaces, int meshIndex, bool undo);
     void SwitchToMesh(int index);
+    void RefreshSelectionSets(const QString& current);
+    void RecalculateSelectedNormals();
     /// Disables every tool control while a long tool runs, so a second click cannot re-enter it.
     void SetBusy(bool busy);
     /// Re-engages the selection tool of the view's selection type (the drawing tools call it).
@@ -93,6 +97,7 @@ public:
     const QString& BackgroundImageName() const { return m_backgroundImageName; }
     const QRectF& BackgroundImageRect() const { return m_backgroundImageRect; }
     int BackgroundImageOpacity() const { return m_backgroundImageOpacity; }
+    const QVector<PointEditorSelectionSet>& SelectionSets() const { return m_selectionSets; }
 
     bool updatingControls = false;
     QVector3D shownTranslation;
@@ -153,6 +158,22 @@ public Q_SLOTS:
     void on_transformZSpinBox_valueChanged(double value);
     void on_softSelectionSlider_valueChanged(int value);
     void on_softToSelectionButton_clicked();
+    void on_bitmapButton_clicked();
+    void backgroundBitmapChanged(const QString& path);
+    void backgroundBitmapPosChanged(const QRectF& rect);
+    void backgroundBitmapRemoved();
+    void backgroundBitmapOpacityChanged(int percent);
+    void on_showNormalsCheckBox_toggled(bool checked);
+    void on_normalLengthSpinBox_valueChanged(double value);
+    void on_addSetButton_clicked();
+    void on_delSetButton_clicked();
+    void on_selectSetButton_clicked();
+    void on_recalcNormalsButton_clicked();
+    void on_hideButton_clicked();
+    void on_showButton_clicked();
+    void on_meshColorWidget_colorChanged();
+    void on_selectSimilarCheckBox_toggled(bool checked);
+    void on_deleteMeshButton_clicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -177,6 +198,12 @@ private:
     void ApplyRemap(PointEditorMeshState& record, const MeshRemap& remap);
     /// Hands the stored reference picture to the view.
     void ShowBackgroundImage();
+    /// Reads a reference picture mirrored top to bottom (the view's y runs up); a file that is no
+    /// picture, or one too large for a texture, gives false and the reason, before any pixel is read.
+    static bool ReadReferencePicture(const QString& path, QImage* image, QString* reason);
+    /// The picture centred on the origin, 1.2 times as tall as the current mesh.
+    QRectF DefaultBackgroundRect(const QImage& image) const;
+    void WriteBackgroundSettings() const;
     /// Closes the dock by Save or Cancel (no question on the way).
     void Finish();
     /// The selection-type buttons' common steps.
@@ -205,6 +232,8 @@ private:
     QString m_backgroundImageName;
     QRectF m_backgroundImageRect;
     int m_backgroundImageOpacity = 100;
+    ImagePositioner* m_imageDialog = nullptr;
+    QVector<PointEditorSelectionSet> m_selectionSets;
     /// Identifiers of the models the editor added to the document; Cancel takes them out again.
     QVector<int> m_addedModels;
     /// Save or Cancel is closing the dock: the close asks nothing.

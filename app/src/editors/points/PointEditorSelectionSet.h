@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace ka {
+
+/// \brief A selection saved under a name. It holds vertex numbers only, so it can be restored on
+/// whichever mesh is current; numbers that mesh does not have are dropped on restoring.
+struct PointEditorSelectionSet
+{
+    QString name;
+    QVector<int> points;
+    /// Three vertex numbers per selected triangle.
+    QVector<int> faces;
+    QVector<int> seeds;
+    QVector<float> weights;
+    int softSelection = 0;
+
+    /// Follows a renumbering of the vertices (new number per old one, -1 for a vertex that went):
+    /// points and seeds that went are dropped, a triangle as a whole, and weights with their points.
+    void Remap(const QVector<int>& vertexTable);
+};
+
+} // namespace ka
