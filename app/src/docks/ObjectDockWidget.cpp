@@ -6,12 +6,16 @@
 #include "common/AppGlobals.h"
 #include "dialogs/Primitives.h"
 #include "dialogs/prompt/Prompt.h"
+#include "common/SharedDataFolder.h"
+#include "docks/LiveMaterialEdit.h"
 #include "docks/ObjectDelegate.h"
 #include "docks/ObjectDockHost.h"
 #include "document/commands/AddLabel.h"
 #include "document/commands/AddPrimitive.h"
 #include "document/commands/ConvertLabelsToMeshes.h"
 #include "document/commands/ChangeLabel.h"
+#include "document/commands/ChangeLabelMaterial.h"
+#include "document/commands/ChangeMaterialIndependantOfModel.h"
 #include "document/commands/DeleteLabel.h"
 #include "document/commands/DeleteMesh.h"
 #include "document/commands/DeleteModel.h"
@@ -23,10 +27,12 @@
 #include "document/commands/RemoveShelfItemCmd.h"
 #include "document/commands/RenameModel.h"
 #include "document/commands/ResetModelXForm.h"
+#include "materials/EditableMaterial.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QPair>
@@ -124,6 +130,10 @@ ObjectDockWidget::ObjectDockWidget(const QSharedPointer<Document>& document, con
     modelTreeView->setAcceptDrops(true);
     m_itemModel->setHeaderData(0, Qt::Horizontal, tr("Model Data"), Qt::DisplayRole);
 
+    m_materialEdit = new LiveMaterialEdit(mainWindow);
+    m_materialEdit->setParent(this);
+    modelTreeView->viewport()->installEventFilter(this);
+
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(0);
     connect(&m_rebuildTimer, &QTimer::timeout, this, &ObjectDockWidget::RunScheduledRebuild);
@@ -139,6 +149,9 @@ ObjectDockWidget::~ObjectDockWidget() = default;
 
 void ObjectDockWidget::SetDocument(const QSharedPointer<Document>& document)
 {
+    // An edit open on the project going away ends as Cancel.
+    if (m_materialEdit)
+        m_materialEdit->Close(false);
     if (m_document)
         disconnect(m_document.data(), nullptr, this, nullptr);
     m_document = document;
@@ -1559,6 +1572,81 @@ void ObjectDockWidget::DeleteSelected()
         stack->push(new PurgeModelNodes(m_document, id));
     stack->endMacro();
     RebuildTree();
+}
+
+} // namespace ka
+
+namespace ka {
+
+bool ObjectDockWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == modelTreeView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QModelIndex index = modelTreeView->indexAt(static_cast<QMouseEvent*>(event)->pos());
+        const int kind = index.data(ObjectRole::KindRole).toInt();
+        if (index.isValid() && (kind == MaterialItem || kind == LabelMaterialItem)) {
+            on_modelTreeView_doubleClicked(index);
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void ObjectDockWidget::on_modelTreeView_doubleClicked(const QModelIndex& index)
+{
+    if (!m_document || !index.isValid())
+        return;
+    const int kind = index.data(ObjectRole::KindRole).toInt();
+    const QSharedPointer<Document> document = m_document;
+    const QString library = SharedDataFolder() + QStringLiteral("/Materials");
+    if (kind == MaterialItem) {
+        const int materialIndex = index.data(ObjectRole::IdRole).toInt();
+        const int modelIndex = index.data(ObjectRole::OwnerRole).toInt();
+        if (modelIndex < 0 || materialIndex < 0 || !document->GetMaterial(modelIndex, materialIndex))
+            return;
+        // The model is found again by its identifier: models move while the editor is open.
+        const uint modelId = uint(document->models[modelIndex].Id());
+        const auto position = [document, modelId] {
+            int at = -1;
+            document->ModelIndexById(modelId, &at);
+            return at;
+        };
+        LiveMaterialEdit::Target target;
+        target.current = [document, position, materialIndex] {
+            const Material* material = document->GetMaterial(position(), materialIndex);
+            return material ? *material : Material(false, false);
+        };
+        target.put = [document, position, materialIndex](const Material& material) {
+            if (document->GetMaterial(position(), materialIndex))
+                document->SetMaterial(position(), materialIndex, material);
+        };
+        target.command = [document, position, materialIndex](const Material& edited) {
+            return new ChangeMaterialIndependantOfModel(document, position(), materialIndex, edited, true);
+        };
+        m_materialEdit->Open(document, std::make_unique<EditableMaterial>(document, modelIndex, materialIndex),
+                             std::move(target), library, false);
+    } else if (kind == LabelMaterialItem) {
+        const uint labelId = index.data(ObjectRole::IdRole).toUInt();
+        const bool front = index.data(ObjectRole::ExtraRole).toBool();
+        if (!document->LabelById(labelId))
+            return;
+        LiveMaterialEdit::Target target;
+        target.current = [document, labelId, front] {
+            const Label* label = document->LabelById(labelId);
+            if (!label)
+                return Material(false, false);
+            return front ? label->labelFrontMaterial : label->labelBackMaterial;
+        };
+        target.put = [document, labelId, front](const Material& material) {
+            Material previous(false, false);
+            document->SetLabelMaterial(labelId, material, previous, front);
+        };
+        target.command = [document, labelId, front](const Material& edited) {
+            return new ChangeLabelMaterial(document, labelId, edited, front);
+        };
+        const auto part = front ? EditableMaterial::LabelPart::Front : EditableMaterial::LabelPart::Back;
+        m_materialEdit->Open(document, std::make_unique<EditableMaterial>(document, labelId, part), std::move(target),
+                             library, false);
+    }
 }
 
 } // namespace ka

@@ -22,6 +22,8 @@ class QUndoCommand;
 
 namespace ka {
 
+class LiveMaterialEdit;
+
 class ObjectDelegate;
 
 /// \brief The "Object Editor" dock: the tree of every model of the project with its materials and
@@ -85,6 +87,8 @@ public:
     int RebuildCount() const { return m_rebuildCount; }
     /// A rebuild asked for in this turn of the event loop that has not run yet.
     bool RebuildPending() const { return m_rebuildTimer.isActive(); }
+    /// The live material edit the tree's material rows open.
+    LiveMaterialEdit* MaterialEdit() const { return m_materialEdit; }
 
 public Q_SLOTS:
     void modelAdded(int index);
@@ -124,9 +128,13 @@ public Q_SLOTS:
     void copyLabel();
     void pasteLabel();
     void pasteLabelSaveFinished();
+    /// A model or label material row opens the material editor live on that material.
+    void on_modelTreeView_doubleClicked(const QModelIndex& index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    /// A double click on a material row opens the editor instead of renaming the row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     /// Asks for one rebuild in this turn of the event loop; then runs after, if given.
@@ -149,6 +157,7 @@ private:
     QString MeshName(const QString& name);
 
     QWidget* m_mainWindow = nullptr;
+    LiveMaterialEdit* m_materialEdit = nullptr;
     QSharedPointer<Document> m_document;
     ObjectStandardItemModel* m_itemModel = nullptr;
     QItemSelectionModel* m_selectionModel = nullptr;

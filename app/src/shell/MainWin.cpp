@@ -422,6 +422,14 @@ void MainWin::on_actionEditLabel_triggered()
     setWindowModified(true);
 }
 
+void MainWin::on_actionAddEffectLayer_triggered()
+{
+    const QVector<uint>& selection = m_document->selection;
+    if (selection.size() == 1 && m_document->ObjectType(selection.first()) == Document::LabelObject)
+        m_layerDock->on_addFXLayerButton_clicked();
+    setWindowModified(true);
+}
+
 void MainWin::on_actionAbout_triggered()
 {
     About about(this);
@@ -560,10 +568,11 @@ void MainWin::selectionChanged(const QVector<uint>& selected, const QVector<uint
             labelSelected = true;
         }
     }
-    // "Open in Illustrator" follows too once its handler exists, "Add Effect Layer" with the layer dock.
+    // "Open in Illustrator" follows too once its handler exists.
     for (QAction* action : {ui->actionTransform, ui->actionScale, ui->actionRotate, ui->actionAddLabel})
         action->setEnabled(enable);
     ui->actionEditLabel->setEnabled(labelSelected);
+    ui->actionAddEffectLayer->setEnabled(labelSelected);
     if (selected.isEmpty() && !ui->actionSelect->isChecked())
         ui->actionSelect->trigger();
 }

@@ -179,6 +179,7 @@ private Q_SLOTS:
     void on_actionFitToScreen_triggered();
     void on_actionAddLabel_triggered();
     void on_actionEditLabel_triggered();
+    void on_actionAddEffectLayer_triggered();
     void on_actionAbout_triggered();
     /// Runs the preferences and applies what changed: units, library folders.
     void on_actionPreferences_triggered();

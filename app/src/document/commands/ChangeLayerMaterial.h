@@ -15,6 +15,7 @@ public:
     void undo() override;
 
 private:
+    void Changed();
     uint m_layerId;
     Material m_newMaterial;
     Material m_oldMaterial{false, false};

@@ -8,10 +8,22 @@ RemoveLayer::RemoveLayer(const QSharedPointer<Document>& document, uint labelId,
     setText(UndoText("Remove Layer"));
 }
 
+RemoveLayer::RemoveLayer(const QSharedPointer<Document>& document, uint labelId, uint layerId)
+    : DocCmd(document, nullptr), m_labelId(labelId), m_layerId(layerId)
+{
+    setText(UndoText("Remove Layer"));
+}
+
 void RemoveLayer::redo()
 {
     Run([this] {
         m_removed.clear();
+        if (m_layerId != 0) {
+            Document::RemovedLayer removed;
+            if (document->RemoveLayerById(m_labelId, m_layerId, &removed))
+                m_removed.append(removed);
+            return;
+        }
         document->RemoveLayer(m_labelId, m_name, m_type, m_removed);
     });
 }

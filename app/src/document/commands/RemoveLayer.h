@@ -14,13 +14,17 @@ class RemoveLayer : public DocCmd
 {
 public:
     RemoveLayer(const QSharedPointer<Document>& document, uint labelId, const QString& name, int type);
+    /// Removes exactly the layer with that identifier: a name may be shared, an identifier is not.
+    RemoveLayer(const QSharedPointer<Document>& document, uint labelId, uint layerId);
     void redo() override;
     void undo() override;
 
 private:
     uint m_labelId;
     QString m_name;
-    int m_type;
+    int m_type = 0;
+    // Not 0 when one layer is removed by identifier.
+    uint m_layerId = 0;
     QVector<Document::RemovedLayer> m_removed;
 };
 
