@@ -14,6 +14,7 @@
 #include "document/commands/ChangeLayerMaterial.h"
 #include "document/commands/MoveLayerPosCmd.h"
 #include "document/commands/RemoveLayer.h"
+#include "formats/LibraryFolders.h"
 #include "materials/EditableMaterial.h"
 #include "model/Layer.h"
 #include "model/SingleObjectFile.h"
@@ -58,11 +59,9 @@ void LayerDockWidget::Push(QUndoCommand* command)
 QString LayerDockWidget::MaterialsRoot()
 {
     const QSettings& settings = *AppGlobals::Settings();
-    const QString alternative = settings.value(QStringLiteral("Preferences/AltMaterialPath/location")).toString();
-    if (settings.value(QStringLiteral("Preferences/AltMaterialPath/active"), false).toBool() && !alternative.isEmpty()
-        && QFileInfo(alternative).isDir())
-        return alternative;
-    return SharedDataFolder() + QStringLiteral("/Materials");
+    return LibraryFolders::WriteRoot(SharedDataFolder() + QStringLiteral("/Materials"),
+                                     settings.value(QStringLiteral("Preferences/AltMaterialPath/active"), false).toBool(),
+                                     settings.value(QStringLiteral("Preferences/AltMaterialPath/location")).toString());
 }
 
 void LayerDockWidget::SetDocument(const QSharedPointer<Document>& document)

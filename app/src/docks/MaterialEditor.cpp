@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "formats/CxfReader.h"
 #include "formats/CxfWarnings.h"
+#include "formats/LibraryFolders.h"
 #include "gl/GLFormats.h"
 #include "gl/OffscreenRenderer.h"
 #include "lighting/image/FloatImage.h"
@@ -1020,9 +1021,7 @@ QImage MaterialEditor::RenderIcon()
 
 QString MaterialEditor::LibraryRoot() const
 {
-    if (m_altActive && !m_altFolder.isEmpty() && QFileInfo(m_altFolder).isDir())
-        return m_altFolder;
-    return m_libraryFolder;
+    return LibraryFolders::WriteRoot(m_libraryFolder, m_altActive, m_altFolder);
 }
 
 MaterialEditor::SaveResult MaterialEditor::SaveMaterial(const QString& name, const QString& category,

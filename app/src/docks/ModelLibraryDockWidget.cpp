@@ -388,8 +388,7 @@ QImage ModelLibraryDockWidget::DecorateIcon(const QImage& image, bool flexible, 
 
 QString ModelLibraryDockWidget::TargetPath(const QString& name, const QString& category) const
 {
-    const bool alternative = m_altActive && !m_altFolder.isEmpty() && QFileInfo(m_altFolder).isDir();
-    const QString root = alternative ? m_altFolder : SharedDataFolder() + QStringLiteral("/Models");
+    const QString root = LibraryFolders::WriteRoot(SharedDataFolder() + QStringLiteral("/Models"), m_altActive, m_altFolder);
     return root + QLatin1Char('/') + category + QLatin1Char('/') + name + QStringLiteral(".mdl");
 }
 

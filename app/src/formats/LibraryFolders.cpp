@@ -71,4 +71,12 @@ QStringList LibraryFolders::FirstLevelFolders(const QString& path)
     return folders;
 }
 
+QString LibraryFolders::WriteRoot(const QString& standardFolder, bool alternativeActive,
+                                 const QString& alternativeFolder)
+{
+    if (alternativeActive && !alternativeFolder.isEmpty() && QFileInfo(alternativeFolder).isDir())
+        return alternativeFolder;
+    return standardFolder;
+}
+
 } // namespace ka

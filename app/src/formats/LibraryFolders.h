@@ -24,6 +24,9 @@ public:
     static QString NewlySkipped(QStringList& skipped, QStringList& reported);
     /// The absolute paths of the folders directly inside path.
     static QStringList FirstLevelFolders(const QString& path);
+    /// The root new library items are written to: the alternative folder while it is active and
+    /// present on disk, else the library's standard folder.
+    static QString WriteRoot(const QString& standardFolder, bool alternativeActive, const QString& alternativeFolder);
 };
 
 } // namespace ka
