@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFutureWatcher>
@@ -109,6 +110,9 @@ public:
 QVector<QVector<QImage>> PfRunUnderWindow(const QVector<QImage>& faces, int diffuseSize, PfWindowWatch& watch)
 {
     ka::ProgressDialog& driver = *ka::AppGlobals::ProgressDriver();
+    // Watched application-wide from the start: a window attached only once it is found may already
+    // have taken its first labels on a busy machine.
+    QCoreApplication::instance()->installEventFilter(&watch);
     QFutureWatcher<QVector<QVector<QImage>>> watcher;
     driver.WatchFinished(&watcher);
     watcher.setFuture(QtConcurrent::run(
@@ -119,13 +123,13 @@ QVector<QVector<QImage>> PfRunUnderWindow(const QVector<QImage>& faces, int diff
             // What the operation reported before the window opened, the window shows from the start.
             watch.labels.append(window->labelText());
             watch.maximum = window->maximum();
-            window->installEventFilter(&watch);
             attach.stop();
         }
     });
     attach.start(1);
     driver.Start(QStringLiteral("Lighting Rig"), QStringLiteral("Please wait"), false);
     watcher.waitForFinished();
+    QCoreApplication::instance()->removeEventFilter(&watch);
     return watcher.result();
 }
 
