@@ -188,7 +188,7 @@ TEST(FresnelLensImages, PreviewModelIsALitSquareWithTheNormalMap)
     const Normals n = Cast(mask, 180.0f, 0.0f, 0.0f);
     ka::Model model;
     model.materials.resize(3);
-    BuildPreviewModel(model, n.material, 20.0f);
+    BuildPreviewModel(model, n.material, 20.0f, 20.0f);
     ASSERT_EQ(model.meshes.size(), 1);
     ASSERT_EQ(model.nodes.size(), 2);
     ASSERT_EQ(model.materials.size(), 1);
