@@ -209,6 +209,12 @@ TEST(FresnelLensImages, PreviewModelIsALitSquareWithTheNormalMap)
     EXPECT_EQ(bump.texturevectorhdr[0].ConstBits(), n.material.ConstBits()) << "the map itself, shared";
     EXPECT_FLOAT_EQ(material.Source(ka::Material::Refraction).value, 0.145f);
     EXPECT_EQ(material.Source(ka::Material::Diffuse).colour, QColor(200, 200, 200));
+
+    // A page before its map is composed: the quad takes the page's shape, the relief stays off.
+    BuildPreviewModel(model, ka::FloatImage(), 30.0f, 20.0f);
+    EXPECT_EQ(model.meshes[0].vertices, (QVector<QVector3D>{{-15, 10, 0}, {15, 10, 0}, {15, -10, 0}, {-15, -10, 0}}));
+    EXPECT_FALSE(model.materials[0].Source(ka::Material::Bump).textureenabled);
+    EXPECT_TRUE(model.materials[0].Source(ka::Material::Bump).texturevectorhdr.isEmpty());
     ClearPreviewModel(model);
     EXPECT_TRUE(model.materials.isEmpty() && model.nodes.isEmpty() && model.meshes.isEmpty());
 }
