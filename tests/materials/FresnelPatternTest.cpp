@@ -214,7 +214,8 @@ TEST(PatternPageMap, OversizedPagesAreRefusedBeforeAnythingIsAllocated)
         message = e.Message();
     }
     setrlimit(RLIMIT_AS, &saved);
-    EXPECT_TRUE(message.contains(QStringLiteral("59055 x 59055"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("59055 x 59055 pixels at 300 dpi; the largest")))
+        << "refused by size, not by a failed allocation: " << message.toStdString();
 }
 
 } // namespace
