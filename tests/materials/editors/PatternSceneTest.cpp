@@ -194,7 +194,11 @@ TEST(PatternScene, DragEndsOnReleaseSoHoverMovesNothing)
     QTest::mousePress(viewport, Qt::LeftButton, {}, onLens);
     EXPECT_TRUE(scene.Lenses()[0].item->isSelected()) << "a press selects as Qt does";
     EXPECT_TRUE(scene.Dragging());
-    QTest::mouseMove(viewport, view.mapFromScene(QPointF(30, 25)));
+    // Sent straight to the viewport: QTest's own moves go through the X server's cursor, whose
+    // events may come late.
+    QMouseEvent drag(QEvent::MouseMove, view.mapFromScene(QPointF(30, 25)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drag);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, view.mapFromScene(QPointF(30, 25)));
     const QPointF dropped = scene.Lenses()[0].position;
     EXPECT_NEAR(dropped.x(), 20.0, 0.5) << "dragged by 10 mm";
