@@ -116,9 +116,11 @@ double OutlineLength(const std::deque<QLineF>& chain)
 // at all) when it cannot name a file in the library.
 QString ShapeNameOf(const QString& file)
 {
-    const QString name = QFileInfo(file).completeBaseName();
-    if (name.isEmpty())
+    // A file name that starts with a dot leaves no name (and its rest would make a hidden file).
+    const QFileInfo info(file);
+    if (info.baseName().isEmpty())
         return {};
+    const QString name = info.completeBaseName();
     if (!IsSafeShapeName(name)) {
         Prompt::Warning(nullptr, Tr("Shape Import Error"),
                         Tr("The name %1 cannot be used for a shape in the library.\n\nNo data was imported.").arg(name));
