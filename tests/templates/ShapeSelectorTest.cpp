@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -330,6 +331,33 @@ TEST_F(ShapeDragTest, AModellerOwnedListDragsTheShapesFile)
     owner.library.clear();
     PressAndMove(*list, item, distance);
     EXPECT_EQ(m_drags, 1);
+}
+
+TEST_F(ShapeDragTest, TheDragRunsWithTheMoveActionOnly)
+{
+    const QString file = m_folder + QStringLiteral("/panel.shp");
+    WriteShape(file, QStringLiteral("Panel"));
+    ModellerOwner owner;
+    ka::LoadShapeFolder(ka::ShapesFolder(), owner.library);
+    auto* list = new ShapeListWidget(&owner);
+    list->resize(300, 200);
+    list->addItem(new QListWidgetItem(owner.library.first().icon, QStringLiteral("Panel")));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    // The program's own runner: the drag's loop runs until the timer, inside it, cancels it.
+    ka::LibraryDrag::SetRunner({});
+    Qt::DropActions offered;
+    QString text;
+    QTimer::singleShot(200, list, [&]() {
+        if (QDrag* drag = list->findChild<QDrag*>()) {
+            offered = drag->supportedActions();
+            text = drag->mimeData()->text();
+        }
+        QDrag::cancel();
+    });
+    PressAndMove(*list, list->item(0), QApplication::startDragDistance() + 2);
+    EXPECT_EQ(offered, Qt::DropActions(Qt::MoveAction));
+    EXPECT_EQ(text, QStringLiteral("Shape000::") + file);
 }
 
 TEST_F(ShapeDragTest, TheSelectorsListStartsNoDrag)

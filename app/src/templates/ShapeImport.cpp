@@ -201,8 +201,13 @@ QString ImportDxfShape(const QString& file, const QString& shapesFolder)
     const float scale = Prompt::Exec(units) == QDialog::Accepted ? float(ModelUnits::ModelUnitFactor(units.BaseUnits()))
                                                                   : 1.0f;
     QVector<QVector<QLineF>> pieces;
-    for (const std::unique_ptr<CartonEdge>& edge : reader.CreateEdges(scale))
-        pieces.append(edge->edgeLines);
+    try {
+        for (const std::unique_ptr<CartonEdge>& edge : reader.CreateEdges(scale))
+            pieces.append(edge->edgeLines);
+    } catch (const Exception& e) {
+        // A drawing too large to sample at the chosen units.
+        return ReadError(title, file, e.Message());
+    }
     if (pieces.isEmpty()) {
         Prompt::Warning(nullptr, title, noData);
         return {};
