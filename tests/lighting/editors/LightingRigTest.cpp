@@ -26,11 +26,11 @@ using ka::PromptButton;
 using ka::testing::ScriptedPrompts;
 
 // The face colours, in face order +X, -X, +Y, -Y, +Z, -Z.
-const QRgb kFaceColours[6] = {qRgb(220, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 220),
+const QRgb kRigFaceColours[6] = {qRgb(220, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 220),
                               qRgb(220, 220, 30), qRgb(30, 220, 220), qRgb(220, 30, 220)};
-const QRgb kMarker = qRgb(255, 255, 255);
+const QRgb kRigMarker = qRgb(255, 255, 255);
 
-QVector3D Axis(int face)
+QVector3D RigAxis(int face)
 {
     QVector3D axis;
     axis[face / 2] = face % 2 == 0 ? 1.0f : -1.0f;
@@ -41,12 +41,12 @@ QVector3D Axis(int face)
 // corner of each face (off its centre and its diagonals), so a face turned or mirrored is told apart.
 // The cube looks at the panorama as the conversion does: +Y at the top row, +Z at the left and right
 // edges, -X a quarter of the way across, -Z in the middle, +X three quarters across.
-QImage SixColourPanorama(int width, int height)
+QImage RigSixColourPanorama(int width, int height)
 {
     QVector<QVector3D> markers;
     for (int face = 0; face < 6; ++face) {
         const int a = face / 2;
-        QVector3D d = Axis(face);
+        QVector3D d = RigAxis(face);
         d[(a + 1) % 3] = 0.75f;
         d[(a + 2) % 3] = 0.35f;
         markers.append(d.normalized());
@@ -62,30 +62,30 @@ QImage SixColourPanorama(int width, int height)
             for (int i = 1; i < 3; ++i)
                 if (std::abs(d[i]) > std::abs(d[a]))
                     a = i;
-            QRgb colour = kFaceColours[2 * a + (d[a] < 0 ? 1 : 0)];
+            QRgb colour = kRigFaceColours[2 * a + (d[a] < 0 ? 1 : 0)];
             for (const QVector3D& m : markers)
                 if (QVector3D::dotProduct(d, m) > std::cos(0.09))
-                    colour = kMarker;
+                    colour = kRigMarker;
             map.setPixel(x, y, colour);
         }
     }
     return map;
 }
 
-int Distance(QRgb a, QRgb b)
+int RigDistance(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 // The centroid of the marker pixels in one square slot of a strip; (-1, -1) when there are none.
-QPointF MarkerIn(const QImage& strip, int slot)
+QPointF RigMarkerIn(const QImage& strip, int slot)
 {
     const int s = strip.height();
     double sx = 0, sy = 0;
     int n = 0;
     for (int y = 0; y < s; ++y)
         for (int x = 0; x < s; ++x)
-            if (Distance(strip.pixel(slot * s + x, y), kMarker) < 40) {
+            if (RigDistance(strip.pixel(slot * s + x, y), kRigMarker) < 40) {
                 sx += x;
                 sy += y;
                 ++n;
@@ -96,7 +96,7 @@ QPointF MarkerIn(const QImage& strip, int slot)
 TEST(LightingRigTest, SixColourCubeKeepsEveryFaceWhereItsDirectionIs)
 {
     const int f = 64;
-    const QImage panorama = SixColourPanorama(512, 256);
+    const QImage panorama = RigSixColourPanorama(512, 256);
     const QImage cross = BackgroundEditor::LightingRigCross(panorama, f);
     ASSERT_EQ(cross.size(), QSize(3 * f, 4 * f));
 
@@ -104,7 +104,7 @@ TEST(LightingRigTest, SixColourCubeKeepsEveryFaceWhereItsDirectionIs)
     const QVector<QImage> faces = ka::CrossToCubeFaces(cross);
     ASSERT_EQ(faces.size(), 6);
     for (int face = 0; face < 6; ++face)
-        EXPECT_LE(Distance(faces[face].pixel(f / 2, f / 2), kFaceColours[face]), 12) << "face " << face;
+        EXPECT_LE(RigDistance(faces[face].pixel(f / 2, f / 2), kRigFaceColours[face]), 12) << "face " << face;
     // Taking the faces and laying them out again gives back exactly what the read-back wrote.
     EXPECT_EQ(ka::CubeMapToStrip(ka::CubeFacesToCross(faces, 1)), ka::CubeMapToStrip(cross));
 
@@ -114,9 +114,9 @@ TEST(LightingRigTest, SixColourCubeKeepsEveryFaceWhereItsDirectionIs)
     ASSERT_EQ(reference.size(), strip.size());
     for (int slot = 0; slot < 6; ++slot) {
         const int face = ka::CubeStripSlotFace(slot);
-        EXPECT_LE(Distance(strip.pixel(slot * f + f / 2, f / 2), kFaceColours[face]), 12) << "slot " << slot;
-        const QPointF gpu = MarkerIn(strip, slot);
-        const QPointF cpu = MarkerIn(reference, slot);
+        EXPECT_LE(RigDistance(strip.pixel(slot * f + f / 2, f / 2), kRigFaceColours[face]), 12) << "slot " << slot;
+        const QPointF gpu = RigMarkerIn(strip, slot);
+        const QPointF cpu = RigMarkerIn(reference, slot);
         ASSERT_GE(cpu.x(), 0.0) << "slot " << slot;
         // The marker sits off the face's centre, so a turned or mirrored face would move it.
         EXPECT_GT(QLineF(cpu, QPointF(f / 2.0, f / 2.0)).length(), f / 5.0);
@@ -150,20 +150,20 @@ TEST(LightingRigTest, EveryPhotographGivesTheSameCubeAndAMirroredPreview)
     }
 }
 
-QString Picture(const QImage& image, const QString& name)
+QString RigPicture(const QImage& image, const QString& name)
 {
     const QString path = ka::testing::MakeTempFolder(QStringLiteral("rig")) + "/" + name;
     EXPECT_TRUE(image.save(path));
     return path;
 }
 
-void AddBackground(BackgroundEditor& editor, const QImage& image)
+void RigAddBackground(BackgroundEditor& editor, const QImage& image)
 {
-    ScriptedPrompts::Instance().AnswerFiles({Picture(image, QStringLiteral("photo.png"))});
+    ScriptedPrompts::Instance().AnswerFiles({RigPicture(image, QStringLiteral("photo.png"))});
     editor.findChild<QToolButton*>(QStringLiteral("addBackgroundButton"))->click();
 }
 
-double MeanLuma(const QImage& strip, int slot)
+double RigMeanLuma(const QImage& strip, int slot)
 {
     const int s = strip.height();
     double sum = 0;
@@ -173,7 +173,7 @@ double MeanLuma(const QImage& strip, int slot)
     return sum / (s * s);
 }
 
-int SlotOf(int face)
+int RigSlotOf(int face)
 {
     for (int slot = 0; slot < 6; ++slot)
         if (ka::CubeStripSlotFace(slot) == face)
@@ -192,7 +192,7 @@ TEST(LightingRigTest, ButtonBuildsTheEnvironmentLitFromThePhotographsSide)
     QImage photo(400, 300, QImage::Format_RGB32);
     photo.fill(qRgb(20, 20, 20));
     QPainter(&photo).fillRect(0, 0, 200, 300, qRgb(250, 250, 250));
-    AddBackground(editor, photo);
+    RigAddBackground(editor, photo);
     ASSERT_TRUE(button->isEnabled());
 
     // No: nothing happens.
@@ -216,7 +216,7 @@ TEST(LightingRigTest, ButtonBuildsTheEnvironmentLitFromThePhotographsSide)
     EXPECT_EQ(environment.SpecularImages()[1].size(), QSize(6 * 8, 8));
     // The mirrored panorama puts the photograph's lit side in its middle, where the cube's -Z face
     // looks, and its dark side at the wrapped ends, where +Z looks.
-    EXPECT_GT(MeanLuma(diffuse, SlotOf(5)), MeanLuma(diffuse, SlotOf(4)) + 40.0);
+    EXPECT_GT(RigMeanLuma(diffuse, RigSlotOf(5)), RigMeanLuma(diffuse, RigSlotOf(4)) + 40.0);
     EXPECT_TRUE(editor.findChild<QToolButton*>(QStringLiteral("delEnvButton"))->isEnabled());
 }
 
@@ -226,7 +226,7 @@ TEST(LightingRigTest, CancellingTheRunKeepsTheEditorsEnvironment)
     editor.show();
     QImage photo(400, 300, QImage::Format_RGB32);
     photo.fill(qRgb(120, 140, 160));
-    AddBackground(editor, photo);
+    RigAddBackground(editor, photo);
     EXPECT_FALSE(editor.HasEnvironment());
 
     ka::ProgressDialog* driver = ka::AppGlobals::ProgressDriver();
