@@ -6,11 +6,15 @@
 #include "formats/io/CubeMapLayout.h"
 #include "lighting/EnvironmentPrefilter.h"
 #include "lighting/image/EquirectangularProjection.h"
+#include "common/SharedDataFolder.h"
+#include "model/SingleObjectFile.h"
+#include "scene/DynamicBackground.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -218,6 +222,21 @@ TEST(LightingRigTest, ButtonBuildsTheEnvironmentLitFromThePhotographsSide)
     // looks, and its dark side at the wrapped ends, where +Z looks.
     EXPECT_GT(RigMeanLuma(diffuse, RigSlotOf(5)), RigMeanLuma(diffuse, RigSlotOf(4)) + 40.0);
     EXPECT_TRUE(editor.findChild<QToolButton*>(QStringLiteral("delEnvButton"))->isEnabled());
+    ka::testing::KeepScreenshot(editor, QStringLiteral("editor-with-rig.png"));
+
+    // Saved with the background, the rig comes back from the file.
+    ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("nameLineEdit"))->setText(QStringLiteral("lit from the left"));
+        dialog.accept();
+        return dialog.result();
+    });
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+    editor.findChild<QPushButton*>(QStringLiteral("saveAsButton"))->click();
+    ka::DynamicBackground saved;
+    ka::LoadSingleObject(ka::SharedDataFolder() + QStringLiteral("/Backgrounds/lit from the left.bkg"), saved);
+    EXPECT_TRUE(saved.hasEnvironment);
+    EXPECT_EQ(saved.environment.SpecularLevelCount(), 2);
+    EXPECT_EQ(saved.environment.DiffuseImage().size(), QSize(6 * 8, 8));
 }
 
 TEST(LightingRigTest, CancellingTheRunKeepsTheEditorsEnvironment)
