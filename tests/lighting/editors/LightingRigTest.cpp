@@ -246,7 +246,13 @@ TEST(LightingRigTest, CancellingTheRunKeepsTheEditorsEnvironment)
     QImage photo(400, 300, QImage::Format_RGB32);
     photo.fill(qRgb(120, 140, 160));
     RigAddBackground(editor, photo);
-    EXPECT_FALSE(editor.HasEnvironment());
+    // A quick rig first: the cancelled run must leave exactly this one in place.
+    editor.SetLightingRigSizes({16, 8, 16, 2});
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+    editor.findChild<QToolButton*>(QStringLiteral("createEnvMapButton"))->click();
+    ASSERT_TRUE(editor.HasEnvironment());
+    const ka::Environment before = editor.EnvironmentMap();
+    editor.SetLightingRigSizes(BackgroundEditor::LightingRigSizes());
 
     ka::ProgressDialog* driver = ka::AppGlobals::ProgressDriver();
     ASSERT_NE(driver, nullptr);
@@ -270,9 +276,9 @@ TEST(LightingRigTest, CancellingTheRunKeepsTheEditorsEnvironment)
     poll.stop();
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(title, "Generating Lighting Rig");
-    EXPECT_FALSE(editor.HasEnvironment());
-    EXPECT_FALSE(editor.EnvironmentMap().IsValid());
-    EXPECT_TRUE(editor.EnvironmentMap().BackgroundImage().isNull());
+    EXPECT_TRUE(editor.HasEnvironment());
+    EXPECT_TRUE(editor.EnvironmentMap().SharesImagesWith(before));
+    EXPECT_EQ(editor.EnvironmentMap().DiffuseImage().size(), QSize(6 * 8, 8));
 }
 
 } // namespace
