@@ -238,7 +238,9 @@ void HiRes::Initialise()
 
 QSizeF HiRes::ComputePixelSize() const
 {
-    const float r = float(resolutionSpinBox->value());
+    // The unrounded resolution while it still shows: 100 pixels per inch shown as 3.937 per
+    // millimetre must still give 1000 pixels for 10 inches, not 999.
+    const float r = ExactResolution();
     const int resolutionUnit = resolutionCombo->currentIndex();
     return QSizeF(SidePixels(dimWidthCombo->currentIndex(), resolutionUnit, float(dimWidthSpinBox->value()), r),
                   SidePixels(dimHeightCombo->currentIndex(), resolutionUnit, float(dimHeightSpinBox->value()), r));
@@ -457,7 +459,7 @@ void HiRes::accept()
     }
     outputWidth = w;
     outputHeight = h;
-    resolution = float(resolutionSpinBox->value());
+    resolution = ExactResolution();
     if (resolutionCombo->currentIndex() == kPixelsPerMillimetre)
         resolution *= kMillimetresPerInch;
 
