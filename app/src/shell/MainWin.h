@@ -15,6 +15,7 @@
 #include <memory>
 
 class QActionGroup;
+class QImage;
 class QDockWidget;
 class QKeyEvent;
 class QPrinter;
@@ -30,6 +31,7 @@ namespace ka {
 
 class AIHandler;
 class AnimationDockWidget;
+class CameraPreset;
 class CameraRecording;
 class CameraSettings;
 class Exception;
@@ -231,6 +233,8 @@ private Q_SLOTS:
     void on_actionCameraSettings_triggered();
     void cameraClose();
     void on_actionTutorials_triggered();
+    // High-resolution stills and render-manager jobs (MainWinHiRes.cpp).
+    void on_actionHi_Res_Image_triggered();
     // 3D file exports (MainWinExports.cpp).
     void on_actionCollada_triggered();
     void on_actionWavefront_triggered();
@@ -282,6 +286,11 @@ private:
     /// the chosen file's folder; empty when cancelled.
     QString AskExportPath(const QString& settingsKey, const QString& title, const QString& filter);
     void ConvertCartonAfterEditorSave();
+    /// The real-time view's picture of the current frame at that size and resolution (with a
+    /// transparent background when alpha); null when the render was cancelled or failed.
+    QImage RenderHiResImage(int width, int height, int dpi, bool alpha, Progress& progress);
+    /// Puts a camera preset on the project's camera as the high-resolution export applies it.
+    void ApplyHiResPreset(const CameraPreset& preset, int zoomType, bool applyFov);
     /// The movie export dialog, then the movie of the recorded camera (fromRecording) or of the time line.
     void ExportMovie(bool fromRecording);
     template <class Dock>
