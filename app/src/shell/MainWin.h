@@ -15,7 +15,6 @@
 #include <memory>
 
 class QActionGroup;
-class QImage;
 class QDockWidget;
 class QKeyEvent;
 class QPrinter;
@@ -31,7 +30,6 @@ namespace ka {
 
 class AIHandler;
 class AnimationDockWidget;
-class CameraPreset;
 class CameraRecording;
 class CameraSettings;
 class Exception;
@@ -286,11 +284,6 @@ private:
     /// the chosen file's folder; empty when cancelled.
     QString AskExportPath(const QString& settingsKey, const QString& title, const QString& filter);
     void ConvertCartonAfterEditorSave();
-    /// The real-time view's picture of the current frame at that size and resolution (with a
-    /// transparent background when alpha); null when the render was cancelled or failed.
-    QImage RenderHiResImage(int width, int height, int dpi, bool alpha, Progress& progress);
-    /// Puts a camera preset on the project's camera as the high-resolution export applies it.
-    void ApplyHiResPreset(const CameraPreset& preset, int zoomType, bool applyFov);
     /// The movie export dialog, then the movie of the recorded camera (fromRecording) or of the time line.
     void ExportMovie(bool fromRecording);
     template <class Dock>

@@ -86,24 +86,27 @@ void PumpEvents()
     QCoreApplication::processEvents();
 }
 
-} // namespace
-
-QImage MainWin::RenderHiResImage(int width, int height, int dpi, bool alpha, Progress& progress)
+// The real-time view's picture of the current frame at that size and resolution (a transparent
+// background with alpha); an empty handle when the render was cancelled or failed. The picture may
+// be a mapped file of gigabytes: callers write it as it is rather than copying it.
+MappedImageHandle RenderStill(RenderView* view, Document& document, int width, int height, int dpi, bool alpha,
+                              Progress& progress)
 {
     try {
-        OffscreenRenderer renderer(width, height, dpi, m_renderView, alpha ? OffscreenRenderer::TransparentBackground : 0);
-        MappedImageHandle picture = renderer.Render(m_document->CurrentFrame(), progress);
+        OffscreenRenderer renderer(width, height, dpi, view, alpha ? OffscreenRenderer::TransparentBackground : 0);
+        MappedImageHandle picture = renderer.Render(document.CurrentFrame(), progress);
         if (picture && picture->IsValid() && picture->Image())
-            return picture->Image()->copy(); // the copy keeps the resolution the picture applies
+            return picture;
     } catch (const Exception&) {
         // A picture too large for memory or refused by OpenGL: this run writes nothing.
     }
-    return QImage();
+    return MappedImageHandle();
 }
 
-void MainWin::ApplyHiResPreset(const CameraPreset& preset, int zoomType, bool applyFov)
+// Puts a camera preset on the project's camera as the high-resolution export applies it; the
+// camera keeps it after the export.
+void ApplyPreset(Document& document, const CameraPreset& preset, int zoomType, bool applyFov)
 {
-    Document& document = *m_document;
     document.SetCameraPitch(preset.pitch);
     document.SetCameraYaw(preset.yaw);
     document.SetCameraZoom(document.CameraZoom());
@@ -120,6 +123,8 @@ void MainWin::ApplyHiResPreset(const CameraPreset& preset, int zoomType, bool ap
     if (zoomType == kFitZoom)
         Q_EMIT document.updateFitToScreen();
 }
+
+} // namespace
 
 void MainWin::on_actionHi_Res_Image_triggered()
 {
@@ -180,14 +185,14 @@ void MainWin::on_actionHi_Res_Image_triggered()
                     PumpEvents();
                     continue;
                 }
-                ApplyHiResPreset(preset, zoomType, dialog.applyPresetFov);
+                ApplyPreset(*m_document, preset, zoomType, dialog.applyPresetFov);
             }
-            const QImage image = RenderHiResImage(width, height, dpi, alpha, progress);
-            if (image.isNull())
+            const MappedImageHandle picture = RenderStill(m_renderView, *m_document, width, height, dpi, alpha, progress);
+            if (!picture)
                 continue;
             progress.Step(tr("Saving image to file %1").arg(outputPath));
             // The writer goes through a temporary file: a failed write keeps an older image whole.
-            if (SaveImageFile(outputPath, image, profile, ImageFileKind::FromSuffix) != ImageFileResult::Done) {
+            if (SaveImageFile(outputPath, *picture->Image(), profile, ImageFileKind::FromSuffix) != ImageFileResult::Done) {
                 Prompt::Critical(this, tr("Hi-Res Image Export"), tr("Unable to write to file %1").arg(outputPath));
                 PumpEvents();
             }
@@ -262,7 +267,8 @@ void MainWin::on_actionHi_Res_Image_triggered()
                     m_document->SetCameraFov(camera.fov);
                 m_document->SetCameraPosition(QVector3D(camera.panX, camera.panY, m_document->CameraZoom()));
             }
-            mask = RenderHiResImage(width, height, dpi, true, progress);
+            if (const MappedImageHandle picture = RenderStill(m_renderView, *m_document, width, height, dpi, true, progress))
+                mask = picture->Image()->copy(); // the record outlives the picture's memory
         }
 
         RendermanInfo info(jobName, projectCopy, outputPath, 0, width, height, dialog.samples, QString(), QString(),

@@ -9,6 +9,7 @@
 #include "scene/CameraPreset.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "support/TestModels.h"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +50,7 @@ void WritePreset(const QString& path, const QString& name, float pitch, float ya
                  float panY)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    ka::CameraPreset preset;
-    preset.name = name;
-    preset.pitch = pitch;
-    preset.yaw = yaw;
-    preset.zoom = zoom;
-    preset.fov = fov;
-    preset.panX = panX;
-    preset.panY = panY;
-    ka::SaveSingleObject(path, preset, {}, 4);
+    ka::SaveSingleObject(path, ka::testing::MakeCameraPreset(name, pitch, yaw, zoom, fov, panX, panY), {}, 4);
 }
 
 QStringList Items(const QComboBox& combo)
