@@ -279,7 +279,8 @@ TEST_F(MainWinHiResTest, RayTracedJobsGoToAPrivateHotFolderAndLeaveTheProjectAlo
     ka::LoadSingleObject(hotFolder + QStringLiteral("/RenderManagerJob1.nfo"), front);
     EXPECT_EQ(front.cameraPreset.name, QStringLiteral("Front"));
     EXPECT_EQ(front.outputFilename, folder + QStringLiteral("/final_Front.png"));
-    EXPECT_TRUE(front.jobname.endsWith(QStringLiteral("(200 x 150 using 128 samples (A))")));
+    // The sample count chosen in the first export is remembered.
+    EXPECT_TRUE(front.jobname.endsWith(QStringLiteral("(200 x 150 using 512 samples (A))"))) << front.jobname.toStdString();
     EXPECT_EQ(front.transparancyMask.size(), QSize(200, 150));
     EXPECT_TRUE(front.doAlpha);
     ka::RendermanInfo gone;
