@@ -92,6 +92,9 @@ void PumpEvents()
 MappedImageHandle RenderStill(RenderView* view, Document& document, int width, int height, int dpi, bool alpha,
                               Progress& progress)
 {
+    // A view that never showed has no context to render in.
+    if (!view->isValid())
+        return MappedImageHandle();
     try {
         OffscreenRenderer renderer(width, height, dpi, view, alpha ? OffscreenRenderer::TransparentBackground : 0);
         MappedImageHandle picture = renderer.Render(document.CurrentFrame(), progress);
