@@ -11,6 +11,7 @@
 #include "raytrace/RendermanInfo.h"
 #include "raytrace/ui/HiRes.h"
 #include "scene/CameraPreset.h"
+#include "view/RenderView.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompts.h"
@@ -140,7 +141,13 @@ TEST_F(MainWinHiResTest, StillsHaveTheirSizeResolutionAndProfile)
         file.write(p3);
     }
     const QString path = folder + QStringLiteral("/print.png");
-    Run(path, [](HiRes& dialog) {
+    Run(path, [this](HiRes& dialog) {
+        // Opened from the menu, the dialog starts at the view's size.
+        EXPECT_EQ(dialog.dimWidthSpinBox->value(), window->View()->width());
+        EXPECT_EQ(dialog.dimHeightSpinBox->value(), window->View()->height());
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ka::testing::KeepScreenshot(dialog, QStringLiteral("dialog-from-menu.png"));
         Size(dialog, 2400, 1600, 300.0);
         dialog.iccComboBox->setCurrentText(QStringLiteral("wide.gamut"));
     });
