@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -550,6 +551,31 @@ TEST_F(HiResTest, DamagedFilesAreSkippedWithOneWarning)
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), 2);
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Apply HiRes Export Settings Failed"));
     EXPECT_EQ(dialog->dimWidthSpinBox->value(), 900.0);
+}
+
+TEST_F(HiResTest, OptionValuesOutsideTheListsTakeTheDefaults)
+{
+    const QString folder = Shared(QStringLiteral("Settings"));
+    QDir().mkpath(folder);
+    // Values the lists do not offer take the lists' defaults; a width that is no number is kept.
+    ka::SaveSingleObject(folder + QStringLiteral("/Odd.hrs"),
+                         ka::HiresSettings(std::nanf(""), 1e12f, -5.0f, 9, -1, 7, true, false, QStringLiteral("?"), 5, 42),
+                         {}, 4);
+    auto odd = Open();
+    odd->dimWidthSpinBox->setValue(640.0);
+    odd->outputPresetsCombo->setCurrentText(QStringLiteral("Odd"));
+    EXPECT_EQ(odd->dimWidthCombo->currentIndex(), kPixels);
+    EXPECT_EQ(odd->dimHeightCombo->currentIndex(), kPixels);
+    EXPECT_EQ(odd->resolutionCombo->currentIndex(), kPerInch);
+    EXPECT_EQ(odd->samplesComboBox->currentText(), QStringLiteral("128"));
+    EXPECT_EQ(odd->rendererComboBox->currentIndex(), 0);
+    EXPECT_EQ(odd->dimWidthSpinBox->value(), 640.0);
+    EXPECT_EQ(odd->dimHeightSpinBox->value(), 100000.0);
+    EXPECT_EQ(odd->resolutionSpinBox->value(), 1.0);
+    ASSERT_TRUE(Export(*odd, ka::testing::MakeTempFolder() + QStringLiteral("/odd.png")));
+    EXPECT_EQ(odd->samples, 128);
+    EXPECT_EQ(odd->rendererType, 0);
+    EXPECT_EQ(QSize(odd->outputWidth, odd->outputHeight), QSize(640, 100000));
 }
 
 TEST_F(HiResTest, CameraPresetsMoveTheCameraAndCancelPutsItBack)

@@ -780,12 +780,23 @@ bool HiRes::ApplySettingsFile(const QString& path)
         return false;
     HiresSettings settings;
     LoadSingleObject(path, settings); // throws before any control changes
+    // A file is outside input: list indices it does not offer take the lists' defaults, and a
+    // value that is no number keeps the field as it is (the fields clamp the rest to their ranges).
+    const auto entry = [](const QComboBox& list, int index, int fallback) {
+        return index >= 0 && index < list.count() ? index : fallback;
+    };
+    settings.widthUnits = entry(*dimWidthCombo, settings.widthUnits, UnitPixels);
+    settings.depthUnits = entry(*dimHeightCombo, settings.depthUnits, UnitPixels);
+    settings.dpiUnits = entry(*resolutionCombo, settings.dpiUnits, kPixelsPerInch);
+    settings.samples = entry(*samplesComboBox, settings.samples, kDefaultSamplesEntry);
+    settings.rendererType = entry(*rendererComboBox, settings.rendererType, 0);
+    const auto number = [](float value, double fallback) { return std::isfinite(value) ? double(value) : fallback; };
     {
         const FlagScope updating(m_updating);
         SetResolutionRange(settings.dpiUnits);
-        dimWidthSpinBox->setValue(double(settings.width));
-        dimHeightSpinBox->setValue(double(settings.height));
-        SetResolutionQuietly(double(settings.dpi));
+        dimWidthSpinBox->setValue(number(settings.width, dimWidthSpinBox->value()));
+        dimHeightSpinBox->setValue(number(settings.height, dimHeightSpinBox->value()));
+        SetResolutionQuietly(number(settings.dpi, resolutionSpinBox->value()));
         dimWidthCombo->setCurrentIndex(settings.widthUnits);
         dimHeightCombo->setCurrentIndex(settings.depthUnits);
         resolutionCombo->setCurrentIndex(settings.dpiUnits);
