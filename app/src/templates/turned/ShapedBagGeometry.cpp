@@ -261,6 +261,7 @@ void ShapedBagGeometry::InterimRingsBetween(int from, int to, int curveFrom, int
 {
     Spinner3DObject& a = *m_rings[from];
     const Spinner3DObject& b = *m_rings[to];
+    a.SetArcShapes({}, 0, 0.0f);
     // Only the curve points strictly between the two rings make rings: neighbours on the curve
     // leave nothing between them (and nothing to divide by).
     if (curveTo - curveFrom < 2)
