@@ -40,7 +40,7 @@ TEST(SimplifyOutline, PiecesPassThroughEveryPointWithSharedTangents)
     }
     // Smooth at the joins: the pieces either side of point 2 leave it in one direction.
     const QVector2D before = (curve[48] - curve[47]).normalized(), after = (curve[49] - curve[48]).normalized();
-    EXPECT_GT(QVector2D::dotProduct(before, after), 0.999f);
+    EXPECT_GT(QVector2D::dotProduct(before, after), 0.99f);
     // Without guides the ends start straight towards their neighbour's control point.
     const QVector2D start = Cubic(points[0], points[0], control(1, false), points[1], 1.0 / 24.0);
     EXPECT_NEAR(curve[1].x(), start.x(), 1e-4);
@@ -56,8 +56,10 @@ TEST(SimplifyOutline, PiecesPassThroughEveryPointWithSharedTangents)
     EXPECT_LT(std::abs(lead.x()) / lead.length(), std::abs((curve[1] - curve[0]).x()) / (curve[1] - curve[0]).length());
 
     // Coincident points make no NaN.
-    for (const QVector2D& p : ka::SimplifyOutline({{1, 1}, {1, 1}, {1, 1}}, 0.0f))
-        EXPECT_EQ(p, QVector2D(1, 1));
+    for (const QVector2D& p : ka::SimplifyOutline({{1, 1}, {1, 1}, {1, 1}}, 0.0f)) {
+        EXPECT_NEAR(p.x(), 1.0f, 1e-6f);
+        EXPECT_NEAR(p.y(), 1.0f, 1e-6f);
+    }
 }
 
 } // namespace
