@@ -685,6 +685,34 @@ TEST(ShapedBagGeometry, ArtworkMappingPutsEveryRingOnItsFilmHeight)
     EXPECT_GT(onBase, 0);
     EXPECT_GT(onTop, 0);
     EXPECT_GT(onMid, 0);
+
+    // The film's guides (measured from its top edge) fall on the rings that bound the contents.
+    const ka::ShapedBagLayout layout = bag.CreateLayout();
+    ASSERT_EQ(layout.horizontalGuides.size(), 4);
+    EXPECT_NEAR(L * (1.0f - 142.5f / L), layout.horizontalGuides[1], 1e-3f);
+    EXPECT_NEAR(L * (1.0f - 22.5f / L), layout.horizontalGuides[2], 1e-3f);
+
+    // The mapped body drawn over the film, for a look.
+    QGraphicsScene scene;
+    ShapedBagGeometry::DrawLayout(scene, layout);
+    const int scale = 4;
+    QImage image(scale * layout.width, int(scale * L), QImage::Format_RGB32);
+    QPainter painter(&image);
+    scene.render(&painter);
+    painter.setPen(QPen(QColor(255, 0, 0, 96), 0));
+    const QVector<uint> indices = TriangleIndices(mesh);
+    for (int i = 0; i + 2 < indices.size(); i += 3) {
+        QPolygonF triangle;
+        for (int k = 0; k < 3; ++k) {
+            const QVector3D uv = mesh.textureCoords[0][int(indices[i + k])];
+            triangle << QPointF(double(uv.x()) * image.width(), (1.0 - double(uv.y())) * image.height());
+        }
+        painter.drawPolygon(triangle);
+    }
+    painter.end();
+    const QString file = ka::testing::MakeTempFolder(QStringLiteral("shapedbag")) + "/mapped.png";
+    image.save(file);
+    ka::testing::KeepArtifact(file);
 }
 
 } // namespace
