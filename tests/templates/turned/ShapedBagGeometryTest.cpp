@@ -715,4 +715,44 @@ TEST(ShapedBagGeometry, ArtworkMappingPutsEveryRingOnItsFilmHeight)
     ka::testing::KeepArtifact(file);
 }
 
+// --- bad input -------------------------------------------------------------------------------
+
+// Outlines that cannot make rings (none loaded, a line, a point that is not a number) are refused
+// with a message, keeping what was built; a bag of no size still sweeps without NaN.
+TEST(ShapedBagGeometry, UnusableOutlinesAndSizes)
+{
+    const float q = std::numeric_limits<float>::quiet_NaN();
+    const QVector<QVector<QVector3D>> outlines{
+        {}, {{0, 0, 0}, {10, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {q, 0, 5}, {5, 0, 5}, {0, 0, 0}}};
+    Built good = Build(ShapedBagParameters());
+    ShapedBagGeometry& bag = *good.bag;
+    const QVector<ka::ShapedBagSection> sections = bag.Sections();
+    const QVector<float> heights = RingHeights(bag);
+    for (const QVector<QVector3D>& outline : outlines) {
+        for (int which = 0; which < 5; ++which) {
+            ka::ShapedBagOutlines o = DefaultOutlines();
+            QVector<QVector3D>* slots[] = {&o.base, &o.mid, &o.top, &o.gusset, &o.pillow};
+            *slots[which] = outline;
+            bag.SetOutlines(o);
+            QString error;
+            EXPECT_FALSE(bag.Rebuild(&error)) << which;
+            EXPECT_FALSE(error.isEmpty()) << which;
+            // What was built stays.
+            EXPECT_EQ(RingHeights(bag), heights);
+            ASSERT_EQ(bag.Sections().size(), sections.size());
+            EXPECT_EQ(bag.Sections()[0].artworkHeight, sections[0].artworkHeight);
+        }
+    }
+    // A bag of no width and depth is swept without NaN: the rings sit on the axis.
+    ShapedBagParameters flat;
+    flat.width = flat.sideDepth = 0.0f;
+    flat.midXScale = 1.5f;
+    Built f = Build(flat);
+    ASSERT_TRUE(f.model);
+    for (const ka::Mesh& mesh : f.model->meshes) {
+        for (int i = 0; i < mesh.vertices.size(); ++i)
+            ASSERT_TRUE(Finite(mesh.vertices[i]) && Finite(mesh.normals[i]) && Finite(mesh.textureCoords[0][i]));
+    }
+}
+
 } // namespace

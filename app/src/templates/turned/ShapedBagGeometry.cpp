@@ -102,6 +102,10 @@ std::unique_ptr<Model> ShapedBagGeometry::Rebuild(QString* error)
 
 void ShapedBagGeometry::RebuildShapes()
 {
+    // Outlines from files or imports that cannot make rings are refused before anything changes.
+    for (const QVector<QVector3D>* outline :
+         {&m_outlines.base, &m_outlines.mid, &m_outlines.top, &m_outlines.gusset, &m_outlines.pillow})
+        Spinner3DObject::CheckOutline(*outline);
     DeleteRings();
     const float W = m_p.width, H = m_p.height, D = m_p.sideDepth, C = m_p.contentsHeight, O = m_p.contentsOffset;
     const float yb = O + (H - C) / 2.0f;

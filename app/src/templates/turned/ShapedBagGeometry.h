@@ -123,7 +123,8 @@ public:
 
     // The steps of Rebuild, in order.
     /// Deletes the rings and builds the whole stack with its interim and transition rings; throws
-    /// ka::Exception when the loft could not take it.
+    /// ka::Exception, before anything changes, for an outline that cannot make rings, and when the
+    /// loft could not take the stack.
     void RebuildShapes();
     void AddFlapShapes(float start, float end, int style, bool bottom);
     void AddInterimShapes();
