@@ -294,6 +294,33 @@ const QVector<QVector3D>* TemplateBase::BaseVertices() const
     return &m_model->meshes[m_baseMeshIndex].vertices;
 }
 
+ShapedBagParameters TemplateBase::ShapedBagSettings() const
+{
+    ShapedBagParameters p;
+    p.width = m_width;
+    p.height = m_height;
+    p.sideDepth = m_sideDepth;
+    p.contentsHeight = m_contentsHeight;
+    p.contentsOffset = m_contentsOffset;
+    p.topSealHeight = m_topSealHeight;
+    p.bottomSealHeight = m_bottomSealHeight;
+    p.rearSealWidth = m_rearSealWidth;
+    p.topFlapStyle = m_topFlapStyle;
+    p.bottomFlapStyle = m_bottomFlapStyle;
+    p.topFlapAngle = m_topFlapAngle;
+    p.bottomFlapAngle = m_bottomFlapAngle;
+    p.topXScale = m_topXScale;
+    p.topYScale = m_topYScale;
+    p.midXScale = m_midXScale;
+    p.midYScale = m_midYScale;
+    p.baseXScale = m_baseXScale;
+    p.baseYScale = m_baseYScale;
+    p.midPosPercent = m_midPosPercent;
+    p.rearSealType = m_rearSealType;
+    p.rearSealOffsetPosition = m_rearSealOffsetPosition;
+    return p;
+}
+
 void TemplateBase::UpdateUVLayout(float layoutWidth)
 {
     if (m_modelBreaks.isEmpty() || m_textureBreaks.isEmpty() || !BaseVertices())

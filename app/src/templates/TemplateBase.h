@@ -2,6 +2,7 @@
 
 #include "geometry/primitives/AABoundingBox.h"
 #include "model/Material.h"
+#include "templates/ShapedBagParameters.h"
 #include "templates/Shape.h"
 
 #include <QButtonGroup>
@@ -122,6 +123,9 @@ public:
     void FitEndFlapsVertical();
     void FitEndFlapsHorizontal();
     void MeasureCorners(bool keep);
+
+    /// The fields a shaped bag is built from, as the template holds them.
+    ShapedBagParameters ShapedBagSettings() const;
 
     // The bag record exchange.
     void FillBagInfo(BagTemplateInfo& info) const;

@@ -507,8 +507,8 @@ TEST(ShapedBagGeometry, LayoutGuidesAndMarkerByRearSealAndPosition)
     };
     for (const Case& c : cases) {
         ShapedBagParameters p;
-        p.rearSealStyle = c.style;
-        p.sealPosition = c.position;
+        p.rearSealType = c.style + 1;
+        p.rearSealOffsetPosition = c.position == 1 ? 0.25f : c.position == 2 ? -0.25f : 0.0f;
         p.rearSealWidth = c.R;
         p.topFlapStyle = p.bottomFlapStyle = c.flaps;
         ShapedBagGeometry bag;
@@ -566,11 +566,11 @@ TEST(ShapedBagGeometry, LayoutGuidesAndMarkerByRearSealAndPosition)
     }
 
     ShapedBagParameters lap;
-    lap.rearSealStyle = 5;
+    lap.rearSealType = 6;
     ShapedBagGeometry bag;
     bag.SetParameters(lap);
     EXPECT_EQ(bag.CutoutMaskWidth(), 100);
-    lap.rearSealStyle = 0;
+    lap.rearSealType = 1;
     bag.SetParameters(lap);
     EXPECT_EQ(bag.CutoutMaskWidth(), 90);
 }
@@ -713,6 +713,41 @@ TEST(ShapedBagGeometry, ArtworkMappingPutsEveryRingOnItsFilmHeight)
     const QString file = ka::testing::MakeTempFolder(QStringLiteral("shapedbag")) + "/mapped.png";
     image.save(file);
     ka::testing::KeepArtifact(file);
+}
+
+// The template's own fields are what the geometry is built from.
+TEST(ShapedBagGeometry, ParametersComeFromTheTemplateFields)
+{
+    struct Fields : ka::testing::TestTemplate
+    {
+        using TestTemplate::TestTemplate;
+        void Fill()
+        {
+            float next = 1.0f;
+            for (float* f : {&m_width, &m_height, &m_sideDepth, &m_contentsHeight, &m_contentsOffset, &m_topSealHeight,
+                             &m_bottomSealHeight, &m_rearSealWidth, &m_topFlapAngle, &m_bottomFlapAngle, &m_topXScale,
+                             &m_topYScale, &m_midXScale, &m_midYScale, &m_baseXScale, &m_baseYScale, &m_midPosPercent,
+                             &m_rearSealOffsetPosition})
+                *f = next++;
+            m_topFlapStyle = 1;
+            m_bottomFlapStyle = 2;
+            m_rearSealType = 5;
+        }
+    };
+    Fields fields(QSharedPointer<ka::Document>::create(false));
+    fields.Fill();
+    const ShapedBagParameters p = fields.ShapedBagSettings();
+    const QVector<float> got{p.width, p.height, p.sideDepth, p.contentsHeight, p.contentsOffset, p.topSealHeight,
+                             p.bottomSealHeight, p.rearSealWidth, p.topFlapAngle, p.bottomFlapAngle, p.topXScale,
+                             p.topYScale, p.midXScale, p.midYScale, p.baseXScale, p.baseYScale, p.midPosPercent,
+                             p.rearSealOffsetPosition};
+    for (int i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], float(i + 1)) << i;
+    EXPECT_EQ(p.topFlapStyle, 1);
+    EXPECT_EQ(p.bottomFlapStyle, 2);
+    EXPECT_EQ(p.rearSealType, 5);
+    EXPECT_EQ(p.RearSealStyleIndex(), 4);
+    EXPECT_EQ(p.SealPositionIndex(), 1);
 }
 
 // --- bad input -------------------------------------------------------------------------------

@@ -492,7 +492,7 @@ ShapedBagLayout ShapedBagGeometry::CreateLayout() const
 {
     const float W = m_p.width, D = m_p.sideDepth, R = m_p.rearSealWidth, T = m_p.topSealHeight,
                 C = m_p.contentsHeight;
-    const int style = m_p.rearSealStyle;
+    const int style = m_p.RearSealStyleIndex();
     ShapedBagLayout layout;
     layout.length = ArtworkLength();
     layout.width = int(2.0f * (W + D + R));
@@ -510,7 +510,7 @@ ShapedBagLayout ShapedBagGeometry::CreateLayout() const
         layout.horizontalGuides = {T, T + ts, T + ts + C, T + ts + C + bs};
 
     QVector<float>& v = layout.verticalGuides;
-    switch (m_p.sealPosition) {
+    switch (m_p.SealPositionIndex()) {
     case 1:
         v = {R, W, W + D, 2.0f * W + D, 2.0f * W + 2.0f * D};
         break;
@@ -627,7 +627,7 @@ QVector<ShapedBagLabel> ShapedBagGeometry::LabelArguments(const ShapedBagLayout&
 int ShapedBagGeometry::CutoutMaskWidth() const
 {
     const int film = int(2.0f * (m_p.width + m_p.sideDepth));
-    const int code = m_p.rearSealWidth > 0.0f ? m_p.rearSealStyle + 1 : 0;
+    const int code = m_p.rearSealWidth > 0.0f ? m_p.RearSealStyleIndex() + 1 : 0;
     return code == 5 || code == 6 ? int(float(film) + m_p.rearSealWidth) : film;
 }
 

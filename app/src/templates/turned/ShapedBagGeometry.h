@@ -1,5 +1,6 @@
 #pragma once
 
+#include "templates/ShapedBagParameters.h"
 #include "templates/turned/SweepMesh.h"
 
 #include <QLineF>
@@ -18,31 +19,6 @@ namespace ka {
 class Model;
 class Shape;
 class Spinner3DObject;
-
-/// What the shaped bag is built from: the template's fields under their own names (lengths in
-/// millimetres, factors 1.0 for 100 %), with the bag's defaults.
-struct ShapedBagParameters
-{
-    float width = 30.0f;              ///< m_width, W
-    float height = 160.0f;            ///< m_height, H
-    float sideDepth = 15.0f;          ///< m_sideDepth, D
-    float contentsHeight = 120.0f;    ///< m_contentsHeight, C
-    float contentsOffset = 0.0f;      ///< m_contentsOffset, O
-    float topSealHeight = 10.0f;      ///< m_topSealHeight, T
-    float bottomSealHeight = 10.0f;   ///< m_bottomSealHeight, B
-    float rearSealWidth = 10.0f;      ///< m_rearSealWidth, R
-    /// 0 pillow, 1 gusseted, 2 glued.
-    int topFlapStyle = 0, bottomFlapStyle = 0;
-    float topFlapAngle = 0.0f, bottomFlapAngle = 0.0f;
-    float topXScale = 1.0f, topYScale = 1.0f, midXScale = 1.0f, midYScale = 1.0f, baseXScale = 1.0f,
-          baseYScale = 1.0f;
-    /// Where the mid shape sits in the contents zone, 0 at the base shape and 1 at the top shape.
-    float midPosPercent = 0.5f;
-    /// The rear seal style (0 "Std Fin Seal - ET Left" ... 5 "Lap Seal - ET Right").
-    int rearSealStyle = 0;
-    /// The seal position: 0 centre, 1 left, 2 right.
-    int sealPosition = 0;
-};
 
 /// The five working outlines (only their 3-D points are used).
 struct ShapedBagOutlines
