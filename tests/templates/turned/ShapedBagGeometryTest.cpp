@@ -24,6 +24,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTest>
+#include <QWidget>
+
+#include "view/MatPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -713,6 +717,79 @@ TEST(ShapedBagGeometry, ArtworkMappingPutsEveryRingOnItsFilmHeight)
     const QString file = ka::testing::MakeTempFolder(QStringLiteral("shapedbag")) + "/mapped.png";
     image.save(file);
     ka::testing::KeepArtifact(file);
+}
+
+// The program's own preview, through OpenGL, shows the film the right way up: a film whose top
+// (top seal and upper slant) is red, contents green and bottom blue puts red at the top of the bag.
+TEST(ShapedBagGeometry, PreviewShowsTheFilmTheRightWayUp)
+{
+    Built b = Build(ShapedBagParameters());
+    ASSERT_TRUE(b.model);
+    const ShapedBagGeometry& bag = *b.bag;
+    const ka::ShapedBagLayout layout = bag.CreateLayout();
+    QImage film(4 * layout.width, int(4 * layout.length), QImage::Format_ARGB32);
+    {
+        QPainter p(&film);
+        const double k = 4.0;
+        p.fillRect(QRectF(0, 0, film.width(), k * layout.horizontalGuides[1]), QColor(220, 30, 30));
+        p.fillRect(QRectF(0, k * layout.horizontalGuides[1], film.width(),
+                          k * (layout.horizontalGuides[2] - layout.horizontalGuides[1])),
+                   QColor(30, 200, 30));
+        p.fillRect(QRectF(0, k * layout.horizontalGuides[2], film.width(), film.height()), QColor(30, 30, 220));
+    }
+
+    QWidget area;
+    area.resize(300, 500);
+    auto document = QSharedPointer<ka::Document>::create(false);
+    ka::testing::TestTemplate base(document);
+    base.m_baseMeshIndex = 0;
+    base.m_baseMaterialIndex = 0;
+    base.AdoptTemplateModel(std::make_unique<ka::Model>(*b.model), &area);
+    base.m_uvReferencePositions = ShapedBagGeometry::ReferenceUVs(*base.m_model);
+    base.m_modelBreaks2 = bag.NormalisedShapeHeights();
+    base.m_textureBreaks2 = bag.ArtworkPositions();
+    base.UpdateVerticalUVLayout(bag.ArtworkLength());
+    ka::Material::ColourSource artwork;
+    artwork.SetTexture(film, 0);
+    artwork.textureenabled = true;
+    base.m_model->materials[0].SetSource(0, artwork);
+    ASSERT_NE(base.m_preview, nullptr);
+    base.m_preview->SetModel(base.m_model);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    base.m_preview->SetViewAngles(0.0f, 0.0f);
+    base.m_preview->Refresh(true);
+    QCoreApplication::processEvents();
+    const QImage shot = base.m_preview->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+    const QString file = ka::testing::MakeTempFolder(QStringLiteral("shapedbag")) + "/preview.png";
+    shot.save(file);
+    ka::testing::KeepArtifact(file);
+
+    // Each row of the bag by the colour most of its pixels take.
+    const QRgb clear = base.m_preview->clearColour.rgb();
+    QVector<int> rows; // 0 red, 1 green, 2 blue, per row that shows the bag
+    for (int y = 0; y < shot.height(); ++y) {
+        int count[3] = {0, 0, 0};
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - qRed(clear)) + std::abs(c.green() - qGreen(clear)) + std::abs(c.blue() - qBlue(clear)) < 30)
+                continue;
+            const int m = std::max({c.red(), c.green(), c.blue()});
+            if (m - std::min({c.red(), c.green(), c.blue()}) < 40)
+                continue;
+            ++count[m == c.red() ? 0 : m == c.green() ? 1 : 2];
+        }
+        const int total = count[0] + count[1] + count[2];
+        if (total > 5)
+            rows.append(count[0] > total / 2 ? 0 : count[1] > total / 2 ? 1 : count[2] > total / 2 ? 2 : -1);
+    }
+    ASSERT_GT(rows.size(), shot.height() / 3) << "the bag fills a good part of the preview";
+    EXPECT_EQ(rows.first(), 0);
+    EXPECT_EQ(rows[rows.size() / 2], 1);
+    EXPECT_EQ(rows.last(), 2);
+    // Green, the contents, takes about 120 of the bag's 160 mm.
+    const int green = int(std::count(rows.cbegin(), rows.cend(), 1));
+    EXPECT_NEAR(double(green) / rows.size(), 120.0 / 160.0, 0.08);
 }
 
 // The template's own fields are what the geometry is built from.
