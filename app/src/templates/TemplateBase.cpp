@@ -269,7 +269,8 @@ void TemplateBase::CreateLayoutArtwork(float width, float height)
     relief.fill(Qt::white);
     DrawSealRelief(width, height, relief);
     DrawClosureRelief(width, height, relief);
-    DrawCutouts(width, height);
+    if (!m_cutoutsAtAccept)
+        DrawCutouts(width, height);
 
     if (m_baseMeshIndex < 0 || m_baseMeshIndex >= m_model->meshes.size() || m_baseMaterialIndex < 0
         || m_baseMaterialIndex > m_model->materials.size())

@@ -285,6 +285,9 @@ protected:
     /// While set, CreateLayoutArtwork draws nothing: a dialog that reshapes the model in several
     /// steps draws the layout artwork once, at the end.
     bool m_layoutArtworkDeferred = false;
+    /// While set, CreateLayoutArtwork leaves the cut-out mask alone: a dialog that redraws its
+    /// layout artwork on every change draws the full-size mask once, when it adds the pack.
+    bool m_cutoutsAtAccept = false;
     Material* m_modelMaterial = nullptr;
     Material* m_layoutMaterial = nullptr;
     bool m_hasRearSeam = false;

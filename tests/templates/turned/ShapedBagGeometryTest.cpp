@@ -827,6 +827,38 @@ TEST(ShapedBagGeometry, ParametersComeFromTheTemplateFields)
     EXPECT_EQ(p.SealPositionIndex(), 1);
 }
 
+// A dialog that redraws its layout artwork on every rebuild can keep the full-size cut-out mask
+// for its accept.
+TEST(ShapedBagGeometry, CutoutMaskWaitsForAcceptWhenAsked)
+{
+    struct Bag : ka::testing::TestTemplate
+    {
+        using TestTemplate::TestTemplate;
+        using TemplateBase::m_cutoutsAtAccept;
+        using TemplateBase::m_pegHoleActive;
+    };
+    Built b = Build(ShapedBagParameters());
+    ASSERT_TRUE(b.model);
+    Bag bag(QSharedPointer<ka::Document>::create(false));
+    bag.m_width = 30.0f;
+    bag.m_height = 160.0f;
+    bag.m_sideDepth = 15.0f;
+    bag.m_pegHoleActive = true;
+    bag.m_cutoutsAtAccept = true;
+    bag.AdoptTemplateModel(std::make_unique<ka::Model>(*b.model), nullptr);
+    constexpr int kCutoutChannel = 4;
+    bag.CreateLayoutArtwork(90.0f, 165.0f);
+    EXPECT_TRUE(bag.m_layoutMaterial->Source(kCutoutChannel).texturevector.isEmpty());
+    bag.DrawCutouts(90.0f, 165.0f);
+    const ka::Material::ColourSource& mask = bag.m_layoutMaterial->Source(kCutoutChannel);
+    ASSERT_FALSE(mask.texturevector.isEmpty());
+    EXPECT_EQ(mask.texturevector[0].size(), QSize(4096, 4096));
+    bag.m_cutoutsAtAccept = false;
+    *bag.m_layoutMaterial = ka::Material();
+    bag.CreateLayoutArtwork(90.0f, 165.0f);
+    EXPECT_FALSE(bag.m_layoutMaterial->Source(kCutoutChannel).texturevector.isEmpty());
+}
+
 // --- bad input -------------------------------------------------------------------------------
 
 // Outlines that cannot make rings (none loaded, a line, a point that is not a number) are refused
