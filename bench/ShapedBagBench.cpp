@@ -1,5 +1,6 @@
 // The shaped bag's whole rebuild, as every parameter change in its dialog runs it: rings, loft,
-// model, artwork mapping and the flat layout drawn on a scene. Once at the defaults (one outline,
+// model, artwork mapping, the layout artwork on the model (seal relief, no cut-out mask) and the
+// flat layout drawn on a scene. Once at the defaults (one outline,
 // no interim rings) and once with three different outlines and the mid shape at 150 % (interim
 // and transition rings everywhere). Counters: rings in the loft, triangles of the model.
 
@@ -39,6 +40,24 @@ ka::Shape Ellipse(float width, float depth)
     return shape;
 }
 
+/// The template's fields, as the dialog holds them.
+struct BagTemplate : ka::testing::TestTemplate
+{
+    using TestTemplate::TestTemplate;
+    void Take(const ka::ShapedBagParameters& p)
+    {
+        m_width = p.width;
+        m_height = p.height;
+        m_sideDepth = p.sideDepth;
+        m_topSealHeight = p.topSealHeight;
+        m_bottomSealHeight = p.bottomSealHeight;
+        m_rearSealWidth = p.rearSealWidth;
+        m_rearSealType = p.rearSealType;
+        m_topSealStyle = m_bottomSealStyle = 1;
+        m_cutoutsAtAccept = true;
+    }
+};
+
 void BM_ShapedBagRebuild(benchmark::State& state)
 {
     const bool varied = state.range(0) != 0;
@@ -56,7 +75,8 @@ void BM_ShapedBagRebuild(benchmark::State& state)
     bag.SetParameters(parameters);
     bag.SetOutlines(outlines);
     auto document = QSharedPointer<ka::Document>::create(false);
-    ka::testing::TestTemplate base(document);
+    BagTemplate base(document);
+    base.Take(parameters);
     base.m_baseMeshIndex = 0;
     QGraphicsScene scene;
     int triangles = 0;
@@ -67,7 +87,7 @@ void BM_ShapedBagRebuild(benchmark::State& state)
             return;
         }
         if (!base.m_model)
-            base.m_model = new ka::Model;
+            base.AdoptTemplateModel(std::make_unique<ka::Model>(*model), nullptr);
         *base.m_model = *model;
         base.m_uvReferencePositions = ka::ShapedBagGeometry::ReferenceUVs(*base.m_model);
         if (!bag.MapSealUVs(*base.m_model)) {
@@ -75,6 +95,7 @@ void BM_ShapedBagRebuild(benchmark::State& state)
             base.m_textureBreaks2 = bag.ArtworkPositions();
             base.UpdateVerticalUVLayout(bag.ArtworkLength());
         }
+        base.CreateLayoutArtwork(2.0f * (parameters.width + parameters.sideDepth), bag.ArtworkLength());
         ka::ShapedBagGeometry::DrawLayout(scene, bag.CreateLayout());
         triangles = base.m_model->meshes[0].faces.FaceCount();
         benchmark::DoNotOptimize(base.m_model->meshes[0].textureCoords[0].constData());

@@ -76,16 +76,16 @@ QVector<Spinner3DObject*> InBetweenRings(const Spinner3DObject& a, const Spinner
         const float t = float(j) * (1.0f / float(count + 1));
         const float y = a.verticalPosition + (b.verticalPosition - a.verticalPosition) * t;
         auto* ring = new Spinner3DObject(a);
-        ring->SetPath(steps);
         QPointF size;
         ring->SetOwnPoints(InterpolateShapePoints(a, b, &size, t, y));
-        ring->SetPath(steps);
-        ring->SetScale(float(size.x()), float(size.y()));
-        ring->SetVerticalPosition(y);
-        ring->SetCentrePoint(a.centre + (b.centre - a.centre) * t);
-        ring->SetPath(steps);
+        ring->width = float(size.x());
+        ring->depth = float(size.y());
+        ring->verticalPosition = y;
+        ring->centre = a.centre + (b.centre - a.centre) * t;
         for (bool front : {true, false})
             ring->SetAngle(front, a.SignedAngle(front) + (b.SignedAngle(front) - a.SignedAngle(front)) * t);
+        // Sampled once, with everything in place.
+        ring->SetPath(steps);
         rings.append(ring);
     }
     return rings;

@@ -83,8 +83,9 @@ Spinner3DObject* ShapedBagGeometry::NewRing(const QVector<QVector3D>& outline, c
                                             float width, float depth) const
 {
     auto* ring = new Spinner3DObject(outline, QVector3D(), name, nullptr, y);
+    ring->width = width;
+    ring->depth = depth;
     ring->SetPath(m_steps);
-    ring->SetScale(width, depth);
     return ring;
 }
 
@@ -277,14 +278,12 @@ void ShapedBagGeometry::InterimRingsBetween(int from, int to, int curveFrom, int
     for (int i = curveFrom + 1; i < curveTo; ++i) {
         const float t = float(i - curveFrom) / float(curveTo - curveFrom);
         auto* ring = new Spinner3DObject(a);
-        ring->SetPath(m_steps);
         QPointF size;
         ring->SetOwnPoints(InterpolateShapePoints(a, b, &size, t, ya + t * (yb - ya)));
+        ring->width = m_widthsDiffer ? std::abs(2.0f * widthCurve[i].x()) : float(size.x());
+        ring->depth = m_depthsDiffer ? std::abs(2.0f * depthCurve[i].x()) : float(size.y());
+        ring->verticalPosition = depthCurve[i].y();
         ring->SetPath(m_steps);
-        const float w = m_widthsDiffer ? std::abs(2.0f * widthCurve[i].x()) : float(size.x());
-        const float d = m_depthsDiffer ? std::abs(2.0f * depthCurve[i].x()) : float(size.y());
-        ring->SetScale(w, d);
-        ring->SetVerticalPosition(depthCurve[i].y());
         rings.append(ring);
     }
     a.SetArcShapes(rings, 1, 700.0f);
