@@ -138,6 +138,15 @@ TEST(LightingRigTest, EveryPhotographGivesTheSameCubeAndAMirroredPreview)
         QPainter(&photo).fillRect(0, 0, size.width() / 2, size.height(), qRgb(230, 0, 0));
         const QImage panorama = BackgroundEditor::LightingRigPanorama(photo);
         ASSERT_EQ(panorama.size(), QSize(1024, 512));
+        if (size.width() == 400) {
+            // The photograph's mirror image beside it, squeezed as one picture.
+            QImage whole(800, 300, QImage::Format_RGB32);
+            QPainter painter(&whole);
+            painter.drawImage(0, 0, photo.mirrored(true, false));
+            painter.drawImage(400, 0, photo);
+            painter.end();
+            EXPECT_EQ(panorama, whole.scaled(1024, 512, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        }
         const QImage cross = BackgroundEditor::LightingRigCross(panorama, panorama.width() / 4);
         EXPECT_EQ(cross.size(), QSize(768, 1024));
         EXPECT_EQ(ka::CubeMapToStrip(cross).size(), QSize(6 * 256, 256));

@@ -322,14 +322,15 @@ QImage BackgroundEditor::LightingRigPanorama(const QImage& photo)
 {
     if (photo.isNull())
         return QImage();
+    // Each half is squeezed on its own: the same samples as squeezing the whole 2 w x h panorama,
+    // without holding that twice-as-large picture of a large photograph.
     const QImage source = photo.convertToFormat(QImage::Format_RGB32);
-    QImage panorama(2 * source.width(), source.height(), QImage::Format_RGB32);
-    {
-        QPainter painter(&panorama);
-        painter.drawImage(0, 0, source.mirrored(true, false));
-        painter.drawImage(source.width(), 0, source);
-    }
-    return panorama.scaled(1024, 512, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage panorama(1024, 512, QImage::Format_RGB32);
+    QPainter painter(&panorama);
+    painter.drawImage(0, 0, source.mirrored(true, false).scaled(512, 512, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.drawImage(512, 0, source.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.end();
+    return panorama;
 }
 
 QImage BackgroundEditor::LightingRigPreview(const QImage& panorama)
