@@ -26,21 +26,23 @@ int ResourcePercent()
 }
 } // namespace
 
-int LumoTestScene::LibraryId()
+bool LumoTestScene::Loaded(int library)
 {
-    static const int id = [] {
+    static const std::vector<lu::LibraryInfo> infos = [] {
         const QByteArray folder = (BinaryDir() + QStringLiteral("/Raytrace")).toUtf8();
         lu::SetLibraryPath(folder.constData());
         const int count = lu::EnumerateLibraries(nullptr);
-        std::vector<lu::LibraryInfo> infos(static_cast<std::size_t>(std::max(count, 0)));
-        lu::EnumerateLibraries(infos.data());
-        for (const lu::LibraryInfo& info : infos)
-            if (info.identifier == kRaytracerId)
-                return info.identifier;
-        return 0;
+        std::vector<lu::LibraryInfo> all(static_cast<std::size_t>(std::max(count, 0)));
+        lu::EnumerateLibraries(all.data());
+        return all;
     }();
-    return id;
+    for (const lu::LibraryInfo& info : infos)
+        if (info.identifier == library)
+            return true;
+    return false;
 }
+
+int LumoTestScene::LibraryId() { return Loaded(kRaytracerId) ? kRaytracerId : 0; }
 
 int LumoTestScene::LiveObjects()
 {
@@ -50,9 +52,9 @@ int LumoTestScene::LiveObjects()
     return std::atoi(buffer);
 }
 
-LumoTestScene::LumoTestScene()
+LumoTestScene::LumoTestScene(int library)
 {
-    device = lu::CreateDevice(LibraryId(), 0, ResourcePercent());
+    device = lu::CreateDevice(Loaded(library) ? library : 0, 0, ResourcePercent());
     scene = lu::SceneCreate(device);
     camera = lu::CameraCreate(device, "pinhole");
 }

@@ -11,13 +11,16 @@ namespace ka::testing {
 /// a device of a few threads; and small scenes built through the loader's wrappers.
 class LumoTestScene {
 public:
-    LumoTestScene();
+    /// A scene on the ray tracer of that identifier (the local one unless told).
+    explicit LumoTestScene(int library = 101);
     ~LumoTestScene();
     LumoTestScene(const LumoTestScene&) = delete;
     LumoTestScene& operator=(const LumoTestScene&) = delete;
 
     /// The identifier of the loaded ray tracer (0 when it did not load).
     static int LibraryId();
+    /// Whether the build's Raytrace folder gave a library of that identifier.
+    static bool Loaded(int library);
     /// The plug-in's count of live objects.
     static int LiveObjects();
 

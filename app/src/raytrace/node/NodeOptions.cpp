@@ -9,10 +9,11 @@ namespace ka::lumo {
 
 const char* NodeOptions::Usage()
 {
-    return "usage: zuno-render-node [--listen ADDRESS:PORT] [--name NAME] [--allow CIDR[,CIDR...]]\n"
+    return "usage: zuno-render-node [--listen ADDRESS:PORT] [--name NAME] [--allow CIDR[,CIDR...]] [--threads N]\n"
            "  --listen  the address and port to listen on (127.0.0.1:6789)\n"
            "  --name    the name the node reports (the host's name)\n"
-           "  --allow   the networks whose peers are served (127.0.0.0/8)\n";
+           "  --allow   the networks whose peers are served (127.0.0.0/8)\n"
+           "  --threads the threads a pass renders on (all cores)\n";
 }
 
 bool NodeOptions::Parse(const std::vector<std::string>& arguments, std::string* error)
@@ -22,7 +23,7 @@ bool NodeOptions::Parse(const std::vector<std::string>& arguments, std::string* 
     name = ::gethostname(host, sizeof host - 1) == 0 ? host : "render node";
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
-        if (option != "--listen" && option != "--name" && option != "--allow") {
+        if (option != "--listen" && option != "--name" && option != "--allow" && option != "--threads") {
             *error = "unknown option \"" + option + "\"";
             return false;
         }
@@ -48,6 +49,13 @@ bool NodeOptions::Parse(const std::vector<std::string>& arguments, std::string* 
                 return false;
             }
             name = value;
+        } else if (option == "--threads") {
+            if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(value) < 1) {
+                *error = "--threads \"" + value + "\" is not a count from 1";
+                return false;
+            }
+            threads = std::stoi(value);
         } else {
             allowText = value;
         }

@@ -55,7 +55,7 @@ int NodeServer::Run(const std::atomic<bool>& stop)
     RTCDevice device = LumoDevice::NewEmbreeDevice();
     if (!device)
         return 1;
-    const int threads = LumoDevice::Threads(100);
+    const int threads = options_.threads > 0 ? options_.threads : LumoDevice::Threads(100);
     Say("\"" + options_.name + "\" listening on " + Peer(options_.address, listener.LocalPort()) + ", allowing " +
         options_.allow.Text() + ", " + std::to_string(threads) + " threads");
 
