@@ -75,6 +75,13 @@ LumoIntegrator::LumoIntegrator(LumoScene& scene, const LumoCamera& camera, int s
 
 bool LumoIntegrator::Intersect(void* scenePtr, const Vec3& origin, const Vec3& direction, float tfar, Hit* hit) const
 {
+    // Embree takes no ray with a component beyond 1.8e18 or not a number (its build asserts): such
+    // rays, which only broken scene data makes, hit nothing.
+    const auto takes = [](float v) { return std::fabs(v) <= 1.0e18f; };
+    if (!(takes(origin.x) && takes(origin.y) && takes(origin.z) && takes(direction.x) && takes(direction.y) &&
+          takes(direction.z)) ||
+        std::isnan(tfar))
+        return false;
     RTCScene scene = static_cast<RTCScene>(scenePtr);
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
