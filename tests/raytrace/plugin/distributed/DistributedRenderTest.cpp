@@ -2,7 +2,7 @@
 // processes on the loopback: names, refusals, frames equal to the local ray tracer's, nodes killed
 // mid-frame, uploads of what changed, and nodes that meet strangers and garbage.
 
-#include "raytrace/plugin/LumoTestScene.h"
+#include "raytrace/plugin/core/LumoTestScene.h"
 
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "raytrace/plugin/LumoTestScene.h"
+#include "raytrace/plugin/core/LumoTestScene.h"
 
 #include "support/TestEnvironment.h"
 
