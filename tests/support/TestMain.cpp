@@ -37,6 +37,9 @@ void SetTestRoot(const QString& root);
 
 // A test program may build its own application object (the shell's tests use the program's own).
 QApplication* ZunoCreateTestApplication(int& argc, char** argv) __attribute__((weak));
+// Present in the test programs that link the materials library: the label baking, registered as
+// start-up registers it.
+extern "C" void ZunoInstallMaterialTextureBaker() __attribute__((weak));
 
 namespace {
 
@@ -148,6 +151,9 @@ int main(int argc, char** argv)
     ka::AppGlobals::SetProgressDriver(&progress);
     static ka::MainStatusBar statusChannel;
     ka::AppGlobals::SetStatusChannel(&statusChannel);
+
+    if (ZunoInstallMaterialTextureBaker)
+        ZunoInstallMaterialTextureBaker();
 
     ka::WidgetPrompt::Install();
     ka::Prompt::SetHandler(&ka::testing::ScriptedPrompts::Instance());
