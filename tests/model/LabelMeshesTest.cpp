@@ -1,8 +1,9 @@
 #include "ModelBuildUtil.h"
 
-#include "model/ExportMaterial.h"
 #include "model/Model.h"
 #include "model/Progress.h"
+
+#include "support/RecordingBaker.h"
 
 #include <gtest/gtest.h>
 
@@ -16,47 +17,6 @@ using ka::LabelCoordinateTable;
 using ka::Mesh;
 using ka::Model;
 using namespace ka::testing;
-
-// What the model asks of the label baking (the baking itself belongs to the materials library).
-struct BakeCall
-{
-    QString label;
-    int mode;
-    bool back;
-    unsigned int flags;
-    int modifiers;
-    QSize size;
-};
-
-QVector<BakeCall>& BakeCalls()
-{
-    static QVector<BakeCall> calls;
-    return calls;
-}
-
-ka::Material RecordingBaker(const ka::Material& base, const Label& label, int mode, bool back, unsigned int flags,
-                            const QVector<ka::NodeModifier>& modifiers, const QSize& size)
-{
-    BakeCalls().append({label.name, mode, back, flags, modifiers.size(), size});
-    ka::Material baked = base;
-    baked.SetName(label.name + QStringLiteral(" baked"));
-    return baked;
-}
-
-// Registers the recording baker for one test.
-class RecordingBakerScope
-{
-public:
-    RecordingBakerScope() : m_previous(ka::CurrentExportMaterialBaker())
-    {
-        ka::SetExportMaterialBaker(&RecordingBaker);
-        BakeCalls().clear();
-    }
-    ~RecordingBakerScope() { ka::SetExportMaterialBaker(m_previous); }
-
-private:
-    ka::ExportMaterialBaker m_previous;
-};
 
 // Twice the signed area of the 2D triangle.
 float Area2D(const QVector2D& a, const QVector2D& b, const QVector2D& c)

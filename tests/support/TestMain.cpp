@@ -2,6 +2,7 @@
 // shared data folder in a temporary folder, the process-wide objects published as start-up does,
 // and every prompt answered by script.
 
+#include "support/RecordingBaker.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
@@ -152,8 +153,12 @@ int main(int argc, char** argv)
     static ka::MainStatusBar statusChannel;
     ka::AppGlobals::SetStatusChannel(&statusChannel);
 
+    // Programs below the materials library bake with the recording baker: their tests are about
+    // what they ask for and do with the material, not about the baking.
     if (ZunoInstallMaterialTextureBaker)
         ZunoInstallMaterialTextureBaker();
+    else
+        ka::SetExportMaterialBaker(&ka::testing::RecordingBaker);
 
     ka::WidgetPrompt::Install();
     ka::Prompt::SetHandler(&ka::testing::ScriptedPrompts::Instance());
