@@ -80,6 +80,7 @@ TEST(LabelExport, ObjTexturesHoldTheBake)
     QStringList greens;
     for (const QString& map : maps) {
         const QString file = QDir(folder).absoluteFilePath(map);
+        ka::testing::KeepArtifact(file);
         QString pixels;
         ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("python3"),
                                           {ka::testing::SourceDir() + QStringLiteral("/tests/materials/png_pixels.py"),

@@ -6,6 +6,7 @@
 #include "model/core/Exception.h"
 
 #include "support/LayerRasters.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,9 @@ TEST_F(MaterialTextureBaker, SmallLabelFrontBackAndCache)
     EXPECT_EQ(front.Name(), QStringLiteral("Small"));
     const QImage diffuse = Image(front, Material::Diffuse);
     ASSERT_EQ(diffuse.size(), QSize(128, 128));
+    const QString picture = ka::testing::MakeTempFolder() + QStringLiteral("/small-front.png");
+    diffuse.save(picture);
+    ka::testing::KeepArtifact(picture);
 
     // The reference: the artwork, its spot rendition where the effect's mask lies, then the blue
     // effect at half strength through the mask, composed with QPainter.
