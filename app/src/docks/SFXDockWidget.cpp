@@ -724,7 +724,8 @@ void SFXDockWidget::on_patternEditorButton_clicked()
 
 void SFXDockWidget::SetUpShadowMaps()
 {
-    m_defaultMapName = tr("Default Map");
+    // The name a new project's map has, translated alike.
+    m_defaultMapName = ShadowMap().name;
     m_shadowMapFolder = ShadowMapFolder();
     m_defaultMapPath = m_shadowMapFolder + QLatin1Char('/') + m_defaultMapName + QStringLiteral(".ism");
     QScopedValueRollback<bool> guard(m_updating, true);
@@ -836,6 +837,7 @@ void SFXDockWidget::ShadowLightsChanged()
     // would quietly revert.
     QScopedValueRollback<bool> guard(m_updating, true);
     showShadowsCheckBox->setChecked(m_document->shadowLightsActive);
+    openGLShadowsGroup->setEnabled(m_document->shadowLightsActive);
     const QString& name = m_document->shadowLights.name;
     if (m_shadowMaps.contains(name))
         shadowMapCombo->setCurrentIndex(shadowMapCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
