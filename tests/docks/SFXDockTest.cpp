@@ -440,6 +440,48 @@ TEST_F(SFXDockTest, SelectionDecidesTheObjectGroups)
     EXPECT_EQ(Stack().count(), 0);
 }
 
+TEST_F(SFXDockTest, LiquidFillShowsTheSelectedNodeAndDragsAreOneStep)
+{
+    ka::Model box = ka::testing::BoxModel({10, 10, 10}, {}, Qt::blue, Qt::white);
+    ka::NodeModifier liquid;
+    liquid.enabled = true;
+    liquid.diffuse = QColor(10, 20, 200);
+    liquid.specular = QColor(250, 250, 240);
+    liquid.opacity = 0.33f;
+    liquid.filllevel = 0.57f;
+    // A node's first modifier is its liquid fill.
+    if (box.nodes[0].modifiers.isEmpty())
+        box.nodes[0].modifiers.append(liquid);
+    else
+        box.nodes[0].modifiers[0] = liquid;
+    int index = -1;
+    document->AddModel(box, &index);
+    const uint modelId = uint(document->models[index].Id());
+    const uint nodeId = uint(document->models[index].nodes[0].Id());
+    SFXDockWidget& dock = Dock();
+    Select(nodeId);
+    EXPECT_TRUE(dock.liquidGroup->isChecked());
+    EXPECT_EQ(dock.fillColorWidget->Color(), liquid.diffuse);
+    EXPECT_EQ(dock.specularColorWidget->Color(), liquid.specular);
+    EXPECT_EQ(dock.transparencySlider->value(), 33);
+    EXPECT_EQ(dock.fillLevelSlider->value(), 57);
+    EXPECT_EQ(Stack().count(), 0) << "showing the node writes nothing back";
+    EXPECT_EQ(*document->NodeModifierOf(modelId, nodeId), liquid);
+
+    // Another node's change leaves the controls alone.
+    dock.fillLevelSlider->setValue(57);
+    Q_EMIT document->modifierChanged(modelId, nodeId + 1000);
+    Drag(dock.transparencySlider, {40, 50, 60});
+    EXPECT_EQ(Texts(), QStringList{"Set Special Effect"});
+    EXPECT_FLOAT_EQ(document->NodeModifierOf(modelId, nodeId)->opacity, 0.6f);
+    Stack().undo();
+    EXPECT_EQ(dock.transparencySlider->value(), 33);
+    EXPECT_EQ(Stack().count(), 1);
+    dock.liquidGroup->setChecked(false);
+    EXPECT_FALSE(document->NodeModifierOf(modelId, nodeId)->enabled);
+    EXPECT_EQ(Stack().count(), 1) << "the switch is one step";
+}
+
 TEST_F(SFXDockTest, RearSealDirectionsHoldThroughTheListAndUndo)
 {
     const struct
@@ -665,6 +707,22 @@ TEST_F(SFXDockTest, NewSavesAMapAndEditCancelledChangesNothing)
     Stack().undo();
     EXPECT_TRUE(dock.showShadowsCheckBox->isChecked());
     EXPECT_TRUE(dock.openGLShadowsGroup->isEnabled()) << "the refresh follows the document";
+}
+
+TEST_F(SFXDockTest, AFailedSaveIsToldAndRecordsNothing)
+{
+    SFXDockWidget& dock = OpenDock();
+    ShowShadows();
+    // A folder where the new map's file would go.
+    ASSERT_TRUE(QDir().mkpath(MapFolder() + QStringLiteral("/Blocked.ism")));
+    ChooseName(QStringLiteral("Blocked"));
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    dock.newShadowMapButton->click();
+    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Shadow Map Error"));
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().last().text.contains(QStringLiteral("Unable to write")));
+    EXPECT_EQ(document->shadowLights.name, QStringLiteral("Default Map"));
+    EXPECT_TRUE(QFileInfo(MapFolder() + QStringLiteral("/Blocked.ism")).isDir());
 }
 
 TEST_F(SFXDockTest, BadLibraryFilesAndProjectNamesAreKeptInside)

@@ -9,11 +9,15 @@
 #include "document/commands/AddModel.h"
 #include "view/RenderView.h"
 
+#include "common/SharedDataFolder.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QUndoStack>
 
@@ -112,6 +116,30 @@ TEST(MainWinSpecialEffects, TheDockChangesWhatTheViewDrawsAndFollowsNewProjects)
     EXPECT_FALSE(document->floorReflections.active);
     window->setWindowModified(false);
     stack->clear();
+}
+
+TEST(MainWinSpecialEffects, ADamagedShadowMapLibraryDoesNotStopTheWindow)
+{
+    const QString folder = ka::SharedDataFolder() + QStringLiteral("/ShadowMaps");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/x.ism")));
+    QFile truncated(folder + QStringLiteral("/Cut.ism"));
+    ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
+    truncated.write("KA");
+    truncated.close();
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    auto window = std::make_unique<ka::MainWin>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto& messages = ka::testing::ScriptedPrompts::Instance().Messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Cut.ism")));
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("x.ism")));
+    auto* dock = window->findChild<ka::SFXDockWidget*>();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->shadowMapCombo->count(), 1);
+    EXPECT_EQ(dock->shadowMapCombo->currentText(), QStringLiteral("Default Map"));
+    QDir(folder).removeRecursively();
 }
 
 } // namespace
