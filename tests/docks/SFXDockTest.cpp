@@ -225,6 +225,26 @@ TEST_F(SFXDockTest, FormAfterSetUp)
     EXPECT_EQ(Stack().count(), 0);
 }
 
+TEST_F(SFXDockTest, TheFresnelButtonsOpenTheirEditors)
+{
+    SFXDockWidget& dock = OpenDock();
+    QString opened;
+    ScriptedPrompts::Instance().AnswerDialog([&opened](QDialog& dialog) {
+        opened = QLatin1String(dialog.metaObject()->className());
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    dock.fresnelEditorButton->click();
+    EXPECT_EQ(opened, QStringLiteral("ka::FresnelLensEditor"));
+    EXPECT_EQ(Stack().count(), 0);
+    // Without a pattern editor in the program the button stays disabled and opens nothing.
+    if (!SFXDockWidget::PatternEditorFactory()) {
+        EXPECT_FALSE(dock.patternEditorButton->isEnabled());
+        dock.patternEditorButton->click();
+        EXPECT_EQ(ScriptedPrompts::Instance().Dialogs().size(), 1);
+    }
+}
+
 TEST_F(SFXDockTest, BindingLeavesTheColourCorrectionAlone)
 {
     ka::Environment& environment = document->environment;
