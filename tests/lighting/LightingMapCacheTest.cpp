@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
@@ -127,6 +128,29 @@ TEST_F(LightingMapCacheTest, AnotherEnvironmentOrQualityIsMadeAndTheOldestIsDrop
     EXPECT_EQ(LightingMapCache::RunCount(), runs + 5);
     LightingMaps::Make(Tinted(0.5f), true);
     EXPECT_EQ(LightingMapCache::RunCount(), runs + 6);
+}
+
+TEST_F(LightingMapCacheTest, AGroupThatGoesTakesItsMapsWithIt)
+{
+    LightingMaps::Make(Tinted(1.0f), true);
+    EXPECT_EQ(LightingMapCache::GroupCount(), 1);
+    first.context.doneCurrent();
+    {
+        // A context of its own: another share group, whose maps are names of nothing once it goes.
+        QOpenGLContext alone;
+        alone.create();
+        QOffscreenSurface surface;
+        surface.setFormat(alone.format());
+        surface.create();
+        ASSERT_TRUE(alone.makeCurrent(&surface));
+        ASSERT_NE(alone.shareGroup(), first.context.shareGroup());
+        EXPECT_FALSE(LightingMaps::Make(Tinted(1.0f), true).IsNull());
+        EXPECT_EQ(LightingMapCache::GroupCount(), 2);
+        alone.doneCurrent();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(LightingMapCache::GroupCount(), 1);
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
 }
 
 // The off-screen renderer's own context (library icons) joins the views' share group and lights

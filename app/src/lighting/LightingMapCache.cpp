@@ -157,6 +157,11 @@ int LightingMapCache::RunCount()
     return g_runs;
 }
 
+int LightingMapCache::GroupCount()
+{
+    return Cache().size();
+}
+
 void LightingMapCache::SetQualityForTesting(int quality)
 {
     g_qualityForTesting = quality;

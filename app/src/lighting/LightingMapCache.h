@@ -37,6 +37,8 @@ public:
     /// (-1 gives back the rule above). Clear drops every kept map; the caller makes a context
     /// of the group current first.
     static int RunCount();
+    /// Share groups holding kept maps.
+    static int GroupCount();
     static void SetQualityForTesting(int quality);
     static void Clear();
 };
