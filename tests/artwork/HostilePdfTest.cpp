@@ -186,7 +186,32 @@ TEST(HostilePdfTest, CompressionBombsAreInflatedOnceAndRefused)
     PdfTestPage drawnThrice;
     drawnThrice.content = "/F Do /F Do /F Do";
     drawnThrice.resources = "<< /XObject << /F " + QByteArray::number(drawn) + " 0 R >> >>";
-    PdfTestWriter a, c;
+    // Compressed content cut short in its middle, and how much of it zlib can decode.
+    QByteArray cut;
+    qint64 decodable = 0;
+    {
+        QBuffer plain;
+        plain.setData(QByteArray("0 0 m 10 10 l S\n").repeated(20000));
+        plain.open(QIODevice::ReadOnly);
+        QBuffer deflated;
+        deflated.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(CompressDevice(&plain, &deflated));
+        cut = deflated.data().left(deflated.data().size() / 2);
+        z_stream z = {};
+        ASSERT_EQ(inflateInit(&z), Z_OK);
+        QByteArray out(int(plain.size()), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(cut.data());
+        z.avail_in = uInt(cut.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        EXPECT_EQ(inflate(&z, Z_SYNC_FLUSH), Z_OK);
+        decodable = qint64(z.total_out);
+        inflateEnd(&z);
+    }
+    PdfTestPage damaged;
+    damaged.content = cut;
+    damaged.contentEntries = "/Filter /FlateDecode";
+    PdfTestWriter a, c, d;
     const QString tooLarge = QStringLiteral("The content of the PDF page is larger than 64 MB");
     const QString noPaths = QStringLiteral("The artwork has too many paths to import (0)");
     const QStringList ok = {"ok", "ok", "ok", "ok"};
@@ -203,6 +228,7 @@ TEST(HostilePdfTest, CompressionBombsAreInflatedOnceAndRefused)
          PdfPage::kMaxContentBytes},
         {"8 MB of content", PdfWithPages(c, {withinLimit}), ok, within},
         {"8 MB of content in a form drawn three times", PdfWithPages(drawnWriter, {drawnThrice}), ok, within},
+        {"compressed content cut short", PdfWithPages(d, {damaged}), ok, decodable},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);

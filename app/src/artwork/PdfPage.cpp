@@ -159,7 +159,8 @@ fz_buffer* DecodeStream(fz_context* ctx, pdf_obj* ref, qint64& total, qint64 lim
             size += qint64(n);
             total += qint64(n);
         }
-        if (total <= limit) {
+        // A read error (the passes meet it themselves) or the limit leaves the stream as it is.
+        if (total <= limit && !stream->error) {
             buffer = fz_new_buffer(ctx, size_t(qMax<qint64>(1, size)));
             for (int i = 0; i < used; ++i)
                 fz_append_buffer(ctx, buffer, blocks[i]);
