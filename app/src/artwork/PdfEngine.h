@@ -43,7 +43,8 @@ struct PdfEngine
     /// once for the document (capped a little past the limit): a page's passes never inflate a
     /// compression bomb again to find out.
     QHash<int, qint64> contentBytes;
-    /// The streams decoded for those pages, by object number.
+    /// The filtered streams of the pages within the limit, decoded while measured, by object
+    /// number; kept while the document is open.
     QHash<int, PdfInflatedStream> inflated;
 };
 
