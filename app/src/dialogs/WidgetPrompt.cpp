@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,6 +29,12 @@ int WidgetPrompt::Message(const MessageRequest& request)
                     request.parent);
     box.setInformativeText(request.informativeText);
     box.setDetailedText(request.detailedText);
+    if (request.minimumWidth > 0) {
+        // QMessageBox ignores its own minimum width; a spacer row across its grid is kept.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(request.minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (request.customButtons.isEmpty()) {
         box.setStandardButtons(QMessageBox::StandardButtons(int(request.buttons)));
         if (request.defaultButton != PromptButton::NoButton)

@@ -3,6 +3,10 @@
 #include "common/AppGlobals.h"
 #include "document/Document.h"
 #include "editors/uv/UVEditorCommands.h"
+#include "editors/uv/UVMeshOps.h"
+#include "model/SingleObjectFile.h"
+#include "model/UVDataWriter.h"
+#include "model/core/DocumentWriter.h"
 #include "editors/uv/UVPreview.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -14,6 +18,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -1387,6 +1392,287 @@ TEST_F(UVMeshToolsTest, InputDuringALongOperationWaitsUntilItEnds)
     EXPECT_TRUE(e.isVisible());
     QTest::qWait(20);
     EXPECT_FALSE(e.isVisible());
+}
+
+// --- UV data files and label guides ------------------------------------------------------------
+
+/// A record of another kind: a single-object file without "m_uvs".
+struct ForeignRecord : ka::Serialise
+{
+    void Read(ka::DocumentReader&) override {}
+    void Write(ka::DocumentWriter& writer) const override { writer.WriteValue(QStringLiteral("name"), QStringLiteral("x")); }
+};
+
+/// The coordinates of a UV data file as the independent reader decodes them.
+QVector<QVector3D> ReadWithPython(const QString& path, int* version)
+{
+    QString output;
+    const int rc = ka::testing::RunProgram(
+        QStringLiteral("python3"), {ka::testing::SourceDir() + QStringLiteral("/tests/editors/uv/uvw_read.py"), path},
+        &output);
+    EXPECT_EQ(rc, 0) << output.toStdString();
+    QVector<QVector3D> coords;
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("version=")))
+            *version = line.mid(8).toInt();
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.size() == 3)
+            coords.append(QVector3D(float(parts[0].toDouble()), float(parts[1].toDouble()), float(parts[2].toDouble())));
+    }
+    return coords;
+}
+
+TEST_F(UVEditorTest, ExportedUVsReadBackIndependentlyAndImportUnchanged)
+{
+    if (!ka::testing::HaveTool(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 is missing";
+    const int model = AddLabelledModel();
+    // A point edit not yet written into the document is exported too.
+    document->models[model].meshes[0].textureCoords[0][7] = QVector3D(0.125f, 0.875f, 0.0f);
+    UVEditor& e = Open(model);
+    e.autoUpdateCheckBox->setChecked(false);
+    Select({3});
+    Gesture(QPointF(20.48, 0));
+    const QVector<QVector3D> channel = e.WorkingMesh().textureCoords[0];
+    ASSERT_NE(channel[3], DocUV(model, 3));
+
+    const QString path = folder + QStringLiteral("/layout.uvw");
+    ScriptedPrompts::Instance().AnswerFiles({path});
+    e.exportButton->click();
+    const ka::FileRequest asked = ScriptedPrompts::Instance().FileRequests().last();
+    EXPECT_EQ(asked.kind, ka::FileRequest::SaveFile);
+    EXPECT_EQ(asked.caption, QStringLiteral("Save ZUNO UVW Data"));
+    EXPECT_EQ(asked.filter, QStringLiteral("ZUNO UVW Data Files (*.uvw)"));
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("UVEditor/Data/lastsavefolder")).toString(),
+              QDir(folder).absolutePath());
+    int version = 0;
+    EXPECT_EQ(ReadWithPython(path, &version), channel);
+    EXPECT_EQ(version, 4);
+
+    // Cancelled dialogs change nothing, not even the remembered folder.
+    ka::AppGlobals::Settings()->setValue(QStringLiteral("UVEditor/Data/lastopenfolder"), QStringLiteral("/nowhere"));
+    const int steps = e.CommandStack()->Stack()->count();
+    ScriptedPrompts::Instance().AnswerFiles({});
+    e.importButton->click();
+    EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("UVEditor/Data/lastopenfolder")).toString(),
+              QStringLiteral("/nowhere"));
+    EXPECT_EQ(e.CommandStack()->Stack()->count(), steps);
+
+    ScriptedPrompts::Instance().AnswerFiles({path});
+    e.importButton->click();
+    EXPECT_EQ(ScriptedPrompts::Instance().FileRequests().last().caption, QStringLiteral("Load ZUNO UVW Data"));
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    ASSERT_EQ(e.CommandStack()->Stack()->count(), steps + 1);
+    EXPECT_EQ(e.CommandStack()->Stack()->text(steps), QStringLiteral("Import UVs"));
+    EXPECT_EQ(e.WorkingMesh().textureCoords[0], channel);
+    // The import is a whole-mesh change: the document has the layout at once.
+    EXPECT_EQ(DocUV(model, 3), channel[3]);
+    EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("UVEditor/Data/lastopenfolder")).toString(),
+              QDir(folder).absolutePath());
+}
+
+TEST_F(UVEditorTest, ImportTakesTheBestMatchOrLeavesEverythingAsItWas)
+{
+    const int model = AddLabelledModel();
+    UVEditor& e = Open(model);
+    const Mesh opened = e.WorkingMesh();
+    const QVector<QVector3D> original = opened.textureCoords[0];
+    const int n = original.size();
+    auto coords = [](int count) {
+        QVector<QVector3D> c;
+        for (int i = 0; i < count; ++i)
+            c.append(QVector3D(0.01f * float(i + 1), 0.5f, 0.25f));
+        return c;
+    };
+    const QString fewer = folder + QStringLiteral("/fewer.uvw");
+    const QString more = folder + QStringLiteral("/more.uvw");
+    const QString foreign = folder + QStringLiteral("/foreign.uvw");
+    const QString truncated = folder + QStringLiteral("/truncated.uvw");
+    const QString missing = folder + QStringLiteral("/missing.uvw");
+    ka::SaveSingleObject(fewer, ka::UVDataWriter(coords(3)));
+    ka::SaveSingleObject(more, ka::UVDataWriter(coords(n + 5)));
+    ka::SaveSingleObject(foreign, ForeignRecord());
+    {
+        QFile whole(more);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile cut(truncated);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.size() / 2));
+    }
+
+    const struct
+    {
+        const char* name;
+        QString path;
+        int answer; ///< to the count warning; −1: no warning expected
+        QString title;
+        bool pushed;
+        int replaced; ///< leading entries taken from the file
+    } cases[] = {
+        {"fewer, No", fewer, PromptButton::No, QStringLiteral("Load UVW Data Warning"), false, 0},
+        {"fewer, Yes", fewer, PromptButton::Yes, QStringLiteral("Load UVW Data Warning"), true, 3},
+        {"more, Yes", more, PromptButton::Yes, QStringLiteral("Load UVW Data Warning"), true, n},
+        {"no m_uvs, Yes", foreign, PromptButton::Yes, QStringLiteral("Load UVW Data Warning"), true, 0},
+        {"truncated", truncated, PromptButton::Ok, QStringLiteral("Load UVW Data Failed"), false, 0},
+        {"missing", missing, PromptButton::Ok, QStringLiteral("Load UVW Data Failed"), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.ApplyMesh(opened);
+        ScriptedPrompts::Instance().Reset();
+        const int steps = e.CommandStack()->Stack()->count();
+        ScriptedPrompts::Instance().AnswerFiles({c.path});
+        ScriptedPrompts::Instance().AnswerMessage(c.answer);
+        e.importButton->click();
+        ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, c.title);
+        EXPECT_EQ(e.CommandStack()->Stack()->count(), steps + (c.pushed ? 1 : 0));
+        const QVector<QVector3D> now = e.WorkingMesh().textureCoords[0];
+        ASSERT_EQ(now.size(), n);
+        const QVector<QVector3D> file = coords(n + 5);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(now[i], i < c.replaced ? file[i] : original[i]) << i;
+        EXPECT_EQ(document->models[model].meshes[0].textureCoords[0], now);
+        EXPECT_TRUE(e.isVisible());
+    }
+    // One undo step gives back the coordinates the import replaced.
+    e.undoButton->click();
+    EXPECT_EQ(e.WorkingMesh().textureCoords[0], original);
+}
+
+TEST_F(UVEditorTest, ExportThatCannotWriteSaysSo)
+{
+    UVEditor& e = Open(AddLabelledModel());
+    const QString aFile = folder + QStringLiteral("/plain.txt");
+    {
+        QFile f(aFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // A folder as the target, and a target inside a plain file (no folder to hold its temporary).
+    for (const QString& path : {folder, aFile + QStringLiteral("/inside.uvw")}) {
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+        e.exportButton->click();
+        ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1) << path.toStdString();
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Save UVW Data Failed"));
+        EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text, QStringLiteral("Failed to save the requested UVW data file."));
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
+    EXPECT_TRUE(e.isVisible());
+}
+
+TEST(UVGuideLinesTest, SharedEdgesListedOncePerDirection)
+{
+    auto mesh = [](const QVector<QVector3D>& uvs, const QVector<QVector<uint>>& triangles) {
+        Mesh m;
+        for (const QVector3D& uv : uvs)
+            m.vertices.append(QVector3D(uv.x(), uv.y(), 0));
+        m.textureCoords = {uvs};
+        for (const QVector<uint>& t : triangles)
+            m.faces.AddTriangle(t[0], t[1], t[2]);
+        return m;
+    };
+    const QVector<QVector3D> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    // Seam copies of vertex 0 whose UVs lie 1e-13 and 1e-11 away from it.
+    const QVector<QVector3D> seam = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1e-13f, 0, 0}, {1e-11f, 0, 0}};
+    const struct
+    {
+        const char* name;
+        Mesh mesh;
+        int lines;
+    } cases[] = {
+        {"opposite directions", mesh(square, {{0, 1, 2}, {0, 2, 3}}), 6},
+        {"same direction", mesh(square, {{0, 1, 2}, {2, 0, 3}}), 5},
+        {"within tolerance", mesh(seam, {{0, 1, 2}, {3, 1, 2}}), 3},
+        {"beyond tolerance", mesh(seam, {{0, 1, 2}, {4, 1, 2}}), 5},
+        {"a face past the channel", mesh(square, {{0, 1, 2}, {0, 2, 7}}), 3},
+    };
+    for (const auto& c : cases) {
+        const QVector<QLineF> lines = ka::UVMeshOps::GuideLines(c.mesh);
+        EXPECT_EQ(lines.size(), c.lines) << c.name;
+        QSet<QPair<QPair<double, double>, QPair<double, double>>> distinct;
+        for (const QLineF& l : lines)
+            distinct.insert({{l.x1(), l.y1()}, {l.x2(), l.y2()}});
+        EXPECT_EQ(distinct.size(), lines.size()) << c.name;
+    }
+    const QVector<QLineF> first = ka::UVMeshOps::GuideLines(mesh(square, {{0, 1, 2}, {0, 2, 3}}));
+    EXPECT_EQ(first[0], QLineF(0, 0, 1, 0));
+    EXPECT_EQ(first[2], QLineF(1, 1, 0, 0));
+    EXPECT_EQ(first[3], QLineF(0, 0, 1, 1));
+}
+
+TEST_F(UVEditorTest, SaveAsksForGuidesAndCloses)
+{
+    QUndoStack& stack = *ka::AppGlobals::UndoStack();
+    const struct
+    {
+        const char* name;
+        int answer;
+        bool guides;
+    } cases[] = {{"Save Guides", 0, true}, {"Save Without Guides", 1, false}, {"closed", -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stack.clear();
+        ScriptedPrompts::Instance().Reset();
+        const int model = AddLabelledModel();
+        ka::Label& label = document->models[model].labels[0];
+        label.cartonGuides = {1, 2, 3, 4};
+        label.aiFileVersion = 3.0f;
+        UVEditor& e = Open(model);
+        QSignalSpy cleared(document.data(), &ka::Document::clearSelectedPoints);
+        ScriptedPrompts::Instance().AnswerMessage(c.answer);
+        e.saveButton->click();
+        ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+        const ka::MessageRequest asked = ScriptedPrompts::Instance().Messages()[0];
+        EXPECT_EQ(asked.title, QStringLiteral("Export Guides"));
+        EXPECT_EQ(asked.text, QStringLiteral("Export Guides?"));
+        EXPECT_EQ(asked.customButtons,
+                  QStringList({QStringLiteral("  Save Guides  "), QStringLiteral("  Save Without Guides  ")}));
+        EXPECT_GE(asked.minimumWidth, 300);
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_GE(cleared.count(), 1);
+        const ka::Label& now = document->models[model].labels[0];
+        if (c.answer < 0) {
+            EXPECT_EQ(now.cartonGuides, QVector<float>({1, 2, 3, 4}));
+            EXPECT_EQ(stack.count(), 0);
+            continue;
+        }
+        EXPECT_EQ(now.aiFileVersion, 0.0f);
+        // 5 x 5 grid: 16 cells of two triangles; 40 edges on the grid, the diagonal once per cell,
+        // and inner edges once per direction: the two triangles of a cell run their diagonal apart.
+        const QVector<QLineF> lines = ka::UVMeshOps::GuideLines(e.WorkingMesh());
+        ASSERT_EQ(now.cartonGuides.size(), c.guides ? lines.size() * 4 : 0);
+        if (c.guides) {
+            // Label units: origin at the label's centre, 200 x 100.
+            EXPECT_FLOAT_EQ(now.cartonGuides[0], float(lines[0].x1() * 200 - 100));
+            EXPECT_FLOAT_EQ(now.cartonGuides[1], float(lines[0].y1() * 100 - 50));
+            EXPECT_FLOAT_EQ(now.cartonGuides[2], float(lines[0].x2() * 200 - 100));
+            EXPECT_FLOAT_EQ(now.cartonGuides[3], float(lines[0].y2() * 100 - 50));
+        }
+        // The guides are a step of the program's undo stack, which outlives the editor.
+        ASSERT_EQ(stack.count(), 1);
+        stack.undo();
+        EXPECT_EQ(document->models[model].labels[0].cartonGuides, QVector<float>({1, 2, 3, 4}));
+        EXPECT_EQ(document->models[model].labels[0].aiFileVersion, 3.0f);
+        stack.redo();
+        EXPECT_EQ(document->models[model].labels[0].cartonGuides.size(), c.guides ? lines.size() * 4 : 0);
+    }
+    stack.clear();
+
+    // An editor on a material asks nothing and closes.
+    Model textured = ModelOf(Grid(3));
+    textured.materials[0].SetSource(0, ka::Material::ColourSource(QImage(300, 600, QImage::Format_RGB32), 0));
+    UVEditor& e = Open(AddModel(textured), -1, 0);
+    ASSERT_TRUE(e.IsValid());
+    ScriptedPrompts::Instance().Reset();
+    e.saveButton->click();
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_EQ(stack.count(), 0);
 }
 
 } // namespace uv_editor_test

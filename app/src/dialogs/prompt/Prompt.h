@@ -80,6 +80,8 @@ struct MessageRequest
     /// (or -1 when the box was closed) instead of a standard button.
     QStringList customButtons;
     int defaultCustomButton = -1;
+    /// At least this wide (pixels) when shown; 0 leaves the box its natural width.
+    int minimumWidth = 0;
 };
 
 /// A file or folder choice the program wants answered.

@@ -4,16 +4,20 @@
 #include "common/Oem.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
+#include "document/commands/SetLabelGuideLinesCmd.h"
 #include "editors/uv/UVEditorCommands.h"
 #include "editors/uv/UVMeshOps.h"
 #include "dialogs/SaveAsNoCat.h"
 #include "editors/uv/UVPreview.h"
 #include "formats/ImageUtilities.h"
 #include "gl/GLFormats.h"
+#include "model/SingleObjectFile.h"
+#include "model/UVDataWriter.h"
 #include "templates/TemplateCmdStack.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPainter>
@@ -34,6 +38,8 @@ const QString kSelectMode = QStringLiteral("UVEditor/SelectMode");
 const QString kAcceptSelection = QStringLiteral("UVEditor/AcceptPointEditorSelection");
 const QString kFloating = QStringLiteral("UVEditing/isFloating");
 const QString kDockArea = QStringLiteral("UVEditing/lastDockWidgetArea");
+const QString kLastSaveFolder = QStringLiteral("UVEditor/Data/lastsavefolder");
+const QString kLastOpenFolder = QStringLiteral("UVEditor/Data/lastopenfolder");
 
 /// The longer side of the background image, in pixels.
 constexpr double kImageSide = 2048.0;
@@ -1402,6 +1408,95 @@ void UVEditor::ReloadMesh()
         commandStack->Stack()->clear();
     preview->update();
     RefreshStatus();
+}
+
+// --- UV data files and label guides -----------------------------------------------------------
+
+void UVEditor::on_exportButton_clicked()
+{
+    QSettings& settings = *AppGlobals::Settings();
+    const QString path = Prompt::SaveFileName(this, tr("Save ZUNO UVW Data"), settings.value(kLastSaveFolder).toString(),
+                                              tr("ZUNO UVW Data Files (*.uvw)"));
+    if (path.isEmpty())
+        return;
+    settings.setValue(kLastSaveFolder, QFileInfo(path).absolutePath());
+    bool saved = true;
+    try {
+        SaveSingleObject(path, UVDataWriter(workingMesh.textureCoords.value(0)), {}, archive::kStreamVersion);
+    } catch (const Exception&) {
+        saved = false;
+    }
+    if (!saved || !QFileInfo::exists(path))
+        Prompt::Warning(this, tr("Save UVW Data Failed"), tr("Failed to save the requested UVW data file."),
+                        PromptButton::Ok);
+}
+
+void UVEditor::on_importButton_clicked()
+{
+    QSettings& settings = *AppGlobals::Settings();
+    const QString path = Prompt::OpenFileName(this, tr("Load ZUNO UVW Data"), settings.value(kLastOpenFolder).toString(),
+                                              tr("ZUNO UVW Data Files (*.uvw)"));
+    if (path.isEmpty())
+        return;
+    settings.setValue(kLastOpenFolder, QFileInfo(path).absolutePath());
+    UVDataWriter record;
+    try {
+        LoadSingleObject(path, record);
+    } catch (const Exception& e) {
+        // Nothing has been touched yet: the mesh, the undo stack and the view stay as they were.
+        Prompt::Warning(this, tr("Load UVW Data Failed"),
+                        tr("Failed to load the requested UVW data file.\n\n%1").arg(e.Message()), PromptButton::Ok);
+        return;
+    }
+    const QVector<QVector3D> uvs = record.UVs();
+    const int count = workingMesh.textureCoords.isEmpty() ? 0 : workingMesh.textureCoords[0].size();
+    if (uvs.size() != count) {
+        const PromptButton::Value answer = Prompt::Warning(
+            this, tr("Load UVW Data Warning"),
+            tr("The number of UVs in the data file do not mach the number of uvs in the current mesh, best match will "
+               "be used instead.\n\nDo you want to continue?"),
+            PromptButton::Yes | PromptButton::No);
+        if (answer != PromptButton::Yes)
+            return;
+    }
+    const Mesh before = workingMesh;
+    if (count > 0) {
+        QVector<QVector3D>& channel = workingMesh.textureCoords[0];
+        std::copy_n(uvs.constBegin(), std::min(count, int(uvs.size())), channel.begin());
+    }
+    PushMeshChange(tr("Import UVs"), before);
+    preview->update();
+}
+
+void UVEditor::on_saveButton_clicked()
+{
+    if (labelIndex != -1) {
+        MessageRequest request;
+        request.parent = this;
+        request.title = tr("Export Guides");
+        request.text = tr("Export Guides?");
+        request.informativeText =
+            tr("Would tou like to save label guides representing your UVs. On complex models for example those that "
+               "have Bump Displacement this may make too complex data for Illustrator to handle.");
+        request.customButtons = QStringList{tr("  Save Guides  "), tr("  Save Without Guides  ")};
+        request.minimumWidth = 300;
+        const int answer = Prompt::Show(request);
+        const int model = CurrentModelIndex();
+        if (model >= 0 && labelIndex < document->models[model].labels.size() && (answer == 0 || answer == 1)) {
+            const QVector<QLineF> lines = answer == 0 ? UVMeshOps::GuideLines(workingMesh) : QVector<QLineF>();
+            // On the program's undo stack: the guides outlive the editor and its own stack.
+            auto* command = new SetLabelGuideLinesCmd(document, document->models[model].labels[labelIndex].id, lines);
+            if (QUndoStack* stack = AppGlobals::UndoStack())
+                stack->push(command);
+            else {
+                command->redo();
+                delete command;
+            }
+        }
+    }
+    Q_EMIT document->clearSelectedPoints();
+    AppGlobals::Settings()->setValue(kGeometry, saveGeometry());
+    Close();
 }
 
 } // namespace ka

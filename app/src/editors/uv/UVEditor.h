@@ -129,6 +129,9 @@ public Q_SLOTS:
     void on_alignGridButton_clicked();
     void on_cylindricalButton_clicked();
     void on_boxButton_clicked();
+    void on_exportButton_clicked();
+    void on_importButton_clicked();
+    void on_saveButton_clicked();
 
 protected:
     bool event(QEvent* e) override;

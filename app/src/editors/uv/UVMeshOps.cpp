@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include <algorithm>
@@ -698,6 +699,84 @@ UVMeshOps::GridResult UVMeshOps::AlignToGrid(Mesh& mesh, const QVector<int>& hor
             for (int k : qAsConst(grid[j][i].indices))
                 uv[k] = QVector3D(columns[i].position.x(), rows[j].position.y(), 0.0f);
     return GridResult::Aligned;
+}
+
+namespace {
+
+/// End points quantised into cells much wider than the tolerance: a line within tolerance of
+/// another lies in its cell or, for a coordinate next to a cell border, in the neighbour.
+using GuideKey = std::array<qint64, 4>;
+
+struct GuideKeyHash
+{
+    size_t operator()(const GuideKey& k) const
+    {
+        size_t h = 1469598103934665603ull;
+        for (qint64 c : k)
+            h = (h ^ size_t(c)) * 1099511628211ull;
+        return h;
+    }
+};
+
+} // namespace
+
+QVector<QLineF> UVMeshOps::GuideLines(const Mesh& mesh, double tolerance)
+{
+    QVector<QLineF> lines;
+    if (mesh.textureCoords.isEmpty())
+        return lines;
+    const QVector<QVector3D>& uv = mesh.textureCoords[0];
+    const int n = uv.size();
+    const double cell = std::max(tolerance * 1024.0, 1e-9);
+    std::unordered_map<GuideKey, QVector<int>, GuideKeyHash> cells;
+    auto near = [tolerance](const QLineF& a, const QLineF& b) {
+        return std::fabs(a.x1() - b.x1()) <= tolerance && std::fabs(a.y1() - b.y1()) <= tolerance
+            && std::fabs(a.x2() - b.x2()) <= tolerance && std::fabs(a.y2() - b.y2()) <= tolerance;
+    };
+    auto seen = [&](const QLineF& line) {
+        const double c[4] = {line.x1(), line.y1(), line.x2(), line.y2()};
+        // Per coordinate its own cell and, when the tolerance reaches over a border, the other one.
+        std::array<std::array<qint64, 2>, 4> options{};
+        std::array<int, 4> counts{};
+        for (int i = 0; i < 4; ++i) {
+            const qint64 lo = qint64(std::floor((c[i] - tolerance) / cell));
+            const qint64 hi = qint64(std::floor((c[i] + tolerance) / cell));
+            options[i][0] = lo;
+            options[i][1] = hi;
+            counts[i] = lo == hi ? 1 : 2;
+        }
+        for (int a = 0; a < counts[0]; ++a)
+            for (int b = 0; b < counts[1]; ++b)
+                for (int d = 0; d < counts[2]; ++d)
+                    for (int e = 0; e < counts[3]; ++e) {
+                        const auto it = cells.find({options[0][a], options[1][b], options[2][d], options[3][e]});
+                        if (it == cells.end())
+                            continue;
+                        for (int index : it->second)
+                            if (near(lines[index], line))
+                                return true;
+                    }
+        return false;
+    };
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        if (mesh.faces.FaceVertexCount(f) < 3)
+            continue;
+        const uint* c = mesh.faces.Face(f);
+        if (int(c[0]) >= n || int(c[1]) >= n || int(c[2]) >= n)
+            continue;
+        for (int e = 0; e < 3; ++e) {
+            const QVector3D& p = uv[int(c[e])];
+            const QVector3D& q = uv[int(c[(e + 1) % 3])];
+            const QLineF line(double(p.x()), double(p.y()), double(q.x()), double(q.y()));
+            if (seen(line))
+                continue;
+            const GuideKey key{qint64(std::floor(line.x1() / cell)), qint64(std::floor(line.y1() / cell)),
+                               qint64(std::floor(line.x2() / cell)), qint64(std::floor(line.y2() / cell))};
+            cells[key].append(lines.size());
+            lines.append(line);
+        }
+    }
+    return lines;
 }
 
 } // namespace ka

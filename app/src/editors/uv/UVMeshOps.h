@@ -2,6 +2,7 @@
 
 #include "model/Mesh.h"
 
+#include <QLineF>
 #include <QMatrix4x4>
 
 #include <QVector>
@@ -59,6 +60,12 @@ public:
     /// placed receives the points given a place, in the order they were found.
     static GridResult AlignToGrid(Mesh& mesh, const QVector<int>& horizontal, const QVector<int>& vertical,
                                   QVector<int>& placed);
+
+    /// The UV edges of every face's first triangle (a → b, b → c, c → a of channel 0), in face
+    /// order, each kept unless a line already listed runs the same direction with all four
+    /// coordinates within tolerance; a segment and its reverse are both kept. Faces naming a vertex
+    /// the channel does not have are skipped.
+    static QVector<QLineF> GuideLines(const Mesh& mesh, double tolerance = 1e-12);
 
     /// Whether two positions are the same point for welding.
     static bool SamePosition(const QVector3D& a, const QVector3D& b);
