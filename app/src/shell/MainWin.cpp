@@ -677,13 +677,18 @@ void MainWin::externalUVEditorChangedMesh(int modelIndex, int meshIndex)
         m_pointEditor->ExternalMeshChanged(modelIndex, meshIndex);
 }
 
-void MainWin::pointEditorSelectionChanged(const QVector<int>&, int)
+void MainWin::pointEditorSelectionChanged(const QVector<int>& points, int type)
 {
-    // The UV editor, which follows the point editor's selection, is not built yet.
+    // The UV editor takes it only while its follow check box is checked.
+    if (m_uvEditor)
+        m_uvEditor->SetPointEditorSelection(points, type);
 }
 
 void MainWin::externalPointEditorChangedMesh(int, int)
 {
+    // The UV editor's working copy would otherwise write the mesh from before the point edit back.
+    if (m_uvEditor)
+        m_uvEditor->ReloadMesh();
     // The document's buffer signals have refreshed the views already.
     m_renderView->update();
 }

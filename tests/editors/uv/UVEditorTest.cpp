@@ -1204,6 +1204,45 @@ TEST_F(UVGridTest, GridSnapsEveryFoundPointToItsRowAndColumn)
     EXPECT_FALSE(e.resetGridSelectionButton->isEnabled());
 }
 
+TEST_F(UVGridTest, CancelDuringTheSearchPushesNothing)
+{
+    UVEditor& e = OpenOn(JitteredGrid());
+    const QVector<QVector3D> uv = e.WorkingMesh().textureCoords[0];
+    MarkCross(e);
+    const int steps = e.CommandStack()->Stack()->count();
+    // The progress pump delivers timers; the click lands once the bar has shown its Cancel.
+    QString shownText;
+    int clicks = 0;
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (!e.cancelProgressButton->isVisible())
+            return;
+        shownText = e.cancelProgressButton->text();
+        ++clicks;
+        QTest::mouseClick(e.cancelProgressButton, Qt::LeftButton);
+        // Input for the rest of the dock waits until the search ends.
+        e.undoButton->click();
+        clicker.stop();
+    });
+    clicker.start();
+    e.alignGridButton->click();
+    clicker.stop();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(shownText, QStringLiteral("  Cancel Grid Align  "));
+    EXPECT_FALSE(e.cancelProgressButton->isVisible());
+    EXPECT_FALSE(e.updateProgressBar->isVisible());
+    EXPECT_EQ(e.CommandStack()->Stack()->count(), steps);
+    EXPECT_EQ(e.WorkingMesh().textureCoords[0], uv);
+    EXPECT_EQ(document->models[0].meshes[0].textureCoords[0], uv);
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    // The grid lists stay for another try, which runs to the end.
+    EXPECT_TRUE(e.alignGridButton->isEnabled());
+    e.alignGridButton->click();
+    EXPECT_EQ(e.CommandStack()->Stack()->undoText(), QStringLiteral("Apply Grid"));
+    EXPECT_NE(e.WorkingMesh().textureCoords[0], uv);
+}
+
 TEST_F(UVGridTest, SelectionsThatDoNotCrossChangeNothing)
 {
     UVEditor& e = OpenOn(JitteredGrid());

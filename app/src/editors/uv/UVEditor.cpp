@@ -8,6 +8,7 @@
 #include "editors/uv/UVEditorCommands.h"
 #include "editors/uv/UVMeshOps.h"
 #include "dialogs/SaveAsNoCat.h"
+#include "dialogs/SplitProgressBar.h"
 #include "editors/uv/UVPreview.h"
 #include "formats/ImageUtilities.h"
 #include "gl/GLFormats.h"
@@ -1121,9 +1122,18 @@ void UVEditor::on_alignGridButton_clicked()
     Mesh aligned = workingMesh;
     QVector<int> placed;
     SetBusy(true);
-    const UVMeshOps::GridResult result =
-        UVMeshOps::AlignToGrid(aligned, horizontalGridSelection, verticalGridSelection, placed);
+    UVMeshOps::GridResult result;
+    {
+        // While it reports, only its Cancel button takes input: the dock's other controls, the undo
+        // keys and the view wait until the search ends.
+        cancelProgressButton->setText(tr("  Cancel Grid Align  "));
+        SplitProgressBar progress(updateProgressBar, nullptr, cancelProgressButton);
+        result = UVMeshOps::AlignToGrid(aligned, horizontalGridSelection, verticalGridSelection, placed, progress);
+        progress.finished();
+    }
     SetBusy(false);
+    if (result == UVMeshOps::GridResult::Cancelled)
+        return;
     if (result != UVMeshOps::GridResult::Aligned) {
         Prompt::Warning(this, tr("Grid Layout Error"),
                         result == UVMeshOps::GridResult::NoIntersection

@@ -617,7 +617,7 @@ QVector<GridNode> NodesOf(const QVector<int>& selection, const QVector<QVector3D
 } // namespace
 
 UVMeshOps::GridResult UVMeshOps::AlignToGrid(Mesh& mesh, const QVector<int>& horizontal, const QVector<int>& vertical,
-                                              QVector<int>& placed)
+                                              QVector<int>& placed, Progress& progress)
 {
     placed.clear();
     if (mesh.textureCoords.isEmpty())
@@ -668,6 +668,14 @@ UVMeshOps::GridResult UVMeshOps::AlignToGrid(Mesh& mesh, const QVector<int>& hor
         use(columns[i].indices);
     }
 
+    // One step per searched cell and per placed node, and one for the caller's push.
+    progress.BeginSection(2 * R * C - R - C + 2, QString());
+    struct SectionEnd
+    {
+        Progress& p;
+        ~SectionEnd() { p.EndSection(); }
+    } sectionEnd{progress};
+
     const GridSearch search(mesh, uv);
     const float cx = grid[vc][hc].position.x();
     const float cy = grid[vc][hc].position.y();
@@ -680,8 +688,13 @@ UVMeshOps::GridResult UVMeshOps::AlignToGrid(Mesh& mesh, const QVector<int>& hor
     for (const Quadrant& q : {Quadrant{1, 1, cx, cy - 2}, Quadrant{-1, 1, cx, cy}, Quadrant{-1, -1, cx - 2, cy},
                               Quadrant{1, -1, cx - 2, cy - 2}}) {
         const QRectF area(q.left, q.bottom, 2.0, 2.0);
-        for (int r = vc; r + q.dr >= 0 && r + q.dr < R; r += q.dr)
+        for (int r = vc; r + q.dr >= 0 && r + q.dr < R; r += q.dr) {
+            if (progress.cancelled())
+                return GridResult::Cancelled;
             for (int c = hc; c + q.dc >= 0 && c + q.dc < C; c += q.dc) {
+                if (progress.cancelled())
+                    return GridResult::Cancelled;
+                progress.Step();
                 const GridNode& a = grid[r][c];
                 const GridNode& b = grid[r][c + q.dc];
                 const GridNode& n = grid[r + q.dr][c];
@@ -693,11 +706,21 @@ UVMeshOps::GridResult UVMeshOps::AlignToGrid(Mesh& mesh, const QVector<int>& hor
                 if (result.found)
                     grid[r + q.dr][c + q.dc] = result;
             }
+        }
     }
-    for (int j = 0; j < R; ++j)
-        for (int i = 0; i < C; ++i)
+    // A cancel while placing must leave the mesh as it came.
+    const QVector<QVector3D> original = uv;
+    for (int j = 0; j < R; ++j) {
+        for (int i = 0; i < C; ++i) {
+            if (progress.cancelled()) {
+                uv = original;
+                return GridResult::Cancelled;
+            }
+            progress.Step();
             for (int k : qAsConst(grid[j][i].indices))
                 uv[k] = QVector3D(columns[i].position.x(), rows[j].position.y(), 0.0f);
+        }
+    }
     return GridResult::Aligned;
 }
 

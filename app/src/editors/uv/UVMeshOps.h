@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Mesh.h"
+#include "model/Progress.h"
 
 #include <QLineF>
 #include <QMatrix4x4>
@@ -53,13 +54,16 @@ public:
         Aligned,
         NoIntersection, ///< the two selections share no point
         NoCentre,       ///< the shared point is in no node of both lists
+        Cancelled,      ///< the user stopped it through progress; mesh is as it was
     };
     /// Straightens channel 0 into the grid spanned by a row (horizontal) and a column (vertical) of
     /// UV points that cross at one point: every cell is found from three known corners over the
     /// mesh's triangles, and every point found takes the u of its column and the v of its row.
-    /// placed receives the points given a place, in the order they were found.
+    /// placed receives the points given a place, in the order they were found. Cancel is polled
+    /// before every row and cell of the search and every node placed; the section opened on
+    /// progress leaves one step for the caller's own finish.
     static GridResult AlignToGrid(Mesh& mesh, const QVector<int>& horizontal, const QVector<int>& vertical,
-                                  QVector<int>& placed);
+                                  QVector<int>& placed, Progress& progress = DefaultProgress());
 
     /// The UV edges of every face's first triangle (a → b, b → c, c → a of channel 0), in face
     /// order, each kept unless a line already listed runs the same direction with all four
