@@ -842,24 +842,33 @@ FloatImage HeightFloatImage(const QImage& source, const QSize& size, float scale
         k = float(k / sum);
     const int w = grey.Width(), h = grey.Height();
     FloatImage rows(grey.Size(), 1, 0);
+    // Rows: each row padded with its edge texels, so the taps need no bounds.
     ForRows(h, [&](int y) {
+        std::vector<float> padded(std::size_t(w + 2 * half));
         const float* in = grey.ConstScanLine(y);
+        for (int x = 0; x < w + 2 * half; ++x)
+            padded[std::size_t(x)] = in[std::clamp(x - half, 0, w - 1)];
         float* o = rows.ScanLine(y);
         for (int x = 0; x < w; ++x) {
+            const float* p = padded.data() + x;
             float v = 0.0f;
             for (int i = 0; i < taps; ++i)
-                v += kernel[std::size_t(i)] * in[std::clamp(x + i - half, 0, w - 1)];
+                v += kernel[std::size_t(i)] * p[i];
             o[x] = v;
         }
     });
+    // Columns: whole rows weighed and summed, which reads memory in order.
     ForRows(h, [&](int y) {
         float* o = grey.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            float v = 0.0f;
-            for (int i = 0; i < taps; ++i)
-                v += kernel[std::size_t(i)] * rows.ConstScanLine(std::clamp(y + i - half, 0, h - 1))[x];
-            o[x] = v * scale;
+        std::fill(o, o + w, 0.0f);
+        for (int i = 0; i < taps; ++i) {
+            const float k = kernel[std::size_t(i)];
+            const float* in = rows.ConstScanLine(std::clamp(y + i - half, 0, h - 1));
+            for (int x = 0; x < w; ++x)
+                o[x] += k * in[x];
         }
+        for (int x = 0; x < w; ++x)
+            o[x] *= scale;
     });
     return grey;
 }
