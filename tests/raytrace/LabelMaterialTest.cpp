@@ -4,6 +4,7 @@
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageColourAdjust.h"
 #include "model/Label.h"
+#include "model/LabelImageLayout.h"
 #include "model/NodeModifier.h"
 #include "raytrace/RendererPlugins.h"
 #include "raytrace/TextureConversion.h"
@@ -604,6 +605,56 @@ TEST_F(LabelMaterial, ColourAdjustmentChangesTheAlbedoAndIsLogged)
     EXPECT_EQ(albedo[1], gamma[qGreen(p)]);
     EXPECT_EQ(albedo[2], gamma[qBlue(p)]);
     EXPECT_NE(albedo[0], gamma[colour.red()]);
+}
+
+// The registered label layout receives the label's size and layout details and its result becomes
+// the albedo (here: the layout paints the left column blue).
+TEST_F(LabelMaterial, ArtworkGoesThroughTheRegisteredLayout)
+{
+    static int calls = 0;
+    static float seenWidth = 0.0f, seenFlap = 0.0f;
+    calls = 0;
+    ka::SetLabelImageLayouter([](float width, float, const QImage& image, const Label::LayoutDetails& details) {
+        ++calls;
+        seenWidth = width;
+        seenFlap = details.rearFlapSize;
+        QImage out = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < out.height(); ++y)
+            out.setPixel(0, y, qRgba(0, 0, 255, 255));
+        return out;
+    });
+    Label label = MakeLabel({ArtworkLayer(Ramp())});
+    label.artLayoutDetails.rearFlapSize = 1.5f;
+    Built built(Make(label, Plain(Material::Paper)));
+    ka::SetLabelImageLayouter(nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seenWidth, float(kS));
+    EXPECT_EQ(seenFlap, 1.5f);
+    Child top(built.m, "bsdf0");
+    const std::vector<unsigned char> albedo = Bytes(top.m, "albedo");
+    ASSERT_FALSE(albedo.empty());
+    EXPECT_TRUE(albedo[0] == 0 && albedo[1] == 0 && albedo[2] == 255);
+    EXPECT_NEAR(Floats(built.m, "weight0")[0], 1.0f, 1e-6f) << "the laid-out alpha weighs the copy";
+}
+
+// Forty layers do not fit beside each other at 16384 texels a side: the stack is built smaller.
+TEST_F(LabelMaterial, StacksThatDoNotFitAreBuiltSmaller)
+{
+    QStringList lines;
+    QMutex mutex;
+    const ka::LogSink previous = ka::SetLogSink([&](const QByteArray& line) {
+        QMutexLocker lock(&mutex);
+        lines.append(QString::fromUtf8(line));
+    });
+    Label label = MakeLabel({});
+    for (int i = 0; i < 40; ++i)
+        label.layers.append(Layer(QStringLiteral("empty"), Layer::ArtworkLayer));
+    lu::MaterialRelease(ka::CreateLabelMaterial({Device(), 16384, 16384}, label, {}, Plain(Material::Paper),
+                                                Plain(Material::Paper), 1));
+    ka::SetLogSink(previous);
+    ASSERT_FALSE(lines.filter(QStringLiteral("do not fit")).isEmpty());
+    EXPECT_TRUE(lines.filter(QStringLiteral("do not fit")).last().contains(QStringLiteral("built at 4096 x 4096")))
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(LabelMaterial, NoReferenceIsLeft)
