@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -36,14 +37,14 @@ namespace {
 using ka::ShapedBagTemplate;
 using ka::testing::ScriptedPrompts;
 
-void Enter(ka::DoubleSpinBox* box, double mm)
+void EnterBagLength(ka::DoubleSpinBox* box, double mm)
 {
     box->SetMetricValue(mm);
     Q_EMIT box->editingFinished();
 }
 
 /// An ellipse outline of that width and depth, run like the built-in shapes from +x towards +z.
-ka::Shape Ellipse(float width, float depth)
+ka::Shape BagEllipse(float width, float depth)
 {
     QVector<QVector3D> points;
     for (int i = 0; i <= 72; ++i) {
@@ -58,7 +59,7 @@ ka::Shape Ellipse(float width, float depth)
     return shape;
 }
 
-ka::Shape BuiltIn(const char* name)
+ka::Shape BagBuiltIn(const char* name)
 {
     ka::Shape shape;
     ka::LoadSingleObject(QStringLiteral(":/resource/%1.shp").arg(QLatin1String(name)), shape);
@@ -66,7 +67,7 @@ ka::Shape BuiltIn(const char* name)
 }
 
 /// Writes shape into folder/file and returns the path.
-QString WriteShape(const QString& folder, const QString& file, const ka::Shape& shape)
+QString WriteBagShape(const QString& folder, const QString& file, const ka::Shape& shape)
 {
     const QString path = folder + QLatin1Char('/') + file;
     ka::SaveSingleObject(path, shape);
@@ -74,7 +75,7 @@ QString WriteShape(const QString& folder, const QString& file, const ka::Shape& 
 }
 
 /// The next shape library dialog is accepted with path picked.
-void PickShape(const QString& path)
+void PickBagShape(const QString& path)
 {
     ScriptedPrompts::Instance().AnswerDialog([path](QDialog& dialog) {
         auto* selector = qobject_cast<ka::ShapeSelector*>(&dialog);
@@ -86,7 +87,7 @@ void PickShape(const QString& path)
     });
 }
 
-QStringList Titles()
+QStringList BagPromptTitles()
 {
     QStringList out;
     for (const ka::MessageRequest& m : ScriptedPrompts::Instance().Messages())
@@ -95,7 +96,7 @@ QStringList Titles()
 }
 
 /// Every control that carries a parameter, by name and shown value.
-QStringList ShownValues(ShapedBagTemplate& bag)
+QStringList BagShownValues(ShapedBagTemplate& bag)
 {
     QStringList out;
     for (QDoubleSpinBox* box : bag.findChildren<QDoubleSpinBox*>())
@@ -190,10 +191,15 @@ TEST_F(ShapedBagTemplateTest, TheFormStartsAsDesigned)
     EXPECT_EQ(ui.diffuseColorWidget_3->palette().color(QPalette::Active, QPalette::Dark), QColor(0, 127, 0));
     EXPECT_EQ(ui.rearSeamColorWidget->palette().color(QPalette::Inactive, QPalette::Mid), QColor(0, 0, 170));
     EXPECT_EQ(ui.diffuseColorWidget->size(), QSize(22, 20));
-    // The focus chain.
-    form.show();
-    ui.heightSpinBox->setFocus();
-    EXPECT_EQ(ui.heightSpinBox->nextInFocusChain()->objectName(), QStringLiteral("depthSpinBox"));
+    // The focus chain, past each box's own line edit.
+    const auto next = [](QWidget* from) {
+        QWidget* w = from->nextInFocusChain();
+        while (from->isAncestorOf(w))
+            w = w->nextInFocusChain();
+        return w->objectName();
+    };
+    EXPECT_EQ(next(ui.heightSpinBox), QStringLiteral("depthSpinBox"));
+    EXPECT_EQ(next(ui.pegHeight), QStringLiteral("resetButton"));
 }
 
 // The checks between the lengths, driven as the user edits them.
@@ -238,8 +244,8 @@ TEST_F(ShapedBagTemplateTest, LengthChecksRefuseWhatDoesNotFit)
         const double before = box->MetricValue();
         if (c.refused)
             ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
-        Enter(box, c.value);
-        EXPECT_EQ(Titles(), c.refused ? QStringList{QLatin1String(c.title)} : QStringList());
+        EnterBagLength(box, c.value);
+        EXPECT_EQ(BagPromptTitles(), c.refused ? QStringList{QLatin1String(c.title)} : QStringList());
         EXPECT_NEAR(box->MetricValue(), c.refused ? before : c.value, 1e-4);
         const ka::ShapedBagParameters p = bag.Parameters();
         EXPECT_NEAR(p.height, c.H, 1e-3f);
@@ -252,7 +258,7 @@ TEST_F(ShapedBagTemplateTest, LengthChecksRefuseWhatDoesNotFit)
     }
     // A seal change leaves the artwork length as it was.
     bag.Form().resetButton->click();
-    Enter(bag.Form().topSealSpinBox, 20.0);
+    EnterBagLength(bag.Form().topSealSpinBox, 20.0);
     EXPECT_NEAR(bag.Form().artHeightSpinBox->MetricValue(), 165.0, 1e-4);
     EXPECT_NEAR(bag.Geometry().Parameters().topSealHeight, 20.0f, 1e-4f) << "rebuilt with the new seal";
 
@@ -314,14 +320,14 @@ TEST_F(ShapedBagTemplateTest, FlapStylesSealPositionAndPegPresets)
 // Reset keeps the outlines and restores the rest; inches show three decimals and keep millimetres.
 TEST_F(ShapedBagTemplateTest, ResetKeepsOutlinesAndInchesKeepMillimetres)
 {
-    const QString ellipse = WriteShape(folder, QStringLiteral("ellipse.shp"), Ellipse(40.0f, 20.0f));
+    const QString ellipse = WriteBagShape(folder, QStringLiteral("ellipse.shp"), BagEllipse(40.0f, 20.0f));
     {
         ShapedBagTemplate bag(document, QString());
         Ui_shapedBagTemplateClass& ui = bag.Form();
-        PickShape(ellipse);
+        PickBagShape(ellipse);
         ui.addTopShapeButton->click();
-        Enter(ui.widthSpinBox, 44.0);
-        Enter(ui.depthSpinBox, 22.0);
+        EnterBagLength(ui.widthSpinBox, 44.0);
+        EnterBagLength(ui.depthSpinBox, 22.0);
         ui.midShapeXSpinBox->setValue(150.0);
         ui.midShapePosSpinBox->setValue(30.0);
         ui.tearGroup->setChecked(true);
@@ -340,7 +346,7 @@ TEST_F(ShapedBagTemplateTest, ResetKeepsOutlinesAndInchesKeepMillimetres)
         EXPECT_DOUBLE_EQ(ui.midShapePosSpinBox->value(), 50.0);
         EXPECT_NEAR(ui.artHeightSpinBox->MetricValue(), 165.0, 1e-4);
         EXPECT_TRUE(ui.tearGroup->isChecked()) << "features stay";
-        EXPECT_EQ(bag.LoadedShape(1).path3D, Ellipse(40.0f, 20.0f).path3D);
+        EXPECT_EQ(bag.LoadedShape(1).path3D, BagEllipse(40.0f, 20.0f).path3D);
     }
     ka::AppGlobals::Settings()->setValue(QStringLiteral("Preferences/systemUnits"), 1);
     ShapedBagTemplate bag(document, QString());
@@ -350,7 +356,7 @@ TEST_F(ShapedBagTemplateTest, ResetKeepsOutlinesAndInchesKeepMillimetres)
         EXPECT_EQ(box->decimals(), 3) << qPrintable(box->objectName());
     EXPECT_EQ(ui.artHeightSpinBox->decimals(), 2);
     EXPECT_EQ(ui.heightSpinBox->cleanText(), QStringLiteral("6.299"));
-    Enter(ui.heightSpinBox, 203.2);
+    EnterBagLength(ui.heightSpinBox, 203.2);
     EXPECT_EQ(ui.heightSpinBox->cleanText(), QStringLiteral("8.000"));
     EXPECT_NEAR(bag.Parameters().height, 203.2f, 1e-3f) << "stored in millimetres";
 }
@@ -358,11 +364,11 @@ TEST_F(ShapedBagTemplateTest, ResetKeepsOutlinesAndInchesKeepMillimetres)
 // Outlines picked from the library: icons, rebuilds, the top for all, and files that fail.
 TEST_F(ShapedBagTemplateTest, OutlinePickingThroughTheShapeLibrary)
 {
-    const QString circle = WriteShape(folder, QStringLiteral("circle.shp"), BuiltIn("Circle50"));
+    const QString circle = WriteBagShape(folder, QStringLiteral("circle.shp"), BagBuiltIn("Circle50"));
     // A stored name that is not the file's: the file the library read is what is loaded.
-    ka::Shape named = Ellipse(50.0f, 20.0f);
+    ka::Shape named = BagEllipse(50.0f, 20.0f);
     named.name = QStringLiteral("../elsewhere");
-    const QString ellipse = WriteShape(folder, QStringLiteral("flat ellipse.shp"), named);
+    const QString ellipse = WriteBagShape(folder, QStringLiteral("flat ellipse.shp"), named);
     ShapedBagTemplate bag(document, QString());
     Ui_shapedBagTemplateClass& ui = bag.Form();
     const QImage vurazIcon = ui.topShapeLabel->pixmap(Qt::ReturnByValue).toImage();
@@ -370,11 +376,11 @@ TEST_F(ShapedBagTemplateTest, OutlinePickingThroughTheShapeLibrary)
     const ka::Model* before = bag.TemplateModel();
 
     // With "Use Top Shape For All" all three follow the top.
-    PickShape(circle);
+    PickBagShape(circle);
     ui.addTopShapeButton->click();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(bag.ShapePath(i), circle);
-        EXPECT_EQ(bag.LoadedShape(i).path3D, BuiltIn("Circle50").path3D);
+        EXPECT_EQ(bag.LoadedShape(i).path3D, BagBuiltIn("Circle50").path3D);
     }
     EXPECT_NE(bag.TemplateModel(), before) << "rebuilt";
     const QImage circleIcon = ui.midShapeLabel->pixmap(Qt::ReturnByValue).toImage();
@@ -385,7 +391,7 @@ TEST_F(ShapedBagTemplateTest, OutlinePickingThroughTheShapeLibrary)
     ui.useSameForAllCheckBox->setChecked(false);
     EXPECT_TRUE(ui.midFrame->isEnabled());
     EXPECT_FALSE(bag.UseSameShapesForAll());
-    PickShape(ellipse);
+    PickBagShape(ellipse);
     ui.addMidShapeButton->click();
     EXPECT_EQ(bag.ShapePath(1), ellipse);
     EXPECT_EQ(bag.ShapePath(0), circle);
@@ -403,17 +409,17 @@ TEST_F(ShapedBagTemplateTest, OutlinePickingThroughTheShapeLibrary)
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
         part.write(whole.read(whole.size() / 2));
     }
-    const QStringList shown = ShownValues(bag);
+    const QStringList shown = BagShownValues(bag);
     const ka::Model* model = bag.TemplateModel();
     for (const QString& path : {gone, cut}) {
         ScriptedPrompts::Instance().Reset();
         ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
-        PickShape(path);
+        PickBagShape(path);
         ui.addBaseShapeButton->click();
-        EXPECT_EQ(Titles(), QStringList{QStringLiteral("Shape Load Error")});
+        EXPECT_EQ(BagPromptTitles(), QStringList{QStringLiteral("Shape Load Error")});
         EXPECT_EQ(bag.ShapePath(2), circle);
         EXPECT_EQ(bag.TemplateModel(), model);
-        EXPECT_EQ(ShownValues(bag), shown);
+        EXPECT_EQ(BagShownValues(bag), shown);
     }
     EXPECT_TRUE(ScriptedPrompts::Instance().Messages()[0].text.contains(QStringLiteral("cut.shp")));
     EXPECT_EQ(bag.Geometry().Rings()[bag.Geometry().MidPointIndex()]->width, midWidth);
@@ -433,9 +439,9 @@ TEST_F(ShapedBagTemplateTest, DataFilesKeepTheWholeDesign)
     ScriptedPrompts& prompts = ScriptedPrompts::Instance();
     QSettings* settings = ka::AppGlobals::Settings();
     settings->remove(QStringLiteral("BagTemplate"));
-    const QString top = WriteShape(folder, QStringLiteral("top.shp"), BuiltIn("Circle50"));
-    const QString mid = WriteShape(folder, QStringLiteral("mid.shp"), Ellipse(60.0f, 25.0f));
-    const QString base = WriteShape(folder, QStringLiteral("base.shp"), BuiltIn("vuraz"));
+    const QString top = WriteBagShape(folder, QStringLiteral("top.shp"), BagBuiltIn("Circle50"));
+    const QString mid = WriteBagShape(folder, QStringLiteral("mid.shp"), BagEllipse(60.0f, 25.0f));
+    const QString base = WriteBagShape(folder, QStringLiteral("base.shp"), BagBuiltIn("vuraz"));
     const QString path = folder + QStringLiteral("/design.sbd");
 
     QStringList shown;
@@ -444,26 +450,26 @@ TEST_F(ShapedBagTemplateTest, DataFilesKeepTheWholeDesign)
         ShapedBagTemplate bag(document, QString());
         Ui_shapedBagTemplateClass& ui = bag.Form();
         ui.useSameForAllCheckBox->setChecked(false);
-        PickShape(top);
+        PickBagShape(top);
         ui.addTopShapeButton->click();
-        PickShape(mid);
+        PickBagShape(mid);
         ui.addMidShapeButton->click();
-        PickShape(base);
+        PickBagShape(base);
         ui.addBaseShapeButton->click();
         ui.topFlapStyleCombo->setCurrentIndex(2);
-        Enter(ui.widthSpinBox, 36.0);
-        Enter(ui.heightSpinBox, 180.0);
+        EnterBagLength(ui.widthSpinBox, 36.0);
+        EnterBagLength(ui.heightSpinBox, 180.0);
         ui.midShapeYSpinBox->setValue(140.0);
         ui.topFlapAngleSpinBox->setValue(12);
         ui.sealPosCombo->setCurrentIndex(1);
-        shown = ShownValues(bag);
+        shown = BagShownValues(bag);
         for (const ka::Spinner3DObject* r : bag.Geometry().Rings())
             rings.append(r->verticalPosition);
         ui.topFlapStyleCombo->setCurrentIndex(0);
         ui.tearGroup->setChecked(true);
         ui.tearNotchPosSpinBox->SetMetricValue(7.0);
         ui.topFlapStyleCombo->setCurrentIndex(2);
-        shown = ShownValues(bag);
+        shown = BagShownValues(bag);
 
         prompts.AnswerFiles({path});
         ui.saveButton->click();
@@ -527,32 +533,32 @@ TEST_F(ShapedBagTemplateTest, DataFilesKeepTheWholeDesign)
         ASSERT_TRUE(reader.LoadBagInfoFile(path));
         EXPECT_EQ(reader.m_templateType, 7);
         EXPECT_EQ(reader.m_width, 36.0f);
-        EXPECT_EQ(reader.m_backupMidShape.path3D, Ellipse(60.0f, 25.0f).path3D);
+        EXPECT_EQ(reader.m_backupMidShape.path3D, BagEllipse(60.0f, 25.0f).path3D);
     }
 
     ShapedBagTemplate bag(document, QString());
     prompts.Reset();
     prompts.AnswerFiles({path});
     bag.Form().loadButton->click();
-    EXPECT_TRUE(prompts.Messages().isEmpty()) << qPrintable(Titles().join(QLatin1Char(',')));
-    EXPECT_EQ(ShownValues(bag), shown);
+    EXPECT_TRUE(prompts.Messages().isEmpty()) << qPrintable(BagPromptTitles().join(QLatin1Char(',')));
+    EXPECT_EQ(BagShownValues(bag), shown);
     EXPECT_EQ(bag.ShapePath(1), mid);
-    EXPECT_EQ(bag.LoadedShape(0).path3D, BuiltIn("Circle50").path3D);
-    EXPECT_EQ(bag.LoadedShape(1).path3D, Ellipse(60.0f, 25.0f).path3D);
-    EXPECT_EQ(bag.LoadedShape(2).path3D, BuiltIn("vuraz").path3D);
+    EXPECT_EQ(bag.LoadedShape(0).path3D, BagBuiltIn("Circle50").path3D);
+    EXPECT_EQ(bag.LoadedShape(1).path3D, BagEllipse(60.0f, 25.0f).path3D);
+    EXPECT_EQ(bag.LoadedShape(2).path3D, BagBuiltIn("vuraz").path3D);
     EXPECT_EQ(bag.TemplateModel()->meshes.size(), 3);
     EXPECT_EQ(settings->value(QStringLiteral("BagTemplate/lastopenfolder")).toString(), folder);
     // Reset reads the outline files again: they are gone, so the stored outlines stay.
     bag.Form().resetButton->click();
     EXPECT_TRUE(prompts.Messages().isEmpty());
-    EXPECT_EQ(bag.LoadedShape(1).path3D, Ellipse(60.0f, 25.0f).path3D);
+    EXPECT_EQ(bag.LoadedShape(1).path3D, BagEllipse(60.0f, 25.0f).path3D);
 
     // A damaged file leaves the design; so do cancelled dialogs, and the folders stay.
     bag.Form().loadButton->click();
     prompts.Reset();
     prompts.AnswerFiles({path});
     bag.Form().loadButton->click();
-    const QStringList design = ShownValues(bag);
+    const QStringList design = BagShownValues(bag);
     const QString damaged = folder + QStringLiteral("/sub/damaged.sbd");
     QDir().mkpath(folder + QStringLiteral("/sub"));
     {
@@ -563,15 +569,15 @@ TEST_F(ShapedBagTemplateTest, DataFilesKeepTheWholeDesign)
     prompts.AnswerMessage(ka::PromptButton::Ok);
     prompts.AnswerFiles({damaged});
     bag.Form().loadButton->click();
-    EXPECT_EQ(Titles(), QStringList{QStringLiteral("Load Bag Data Failed")});
-    EXPECT_EQ(ShownValues(bag), design);
-    EXPECT_EQ(bag.LoadedShape(1).path3D, Ellipse(60.0f, 25.0f).path3D);
+    EXPECT_EQ(BagPromptTitles(), QStringList{QStringLiteral("Load Bag Data Failed")});
+    EXPECT_EQ(BagShownValues(bag), design);
+    EXPECT_EQ(bag.LoadedShape(1).path3D, BagEllipse(60.0f, 25.0f).path3D);
     settings->setValue(QStringLiteral("BagTemplate/lastopenfolder"), folder);
     prompts.AnswerFiles({});
     bag.Form().loadButton->click();
     prompts.AnswerFiles({});
     bag.Form().saveButton->click();
-    EXPECT_EQ(ShownValues(bag), design);
+    EXPECT_EQ(BagShownValues(bag), design);
     EXPECT_EQ(settings->value(QStringLiteral("BagTemplate/lastopenfolder")).toString(), folder);
     EXPECT_EQ(settings->value(QStringLiteral("BagTemplate/lastsavefolder")).toString(), folder);
 }
@@ -659,9 +665,9 @@ TEST_F(ShapedBagTemplateTest, Screenshots)
         ka::testing::KeepScreenshot(bag, QStringLiteral("shaped-bag-%1.png").arg(QLatin1String(names[i])));
     }
     ui.useSameForAllCheckBox->setChecked(false);
-    PickShape(WriteShape(folder, QStringLiteral("circle.shp"), BuiltIn("Circle50")));
+    PickBagShape(WriteBagShape(folder, QStringLiteral("circle.shp"), BagBuiltIn("Circle50")));
     ui.addTopShapeButton->click();
-    PickShape(WriteShape(folder, QStringLiteral("ellipse.shp"), Ellipse(60.0f, 30.0f)));
+    PickBagShape(WriteBagShape(folder, QStringLiteral("ellipse.shp"), BagEllipse(60.0f, 30.0f)));
     ui.addMidShapeButton->click();
     ui.topFlapStyleCombo->setCurrentIndex(2);
     ui.tabWidget->setCurrentIndex(0);

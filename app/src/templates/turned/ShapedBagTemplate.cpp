@@ -586,7 +586,7 @@ void ShapedBagTemplate::on_depthSpinBox_editingFinished()
     RebuildShapes();
 }
 
-void ShapedBagTemplate::on_contentsOffsetSpinBox_valueChanged()
+void ShapedBagTemplate::on_contentsOffsetSpinBox_valueChanged(double)
 {
     if (m_internalUpdate)
         return;
@@ -801,37 +801,37 @@ void ShapedBagTemplate::TakeScale(float& factor, double percent)
     RebuildShapes();
 }
 
-void ShapedBagTemplate::on_topShapeXSpinBox_valueChanged()
+void ShapedBagTemplate::on_topShapeXSpinBox_valueChanged(double)
 {
     TakeScale(m_topXScale, m_ui->topShapeXSpinBox->value());
 }
 
-void ShapedBagTemplate::on_topShapeYSpinBox_valueChanged()
+void ShapedBagTemplate::on_topShapeYSpinBox_valueChanged(double)
 {
     TakeScale(m_topYScale, m_ui->topShapeYSpinBox->value());
 }
 
-void ShapedBagTemplate::on_midShapeXSpinBox_valueChanged()
+void ShapedBagTemplate::on_midShapeXSpinBox_valueChanged(double)
 {
     TakeScale(m_midXScale, m_ui->midShapeXSpinBox->value());
 }
 
-void ShapedBagTemplate::on_midShapeYSpinBox_valueChanged()
+void ShapedBagTemplate::on_midShapeYSpinBox_valueChanged(double)
 {
     TakeScale(m_midYScale, m_ui->midShapeYSpinBox->value());
 }
 
-void ShapedBagTemplate::on_baseShapeXSpinBox_valueChanged()
+void ShapedBagTemplate::on_baseShapeXSpinBox_valueChanged(double)
 {
     TakeScale(m_baseXScale, m_ui->baseShapeXSpinBox->value());
 }
 
-void ShapedBagTemplate::on_baseShapeYSpinBox_valueChanged()
+void ShapedBagTemplate::on_baseShapeYSpinBox_valueChanged(double)
 {
     TakeScale(m_baseYScale, m_ui->baseShapeYSpinBox->value());
 }
 
-void ShapedBagTemplate::on_midShapePosSpinBox_valueChanged()
+void ShapedBagTemplate::on_midShapePosSpinBox_valueChanged(double)
 {
     TakeScale(m_midPosPercent, m_ui->midShapePosSpinBox->value());
 }

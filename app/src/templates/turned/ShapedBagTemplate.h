@@ -110,15 +110,15 @@ private Q_SLOTS:
     void on_bottomFlapAngleSpinBox_valueChanged(int value);
     void on_loadButton_clicked();
     void on_saveButton_clicked();
-    void on_topShapeXSpinBox_valueChanged();
-    void on_topShapeYSpinBox_valueChanged();
-    void on_midShapeXSpinBox_valueChanged();
-    void on_midShapeYSpinBox_valueChanged();
-    void on_baseShapeXSpinBox_valueChanged();
-    void on_baseShapeYSpinBox_valueChanged();
-    void on_midShapePosSpinBox_valueChanged();
+    void on_topShapeXSpinBox_valueChanged(double percent);
+    void on_topShapeYSpinBox_valueChanged(double percent);
+    void on_midShapeXSpinBox_valueChanged(double percent);
+    void on_midShapeYSpinBox_valueChanged(double percent);
+    void on_baseShapeXSpinBox_valueChanged(double percent);
+    void on_baseShapeYSpinBox_valueChanged(double percent);
+    void on_midShapePosSpinBox_valueChanged(double percent);
     void on_useSameForAllCheckBox_toggled(bool on);
-    void on_contentsOffsetSpinBox_valueChanged();
+    void on_contentsOffsetSpinBox_valueChanged(double value);
     void on_sealPosCombo_currentIndexChanged(int index);
     void on_resetScalingButton_clicked();
 
