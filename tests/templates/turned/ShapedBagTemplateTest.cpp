@@ -582,6 +582,64 @@ TEST_F(ShapedBagTemplateTest, DataFilesKeepTheWholeDesign)
     EXPECT_EQ(settings->value(QStringLiteral("BagTemplate/lastsavefolder")).toString(), folder);
 }
 
+// A design without a stored outline whose file is gone falls back to the default outline with a
+// warning; a stored artwork length too short for the depth keeps the stored height; an outline
+// file that turns unreadable warns at reset and keeps what was loaded.
+TEST_F(ShapedBagTemplateTest, DamagedDesignsFallBackWithoutLosingTheDesign)
+{
+    struct OpenBag : ShapedBagTemplate
+    {
+        using ShapedBagTemplate::ShapedBagTemplate;
+        using TemplateBase::m_artHeight;
+        using TemplateBase::m_backupTopShape;
+        using TemplateBase::m_height;
+        using TemplateBase::m_topShapePath;
+    };
+    ScriptedPrompts& prompts = ScriptedPrompts::Instance();
+    const QString path = folder + QStringLiteral("/thin.sbd");
+    {
+        OpenBag bag(document, QString());
+        bag.m_backupTopShape = ka::Shape();
+        bag.m_topShapePath = folder + QStringLiteral("/never there.shp");
+        bag.m_height = 170.0f;
+        bag.m_artHeight = 150.0f;
+        prompts.AnswerFiles({path});
+        bag.Form().saveButton->click();
+        ASSERT_TRUE(QFileInfo::exists(path));
+    }
+    OpenBag bag(document, QString());
+    prompts.Reset();
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    prompts.AnswerFiles({path});
+    bag.Form().loadButton->click();
+    EXPECT_EQ(BagPromptTitles(), QStringList{QStringLiteral("Shape Load Error")});
+    EXPECT_EQ(bag.ShapePath(0), QLatin1String(ShapedBagTemplate::kDefaultShape));
+    EXPECT_EQ(bag.LoadedShape(0).path3D, BagBuiltIn("vuraz").path3D);
+    EXPECT_FLOAT_EQ(bag.m_height, 170.0f) << "L 150 is shorter than C + T + B + D";
+    EXPECT_NEAR(bag.Form().heightSpinBox->MetricValue(), 170.0, 1e-4);
+    EXPECT_NEAR(bag.Form().artHeightSpinBox->MetricValue(), 150.0, 1e-4);
+    ASSERT_NE(bag.TemplateModel(), nullptr);
+
+    // The top outline's file, picked and then cut short: reset warns and keeps the outline.
+    const QString circle = WriteBagShape(folder, QStringLiteral("circle.shp"), BagBuiltIn("Circle50"));
+    PickBagShape(circle);
+    bag.Form().addTopShapeButton->click();
+    {
+        QFile file(circle);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() / 3));
+    }
+    prompts.Reset();
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    bag.Form().resetButton->click();
+    EXPECT_EQ(BagPromptTitles(), QStringList{QStringLiteral("Shape Load Error")});
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bag.ShapePath(i), circle);
+        EXPECT_EQ(bag.LoadedShape(i).path3D, BagBuiltIn("Circle50").path3D);
+    }
+    EXPECT_TRUE(bag.isEnabled());
+}
+
 // Add to Scene: one macro, one undo; glued flaps add the base and top artwork.
 TEST_F(ShapedBagTemplateTest, AddToSceneIsOneUndoStep)
 {

@@ -176,23 +176,28 @@ QLabel* ShapedBagTemplate::ShapeLabel(int which) const
 
 // --- initialisation -------------------------------------------------------------------------
 
-void ShapedBagTemplate::ReadShapeFiles()
+void ShapedBagTemplate::ReadShapeFiles(bool keepStored)
 {
     bool missing = false;
     QString reason;
-    ReadShapeFile(QStringLiteral(":/resource/gusset.shp"), m_backupGussetShape, missing, reason);
-    ReadShapeFile(QStringLiteral(":/resource/pillow.shp"), m_backupPillowShape, missing, reason);
+    if (!keepStored || m_backupGussetShape.path3D.size() < 3)
+        ReadShapeFile(QStringLiteral(":/resource/gusset.shp"), m_backupGussetShape, missing, reason);
+    if (!keepStored || m_backupPillowShape.path3D.size() < 3)
+        ReadShapeFile(QStringLiteral(":/resource/pillow.shp"), m_backupPillowShape, missing, reason);
     QString* paths[3] = {&m_topShapePath, &m_midShapePath, &m_baseShapePath};
     Shape* shapes[3] = {&m_backupTopShape, &m_backupMidShape, &m_backupBaseShape};
     QStringList problems;
     for (int i = 0; i < 3; ++i) {
+        const bool stored = shapes[i]->path3D.size() >= 3;
+        if (keepStored && stored)
+            continue;
         reason.clear();
         if (ReadShapeFile(*paths[i], *shapes[i], missing, reason))
             continue;
         if (!missing)
             problems << tr("The shape %1 could not be read: %2").arg(*paths[i], reason);
         // A design whose outline file is gone keeps the outline it stores.
-        if (shapes[i]->path3D.size() >= 3)
+        if (stored)
             continue;
         if (missing)
             problems << tr("The shape %1 was not found.").arg(*paths[i]);
@@ -225,8 +230,8 @@ void ShapedBagTemplate::Initialise()
     ReleaseMaterials();
     m_modelMaterial = new Material(ShapedBagMaterial());
     m_layoutMaterial = new Material(*m_modelMaterial);
-    if (!m_loaded)
-        ReadShapeFiles();
+    // A loaded design keeps the outlines it stores; only those it lacks are read from their files.
+    ReadShapeFiles(m_loaded);
     ShowShapeIcons();
     StartOutlines();
     m_scene = ShowModelWithNewLayout(this, m_ui->previewLayout, m_ui->layoutGraphicsView, m_scene);

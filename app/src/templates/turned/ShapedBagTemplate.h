@@ -123,10 +123,11 @@ private Q_SLOTS:
     void on_resetScalingButton_clicked();
 
 private:
-    /// The outline files of the design: reads each into its loaded outline; a file that is gone
-    /// keeps the outline stored with the design (or the default outline when there is none), a
-    /// file that cannot be read is reported and keeps it too.
-    void ReadShapeFiles();
+    /// The outline files of the design: reads each into its loaded outline (with keepStored only
+    /// those the design holds no outline for). A file that is gone keeps the outline stored with
+    /// the design, or the default outline, reported, when there is none; a file that cannot be read
+    /// is reported and keeps it too.
+    void ReadShapeFiles(bool keepStored);
     /// Working outlines from the loaded ones, each starting on the ray at 90 degrees.
     void StartOutlines();
     void ShowShapeIcons();
