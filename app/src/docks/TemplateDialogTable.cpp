@@ -28,6 +28,7 @@
 #include "templates/WrapperD1Template.h"
 #include "templates/turned/TubeTemplate.h"
 #include "templates/turned/BottleTemplate.h"
+#include "templates/turned/ShapedBagTemplate.h"
 #include "view/TemplateFactory.h"
 
 #include <QDialog>
@@ -83,6 +84,7 @@ void AddAll()
         return r.modelIndices.isEmpty() ? nullptr : new ShrinkTemplate(r.document, r.modelIndices, r.parent);
     });
     Add("Diaper Bag", [](R r) { return new DiaperBagTemplate(r.document, 0, r.templateData, r.parent); });
+    Add("Shaped Bag", [](R r) { return new ShapedBagTemplate(r.document, QString(), r.parent); });
     Add("Tube", [](R r) { return new TubeTemplate(r.document, QString(), r.parent); });
     Add("2D Spinner", [](R r) { return new BottleTemplate(r.document, r.parent); });
 }
