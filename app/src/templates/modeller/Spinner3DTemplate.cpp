@@ -13,6 +13,8 @@
 #include "document/Document.h"
 #include "dialogs/prompt/Prompt.h"
 #include "gl/GLFormats.h"
+#include "model/SingleObjectFile.h"
+#include "model/core/Exception.h"
 #include "templates/ShapeLibrary.h"
 #include "templates/ShapeSelector.h"
 #include "templates/TemplateCmdStack.h"
@@ -28,6 +30,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QListWidgetItem>
+#include <QMimeData>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTransform>
@@ -659,12 +662,33 @@ void Spinner3DTemplate::on_undoredoAction(const QUndoCommand*) {}
 bool Spinner3DTemplate::event(QEvent* event)
 {
     if (event->type() == QEvent::Type(ZUNOShapeDropEventType)) {
-        // The scene posts only drops on a connection; the file is checked again where it is read.
-        ++m_dropsReceived;
+        TakeShapeDrop(*static_cast<const ZUNOShapeDropEvent*>(event));
         event->accept();
         return true;
     }
     return QWidget::event(event);
+}
+
+bool Spinner3DTemplate::TakeShapeDrop(const ZUNOShapeDropEvent& drop)
+{
+    // Drops may come from any program: only a library shape file inside the Shapes folder is read,
+    // and other text does nothing at all.
+    QMimeData payload;
+    payload.setText(drop.Text());
+    const QString path = AcceptedShapeDropPath(&payload, nullptr, m_shapesFolder);
+    if (path.isEmpty())
+        return false;
+    Shape shape;
+    try {
+        LoadSingleObject(path, shape);
+        Spinner3DObject::CheckOutline(shape.path3D);
+    } catch (const Exception& error) {
+        Prompt::Warning(this, tr("Shape Drop"),
+                        tr("The shape \"%1\" cannot be used: %2").arg(QFileInfo(path).completeBaseName(), error.Message()));
+        return false;
+    }
+    ++m_dropsReceived;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

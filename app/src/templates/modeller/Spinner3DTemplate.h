@@ -26,6 +26,7 @@ class Spinner3DObject;
 class Spinner3DScene;
 class SpinnerPreview;
 class TemplateCmdStack;
+class ZUNOShapeDropEvent;
 
 /// \brief The "Shape Modeller Template" dialog: free-form containers stacked from cross-section
 /// shapes, edited in a scene seen from the front, the side or the top, lofted into a live preview.
@@ -89,8 +90,12 @@ public:
     QGraphicsView* CurrentViewWidget() const { return m_viewWidget; }
     TemplateCmdStack* Commands() const { return m_commands; }
     bool ZoomOut() const { return m_zoomOut; }
-    /// Library drops handed over by the scene, counted for lack of the code that inserts them.
+    /// Library drops handed over by the scene that named a usable library shape; they are counted,
+    /// not inserted yet.
     int ShapeDropsReceived() const { return m_dropsReceived; }
+    /// Checks a dropped library shape: whether it is a usable shape file of the library. Foreign
+    /// text is ignored; a shape without a usable outline is refused with a message.
+    bool TakeShapeDrop(const ZUNOShapeDropEvent& drop);
 
     bool event(QEvent* event) override;
 
