@@ -10,6 +10,7 @@
 #include "common/Units.h"
 #include "common/ZUNOShapeDropEvent.h"
 #include "dialogs/ImagePositioner.h"
+#include "dialogs/SplitProgressBar.h"
 #include "document/Document.h"
 #include "dialogs/prompt/Prompt.h"
 #include "gl/GLFormats.h"
@@ -658,6 +659,54 @@ void Spinner3DTemplate::UndoMousePress(const QString&, int) {}
 void Spinner3DTemplate::UndoMouseRelease() {}
 
 void Spinner3DTemplate::on_undoredoAction(const QUndoCommand*) {}
+
+// The settings of the derived sections and of the preview's loft.
+
+void Spinner3DTemplate::on_divisionsSpinBox_valueChanged(int value)
+{
+    if (m_suppress)
+        return;
+    if (QSettings* settings = Settings())
+        settings->setValue(Key("Divisions"), value);
+    if (m_preview)
+        m_preview->divisions = value;
+    RefreshShapeDivisions(0, true);
+    RefreshPreview();
+}
+
+void Spinner3DTemplate::on_arcDivisionsSpinBox_valueChanged(int value)
+{
+    if (m_suppress)
+        return;
+    if (QSettings* settings = Settings())
+        settings->setValue(Key("ArcDivisions"), value);
+    m_scene->SetArcDivisions(value);
+    RefreshPreview();
+}
+
+void Spinner3DTemplate::on_addIterimShapesCheckBox_stateChanged(int state)
+{
+    if (m_suppress)
+        return;
+    m_interimShapes = state == Qt::Checked;
+    if (QSettings* settings = Settings())
+        settings->setValue(Key("AddInterimShapes"), m_interimShapes);
+    RefreshPreview();
+}
+
+void Spinner3DTemplate::on_smoothingComboBox_currentIndexChanged(int index)
+{
+    if (m_suppress)
+        return;
+    if (QSettings* settings = Settings())
+        settings->setValue(Key("SmoothingType"), index);
+    if (!m_preview)
+        return;
+    m_preview->smooth = index == 1;
+    SplitProgressBar progress(ui->previewProgressBar, ui->smoothingUpdateLabel, ui->cancelSmoothingButton);
+    m_preview->Rebuild(false, progress);
+    m_preview->update();
+}
 
 bool Spinner3DTemplate::event(QEvent* event)
 {

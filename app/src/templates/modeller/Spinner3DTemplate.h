@@ -137,6 +137,10 @@ private Q_SLOTS:
     void UndoMousePress(const QString& text, int kind);
     void UndoMouseRelease();
     void on_undoredoAction(const QUndoCommand*);
+    void on_divisionsSpinBox_valueChanged(int value);
+    void on_arcDivisionsSpinBox_valueChanged(int value);
+    void on_addIterimShapesCheckBox_stateChanged(int state);
+    void on_smoothingComboBox_currentIndexChanged(int index);
 
 private:
     QString Key(const char* name) const;
