@@ -26,12 +26,14 @@ TEST(ShapeModellerRegistration, TheLibrarysShapeModellerOpensTheModeller)
 {
     ka::RegisterTemplateDialogs();
     ASSERT_TRUE(ka::TemplateFactory::Find(QStringLiteral("Shape Modeller")));
-    ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
+    // The shipped library (already in place when another test of this process installed it).
+    ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated"));
     auto document = QSharedPointer<ka::Document>::create(false);
     ka::TemplateDockWidget dock(document, QStringLiteral("Template Library"), nullptr);
     QListWidget* list = dock.Form().templateListWidget;
     const QList<QListWidgetItem*> items = list->findItems(QStringLiteral("Shape Modeller"), Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1) << "the library lists the modeller";
+    EXPECT_EQ(dock.Templates()[QStringLiteral("Shape Modeller")].category, QStringLiteral("Containers"));
     list->setCurrentItem(items.first());
 
     QString opened;
