@@ -352,8 +352,9 @@ TEST(Spinner3DScene, DropsOnAConnectionArePostedWithTheirReplaceFlag)
         TwoSections(*scene);
         SendDrag(*scene, QEvent::GraphicsSceneDragMove, c.at, text);
         EXPECT_EQ(scene->DropMarker()->scene() == scene, c.posted);
-        if (c.posted)
+        if (c.posted) {
             EXPECT_EQ(scene->DropMarker()->OnPoint(), c.replace);
+        }
         SendDrag(*scene, QEvent::GraphicsSceneDrop, c.at, text);
         EXPECT_FALSE(scene->DropMarker()->scene()) << "the marker goes with the drop";
         QCoreApplication::sendPostedEvents(&dialog);

@@ -134,8 +134,9 @@ TEST_F(Spinner3DTemplateTest, TheThreeViewsShowTheDefaultStack)
         EXPECT_EQ(dialog->CurrentViewWidget(), v.view);
         EXPECT_EQ(v.view->scene(), dialog->Scene());
         for (QGraphicsView* other : {ui.frontGraphicsView, ui.sideGraphicsView, ui.topGraphicsView})
-            if (other != v.view)
+            if (other != v.view) {
                 EXPECT_EQ(other->scene(), nullptr);
+            }
         EXPECT_EQ(ui.xLabel->text(), QLatin1String(v.x));
         EXPECT_EQ(ui.yLabel->text(), QLatin1String(v.y));
         ka::Spinner3DScene& scene = *dialog->Scene();
@@ -165,8 +166,9 @@ TEST_F(Spinner3DTemplateTest, TheThreeViewsShowTheDefaultStack)
         const QPointF low = v.view->mapFromScene(QPointF(0.0, extent.top()));
         const QPointF high = v.view->mapFromScene(QPointF(0.0, extent.bottom()));
         EXPECT_TRUE(visible.contains(low.toPoint()) && visible.contains(high.toPoint()));
-        if (v.tab != 2)
+        if (v.tab != 2) {
             EXPECT_GT(low.y(), high.y()) << "the lower section is drawn lower";
+        }
         QTest::qWait(50);
         ka::testing::KeepScreenshot(*dialog, QLatin1String(v.screenshot));
     }
@@ -242,8 +244,9 @@ TEST_F(Spinner3DTemplateTest, ArcJoinsGetOneSectionPerInteriorLevel)
             widest = std::max(widest, float(s->BoundingRect2D().width()));
         }
         EXPECT_LT(last, 100.0f);
-        if (divisions % 2 == 0)
+        if (divisions % 2 == 0) {
             EXPECT_NEAR(widest, 20.0f + 2.0f * 2.5126f, 0.05f);
+        }
         EXPECT_EQ(dialog->StackedSections().size(), 2 + divisions - 1);
     }
 }
@@ -405,8 +408,9 @@ TEST_F(Spinner3DTemplateTest, DropsOfLibraryShapesAreCheckedAndTaken)
         EXPECT_EQ(dialog->ShapeDropsReceived(), taken);
         const auto& messages = ka::testing::ScriptedPrompts::Instance().Messages();
         ASSERT_EQ(messages.size(), c.messages);
-        if (c.messages)
+        if (c.messages) {
             EXPECT_EQ(messages[0].title, QStringLiteral("Shape Drop"));
+        }
         EXPECT_EQ(dialog->Shapes().size(), 2) << "nothing is inserted yet";
     }
     QFile::remove(good);
