@@ -12,6 +12,7 @@
 #include "templates/ShapeLibrary.h"
 #include "templates/modeller/Spinner3DScene.h"
 #include "templates/modeller/Spinner3DTemplate.h"
+#include "templates/turned/BackgroundImage.h"
 #include "templates/turned/DrawPoint.h"
 #include "templates/turned/RingGeometry.h"
 #include "templates/turned/Spinner3DObject.h"
@@ -357,6 +358,29 @@ TEST_F(Spinner3DTemplateTest, ToolsKeysAndTheSplitterWorkThroughTheirWidgets)
     EXPECT_EQ(Stored("SplitterBaseSize").toInt(), ui.splitter->sizes()[1]);
     EXPECT_GT(ui.splitter->sizes()[1], 151);
     ka::testing::KeepScreenshot(*dialog, QStringLiteral("modeller-after-edits.png"));
+}
+
+TEST_F(Spinner3DTemplateTest, ATracingPictureWithoutAPlaceSpansTheStack)
+{
+    const QString file = QDir::tempPath() + QStringLiteral("/modeller-trace.png");
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(file));
+    QSettings* settings = ka::AppGlobals::Settings();
+    settings->setValue(QStringLiteral("Spinner3DTemplate/BackgroundImageName"), file);
+    settings->setValue(QStringLiteral("Spinner3DTemplate/BackgroundImageOpacity"), 40);
+    auto dialog = Open();
+    dialog->Shapes()[1]->SetVerticalPosition(50.0f);
+    dialog->CreateLayout();
+    const ka::BackgroundImage* shown = dialog->Scene()->Background();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Rect(), QRectF(-100.0, 0.0, 200.0, 100.0)) << "at least 100 high, centred on the axis";
+    EXPECT_EQ(shown->OpacityPercent(), 40);
+    EXPECT_DOUBLE_EQ(shown->zValue(), 5.0);
+    // A picture that is gone shows nothing.
+    QFile::remove(file);
+    dialog->CreateLayout();
+    EXPECT_FALSE(dialog->Scene()->Background());
 }
 
 ka::Shape LibraryShape(const QString& name, const QVector<QVector3D>& points)
