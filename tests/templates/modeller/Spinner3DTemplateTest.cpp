@@ -250,6 +250,8 @@ TEST_F(Spinner3DTemplateTest, ArcJoinsGetOneSectionPerInteriorLevel)
         }
         EXPECT_EQ(dialog->StackedSections().size(), 2 + divisions - 1);
     }
+    QTest::qWait(50);
+    ka::testing::KeepScreenshot(*dialog, QStringLiteral("modeller-arc-join.png"));
 }
 
 TEST_F(Spinner3DTemplateTest, TheStackedListNumbersAsTheLoftsGroups)
