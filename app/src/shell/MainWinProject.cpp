@@ -186,6 +186,7 @@ void MainWin::SetDocument(const QSharedPointer<Document>& document, const QStrin
     m_labelDock->SetDocument(m_document);
     m_layerDock->SetDocument(m_document);
     m_backgroundDock->SetDocument(m_document);
+    m_lightingEditorDock->SetDocument(m_document);
     for (QDockWidget* dock : Docks()) {
         if (auto* interim = dynamic_cast<InterimDockWidget*>(dock))
             interim->SetDocument(m_document);
