@@ -92,7 +92,11 @@ LightingEditorDockWidget::LightingEditorDockWidget(const QSharedPointer<Document
     : QDockWidget(title, parent, flags)
 {
     setupUi(this);
-    previewProgressBar->setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    // A widget does not own the style it is given.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("fusion"))) {
+        fusion->setParent(previewProgressBar);
+        previewProgressBar->setStyle(fusion);
+    }
     previewProgressBar->hide();
     progressLabel->setText(tr("Updating"));
     progressLabel->hide();
