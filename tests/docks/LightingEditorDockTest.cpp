@@ -242,6 +242,41 @@ TEST_F(LightingEditorDockTest, LightPicturesAndMapView)
     EXPECT_EQ(d.lmGraphicsView->maximumHeight(), 199);
 }
 
+TEST_F(LightingEditorDockTest, BackdropIsAlwaysMapSized)
+{
+    LightingEditorDockWidget& d = Dock();
+    // Two stops at one position: the later one is painted.
+    d.backColourRadio->setChecked(true);
+    d.backStyleGradRadio->setChecked(true);
+    d.backGradWidget->SetStops({ka::ColorSlot(QColor(255, 0, 0), 0.0f), ka::ColorSlot(QColor(0, 0, 255), 0.0f),
+                                ka::ColorSlot(QColor(0, 0, 255), 1.0f)});
+    d.RebuildBackgroundImage();
+    ASSERT_EQ(d.BackgroundImage().size(), QSize(2048, 1024));
+    EXPECT_EQ(d.BackgroundImage().pixelColor(100, 0), QColor(0, 0, 255));
+    EXPECT_EQ(d.BackgroundImage().pixelColor(100, 1023), QColor(0, 0, 255));
+    d.backGradWidget->SetStops({});
+    d.RebuildBackgroundImage();
+    EXPECT_EQ(d.BackgroundImage().size(), QSize(2048, 1024));
+    EXPECT_TRUE(d.BuildProject(QStringLiteral("x")).backgroundGradient.isEmpty());
+
+    // A spherical backdrop without a picture (a project that brought none) is black, at map size.
+    ka::LightMapProject project;
+    project.backgroundType = 1;
+    project.backgroundImage = QImage();
+    d.ApplyProject(project);
+    ASSERT_EQ(d.BackgroundImage().size(), QSize(2048, 1024));
+    EXPECT_EQ(d.BackgroundImage().pixelColor(1024, 512), QColor(0, 0, 0));
+    EXPECT_EQ(d.LightMapImage().size(), QSize(2048, 1024));
+    EXPECT_EQ(document->environment.SourceImage().Width(), 2048);
+    EXPECT_EQ(document->environment.SourceImage().Height(), 1024);
+    // A small picture is stretched to the map.
+    project.backgroundImage = QImage(16, 8, QImage::Format_RGB888);
+    project.backgroundImage.fill(QColor(0, 255, 0));
+    d.ApplyProject(project);
+    ASSERT_EQ(d.BackgroundImage().size(), QSize(2048, 1024));
+    EXPECT_EQ(d.BackgroundImage().pixelColor(2047, 1023), QColor(0, 255, 0));
+}
+
 TEST_F(LightingEditorDockTest, BindingKeepsTheEnvironmentUntilTheFirstEdit)
 {
     // An environment without a project: binding builds the dock's state only.

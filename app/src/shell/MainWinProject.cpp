@@ -20,6 +20,7 @@
 #include "docks/BackgroundDockWidget.h"
 #include "docks/InterimDockWidget.h"
 #include "docks/LayerDockWidget.h"
+#include "docks/LightingEditorDockWidget.h"
 #include "docks/LabelDockWidget.h"
 #include "docks/ObjectDockWidget.h"
 #include "docks/TransformDockWidget.h"
