@@ -228,6 +228,7 @@ TEST_F(LightingEditorDockTest, LightPicturesAndMapView)
         const int expectedAlpha = i == 0 ? 255 : 127;
         // Filled only in the middle band y 75..224.
         for (int y : {0, 74, 75, 150, 224, 225, 299}) {
+            EXPECT_EQ(qAlpha(picture.pixel(0, y)), qAlpha(picture.pixel(299, y))) << i << " y " << y;
             const bool inside = y >= 75 && y < 225;
             EXPECT_EQ(qAlpha(picture.pixel(150, y)), inside ? expectedAlpha : 0) << i << " y " << y;
         }

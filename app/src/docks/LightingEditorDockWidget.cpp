@@ -736,7 +736,7 @@ void LightingEditorDockWidget::RenderLightImage(int index)
         QPainter painter(&painted);
         painter.setPen(Qt::NoPen);
         painter.setBrush(brush);
-        const QRect box(0, 0, size - 1, size - 1);
+        const QRect box(QPoint(0, 0), QPoint(size - 1, size - 1));
         if (light.isCircular)
             painter.drawEllipse(box);
         else
@@ -785,7 +785,7 @@ void LightingEditorDockWidget::RebuildBackgroundImage()
             QPainter painter(&m_backgroundImage);
             painter.setPen(Qt::NoPen);
             painter.setBrush(gradient);
-            painter.drawRect(QRect(0, 0, m_backgroundImage.width() - 1, m_backgroundImage.height() - 1));
+            painter.drawRect(QRect(QPoint(0, 0), QPoint(m_backgroundImage.width() - 1, m_backgroundImage.height() - 1)));
         }
     }
     m_backgroundChanged = true;
