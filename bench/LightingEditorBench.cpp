@@ -4,6 +4,8 @@
 // renderer step (pocl when present); ImageMagick's `convert -gaussian-blur 0x51 -color-matrix`
 // blurs and colour-corrects the same 2048 x 1024 map as one process, reading and writing PNG.
 
+#include "BenchTiming.h"
+
 #include "docks/LightingEditorDockWidget.h"
 #include "document/Document.h"
 #include "lighting/CLLightingRig.h"
@@ -87,7 +89,8 @@ void BM_ImageMagickBlurAndColourMatrix(benchmark::State& state)
     }
     state.SetLabel("ImageMagick convert, one process");
 }
-BENCHMARK(BM_ImageMagickBlurAndColourMatrix)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Its Gaussian blur is a full two-dimensional kernel, so one iteration takes minutes.
+BENCHMARK(BM_ImageMagickBlurAndColourMatrix)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -96,11 +99,8 @@ int main(int argc, char** argv)
     qputenv("ZUNO_SHARED_DATA", QFile::encodeName(Folder().path()));
     QThreadPool::globalInstance()->setMaxThreadCount(2);
     qputenv("POCL_MAX_PTHREAD_COUNT", "2");
+    if (ka::bench::ListingOnly(argc, argv))
+        return ka::bench::RunSpecified(argc, argv);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ka::bench::RunSpecified(argc, argv);
 }

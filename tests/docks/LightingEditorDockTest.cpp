@@ -239,8 +239,11 @@ TEST_F(LightingEditorDockTest, LightPicturesAndMapView)
         EXPECT_EQ(maxAlpha, expectedAlpha);
     }
     d.FitMapView(400);
-    EXPECT_EQ(d.lmGraphicsView->minimumHeight(), 199);
+    EXPECT_EQ(d.lmGraphicsView->minimumHeight(), 100);
     EXPECT_EQ(d.lmGraphicsView->maximumHeight(), 199);
+    d.FitMapView(150);
+    EXPECT_EQ(d.lmGraphicsView->minimumHeight(), 74);
+    EXPECT_EQ(d.lmGraphicsView->maximumHeight(), 74);
 }
 
 TEST_F(LightingEditorDockTest, BackdropIsAlwaysMapSized)
@@ -549,6 +552,7 @@ TEST_F(LightingEditorDockTest, ScreenshotWithGroupsOpen)
     const QImage shot = d.grab().toImage();
     shot.save(QStringLiteral("/tmp/lighting_editor_dock.png"));
     ka::testing::KeepScreenshot(d, QStringLiteral("dock.png"));
+    // With room to spare the view is exactly half as high as wide.
     EXPECT_EQ(d.lmGraphicsView->height(), d.lmGraphicsView->width() / 2 - 1);
     // The map view shows the rendered map: the gradient backdrop is blue-ish near its bottom.
     const QPoint low = d.lmGraphicsView->mapTo(&d, QPoint(d.lmGraphicsView->width() / 10, d.lmGraphicsView->height() - 3));

@@ -661,10 +661,17 @@ void LightingEditorDockWidget::on_lockToCameraCheckBox_toggled(bool)
 
 void LightingEditorDockWidget::FitMapView(int width)
 {
-    if (width == -1)
+    if (width == -1) {
+        // Before the view is shown its width is a default, not the one the dock's layout gives
+        // it, and a height made from it would hold the whole main window up.
+        if (!lmGraphicsView->isVisible())
+            return;
         width = lmGraphicsView->width();
+    }
     const int height = width / 2 - 1;
-    lmGraphicsView->setMinimumHeight(height);
+    // The view takes the whole height whenever the dock has room, but may give way down to the
+    // form's 100 pixels: as a hard minimum it would hold the main window taller than the screen.
+    lmGraphicsView->setMinimumHeight(std::min(height, kMinimumMapViewHeight));
     lmGraphicsView->setMaximumHeight(height);
     const QRectF map(0, 0, kMapWidth, kMapHeight);
     lmGraphicsView->setSceneRect(map);
@@ -698,6 +705,11 @@ void LightingEditorDockWidget::showEvent(QShowEvent* event)
 
 bool LightingEditorDockWidget::eventFilter(QObject* object, QEvent* event)
 {
+    // The layout may change the view's width without resizing the dock (a scroll bar, a
+    // neighbouring widget), so the view's own width changes refit it too.
+    if (object == lmGraphicsView && event->type() == QEvent::Resize &&
+        lmGraphicsView->maximumHeight() != lmGraphicsView->width() / 2 - 1)
+        FitMapView(-1);
     if (object == lmGraphicsView && m_scene) {
         if (event->type() == QEvent::Enter)
             m_scene->SetMarkersVisible(true);

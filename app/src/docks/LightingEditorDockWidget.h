@@ -38,13 +38,16 @@ public:
     /// The map size the renderer works at.
     static constexpr int kMapWidth = 2048;
     static constexpr int kMapHeight = 1024;
+    /// The map view's height may shrink to this when the dock is short.
+    static constexpr int kMinimumMapViewHeight = 100;
 
     LightingEditorDockWidget(const QSharedPointer<Document>& document, const QString& title, QWidget* parent = nullptr,
                              Qt::WindowFlags flags = Qt::WindowFlags());
     ~LightingEditorDockWidget() override;
 
     void SetDocument(const QSharedPointer<Document>& document);
-    /// Makes the map view half as high as it is wide (width -1: the view's own width).
+    /// Makes the map view half as high as it is wide (width -1: the view's own width), or less
+    /// (down to kMinimumMapViewHeight) while the dock has no room for that.
     void FitMapView(int width = -1);
     /// Whether the light-map renderer can render at all (on its OpenCL device or on the processor).
     bool IsLightingRigValid() const;
