@@ -6,12 +6,11 @@
 // normal, which must equal ours.
 
 #include "BenchTiming.h"
+#include "PythonReference.h"
 
 #include "materials/FresnelLensImages.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStringList>
 
 #include <cmath>
@@ -66,28 +65,10 @@ BENCHMARK(BM_LensRayCast)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 void BM_NumpyRayCast(benchmark::State& state)
 {
-    const int px = Pixels(state);
-    for (auto _ : state) {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(ZUNO_BENCH_SOURCE_DIR "/fresnel_lens_reference.py"), QString::number(px),
-                       QString::number(kDegrees), QString::number(kOffsetX), QString::number(kOffsetY)});
-        const QStringList out = process.waitForFinished(600000) && process.exitCode() == 0
-                                    ? QString::fromLatin1(process.readAllStandardOutput()).split(QLatin1Char(' '))
-                                    : QStringList();
-        if (out.size() != 3) {
-            state.SkipWithError("python3 with numpy did not run (scripts/setup installs it)");
-            return;
-        }
-        const double whole = double(timer.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(whole / 1000.0);
-        state.counters["python_process_ms"] = whole;
-        state.counters["python_work_ms"] = out[0].toDouble();
-        state.counters["centre_nx"] = out[1].toDouble();
-        state.counters["centre_ny"] = out[2].toDouble();
-    }
+    ka::bench::RunPythonReference(state, QStringLiteral(ZUNO_BENCH_SOURCE_DIR "/fresnel_lens_reference.py"),
+                                  {QString::number(Pixels(state)), QString::number(kDegrees),
+                                   QString::number(kOffsetX), QString::number(kOffsetY)},
+                                  {QStringLiteral("centre_nx"), QStringLiteral("centre_ny")});
 }
 BENCHMARK(BM_NumpyRayCast)->Arg(100)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

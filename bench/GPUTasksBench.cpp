@@ -3,7 +3,9 @@
 // processor prefilter's specular levels at the same face sizes (256 and 512, four levels), and the
 // normal map of a 2048 x 2048 height map (strength 0.9: the 7 x 7 and 9 x 9 filters blended) beside
 // ka::FloatImage::FromHeightMap and a python3 process doing the same filters with cv2.filter2D
-// (its whole process and its own work). GPU figures end with glFinish.
+// (its whole process and its own work). GPU figures end with glFinish. Beside them, what a view pays
+// for the default environment's lighting maps: the first request makes them at the view's quality
+// (first_ms), later ones find the kept maps (the row's time).
 
 #include "BenchTiming.h"
 
@@ -11,9 +13,12 @@
 #include "lighting/GenerateNormalMapFromHeightmapTask.h"
 #include "lighting/GeneratePBRIrradianceAndSpecularCubemapTask.h"
 #include "lighting/GPUTask.h"
+#include "lighting/LightingMapCache.h"
 #include "lighting/image/FloatImage.h"
 #include "gl/GLFormats.h"
+#include "gl/LightingMaps.h"
 #include "gl/Texture.h"
+#include "scene/Environment.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,6 +128,22 @@ void BM_PBRMapsOnTheGPU(benchmark::State& state)
     });
 }
 BENCHMARK(BM_PBRMapsOnTheGPU)->ArgName("quality")->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_DefaultLightingMapsOfAView(benchmark::State& state)
+{
+    if (!GlRig().ready) {
+        state.SkipWithError("no OpenGL 3.2 context (run under xvfb-run)");
+        return;
+    }
+    ka::InstallGPUTasks();
+    const ka::Environment environment = ka::Environment::DefaultEnvironment();
+    ka::bench::FirstCallThenSteadyState(state, "view-maps", [&] {
+        benchmark::DoNotOptimize(ka::LightingMaps::Make(environment, true));
+        Finish();
+    });
+    state.counters["quality"] = ka::LightingMapCache::Quality(true);
+}
+BENCHMARK(BM_DefaultLightingMapsOfAView)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_SpecularLevelsOnTheProcessor(benchmark::State& state)
 {

@@ -75,6 +75,12 @@ def ruler():
     return shapes
 
 
+def dynamic_tag():
+    """The corner badge of a lighting rig's preview: a tag with the environment's globe on it."""
+    return [(poly([(2, 8), (8, 2), (30, 2), (30, 14), (8, 14)]), GREEN), (disc(7, 8, 1.8), WHITE),
+            (disc(20, 8, 4.5), SKY), (ring(20, 8, 4.5, 1.2), WHITE)]
+
+
 def status_cross():
     return [(disc(16, 16, 12), RED), (seg(11, 11, 21, 21, 3.5), WHITE), (seg(21, 11, 11, 21, 3.5), WHITE)]
 
@@ -90,6 +96,7 @@ ICONS = {
     "delshelf.png": shelf() + cross(),
     "measure.png": ruler(),
     "cross-on.png": status_cross(),
+    "dynamictag.png": dynamic_tag(),
 }
 
 

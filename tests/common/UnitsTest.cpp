@@ -67,7 +67,8 @@ TEST(ConvertUnitsTest, SinglePrecisionResults)
 {
     struct Case
     {
-        int from, to, dpi;
+        int from, to;
+        float dpi;
         float value;
         float expected;
     };
@@ -82,6 +83,9 @@ TEST(ConvertUnitsTest, SinglePrecisionResults)
         {0, 0, 72, 3.5f, 3.5f},
         {1, 2, 300, 2.0f, 600.0f},
         {2, 0, 72, 72.0f, 25.4f},
+        // A fractional resolution is used as it is, not truncated to 72.
+        {1, 2, 72.5f, 2.0f, 145.0f},
+        {2, 1, 72.5f, 145.0f, 2.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Bits(ka::ConvertUnits(c.from, c.to, c.dpi, c.value)), Bits(c.expected))

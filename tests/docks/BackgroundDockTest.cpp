@@ -1,4 +1,5 @@
 #include "docks/BackgroundDockWidget.h"
+#include "lighting/editors/DynamicBackgroundApply.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -550,12 +551,15 @@ TEST_F(BackgroundDockTest, UndoneEditsSaveTheOriginalProjectBytes)
 TEST(BackgroundDockZoom, FactorStaysPositive)
 {
     struct Case {
-        float picture, view, factor;
+        QSize picture, view;
+        float factor;
     };
-    for (const Case& c : {Case{0.5f, 0.75f, 1.0f}, Case{0.75f, 0.75f, 1.0f}, Case{3.0f, 0.5f, 0.5f / 3.0f},
-                          Case{1.0f, 0.0f, 1.0f}, Case{0.0f, 0.5f, 1.0f}}) {
-        const float f = ka::BackgroundDockWidget::ZoomFactor(c.picture, c.view);
-        EXPECT_FLOAT_EQ(f, c.factor) << c.picture << " " << c.view;
+    for (const Case& c : {Case{{200, 100}, {400, 300}, 1.0f}, Case{{400, 300}, {800, 600}, 1.0f},
+                          Case{{100, 300}, {400, 200}, 0.5f / 3.0f}, Case{{100, 100}, {400, 0}, 1.0f},
+                          Case{{100, 0}, {400, 200}, 1.0f}, Case{{100, 300}, {-1, -1}, 1.0f}}) {
+        const float f = ka::DynamicBackgroundZoomFactor(c.picture, c.view);
+        EXPECT_FLOAT_EQ(f, c.factor) << c.picture.width() << "x" << c.picture.height() << " in " << c.view.width()
+                                     << "x" << c.view.height();
         EXPECT_GT(f, 0.0f);
     }
 }

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -702,12 +703,24 @@ TEST_F(MaterialEditorTest, MaterialDockAddAndEditOpenTheEditor)
         auto* editor = qobject_cast<MaterialEditor*>(&dialog);
         EXPECT_FALSE(editor->saveButton->isEnabled());
         EXPECT_EQ(editor->shininessSlider->value(), 6);
+        editor->show();
+        WaitForGL(editor->Preview());
+        // A new material starts white: its sphere shows the environment's light, not a black disc.
+        const QImage frame = editor->Preview()->grabFramebuffer();
+        const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+        EXPECT_GT(std::min({centre.red(), centre.green(), centre.blue()}), 100) << centre.name().toStdString();
+        Screenshot(*editor, QStringLiteral("dock-add.png"));
         AnswerSaveAs(QStringLiteral("Fresh"), QStringLiteral("Foils"));
         editor->on_saveAsButton_clicked();
         return editor->result();
     });
     form.addMatButton->click();
-    EXPECT_FLOAT_EQ(Read(library + QStringLiteral("/Foils/Fresh.mat")).Source(Material::Shininess).value, 0.3f);
+    const Material fresh = Read(library + QStringLiteral("/Foils/Fresh.mat"));
+    EXPECT_FLOAT_EQ(fresh.Source(Material::Shininess).value, 0.3f);
+    for (const int channel : {int(Material::Diffuse), int(Material::Specular)}) {
+        EXPECT_TRUE(fresh.Source(channel).valid) << channel;
+        EXPECT_EQ(fresh.Source(channel).colour, QColor(255, 255, 255)) << channel;
+    }
     EXPECT_EQ(form.materialListWidget->count(), 2) << "the dock lists the new material";
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 
 namespace {
@@ -32,10 +33,29 @@ TEST(ImageUtilitiesTest, SizeArithmetic)
     EXPECT_EQ(QSize(w, h), QSize(100, 50));
     EXPECT_TRUE(ka::ClampImageSize(0, -3, w, h));
     EXPECT_EQ(QSize(w, h), QSize(1, 1));
-    EXPECT_FALSE(ka::ClampImageSize(100000, 100000, w, h));
-    EXPECT_LE(w, 67108863);
-    EXPECT_LE(4LL * w * h, 2147483647LL);
-    EXPECT_NEAR(double(h) / w, 1.0, 0.001);
+    // Too large requests come back within every limit, at the aspect asked for, and at once.
+    struct Clamp
+    {
+        int width, height;
+    };
+    for (const Clamp& c : {Clamp{100000, 100000}, Clamp{30000, 30000}, Clamp{240000000, 2}, Clamp{2, 2000000000},
+                           Clamp{70000000, 1}}) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(ka::ClampImageSize(c.width, c.height, w, h)) << c.width << " x " << c.height;
+        EXPECT_LT(timer.nsecsElapsed(), 1000000) << c.width << " x " << c.height;
+        EXPECT_GE(w, 1);
+        EXPECT_GE(h, 1);
+        EXPECT_LE(w, 67108863);
+        EXPECT_LE(h, 268435455);
+        EXPECT_LE(4LL * w * h, 2147483647LL) << c.width << " x " << c.height;
+        const double asked = double(c.height) / c.width;
+        if (h > 1 && w > 1)
+            EXPECT_NEAR(double(h) / w / asked, 1.0, 0.001) << c.width << " x " << c.height;
+        // Nearly the largest: ten more pixels of width would not fit.
+        if (h > 1)
+            EXPECT_GT(4.0 * (w + 10) * (w + 10) * asked, 2147483647.0 * 0.999) << c.width << " x " << c.height;
+    }
 
     QSizeF dpi, perMm;
     ka::ComputeResolution(QSizeF(25.4, 50.8), QSize(300, 300), dpi, perMm);

@@ -14,7 +14,6 @@
 #include "scene/TimeLineFrame.h"
 
 #include "support/CaughtException.h"
-#include "support/GoldenImage.h"
 #include "support/TestModels.h"
 
 #include <gtest/gtest.h>
@@ -227,10 +226,8 @@ TEST_F(OffscreenRendererTest, OwnContextDrawsTheModelOnGreyAndLeavesNoContextCur
         const QRgb centre = image.pixel(32, 24);
         EXPECT_NE(centre & 0xffffff, 0x808080u) << "the box covers the centre";
         EXPECT_EQ(qAlpha(centre), 255);
-        if (flags == 0)
-            EXPECT_TRUE(ka::testing::MatchesGolden(image, QStringLiteral("gl"), QStringLiteral("offscreen-box"), 3, 8));
-        else
-            EXPECT_TRUE(ka::testing::MatchesGolden(image, QStringLiteral("gl"), QStringLiteral("offscreen-box-alpha"), 3, 8));
+        // Its lighting maps come from the GPU image tasks, above this layer: the lit picture is
+        // compared with its golden where they are installed.
     }
     // In four tiles each part of the frustum shows what one tile shows there.
     QImage tiles[2];

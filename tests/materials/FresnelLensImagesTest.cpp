@@ -188,7 +188,7 @@ TEST(FresnelLensImages, PreviewModelIsALitSquareWithTheNormalMap)
     const Normals n = Cast(mask, 180.0f, 0.0f, 0.0f);
     ka::Model model;
     model.materials.resize(3);
-    BuildPreviewModel(model, n.material, 20.0f);
+    BuildPreviewModel(model, n.material, 20.0f, 20.0f);
     ASSERT_EQ(model.meshes.size(), 1);
     ASSERT_EQ(model.nodes.size(), 2);
     ASSERT_EQ(model.materials.size(), 1);
@@ -209,6 +209,12 @@ TEST(FresnelLensImages, PreviewModelIsALitSquareWithTheNormalMap)
     EXPECT_EQ(bump.texturevectorhdr[0].ConstBits(), n.material.ConstBits()) << "the map itself, shared";
     EXPECT_FLOAT_EQ(material.Source(ka::Material::Refraction).value, 0.145f);
     EXPECT_EQ(material.Source(ka::Material::Diffuse).colour, QColor(200, 200, 200));
+
+    // A page before its map is composed: the quad takes the page's shape, the relief stays off.
+    BuildPreviewModel(model, ka::FloatImage(), 30.0f, 20.0f);
+    EXPECT_EQ(model.meshes[0].vertices, (QVector<QVector3D>{{-15, 10, 0}, {15, 10, 0}, {15, -10, 0}, {-15, -10, 0}}));
+    EXPECT_FALSE(model.materials[0].Source(ka::Material::Bump).textureenabled);
+    EXPECT_TRUE(model.materials[0].Source(ka::Material::Bump).texturevectorhdr.isEmpty());
     ClearPreviewModel(model);
     EXPECT_TRUE(model.materials.isEmpty() && model.nodes.isEmpty() && model.meshes.isEmpty());
 }

@@ -3,6 +3,8 @@
 #include "model/Model.h"
 #include "model/Progress.h"
 
+#include "support/RecordingBaker.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -172,6 +174,7 @@ void ExpectLiftedLabelCopies(const Mesh& made, float scale)
 
 TEST(LabelMeshesTest, LabelMeshesAreClippedLiftedCopiesOfTheCoveredSurface)
 {
+    RecordingBakerScope baker;
     for (const RootCase& c : RootCases()) {
         SCOPED_TRACE(c.name);
         QuadModel q = BuildQuadModel(c.root);
@@ -185,15 +188,16 @@ TEST(LabelMeshesTest, LabelMeshesAreClippedLiftedCopiesOfTheCoveredSurface)
         const Mesh& made = q.model.meshes[int(quad.meshes[1])];
         ExpectLiftedLabelCopies(made, c.scale);
         EXPECT_EQ(made.numUVComponents, (QVector<quint32>{2}));
-        // The label's material, appended for the mesh.
+        // The label's material baked, appended for the mesh.
         ASSERT_EQ(q.model.materials.size(), 2);
         EXPECT_EQ(made.materialIndex, 1u);
-        EXPECT_EQ(q.model.materials[1].Name(), "Front");
+        EXPECT_EQ(q.model.materials[1].Name(), "Front baked");
     }
 }
 
 TEST(LabelMeshesTest, ConvertingLabelsWrapsThemOverTheSurfaceOnce)
 {
+    RecordingBakerScope baker;
     for (const RootCase& c : RootCases()) {
         SCOPED_TRACE(c.name);
         QuadModel q = BuildQuadModel(c.root);
@@ -206,8 +210,17 @@ TEST(LabelMeshesTest, ConvertingLabelsWrapsThemOverTheSurfaceOnce)
         label.SetValidNodes({uint(quadId)});
         model.labels.append(label);
 
-        model.ConvertLabelsToMeshes(QSize(-1, -1), ka::DefaultProgress());
+        BakeCalls().clear();
+        model.ConvertLabelsToMeshes(QSize(300, 200), ka::DefaultProgress());
         EXPECT_TRUE(model.labels.isEmpty());
+        // The label mesh carries the label's own material baked for its front.
+        ASSERT_EQ(BakeCalls().size(), 1);
+        EXPECT_EQ(BakeCalls()[0].label, QStringLiteral("Front"));
+        EXPECT_EQ(BakeCalls()[0].mode, 1);
+        EXPECT_FALSE(BakeCalls()[0].back);
+        EXPECT_EQ(BakeCalls()[0].flags, 0u);
+        EXPECT_EQ(BakeCalls()[0].size, QSize(300, 200));
+        EXPECT_EQ(model.materials.last().Name(), QStringLiteral("Front baked"));
         const ka::Node& quad = model.nodes[q.quad];
         ASSERT_EQ(quad.meshes.size(), 2);
         // Both halves of the wrap reach every vertex of the flat quad, so the label lies there twice.
@@ -224,6 +237,7 @@ TEST(LabelMeshesTest, ConvertingLabelsWrapsThemOverTheSurfaceOnce)
 
 TEST(LabelMeshesTest, FacesOutsideTheLabelAreNotCopied)
 {
+    RecordingBakerScope baker;
     QuadModel q = BuildQuadModel(QMatrix4x4());
     Label label("Small", 0, 40, 40);
     // The label sits in the lower right corner: only the first triangle reaches it.
@@ -249,6 +263,7 @@ TEST(LabelMeshesTest, FacesOutsideTheLabelAreNotCopied)
 
 TEST(LabelMeshesTest, PlacementInWorldSpace)
 {
+    RecordingBakerScope baker;
     QMatrix4x4 turned;
     turned.translate(5, 0, 0);
     turned.rotate(90, 0, 0, 1);
@@ -280,13 +295,16 @@ TEST(LabelMeshesTest, PlacementInWorldSpace)
 
 TEST(LabelMeshesTest, BaseArtworkMaterialsAreMadeOnceAndLabelsGo)
 {
+    RecordingBakerScope baker;
     QuadModel q = BuildQuadModel(QMatrix4x4());
     Model& model = q.model;
     // A second node shares the quad's mesh and so its material.
     AppendNode(model, "copy", model.rootNode, {0});
     model.nodes[q.quad].baseArtworkIndex = 0;
     model.nodes.last().baseArtworkIndex = 0;
-    model.labels.append(Label("Base", Label::BaseArtwork, 40, 40));
+    model.labels.append(Label("Base", Label::BaseArtwork | 0x4, 40, 40));
+    ka::NodeModifier emboss(ka::NodeModifier::EmbossA);
+    model.nodes[q.quad].modifiers = {emboss};
     model.labels[0].labelFrontMaterial.SetName("Base artwork");
     // The product is red and shiny; the label's own material is plain white.
     model.materials[0].SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(200, 10, 20)));
@@ -296,8 +314,14 @@ TEST(LabelMeshesTest, BaseArtworkMaterialsAreMadeOnceAndLabelsGo)
     model.ConvertLabelsToMeshes(QSize(-1, -1), ka::DefaultProgress());
     EXPECT_TRUE(model.labels.isEmpty());
     ASSERT_EQ(model.materials.size(), 1);
-    EXPECT_EQ(model.materials[0].Category(), "Label Export");
-    // Until artwork is baked into it, the export material is the product's own, so it stays red.
+    // Baked once over the product's own material, as the view bakes a base artwork: mode from the
+    // label's flag 2, seamless for its flag 4, the node's modifiers.
+    ASSERT_EQ(BakeCalls().size(), 1);
+    EXPECT_EQ(BakeCalls()[0].mode, 0);
+    EXPECT_FALSE(BakeCalls()[0].back);
+    EXPECT_EQ(BakeCalls()[0].flags, 1u);
+    EXPECT_EQ(BakeCalls()[0].modifiers, 1);
+    EXPECT_EQ(model.materials[0].Name(), QStringLiteral("Base baked"));
     const QColor diffuse = model.materials[0].Source(ka::Material::Diffuse).colour;
     EXPECT_NEAR(diffuse.red(), 200, 1);
     EXPECT_NEAR(diffuse.green(), 10, 1);

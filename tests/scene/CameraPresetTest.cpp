@@ -1,6 +1,7 @@
 #include "SceneTestUtil.h"
 
 #include "scene/CameraPreset.h"
+#include "support/TestModels.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,8 @@ const QStringList kPresetKeys = {"filename:str", "name:str", "pitch:f64", "yaw:f
 
 CameraPreset Preset(const QString& name, float pitch, float yaw, float zoom, float fov, float panX, float panY)
 {
-    CameraPreset preset;
+    CameraPreset preset = ka::testing::MakeCameraPreset(name, pitch, yaw, zoom, fov, panX, panY);
     preset.filename = QStringLiteral("/presets/%1.icp").arg(name);
-    preset.name = name;
-    preset.pitch = pitch;
-    preset.yaw = yaw;
-    preset.zoom = zoom;
-    preset.fov = fov;
-    preset.panX = panX;
-    preset.panY = panY;
     return preset;
 }
 

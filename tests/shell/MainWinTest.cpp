@@ -97,7 +97,7 @@ TEST_F(MainWinTest, FormHoldsEveryActionAsTabled)
         {"actionSavePlus", "Save+", "", true, false, false},
         {"actionPrint", "Print", "", true, false, false},
         {"actionExit", "Exit", "Alt+F4", true, false, false},
-        {"actionHi_Res_Image", "Hi-Res Image", "Ctrl+E", false, false, false},
+        {"actionHi_Res_Image", "Hi-Res Image", "Ctrl+E", true, false, false},
         {"actionAugment", "Augment", "", false, false, true},
         {"actionZUNOVantry", "Zuno Vantry", "", false, false, true},
         {"actionPrinter3D", "3D Printer", "", false, false, false},

@@ -2,6 +2,7 @@
 // shared data folder in a temporary folder, the process-wide objects published as start-up does,
 // and every prompt answered by script.
 
+#include "support/RecordingBaker.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
@@ -37,6 +38,9 @@ void SetTestRoot(const QString& root);
 
 // A test program may build its own application object (the shell's tests use the program's own).
 QApplication* ZunoCreateTestApplication(int& argc, char** argv) __attribute__((weak));
+// Present in the test programs that link the materials library: the label baking, registered as
+// start-up registers it.
+extern "C" void ZunoInstallMaterialTextureBaker() __attribute__((weak));
 
 namespace {
 
@@ -148,6 +152,13 @@ int main(int argc, char** argv)
     ka::AppGlobals::SetProgressDriver(&progress);
     static ka::MainStatusBar statusChannel;
     ka::AppGlobals::SetStatusChannel(&statusChannel);
+
+    // Programs below the materials library bake with the recording baker: their tests are about
+    // what they ask for and do with the material, not about the baking.
+    if (ZunoInstallMaterialTextureBaker)
+        ZunoInstallMaterialTextureBaker();
+    else
+        ka::SetExportMaterialBaker(&ka::testing::RecordingBaker);
 
     ka::WidgetPrompt::Install();
     ka::Prompt::SetHandler(&ka::testing::ScriptedPrompts::Instance());

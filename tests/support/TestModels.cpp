@@ -11,6 +11,20 @@
 
 namespace ka::testing {
 
+ka::CameraPreset MakeCameraPreset(const QString& name, float pitch, float yaw, float zoom, float fov, float panX,
+                                  float panY)
+{
+    ka::CameraPreset preset;
+    preset.name = name;
+    preset.pitch = pitch;
+    preset.yaw = yaw;
+    preset.zoom = zoom;
+    preset.fov = fov;
+    preset.panX = panX;
+    preset.panY = panY;
+    return preset;
+}
+
 ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor& diffuse, const QColor& specular)
 {
     ka::Mesh mesh;

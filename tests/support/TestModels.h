@@ -1,12 +1,17 @@
 #pragma once
 
 #include "model/Model.h"
+#include "scene/CameraPreset.h"
 
 #include <QColor>
 #include <QVector>
 #include <QVector3D>
 
 namespace ka::testing {
+
+/// A camera preset of that name and camera (no file name).
+ka::CameraPreset MakeCameraPreset(const QString& name, float pitch, float yaw, float zoom, float fov, float panX,
+                                  float panY);
 
 /// A box of 12 triangles with face normals, one mesh on the root node, with a plain material
 /// (shininess 0.3).

@@ -6,6 +6,7 @@
 #include "model/Node.h"
 #include "view/MatPreview.h"
 
+#include "support/GoldenImage.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,65 @@ TEST(MatPreview, OffscreenPassDrawsTheSamePicture)
     const int x = direct.width() / 2, y = direct.height() / 2;
     EXPECT_TRUE(SameColour(viaTarget.pixel(2, 2), d.preview->clearColour));
     EXPECT_TRUE(SameColour(viaTarget.pixel(x, y), QColor(direct.pixel(x, y))));
+}
+
+} // namespace
+
+namespace {
+
+// Mean colour of a square of the picture.
+QColor MeanColour(const QImage& image, const QRect& area)
+{
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+            ++n;
+        }
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+TEST(MatPreview, TheDefaultEnvironmentLightsTheBoxFromAbove)
+{
+    // A material with all its colours, as the material library makes them.
+    ka::Model box = PreviewBox();
+    box.materials[0].SetSource(ka::Material::Specular, ka::Material::ColourSource(QColor(60, 60, 60)));
+    box.materials[0].SetSource(ka::Material::Shininess, ka::Material::ColourSource(0.3f));
+    QWidget window;
+    auto* preview = new ka::MatPreview(QSharedPointer<ka::Document>::create(false), &box, ka::SurfaceFormat(false),
+                                       &window, false);
+    preview->setFixedSize(96, 96);
+    window.resize(96, 96);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    preview->SetViewAngles(25.0f, 35.0f);
+    const QImage image = preview->grabFramebuffer();
+    ASSERT_EQ(image.size(), QSize(96, 96));
+    EXPECT_TRUE(SameColour(image.pixel(0, 0), preview->clearColour));
+    EXPECT_TRUE(SameColour(image.pixel(95, 95), preview->clearColour));
+    EXPECT_FALSE(SameColour(image.pixel(48, 48), preview->clearColour));
+    EXPECT_TRUE(ka::testing::MatchesGolden(image.convertToFormat(QImage::Format_RGB32), QStringLiteral("view"),
+                                           QStringLiteral("preview-box"), 4, 20));
+
+    // Seen from above, the top face fills the upper middle; from below, the bottom face the lower
+    // middle. The sky is brighter than the ground.
+    preview->SetViewAngles(60.0f, 0.0f);
+    const QImage above = preview->grabFramebuffer();
+    preview->SetViewAngles(-60.0f, 0.0f);
+    const QImage below = preview->grabFramebuffer();
+    const QColor top = MeanColour(above, QRect(40, 30, 16, 8));
+    const QColor bottom = MeanColour(below, QRect(40, 58, 16, 8));
+    EXPECT_GT(top.lightness(), bottom.lightness() + 10)
+        << top.name().toStdString() << " " << bottom.name().toStdString();
+    for (const auto& [name, picture] : {std::pair{"preview-above.png", above}, std::pair{"preview-below.png", below}}) {
+        const QString path = ka::testing::TestRoot() + QLatin1Char('/') + QLatin1String(name);
+        picture.save(path);
+        ka::testing::KeepArtifact(path);
+    }
 }
 
 } // namespace

@@ -170,6 +170,9 @@ QImage Strip(int face, const QVector<Vec>& samples, bool cosineWeighted)
     return strip;
 }
 
+// The source as the program keeps a source without a lighting project: display values (gamma
+// 2.2, as the strips and a source rebuilt from them), the lights above 1 kept. Linear radiance here
+// would light the views a stop darker than the strips they stand beside.
 ka::FloatImage Equirectangular(int width, int height)
 {
     ka::FloatImage image(width, height, 3, ka::FloatImage::Tags::Colour);
@@ -180,7 +183,7 @@ ka::FloatImage Equirectangular(int width, int height)
             const double phi = double(u) / (width - 1) * 2.0 * kPi;
             const Vec c = Studio({std::cos(theta) * std::cos(phi), std::cos(theta) * std::sin(phi), std::sin(theta)});
             for (int i = 0; i < 3; ++i)
-                row[3 * u + i] = float(c[i]);
+                row[3 * u + i] = float(std::pow(std::max(c[i], 0.0), 1.0 / 2.2));
         }
     }
     return image;
@@ -192,7 +195,8 @@ QImage Preview(const ka::FloatImage& source)
     for (int y = 0; y < preview.height(); ++y)
         for (int x = 0; x < preview.width(); ++x) {
             const float* p = source.ConstPixel(x * source.Width() / preview.width(), y * source.Height() / preview.height());
-            preview.setPixel(x, y, ToPixel({p[0], p[1], p[2]}));
+            // Already display values.
+            preview.setPixel(x, y, ToPixel({std::pow(p[0], 2.2), std::pow(p[1], 2.2), std::pow(p[2], 2.2)}));
         }
     return preview;
 }

@@ -37,9 +37,9 @@ QString FormatLength(float mm)
     return QString::number(double(mm), 'f', 2) + QLatin1String(" mm");
 }
 
-float ConvertUnits(int fromUnit, int toUnit, int dpi, float value)
+float ConvertUnits(int fromUnit, int toUnit, float dpi, float value)
 {
-    const float d = float(dpi);
+    const float d = dpi;
     // Every operation is rounded to single precision, in the order divide first, then multiply.
     float v = value;
     switch (fromUnit) {

@@ -24,7 +24,8 @@ int SystemUnits();
 QString FormatLength(float mm);
 
 /// Converts value between millimetres, inches and pixels (at dpi), in single precision.
-/// Unknown codes on either side return value unchanged.
-float ConvertUnits(int fromUnit, int toUnit, int dpi, float value);
+/// Unknown codes on either side return value unchanged. The resolution is a float: print
+/// resolutions such as 72.5 pixels per inch must not be truncated.
+float ConvertUnits(int fromUnit, int toUnit, float dpi, float value);
 
 } // namespace ka

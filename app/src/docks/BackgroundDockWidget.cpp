@@ -10,13 +10,10 @@
 #include "document/commands/SetBackgroundColour.h"
 #include "document/commands/SetBackgroundImage.h"
 #include "document/commands/SetBackgroundImageAlignment.h"
-#include "document/commands/SetDBCameraFOV.h"
-#include "document/commands/SetDBCameraPitch.h"
-#include "document/commands/SetDBCameraYaw.h"
-#include "document/commands/SetDBCameraZoom.h"
 #include "document/commands/SetForegroundImage.h"
 #include "document/commands/SetUseEnvironmentAsBackground.h"
 #include "lighting/editors/BackgroundEditor.h"
+#include "lighting/editors/DynamicBackgroundApply.h"
 #include "model/SingleObjectFile.h"
 #include "scene/DynamicBackground.h"
 
@@ -25,8 +22,6 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QUndoStack>
-
-#include <cmath>
 
 namespace ka {
 
@@ -202,13 +197,6 @@ QSize BackgroundDockWidget::CentralViewSize() const
     return QSize(rect.right() - rect.left(), rect.bottom() - rect.top());
 }
 
-float BackgroundDockWidget::ZoomFactor(float pictureAspect, float viewAspect)
-{
-    if (!(pictureAspect > viewAspect) || !(pictureAspect > 0.0f) || !std::isfinite(pictureAspect))
-        return 1.0f;
-    return viewAspect > 0.0f ? viewAspect / pictureAspect : 1.0f;
-}
-
 // Style choices ----------------------------------------------------------------------------------
 
 void BackgroundDockWidget::on_colorRadioButton_clicked()
@@ -285,25 +273,8 @@ void BackgroundDockWidget::ApplyDynamicBackground()
     if (package.hasEnvironment && !IsSafeLibraryItemName(kDynamicPrefix + name))
         return;
 
-    BeginMacro(tr("Apply Dynamic Background"));
-    Push(new SetBackgroundImage(m_document, package.backgroundImage));
-    Push(new SetBackgroundImageAlignment(m_document, package.imageAlignment, true, m_document->background.imageLocked));
-    Push(new SetForegroundImage(m_document, package.hasForegound ? package.foregroundImage : QImage()));
-    if (package.hasCameraFOV) {
-        Push(new SetDBCameraFOV(m_document, package.cameraFOV));
-        Push(new SetDBCameraPitch(m_document, package.cameraPitch));
-        Push(new SetDBCameraYaw(m_document, package.cameraYaw));
-    }
-    if (package.hasEnvironment)
-        Push(new ChangeEnvironment(m_document, kDynamicPrefix + name, package.environment));
-    if (package.hasCameraZoom) {
-        const QSize image = package.backgroundImage.size();
-        const QSize view = CentralViewSize();
-        const float a = image.width() > 0 ? float(image.height()) / float(image.width()) : 0.0f;
-        const float v = view.width() > 0 ? float(view.height()) / float(view.width()) : 0.0f;
-        Push(new SetDBCameraZoom(m_document, ZoomFactor(a, v) * package.cameraZoom));
-    }
-    EndMacro();
+    if (QUndoStack* stack = AppGlobals::UndoStack())
+        PushDynamicBackground(*stack, m_document, package, name, CentralViewSize());
 }
 
 void BackgroundDockWidget::ListDynamicBackgroundFiles()

@@ -48,11 +48,6 @@ public:
     /// The main window's central widget as (right - left, bottom - top); (-1, -1) outside a window.
     QSize CentralViewSize() const;
 
-    /// The factor a dynamic background's zoom is scaled by for a picture of aspect ratio
-    /// pictureAspect (height / width) in a view of viewAspect: 1 while the picture is no taller than
-    /// the view, else the view's share of it, so the zoom stays positive however tall it is.
-    static float ZoomFactor(float pictureAspect, float viewAspect);
-
 private Q_SLOTS:
     void on_colorRadioButton_clicked();
     void on_dynamicRadioButton_clicked();

@@ -297,7 +297,12 @@ void MaterialDockWidget::on_materialListWidget_itemSelectionChanged()
 
 void MaterialDockWidget::on_addMatButton_clicked()
 {
+    // Prepared as a plain white material: the editor only paints its swatches for a new one, so
+    // channels left unset would show (and be saved) as black.
     Material material(false, false);
+    material.SetSource(Material::Diffuse, Material::ColourSource(QColor(255, 255, 255)));
+    material.SetSource(Material::Specular, Material::ColourSource(QColor(255, 255, 255)));
+    material.SetSource(Material::Shininess, Material::ColourSource(0.0f));
     MaterialEditor editor(m_document, &material, m_materialsFolder, true, false, false, this);
     if (Prompt::Exec(editor) == QDialog::Accepted)
         RefreshList(true, true);

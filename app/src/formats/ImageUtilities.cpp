@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -179,21 +180,29 @@ bool ClampImageSize(int width, int height, int& outWidth, int& outHeight)
 {
     qint64 w = std::max(1, width);
     qint64 h = std::max(1, height);
-    const float aspect = float(height) / float(width == 0 ? 1 : width);
-    bool unchanged = true;
-    while (!FitsImage(w, h)) {
-        unchanged = false;
+    if (FitsImage(w, h)) {
+        outWidth = int(w);
+        outHeight = int(h);
+        return true;
+    }
+    // One scale from the limits instead of a pixel at a time: a request hundreds of millions of
+    // pixels wide would otherwise take seconds. The height follows the width at the aspect asked for.
+    const double aspect = double(h) / double(w);
+    double scale = std::min({1.0, 67108863.0 / double(w), 268435455.0 / double(h),
+                             std::sqrt(536870911.0 / (double(w) * double(h)))});
+    w = std::max<qint64>(1, qint64(double(w) * scale));
+    const auto heightFor = [aspect](qint64 width) {
+        return std::clamp<qint64>(qint64(double(width) * aspect), 1, 268435455);
+    };
+    h = heightFor(w);
+    // Rounding may leave the product a line over the limit; a few pixels less always fit.
+    while (!FitsImage(w, h) && w > 1) {
         --w;
-        h = std::max<qint64>(1, qint64(float(w) * aspect));
-        if (w <= 1) {
-            w = 1;
-            h = std::min<qint64>(h, 268435455);
-            break;
-        }
+        h = heightFor(w);
     }
     outWidth = int(w);
     outHeight = int(h);
-    return unchanged;
+    return false;
 }
 
 QSize FitSizeToAspect(const QSizeF& aspect, const QSize& bound)

@@ -52,8 +52,9 @@ QImage ScaleAlpha(const QImage& image, float factor);
 
 /// x and width times fx, y and height times fy, each rounded half up.
 QRectF ScaledSize(const QRectF& rect, float fx, float fy);
-/// Shrinks width x height (at least 1 x 1) until it fits a 32-bit QImage, keeping the aspect;
-/// true when no change was needed.
+/// The largest size of the aspect of width x height (each side at least 1) that fits a 32-bit
+/// QImage; true when width x height fitted as it was. A side below 1 is raised to 1 and still counts
+/// as fitting, so callers that must refuse it compare the size too.
 bool ClampImageSize(int width, int height, int& outWidth, int& outHeight);
 /// The largest size of that aspect with the bound's width (wide aspects) or height.
 QSize FitSizeToAspect(const QSizeF& aspect, const QSize& bound);

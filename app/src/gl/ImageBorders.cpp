@@ -1,42 +1,46 @@
 #include "gl/ImageBorders.h"
 
-#include <QImage>
-
 namespace ka {
 
 namespace {
 
-void PaintImageBorder(QImage& image, QRgb colour)
+// The first and last rows, and the first and last pixels of every row between them.
+template <typename F>
+void ForEachBorderPixel(QImage& image, F change)
 {
     const int w = image.width();
     const int h = image.height();
     if (w == 0 || h == 0)
         return;
-    for (int x = 0; x < w; ++x) {
-        image.setPixel(x, 0, colour);
-        image.setPixel(x, h - 1, colour);
-    }
     for (int y = 0; y < h; ++y) {
-        image.setPixel(0, y, colour);
-        image.setPixel(w - 1, y, colour);
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (y == 0 || y == h - 1) {
+            for (int x = 0; x < w; ++x)
+                change(row[x]);
+        } else {
+            change(row[0]);
+            if (w > 1)
+                change(row[w - 1]);
+        }
     }
 }
 
 } // namespace
 
-void AddTransparentBorder(QImage& image)
+QImage AddTransparentBorder(const QImage& image)
 {
-    if (!image.hasAlphaChannel() || image.depth() != 32)
-        return;
-    PaintImageBorder(image, qRgba(0, 0, 0, 0));
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    ForEachBorderPixel(out, [](QRgb& p) { p &= 0x00ffffffu; });
+    return out;
 }
 
-void AddBlackBorder(QImage& image)
+QImage AddBlackBorder(const QImage& image)
 {
-    if (image.format() == QImage::Format_Indexed8 || image.depth() < 8) {
-        image = image.convertToFormat(QImage::Format_RGB32);
-    }
-    PaintImageBorder(image, qRgba(0, 0, 0, 255));
+    QImage out = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
+                     ? image.copy()
+                     : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    ForEachBorderPixel(out, [](QRgb& p) { p = 0xff000000u; });
+    return out;
 }
 
 } // namespace ka

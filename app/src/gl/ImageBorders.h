@@ -1,15 +1,15 @@
 #pragma once
 
-class QImage;
+#include <QImage>
 
 namespace ka {
 
-/// Makes the outermost rows and columns of a 32-bit image fully transparent, so that a clamped
-/// label texture fades to nothing at its edge on every mip level. Other formats are left alone.
-void AddTransparentBorder(QImage& image);
+/// An ARGB32 copy whose outermost rows and columns are fully transparent (colour kept), so that a
+/// clamped label texture fades to nothing at its edge on every mip level.
+QImage AddTransparentBorder(const QImage& image);
 
-/// Sets the outermost rows and columns of the image to opaque black (for opacity maps: the label
-/// ends at its edge).
-void AddBlackBorder(QImage& image);
+/// A copy whose outermost rows and columns are opaque black (for opacity maps: the label ends at
+/// its edge). Formats QPainter cannot address pixel by pixel become RGB32.
+QImage AddBlackBorder(const QImage& image);
 
 } // namespace ka

@@ -1,6 +1,6 @@
 #include "gl/OffscreenRenderer.h"
 
-#include "gl/EnvironmentMaps.h"
+#include "gl/LightingMaps.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLFormats.h"
 #include "gl/OffscreenRendererSource.h"
@@ -84,6 +84,8 @@ OffscreenRenderer::OffscreenRenderer(int width, int height, int dpi, Model* mode
 {
     m_context = new QOpenGLContext();
     m_context->setFormat(SurfaceFormat(false));
+    // In the views' share group the lighting maps every view already has are used as they are.
+    m_context->setShareContext(QOpenGLContext::globalShareContext());
     m_surface = new QOffscreenSurface();
     m_surface->setFormat(m_context->format());
     m_surface->create();
@@ -237,6 +239,14 @@ void OffscreenRenderer::RenderTile(unsigned int index, const TimeLineFrame& fram
 
 void OffscreenRenderer::DrawModel(const Viewport& viewport, const TimeLineFrame& frame)
 {
+    // Made before the tile's state is set: the prefilter draws into frame buffers of its own.
+    if (!m_sceneRenderer) {
+        auto renderer = std::make_unique<SceneRenderer>();
+        renderer->InitialiseGL();
+        m_maps = std::make_unique<LightingMaps>(LightingMaps::Make(Environment::DefaultEnvironment(), true));
+        m_sceneRenderer = std::move(renderer);
+    }
+
     RenderContext::SetViewport(viewport.TileRect());
 
     const AABoundingBox box = m_model->BoundingBox(frame.nodeMatrices);
@@ -265,12 +275,6 @@ void OffscreenRenderer::DrawModel(const Viewport& viewport, const TimeLineFrame&
     RenderContext::ClearColour(0, QColor(128, 128, 128, (viewport.GetFlags() & 0x2) ? 0 : 255));
     RenderContext::ClearDepth(1.0f);
 
-    if (!m_sceneRenderer) {
-        auto renderer = std::make_unique<SceneRenderer>();
-        renderer->InitialiseGL();
-        m_maps = std::make_unique<EnvironmentMaps>(EnvironmentMaps::Make(Environment::DefaultEnvironment()));
-        m_sceneRenderer = std::move(renderer);
-    }
     SceneRenderer::SceneFrame scene;
     scene.inputs.ambientSpecular = m_maps->specular;
     scene.inputs.ambientDiffuse = m_maps->irradiance;

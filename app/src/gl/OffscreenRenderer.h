@@ -16,7 +16,7 @@ class Model;
 class OffscreenRendererSource;
 class Progress;
 class SceneRenderer;
-struct EnvironmentMaps;
+struct LightingMaps;
 class TimeLineFrame;
 class Viewport;
 
@@ -76,7 +76,7 @@ private:
     // The context-owning variant's renderer and lighting maps live on its context: its programs
     // and textures are made once for all tiles.
     std::unique_ptr<SceneRenderer> m_sceneRenderer;
-    std::unique_ptr<EnvironmentMaps> m_maps;
+    std::unique_ptr<LightingMaps> m_maps;
     OffscreenRendererSource* m_view = nullptr;
     Model* m_model = nullptr;
     unsigned int m_width = 0;

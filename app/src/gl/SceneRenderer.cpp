@@ -291,7 +291,7 @@ void SceneRenderer::InitialiseGL()
     m_wavelength = Texture::MakeFromFile(QStringLiteral(":/resource/wavelength.png"), 0);
     QImage white(128, 128, QImage::Format_ARGB32);
     white.fill(Qt::white);
-    AddBlackBorder(white);
+    white = AddBlackBorder(white);
     m_white = Texture::MakeFromImage(white, Texture::RedChannel);
     // Beyond its edge a missing label opacity map is 0, as at the edge.
     m_white->SetWrap(1);
@@ -515,7 +515,8 @@ SceneRenderer::BakedEntry* SceneRenderer::BakedMaterial(quint64 key, const Mater
     if (found != m_baked.end())
         return found->data();
     QSharedPointer<BakedEntry> entry(new BakedEntry);
-    entry->material = GenerateExportMaterial(source, label, artworkMode, backSide, options, modifiers, -1, -1);
+    entry->material = BakeExportMaterial(source, label, artworkMode, backSide != 0, unsigned(options), modifiers,
+                                         QSize(-1, -1));
     ++m_counters.materialsBaked;
     m_baked.insert(key, entry);
     return entry.data();
@@ -1149,9 +1150,9 @@ QSharedPointer<Texture> SceneRenderer::MakeMipmappedTexture(const QImage& image,
             painter.drawImage(QRect(0, 0, w, h), level);
         }
         if (borderMode == 1)
-            AddTransparentBorder(next);
+            next = AddTransparentBorder(next);
         else if (borderMode == 2)
-            AddBlackBorder(next);
+            next = AddBlackBorder(next);
         texture->Load(next, i, options);
         level = next;
     }

@@ -2,6 +2,7 @@
 // covers, kept per label and placement, and the label draw items.
 
 #include "gl/SceneRenderer.h"
+#include "gl/ImageBorders.h"
 
 #include "model/LabelMembrane.h"
 #include "model/MeshTopology.h"
@@ -40,13 +41,7 @@ QImage LabelRectangleOpacity()
 {
     QImage image(128, 128, QImage::Format_RGB32);
     image.fill(Qt::white);
-    for (int i = 0; i < 128; ++i) {
-        image.setPixel(i, 0, qRgb(0, 0, 0));
-        image.setPixel(i, 127, qRgb(0, 0, 0));
-        image.setPixel(0, i, qRgb(0, 0, 0));
-        image.setPixel(127, i, qRgb(0, 0, 0));
-    }
-    return image;
+    return AddBlackBorder(image);
 }
 
 } // namespace
@@ -336,9 +331,8 @@ void SceneRenderer::AddLabelItems(float depthKey, const Model& model, const Node
             }
         }
     }
-    // Interim: the material generator does not bake the artwork's cut-out yet; a label material
-    // without an opacity map gets the label's rectangle as one, so the label shows only where it
-    // lies and not over the whole mesh.
+    // The label parts cover whole meshes: a label without a cut-out or an opacity texture of its
+    // own (its bake leaves the opacity a plain value) still ends at its rectangle.
     Material& material = item->baked->material;
     const Material::ColourSource& opacity = material.Source(Material::Opacity);
     if (!(opacity.valid && opacity.textureenabled && opacity.HasTexture())) {

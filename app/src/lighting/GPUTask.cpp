@@ -1,9 +1,11 @@
 #include "lighting/GPUTask.h"
 
 #include "gl/GLFormats.h"
+#include "gl/LightingMaps.h"
 #include "gl/QGLContextTracker.h"
 #include "gl/SceneRenderer.h"
 #include "lighting/GenerateNormalMapFromHeightmapTask.h"
+#include "lighting/LightingMapCache.h"
 #include "model/core/Exception.h"
 
 #include <QCoreApplication>
@@ -166,6 +168,7 @@ void InstallGPUTasks()
 {
     QGLContextTracker::SetTaskRelease(&GPUTask::ReleaseTasks);
     SceneRenderer::SetNormalMapMaker(&GenerateNormalMapFromHeightmapTask::GenerateTexture);
+    LightingMaps::SetMaker(&LightingMapCache::Get);
 }
 
 } // namespace ka

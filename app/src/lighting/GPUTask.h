@@ -82,7 +82,8 @@ private:
 };
 
 /// Connects what the lower layers cannot name themselves: the context tracker's release of a dying
-/// context's tasks and the scene renderer's normal maps from height maps. Idempotent.
+/// context's tasks, the scene renderer's normal maps from height maps and the lighting maps of the
+/// views and the off-screen renderer. Idempotent.
 void InstallGPUTasks();
 
 } // namespace ka

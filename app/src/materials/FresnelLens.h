@@ -19,6 +19,10 @@ namespace ka {
 class FresnelLens : public Serialise
 {
 public:
+    /// The largest lens the editors make or place, millimetres across: the pictures grow with the
+    /// square of the size (500 mm is some 5900 pixels a side, about half a gigabyte of pictures).
+    static constexpr float kMaxSize = 500.0f;
+
     FresnelLens();
     FresnelLens(const QString& name, const QImage& displayImage, const QImage& maskImage,
                 const FloatImage& materialImage, const QVector<QVector<QLineF>>& lineData, float lensDegrees,

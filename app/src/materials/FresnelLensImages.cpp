@@ -233,12 +233,13 @@ void ClearPreviewModel(Model& model)
     model.rootNode = -1;
 }
 
-void BuildPreviewModel(Model& model, const FloatImage& materialImage, float size)
+void BuildPreviewModel(Model& model, const FloatImage& materialImage, float width, float height)
 {
     ClearPreviewModel(model);
-    const float h = size / 2.0f;
+    const float w = width / 2.0f;
+    const float h = height / 2.0f;
     Mesh mesh;
-    mesh.vertices = {{-h, h, 0.0f}, {h, h, 0.0f}, {h, -h, 0.0f}, {-h, -h, 0.0f}};
+    mesh.vertices = {{-w, h, 0.0f}, {w, h, 0.0f}, {w, -h, 0.0f}, {-w, -h, 0.0f}};
     mesh.normals = QVector<QVector3D>(4, QVector3D(0.0f, 0.0f, 1.0f));
     mesh.textureCoords = {{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}};
     mesh.numUVComponents = {2, 0};
@@ -263,7 +264,12 @@ void BuildPreviewModel(Model& model, const FloatImage& materialImage, float size
     material.SetTemplate(7);
     material.SetSource(Material::Diffuse, Material::ColourSource(QColor(200, 200, 200, 255)));
     material.SetSource(Material::Specular, Material::ColourSource(QColor(200, 200, 200, 255)));
-    material.SetSource(Material::Bump, Material::ColourSource(materialImage, 1));
+    // Without a relief the channel stays the default one, switched off.
+    Material::ColourSource relief = material.Source(Material::Bump);
+    relief.textureenabled = !materialImage.IsNull();
+    if (!materialImage.IsNull())
+        relief.SetHdrTexture(materialImage, 1);
+    material.SetSource(Material::Bump, relief);
     material.SetSource(Material::Shininess, Material::ColourSource(1.0f));
     material.SetSource(Material::Refraction, Material::ColourSource(0.145f));
     model.materials = {material};

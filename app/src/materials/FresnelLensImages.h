@@ -45,10 +45,12 @@ QImage BuildMaskImage(const QVector<QVector<QLineF>>& edges, int px);
 void BuildNormalImage(const QImage& mask, float degrees, float ox, float oy, FloatImage* materialImage,
                       QImage* displayImage);
 
-/// Replaces the model's content by a square sample of side size millimetres in the xy plane
-/// (root node and one child carrying it) with the lens material: light grey diffuse and
-/// specular, the normal map in the bump channel, template 7.
-void BuildPreviewModel(Model& model, const FloatImage& materialImage, float size);
+/// Replaces the model's content by a width x height millimetre quad in the xy plane, centred on
+/// the origin (root node and one child carrying it; texture coordinate (0, 0) at the top-left
+/// corner), with the lens material: light grey diffuse and specular, the normal map in the bump
+/// channel (left switched off when it is null), template 7. The lens editor shows a square
+/// sample, the pattern editor the page.
+void BuildPreviewModel(Model& model, const FloatImage& materialImage, float width, float height);
 
 /// Empties the model's nodes, meshes and materials in place.
 void ClearPreviewModel(Model& model);

@@ -1,20 +1,38 @@
 #include "model/ExportMaterial.h"
 
-#include "model/Label.h"
+#include "model/core/Exception.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
 
 namespace ka {
 
-// Interim: no artwork is rendered into the channels yet. Starting from the source keeps the
-// channels and colours of the surface under a base artwork (a product's own colour); for a label
-// mesh the source is the label's front material.
-Material GenerateExportMaterial(const Material& source, const Label& label, int /*labelFlag2*/,
-                                int /*meshFlag8*/, int /*labelFlag4*/, const QVector<NodeModifier>& /*modifiers*/,
-                                int /*width*/, int /*height*/)
+namespace {
+
+std::atomic<ExportMaterialBaker> g_baker{nullptr};
+
+} // namespace
+
+Material BakeExportMaterial(const Material& base, const Label& label, int mode, bool back, unsigned int flags,
+                            const QVector<NodeModifier>& modifiers, const QSize& size)
 {
-    Material material = source;
-    material.SetName(label.name);
-    material.SetCategory(QStringLiteral("Label Export"));
-    return material;
+    const ExportMaterialBaker baker = g_baker.load();
+    if (!baker)
+        KA_THROW(QCoreApplication::translate("Model", "No label material baker is registered "
+                                                      "(ka::GenerateExportMaterial of the materials library)"),
+                 0);
+    return baker(base, label, mode, back, flags, modifiers, size);
+}
+
+void SetExportMaterialBaker(ExportMaterialBaker baker)
+{
+    g_baker.store(baker);
+}
+
+ExportMaterialBaker CurrentExportMaterialBaker()
+{
+    return g_baker.load();
 }
 
 } // namespace ka

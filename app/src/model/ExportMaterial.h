@@ -3,23 +3,28 @@
 #include "model/Material.h"
 #include "model/NodeModifier.h"
 
+#include <QSize>
 #include <QVector>
 
 namespace ka {
 
 class Label;
 
-/// \brief The material that carries a label's artwork into files written for other programs.
+/// The label baking's signature (see ka::GenerateExportMaterial of the materials library): base
+/// material, label, mode, back side, baking flags, the carrying node's modifiers, requested size.
+using ExportMaterialBaker = Material (*)(const Material& base, const Label& label, int mode, bool back,
+                                         unsigned int flags, const QVector<NodeModifier>& modifiers,
+                                         const QSize& size);
+
+/// \brief The one way the model, the exporters and the renderer bake a label into a material.
 ///
-/// Called for the meshes made from labels (the label's front material, no flags, no modifiers)
-/// and for the materials under base artwork. The flags are 0 or 1: the label's flag 2, the mesh's
-/// flag 8 and the label's flag 4. A width and height of -1 take the texture sizes of the
-/// preferences.
-///
-/// Interim: this version does not render the artwork yet. It returns a copy of the source material
-/// (its channels and colours) named after the label, whose category says it was made for export
-/// ("Label Export").
-Material GenerateExportMaterial(const Material& source, const Label& label, int labelFlag2, int meshFlag8,
-                                int labelFlag4, const QVector<NodeModifier>& modifiers, int width, int height);
+/// The baking itself lives above them (it draws normal maps on the GPU), so the materials library
+/// registers it here at start-up. Without a registered baker the call throws ka::Exception.
+Material BakeExportMaterial(const Material& base, const Label& label, int mode, bool back, unsigned int flags,
+                            const QVector<NodeModifier>& modifiers, const QSize& size);
+
+/// Registers the baker (null unregisters it).
+void SetExportMaterialBaker(ExportMaterialBaker baker);
+ExportMaterialBaker CurrentExportMaterialBaker();
 
 } // namespace ka

@@ -285,8 +285,9 @@ public:
     qint32 origArtDirection = 0;
     qint32 newArtDirection = 0;
     LayoutDetails artLayoutDetails;
-    /// Images derived from the layers; never stored, never copied.
-    QMap<quint32, QImage> imageCache;
+    /// Images derived from the layers; never stored, never copied. A cache: the material baking
+    /// fills it while it reads the label.
+    mutable QMap<quint32, QImage> imageCache;
     LabelPDFMetaData pdfMetaData;
     /// Millimetres.
     float width = 40.0f;

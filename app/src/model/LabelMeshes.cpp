@@ -346,9 +346,9 @@ void Model::ConvertLabelsToMeshes(const QSize& textureSize, Progress& progress)
             const quint32 m = first.materialIndex;
             if (!handled.contains(m) && m < quint32(materials.size())) {
                 const Label& label = labels[node.baseArtworkIndex];
-                materials[m] = GenerateExportMaterial(materials[m], label, (label.flags & 2) ? 1 : 0,
-                                                      (first.flags & 8) ? 1 : 0, (label.flags & 4) ? 1 : 0,
-                                                      node.modifiers, textureSize.width(), textureSize.height());
+                // As the view bakes a base artwork over the product's own material.
+                materials[m] = BakeExportMaterial(materials[m], label, label.flags & 2, false,
+                                                  (label.flags & 4) ? 1u : 0u, node.modifiers, textureSize);
                 handled.insert(m);
             }
         }
@@ -422,8 +422,7 @@ void Model::BuildLabelMeshes(int startNode, const Label& label, const QSize& tex
                 triangles[v] = uint(v);
             mesh.faces.SetTriangles(triangles.constData(), triangles.size() / 3);
 
-            materials.append(GenerateExportMaterial(label.labelFrontMaterial, label, 0, 0, 0, {},
-                                                    textureSize.width(), textureSize.height()));
+            materials.append(BakeExportMaterial(label.labelFrontMaterial, label, 1, false, 0, {}, textureSize));
             mesh.materialIndex = quint32(materials.size() - 1);
             meshes.append(mesh);
             if (metadata.modelType == ModelMetaData::Flexible)

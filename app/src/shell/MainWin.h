@@ -234,6 +234,8 @@ private Q_SLOTS:
     void on_actionCameraSettings_triggered();
     void cameraClose();
     void on_actionTutorials_triggered();
+    // High-resolution stills and render-manager jobs (MainWinHiRes.cpp).
+    void on_actionHi_Res_Image_triggered();
     // 3D file exports (MainWinExports.cpp).
     void on_actionCollada_triggered();
     void on_actionWavefront_triggered();

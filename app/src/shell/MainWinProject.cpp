@@ -19,6 +19,7 @@
 #include "docks/CartonDockWidget.h"
 #include "docks/BackgroundDockWidget.h"
 #include "docks/InterimDockWidget.h"
+#include "docks/SFXDockWidget.h"
 #include "docks/LayerDockWidget.h"
 #include "docks/LightingEditorDockWidget.h"
 #include "docks/LabelDockWidget.h"
@@ -188,6 +189,7 @@ void MainWin::SetDocument(const QSharedPointer<Document>& document, const QStrin
     m_layerDock->SetDocument(m_document);
     m_backgroundDock->SetDocument(m_document);
     m_lightingEditorDock->SetDocument(m_document);
+    m_sfxDock->SetDocument(m_document);
     for (QDockWidget* dock : Docks()) {
         if (auto* interim = dynamic_cast<InterimDockWidget*>(dock))
             interim->SetDocument(m_document);

@@ -12,6 +12,7 @@
 #include "dialogs/prompt/Prompt.h"
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
+#include "materials/MaterialTextureBaker.h"
 #include "raytrace/SilenceQtMessages.h"
 #include "raytrace/loader/Loader.h"
 #include "scene/Environment.h"
@@ -146,6 +147,8 @@ int RunZuno(int argc, char** argv)
     // 8. The one settings store.
     static AppSettings settings;
     AppGlobals::SetSettings(&settings);
+    // The exporters, the renderer and the model bake labels through the materials library.
+    InstallMaterialTextureBaker();
 
     // 9. Shared data folder and translations.
     InstallTranslations(app, SharedDataFolder());

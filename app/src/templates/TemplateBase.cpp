@@ -269,7 +269,8 @@ void TemplateBase::CreateLayoutArtwork(float width, float height)
     relief.fill(Qt::white);
     DrawSealRelief(width, height, relief);
     DrawClosureRelief(width, height, relief);
-    DrawCutouts(width, height);
+    if (!m_cutoutsAtAccept)
+        DrawCutouts(width, height);
 
     if (m_baseMeshIndex < 0 || m_baseMeshIndex >= m_model->meshes.size() || m_baseMaterialIndex < 0
         || m_baseMaterialIndex > m_model->materials.size())
@@ -292,6 +293,33 @@ const QVector<QVector3D>* TemplateBase::BaseVertices() const
     if (!m_model || m_baseMeshIndex < 0 || m_baseMeshIndex >= m_model->meshes.size())
         return nullptr;
     return &m_model->meshes[m_baseMeshIndex].vertices;
+}
+
+ShapedBagParameters TemplateBase::ShapedBagSettings() const
+{
+    ShapedBagParameters p;
+    p.width = m_width;
+    p.height = m_height;
+    p.sideDepth = m_sideDepth;
+    p.contentsHeight = m_contentsHeight;
+    p.contentsOffset = m_contentsOffset;
+    p.topSealHeight = m_topSealHeight;
+    p.bottomSealHeight = m_bottomSealHeight;
+    p.rearSealWidth = m_rearSealWidth;
+    p.topFlapStyle = m_topFlapStyle;
+    p.bottomFlapStyle = m_bottomFlapStyle;
+    p.topFlapAngle = m_topFlapAngle;
+    p.bottomFlapAngle = m_bottomFlapAngle;
+    p.topXScale = m_topXScale;
+    p.topYScale = m_topYScale;
+    p.midXScale = m_midXScale;
+    p.midYScale = m_midYScale;
+    p.baseXScale = m_baseXScale;
+    p.baseYScale = m_baseYScale;
+    p.midPosPercent = m_midPosPercent;
+    p.rearSealType = m_rearSealType;
+    p.rearSealOffsetPosition = m_rearSealOffsetPosition;
+    return p;
 }
 
 void TemplateBase::UpdateUVLayout(float layoutWidth)

@@ -2,6 +2,7 @@
 
 #include "geometry/primitives/AABoundingBox.h"
 #include "model/Material.h"
+#include "templates/ShapedBagParameters.h"
 #include "templates/Shape.h"
 
 #include <QButtonGroup>
@@ -122,6 +123,9 @@ public:
     void FitEndFlapsVertical();
     void FitEndFlapsHorizontal();
     void MeasureCorners(bool keep);
+
+    /// The fields a shaped bag is built from, as the template holds them.
+    ShapedBagParameters ShapedBagSettings() const;
 
     // The bag record exchange.
     void FillBagInfo(BagTemplateInfo& info) const;
@@ -281,6 +285,9 @@ protected:
     /// While set, CreateLayoutArtwork draws nothing: a dialog that reshapes the model in several
     /// steps draws the layout artwork once, at the end.
     bool m_layoutArtworkDeferred = false;
+    /// While set, CreateLayoutArtwork leaves the cut-out mask alone: a dialog that redraws its
+    /// layout artwork on every change draws the full-size mask once, when it adds the pack.
+    bool m_cutoutsAtAccept = false;
     Material* m_modelMaterial = nullptr;
     Material* m_layoutMaterial = nullptr;
     bool m_hasRearSeam = false;

@@ -3,7 +3,7 @@
 
 #include "templates/TemplateBase.h"
 
-#include "materials/NormalMaps.h"
+#include "materials/ChannelMerging.h"
 #include "model/Material.h"
 
 #include <QImage>
@@ -48,6 +48,25 @@ QImage LoadPicture(const QString& path)
 {
     QImage image(path);
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The relief picture spread over sizeMm millimetres as a normal-map channel; empty for a null
+// picture or size.
+Material::ColourSource ReliefNormals(float strength, const QImage& heights, const QSizeF& sizeMm)
+{
+    if (heights.isNull() || !(sizeMm.width() > 0.0) || !(sizeMm.height() > 0.0))
+        return Material::ColourSource();
+    return HeightMaskToNormalMap(strength, heights, heights.width() / (sizeMm.width() / 25.4),
+                                 heights.height() / (sizeMm.height() / 25.4));
+}
+
+// The channel takes the normal map and keeps its own placement.
+void UseNormals(Material::ColourSource& channel, const Material::ColourSource& normals)
+{
+    if (normals.texturevector.isEmpty())
+        return;
+    channel.SetTexture(normals.texturevector.first(), normals.texturetype);
+    channel.textureenabled = true;
 }
 
 } // namespace
@@ -212,7 +231,7 @@ void TemplateBase::DrawClosureRelief(float w, float h, QImage& relief)
         channel.SetTexture(m_reliefNormals, m_reliefNormalsType);
         channel.textureenabled = true;
     } else {
-        NormalMapFromHeight(1.0f, channel, relief, size);
+        UseNormals(channel, ReliefNormals(1.0f, relief, size));
         if (!channel.texturevector.isEmpty()) {
             m_reliefNormalsSource = relief;
             m_reliefNormalsSize = size;
@@ -254,9 +273,8 @@ void TemplateBase::DrawClosureRelief(float w, float h, QImage& relief)
         }
         // The dents are shallow (a step of 15 grey levels): pressed in four times as hard as the
         // seal ribs, at the layout's own size, their rims show in the normal map.
-        Material::ColourSource dentChannel;
-        NormalMapFromHeight(-4.0f, dentChannel, dents, QSizeF(double(w), double(h)));
-        CombineNormalMaps(channel, dentChannel, relief);
+        const Material::ColourSource dentChannel = ReliefNormals(-4.0f, dents, QSizeF(double(w), double(h)));
+        UseNormals(channel, MergeNormalMaps(channel, dentChannel, relief));
     }
     m_layoutMaterial->SetSource(kReliefChannel, channel);
 }

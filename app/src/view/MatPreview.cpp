@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "document/Document.h"
-#include "gl/EnvironmentMaps.h"
+#include "gl/LightingMaps.h"
 #include "gl/FrameBuffer.h"
 #include "gl/RenderContext.h"
 #include "gl/ShaderProgram.h"
 #include "gl/Texture.h"
+#include "lighting/GPUTask.h"
 #include "model/Model.h"
 #include "model/core/Exception.h"
 #include "scene/Environment.h"
@@ -38,6 +39,7 @@ MatPreview::MatPreview(const QSharedPointer<Document>& document, Model* models, 
     , m_models(models)
     , m_fixedAspect(fixedAspect)
 {
+    InstallGPUTasks();
     // The default environment's colour correction, as the render view applies a project's.
     const Environment environment = Environment::DefaultEnvironment();
     diffuseBrightness = environment.diffusebrightness;
@@ -157,8 +159,9 @@ void MatPreview::SetViewAngles(float tilt, float turn)
 
 void MatPreview::initializeGL()
 {
-    // Lit as the render view lights: the environment's stored pictures as cube maps.
-    const EnvironmentMaps maps = EnvironmentMaps::Make(Environment::DefaultEnvironment());
+    // Lit by the default environment's prefiltered maps; every preview of the program shares them,
+    // so only the first one made waits for the prefilter.
+    const LightingMaps maps = LightingMaps::Make(Environment::DefaultEnvironment(), true);
     m_specularMap = maps.specular;
     m_irradianceMap = maps.irradiance;
     m_backgroundCube = maps.background;

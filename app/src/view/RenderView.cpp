@@ -2,7 +2,6 @@
 
 #include "common/StatusMessages.h"
 #include "gl/BitmapFont.h"
-#include "gl/EnvironmentMaps.h"
 #include "lighting/GPUTask.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLFormats.h"

@@ -223,6 +223,8 @@ private:
     /// environment record with an equal revision still gets new maps).
     const Document* m_mapsDocument = nullptr;
     quint32 m_mapsSpecularHash = 0;
+    bool m_mapsMade = false;
+    bool m_mapsFullQuality = true;
     QSharedPointer<Gizmo> m_gizmo;
     int m_viewFlags = 0;
     QTimer m_playbackTimer;

@@ -2,7 +2,7 @@
 #include "view/RenderView.h"
 
 #include "gl/BitmapFont.h"
-#include "gl/EnvironmentMaps.h"
+#include "gl/LightingMaps.h"
 #include "gl/FrameBuffer.h"
 #include "gl/Gizmo.h"
 #include "gl/RenderContext.h"
@@ -60,17 +60,20 @@ void RenderView::CreateFrameBuffer(const QRect& tile, bool alpha)
 void RenderView::UpdateLightingMaps()
 {
     const Environment& environment = m_document->environment;
+    // While a light is dragged the quick maps follow it; when the drag ends the full ones are made.
+    const bool fullQuality = !environment.lightEditing;
     // The revision alone is not enough: a document read from a file, or an environment set from
     // images, may come with the revision the maps were last made for.
-    if (m_specularMap && m_irradianceMap && m_mapsDocument == m_document.data()
-        && m_environmentRevision == environment.floatBackgroundHash
-        && m_mapsSpecularHash == environment.specularHash)
+    if (m_mapsMade && m_mapsDocument == m_document.data() && m_environmentRevision == environment.floatBackgroundHash
+        && m_mapsSpecularHash == environment.specularHash && m_mapsFullQuality == fullQuality)
         return;
-    // Interim: the stored environment pictures stand in for the GPU prefilter of the source image.
-    const EnvironmentMaps maps = EnvironmentMaps::Make(environment);
+    const LightingMaps maps = LightingMaps::Make(environment, fullQuality);
     m_specularMap = maps.specular;
     m_irradianceMap = maps.irradiance;
     m_backgroundMap = maps.background;
+    // Also when making them failed: one message, not a new attempt in every frame.
+    m_mapsMade = true;
+    m_mapsFullQuality = fullQuality;
     m_mapsDocument = m_document.data();
     m_environmentRevision = environment.floatBackgroundHash;
     m_mapsSpecularHash = environment.specularHash;

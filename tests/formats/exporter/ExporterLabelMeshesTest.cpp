@@ -10,6 +10,8 @@
 #include "model/SurfaceTestModels.h"
 #include "support/TestEnvironment.h"
 
+#include "support/RecordingBaker.h"
+
 #include <gtest/gtest.h>
 
 #include <assimp/Importer.hpp>
@@ -265,9 +267,21 @@ TEST(ExporterLabelMeshes, MaterialsComeFromTheLabelsSides)
         QVector<Material> materials{Material()};
         QHash<int, int> labels;
         ka::Progress progress;
+        ka::testing::RecordingBakerScope baker;
         ExporterUtils::BuildLabelMeshes(0.01f, 0.01f, cylinder.model, {0}, meshes, materials, &labels, true,
                                         progress);
         ASSERT_EQ(materials.size(), 3);
+        // The label's own materials baked (mode 1): the back from its back material, or else the
+        // front artwork seen from behind (flag 2).
+        const auto& calls = ka::testing::BakeCalls();
+        ASSERT_EQ(calls.size(), 2);
+        EXPECT_EQ(calls[0].mode, 1);
+        EXPECT_FALSE(calls[0].back);
+        EXPECT_EQ(calls[0].flags, 0u);
+        EXPECT_EQ(calls[1].mode, 1);
+        EXPECT_EQ(calls[1].back, doubleSided);
+        EXPECT_EQ(calls[1].flags, doubleSided ? 0u : 2u);
+        EXPECT_EQ(calls[1].size, QSize(-1, -1));
         EXPECT_EQ(materials[1].Source(0).colour, QColor(200, 10, 10));
         EXPECT_EQ(materials[2].Source(0).colour, doubleSided ? QColor(10, 10, 200) : QColor(200, 10, 10));
         // Filed after the materials already there.

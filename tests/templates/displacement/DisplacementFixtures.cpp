@@ -1,11 +1,12 @@
 #include "templates/displacement/DisplacementFixtures.h"
 
+#include "support/LayerRasters.h"
+
 #include <gtest/gtest.h>
 
 #include <QPainter>
 
 #include <cmath>
-#include <zlib.h>
 
 namespace ka::testing {
 
@@ -40,31 +41,6 @@ Material BumpMaterial(const QImage& image, int textureType, float scale, bool en
     bump.SetHeightmapScale(scale);
     material.SetSource(Material::Bump, bump);
     return material;
-}
-
-QVector<char> CompressedArgb(const QImage& image)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    QByteArray raw;
-    for (int y = 0; y < argb.height(); ++y) {
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb p = argb.pixel(x, y);
-            raw.append(char(qAlpha(p))).append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p)));
-        }
-    }
-    // As the program stores rasters: a zlib stream cut at a sync flush, without a final block.
-    z_stream stream{};
-    deflateInit(&stream, Z_DEFAULT_COMPRESSION);
-    QVector<char> out;
-    out.resize(int(deflateBound(&stream, uLong(raw.size()))) + 64);
-    stream.next_in = reinterpret_cast<Bytef*>(raw.data());
-    stream.avail_in = uInt(raw.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_SYNC_FLUSH);
-    out.resize(int(stream.total_out));
-    deflateEnd(&stream);
-    return out;
 }
 
 Layer BumpLayer(const QImage& image, const QRectF& bounds, float scale, bool back)

@@ -25,10 +25,6 @@ QImage SquareImage(int size, float from, float to);
 /// scale.
 Material BumpMaterial(const QImage& image, int textureType = 2, float scale = 1.0f, bool enabled = true);
 
-/// The ARGB raster bytes (alpha, red, green, blue per pixel) of an image, compressed as a
-/// layer artwork stores them.
-QVector<char> CompressedArgb(const QImage& image);
-
 /// A bump effect layer with a front (and optionally back) rendition-0 raster of image placed over
 /// bounds (millimetres), its effect material's height scale as given.
 Layer BumpLayer(const QImage& image, const QRectF& bounds, float scale, bool back);

@@ -1,7 +1,6 @@
 #include "templates/displacement/DisplacementFixtures.h"
 
 #include "document/Document.h"
-#include "materials/LabelLayout.h"
 #include "templates/displacement/DisplacementTargets.h"
 
 #include <gtest/gtest.h>
@@ -198,26 +197,6 @@ TEST(DisplacementTargets, HeightImages)
     EXPECT_EQ(fromCache.size(), QSize(1024, 512));
     EXPECT_EQ(qGray(fromCache.pixel(500, 300)), 77);
     EXPECT_EQ(Label::ImageKey(true, 0, 2) & 0x80000000u, 0x80000000u);
-}
-
-TEST(DisplacementTargets, RearFlapLayoutMovesTheSealStrip)
-{
-    QImage image(100, 10, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 90; x < 100; ++x)
-            image.setPixel(x, y, qRgb(255, 255, 255));
-    Label::LayoutDetails layout;
-    EXPECT_EQ(ka::ApplyLabelLayout(QSizeF(200, 20), image, layout), image) << "no flap";
-    layout.rearFlapSize = 20.0f;
-    layout.rearFlapType = 1;
-    const QImage moved = ka::ApplyLabelLayout(QSizeF(200, 20), image, layout);
-    ASSERT_EQ(moved.size(), image.size());
-    EXPECT_EQ(moved.pixel(5, 5), qRgb(255, 255, 255));
-    EXPECT_EQ(moved.pixel(95, 5), qRgb(0, 0, 0));
-    layout.rearFlapType = 7;
-    const QImage back = ka::ApplyLabelLayout(QSizeF(200, 20), moved, layout);
-    EXPECT_EQ(back, image) << "the mirrored type undoes it";
 }
 
 } // namespace

@@ -24,12 +24,13 @@ constexpr qint32 kLabelMeshSkippedFlags = 0x11;
 // Two coordinate sets closer than this (squared, at every corner) are one layer of the label.
 constexpr float kLabelSetsApart = 0.1f;
 
-Material LabelMeshMaterial(const Material& source, const Label& label, int labelFlag2, int meshFlag8, int labelFlag4,
+// The label's own material baked for one side: mode 1, no modifiers, the preferences' size.
+Material LabelMeshMaterial(const Material& source, const Label& label, bool back, unsigned int flags,
                            bool generateTextures)
 {
     if (!generateTextures)
         return Material(false, false);
-    return GenerateExportMaterial(source, label, labelFlag2, meshFlag8, labelFlag4, {}, -1, -1);
+    return BakeExportMaterial(source, label, 1, back, flags, {}, QSize(-1, -1));
 }
 
 } // namespace
@@ -203,13 +204,14 @@ void ExporterUtils::BuildLabelMeshes(float firstOffset, float secondOffset, Mode
         const Label label = model.labels[index];
         const LabelUvTable coordinates = LabelVertexUVs(model, label);
         const int first = materials.size();
-        append(LabelMeshMaterial(label.labelFrontMaterial, label, 1, 0, 0, generateTextures), label);
+        append(LabelMeshMaterial(label.labelFrontMaterial, label, false, 0, generateTextures), label);
         if (!step())
             break;
         if (label.flags & Label::DoubleSided)
-            append(LabelMeshMaterial(label.labelBackMaterial, label, 1, 1, 0, generateTextures), label);
+            append(LabelMeshMaterial(label.labelBackMaterial, label, true, 0, generateTextures), label);
         else
-            append(LabelMeshMaterial(label.labelFrontMaterial, label, 1, 0, 2, generateTextures), label);
+            // The front artwork seen from behind.
+            append(LabelMeshMaterial(label.labelFrontMaterial, label, false, 2, generateTextures), label);
         if (!step())
             break;
         BuildLabelNodeMeshes(firstOffset, secondOffset, model, model.rootNode, label, coordinates, QMatrix4x4(),

@@ -5,7 +5,12 @@
 #include "dialogs/DialogWindow.h"
 #include "dialogs/Measure.h"
 #include "dialogs/SaveAsNoCat.h"
+#include "dialogs/ProgressDialog.h"
 #include "dialogs/prompt/Prompt.h"
+#include "formats/io/CubeMapLayout.h"
+#include "gl/Texture.h"
+#include "lighting/EnvironmentPrefilter.h"
+#include "lighting/GenerateCubemapFromEquirectangularProjectionTask.h"
 #include "lighting/editors/BackCameraCalib.h"
 #include "lighting/editors/BackgroundEditorScene.h"
 #include "lighting/editors/ZoomMeasurement.h"
@@ -17,6 +22,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -311,9 +318,98 @@ void BackgroundEditor::on_delEnvButton_clicked()
     UpdateButtons();
 }
 
+QImage BackgroundEditor::LightingRigPanorama(const QImage& photo)
+{
+    if (photo.isNull())
+        return QImage();
+    // Each half is squeezed on its own: the same samples as squeezing the whole 2 w x h panorama,
+    // without holding that twice-as-large picture of a large photograph.
+    const QImage source = photo.convertToFormat(QImage::Format_RGB32);
+    QImage panorama(1024, 512, QImage::Format_RGB32);
+    QPainter painter(&panorama);
+    painter.drawImage(0, 0, source.mirrored(true, false).scaled(512, 512, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.drawImage(512, 0, source.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.end();
+    return panorama;
+}
+
+QImage BackgroundEditor::LightingRigPreview(const QImage& panorama)
+{
+    QImage preview =
+        panorama.scaled(220, 110, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&preview);
+    painter.drawImage(0, 0, QImage(QStringLiteral(":/resource/dynamictag.png")));
+    return preview;
+}
+
+QImage BackgroundEditor::LightingRigCross(const QImage& panorama, int faceSize)
+{
+    const GPUTaskContextScope scope;
+    const QSharedPointer<Texture> cube =
+        GenerateCubemapFromEquirectangularProjectionTask::Generate(panorama, faceSize, faceSize, 0);
+    const QImage cross = cube ? cube->GetImage(0, 1) : QImage();
+    if (cross.isNull())
+        KA_THROW(tr("The GPU could not turn the background into a cube map."), 1);
+    return cross;
+}
+
 void BackgroundEditor::on_createEnvMapButton_clicked()
 {
-    // The lighting rig made from the photograph is not built yet; the button stays disabled.
+    if (m_backgroundImage.isNull()) {
+        UpdateButtons();
+        return;
+    }
+    MessageRequest ask;
+    ask.parent = this;
+    ask.icon = PromptIcon::Information;
+    ask.title = tr("Create Lighting Rig From Background ");
+    ask.text = tr("This process will create a lighting rig to allow objects in the scene to better blend with the "
+                  "backgroud. It will take several minutes to complete.\n\nAre you sure you want to continue?");
+    ask.buttons = PromptButton::Yes | PromptButton::No;
+    if (Prompt::Show(ask) != PromptButton::Yes)
+        return;
+
+    const QImage panorama = LightingRigPanorama(m_backgroundImage);
+    QImage cross;
+    try {
+        cross = LightingRigCross(panorama, m_rigSizes.cubeFace);
+    } catch (const Exception& error) {
+        Prompt::Warning(this, tr("Create Lighting Rig From Background "), error.Message());
+        return;
+    }
+    // The faces are taken back with the table the read-back wrote them by, so every face keeps
+    // the direction it was drawn for and the light comes from where the photograph had it.
+    const QVector<QImage> faces = CrossToCubeFaces(cross);
+
+    ProgressDialog* progress = AppGlobals::ProgressDriver();
+    QFutureWatcher<QVector<QVector<QImage>>> watcher;
+    const LightingRigSizes sizes = m_rigSizes;
+    auto task = [faces, sizes] {
+        return GenerateLightingMaps(faces, sizes.diffuseFace, sizes.specularFace, sizes.specularLevels, false);
+    };
+    if (progress) {
+        progress->WatchFinished(&watcher);
+        watcher.setFuture(QtConcurrent::run(progress->ForOperation(task)));
+        progress->Start(tr("Generating Lighting Rig"), tr("Calculating size"), true);
+    } else {
+        watcher.setFuture(QtConcurrent::run(task));
+    }
+    watcher.waitForFinished();
+    const QVector<QVector<QImage>> maps = watcher.result();
+    if (maps.isEmpty())
+        return;
+
+    const QImage diffuse = CubeMapToStrip(CubeFacesToCross(maps[0], 1));
+    QVector<QImage> specular;
+    for (int level = 1; level < maps.size(); ++level)
+        specular.append(CubeMapToStrip(CubeFacesToCross(maps[level], 1)));
+    try {
+        m_environment = Environment(LightingRigPreview(panorama), CubeMapToStrip(cross), diffuse, specular);
+    } catch (const Exception& error) {
+        Prompt::Warning(this, tr("Create Lighting Rig From Background "), error.Message());
+        return;
+    }
+    m_hasEnvironment = true;
     UpdateButtons();
 }
 
@@ -341,10 +437,9 @@ void BackgroundEditor::UpdateButtons()
     ui->saveAsButton->setEnabled(idle);
     for (QWidget* needsBackground : {static_cast<QWidget*>(ui->addForegroundButton),
                                      static_cast<QWidget*>(ui->forgroundMaskButton),
+                                     static_cast<QWidget*>(ui->createEnvMapButton),
                                      static_cast<QWidget*>(ui->setZoomButton)})
         needsBackground->setEnabled(m_hasBackground && idle);
-    // Until the lighting rig from a photograph exists there is nothing this button could run.
-    ui->createEnvMapButton->setEnabled(false);
     ui->perspecitiveButton->setEnabled(m_hasBackground && !M);
     ui->delMaskButton->setEnabled(m_hasForeground && idle);
     ui->delCamerFOVButton->setEnabled(m_hasCameraCalibration && idle);

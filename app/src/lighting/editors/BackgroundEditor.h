@@ -61,6 +61,28 @@ public:
     float Zoom() const { return m_zoom; }
     bool HasZoom() const { return m_hasZoom; }
     const QVector<VanishingPointLine>& CameraLines() const { return m_cameraLines; }
+    const Environment& EnvironmentMap() const { return m_environment; }
+    bool HasEnvironment() const { return m_hasEnvironment; }
+
+    /// The sizes of a lighting rig: the cube made from the photograph and the prefiltered maps.
+    struct LightingRigSizes
+    {
+        int cubeFace = 256;
+        int diffuseFace = 128;
+        int specularFace = 512;
+        int specularLevels = 4;
+    };
+    /// Smaller sizes make a quick rig (the cube face size is a power of two).
+    void SetLightingRigSizes(const LightingRigSizes& sizes) { m_rigSizes = sizes; }
+
+    /// A panorama of a photograph that is none: the photograph mirrored beside itself (2 w x h),
+    /// squeezed to 1024 x 512, so the light seen on its left and right sides wraps round the cube.
+    static QImage LightingRigPanorama(const QImage& photo);
+    /// The rig's 220 x 110 preview of that panorama, marked as made from a dynamic background.
+    static QImage LightingRigPreview(const QImage& panorama);
+    /// The panorama as a cube of faceSize drawn on the GPU (the offscreen task context) and read
+    /// back as a vertical cross (3 x 4 faces). Throws ka::Exception when the GPU cannot do it.
+    static QImage LightingRigCross(const QImage& panorama, int faceSize);
 
 public Q_SLOTS:
     void close();
@@ -124,6 +146,7 @@ private:
     CameraCalibration m_camera;
     bool m_measuring = false;
     QString m_savedName;
+    LightingRigSizes m_rigSizes;
 };
 
 } // namespace ka

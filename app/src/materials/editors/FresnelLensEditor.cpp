@@ -5,17 +5,15 @@
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "dialogs/DialogWindow.h"
-#include "dialogs/MainStatusBar.h"
 #include "dialogs/ModelUnits.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "formats/FileUtilities.h"
 #include "geometry/DxfImporter.h"
 #include "geometry/primitives/AABoundingBox.h"
-#include "gl/GLFormats.h"
 #include "materials/FresnelLens.h"
 #include "materials/FresnelLensImages.h"
-#include "materials/MaterialEditorRunner.h"
+#include "materials/editors/EffectEditorSupport.h"
 #include "materials/editors/FresnelScene.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
@@ -44,24 +42,8 @@ const char* const kLoadFolderKey = "FresnelLens/lastloadfolder";
 const char* const kWidthKey = "FresnelLensEditor/xSize";
 const char* const kHeightKey = "FresnelLensEditor/ySize";
 
-QString SettingsFolder(const char* key, const QString& fallback)
-{
-    const QSettings* settings = AppGlobals::Settings();
-    const QString folder = settings ? settings->value(QLatin1String(key)).toString() : QString();
-    return folder.isEmpty() ? fallback : folder;
-}
-
-void StoreSetting(const char* key, const QVariant& value)
-{
-    if (QSettings* settings = AppGlobals::Settings())
-        settings->setValue(QLatin1String(key), value);
-}
-
-void ShowStatus(const QString& text)
-{
-    if (MainStatusBar* status = AppGlobals::StatusChannel())
-        status->SetMessage(text, 0);
-}
+using fresnel::SettingsFolder;
+using fresnel::StoreSetting;
 
 QString LensFilter()
 {
@@ -112,15 +94,7 @@ FresnelLensEditor::FresnelLensEditor(const QSharedPointer<Document>& document, Q
     ui->editorGraphicsView->setScene(m_scene);
     m_scene->SetMode(0);
 
-    m_preview = new MatPreview(m_document, m_previewModel.get(), SurfaceFormat(false), this, false);
-    m_preview->clearColour = QColor(128, 128, 128, 255);
-    // The preview's own lighting terms: half the diffuse light, neutral contrast and brightness.
-    m_preview->diffuseBrightness = 0.5f;
-    m_preview->contrast = 1.0f;
-    m_preview->brightness = 0.0f;
-    m_preview->wheelZoomEnabled = true;
-    m_preview->panEnabled = true;
-    m_preview->setToolTip(tr("Use LMB to rotate\nUse RMB to pan\nUse Wheel to zoom\nDouble Click to Fit to screen"));
+    m_preview = fresnel::NewEffectPreview(m_document, m_previewModel.get(), this);
     ui->previewLayout->addWidget(m_preview);
 
     m_selectCursor = QCursor(QPixmap(QStringLiteral(":/resource/selectpoint.png")), 7, 3);
@@ -128,15 +102,7 @@ FresnelLensEditor::FresnelLensEditor(const QSharedPointer<Document>& document, Q
     connect(ui->degreeSlider, &QSlider::valueChanged, ui->degreeSpinBox, &QSpinBox::setValue);
     connect(ui->degreeSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), ui->degreeSlider, &QSlider::setValue);
 
-    // The material editor lives above this library; without the program's runner (a tool or a
-    // test without the docks) the export has nowhere to go.
-    if (!HasMaterialEditor()) {
-        const QString unavailable = tr("Export to Material Editor is not available: the material editor is missing.");
-        ui->saveMaterialButton->setEnabled(false);
-        ui->saveMaterialButton->setStatusTip(unavailable);
-        ui->saveMaterialButton->setToolTip(unavailable);
-        ShowStatus(unavailable);
-    }
+    fresnel::DisableExportWithoutEditor(ui->saveMaterialButton);
 }
 
 FresnelLensEditor::~FresnelLensEditor()
@@ -180,9 +146,7 @@ void FresnelLensEditor::resizeEvent(QResizeEvent* event)
 
 void FresnelLensEditor::FitView()
 {
-    const QRectF r = m_scene->itemsBoundingRect().adjusted(-10.0, -10.0, 10.0, 10.0);
-    ui->editorGraphicsView->setSceneRect(r);
-    ui->editorGraphicsView->fitInView(r, Qt::KeepAspectRatio);
+    fresnel::FitViewToItems(ui->editorGraphicsView);
 }
 
 QString FresnelLensEditor::OutlineProblem(const QVector<QVector<QLineF>>& lines)
@@ -308,7 +272,7 @@ void FresnelLensEditor::RebuildLens()
     fresnel::BuildNormalImage(m_maskImage, float(ui->degreeSpinBox->value()), ToPixels(x), ToPixels(y),
                               &m_materialImage, &m_displayImage);
     m_scene->SetLensImage(size, float(x), float(y), m_displayImage);
-    fresnel::BuildPreviewModel(*m_previewModel, m_materialImage, size);
+    fresnel::BuildPreviewModel(*m_previewModel, m_materialImage, size, size);
     m_preview->Refresh(true);
     m_preview->refitPending = true;
     m_preview->fitBox = AABoundingBox();
@@ -449,16 +413,8 @@ void FresnelLensEditor::on_saveMaterialButton_clicked()
 {
     if (!LensMaterial())
         return;
-    Prompt::Information(this, tr("Export to Material Editor"),
-                        tr("The material Editor will now open with the generated material.\n\nPlease make any "
-                           "necessary adjustments and save as required."));
-    if (!HasMaterialEditor()) {
-        ShowStatus(tr("Export to Material Editor is not available: the material editor is missing."));
-        return;
-    }
-    Material material = *LensMaterial();
-    if (RunMaterialEditor(m_document, &material, m_materialsFolder, this) == QDialog::Accepted && m_document)
-        Q_EMIT m_document->updateMaterialLibrary();
+    fresnel::ShowExportNotice(this);
+    fresnel::HandToMaterialEditor(this, m_document, *LensMaterial(), m_materialsFolder);
 }
 
 } // namespace ka

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lighting/image/FloatImage.h"
+#include "materials/FresnelLens.h"
 
 #include <QCursor>
 #include <QDialog>
@@ -18,7 +19,6 @@ namespace ka {
 
 class CartonEdgeItem;
 class Document;
-class FresnelLens;
 class FresnelScene;
 class MatPreview;
 class Material;
@@ -35,9 +35,8 @@ class FresnelLensEditor : public QDialog
     Q_OBJECT
 
 public:
-    /// Lenses wider or taller than this are refused: the pictures grow with the square of the
-    /// size (500 mm is some 5900 pixels a side, about half a gigabyte of pictures).
-    static constexpr float kMaxLensSize = 500.0f;
+    /// Lenses wider or taller than this are refused.
+    static constexpr float kMaxLensSize = FresnelLens::kMaxSize;
 
     FresnelLensEditor(const QSharedPointer<Document>& document, QWidget* parent);
     ~FresnelLensEditor() override;

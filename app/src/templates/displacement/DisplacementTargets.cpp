@@ -2,7 +2,7 @@
 
 #include "document/Document.h"
 #include "formats/ImageUtilities.h"
-#include "materials/LabelLayout.h"
+#include "materials/RearFlapLayout.h"
 #include "model/Label.h"
 #include "model/Layer.h"
 #include "model/Material.h"
@@ -185,7 +185,7 @@ QImage DisplacementTargets::HeightImage(const Document& document, const Displace
         if (labelIndex < 0 || labelIndex >= model.labels.size())
             return image;
         const Label& label = model.labels[labelIndex];
-        return ApplyLabelLayout(QSizeF(label.width, label.height), image, label.artLayoutDetails);
+        return RearFlapLayoutImage(label.width, label.height, image, label.artLayoutDetails, false);
     }
     if (target.index < 0 || target.index >= model.labels.size())
         return QImage();
@@ -225,7 +225,7 @@ QImage DisplacementTargets::LayerHeightImage(const Label& label, int layerIndex,
     ComputeResolution(size, canvas, dotsPerInch, pixelsPerMillimetre);
     const QImage layer = LayerArtworkImage(label, layerIndex, canvas,
                                            QPointF(pixelsPerMillimetre.width(), pixelsPerMillimetre.height()), side);
-    return ApplyLabelLayout(size, layer, label.artLayoutDetails);
+    return RearFlapLayoutImage(float(size.width()), float(size.height()), layer, label.artLayoutDetails, false);
 }
 
 QImage DisplacementTargets::LayerArtworkImage(const Label& label, int layerIndex, const QSize& canvas,

@@ -1,6 +1,9 @@
 #include "templates/turned/RingGeometry.h"
 
+#include "model/Mesh.h"
 #include "templates/turned/Spinner3DObject.h"
+
+#include <cmath>
 
 namespace ka {
 
@@ -41,6 +44,81 @@ QVector<QVector3D> InterpolateShapePoints(const Spinner3DObject& a, const Spinne
     if (scale)
         *scale = QPointF(double(a.width + (b.width - a.width) * t), double(a.depth + (b.depth - a.depth) * t));
     return blended;
+}
+
+bool SameRingOutline(const Spinner3DObject& a, const Spinner3DObject& b)
+{
+    const QVector<QLineF>& la = a.OutlineLines();
+    const QVector<QLineF>& lb = b.OutlineLines();
+    if (la.size() != lb.size())
+        return false;
+    constexpr double kTolerance = 1e-12;
+    for (int i = 0; i < la.size(); ++i) {
+        if (std::abs(la[i].x1() - lb[i].x1()) > kTolerance || std::abs(la[i].y1() - lb[i].y1()) > kTolerance
+            || std::abs(la[i].x2() - lb[i].x2()) > kTolerance || std::abs(la[i].y2() - lb[i].y2()) > kTolerance)
+            return false;
+    }
+    return true;
+}
+
+int InBetweenRingCount(const Spinner3DObject& a, const Spinner3DObject& b)
+{
+    if (SameRingOutline(a, b))
+        return 0;
+    return int(std::abs(std::abs(b.verticalPosition) - std::abs(a.verticalPosition)) * 0.5f);
+}
+
+QVector<Spinner3DObject*> InBetweenRings(const Spinner3DObject& a, const Spinner3DObject& b, int count,
+                                         const QVector<float>& steps)
+{
+    QVector<Spinner3DObject*> rings;
+    for (int j = 1; j <= count; ++j) {
+        const float t = float(j) * (1.0f / float(count + 1));
+        const float y = a.verticalPosition + (b.verticalPosition - a.verticalPosition) * t;
+        auto* ring = new Spinner3DObject(a);
+        QPointF size;
+        ring->SetOwnPoints(InterpolateShapePoints(a, b, &size, t, y));
+        ring->width = float(size.x());
+        ring->depth = float(size.y());
+        ring->verticalPosition = y;
+        ring->centre = a.centre + (b.centre - a.centre) * t;
+        for (bool front : {true, false})
+            ring->SetAngle(front, a.SignedAngle(front) + (b.SignedAngle(front) - a.SignedAngle(front)) * t);
+        // Sampled once, with everything in place.
+        ring->SetPath(steps);
+        rings.append(ring);
+    }
+    return rings;
+}
+
+QVector<Spinner3DObject*> FlattenedRings(const QVector<Spinner3DObject*>& rings)
+{
+    QVector<Spinner3DObject*> list;
+    for (Spinner3DObject* ring : rings) {
+        list.append(ring);
+        list += ring->arcStyle != 0 ? ring->ArcShapes() : ring->InterimShapes();
+    }
+    return list;
+}
+
+bool SweepSectionMesh(const QString& name, const QVector<QVector3D>& vertices, const QVector<QVector3D>& normals,
+                      const QVector<QVector3D>& texCoords, const QVector<int>& indices, Mesh& mesh)
+{
+    if (indices.size() % 3 != 0)
+        return false;
+    mesh = Mesh(0);
+    mesh.name = name;
+    mesh.materialIndex = 0;
+    mesh.primitiveTypes = 4;
+    mesh.vertices = vertices;
+    mesh.normals = normals;
+    mesh.textureCoords = {texCoords};
+    mesh.numUVComponents = {2, 0};
+    QVector<uint> triangles(indices.size());
+    for (int i = 0; i < indices.size(); ++i)
+        triangles[i] = uint(indices[i]);
+    mesh.faces.SetTriangles(triangles.constData(), triangles.size() / 3);
+    return true;
 }
 
 void RingIndexGroups(const QVector<Spinner3DObject*>& rings, const QVector<int>& groupEnds,

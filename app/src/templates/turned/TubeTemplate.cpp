@@ -45,28 +45,6 @@ Material TubeMaterial()
     return material;
 }
 
-bool SameStationOutline(const Spinner3DObject& a, const Spinner3DObject& b)
-{
-    const QVector<QLineF>& la = a.OutlineLines();
-    const QVector<QLineF>& lb = b.OutlineLines();
-    if (la.size() != lb.size())
-        return false;
-    constexpr double kTolerance = 1e-12;
-    for (int i = 0; i < la.size(); ++i) {
-        if (std::abs(la[i].x1() - lb[i].x1()) > kTolerance || std::abs(la[i].y1() - lb[i].y1()) > kTolerance
-            || std::abs(la[i].x2() - lb[i].x2()) > kTolerance || std::abs(la[i].y2() - lb[i].y2()) > kTolerance)
-            return false;
-    }
-    return true;
-}
-
-int TubeInterimCount(const Spinner3DObject& a, const Spinner3DObject& b)
-{
-    if (SameStationOutline(a, b))
-        return 0;
-    return int(std::abs(std::abs(b.verticalPosition) - std::abs(a.verticalPosition)) * 0.5f);
-}
-
 } // namespace
 
 TubeTemplate::TubeTemplate(const QSharedPointer<Document>& document, const QString& name, QWidget* parent)
@@ -263,7 +241,7 @@ void TubeTemplate::AddInterimSections()
     qint64 sections = m_stations.size();
     QVector<int> counts;
     for (int i = 0; i + 1 < m_stations.size(); ++i) {
-        counts.append(TubeInterimCount(*m_stations[i], *m_stations[i + 1]));
+        counts.append(InBetweenRingCount(*m_stations[i], *m_stations[i + 1]));
         sections += counts.last();
     }
     // Asked before the sections are made, so that one long tube cannot take the memory.
@@ -279,36 +257,14 @@ void TubeTemplate::InterpolateStations(int index, int count)
     a.SetInterimShapes({}, false);
     if (a.arcStyle != 0 || count <= 0)
         return;
-    const QVector<float> steps = UniformSteps(kOutlineSteps);
-    QVector<Spinner3DObject*> sections;
-    for (int j = 1; j <= count; ++j) {
-        const float t = float(j) * (1.0f / float(count + 1));
-        const float y = a.verticalPosition + (b.verticalPosition - a.verticalPosition) * t;
-        auto* section = new Spinner3DObject(a);
-        section->SetPath(steps);
-        QPointF size;
-        section->SetOwnPoints(InterpolateShapePoints(a, b, &size, t, y));
-        section->SetPath(steps);
-        section->SetScale(float(size.x()), float(size.y()));
-        section->SetVerticalPosition(y);
-        section->SetCentrePoint(a.centre + (b.centre - a.centre) * t);
-        section->SetPath(steps);
-        for (bool front : {true, false})
-            section->SetAngle(front, a.SignedAngle(front) + (b.SignedAngle(front) - a.SignedAngle(front)) * t);
-        sections.append(section);
-    }
+    const QVector<Spinner3DObject*> sections = InBetweenRings(a, b, count, UniformSteps(kOutlineSteps));
     if (!sections.isEmpty())
         a.SetInterimShapes(sections, true);
 }
 
 QVector<Spinner3DObject*> TubeTemplate::ExpandedStations() const
 {
-    QVector<Spinner3DObject*> list;
-    for (Spinner3DObject* station : m_stations) {
-        list.append(station);
-        list += station->arcStyle != 0 ? station->ArcShapes() : station->InterimShapes();
-    }
-    return list;
+    return FlattenedRings(m_stations);
 }
 
 void TubeTemplate::UpdateSweep()
@@ -328,20 +284,9 @@ std::unique_ptr<Model> TubeTemplate::CreateTubeModel()
         QVector<QLineF> outline;
         m_sweep.ExportMeshes(groups[s], vertices, normals, texCoords, indices, width, height, outline, true,
                              DefaultProgress());
-        if (indices.size() % 3 != 0)
+        Mesh mesh;
+        if (!SweepSectionMesh(QStringLiteral("Tube Section %1").arg(s), vertices, normals, texCoords, indices, mesh))
             return nullptr;
-        Mesh mesh(0);
-        mesh.name = QStringLiteral("Tube Section %1").arg(s);
-        mesh.materialIndex = 0;
-        mesh.primitiveTypes = 4;
-        mesh.vertices = vertices;
-        mesh.normals = normals;
-        mesh.textureCoords = {texCoords};
-        mesh.numUVComponents = {2, 0};
-        QVector<uint> triangles(indices.size());
-        for (int i = 0; i < indices.size(); ++i)
-            triangles[i] = uint(indices[i]);
-        mesh.faces.SetTriangles(triangles.constData(), triangles.size() / 3);
         meshes.append(mesh);
     }
     if (meshes.size() != 2)

@@ -1,0 +1,362 @@
+#include "templates/ShapeImport.h"
+
+#include "carton/records/CartonEdge.h"
+#include "dialogs/ModelUnits.h"
+#include "dialogs/prompt/Prompt.h"
+#include "geometry/Cf2Reader.h"
+#include "geometry/DxfImporter.h"
+#include "geometry/primitives/AABoundingBox.h"
+#include "model/SingleObjectFile.h"
+#include "model/core/Exception.h"
+#include "templates/Shape.h"
+#include "templates/ShapeIcon.h"
+#include "templates/ShapeOutline.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QPair>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace ka {
+
+namespace {
+
+// The messages of the import have always been translated in the application's context.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("QApplication", text);
+}
+
+// How near two ends must be to count as one point (both coordinates), when chaining and restarting.
+constexpr float kJoinTolerance = 0.01f;
+
+struct Box
+{
+    float minX, minY, maxX, maxY;
+    explicit Box(float start) : minX(start), minY(start), maxX(-start), maxY(-start) {}
+    void Add(const QPointF& p)
+    {
+        minX = std::min(minX, float(p.x()));
+        minY = std::min(minY, float(p.y()));
+        maxX = std::max(maxX, float(p.x()));
+        maxY = std::max(maxY, float(p.y()));
+    }
+    QRectF Rect() const { return QRectF(double(minX), double(minY), double(maxX - minX), double(maxY - minY)); }
+};
+
+bool Finite(const QLineF& line)
+{
+    return std::isfinite(line.x1()) && std::isfinite(line.y1()) && std::isfinite(line.x2()) && std::isfinite(line.y2());
+}
+
+// Segment ends in cells of the join tolerance, so that the ends near a point are found among the
+// nine cells around it instead of among all segments.
+class EndIndex
+{
+public:
+    explicit EndIndex(const QVector<QLineF>& segments) : m_segments(segments), m_used(segments.size(), false)
+    {
+        for (int i = 0; i < segments.size(); ++i) {
+            m_cells[Cell(segments[i].p1())].append(i * 2);
+            m_cells[Cell(segments[i].p2())].append(i * 2 + 1);
+        }
+    }
+
+    void Use(int segment) { m_used[size_t(segment)] = true; }
+    bool Used(int segment) const { return m_used[size_t(segment)]; }
+
+    /// The lowest unused segment with an end near p, as segment * 2 + (1 for its end point); -1 when none.
+    int Near(const QPointF& p) const
+    {
+        const QPair<qint64, qint64> centre = Cell(p);
+        int best = -1;
+        for (qint64 dx = -1; dx <= 1; ++dx) {
+            for (qint64 dy = -1; dy <= 1; ++dy) {
+                const auto it = m_cells.constFind(qMakePair(centre.first + dx, centre.second + dy));
+                if (it == m_cells.constEnd())
+                    continue;
+                for (int end : it.value()) {
+                    const int segment = end / 2;
+                    if (m_used[size_t(segment)] || (best >= 0 && end >= best))
+                        continue;
+                    const QLineF& s = m_segments[segment];
+                    if (PointsWithin(p, end % 2 ? s.p2() : s.p1(), kJoinTolerance))
+                        best = end;
+                }
+            }
+        }
+        return best;
+    }
+
+private:
+    static QPair<qint64, qint64> Cell(const QPointF& p)
+    {
+        return qMakePair(qint64(std::floor(p.x() / double(kJoinTolerance))),
+                         qint64(std::floor(p.y() / double(kJoinTolerance))));
+    }
+
+    const QVector<QLineF>& m_segments;
+    std::vector<bool> m_used;
+    QHash<QPair<qint64, qint64>, QVector<int>> m_cells;
+};
+
+double OutlineLength(const std::deque<QLineF>& chain)
+{
+    double length = 0.0;
+    for (const QLineF& s : chain)
+        length += s.length();
+    return length;
+}
+
+// The library name of a drawing, or empty (after saying why, unless the file name leaves no name
+// at all) when it cannot name a file in the library.
+QString ShapeNameOf(const QString& file)
+{
+    // A file name that starts with a dot leaves no name (and its rest would make a hidden file).
+    const QFileInfo info(file);
+    if (info.baseName().isEmpty())
+        return {};
+    const QString name = info.completeBaseName();
+    if (!IsSafeShapeName(name)) {
+        Prompt::Warning(nullptr, Tr("Shape Import Error"),
+                        Tr("The name %1 cannot be used for a shape in the library.\n\nNo data was imported.").arg(name));
+        return {};
+    }
+    return name;
+}
+
+// The steps both imports share once the drawing is a list of pieces in millimetres: one outline,
+// centred, normalised, named after the file and saved into the library.
+QString SaveImportedShape(const QVector<QVector<QLineF>>& pieces, const QString& file, const QString& shapesFolder)
+{
+    QVector<QLineF> lines;
+    for (const QVector<QLineF>& piece : pieces)
+        lines += piece;
+    // Chained before centring, so that the outline kept is the one centred when a drawing holds
+    // several.
+    QVector<QVector<QLineF>> outline{ChainOutline(lines)};
+    const QRectF box = EdgeItemsBoundingRect(outline);
+    const float cx = float(box.left()) + float(box.width()) * 0.5f;
+    const float cy = float(box.top()) + float(box.height()) * 0.5f;
+    TranslateEdgeItems(outline, -cx, -cy);
+
+    Shape shape;
+    shape.painterPath = NormaliseOutline(outline[0]);
+    const QString name = ShapeNameOf(file);
+    const QString path = shapesFolder + QLatin1Char('/') + name + QLatin1String(".shp");
+    if (QFileInfo::exists(path)
+        && Prompt::Question(nullptr, Tr("Shape Overwrite Warning"),
+                            Tr("A shape of the same name already exists.\n\nWould you like to overwrite?"),
+                            PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes)
+        return {};
+    shape.filename = path;
+    shape.name = name;
+    RenderShapeIcon(shape);
+    try {
+        SaveSingleObject(path, shape, {}, 4);
+    } catch (const Exception&) {
+        Prompt::Warning(nullptr, Tr("Shape Import Error"), Tr("Unable to write to %1").arg(path));
+        return {};
+    }
+    return path;
+}
+
+QString ReadError(const QString& title, const QString& file, const QString& message)
+{
+    Prompt::Warning(nullptr, title,
+                    Tr("The file %1 could not be read.  %2\n\nNo data was imported.").arg(QFileInfo(file).fileName(), message));
+    return {};
+}
+
+} // namespace
+
+QString ImportDxfShape(const QString& file, const QString& shapesFolder)
+{
+    const QString title = Tr("DXF Import Error");
+    const QString noData = Tr("The importer was unable to find any valid line, polyline or spline data in the dxf "
+                              "file. \n\nNo data was imported.");
+    // Checked first, so that a drawing that cannot be saved is neither read nor asked about.
+    if (ShapeNameOf(file).isEmpty())
+        return {};
+    DxfImporter reader;
+    try {
+        reader.ReadFile(file, true, false, nullptr);
+    } catch (const Exception& e) {
+        // A drawing that cannot be read is reported as such before anything is asked about it.
+        return ReadError(title, file, e.Message());
+    }
+    const QVector<QPointF> points = reader.Points();
+    if (points.isEmpty()) {
+        Prompt::Warning(nullptr, title, noData);
+        return {};
+    }
+    AABoundingBox box;
+    box.AddPoints(points, 0, -1);
+    ModelUnits units(box, 1, nullptr);
+    // Closed without a choice, the drawing is taken in millimetres.
+    const float scale = Prompt::Exec(units) == QDialog::Accepted ? float(ModelUnits::ModelUnitFactor(units.BaseUnits()))
+                                                                  : 1.0f;
+    QVector<QVector<QLineF>> pieces;
+    try {
+        for (const std::unique_ptr<CartonEdge>& edge : reader.CreateEdges(scale))
+            pieces.append(edge->edgeLines);
+    } catch (const Exception& e) {
+        // A drawing too large to sample at the chosen units.
+        return ReadError(title, file, e.Message());
+    }
+    if (pieces.isEmpty()) {
+        Prompt::Warning(nullptr, title, noData);
+        return {};
+    }
+    return SaveImportedShape(pieces, file, shapesFolder);
+}
+
+QString ImportCf2Shape(const QString& file, const QString& shapesFolder)
+{
+    const QString title = Tr("CF2 Import Error");
+    if (ShapeNameOf(file).isEmpty())
+        return {};
+    QVector<QLineF> cutLines;
+    QVector<QLineF> creaseLines;
+    try {
+        Cf2Reader reader(file);
+        reader.GetLines(cutLines, creaseLines);
+    } catch (const Exception& e) {
+        return ReadError(title, file, e.Message());
+    }
+    QVector<QVector<QLineF>> pieces;
+    for (const QLineF& line : cutLines + creaseLines)
+        pieces.append({line});
+    if (pieces.isEmpty()) {
+        Prompt::Warning(nullptr, title,
+                        Tr("The importer was unable to find any valid line, polyline or spline data in the cf2 "
+                           "file. \n\nNo data was imported."));
+        return {};
+    }
+    return SaveImportedShape(pieces, file, shapesFolder);
+}
+
+QRectF EdgeItemsBoundingRect(const QVector<QVector<QLineF>>& pieces)
+{
+    Box box(100000.0f);
+    for (const QVector<QLineF>& piece : pieces) {
+        for (const QLineF& line : piece) {
+            box.Add(line.p1());
+            box.Add(line.p2());
+        }
+    }
+    return box.Rect();
+}
+
+void TranslateEdgeItems(QVector<QVector<QLineF>>& pieces, float dx, float dy)
+{
+    for (QVector<QLineF>& piece : pieces) {
+        for (QLineF& line : piece)
+            line.translate(double(dx), double(dy));
+    }
+}
+
+QVector<QLineF> ChainOutline(const QVector<QLineF>& segments, int* loops)
+{
+    QVector<QLineF> usable;
+    for (const QLineF& s : segments) {
+        if (Finite(s) && !s.isNull() && s.length() > 0.0)
+            usable.append(s);
+    }
+    EndIndex index(usable);
+    std::deque<QLineF> best;
+    double bestLength = -1.0;
+    int count = 0;
+    for (int first = 0; first < usable.size(); ++first) {
+        if (index.Used(first))
+            continue;
+        index.Use(first);
+        std::deque<QLineF> chain{usable[first]};
+        // Each joined segment starts exactly where the chain ends, so the outline has no gaps.
+        for (int end = index.Near(chain.back().p2()); end >= 0; end = index.Near(chain.back().p2())) {
+            index.Use(end / 2);
+            const QLineF& s = usable[end / 2];
+            chain.push_back(QLineF(chain.back().p2(), end % 2 ? s.p1() : s.p2()));
+        }
+        for (int end = index.Near(chain.front().p1()); end >= 0; end = index.Near(chain.front().p1())) {
+            index.Use(end / 2);
+            const QLineF& s = usable[end / 2];
+            chain.push_front(QLineF(end % 2 ? s.p1() : s.p2(), chain.front().p1()));
+        }
+        ++count;
+        const double length = OutlineLength(chain);
+        if (length > bestLength) {
+            bestLength = length;
+            best = std::move(chain);
+        }
+    }
+    if (loops)
+        *loops = count;
+    return QVector<QLineF>(best.begin(), best.end());
+}
+
+QVector<QLineF> NormaliseOutline(const QVector<QLineF>& segments)
+{
+    if (segments.isEmpty())
+        return {};
+    // An open outline is closed before it is restarted: closed afterwards, the gap would stay where
+    // the drawing was open and the closing segment would join the restart point to itself.
+    QVector<QLineF> closed = segments;
+    if (closed.last().p2() != closed.first().p1())
+        closed.append(QLineF(closed.last().p2(), closed.first().p1()));
+    const QRectF box = LinesBoundingRect(closed);
+    const QPointF c(double(float(box.left()) + float(box.width()) * 0.5f),
+                    double(float(box.top()) + float(box.height()) * 0.5f));
+    const QLineF ray(c, QPointF(100000.0, c.y()));
+    const int n = closed.size();
+    int k = -1;
+    QPointF h;
+    for (int i = 0; i < n && k < 0; ++i) {
+        if (ray.intersects(closed[i], &h) == QLineF::BoundedIntersection)
+            k = i;
+    }
+    QVector<QLineF> result;
+    result.reserve(n + 2);
+    if (k < 0) {
+        result = closed;
+    } else if (k > 0 && PointsWithin(h, closed[k].p1(), kJoinTolerance)) {
+        result << closed.mid(k) << closed.mid(0, k);
+    } else if (PointsWithin(h, closed[k].p2(), kJoinTolerance)) {
+        result << closed.mid(k + 1) << closed.mid(0, k + 1);
+    } else {
+        result << QLineF(h, closed[k].p2()) << closed.mid(k + 1) << closed.mid(0, k)
+               << QLineF(closed[k].p1(), h);
+    }
+    if (result.first().y1() > result.first().y2())
+        ReverseOutline(result);
+    return result;
+}
+
+QRectF LinesBoundingRect(const QVector<QLineF>& segments)
+{
+    Box box(1000000.0f);
+    if (!segments.isEmpty())
+        box.Add(segments.first().p1());
+    for (const QLineF& s : segments)
+        box.Add(s.p2());
+    return box.Rect();
+}
+
+void ReverseOutline(QVector<QLineF>& segments)
+{
+    std::reverse(segments.begin(), segments.end());
+    for (QLineF& s : segments)
+        s = QLineF(s.p2(), s.p1());
+}
+
+bool IsSafeShapeName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QLatin1String(".."));
+}
+
+} // namespace ka

@@ -1,0 +1,84 @@
+#include "templates/ShapeLibrary.h"
+
+#include "common/SharedDataFolder.h"
+#include "common/ZUNOShapeDropEvent.h"
+#include "model/SingleObjectFile.h"
+#include "model/core/Exception.h"
+#include "templates/ShapeListWidget.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSet>
+
+namespace ka {
+
+namespace {
+
+void LoadFolder(const QString& folder, QMap<QString, Shape>& library, QSet<QString>& visited)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical))
+        return;
+    visited.insert(canonical);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({QStringLiteral("*.shp")},
+                                   QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            LoadFolder(entry.absoluteFilePath(), library, visited);
+            continue;
+        }
+        if (entry.suffix() != QLatin1String("shp"))
+            continue;
+        Shape shape;
+        try {
+            LoadSingleObject(entry.absoluteFilePath(), shape);
+        } catch (const Exception&) {
+            // A damaged file is left out; the rest of the library is still listed.
+            continue;
+        }
+        shape.filename = entry.absoluteFilePath();
+        library.insert(shape.name, shape);
+    }
+}
+
+bool Inside(const QString& path, const QString& folder)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    return !file.isEmpty() && !root.isEmpty() && file.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace
+
+QString ShapesFolder()
+{
+    const QString folder = SharedDataFolder() + QLatin1String("/Shapes");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void LoadShapeFolder(const QString& folder, QMap<QString, Shape>& library)
+{
+    QSet<QString> visited;
+    LoadFolder(folder, library, visited);
+}
+
+QString AcceptedShapeDropPath(const QMimeData* data, const QObject* source, const QString& shapesFolder)
+{
+    if (!data || !data->hasText())
+        return {};
+    const QString path = ZUNOShapeDropEvent::ShapePath(data->text());
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.suffix() != QLatin1String("shp"))
+        return {};
+    const bool ourList = qobject_cast<const ShapeListWidget*>(source) != nullptr;
+    if (!ourList && !Inside(path, shapesFolder))
+        return {};
+    return path;
+}
+
+} // namespace ka

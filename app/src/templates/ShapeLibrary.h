@@ -1,0 +1,32 @@
+#pragma once
+
+#include "templates/Shape.h"
+
+#include <QMap>
+#include <QString>
+
+class QMimeData;
+class QObject;
+
+namespace ka {
+
+// The shape library is the folder "Shapes" of the shared data folder: one ".shp" per shape,
+// subfolders included. Its lists are keyed by the name stored in each file, and every entry keeps
+// the file it was read from in its filename: that file, never one built from the stored name, is
+// what is picked, dragged and deleted.
+
+/// The library folder, created with its parents when missing.
+QString ShapesFolder();
+
+/// Adds every shape file below folder to library under its stored name (a later file of the same
+/// name replaces the earlier one), its filename set to the file's absolute path. Only files whose
+/// suffix is "shp" in lower case count; symbolic links are not followed and no folder is read twice,
+/// so a link loop ends; a file that cannot be read is skipped.
+void LoadShapeFolder(const QString& folder, QMap<QString, Shape>& library);
+
+/// The shape file a dropped shape payload names, when the drop may load it: it came from one of our
+/// shape lists (source), or its file lies inside shapesFolder; and it is a ".shp" file. Empty when
+/// the drop is to be refused.
+QString AcceptedShapeDropPath(const QMimeData* data, const QObject* source, const QString& shapesFolder);
+
+} // namespace ka
