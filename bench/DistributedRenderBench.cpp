@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,7 +53,7 @@ public:
         ::close(pipe[1]);
         log_ = pipe[0];
         std::string text;
-        const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+        const std::string listening = "listening on 127.0.0.1:";
         for (int waited = 0; pid_ > 0 && port_ == 0 && waited < 200; ++waited) {
             pollfd p{log_, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
@@ -63,9 +63,10 @@ public:
             if (n <= 0)
                 break;
             text.append(chunk, static_cast<std::size_t>(n));
-            std::smatch m;
-            if (std::regex_search(text, m, listening))
-                port_ = std::stoi(m[1]);
+            // The port is whole once the line has ended.
+            const std::size_t at = text.find(listening);
+            if (at != std::string::npos && text.find('\n', at) != std::string::npos)
+                port_ = std::atoi(text.c_str() + at + listening.size());
         }
         // The node's log goes on being written; nobody reads it after the port.
         ::fcntl(log_, F_SETFL, O_NONBLOCK);

@@ -28,8 +28,9 @@ TEST(NodeAddressTexts, OnlyFourPartsAndPortsInRange)
     for (const Case& c : cases) {
         std::uint32_t a = 0;
         EXPECT_EQ(lumo::ParseIpv4(c.text, &a), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(a, c.address) << c.text;
+        }
     }
     for (const char* bad : {"0", "65536", "70000", "+80", "80 ", "", "1e3", "123456"})
         EXPECT_FALSE(lumo::ParsePort(bad, nullptr)) << bad;
