@@ -1220,6 +1220,9 @@ TEST_F(UVGridTest, CancelDuringTheSearchPushesNothing)
             return;
         shownText = e.cancelProgressButton->text();
         ++clicks;
+        // For looking at the dock while it works (ZUNO_SCREENSHOT_DIR).
+        if (qEnvironmentVariableIsSet("ZUNO_SCREENSHOT_DIR"))
+            e.grab().save(qEnvironmentVariable("ZUNO_SCREENSHOT_DIR") + QStringLiteral("/uv-grid-cancel.png"));
         QTest::mouseClick(e.cancelProgressButton, Qt::LeftButton);
         // Input for the rest of the dock waits until the search ends.
         e.undoButton->click();
