@@ -18,7 +18,7 @@ QByteArray WarrowAccountForm::IconPng(const QIcon& icon)
     if (icon.isNull())
         return {};
     QSize natural = icon.actualSize(QSize(4096, 4096));
-    const QPixmap pixmap = icon.pixmap(natural).scaled(IconSize(natural), Qt::KeepAspectRatio,
+    const QPixmap pixmap = icon.pixmap(natural).scaled(IconSize(natural), Qt::IgnoreAspectRatio,
                                                        Qt::SmoothTransformation);
     QByteArray bytes;
     QBuffer buffer(&bytes);

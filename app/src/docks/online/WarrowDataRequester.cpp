@@ -75,10 +75,10 @@ void WarrowDataRequester::dataRequestFinished()
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (m_overflow)
         m_error = tr("The online library sent a reply longer than %1 bytes.").arg(WarrowNetwork::kMaxReplyBytes);
+    else if (status != 0 && (status < 200 || status > 299))
+        m_error = tr("The online library answered with HTTP status %1.").arg(status);
     else if (reply->error() != QNetworkReply::NoError)
         m_error = reply->errorString();
-    else if (status < 200 || status > 299)
-        m_error = tr("The online library answered with HTTP status %1.").arg(status);
     m_reply = nullptr;
     reply->deleteLater();
     // A failed request delivers no text: an error page is no reply of the service.

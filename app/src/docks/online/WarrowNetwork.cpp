@@ -101,7 +101,7 @@ QString WarrowNetwork::Decode(const QByteArray& bytes)
 
 bool WarrowNetwork::ReadBounded(QNetworkReply* reply, QByteArray& buffer, qint64 limit)
 {
-    if (reply == nullptr)
+    if (reply == nullptr || !reply->isOpen())
         return true;
     const QByteArray more = reply->readAll();
     if (qint64(buffer.size()) + more.size() > limit) {

@@ -93,7 +93,9 @@ void WarrowUploader::uploadError(QNetworkReply::NetworkError code)
 
 void WarrowUploader::uploadProgress(qint64 sent, qint64 total)
 {
-    Q_EMIT uploadFraction(total > 0 ? float(double(sent) / double(total)) : 0.0f);
+    // The network layer ends every upload with a report of 0 of 0: that is no step back to nothing.
+    if (total > 0)
+        Q_EMIT uploadFraction(float(double(sent) / double(total)));
 }
 
 void WarrowUploader::fileUploadFinished()
