@@ -25,6 +25,16 @@ bool WarrowDownloader::HasFileMagic(const QByteArray& head)
     return head.size() >= 4 && qFromBigEndian<quint32>(head.constData()) == archive::kMagic;
 }
 
+bool WarrowDownloader::IsShort(QNetworkReply* reply) const
+{
+    // A connection closed early does not always come back as a network error: the promised
+    // length is the check that always holds.
+    bool known = false;
+    const qint64 promised = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const qint64 received = m_toBuffer ? m_buffer.size() : m_written;
+    return known && received != promised;
+}
+
 void WarrowDownloader::DownloadToBuffer(const QUrl& url)
 {
     m_toBuffer = true;
@@ -109,6 +119,8 @@ void WarrowDownloader::fileDownloadFinished()
             m_error = reply->errorString();
         else if (status < 200 || status > 299)
             m_error = tr("The online library answered with HTTP status %1 for %2.").arg(status).arg(m_urlText);
+        else if (IsShort(reply))
+            m_error = tr("The download of %1 ended early.").arg(m_urlText);
         else if (!m_toBuffer && !HasFileMagic(m_head))
             m_error = tr("Not a valid file %1").arg(m_urlText);
         m_failed = !m_error.isEmpty();

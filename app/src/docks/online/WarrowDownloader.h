@@ -51,6 +51,7 @@ private Q_SLOTS:
 
 private:
     void Start();
+    bool IsShort(QNetworkReply* reply) const;
 
     WebLibraryItem m_item;
     QByteArray m_buffer;
