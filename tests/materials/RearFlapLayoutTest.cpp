@@ -2,6 +2,7 @@
 
 #include "dialogs/MainStatusBar.h"
 #include "common/AppGlobals.h"
+#include "model/LabelImageLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,15 @@ TEST(RearFlapLayout, TypesOnAThousandPixelArtwork)
     const QImage beyond = ka::RearFlapLayoutImage(100.0f, 50.0f, image, Flap(15), false);
     EXPECT_NEAR(SourceColumn(beyond.pixel(0, 1)), 125 * 0.8, 1.0);
     EXPECT_NEAR(SourceColumn(beyond.pixel(999, 1)), 1124 * 0.8, 1.0);
+}
+
+// The test main installs the baker, and with it the layout the ray tracer's label images take.
+TEST(RearFlapLayout, TheRenderersLayoutIsThisOne)
+{
+    const QImage image = ColumnCoded(1000, 4);
+    EXPECT_EQ(ka::LayOutLabelImage(100.0f, 50.0f, image, Flap(3)),
+              ka::RearFlapLayoutImage(100.0f, 50.0f, image, Flap(3), false));
+    EXPECT_NE(ka::LayOutLabelImage(100.0f, 50.0f, image, Flap(3)), image);
 }
 
 TEST(RearFlapLayout, MaterialChannelsAndTheOpacityOr)

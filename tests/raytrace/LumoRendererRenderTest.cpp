@@ -7,7 +7,11 @@
 #include "raytrace/loader/Wrappers.h"
 
 #include "lighting/image/FloatImage.h"
+#include "model/Label.h"
 #include "model/Material.h"
+#include "support/GoldenImage.h"
+#include "support/LayerRasters.h"
+#include "support/TestEnvironment.h"
 
 #include <QSemaphore>
 
@@ -79,6 +83,55 @@ ka::Material Paper(const QColor& colour)
     return paper;
 }
 
+/// A label quad facing +z at depth z, half size h, with texture coordinates 0..1 (u along x,
+/// v along y).
+lu::Geometry LabelQuad(lu::Scene scene, float h, float z)
+{
+    lu::Geometry quad = lu::GeometryCreate(scene, 4, 2);
+    int stride = 0, nStride = 0, tStride = 0, iStride = 0;
+    auto* p = static_cast<float*>(lu::GeometryMapBuffer(quad, LU_BUFFER_POSITIONS, &stride));
+    auto* n = static_cast<float*>(lu::GeometryMapBuffer(quad, LU_BUFFER_NORMALS, &nStride));
+    auto* uv = static_cast<float*>(lu::GeometryMapBuffer(quad, LU_BUFFER_TEXCOORDS, &tStride));
+    auto* t = static_cast<unsigned*>(lu::GeometryMapBuffer(quad, LU_BUFFER_INDICES, &iStride));
+    EXPECT_TRUE(p && n && uv && t);
+    if (!p || !n || !uv || !t)
+        return quad;
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) {
+        p[k * stride] = (2.0f * corners[k][0] - 1.0f) * h;
+        p[k * stride + 1] = (2.0f * corners[k][1] - 1.0f) * h;
+        p[k * stride + 2] = z;
+        n[k * nStride] = 0.0f;
+        n[k * nStride + 1] = 0.0f;
+        n[k * nStride + 2] = 1.0f;
+        uv[k * tStride] = corners[k][0];
+        uv[k * tStride + 1] = corners[k][1];
+    }
+    const unsigned triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 3; ++c)
+            t[k * iStride + c] = triangles[k][c];
+    lu::GeometryUnmapBuffer(quad, LU_BUFFER_TEXCOORDS);
+    lu::GeometryUnmapBuffer(quad, LU_BUFFER_NORMALS);
+    lu::GeometryUnmapBuffer(quad, LU_BUFFER_POSITIONS);
+    lu::GeometryUnmapBuffer(quad, LU_BUFFER_INDICES);
+    return quad;
+}
+
+QImage Frame(ka::LumoRenderer& renderer)
+{
+    int width = 0, height = 0, rowLength = 0;
+    const unsigned char* frame = renderer.MapFramebuffer(&width, &height, &rowLength);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; frame && y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* px = frame + (y * rowLength + x) * 4;
+            image.setPixel(x, y, qRgb(px[0], px[1], px[2]));
+        }
+    renderer.UnmapFramebuffer();
+    return image;
+}
+
 std::array<int, 3> Pixel(ka::LumoRenderer& renderer, int x, int y)
 {
     int width = 0, height = 0, rowLength = 0;
@@ -136,6 +189,96 @@ TEST(LumoRendererRender, TheCubeShowsItsMaterialAndChangesWithIt)
     char live[32] = {};
     ASSERT_TRUE(lu::GetLibraryParameter(kLumoId, "objects", live, sizeof live));
     EXPECT_STREQ(live, "0");
+}
+
+// The pictured label: 8 mm square, black on its left half and clear on its right, and a cut-out
+// whose alpha is 0 over the middle square when cut is set.
+ka::Label PicturedLabel(bool cut)
+{
+    ka::Label label(QStringLiteral("label"), 0, 8.0f, 8.0f);
+    label.id = 3;
+    QImage art(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            art.setPixel(x, y, x < 4 ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0));
+    const auto raster = [](const QImage& image) {
+        ka::LayerArtwork a;
+        a.artwork = CompressedArgb(image);
+        a.numcolors = 4;
+        a.rasterWidth = quint32(image.width());
+        a.rasterHeight = quint32(image.height());
+        a.artBounds = QRectF(0, 0, 8, 8);
+        a.renderType = 2;
+        return a;
+    };
+    ka::Layer layer(QStringLiteral("art"), ka::Layer::ArtworkLayer);
+    layer.frontLayerArt.append(raster(art));
+    label.layers.append(layer);
+    if (cut) {
+        QImage hole(8, 8, QImage::Format_ARGB32);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                hole.setPixel(x, y, qRgba(0, 0, 0, x >= 2 && x < 6 && y >= 2 && y < 6 ? 0 : 255));
+        ka::Layer cutout(QStringLiteral("cut"), ka::Layer::CutoutLayer);
+        cutout.frontLayerArt.append(raster(hole));
+        label.layers.append(cutout);
+    }
+    return label;
+}
+
+// A label on a white box, and a cut-out label alone before a blue backplate, through command 15.
+TEST(LumoRendererRender, LabelsShowTheirArtworkAndCutOuts)
+{
+    LoadRendererPluginsOnce();
+    for (const bool cut : {false, true}) {
+        FinalFrames observer;
+        ka::LumoRenderer renderer(kLumoId, 20);
+        renderer.AddObserver(&observer);
+        const lu::Scene scene = renderer.Scene();
+        ka::FloatImage sky(16, 8, 3, ka::FloatImage::Tags::Colour);
+        sky.Fill(1.0f);
+        renderer.SetEnvironmentLighting(sky);
+        const ka::Material white = Paper(QColor(240, 240, 240));
+        if (!cut) {
+            lu::Geometry cube = Cube(scene, 0.5f);
+            lu::Material material;
+            lu::Medium medium;
+            ka::CreateMaterial(ka::MaterialTarget{renderer.Device(), 4096, 4096}, white, 0, &material, &medium);
+            lu::GeometrySetMaterial(cube, material);
+            lu::MaterialRelease(material);
+            renderer.AddModelGeometry(0, 0, cube);
+        }
+        const ka::Label label = PicturedLabel(cut);
+        renderer.AddLabelGeometry(int(label.id), 1, LabelQuad(scene, 0.4f, 0.502f));
+        renderer.SetCamera(QStringLiteral("pinhole"));
+        QMatrix4x4 camera;
+        camera.translate(0.0f, 0.0f, 3.0f);
+        renderer.SetCameraMatrix(camera);
+        renderer.SetCameraFOV(40.0f);
+        renderer.SetCameraResolution(QSize(64, 64));
+        renderer.SetNumRenderSamples(8);
+        renderer.SetBackplateColour(QColor(20, 40, 230), QColor(20, 40, 230));
+        renderer.TriggerRender();
+        ASSERT_TRUE(observer.frames.tryAcquire(1, 30000));
+        renderer.UpdateLabelMaterial(label, {}, white, white);
+        ASSERT_TRUE(observer.frames.tryAcquire(1, 30000));
+        const QImage picture = Frame(renderer);
+        const QString name = cut ? QStringLiteral("label-cutout") : QStringLiteral("label-artwork");
+        picture.save(MakeTempFolder(name) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        // The label spans 14 pixels either side of the middle: black on the left, white on the
+        // right, and through the hole the backplate.
+        const std::array<int, 3> left = Pixel(renderer, 32 - 10, 32), right = Pixel(renderer, 32 + 10, 32);
+        const std::array<int, 3> middle = Pixel(renderer, 32 + 2, 32);
+        EXPECT_LT(left[0] + left[1] + left[2], 60) << "the artwork is black";
+        EXPECT_GT(right[0] + right[1] + right[2], 450) << "the paper shows beside the artwork";
+        if (cut)
+            EXPECT_GT(middle[2], 2 * middle[0] + 20) << "the backplate shows through the hole";
+        else
+            EXPECT_GT(middle[0] + middle[1] + middle[2], 450) << "the box shows under the clear artwork";
+        EXPECT_TRUE(MatchesGolden(picture, QStringLiteral("raytrace"), name, 24, picture.width() * picture.height() / 50));
+        EXPECT_EQ(observer.errors.available(), 0);
+        renderer.Shutdown();
+    }
 }
 
 } // namespace

@@ -11,18 +11,9 @@
 
 namespace ka::testing {
 
-/// 4-byte alpha, red, green, blue pixels in a zlib stream cut at a sync flush, without a final
-/// block.
-inline QVector<char> CompressedArgb(const QImage& image)
+/// Raw raster bytes in a zlib stream cut at a sync flush, without a final block.
+inline QVector<char> CompressedRaster(QByteArray raw)
 {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    QByteArray raw;
-    for (int y = 0; y < argb.height(); ++y) {
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb p = argb.pixel(x, y);
-            raw.append(char(qAlpha(p))).append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p)));
-        }
-    }
     z_stream stream{};
     deflateInit(&stream, Z_DEFAULT_COMPRESSION);
     QVector<char> out;
@@ -35,6 +26,34 @@ inline QVector<char> CompressedArgb(const QImage& image)
     out.resize(int(stream.total_out));
     deflateEnd(&stream);
     return out;
+}
+
+/// 4-byte alpha, red, green, blue pixels, compressed.
+inline QVector<char> CompressedArgb(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QByteArray raw;
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            raw.append(char(qAlpha(p))).append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p)));
+        }
+    }
+    return CompressedRaster(raw);
+}
+
+/// 2-byte alpha, grey (the red of the image) pixels, compressed.
+inline QVector<char> CompressedGreyAlpha(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QByteArray raw;
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            raw.append(char(qAlpha(p))).append(char(qRed(p)));
+        }
+    }
+    return CompressedRaster(raw);
 }
 
 } // namespace ka::testing

@@ -8,6 +8,7 @@
 #include "materials/ChannelMerging.h"
 #include "materials/RearFlapLayout.h"
 #include "model/ExportMaterial.h"
+#include "model/LabelImageLayout.h"
 #include "model/Label.h"
 
 #include <QCoreApplication>
@@ -522,9 +523,18 @@ Material GenerateExportMaterial(const Material& base, const Label& label, int mo
     return result;
 }
 
+namespace {
+// The renderers' layout option 0: the strips replace the canvas.
+QImage LayOutForRenderers(float labelWidth, float labelHeight, const QImage& image, const Label::LayoutDetails& details)
+{
+    return RearFlapLayoutImage(labelWidth, labelHeight, image, details, false);
+}
+} // namespace
+
 void InstallMaterialTextureBaker()
 {
     SetExportMaterialBaker(&GenerateExportMaterial);
+    SetLabelImageLayouter(&LayOutForRenderers);
 }
 
 } // namespace ka

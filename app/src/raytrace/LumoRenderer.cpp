@@ -643,7 +643,7 @@ void LumoRenderer::ApplyLabelMaterial(const Label& label, const QVector<NodeModi
         const auto it = m_labelGeometries.constFind(GeometryKey(static_cast<int>(label.id), side));
         if (it == m_labelGeometries.constEnd())
             continue;
-        lu::Material built = CreateLabelMaterial(target, label, modifiers, side == 2 ? back : front, side);
+        lu::Material built = CreateLabelMaterial(target, label, modifiers, front, back, side);
         for (const lu::Geometry& geometry : *it)
             lu::GeometrySetMaterial(geometry, built);
         lu::MaterialRelease(built);
