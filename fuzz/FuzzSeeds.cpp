@@ -39,6 +39,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "RenderNodeSeeds.h"
+
 #include <cstdio>
 #include <functional>
 
@@ -153,6 +155,17 @@ void EditorSeeds()
     const QByteArray connection(stream.Data(), int(stream.Size()));
     WriteSeed("editor_framer", QStringLiteral("version-and-grid.bin"), QByteArray("\0\0", 2) + connection);
     WriteSeed("editor_framer", QStringLiteral("version-and-grid-chunked.bin"), QByteArray("\0\7", 2) + connection);
+}
+
+// Client streams of a render node, each after the chunk-size byte the target reads first (whole
+// messages at once, then seven bytes at a time).
+void RenderNodeSeeds()
+{
+    for (const auto& seed : ka::fuzzseeds::RenderNodeSeeds()) {
+        const QByteArray stream(reinterpret_cast<const char*>(seed.second.data()), int(seed.second.size()));
+        WriteSeed("render_node", QString::fromStdString(seed.first), QByteArray("\xff", 1) + stream);
+        WriteSeed("render_node", QStringLiteral("chunked-") + QString::fromStdString(seed.first), QByteArray("\7", 1) + stream);
+    }
 }
 
 // Small maps, each with a small source image: a map without one rebuilds a 2048 × 1024 source on
@@ -450,6 +463,7 @@ int main(int argc, char** argv)
         MaterialSeeds();
         EditorSeeds();
         EnvironmentSeeds();
+        RenderNodeSeeds();
         ModelImportSeeds();
         ModelFileSeeds(scratch.path());
         DocumentSeeds(scratch.path());

@@ -13,10 +13,33 @@
 #include <QBuffer>
 #include <QStringList>
 
+#include <zlib.h>
+
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include <functional>
+
+namespace {
+
+// Bytes zlib has inflated in this process, the PDF library's decoding included: zlib's own
+// inflate stands behind this one.
+std::atomic<qint64> g_inflatedBytes{0};
+
+} // namespace
+
+extern "C" int inflate(z_streamp stream, int flush)
+{
+    using Inflate = int (*)(z_streamp, int);
+    static const auto zlibInflate = reinterpret_cast<Inflate>(dlsym(RTLD_NEXT, "inflate"));
+    const uLong before = stream->total_out;
+    const int result = zlibInflate(stream, flush);
+    g_inflatedBytes += qint64(stream->total_out - before);
+    return result;
+}
 
 namespace ka::testing {
 namespace {
@@ -152,34 +175,84 @@ TEST(HostilePdfTest, CompressionBombsAreInflatedOnceAndRefused)
     PdfTestPage inForm;
     inForm.content = "/F Do";
     inForm.resources = "<< /XObject << /F " + QByteArray::number(form) + " 0 R >> >>";
+    const qint64 within = 8 * 1024 * 1024;
+    const QByteArray withinBomb = TwiceDeflatedSpaces(within, "0 0 m 10 10 l S");
     PdfTestPage withinLimit;
-    withinLimit.content = TwiceDeflatedSpaces(8 * 1024 * 1024, "0 0 m 10 10 l S");
+    withinLimit.content = withinBomb;
     withinLimit.contentEntries = filters;
-    PdfTestWriter a, c;
+    // The same content in a form the page draws three times.
+    PdfTestWriter drawnWriter;
+    const int drawn = drawnWriter.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 144 144] " + filters, withinBomb);
+    PdfTestPage drawnThrice;
+    drawnThrice.content = "/F Do /F Do /F Do";
+    drawnThrice.resources = "<< /XObject << /F " + QByteArray::number(drawn) + " 0 R >> >>";
+    // Compressed content cut short in its middle, and how much of it zlib can decode.
+    QByteArray cut;
+    qint64 decodable = 0;
+    {
+        QBuffer plain;
+        plain.setData(QByteArray("0 0 m 10 10 l S\n").repeated(20000));
+        plain.open(QIODevice::ReadOnly);
+        QBuffer deflated;
+        deflated.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(CompressDevice(&plain, &deflated));
+        cut = deflated.data().left(deflated.data().size() / 2);
+        z_stream z = {};
+        ASSERT_EQ(inflateInit(&z), Z_OK);
+        QByteArray out(int(plain.size()), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(cut.data());
+        z.avail_in = uInt(cut.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        EXPECT_EQ(inflate(&z, Z_SYNC_FLUSH), Z_OK);
+        decodable = qint64(z.total_out);
+        inflateEnd(&z);
+    }
+    PdfTestPage damaged;
+    damaged.content = cut;
+    damaged.contentEntries = "/Filter /FlateDecode";
+    PdfTestWriter a, c, d;
     const QString tooLarge = QStringLiteral("The content of the PDF page is larger than 64 MB");
     const QString noPaths = QStringLiteral("The artwork has too many paths to import (0)");
+    const QStringList ok = {"ok", "ok", "ok", "ok"};
     const struct
     {
         const char* what;
         QByteArray pdf;
         QStringList outcomes;
+        qint64 content; // decoded bytes of what the page draws, each stream once
     } cases[] = {
-        {"256 MB of page content in a kilobyte", PdfWithPages(a, {onPage}), {tooLarge, tooLarge, noPaths, tooLarge}},
-        {"the same drawn as a form", PdfWithPages(formWriter, {inForm}), {tooLarge, tooLarge, noPaths, tooLarge}},
-        {"8 MB of content", PdfWithPages(c, {withinLimit}), {"ok", "ok", "ok", "ok"}},
+        {"256 MB of page content in a kilobyte", PdfWithPages(a, {onPage}), {tooLarge, tooLarge, noPaths, tooLarge},
+         PdfPage::kMaxContentBytes},
+        {"the same drawn as a form", PdfWithPages(formWriter, {inForm}), {tooLarge, tooLarge, noPaths, tooLarge},
+         PdfPage::kMaxContentBytes},
+        {"8 MB of content", PdfWithPages(c, {withinLimit}), ok, within},
+        {"8 MB of content in a form drawn three times", PdfWithPages(drawnWriter, {drawnThrice}), ok, within},
+        {"compressed content cut short", PdfWithPages(d, {damaged}), ok, decodable},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         const auto doc = PdfDocument::OpenFromMemory(row.pdf.constData(), row.pdf.size());
         ASSERT_TRUE(doc);
+        const QByteArray saved = doc->SaveToMemory();
         const QSharedPointer<PdfPage> page = PdfPage::Get(doc, 1);
         ASSERT_TRUE(page);
         QStringList outcomes;
+        const qint64 inflatedBefore = g_inflatedBytes;
         const Cost cost = Measure([&] { outcomes = PassOutcomes(page); });
+        const qint64 inflated = g_inflatedBytes - inflatedBefore;
         EXPECT_EQ(outcomes, row.outcomes);
-        std::printf("%s: %lld ms, %lld KB\n", row.what, qint64(cost.ms), qint64(cost.peakKb));
+        std::printf("%s: %lld ms, %lld KB, %lld bytes inflated\n", row.what, qint64(cost.ms), qint64(cost.peakKb),
+                    inflated);
+        // Once: the inner layer of the double compression adds a thousandth.
+        EXPECT_GE(inflated, row.content);
+        EXPECT_LT(inflated, row.content + row.content / 8);
         EXPECT_LT(cost.ms, 2000);
         EXPECT_LT(cost.peakKb, 256 * 1024);
+        // The passes leave the document as it was read, and it is not inflated again to be saved.
+        EXPECT_TRUE(doc->SaveToMemory() == saved);
+        EXPECT_EQ(PassOutcomes(page), row.outcomes);
+        EXPECT_LT(g_inflatedBytes - inflatedBefore, row.content + row.content / 8);
     }
 }
 

@@ -217,7 +217,6 @@ TEST_F(SFXDockTest, FormAfterSetUp)
     EXPECT_EQ(dock.reflectDepthSlider->maximum(), 500);
     EXPECT_EQ(dock.reflectDepthSlider->pageStep(), 50);
     EXPECT_EQ(dock.fresnelEditorButton->text(), QStringLiteral(" Fresnel Lens Creator"));
-    EXPECT_TRUE(dock.patternEditorButton->isEnabled());
     EXPECT_EQ(dock.label_8->text(), QStringLiteral("Liquid  Level"));
     // The value labels follow their sliders.
     dock.transparencySlider->setValue(37);
@@ -237,6 +236,12 @@ TEST_F(SFXDockTest, TheFresnelButtonsOpenTheirEditors)
     dock.fresnelEditorButton->click();
     EXPECT_EQ(opened, QStringLiteral("ka::FresnelLensEditor"));
     EXPECT_EQ(Stack().count(), 0);
+    ScriptedPrompts::Instance().AnswerDialog([&opened](QDialog& dialog) {
+        opened = QLatin1String(dialog.metaObject()->className());
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(dock.patternEditorButton->isEnabled());
     dock.patternEditorButton->click();
     EXPECT_EQ(opened, QStringLiteral("ka::PatternEditor"));
     EXPECT_EQ(Stack().count(), 0);

@@ -786,6 +786,8 @@ int main(int argc, char** argv)
         rigid::SaveTemplateModel(folder + "/Zipper.var", ZipperModel());
         rigid::SaveLibraryEntry(folder, QStringLiteral("Sealed Shrink"), QStringLiteral("Flexibles"), QColor(90, 150, 210));
         rigid::SaveLibraryEntry(folder, QStringLiteral("Shrink Film"), QStringLiteral("Flexibles"), QColor(120, 190, 150));
+        // The shaped bag builds its model itself: its entry only lists it.
+        rigid::SaveLibraryEntry(folder, QStringLiteral("Shaped Bag"), QStringLiteral("Flexibles"), QColor(200, 110, 170));
         rigid::SaveTemplateModel(folder + "/Diaper Bag.tpm", diaper::DiaperBagModel());
         const QVector<ka::UVDataWriter> layouts = FlatBottomLayouts();
         ka::SaveSingleObject(folder + "/Flat Bottom Bag UV01.var", layouts[0]);

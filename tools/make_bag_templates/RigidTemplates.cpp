@@ -788,6 +788,8 @@ bool WriteRigidTemplates(const QString& folder)
     const QString containers = folder + QStringLiteral("/Containers");
     QDir().mkpath(containers);
     SaveLibraryEntry(containers, QStringLiteral("Tube"), QStringLiteral("Containers"), QColor(230, 120, 90));
+    // The shape modeller stacks its own shapes: the entry only opens it.
+    SaveLibraryEntry(containers, QStringLiteral("Shape Modeller"), QStringLiteral("Containers"), QColor(90, 140, 200));
     // The bottle is drawn in its own dialog: the entry only opens it.
     SaveLibraryEntry(bottles, QStringLiteral("2D Spinner"), QStringLiteral("Bottles"), QColor(60, 150, 110));
     Save(groups + QStringLiteral("/Display Tray.tpm"), DisplayTray());

@@ -187,9 +187,49 @@ PdfEngine::PdfEngine()
 
 PdfEngine::~PdfEngine()
 {
+    for (PdfInflatedStream& s : inflated) {
+        pdf_drop_obj(ctx, s.stream);
+        pdf_drop_obj(ctx, s.original);
+        fz_drop_buffer(ctx, s.raw);
+        fz_drop_buffer(ctx, s.decoded);
+    }
     pdf_drop_document(ctx, doc);
     fz_drop_context(ctx);
 }
+
+void PdfShowFilteredStreams(PdfEngine& engine, bool filtered)
+{
+    fz_context* ctx = engine.ctx;
+    for (const PdfInflatedStream& s : std::as_const(engine.inflated)) {
+        if (!filtered) {
+            pdf_update_stream(ctx, engine.doc, s.stream, s.decoded, 0);
+            continue;
+        }
+        pdf_update_stream(ctx, engine.doc, s.stream, s.raw, 1);
+        // The dictionary as read, in its order, so that a save writes the same bytes.
+        pdf_obj* dict = pdf_resolve_indirect(ctx, s.stream);
+        while (pdf_dict_len(ctx, dict) > 0)
+            pdf_dict_del(ctx, dict, pdf_dict_get_key(ctx, dict, 0));
+        for (int i = 0, n = pdf_dict_len(ctx, s.original); i < n; ++i)
+            pdf_dict_put(ctx, dict, pdf_dict_get_key(ctx, s.original, i), pdf_dict_get_val(ctx, s.original, i));
+    }
+}
+
+namespace {
+
+// After a save: a failure here leaves streams filtered, which the passes then decode again.
+void ShowDecodedStreams(PdfEngine& engine)
+{
+    fz_try(engine.ctx)
+    {
+        PdfShowFilteredStreams(engine, false);
+    }
+    fz_catch(engine.ctx)
+    {
+    }
+}
+
+} // namespace
 
 PdfDocument::PdfDocument() : m_engine(std::make_unique<PdfEngine>()) {}
 
@@ -333,12 +373,14 @@ QByteArray PdfDocument::SaveToMemory() const
         out = fz_new_output_with_buffer(ctx, buffer);
         pdf_write_options options = pdf_default_write_options;
         options.do_compress = 1;
+        PdfShowFilteredStreams(*m_engine, true);
         pdf_write_document(ctx, m_engine->doc, out, &options);
         fz_close_output(ctx, out);
     }
     fz_always(ctx)
     {
         fz_drop_output(ctx, out);
+        ShowDecodedStreams(*m_engine);
     }
     fz_catch(ctx)
     {

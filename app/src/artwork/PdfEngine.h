@@ -15,6 +15,17 @@ extern "C" {
 
 namespace ka {
 
+/// A content stream or form of an open document whose decoded bytes stand in the document in
+/// place of its filtered ones, so that the passes over a page read them without inflating them
+/// again; the filtered form comes back for saving.
+struct PdfInflatedStream
+{
+    pdf_obj* stream = nullptr;   // the indirect reference
+    pdf_obj* original = nullptr; // a copy of the stream's dictionary as read
+    fz_buffer* raw = nullptr;
+    fz_buffer* decoded = nullptr;
+};
+
 /// One open document of the library: its context, the document and the bytes it reads from.
 struct PdfEngine
 {
@@ -32,7 +43,14 @@ struct PdfEngine
     /// once for the document (capped a little past the limit): a page's passes never inflate a
     /// compression bomb again to find out.
     QHash<int, qint64> contentBytes;
+    /// The filtered streams of the pages within the limit, decoded while measured, by object
+    /// number; kept while the document is open.
+    QHash<int, PdfInflatedStream> inflated;
 };
+
+/// Puts the filtered bytes and dictionaries of the engine's inflated streams back into the
+/// document (filtered) or their decoded bytes (not filtered). Call it inside fz_try only.
+void PdfShowFilteredStreams(PdfEngine& engine, bool filtered);
 
 /// Throws ka::PdfException "<what>: <the library's message>". Call it inside fz_catch only.
 [[noreturn]] void ThrowPdfError(fz_context* ctx, const QString& what);

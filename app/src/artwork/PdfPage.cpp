@@ -123,10 +123,111 @@ void AddDecodedBytes(fz_context* ctx, fz_stream* stream, qint64& total, qint64 l
     }
 }
 
+// The decoded bytes of stream object ref in a new buffer, counted into total, no further than
+// limit + 1 in all; null for damaged data, which ends the count where it begins (the passes read
+// such a stream themselves and report the damage), or past the limit. The bytes gather in blocks
+// of a fixed size, so that a stream cut at the limit never held more than that in memory.
+fz_buffer* DecodeStream(fz_context* ctx, pdf_obj* ref, qint64& total, qint64 limit)
+{
+    constexpr size_t kBlock = 1 << 20;
+    constexpr int kBlocks = int(PdfPage::kMaxContentBytes / kBlock) + 2;
+    fz_buffer* blocks[kBlocks] = {};
+    int used = 0;
+    qint64 size = 0;
+    fz_stream* stream = nullptr;
+    fz_buffer* buffer = nullptr;
+    fz_var(stream);
+    fz_var(buffer);
+    fz_var(used);
+    fz_var(size);
+    fz_var(blocks);
+    fz_try(ctx)
+    {
+        stream = pdf_open_stream(ctx, ref);
+        while (total <= limit) {
+            if (used == 0 || blocks[used - 1]->len == kBlock) {
+                if (used == kBlocks)
+                    break;
+                blocks[used++] = fz_new_buffer(ctx, kBlock);
+            }
+            fz_buffer* block = blocks[used - 1];
+            const size_t n = fz_read(ctx, stream, block->data + block->len,
+                                     size_t(qMin<qint64>(qint64(kBlock - block->len), limit - total + 1)));
+            if (n == 0)
+                break;
+            block->len += n;
+            size += qint64(n);
+            total += qint64(n);
+        }
+        // A read error (the passes meet it themselves) or the limit leaves the stream as it is.
+        if (total <= limit && !stream->error) {
+            buffer = fz_new_buffer(ctx, size_t(qMax<qint64>(1, size)));
+            for (int i = 0; i < used; ++i)
+                fz_append_buffer(ctx, buffer, blocks[i]);
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_stream(ctx, stream);
+        for (int i = 0; i < used; ++i)
+            fz_drop_buffer(ctx, blocks[i]);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, buffer);
+        buffer = nullptr;
+    }
+    return buffer;
+}
+
+// Streams decoded while a page is measured, by object number; they go into the document only
+// when the whole page stays within the limit.
+using PdfDecodedStreams = QHash<int, PdfInflatedStream>;
+
+void DropDecoded(fz_context* ctx, PdfDecodedStreams& found)
+{
+    for (PdfInflatedStream& s : found) {
+        pdf_drop_obj(ctx, s.stream);
+        fz_drop_buffer(ctx, s.decoded);
+    }
+    found.clear();
+}
+
+// Adds the decoded bytes of stream object ref to total (no further than limit + 1 in all); a
+// filtered stream is decoded once for the document, here, and kept in found.
+void AddStreamBytes(PdfEngine& e, pdf_obj* ref, PdfDecodedStreams& found, qint64& total, qint64 limit)
+{
+    fz_context* ctx = e.ctx;
+    const int number = pdf_to_num(ctx, ref);
+    const auto inflated = e.inflated.constFind(number);
+    if (inflated != e.inflated.constEnd()) {
+        total += qint64(fz_buffer_storage(ctx, inflated->decoded, nullptr));
+        return;
+    }
+    const auto decoded = found.constFind(number);
+    if (decoded != found.constEnd()) {
+        total += qint64(fz_buffer_storage(ctx, decoded->decoded, nullptr));
+        return;
+    }
+    if (number <= 0 || !pdf_dict_get(ctx, ref, PDF_NAME(Filter))) {
+        AddDecodedBytes(ctx, pdf_open_stream(ctx, ref), total, limit);
+        return;
+    }
+    fz_buffer* buffer = DecodeStream(ctx, ref, total, limit);
+    if (!buffer)
+        return;
+    PdfInflatedStream s;
+    s.stream = pdf_keep_obj(ctx, ref);
+    s.decoded = buffer;
+    found.insert(number, s);
+}
+
 // The forms a resource dictionary can draw, and theirs, each once, into total.
-void AddFormBytes(fz_context* ctx, pdf_obj* resources, QSet<int>& seen, qint64& total, qint64 limit)
+void AddFormBytes(PdfEngine& e, pdf_obj* resources, QSet<int>& seen, PdfDecodedStreams& found, qint64& total,
+                  qint64 limit)
 {
     constexpr int kMaxForms = 10000; // more distinct forms than any artwork draws
+    fz_context* ctx = e.ctx;
     pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
     const int count = pdf_dict_len(ctx, xobjects);
     for (int i = 0; i < count && total <= limit && seen.size() < kMaxForms; ++i) {
@@ -137,9 +238,35 @@ void AddFormBytes(fz_context* ctx, pdf_obj* resources, QSet<int>& seen, qint64& 
         if (number <= 0 || seen.contains(number))
             continue;
         seen.insert(number);
-        AddDecodedBytes(ctx, pdf_open_stream(ctx, form), total, limit);
-        AddFormBytes(ctx, pdf_dict_get(ctx, form, PDF_NAME(Resources)), seen, total, limit);
+        AddStreamBytes(e, form, found, total, limit);
+        AddFormBytes(e, pdf_dict_get(ctx, form, PDF_NAME(Resources)), seen, found, total, limit);
     }
+}
+
+// Puts a decoded stream into the document in place of its filtered bytes, keeping what saving
+// needs to put them back; false (the stream left as it was) when that fails.
+bool InstallDecoded(PdfEngine& e, PdfInflatedStream& s)
+{
+    fz_context* ctx = e.ctx;
+    fz_buffer* raw = nullptr;
+    pdf_obj* original = nullptr;
+    fz_var(raw);
+    fz_var(original);
+    fz_try(ctx)
+    {
+        raw = pdf_load_raw_stream(ctx, s.stream);
+        original = pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, s.stream));
+        pdf_update_stream(ctx, e.doc, s.stream, s.decoded, 0);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, raw);
+        pdf_drop_obj(ctx, original);
+        return false;
+    }
+    s.raw = raw;
+    s.original = original;
+    return true;
 }
 
 } // namespace
@@ -153,16 +280,34 @@ bool PdfPage::ContentWithinLimit() const
     if (known == e.contentBytes.constEnd()) {
         qint64 total = 0;
         QSet<int> seen;
+        PdfDecodedStreams found;
         fz_try(e.ctx)
         {
             pdf_obj* contents = pdf_dict_get(e.ctx, page->obj, PDF_NAME(Contents));
-            AddDecodedBytes(e.ctx, pdf_open_contents_stream(e.ctx, e.doc, contents), total, kMaxContentBytes);
-            AddFormBytes(e.ctx, pdf_page_resources(e.ctx, page), seen, total, kMaxContentBytes);
+            if (pdf_is_array(e.ctx, contents)) {
+                for (int i = 0, n = pdf_array_len(e.ctx, contents); i < n && total <= kMaxContentBytes; ++i) {
+                    pdf_obj* part = pdf_array_get(e.ctx, contents, i);
+                    if (pdf_is_stream(e.ctx, part))
+                        AddStreamBytes(e, part, found, total, kMaxContentBytes);
+                }
+            } else if (pdf_is_stream(e.ctx, contents)) {
+                AddStreamBytes(e, contents, found, total, kMaxContentBytes);
+            }
+            AddFormBytes(e, pdf_page_resources(e.ctx, page), seen, found, total, kMaxContentBytes);
         }
         fz_catch(e.ctx)
         {
             // As above: what could be counted is counted.
         }
+        if (total <= kMaxContentBytes) {
+            for (auto it = found.begin(); it != found.end(); ++it) {
+                if (InstallDecoded(e, it.value())) {
+                    e.inflated.insert(it.key(), it.value());
+                    it.value() = PdfInflatedStream();
+                }
+            }
+        }
+        DropDecoded(e.ctx, found);
         known = e.contentBytes.insert(number, total);
     }
     return *known <= kMaxContentBytes;

@@ -121,7 +121,8 @@ private:
 
     Render Prepare(const QRectF& area, int dpi, bool areaTopEdge);
     /// Whether the page's decoded content stays within kMaxContentBytes (measured once per
-    /// open document).
+    /// open document). The measure decodes the page's filtered content streams and forms, and
+    /// within the limit they stay decoded in the open document: no later pass inflates them.
     bool ContentWithinLimit() const;
     void RequireContentWithinLimit() const;
 

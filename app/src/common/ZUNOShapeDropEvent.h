@@ -27,6 +27,9 @@ public:
     int SubSegment() const { return m_subSegment; }
     float Parameter() const { return m_parameter; }
     const QString& Text() const { return m_text; }
+    /// How far from the segment's own point the shape fell, along the drawing.
+    float Distance() const { return m_distance; }
+    void SetDistance(float distance) { m_distance = distance; }
     /// Near either end of the segment, where the shape goes on as an end piece.
     bool AtEnd() const { return m_parameter < 0.025f || m_parameter > 0.975f; }
 
@@ -47,6 +50,7 @@ private:
     int m_subSegment;
     float m_parameter;
     QString m_text;
+    float m_distance = 0.0f;
 };
 
 } // namespace ka

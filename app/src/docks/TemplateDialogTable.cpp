@@ -26,8 +26,10 @@
 #include "templates/ShipperD1Template.h"
 #include "templates/ShipperD2Template.h"
 #include "templates/WrapperD1Template.h"
+#include "templates/modeller/Spinner3DTemplate.h"
 #include "templates/turned/TubeTemplate.h"
 #include "templates/turned/BottleTemplate.h"
+#include "templates/turned/ShapedBagTemplate.h"
 #include "view/TemplateFactory.h"
 
 #include <QDialog>
@@ -83,8 +85,10 @@ void AddAll()
         return r.modelIndices.isEmpty() ? nullptr : new ShrinkTemplate(r.document, r.modelIndices, r.parent);
     });
     Add("Diaper Bag", [](R r) { return new DiaperBagTemplate(r.document, 0, r.templateData, r.parent); });
+    Add("Shaped Bag", [](R r) { return new ShapedBagTemplate(r.document, QString(), r.parent); });
     Add("Tube", [](R r) { return new TubeTemplate(r.document, QString(), r.parent); });
     Add("2D Spinner", [](R r) { return new BottleTemplate(r.document, r.parent); });
+    Add("Shape Modeller", [](R r) { return new Spinner3DTemplate(r.document, r.parent); });
 }
 
 } // namespace

@@ -701,6 +701,17 @@ PointEditor* MainWin::VisiblePointEditor() const
     return m_pointEditor && m_pointEditor->isVisible() ? m_pointEditor.data() : nullptr;
 }
 
+bool MainWin::ReportLightingRigFailure()
+{
+    if (!m_lightingEditorDock || m_lightingEditorDock->IsLightingRigValid())
+        return false;
+    const QString report = m_lightingEditorDock->LightingRigError();
+    if (report.isEmpty())
+        return false;
+    LightingEditorDockWidget::ReportLightingRigError(this, report);
+    return true;
+}
+
 void MainWin::showEvent(QShowEvent* event)
 {
     if (MainStatusBar* channel = AppGlobals::StatusChannel())

@@ -84,6 +84,9 @@ public:
     void PrepareDocumentChange();
     /// Puts path at the front of "MainWin/recentFileList" (eight at most) and refreshes the menu.
     void AddRecentFile(const QString& path);
+    /// Once the window is first shown: when the lighting editor's renderer cannot run at all, its
+    /// report is shown in the "Error launching Zuno" box. True when the box was shown.
+    bool ReportLightingRigFailure();
 
     /// What an import task hands back: a model, or the error; neither when nothing was read.
     using ModelSerialiseResult = LoadModelResult;

@@ -21,6 +21,7 @@
 #include "docks/InterimDockWidget.h"
 #include "docks/SFXDockWidget.h"
 #include "docks/LayerDockWidget.h"
+#include "docks/LightingEditorDockWidget.h"
 #include "docks/LabelDockWidget.h"
 #include "docks/ObjectDockWidget.h"
 #include "docks/TransformDockWidget.h"
@@ -187,6 +188,7 @@ void MainWin::SetDocument(const QSharedPointer<Document>& document, const QStrin
     m_labelDock->SetDocument(m_document);
     m_layerDock->SetDocument(m_document);
     m_backgroundDock->SetDocument(m_document);
+    m_lightingEditorDock->SetDocument(m_document);
     m_sfxDock->SetDocument(m_document);
     for (QDockWidget* dock : Docks()) {
         if (auto* interim = dynamic_cast<InterimDockWidget*>(dock))

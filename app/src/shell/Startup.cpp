@@ -186,6 +186,7 @@ int RunZuno(int argc, char** argv)
 
     StartEnvironmentMaps();
     splash.Finish();
+    mainWindow->ReportLightingRigFailure();
 
     // Files handed over on the command line (the desktop entry's %F) take the road of the
     // desktop's file-open request.

@@ -180,3 +180,39 @@ TEST(GraduationWidgetTest, ScreenshotOfThreeStops)
 }
 
 } // namespace
+
+namespace {
+
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(GraduationWidgetTest, SameStopsAgainCauseNoRepaint)
+{
+    Shown s;
+    const QVector<ColorSlot> stops = {ColorSlot(Qt::red, 0.0f), ColorSlot(Qt::blue, 1.0f)};
+    s.widget.SetStops(stops);
+    EXPECT_EQ(s.widget.Stops().constData(), stops.constData()) << "the stops are shared, not copied";
+    QApplication::processEvents();
+    PaintCounter counter;
+    s.widget.installEventFilter(&counter);
+    QSignalSpy changed(&s.widget, &GraduationWidget::gradientChanged);
+    s.widget.SetStops(stops);
+    s.widget.SetStops({ColorSlot(Qt::red, 0.0f), ColorSlot(Qt::blue, 1.0f)});
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    s.widget.SetStops({ColorSlot(Qt::red, 0.0f), ColorSlot(Qt::green, 1.0f)});
+    QApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(changed.count(), 0);
+    s.widget.removeEventFilter(&counter);
+}
+
+} // namespace

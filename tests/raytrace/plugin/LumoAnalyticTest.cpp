@@ -1,7 +1,7 @@
 // Pictures whose pixels follow from optics: a mirror, a glass slab, an absorbing medium and the
 // floor that catches shadows, each in front of a backplate of known colours.
 
-#include "raytrace/plugin/LumoTestScene.h"
+#include "raytrace/plugin/core/LumoTestScene.h"
 
 #include "raytrace/loader/Wrappers.h"
 

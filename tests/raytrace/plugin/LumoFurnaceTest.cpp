@@ -1,7 +1,7 @@
 // White furnace: under a uniform environment of radiance 1, a sphere of a material that neither
 // absorbs nor emits is invisible. Each material is one row (one CTest test each).
 
-#include "raytrace/plugin/LumoTestScene.h"
+#include "raytrace/plugin/core/LumoTestScene.h"
 
 #include "raytrace/loader/Wrappers.h"
 

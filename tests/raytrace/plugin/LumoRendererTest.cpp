@@ -1,7 +1,7 @@
 // The ray tracer as the program meets it: identity, refusals, reference counts, progressive
 // renders with their callback, abort and errors, and pictures that can be predicted.
 
-#include "raytrace/plugin/LumoTestScene.h"
+#include "raytrace/plugin/core/LumoTestScene.h"
 
 #include "raytrace/loader/Loader.h"
 #include "raytrace/loader/Messages.h"

@@ -38,6 +38,9 @@ GraduationWidget::GraduationWidget(QWidget* parent) : QWidget(parent)
 
 void GraduationWidget::SetStops(const QVector<ColorSlot>& stops)
 {
+    // Docks reload the same stops on every refresh; those cost no repaint.
+    if (stops.constData() == m_stops.constData() || stops == m_stops)
+        return;
     m_stops = stops;
     m_selected = -1;
     m_dragging = false;

@@ -22,7 +22,8 @@ public:
     explicit GraduationWidget(QWidget* parent = nullptr);
 
     const QVector<ColorSlot>& Stops() const { return m_stops; }
-    /// Replaces the stops as given (no reordering, no signal).
+    /// Replaces the stops as given, sharing their data (no reordering, no signal); the same stops
+    /// again change nothing and cause no repaint.
     void SetStops(const QVector<ColorSlot>& stops);
 
     /// Left edge of a stop's marker.

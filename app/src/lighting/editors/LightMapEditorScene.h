@@ -38,6 +38,8 @@ public:
     static QVector2D MarkerAngles(const QPointF& position);
 
     int CurrentLight() const { return m_currentLight; }
+    /// A marker is being dragged (between the press that picked it and the release).
+    bool Dragging() const { return m_dragging; }
     const QList<QGraphicsEllipseItem*>& Markers() const { return m_markers; }
 
 Q_SIGNALS:

@@ -1,0 +1,153 @@
+#include "raytrace/plugin/core/LumoCodec.h"
+
+#include "raytrace/plugin/core/LumoCamera.h"
+#include "raytrace/plugin/core/LumoGeometry.h"
+#include "raytrace/plugin/core/LumoMaterial.h"
+#include "raytrace/plugin/core/LumoMedium.h"
+#include "raytrace/plugin/core/LumoScene.h"
+#include "raytrace/plugin/core/LumoTexture.h"
+
+#include <mutex>
+
+namespace ka::lumo {
+
+namespace {
+std::uint64_t SerialOf(const LumoObject* object) { return object ? object->Serial() : 0; }
+
+void WriteVec(WireWriter& out, const Vec3& v)
+{
+    out.F32(v.x);
+    out.F32(v.y);
+    out.F32(v.z);
+}
+} // namespace
+
+void LumoCodec::Collected::Add(wire::Record kind, std::uint64_t serial, WireWriter& out)
+{
+    SceneRecord record{kind, serial, std::move(out.Bytes()), 0};
+    record.hash = WireHash(record.blob.data(), record.blob.size());
+    records.push_back(std::move(record));
+}
+
+void LumoCodec::Texture(Collected& c, const LumoTexture* t)
+{
+    if (!t || !c.First(t, t->Serial()))
+        return;
+    WireWriter out;
+    out.I32(t->kind_);
+    out.I32(t->width_);
+    out.I32(t->height_);
+    out.F32(t->scale_);
+    out.Blob(t->bytes_.data(), t->bytes_.size());
+    c.Add(wire::Record::Texture, t->Serial(), out);
+}
+
+void LumoCodec::Medium(Collected& c, const LumoMedium* m)
+{
+    if (!m || !c.First(m, m->Serial()))
+        return;
+    WireWriter out;
+    WriteVec(out, m->sigmaA_);
+    WriteVec(out, m->sigmaS_);
+    out.F32(m->density_);
+    out.I32(m->maxBounces_);
+    c.Add(wire::Record::Medium, m->Serial(), out);
+}
+
+void LumoCodec::Material(Collected& c, const LumoMaterial* m)
+{
+    if (!m || !c.First(m, m->Serial()))
+        return;
+    for (const auto& entry : m->params_) {
+        Texture(c, entry.second.texture);
+        Material(c, entry.second.material);
+    }
+    WireWriter out;
+    out.Text(m->type_);
+    out.Text(m->name_);
+    out.U32(static_cast<std::uint32_t>(m->params_.size()));
+    for (const auto& entry : m->params_) {
+        const LumoMaterial::Param& p = entry.second;
+        out.Text(entry.first);
+        out.U8(static_cast<std::uint8_t>(p.kind));
+        WriteVec(out, p.value);
+        out.Text(p.text);
+        out.U64(SerialOf(p.texture));
+        out.U64(SerialOf(p.material));
+    }
+    c.Add(wire::Record::Material, m->Serial(), out);
+}
+
+void LumoCodec::Geometry(Collected& c, const LumoGeometry* g)
+{
+    if (!g || !c.First(g, g->Serial()))
+        return;
+    Material(c, g->material_);
+    Medium(c, g->medium_);
+    WireWriter out;
+    out.I32(g->vertexCount_);
+    out.I32(g->triangleCount_);
+    out.I32(g->flags_);
+    out.Text(g->name_);
+    out.U64(SerialOf(g->material_));
+    out.U64(SerialOf(g->medium_));
+    out.Raw(g->indices_.data(), g->indices_.size() * sizeof(unsigned));
+    out.Floats(g->positions_.data(), static_cast<std::size_t>(g->vertexCount_) * 3);
+    out.U8(g->hasNormals_ ? 1 : 0);
+    if (g->hasNormals_)
+        out.Floats(g->normals_.data(), g->normals_.size());
+    out.U8(g->hasTexcoords_ ? 1 : 0);
+    if (g->hasTexcoords_)
+        out.Floats(g->texcoords_.data(), g->texcoords_.size());
+    c.Add(wire::Record::Geometry, g->Serial(), out);
+}
+
+std::vector<SceneRecord> LumoCodec::Encode(LumoScene& scene)
+{
+    Collected c;
+    std::vector<LumoGeometry*> geometries;
+    {
+        std::lock_guard<std::mutex> lock(scene.mutex_);
+        geometries = scene.geometries_;
+    }
+    const LumoEnvironment& env = scene.environment_;
+    const Backplate& plate = scene.backplate_;
+    Texture(c, env.texture_);
+    Texture(c, plate.texture);
+    Texture(c, plate.foreground);
+    Texture(c, plate.foregroundAlpha);
+    for (const LumoGeometry* g : geometries)
+        Geometry(c, g);
+
+    WireWriter out;
+    out.U64(SerialOf(env.texture_));
+    out.Floats(env.matrix_, 16);
+    out.F32(env.diffuseBrightness_);
+    out.F32(env.contrast_);
+    out.F32(env.brightness_);
+    out.U8(static_cast<std::uint8_t>(plate.mode));
+    WriteVec(out, plate.top);
+    WriteVec(out, plate.bottom);
+    out.U64(SerialOf(plate.texture));
+    out.Floats(plate.corner1, 2);
+    out.Floats(plate.corner2, 2);
+    out.U64(SerialOf(plate.foreground));
+    out.U64(SerialOf(plate.foregroundAlpha));
+    out.U32(static_cast<std::uint32_t>(geometries.size()));
+    for (const LumoGeometry* g : geometries)
+        out.U64(g->Serial());
+    c.Add(wire::Record::Scene, scene.Serial(), out);
+    return std::move(c.records);
+}
+
+void LumoCodec::WriteCamera(const LumoCamera& camera, WireWriter& out)
+{
+    out.U8(camera.thinLens_ ? 1 : 0);
+    out.F32(camera.tanHalf_);
+    out.Floats(camera.matrix_, 16);
+    out.U8(camera.gamma_ ? 1 : 0);
+    out.F32(camera.aperture_);
+    out.F32(camera.focusDistance_);
+}
+
+} // namespace ka::lumo

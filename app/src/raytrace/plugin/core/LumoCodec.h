@@ -1,0 +1,47 @@
+#pragma once
+
+#include "raytrace/plugin/core/LumoWire.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace ka::lumo {
+
+class LumoCamera;
+class LumoGeometry;
+class LumoMaterial;
+class LumoMedium;
+class LumoScene;
+class LumoTexture;
+
+/// One object of a scene in its wire form, named by the object's serial.
+struct SceneRecord {
+    wire::Record kind;
+    std::uint64_t serial;
+    std::vector<unsigned char> blob;
+    std::uint64_t hash;
+};
+
+/// The wire form of a scene as the distributed ray tracer sends it; LumoReplica reads it back.
+class LumoCodec {
+public:
+    /// Every object the scene uses, each once and after the objects it refers to (textures, media,
+    /// materials with their inner materials first, geometries, the scene itself last).
+    static std::vector<SceneRecord> Encode(LumoScene& scene);
+    static void WriteCamera(const LumoCamera& camera, WireWriter& out);
+
+private:
+    struct Collected {
+        std::vector<SceneRecord> records;
+        std::set<std::uint64_t> seen;
+        bool First(const void* object, std::uint64_t serial) { return object && seen.insert(serial).second; }
+        void Add(wire::Record kind, std::uint64_t serial, WireWriter& out);
+    };
+    static void Texture(Collected& c, const LumoTexture* t);
+    static void Medium(Collected& c, const LumoMedium* m);
+    static void Material(Collected& c, const LumoMaterial* m);
+    static void Geometry(Collected& c, const LumoGeometry* g);
+};
+
+} // namespace ka::lumo

@@ -1,0 +1,239 @@
+#include "raytrace/plugin/core/LumoDevice.h"
+
+#include "raytrace/plugin/core/LumoCamera.h"
+#include "raytrace/plugin/core/LumoIntegrator.h"
+#include "raytrace/plugin/core/LumoLog.h"
+#include "raytrace/plugin/core/LumoScene.h"
+#include "raytrace/plugin/core/LumoTexture.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <thread>
+
+namespace ka::lumo {
+
+namespace {
+constexpr int kTile = 16;
+constexpr int kMaxSide = 16384;
+std::atomic<unsigned> gSeed{0};
+
+void EmbreeError(void*, RTCError code, const char* text)
+{
+    Log("Embree error %d: %s", static_cast<int>(code), text ? text : "");
+}
+} // namespace
+
+void LumoDevice::SetSeed(unsigned seed) { gSeed = seed; }
+unsigned LumoDevice::Seed() { return gSeed.load(); }
+
+int LumoDevice::Threads(int resourcePercent)
+{
+    const int hardware = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int percent = std::min(100, std::max(1, resourcePercent));
+    return std::max(1, hardware * percent / 100);
+}
+
+RTCDevice LumoDevice::NewEmbreeDevice()
+{
+    RTCDevice device = rtcNewDevice(nullptr);
+    if (!device) {
+        Log("Embree could not create a device (error %d)", static_cast<int>(rtcGetDeviceError(nullptr)));
+        return nullptr;
+    }
+    rtcSetDeviceErrorFunction(device, EmbreeError, nullptr);
+    return device;
+}
+
+LumoDevice* LumoDevice::Create(int resourcePercent)
+{
+    RTCDevice device = NewEmbreeDevice();
+    return device ? new LumoDevice(device, Threads(resourcePercent)) : nullptr;
+}
+
+LumoDevice::LumoDevice(RTCDevice device, int threads) : device_(device), threads_(threads) {}
+
+LumoDevice::~LumoDevice() { rtcReleaseDevice(device_); }
+
+void LumoDevice::SetNumSamples(int count, int perPass)
+{
+    samples_ = std::max(1, std::min(count, 1 << 20));
+    perPass_ = std::max(1, std::min(perPass, samples_));
+}
+
+void LumoDevice::SetSamplingStrategy(int strategy)
+{
+    if (strategy < 0 || strategy > 2) {
+        Log("Refused sampling strategy %d (0 light, 1 BSDF, 2 both)", strategy);
+        return;
+    }
+    strategy_ = strategy;
+}
+
+void LumoDevice::SetColourCorrection(float contrast, float brightness, float saturation, float hueDegrees)
+{
+    contrast_ = contrast;
+    brightness_ = brightness;
+    saturation_ = saturation;
+    hue_ = hueDegrees;
+}
+
+void LumoDevice::SetCallback(luRenderCallbackFunction callback, void* user)
+{
+    callback_ = callback;
+    callbackUser_ = user;
+}
+
+Vec3 LumoDevice::CorrectDisplay(Vec3 c) const
+{
+    if (hue_ != 0) {
+        // Rotation about the grey axis.
+        const float a = hue_ * kPi / 180, cs = std::cos(a), sn = std::sin(a);
+        const Vec3 k = Normalize(Vec3(1.0f));
+        c = c * cs + Cross(k, c) * sn + k * (Dot(k, c) * (1 - cs));
+    }
+    if (saturation_ != 1) {
+        const float grey = Luminance(c);
+        c = Vec3(grey) + (c - Vec3(grey)) * saturation_;
+    }
+    if (contrast_ != 1 || brightness_ != 0)
+        c = (c - Vec3(0.5f)) * contrast_ + Vec3(0.5f + brightness_);
+    return c;
+}
+
+void LumoDevice::Resolve(const LumoScene& scene, const LumoCamera& camera, int samples)
+{
+    const Backplate& plate = const_cast<LumoScene&>(scene).Plate();
+    const bool neutral = contrast_ == 1 && brightness_ == 0 && saturation_ == 1 && hue_ == 0;
+    for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
+            Vec3 c = accumulation_[i] / static_cast<float>(samples);
+            if (plate.foreground && plate.foregroundAlpha) {
+                const float u = (x + 0.5f) / width_, v = (y + 0.5f) / height_;
+                const float a = std::min(1.0f, std::max(0.0f, plate.foregroundAlpha->LookupClamped(u, v).x));
+                c = Lerp(c, plate.foreground->LookupClamped(u, v), a);
+            }
+            unsigned char* out = &framebuffer_[i * 4];
+            for (int k = 0; k < 3; ++k) {
+                float v = std::max(0.0f, c[k]);
+                if (camera.Gamma())
+                    v = std::pow(v, 1.0f / 2.2f);
+                (&c.x)[k] = v;
+            }
+            if (!neutral)
+                c = CorrectDisplay(c);
+            for (int k = 0; k < 3; ++k)
+                out[k] = static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, c[k] * 255.0f + 0.5f)));
+            out[3] = 255;
+        }
+    }
+}
+
+void LumoDevice::SampleRange(const LumoIntegrator& integrator, int width, int height, unsigned seed, int first,
+                             int count, int threads, const std::atomic<bool>& abort, std::vector<Vec3>& sums)
+{
+    const int tilesX = (width + kTile - 1) / kTile, tilesY = (height + kTile - 1) / kTile;
+    tbb::task_arena arena(threads);
+    arena.execute([&] {
+        tbb::parallel_for(tbb::blocked_range<int>(0, tilesX * tilesY), [&](const tbb::blocked_range<int>& range) {
+            for (int tile = range.begin(); tile != range.end(); ++tile) {
+                if (abort)
+                    return;
+                const int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
+                for (int y = y0; y < std::min(height, y0 + kTile); ++y) {
+                    for (int x = x0; x < std::min(width, x0 + kTile); ++x) {
+                        const std::size_t pixel = static_cast<std::size_t>(y) * width + x;
+                        Vec3 sum(0.0f);
+                        for (int s = first; s < first + count; ++s) {
+                            Rng rng(seed, pixel * 1048576ull + static_cast<unsigned>(s));
+                            Sampler sampler(rng, static_cast<std::uint32_t>(HashSeed(seed) ^ pixel),
+                                            static_cast<std::uint32_t>(s));
+                            const float sx = (x + sampler.Pixel(0)) / width, sy = (y + sampler.Pixel(1)) / height;
+                            Vec3 l = integrator.CameraRadiance(sx, sy, sampler);
+                            if (!(std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.z)))
+                                l = Vec3(0.0f);
+                            sum += l;
+                        }
+                        sums[pixel] += sum;
+                    }
+                }
+            }
+        });
+    });
+}
+
+int LumoDevice::Accumulate(LumoScene& scene, const LumoCamera& camera, int width, int height, unsigned seed)
+{
+    const LumoIntegrator integrator(scene, camera, strategy_, static_cast<float>(width) / height);
+    int done = 0;
+    while (done < samples_ && !abort_) {
+        const int count = std::min(perPass_, samples_ - done);
+        SampleRange(integrator, width, height, seed, done, count, threads_, abort_, accumulation_);
+        if (abort_)
+            break;
+        done += count;
+        Merged(scene, camera, done);
+    }
+    return 0;
+}
+
+void LumoDevice::Merged(const LumoScene& scene, const LumoCamera& camera, int done)
+{
+    Resolve(scene, camera, done);
+    if (callback_)
+        callback_(done == samples_ ? 1.0f : std::min(0.999f, static_cast<float>(done) / samples_), callbackUser_);
+}
+
+int LumoDevice::Render(LumoScene* scene, LumoCamera* camera, int width, int height)
+{
+    if (!scene)
+        return kNoScene;
+    if (!camera)
+        return kNoCamera;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return kBadSize;
+    {
+        std::lock_guard<std::mutex> lock(renderMutex_);
+        rendering_ = true;
+    }
+    abort_ = false;
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        framebuffer_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    }
+    accumulation_.assign(static_cast<std::size_t>(width) * height, Vec3(0.0f));
+    scene->Prepare();
+    scene->Environment().Prepare();
+    const int result = Accumulate(*scene, *camera, width, height, gSeed.load());
+    {
+        std::lock_guard<std::mutex> lock(renderMutex_);
+        rendering_ = false;
+    }
+    renderDone_.notify_all();
+    return result;
+}
+
+void LumoDevice::Abort(bool wait)
+{
+    abort_ = true;
+    if (wait) {
+        std::unique_lock<std::mutex> lock(renderMutex_);
+        renderDone_.wait(lock, [this] { return !rendering_; });
+    }
+}
+
+const unsigned char* LumoDevice::MapFramebuffer(int* width, int* height, int* rowLength)
+{
+    if (width)
+        *width = width_;
+    if (height)
+        *height = height_;
+    if (rowLength)
+        *rowLength = width_;
+    return framebuffer_.empty() ? nullptr : framebuffer_.data();
+}
+
+} // namespace ka::lumo

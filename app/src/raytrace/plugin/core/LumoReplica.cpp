@@ -1,0 +1,372 @@
+#include "raytrace/plugin/core/LumoReplica.h"
+
+#include "raytrace/loader/PluginApi.h"
+
+#include "raytrace/plugin/core/LumoCamera.h"
+#include "raytrace/plugin/core/LumoGeometry.h"
+#include "raytrace/plugin/core/LumoMaterial.h"
+#include "raytrace/plugin/core/LumoMedium.h"
+#include "raytrace/plugin/core/LumoScene.h"
+#include "raytrace/plugin/core/LumoTexture.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace ka::lumo {
+
+namespace {
+constexpr std::uint32_t kMaxRecords = 1u << 22;
+constexpr std::size_t kMaxText = 4096;
+
+bool Reaches(const LumoMaterial* from, const LumoMaterial* target, int depth)
+{
+    if (!from)
+        return false;
+    if (from == target || depth > 64)
+        return true;
+    for (const auto& p : from->Params())
+        if (Reaches(p.second.material, target, depth + 1))
+            return true;
+    return false;
+}
+
+Vec3 ReadVec(WireReader& in)
+{
+    Vec3 v;
+    v.x = in.F32();
+    v.y = in.F32();
+    v.z = in.F32();
+    return v;
+}
+} // namespace
+
+LumoReplica::LumoReplica(RTCDevice device)
+    : device_(device), scene_(new LumoScene(device)), camera_(new LumoCamera(false))
+{
+}
+
+LumoReplica::~LumoReplica()
+{
+    while (!objects_.empty())
+        Drop(objects_.begin()->first);
+    scene_->Release();
+    camera_->Release();
+}
+
+LumoObject* LumoReplica::Find(std::uint64_t serial, wire::Record kind) const
+{
+    if (serial == 0)
+        return nullptr;
+    const auto found = objects_.find(serial);
+    if (found == objects_.end() || found->second.kind != kind)
+        throw WireError(std::string("a record names ") + wire::RecordName(kind) + " " + std::to_string(serial) +
+                        ", which was never uploaded");
+    return found->second.object;
+}
+
+void LumoReplica::Drop(std::uint64_t serial)
+{
+    const auto found = objects_.find(serial);
+    if (found == objects_.end())
+        return;
+    bytes_ -= found->second.bytes;
+    LumoObject* object = found->second.object;
+    const wire::Record kind = found->second.kind;
+    objects_.erase(found);
+    if (kind == wire::Record::Geometry)
+        scene_->ReleaseGeometry(static_cast<LumoGeometry*>(object));
+    else
+        object->Release();
+}
+
+std::string LumoReplica::ApplyUpload(WireReader& in)
+{
+    texturesChanged_ = false;
+    const std::uint32_t count = in.Count(13, kMaxRecords, "records");
+    std::map<wire::Record, int> kinds;
+    bool sceneSeen = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto kind = static_cast<wire::Record>(in.U8());
+        const std::uint64_t serial = in.U64();
+        std::size_t size = 0;
+        const unsigned char* blob = in.Blob(&size);
+        if (kind < wire::Record::Texture || kind > wire::Record::Scene)
+            throw WireError("unknown record kind " + std::to_string(static_cast<int>(kind)));
+        if (serial == 0)
+            throw WireError("a record without a serial");
+        WireReader record(blob, size);
+        Apply(kind, serial, record, size);
+        record.End();
+        ++kinds[kind];
+        sceneSeen = sceneSeen || kind == wire::Record::Scene;
+    }
+    // What the client still uses; everything else goes.
+    const std::uint32_t live = in.Count(8, kMaxRecords, "live objects");
+    std::set<std::uint64_t> keep;
+    for (std::uint32_t i = 0; i < live; ++i)
+        keep.insert(in.U64());
+    in.End();
+    std::vector<std::uint64_t> gone;
+    for (const auto& entry : objects_)
+        if (!keep.count(entry.first))
+            gone.push_back(entry.first);
+    for (std::uint64_t serial : gone)
+        Drop(serial);
+    if (texturesChanged_) {
+        // A map the environment samples may have changed under it: its tables are rebuilt.
+        LumoEnvironment& env = scene_->Environment();
+        env.SetTexture(env.texture_);
+    }
+    scene_->Changed();
+
+    std::string text = std::to_string(count) + (count == 1 ? " record" : " records");
+    const char* separator = ": ";
+    for (const auto& k : kinds) {
+        text += separator;
+        text += std::to_string(k.second) + " " + wire::RecordName(k.first);
+        separator = ", ";
+    }
+    if (!gone.empty())
+        text += "; " + std::to_string(gone.size()) + " released";
+    (void)sceneSeen;
+    return text;
+}
+
+void LumoReplica::Apply(wire::Record kind, std::uint64_t serial, WireReader& in, std::size_t size)
+{
+    auto found = objects_.find(serial);
+    Entry* entry = nullptr;
+    if (found != objects_.end()) {
+        if (found->second.kind != kind)
+            throw WireError("record " + std::to_string(serial) + " changes its kind");
+        entry = &found->second;
+    }
+    const std::uint64_t before = entry ? entry->bytes : 0;
+    if (bytes_ - before + size > wire::kMaxScene)
+        throw WireError("the scene would hold more than " + std::to_string(wire::kMaxScene) + " bytes");
+    switch (kind) {
+    case wire::Record::Texture: ReadTexture(in, entry, serial); break;
+    case wire::Record::Medium: ReadMedium(in, entry, serial); break;
+    case wire::Record::Material: ReadMaterial(in, entry, serial); break;
+    case wire::Record::Geometry: ReadGeometry(in, entry, serial); break;
+    case wire::Record::Scene: ReadScene(in); return;
+    }
+    Entry& stored = objects_.find(serial)->second;
+    bytes_ = bytes_ - before + size;
+    stored.bytes = size;
+}
+
+void LumoReplica::ReadTexture(WireReader& in, Entry* entry, std::uint64_t serial)
+{
+    const int kind = in.I32(), width = in.I32(), height = in.I32();
+    const float scale = in.F32();
+    std::size_t size = 0;
+    const unsigned char* texels = in.Blob(&size);
+    LumoTexture* made = LumoTexture::Create(kind, width, height);
+    if (!made)
+        throw WireError("texture " + std::to_string(serial) + " has a refused kind or size");
+    if (made->bytes_.size() != size) {
+        made->Release();
+        throw WireError("texture " + std::to_string(serial) + " has " + std::to_string(size) + " bytes of texels");
+    }
+    std::memcpy(made->bytes_.data(), texels, size);
+    made->scale_ = scale;
+    texturesChanged_ = true;
+    if (!entry) {
+        objects_[serial] = {wire::Record::Texture, made, 0};
+        return;
+    }
+    // Materials and the environment hold the old object: it takes the new state.
+    auto* t = static_cast<LumoTexture*>(entry->object);
+    t->kind_ = made->kind_;
+    t->width_ = made->width_;
+    t->height_ = made->height_;
+    t->stride_ = made->stride_;
+    t->scale_ = made->scale_;
+    t->bytes_.swap(made->bytes_);
+    made->Release();
+}
+
+void LumoReplica::ReadMedium(WireReader& in, Entry* entry, std::uint64_t serial)
+{
+    LumoMedium* m = entry ? static_cast<LumoMedium*>(entry->object) : LumoMedium::Create("homogeneous");
+    if (!entry)
+        objects_[serial] = {wire::Record::Medium, m, 0};
+    m->SetColour("sigma_a", ReadVec(in));
+    m->SetColour("sigma_s", ReadVec(in));
+    m->SetFloat("density", in.F32());
+    m->SetInt("max_bounces", in.I32());
+}
+
+void LumoReplica::ReadMaterial(WireReader& in, Entry* entry, std::uint64_t serial)
+{
+    const std::string type = in.Text(kMaxText);
+    const std::string name = in.Text(kMaxText);
+    if (!LumoMaterial::KnownType(type))
+        throw WireError("material " + std::to_string(serial) + " has the refused type \"" + type + "\"");
+    struct Read {
+        std::string name;
+        LumoMaterial::Kind kind;
+        Vec3 value;
+        std::string text;
+        LumoTexture* texture;
+        LumoMaterial* material;
+    };
+    std::vector<Read> params;
+    const std::uint32_t count = in.Count(1 + 12 + 8 + 16, 4096, "material parameters");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Read p;
+        p.name = in.Text(kMaxText);
+        const std::uint8_t kind = in.U8();
+        if (kind > static_cast<std::uint8_t>(LumoMaterial::Kind::Vector))
+            throw WireError("material parameter \"" + p.name + "\" of unknown kind");
+        p.kind = static_cast<LumoMaterial::Kind>(kind);
+        p.value = ReadVec(in);
+        p.text = in.Text(kMaxText);
+        p.texture = Find<LumoTexture>(in.U64(), wire::Record::Texture);
+        p.material = Find<LumoMaterial>(in.U64(), wire::Record::Material);
+        // A graph that leads back to this material would send the path tracer round for ever.
+        if (entry && Reaches(p.material, static_cast<LumoMaterial*>(entry->object), 0))
+            throw WireError("material " + std::to_string(serial) + " contains itself");
+        params.push_back(std::move(p));
+    }
+    LumoMaterial* m = nullptr;
+    if (entry) {
+        m = static_cast<LumoMaterial*>(entry->object);
+        for (auto& p : m->params_)
+            LumoMaterial::Clear(p.second);
+        m->params_.clear();
+        m->type_ = type;
+    } else {
+        m = LumoMaterial::Create(type.c_str());
+        objects_[serial] = {wire::Record::Material, m, 0};
+    }
+    m->SetName(name.c_str());
+    for (const Read& p : params)
+        if (!m->Set(p.name.c_str(), p.kind, p.value, p.kind == LumoMaterial::Kind::String ? p.text.c_str() : nullptr,
+                    p.texture, p.material))
+            throw WireError("material " + std::to_string(serial) + " has the refused parameter \"" + p.name + "\"");
+}
+
+void LumoReplica::ReadGeometry(WireReader& in, Entry* entry, std::uint64_t serial)
+{
+    const int vertices = in.I32(), triangles = in.I32(), flags = in.I32();
+    const std::string name = in.Text(kMaxText);
+    LumoMaterial* material = Find<LumoMaterial>(in.U64(), wire::Record::Material);
+    LumoMedium* medium = Find<LumoMedium>(in.U64(), wire::Record::Medium);
+    if (vertices < 3 || triangles < 1 || static_cast<std::uint64_t>(triangles) * 12 > in.Left() ||
+        static_cast<std::uint64_t>(vertices) * 12 > in.Left())
+        throw WireError("geometry " + std::to_string(serial) + " has counts its record cannot hold");
+    const unsigned char* indices = in.Raw(static_cast<std::size_t>(triangles) * 12);
+    const unsigned char* positions = in.Raw(static_cast<std::size_t>(vertices) * 12);
+    const bool hasNormals = in.U8() != 0;
+    const unsigned char* normals = hasNormals ? in.Raw(static_cast<std::size_t>(vertices) * 12) : nullptr;
+    const bool hasTexcoords = in.U8() != 0;
+    const unsigned char* texcoords = hasTexcoords ? in.Raw(static_cast<std::size_t>(vertices) * 8) : nullptr;
+
+    auto* g = entry ? static_cast<LumoGeometry*>(entry->object) : nullptr;
+    if (g && (g->vertexCount_ != vertices || g->triangleCount_ != triangles)) {
+        // Other counts need other Embree buffers: a new geometry takes the old one's place.
+        Drop(serial);
+        g = nullptr;
+    }
+    if (!g) {
+        g = scene_->AddGeometry(vertices, triangles);
+        if (!g)
+            throw WireError("geometry " + std::to_string(serial) + " was refused");
+        objects_[serial] = {wire::Record::Geometry, g, 0};
+    }
+    g->SetName(name.c_str());
+    g->SetFlags(flags);
+    g->SetMaterial(material);
+    g->SetMedium(medium);
+    int stride = 0;
+    if (hasNormals) {
+        std::memcpy(g->Map(LU_BUFFER_NORMALS, &stride), normals, static_cast<std::size_t>(vertices) * 12);
+        g->Unmap(LU_BUFFER_NORMALS);
+    } else {
+        g->normals_.clear();
+        g->hasNormals_ = false;
+    }
+    if (hasTexcoords) {
+        std::memcpy(g->Map(LU_BUFFER_TEXCOORDS, &stride), texcoords, static_cast<std::size_t>(vertices) * 8);
+        g->Unmap(LU_BUFFER_TEXCOORDS);
+    } else {
+        g->texcoords_.clear();
+        g->hasTexcoords_ = false;
+    }
+    std::memcpy(g->Map(LU_BUFFER_POSITIONS, &stride), positions, static_cast<std::size_t>(vertices) * 12);
+    std::memcpy(g->Map(LU_BUFFER_INDICES, &stride), indices, static_cast<std::size_t>(triangles) * 12);
+    g->Unmap(LU_BUFFER_POSITIONS);
+}
+
+void LumoReplica::ReadScene(WireReader& in)
+{
+    LumoTexture* envTexture = Find<LumoTexture>(in.U64(), wire::Record::Texture);
+    float matrix[16];
+    in.Floats(matrix, 16);
+    const float diffuse = in.F32(), contrast = in.F32(), brightness = in.F32();
+    const std::uint8_t mode = in.U8();
+    if (mode > static_cast<std::uint8_t>(Backplate::Mode::Texture))
+        throw WireError("unknown backplate mode");
+    const Vec3 top = ReadVec(in), bottom = ReadVec(in);
+    LumoTexture* plateTexture = Find<LumoTexture>(in.U64(), wire::Record::Texture);
+    float corners[4];
+    in.Floats(corners, 4);
+    LumoTexture* foreground = Find<LumoTexture>(in.U64(), wire::Record::Texture);
+    LumoTexture* foregroundAlpha = Find<LumoTexture>(in.U64(), wire::Record::Texture);
+    const std::uint32_t count = in.Count(8, kMaxRecords, "scene geometries");
+    std::vector<LumoGeometry*> order;
+    std::set<LumoGeometry*> listed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        auto* g = Find<LumoGeometry>(in.U64(), wire::Record::Geometry);
+        if (g && listed.insert(g).second)
+            order.push_back(g);
+    }
+
+    LumoEnvironment& env = scene_->Environment();
+    if (env.texture_ != envTexture)
+        env.SetTexture(envTexture);
+    env.SetMatrix(matrix);
+    env.SetCorrection(diffuse, contrast, brightness);
+    Backplate& plate = scene_->Plate();
+    plate.mode = static_cast<Backplate::Mode>(mode);
+    plate.top = top;
+    plate.bottom = bottom;
+    Assign(plate.texture, plateTexture);
+    std::memcpy(plate.corner1, corners, sizeof plate.corner1);
+    std::memcpy(plate.corner2, corners + 2, sizeof plate.corner2);
+    Assign(plate.foreground, foreground);
+    Assign(plate.foregroundAlpha, foregroundAlpha);
+    // The client's order, so that the node's meshes are numbered as the client's.
+    std::lock_guard<std::mutex> lock(scene_->mutex_);
+    std::vector<LumoGeometry*> rest;
+    for (LumoGeometry* g : scene_->geometries_)
+        if (!listed.count(g))
+            rest.push_back(g);
+    order.insert(order.end(), rest.begin(), rest.end());
+    scene_->geometries_ = order;
+}
+
+void LumoReplica::ReadCamera(WireReader& in)
+{
+    const bool thinLens = in.U8() != 0;
+    const float tanHalf = in.F32();
+    float matrix[16];
+    in.Floats(matrix, 16);
+    const bool gamma = in.U8() != 0;
+    const float aperture = in.F32(), focus = in.F32();
+    if (!(tanHalf > 0 && std::isfinite(tanHalf)) || !(focus > 0 && std::isfinite(focus)) || !(aperture >= 0))
+        throw WireError("camera out of range");
+    LumoCamera& c = *camera_;
+    c.thinLens_ = thinLens;
+    c.tanHalf_ = tanHalf;
+    std::memcpy(c.matrix_, matrix, sizeof c.matrix_);
+    c.gamma_ = gamma;
+    c.aperture_ = aperture;
+    c.focusDistance_ = focus;
+}
+
+} // namespace ka::lumo

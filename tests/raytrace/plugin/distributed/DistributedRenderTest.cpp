@@ -1,0 +1,448 @@
+// The distributed ray tracer loaded for real through the loader, rendering over render-node
+// processes on the loopback: names, refusals, frames equal to the local ray tracer's, nodes killed
+// mid-frame, uploads of what changed, and nodes that meet strangers and garbage.
+
+#include "raytrace/plugin/core/LumoTestScene.h"
+
+#include "support/TestEnvironment.h"
+
+#include "raytrace/loader/Loader.h"
+#include "raytrace/loader/Messages.h"
+#include "raytrace/loader/Wrappers.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ka::testing {
+namespace {
+
+constexpr int kLocal = 101;
+constexpr int kDistributed = 102;
+
+/// One render node process on 127.0.0.1 at a port the system chose; killed with the test.
+class NodeProcess {
+public:
+    explicit NodeProcess(const QString& name, const QStringList& extra = {})
+    {
+        process_.setProgram(BinaryDir() + QStringLiteral("/bin/zuno-render-node"));
+        QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--name"),
+                                 name, QStringLiteral("--threads"), QStringLiteral("2")};
+        process_.setArguments(arguments + extra);
+        process_.start();
+        if (!process_.waitForStarted(10000))
+            return;
+        const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000 && port_ == 0 && process_.state() == QProcess::Running) {
+            process_.waitForReadyRead(100);
+            log_ += QString::fromUtf8(process_.readAllStandardError());
+            const QRegularExpressionMatch m = listening.match(log_);
+            if (m.hasMatch())
+                port_ = m.captured(1).toInt();
+        }
+    }
+    ~NodeProcess() { Kill(); }
+
+    int Port() const { return port_; }
+    qint64 Pid() const { return process_.processId(); }
+    /// SIGKILL from any thread (the render callback's); the process object is left alone.
+    void KillNow() const
+    {
+        if (process_.processId() > 0)
+            ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+    }
+    void Kill()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool Running() { return process_.state() == QProcess::Running; }
+    /// Everything the node logged so far.
+    QString Log()
+    {
+        process_.waitForReadyRead(50);
+        log_ += QString::fromUtf8(process_.readAllStandardError());
+        return log_;
+    }
+    /// Waits until the log holds text.
+    bool WaitForLog(const QString& text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000)
+            if (Log().contains(text))
+                return true;
+        return false;
+    }
+
+private:
+    QProcess process_;
+    QString log_;
+    int port_ = 0;
+};
+
+std::mutex gMessagesMutex;
+std::vector<std::string> gMessages;
+void Collect(const char*, const char* text, void*)
+{
+    std::lock_guard<std::mutex> lock(gMessagesMutex);
+    gMessages.emplace_back(text);
+}
+std::vector<std::string> TakeMessages()
+{
+    std::lock_guard<std::mutex> lock(gMessagesMutex);
+    std::vector<std::string> out;
+    out.swap(gMessages);
+    return out;
+}
+bool AnyContains(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+/// The answer to "name ip=...;port=..." and the call's result.
+int QueryName(const std::string& query, std::string* name, int bufferSize = 512)
+{
+    std::vector<char> buffer(static_cast<std::size_t>(bufferSize), 'x');
+    const int result = lu::GetLibraryParameter(kDistributed, query.c_str(), buffer.data(), bufferSize);
+    if (result)
+        *name = std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    return result;
+}
+
+std::string Query(int port) { return "name ip=127.0.0.1;port=" + std::to_string(port); }
+
+/// A port nothing listens on: one the system gave a socket that is closed again.
+int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+void HandOver(const std::vector<const NodeProcess*>& nodes)
+{
+    lu::ClearLibraryParameters(kDistributed);
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        lu::SetLibraryParameter(kDistributed, ("ipaddr" + std::to_string(k)).c_str(), "127.0.0.1");
+        lu::SetLibraryParameter(kDistributed, ("port" + std::to_string(k)).c_str(),
+                                std::to_string(nodes[k]->Port()).c_str());
+    }
+}
+
+/// The golden scene: a glossy red sphere and a grey box on a floor under a sky and a ground.
+struct GoldenScene {
+    explicit GoldenScene(int library) : t(library)
+    {
+        t.SkyGround({1.0f, 0.95f, 0.9f}, {0.2f, 0.2f, 0.25f});
+        red = t.Material("plastic");
+        const float r[3] = {0.8f, 0.1f, 0.1f};
+        lu::MaterialSetParamColour(red, "albedo", r);
+        lu::Material grey = t.Material("lambert");
+        const float g[3] = {0.5f, 0.5f, 0.5f};
+        lu::MaterialSetParamColour(grey, "albedo", g);
+        t.Sphere({-0.4f, 0.0f, -3.0f}, 0.5f, red, 16);
+        t.Box({0.2f, -0.5f, -3.4f}, {0.9f, 0.2f, -2.7f}, grey);
+        t.FloorQuad(-0.5f, 4.0f, grey);
+        t.LookDownZ({0.0f, 0.2f, 0.0f}, 40.0f);
+    }
+    LumoTestScene t;
+    lu::Material red;
+};
+
+struct Recording {
+    std::mutex mutex;
+    std::vector<float> progress;
+    std::function<void(float)> onProgress;
+};
+void Record(float progress, void* user)
+{
+    auto* r = static_cast<Recording*>(user);
+    std::function<void(float)> hook;
+    {
+        std::lock_guard<std::mutex> lock(r->mutex);
+        r->progress.push_back(progress);
+        hook = r->onProgress;
+    }
+    if (hook)
+        hook(progress);
+}
+
+int MaxDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 256;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+constexpr int kSide = 128;
+constexpr int kSamples = 64;
+
+std::vector<unsigned char> LocalFrame(const std::array<float, 3>* red = nullptr)
+{
+    GoldenScene local(kLocal);
+    if (red)
+        lu::MaterialSetParamColour(local.red, "albedo", red->data());
+    return local.t.Render(kSide, kSide, kSamples);
+}
+
+class DistributedRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LumoTestScene::Loaded(kDistributed)); }
+    void SetUp() override
+    {
+        lu::AddMessageFunction(Collect, nullptr);
+        TakeMessages();
+        for (const char* name : {"alpha", "beta", "gamma"}) {
+            nodes_.push_back(std::make_unique<NodeProcess>(QString::fromLatin1(name)));
+            ASSERT_NE(nodes_.back()->Port(), 0) << nodes_.back()->Log().toStdString();
+        }
+    }
+    void TearDown() override
+    {
+        lu::RemoveMessageFunction(Collect);
+        lu::ClearLibraryParameters(kDistributed);
+        nodes_.clear();
+    }
+    std::vector<const NodeProcess*> All() const
+    {
+        std::vector<const NodeProcess*> all;
+        for (const auto& n : nodes_)
+            all.push_back(n.get());
+        return all;
+    }
+    std::vector<std::unique_ptr<NodeProcess>> nodes_;
+};
+
+TEST_F(DistributedRender, QueriesAnswerNamesAndRefuseWhatIsNoAddress)
+{
+    EXPECT_EQ(lu::GetLibraryFlags(kDistributed) & 1, 1);
+    EXPECT_EQ(lu::GetLibraryFlags(kLocal) & 1, 0);
+    const char* names[] = {"alpha", "beta", "gamma"};
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        std::string name;
+        EXPECT_EQ(QueryName(Query(nodes_[i]->Port()), &name), 1);
+        EXPECT_EQ(name, names[i]);
+    }
+    // The answer never runs past the caller's buffer: cut to fit with its NUL.
+    std::string cut;
+    EXPECT_EQ(QueryName(Query(nodes_[0]->Port()), &cut, 4), 1);
+    EXPECT_EQ(cut, "alp");
+
+    QElapsedTimer timer;
+    timer.start();
+    std::string untouched = "kept";
+    EXPECT_EQ(QueryName(Query(ClosedPort()), &untouched), 0);
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(untouched, "kept");
+
+    struct Refused {
+        std::string query;
+    };
+    const int port = nodes_[0]->Port();
+    for (const std::string& query : {"name ip=1.2.3.4;port=1;port=" + std::to_string(port),
+                                     std::string("name ip=127.0.0.1;port=70000"), std::string("name ip=127.0.0.1;port=0"),
+                                     "name ip=127.0.0.1.5;port=" + std::to_string(port),
+                                     "name ip=127.0.0.256;port=" + std::to_string(port),
+                                     "name ip= 127.0.0.1;port=" + std::to_string(port),
+                                     "name ip=127.0.0.1;port=+" + std::to_string(port)}) {
+        TakeMessages();
+        std::string name = "kept";
+        EXPECT_EQ(QueryName(query, &name), 0) << query;
+        EXPECT_EQ(name, "kept");
+        EXPECT_TRUE(AnyContains(TakeMessages(), "Refused render node query")) << query;
+    }
+
+    // The same strictness for the handed-over list: the injected field never becomes a port.
+    lu::SetLibraryParameter(kDistributed, "ipaddr0", "1.2.3.4;port=1");
+    lu::SetLibraryParameter(kDistributed, "port0", "70000");
+    const std::vector<std::string> messages = TakeMessages();
+    EXPECT_TRUE(AnyContains(messages, "Refused render node address \"1.2.3.4;port=1\"")) << messages.size();
+    EXPECT_TRUE(AnyContains(messages, "Refused render node port \"70000\""));
+    GoldenScene scene(kDistributed);
+    int result = 0;
+    EXPECT_TRUE(scene.t.Render(16, 16, 4, &result).empty() || result != 0);
+    EXPECT_NE(result, 0) << "no valid node: the render fails";
+}
+
+TEST_F(DistributedRender, FramesOverNodesEqualTheLocalFrameWhenNodesDie)
+{
+    const std::vector<unsigned char> local = LocalFrame();
+    ASSERT_EQ(local.size(), std::size_t(kSide * kSide * 4));
+    HandOver(All());
+    GoldenScene scene(kDistributed);
+    Recording recording;
+    lu::DeviceRenderCallback(scene.t.device, Record, &recording);
+
+    int result = -1;
+    const std::vector<unsigned char> all = scene.t.Render(kSide, kSide, kSamples, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_LE(MaxDifference(all, local), 1);
+    ASSERT_FALSE(recording.progress.empty());
+    EXPECT_EQ(recording.progress.back(), 1.0f);
+    for (std::size_t i = 1; i < recording.progress.size(); ++i)
+        EXPECT_LT(recording.progress[i - 1], recording.progress[i]) << "the merged share only grows";
+    for (const auto& node : nodes_)
+        EXPECT_TRUE(node->Log().contains(QStringLiteral("frame: 128 x 128"))) << "every node rendered";
+
+    // One node dies at the first merged pass: its passes go to the other two.
+    recording.progress.clear();
+    const NodeProcess* victim = nodes_[1].get();
+    recording.onProgress = [victim](float p) {
+        if (p < 1.0f)
+            victim->KillNow();
+    };
+    const std::vector<unsigned char> survived = scene.t.Render(kSide, kSide, kSamples, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_LE(MaxDifference(survived, local), 1);
+    EXPECT_EQ(recording.progress.back(), 1.0f);
+    EXPECT_TRUE(AnyContains(TakeMessages(), "Render node 127.0.0.1:" + std::to_string(victim->Port()) + " dropped"));
+
+    // All die: no final frame, and the render says it failed.
+    recording.progress.clear();
+    std::vector<const NodeProcess*> everyone = All();
+    recording.onProgress = [everyone](float p) {
+        if (p < 1.0f)
+            for (const NodeProcess* n : everyone)
+                n->KillNow();
+    };
+    scene.t.Render(kSide, kSide, kSamples, &result);
+    EXPECT_EQ(result, 4);
+    for (float p : recording.progress)
+        EXPECT_LT(p, 1.0f);
+    EXPECT_TRUE(AnyContains(TakeMessages(), "No render node answered"));
+}
+
+TEST_F(DistributedRender, AChangedMaterialIsTheOnlyUploadAndShows)
+{
+    HandOver(All());
+    GoldenScene scene(kDistributed);
+    int result = -1;
+    const std::vector<unsigned char> first = scene.t.Render(kSide, kSide, kSamples / 4, &result);
+    ASSERT_EQ(result, 0);
+    for (const auto& node : nodes_)
+        EXPECT_TRUE(node->WaitForLog(QStringLiteral("upload: 7 records"))) << node->Log().toStdString();
+
+    const std::array<float, 3> blue = {0.1f, 0.1f, 0.8f};
+    lu::MaterialSetParamColour(scene.red, "albedo", blue.data());
+    const std::vector<unsigned char> changed = scene.t.Render(kSide, kSide, kSamples, &result);
+    ASSERT_EQ(result, 0);
+    for (const auto& node : nodes_)
+        EXPECT_TRUE(node->WaitForLog(QStringLiteral("upload: 1 record: 1 material"))) << node->Log().toStdString();
+    EXPECT_GT(MaxDifference(first, changed), 100) << "the sphere turned blue";
+    EXPECT_LE(MaxDifference(changed, LocalFrame(&blue)), 1);
+}
+
+/// A raw connection to a node from a chosen local address.
+int ConnectFrom(const char* local, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, local, &from.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// Everything the peer sends until it closes (or 10 s pass).
+std::string ReadToEnd(int fd)
+{
+    std::string all;
+    char chunk[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0)
+            return all + "<timeout>";
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return all;
+        all.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+TEST(RenderNode, RefusesStrangersAndGarbageAndStaysUp)
+{
+    ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
+    NodeProcess node(QStringLiteral("guard"), {QStringLiteral("--allow"), QStringLiteral("127.0.0.1/32")});
+    ASSERT_NE(node.Port(), 0) << node.Log().toStdString();
+
+    const int stranger = ConnectFrom("127.0.0.2", node.Port());
+    ASSERT_GE(stranger, 0);
+    const char hello[] = {9, 0, 0, 0, 1, 'Z', 'U', 'R', 'N', 1, 0, 0, 0};
+    ::send(stranger, hello, sizeof hello, MSG_NOSIGNAL);
+    EXPECT_EQ(ReadToEnd(stranger), "") << "closed without a word";
+    ::close(stranger);
+    EXPECT_TRUE(node.WaitForLog(QStringLiteral("refused peer 127.0.0.2:"))) << node.Log().toStdString();
+
+    // Garbage of every kind: a length above the limit, a zero length, a scene before the greeting,
+    // a greeting of another protocol, a truncated upload after a good greeting.
+    const std::vector<std::string> garbage = {
+        std::string("\xff\xff\xff\xff\x01", 5),
+        std::string("\0\0\0\0", 4),
+        std::string("\x05\0\0\0\x03\0\0\0\0", 9),
+        std::string("\x09\0\0\0\x01XXXX\x01\0\0\0", 13),
+        std::string(hello, sizeof hello) + std::string("\x0a\0\0\0\x03\x05\0\0\0\x01\x02\x03\x04\x05", 14),
+    };
+    for (const std::string& bytes : garbage) {
+        const int fd = ConnectFrom("127.0.0.1", node.Port());
+        ASSERT_GE(fd, 0);
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const std::string answer = ReadToEnd(fd);
+        ::close(fd);
+        EXPECT_NE(answer.find('\x08'), std::string::npos) << "an error message before the close";
+        EXPECT_EQ(answer.find("<timeout>"), std::string::npos);
+    }
+    EXPECT_TRUE(node.WaitForLog(QStringLiteral("closed: message length 4294967295 is out of range")))
+        << node.Log().toStdString();
+    EXPECT_TRUE(node.Running());
+    std::string name;
+    EXPECT_EQ(QueryName(Query(node.Port()), &name), 1);
+    EXPECT_EQ(name, "guard");
+}
+
+} // namespace
+} // namespace ka::testing

@@ -1,0 +1,67 @@
+// The lighting editor dock inside the real main window: the document reaches it, and the start-up
+// check of its renderer.
+#include "shell/MainWin.h"
+
+#include "common/AppGlobals.h"
+#include "docks/LightingEditorDockWidget.h"
+#include "document/Document.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTest>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+TEST(MainWinLightingDockTest, TheWindowHandsTheDockEachDocument)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(3);
+    qputenv("POCL_MAX_PTHREAD_COUNT", "3");
+    ka::AppGlobals::Settings()->remove(QStringLiteral("MainWin"));
+    auto window = std::make_unique<ka::MainWin>();
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ka::LightingEditorDockWidget* dock = window->findChild<ka::LightingEditorDockWidget*>();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->objectName(), QStringLiteral("Lighting Editor"));
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Lighting Editor"));
+    // Rendering works on this machine (pocl, or the processor), so no start-up box.
+    EXPECT_TRUE(dock->IsLightingRigValid());
+    EXPECT_FALSE(window->ReportLightingRigFailure());
+    EXPECT_TRUE(ka::testing::ScriptedPrompts::Instance().Messages().isEmpty());
+
+    auto document = QSharedPointer<ka::Document>::create(false);
+    document->environmentName = QStringLiteral("Studio North");
+    document->environment.hasProject = true;
+    document->environment.project.contrast = 0.5f;
+    document->environment.project.backgroundType = 0;
+    document->environment.project.backgroundColor = QColor(30, 60, 120);
+    window->SetDocument(document, QString(), false);
+    EXPECT_EQ(dock->MapName(), QStringLiteral("Studio North"));
+    EXPECT_EQ(dock->envComboBox->currentText(), QStringLiteral("Studio North"));
+    EXPECT_EQ(dock->contrastSlider->value(), 50);
+
+    dock->show();
+    dock->raise();
+    dock->groupBox_2->setChecked(true);
+    dock->groupBox_3->setChecked(true);
+    QTest::qWait(100);
+    // The tabbed dock is short here: the map view gives way, but never below 100 pixels.
+    EXPECT_GE(dock->lmGraphicsView->height(), 100);
+    EXPECT_LE(dock->lmGraphicsView->height(), dock->lmGraphicsView->width() / 2 - 1);
+    window->grab().save(QStringLiteral("/tmp/mainwin_lighting.png"));
+    ka::testing::KeepScreenshot(*window, QStringLiteral("mainwin-lighting.png"));
+    // The map view shows the document's backdrop colour.
+    const QImage view = dock->lmGraphicsView->viewport()->grab().toImage();
+    const QColor centre = view.pixelColor(view.width() / 2, view.height() / 2);
+    EXPECT_GT(centre.blue(), centre.red()) << centre.name().toStdString();
+}
+
+} // namespace
