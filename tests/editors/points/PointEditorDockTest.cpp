@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QUndoStack>
@@ -979,6 +980,195 @@ TEST_F(PointEditorDockTest, DeletingMeshesRenumbersTheRestAndTheLastAsksFirst)
     EXPECT_EQ(document->models[first].meshes.size(), 1);
     EXPECT_FALSE(dock.isVisible());
     EXPECT_EQ(prompts.Unexpected(), 0);
+}
+
+/// Models equal member by member, as far as the mesh list's operations change them.
+void ExpectSameModels(const QVector<Model>& a, const QVector<Model>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (int m = 0; m < a.size(); ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(a[m].Id(), b[m].Id());
+        EXPECT_EQ(a[m].rootNode, b[m].rootNode);
+        EXPECT_EQ(a[m].meshes, b[m].meshes);
+        ASSERT_EQ(a[m].meshes.size(), b[m].meshes.size());
+        for (int k = 0; k < a[m].meshes.size(); ++k) {
+            EXPECT_EQ(a[m].meshes[k].Id(), b[m].meshes[k].Id());
+            EXPECT_EQ(a[m].meshes[k].flags, b[m].meshes[k].flags);
+            EXPECT_EQ(a[m].meshes[k].materialIndex, b[m].meshes[k].materialIndex);
+        }
+        EXPECT_EQ(a[m].materials, b[m].materials);
+        EXPECT_EQ(a[m].labels.size(), b[m].labels.size());
+        ASSERT_EQ(a[m].nodes.size(), b[m].nodes.size());
+        for (int n = 0; n < a[m].nodes.size(); ++n) {
+            EXPECT_EQ(a[m].nodes[n].name, b[m].nodes[n].name);
+            EXPECT_EQ(a[m].nodes[n].parent, b[m].nodes[n].parent);
+            EXPECT_EQ(a[m].nodes[n].children, b[m].nodes[n].children);
+            EXPECT_EQ(a[m].nodes[n].meshes, b[m].nodes[n].meshes);
+        }
+    }
+}
+
+/// Answers the merge dialog by ticking the given rows of its list (row 0 is the heading).
+void TickAndAccept(const QVector<int>& rows)
+{
+    ScriptedPrompts::Instance().AnswerDialog([rows](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>("optionListWidget");
+        EXPECT_EQ(dialog.windowTitle(), "Merge Meshes");
+        EXPECT_EQ(list->item(0)->text(), "Mesh List");
+        for (int row : rows)
+            list->item(row)->setCheckState(Qt::Checked);
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return dialog.result();
+    });
+}
+
+TEST_F(PointEditorDockTest, MergedMeshesLeaveEveryRecordOnItsOwnMesh)
+{
+    const int first = AddModel(ModelOf({Rectangle("A"), Rectangle("B", 60, 80), Rectangle("C", 20, 20)}));
+    const int alone = AddModel(ModelOf({Rectangle("Alone", 30, 30)}));
+    const int last = AddModel(ModelOf({Rectangle("D", 10, 10)}));
+    PointEditor& dock = Open({first, first, first, alone, last}, {0, 1, 2, 0, 0}, true);
+    QUndoStack& stack = *dock.CommandStack()->Stack();
+    const QVector<Model> before = document->models;
+    const auto records = dock.Records();
+
+    // Fewer than two ticked meshes change nothing.
+    TickAndAccept({2});
+    dock.attachButton->click();
+    EXPECT_EQ(dock.Records().size(), 5);
+    EXPECT_EQ(stack.count(), 0);
+
+    // A and B of one model, and the only mesh of another model.
+    TickAndAccept({1, 2, 4});
+    dock.attachButton->click();
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.text(0), "Merge Meshes");
+    ASSERT_EQ(dock.Records().size(), 3);
+    ASSERT_EQ(document->models.size(), 2);
+    EXPECT_EQ(document->models[0].meshes.size(), 2);
+    EXPECT_EQ(document->models[0].meshes[0].vertices.size(), 12);
+    EXPECT_EQ(dock.Records()[0].mesh.vertices, document->models[0].meshes[0].vertices);
+    const QVector<Model> after = document->models;
+
+    stack.undo();
+    ExpectSameModels(document->models, before);
+    ASSERT_EQ(dock.Records().size(), records.size());
+    for (int r = 0; r < records.size(); ++r) {
+        EXPECT_EQ(dock.Records()[r].modelIndex, records[r].modelIndex);
+        EXPECT_EQ(dock.Records()[r].meshIndex, records[r].meshIndex);
+    }
+    stack.redo();
+    ExpectSameModels(document->models, after);
+
+    // Every remaining record writes its own mesh: C is now mesh 1 of model 0, D sits in model 1.
+    EXPECT_EQ(dock.Records()[1].mesh.name, "C");
+    EXPECT_EQ(dock.Records()[1].meshIndex, 1);
+    EXPECT_EQ(dock.Records()[2].modelIndex, 1);
+    QSignalSpy written(&dock, &PointEditor::pointEditorChangedMesh);
+    for (int r = 0; r < dock.Records().size(); ++r) {
+        Mesh moved = dock.Records()[r].mesh;
+        for (QVector3D& v : moved.vertices)
+            v += QVector3D(float(r + 1), 0, 0);
+        dock.ApplyMeshVertexTransform(moved, r, 0.0f);
+        const auto& record = dock.Records()[r];
+        ASSERT_EQ(written.size(), r + 1);
+        EXPECT_EQ(written.last()[0].toInt(), record.modelIndex);
+        EXPECT_EQ(written.last()[1].toInt(), record.meshIndex);
+        const Mesh& inDocument = document->models[record.modelIndex].meshes[record.meshIndex];
+        EXPECT_EQ(inDocument.Id(), record.mesh.Id());
+        EXPECT_EQ(inDocument.vertices, moved.vertices);
+    }
+    EXPECT_EQ(ScriptedPrompts::Instance().Unexpected(), 0);
+}
+
+TEST_F(PointEditorDockTest, DetachMakesAModelOfTheSelectedTrianglesInTwoSteps)
+{
+    const int index = AddModel(ModelOf({Strip()}));
+    PointEditor& dock = Open({index}, {0}, true);
+    QUndoStack& stack = *dock.CommandStack()->Stack();
+    const Mesh strip = dock.Records()[0].mesh;
+    const int faces = strip.faces.FaceCount();
+    const uint* second = strip.faces.Face(1);
+    dock.selectTriButton->click();
+    dock.Preview()->SetSelectionLists({}, {int(second[0]), int(second[1]), int(second[2])},
+                                      {int(second[1]), int(second[2]), int(second[0])}, {}, true, {}, true);
+    dock.UserSelectionCentreChanged(QVector3D());
+    dock.detachButton->click();
+    ASSERT_EQ(stack.count(), 2);
+    EXPECT_EQ(stack.text(0), "Delete Faces");
+    EXPECT_EQ(stack.text(1), "Detach To Mesh");
+    ASSERT_EQ(document->models.size(), index + 2);
+    const Model& part = document->models.last();
+    EXPECT_EQ(part.metadata.name, "Detached Model");
+    ASSERT_EQ(part.meshes.size(), 1);
+    EXPECT_EQ(part.meshes[0].faces.FaceCount(), 1);
+    EXPECT_EQ(document->models[index].meshes[0].faces.FaceCount(), faces - 1);
+    ASSERT_EQ(dock.Records().size(), 2);
+    EXPECT_EQ(dock.CurrentIndex(), 1);
+    EXPECT_EQ(dock.Records()[1].modelIndex, index + 1);
+    EXPECT_EQ(dock.currentMeshComboBox->count(), 2);
+    stack.undo();
+    stack.undo();
+    EXPECT_EQ(document->models.size(), index + 1);
+    EXPECT_EQ(document->models[index].meshes[0].faces.FaceCount(), faces);
+    EXPECT_EQ(dock.Records().size(), 1);
+}
+
+TEST_F(PointEditorDockTest, AddedPrimitiveComesBackAtTheSameIndex)
+{
+    AddModel(ModelOf({Rectangle("A")}));
+    PointEditor& dock = Open({0}, {0}, true);
+    QUndoStack& stack = *dock.CommandStack()->Stack();
+    ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) { return QDialog::Rejected + 0 * dialog.result(); });
+    dock.addPrimitiveButton->click();
+    EXPECT_EQ(stack.count(), 0);
+    ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) {
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return dialog.result();
+    });
+    dock.addPrimitiveButton->click();
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.text(0), "Add Primitive");
+    ASSERT_EQ(document->models.size(), 2);
+    ASSERT_EQ(dock.Records().size(), 2);
+    EXPECT_EQ(dock.CurrentIndex(), 1);
+    EXPECT_EQ(dock.Records()[1].modelIndex, 1);
+    const Mesh cube = document->models[1].meshes[0];
+    EXPECT_EQ(dock.Records()[1].mesh.vertices, cube.vertices);
+    // A 50 mm cube by default.
+    QVector3D low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+    for (const QVector3D& v : cube.vertices) {
+        low = QVector3D(std::min(low.x(), v.x()), std::min(low.y(), v.y()), std::min(low.z(), v.z()));
+        high = QVector3D(std::max(high.x(), v.x()), std::max(high.y(), v.y()), std::max(high.z(), v.z()));
+    }
+    EXPECT_NEAR((high - low).x(), 50.0f, 1e-3f);
+    EXPECT_NEAR((high - low).y(), 50.0f, 1e-3f);
+    for (int round = 0; round < 2; ++round) {
+        stack.undo();
+        EXPECT_EQ(document->models.size(), 1);
+        EXPECT_EQ(dock.Records().size(), 1);
+        EXPECT_EQ(dock.CurrentIndex(), 0);
+        stack.redo();
+        ASSERT_EQ(document->models.size(), 2);
+        EXPECT_EQ(dock.Records().size(), 2);
+        EXPECT_EQ(dock.Records()[1].modelIndex, 1);
+        EXPECT_EQ(document->models[1].meshes[0].vertices, cube.vertices);
+    }
+    EXPECT_EQ(ScriptedPrompts::Instance().Unexpected(), 0);
+}
+
+TEST_F(PointEditorDockTest, MeshListScreenshot)
+{
+    const int index = AddModel(ModelOf({Rectangle("Front"), Rectangle("Back", 60, 80)}));
+    AddModel(ModelOf({Rectangle("Other", 30, 30)}));
+    PointEditor& dock = Open({index, index, index + 1}, {0, 1, 0}, true);
+    dock.solidButton->click();
+    TickAndAccept({1, 3});
+    dock.attachButton->click();
+    QCoreApplication::processEvents();
+    ka::testing::KeepScreenshot(dock, QStringLiteral("mesh-list.png"));
+    EXPECT_EQ(dock.currentMeshComboBox->count(), 2);
 }
 
 } // namespace point_editor_dock_test

@@ -3,9 +3,13 @@
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 #include "dialogs/ImagePositioner.h"
+#include "dialogs/OptionsList.h"
+#include "dialogs/Primitives.h"
+#include "dialogs/SplitProgressBar.h"
 #include "dialogs/SaveAsNoCat.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
+#include "editors/points/MeshListSurgery.h"
 #include "editors/points/PointEditorCommands.h"
 #include "editors/points/PointEditorOps.h"
 #include "editors/points/PointEditorPreview.h"
@@ -406,10 +410,11 @@ void PointEditor::RestoreDocument()
     // their meshes, nodes and the second shapes of a morph model. Whatever else changed meanwhile
     // in the main window (labels, materials, other models) stays.
     QVector<int> ids;
+    // Records number the models as the document does now, which merges and deletions change.
     for (const PointEditorMeshState& record : m_records)
-        if (record.modelIndex >= 0 && record.modelIndex < m_modelsAtOpen.size()
-            && !ids.contains(m_modelsAtOpen[record.modelIndex].Id()))
-            ids.append(m_modelsAtOpen[record.modelIndex].Id());
+        if (record.modelIndex >= 0 && record.modelIndex < m_document->models.size()
+            && !ids.contains(m_document->models[record.modelIndex].Id()))
+            ids.append(m_document->models[record.modelIndex].Id());
     for (const Model& before : m_modelsAtOpen)
         if (FindModel(m_document->models, before.Id()) < 0 && !ids.contains(before.Id()))
             ids.append(before.Id()); // removed through the editor
@@ -426,7 +431,7 @@ void PointEditor::RestoreDocument()
         Model model = m_document->models[now];
         bool wholeModel = model.meshes.size() != before.meshes.size();
         for (const PointEditorMeshState& record : m_records)
-            wholeModel = wholeModel || (record.modelIndex == atOpen && record.morphBaked);
+            wholeModel = wholeModel || (record.modelIndex == now && record.morphBaked);
         if (wholeModel) {
             // The mesh list changed, or a morph model was baked: its geometry goes back as a whole.
             model.meshes = before.meshes;
@@ -437,7 +442,7 @@ void PointEditor::RestoreDocument()
             model.metadata.interpolation = before.metadata.interpolation;
         } else {
             for (const PointEditorMeshState& record : m_records)
-                if (record.modelIndex == atOpen && record.meshIndex < model.meshes.size())
+                if (record.modelIndex == now && record.meshIndex < model.meshes.size())
                     model.meshes[record.meshIndex] = record.openedMesh;
         }
         m_document->ReplaceModel(model, now, -1);
@@ -1795,6 +1800,8 @@ void PointEditor::RecalculateSelectedNormals()
     const QVector<int> selectedFaces = renderer.SelectedFaceIndices();
     if (points.isEmpty())
         return;
+    SplitProgressBar progress(updateProgressBar, nullptr, nullptr);
+    progress.BeginSection(2, QString());
     const Mesh before = m_records[m_current].mesh;
     Mesh after = before;
     const int vertexCount = after.vertices.size();
@@ -1834,12 +1841,16 @@ void PointEditor::RecalculateSelectedNormals()
             sum += n;
         after.normals[v] = sum.normalized();
     }
+    progress.Step();
     auto* command = new TransformMeshVertsCmd(tr("Recalculate Selected Normals"), this);
     command->meshBefore = before;
     command->meshAfter = after;
     command->meshIndex = m_current;
     m_commands->Push(command);
     m_preview->SetSelectionLists(positions, points, selectedFaces, {}, true, {}, true);
+    progress.Step();
+    progress.EndSection();
+    progress.finished();
 }
 
 // --- hiding faces -------------------------------------------------------------------------------
@@ -1869,7 +1880,13 @@ void PointEditor::on_hideButton_clicked()
         triangles.insert(key(selectedFaces[k], selectedFaces[k + 1], selectedFaces[k + 2]));
     QVector<int> hide;
     const int faceCount = mesh.faces.FaceCount();
+    SplitProgressBar progress(updateProgressBar, nullptr, nullptr);
+    const int steps = std::max(1, std::min(faceCount, 100));
+    const int facesPerStep = std::max(1, faceCount / steps);
+    progress.BeginSection(steps, QString());
     for (int f = 0; f < faceCount; ++f) {
+        if (f > 0 && f % facesPerStep == 0)
+            progress.Step();
         if (hiddenBefore.contains(f) || mesh.faces.FaceVertexCount(f) < 3)
             continue;
         const uint* c = mesh.faces.Face(f);
@@ -1879,9 +1896,11 @@ void PointEditor::on_hideButton_clicked()
         if (chosen)
             hide.append(f);
     }
-    if (hide.isEmpty())
-        return;
-    m_commands->Push(new HideFacesCmd(tr("Hide Faces"), this, hide, previous, m_current));
+    progress.Step();
+    progress.EndSection();
+    if (!hide.isEmpty())
+        m_commands->Push(new HideFacesCmd(tr("Hide Faces"), this, hide, previous, m_current));
+    progress.finished();
 }
 
 void PointEditor::on_showButton_clicked()
@@ -1942,6 +1961,131 @@ void PointEditor::on_deleteMeshButton_clicked()
     auto* command = new DeleteMeshCmd(tr("Delete Mesh"), this);
     command->records = m_records;
     command->currentIndex = m_current;
+    m_commands->Push(command);
+}
+
+void PointEditor::on_attachButton_clicked()
+{
+    if (updatingControls)
+        return;
+    QVector<OptionsListItem> items;
+    OptionsListItem heading;
+    heading.text = tr("Mesh List");
+    heading.heading = true;
+    items.append(heading);
+    for (const PointEditorMeshState& record : qAsConst(m_records)) {
+        OptionsListItem item;
+        item.text = record.name;
+        item.checkable = true;
+        items.append(item);
+    }
+    OptionsList dialog(tr("Merge Meshes"), tr("Select the meshes you would like to merge."), &items, this);
+    if (Prompt::Exec(dialog) != QDialog::Accepted || items.size() < 2)
+        return;
+    QVector<int> checked;
+    for (int i = 1; i < items.size(); ++i)
+        if (items[i].checked && RecordExists(i - 1))
+            checked.append(i - 1);
+    if (checked.size() < 2)
+        return;
+    m_recordsSnapshot = m_records;
+    QVector<int> modelIndices;
+    QVector<int> meshIndices;
+    for (int r : qAsConst(checked)) {
+        modelIndices.append(m_records[r].modelIndex);
+        meshIndices.append(m_records[r].meshIndex);
+    }
+    for (int j = checked.size() - 1; j > 0; --j)
+        m_records.remove(checked[j]);
+    MergeMeshes(modelIndices, meshIndices, checked.first());
+}
+
+void PointEditor::MergeMeshes(const QVector<int>& modelIndices, const QVector<int>& meshIndices, int target)
+{
+    bool pushed = false;
+    Guarded([&] {
+        if (target < 0 || target >= m_records.size())
+            throw Exception(tr("The mesh of this step is no longer open in the editor."));
+        // The working meshes are what the user sees: they are merged, edits not yet written included.
+        QVector<Model> current = m_document->models;
+        for (const PointEditorMeshState& record : qAsConst(m_recordsSnapshot))
+            if (record.modelIndex >= 0 && record.modelIndex < current.size() && record.meshIndex >= 0
+                && record.meshIndex < current[record.modelIndex].meshes.size())
+                current[record.modelIndex].meshes[record.meshIndex] = record.mesh;
+        MeshMergePlan plan = MeshListSurgery::Merge(current, modelIndices, meshIndices);
+        if (!plan.valid)
+            return;
+        for (int m : qAsConst(plan.involved))
+            plan.before[m] = m_document->models[m];
+        QVector<PointEditorMeshState> records = m_records;
+        PointEditorMeshState& merged = records[target];
+        merged.mesh = plan.after[modelIndices.first()].meshes[meshIndices.first()];
+        merged.hiddenFaces.clear();
+        MeshListSurgery::Relocate(records, m_document->models,
+                                  MeshListSurgery::Applied(m_document->models, plan.after, plan.involved, plan.removed));
+        m_commands->Push(new TransformModelsCmd(tr("Merge Meshes"), this, plan.after, plan.before, plan.involved,
+                                                plan.removed, records, m_recordsSnapshot, target));
+        pushed = true;
+    });
+    if (!pushed) {
+        // Nothing changed in the document: the list gets back the records the merge took out.
+        m_records = m_recordsSnapshot;
+        m_current = std::clamp(m_current, 0, std::max(0, int(m_records.size()) - 1));
+        RefreshMeshComboBox();
+        UpdateToolControls();
+    }
+}
+
+void PointEditor::on_detachButton_clicked()
+{
+    if (updatingControls || !RecordExists(m_current))
+        return;
+    const QVector<int> faces = m_preview->renderer.SelectedFaceIndices();
+    m_recordsSnapshot = m_records;
+    PointEditorMeshState& record = m_records[m_current];
+    const Mesh before = record.mesh;
+    const Model model = MeshListSurgery::Detach(record.mesh, faces);
+    record.hiddenFaces.clear();
+    m_preview->ClearSelection();
+    PointEditorOps::CleanMesh(record.mesh);
+    auto* cut = new TransformMeshVertsCmd(tr("Delete Faces"), this);
+    cut->meshBefore = before;
+    cut->meshAfter = record.mesh;
+    cut->meshIndex = m_current;
+    m_commands->Push(cut);
+    m_selectionSets.clear();
+    RefreshSelectionSets(tr("None"));
+
+    PointEditorMeshState added;
+    added.modelIndex = m_document->models.size();
+    added.meshIndex = 0;
+    added.mesh = model.meshes.first();
+    added.name = added.mesh.name;
+    added.colour = PointEditorOps::AddedRecordColour();
+    QVector<PointEditorMeshState> records = m_records;
+    records.append(added);
+    m_commands->Push(new AddModelsCmd(tr("Detach To Mesh"), this, {model}, {added.modelIndex}, records,
+                                      m_recordsSnapshot, m_current));
+}
+
+void PointEditor::on_addPrimitiveButton_clicked()
+{
+    if (updatingControls)
+        return;
+    Primitives dialog(this);
+    if (Prompt::Exec(dialog) != QDialog::Accepted)
+        return;
+    const PrimitiveRecord& chosen = dialog.Record();
+    auto* command = new AddPrimitiveCmd(tr("Add Primitive"), this);
+    command->kind = chosen.kind;
+    command->width = chosen.width;
+    command->height = chosen.height;
+    command->depth = chosen.depth;
+    command->widthDivisions = chosen.widthDivisions;
+    command->heightDivisions = chosen.heightDivisions;
+    command->depthDivisions = chosen.depthDivisions;
+    command->outlinePath = chosen.outlineFile;
+    command->previousIndex = m_current;
     m_commands->Push(command);
 }
 

@@ -80,6 +80,9 @@ public:
                          int* removedModelIndex, bool undo);
     void ApplyHiddenFaces(const QVector<int>& newFaces, const QVector<int>& previousFaces, int meshIndex, bool undo);
     void SwitchToMesh(int index);
+    /// Merges the listed meshes (model and mesh index pairs, the first the target) into the record
+    /// at target, which the caller has already made the only record of them.
+    void MergeMeshes(const QVector<int>& modelIndices, const QVector<int>& meshIndices, int target);
     void RefreshSelectionSets(const QString& current);
     void RecalculateSelectedNormals();
     /// Disables every tool control while a long tool runs, so a second click cannot re-enter it.
@@ -174,6 +177,9 @@ public Q_SLOTS:
     void on_meshColorWidget_colorChanged();
     void on_selectSimilarCheckBox_toggled(bool checked);
     void on_deleteMeshButton_clicked();
+    void on_attachButton_clicked();
+    void on_detachButton_clicked();
+    void on_addPrimitiveButton_clicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,153 @@
+#include "docks/online/WarrowDownloader.h"
+
+#include "docks/online/WarrowNetwork.h"
+#include "model/core/ArchiveFormat.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace ka {
+
+WarrowDownloader::WarrowDownloader(const WebLibraryItem& item, QObject* parent) : QObject(parent), m_item(item) {}
+
+WarrowDownloader::~WarrowDownloader()
+{
+    if (m_reply)
+        m_reply->abort();
+    if (m_file)
+        m_file->cancelWriting();
+}
+
+bool WarrowDownloader::HasFileMagic(const QByteArray& head)
+{
+    return head.size() >= 4 && qFromBigEndian<quint32>(head.constData()) == archive::kMagic;
+}
+
+bool WarrowDownloader::IsShort(QNetworkReply* reply) const
+{
+    // A connection closed early does not always come back as a network error: the promised
+    // length is the check that always holds.
+    bool known = false;
+    const qint64 promised = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const qint64 received = m_toBuffer ? m_buffer.size() : m_written;
+    return known && received != promised;
+}
+
+void WarrowDownloader::DownloadToBuffer(const QUrl& url)
+{
+    m_toBuffer = true;
+    m_buffer.clear();
+    m_url = url;
+    m_urlText = url.toString();
+    m_error = WarrowNetwork::RefusalFor(url);
+    if (!m_error.isEmpty()) {
+        Q_EMIT downloadedBuffer(this);
+        return;
+    }
+    Start();
+}
+
+bool WarrowDownloader::PrepareDownloadToFile(const QUrl& url, const QString& filePath)
+{
+    m_toBuffer = false;
+    m_filePath = filePath;
+    m_url = url;
+    m_urlText = url.toString();
+    m_error = WarrowNetwork::RefusalFor(url);
+    if (!m_error.isEmpty())
+        return false;
+    m_file = std::make_unique<QSaveFile>(filePath);
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        m_error = tr("Unable to write to %1").arg(filePath);
+        m_file.reset();
+        return false;
+    }
+    return true;
+}
+
+void WarrowDownloader::StartDownloadToFile()
+{
+    if (m_file && !m_reply)
+        Start();
+}
+
+void WarrowDownloader::Start()
+{
+    m_failed = false;
+    m_written = 0;
+    m_head.clear();
+    QNetworkAccessManager* manager = WarrowNetwork::ManagerFor(parent());
+    m_reply = manager->get(WarrowNetwork::Request(m_url));
+    connect(m_reply, &QNetworkReply::readyRead, this, &WarrowDownloader::fileReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &WarrowDownloader::fileDownloadFinished);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &WarrowDownloader::downloadProgress);
+}
+
+void WarrowDownloader::fileReadyRead()
+{
+    if (!m_reply || m_failed)
+        return;
+    if (m_toBuffer) {
+        if (!WarrowNetwork::ReadBounded(m_reply, m_buffer, WarrowNetwork::kMaxBufferBytes)) {
+            m_failed = true;
+            m_error = tr("The file at %1 is larger than allowed.").arg(m_urlText);
+        }
+        return;
+    }
+    const QByteArray bytes = m_reply->readAll();
+    if (m_head.size() < 4)
+        m_head += bytes.left(4 - m_head.size());
+    m_written += bytes.size();
+    if (m_written > WarrowNetwork::kMaxFileBytes || m_file->write(bytes) != bytes.size()) {
+        m_failed = true;
+        m_error = tr("Unable to write to %1").arg(m_filePath);
+        m_reply->abort();
+    }
+}
+
+void WarrowDownloader::fileDownloadFinished()
+{
+    QNetworkReply* reply = m_reply;
+    if (reply == nullptr)
+        return;
+    fileReadyRead();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!m_failed) {
+        if (reply->error() != QNetworkReply::NoError)
+            m_error = reply->errorString();
+        else if (status < 200 || status > 299)
+            m_error = tr("The online library answered with HTTP status %1 for %2.").arg(status).arg(m_urlText);
+        else if (IsShort(reply))
+            m_error = tr("The download of %1 ended early.").arg(m_urlText);
+        else if (!m_toBuffer && !HasFileMagic(m_head))
+            m_error = tr("Not a valid file %1").arg(m_urlText);
+        m_failed = !m_error.isEmpty();
+    }
+    m_reply = nullptr;
+    reply->deleteLater();
+
+    if (m_toBuffer) {
+        if (m_failed)
+            m_buffer.clear();
+        Q_EMIT downloadedBuffer(this);
+        return;
+    }
+    bool committed = false;
+    if (!m_failed) {
+        committed = m_file->commit();
+        if (!committed)
+            m_error = tr("Unable to write to %1").arg(m_filePath);
+    } else {
+        m_file->cancelWriting();
+        m_file->commit();
+    }
+    m_file.reset();
+    if (committed)
+        Q_EMIT downloadedFileToDisk(this, m_filePath);
+    else
+        Q_EMIT downloadFailed(this, m_error);
+}
+
+} // namespace ka

@@ -1,0 +1,419 @@
+#include "docks/online/WarrowStandIn.h"
+
+#include "dialogs/SectionalProgressBar.h"
+#include "docks/online/WarrowDataRequester.h"
+#include "docks/online/WarrowDeleter.h"
+#include "docks/online/WarrowDownloader.h"
+#include "docks/online/WarrowNetwork.h"
+#include "docks/online/WarrowProtocol.h"
+#include "docks/online/WarrowUploader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+class WarrowTransfersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ka::WarrowNetwork::AllowPlainLoopback(true);
+        ka::WarrowNetwork::SetTransferTimeoutMs(20000);
+    }
+    void TearDown() override { ka::WarrowNetwork::AllowPlainLoopback(false); }
+
+    /// Sends kind through a fresh requester and returns every delivery.
+    QStringList Send(const QUrl& url, int kind, ka::WarrowDataRequester* requester = nullptr, QString* error = nullptr)
+    {
+        ka::WarrowDataRequester own(&m_owner);
+        ka::WarrowDataRequester* r = requester != nullptr ? requester : &own;
+        QStringList deliveries;
+        QObject::connect(r, &ka::WarrowDataRequester::dataRequestRetValue, r,
+                         [&deliveries](ka::WarrowDataRequester*, const QString& text, int) { deliveries << text; });
+        QSignalSpy spy(r, &ka::WarrowDataRequester::dataRequestRetValue);
+        if (!r->SendRequest(url, QStringLiteral("ann"), QStringLiteral("pw"), {}, {}, {}, kind))
+            return {QStringLiteral("<refused>")};
+        EXPECT_TRUE(spy.wait(30000));
+        QCoreApplication::processEvents();
+        if (error != nullptr)
+            *error = r->ErrorText();
+        return deliveries;
+    }
+
+    QObject m_owner;
+};
+
+QString PartText(const QJsonObject& part)
+{
+    return QString::fromUtf8(QByteArray::fromHex(part[QStringLiteral("body_hex")].toString().toLatin1()));
+}
+
+TEST_F(WarrowTransfersTest, SignInFormHasTheNineteenParts)
+{
+    WarrowStandIn standIn(StandInScript(QStringLiteral("/datarequest.php"), {StandInReply("USER_FOUND&1&0")}));
+    ASSERT_GT(standIn.Port(), 0);
+    for (int kind : {0, 14, -1})
+        EXPECT_EQ(Send(standIn.Url(QStringLiteral("/datarequest.php")), kind), QStringList{"<refused>"});
+    EXPECT_TRUE(standIn.Requests().isEmpty());
+
+    EXPECT_EQ(Send(standIn.Url(QStringLiteral("/datarequest.php")), 1), QStringList{"USER_FOUND&1&0"});
+    ASSERT_EQ(standIn.Requests().size(), 1);
+    const QJsonObject form = WarrowStandIn::Form(standIn.Requests()[0]);
+    EXPECT_EQ(form[QStringLiteral("path")].toString(), QStringLiteral("/datarequest.php"));
+    const QJsonArray parts = form[QStringLiteral("parts")].toArray();
+    const QStringList names{"username",    "passname",   "accountid",     "variantid", "dbname",
+                            "editusername", "editpassname", "fullname",    "contact",   "accesstype",
+                            "edituserid",  "accountname", "accountactive", "datasize",  "adminsize",
+                            "supersize",   "usersize",   "iconfile",      "reqtype"};
+    ASSERT_EQ(parts.size(), names.size());
+    for (int i = 0; i < parts.size(); ++i) {
+        const QJsonObject part = parts[i].toObject();
+        EXPECT_EQ(part[QStringLiteral("name")].toString(), names[i]);
+        if (names[i] != QStringLiteral("iconfile"))
+            EXPECT_EQ(part[QStringLiteral("headers")].toArray().size(), 1) << names[i].toStdString();
+    }
+    const QJsonObject first = parts[0].toObject();
+    EXPECT_EQ(first[QStringLiteral("headers")].toArray()[0].toArray()[1].toString(),
+              QStringLiteral("form-data; name=\"username\""));
+    EXPECT_EQ(PartText(first), QStringLiteral("ann"));
+    EXPECT_EQ(PartText(parts[1].toObject()), QStringLiteral("pw"));
+    for (int i : {9, 12, 13, 14, 15, 16})
+        EXPECT_EQ(PartText(parts[i].toObject()), QStringLiteral("0")) << names[i].toStdString();
+    EXPECT_EQ(PartText(parts[6].toObject()), QString());
+    EXPECT_EQ(PartText(parts[18].toObject()), QStringLiteral("loginReq"));
+    const QJsonObject icon = parts[17].toObject();
+    EXPECT_EQ(icon[QStringLiteral("filename")].toString(), QStringLiteral(".png"));
+    EXPECT_TRUE(icon[QStringLiteral("body_hex")].toString().isEmpty());
+    QStringList iconHeaders;
+    for (const auto& h : icon[QStringLiteral("headers")].toArray())
+        iconHeaders << h.toArray()[0].toString().toLower() + QLatin1Char('=') + h.toArray()[1].toString();
+    EXPECT_TRUE(iconHeaders.contains(QStringLiteral("content-type=application/octet-stream"))) << iconHeaders.join(' ').toStdString();
+    EXPECT_TRUE(iconHeaders.contains(QStringLiteral("content-length=0"))) << iconHeaders.join(' ').toStdString();
+    // One manager per owner, shared by its requests.
+    EXPECT_EQ(m_owner.findChildren<QNetworkAccessManager*>().size(), 1);
+}
+
+TEST_F(WarrowTransfersTest, AddAccountSendsTheFittedIcon)
+{
+    WarrowStandIn standIn(StandInScript(QStringLiteral("/adminrequest.php"), {StandInReply("ACCOUNT_ADD&SUCCESS&42")}));
+    ka::WarrowDataRequester requester(&m_owner);
+    requester.account.name = QStringLiteral("My_Shop");
+    QPixmap pixmap(284, 256);
+    pixmap.fill(Qt::blue);
+    requester.account.icon = QIcon(pixmap);
+    requester.account.storageAllowed = 100000;
+    const QStringList replies = Send(standIn.Url(QStringLiteral("/adminrequest.php")), 8, &requester);
+    ASSERT_EQ(replies, QStringList{"ACCOUNT_ADD&SUCCESS&42"});
+    EXPECT_EQ(ka::WarrowProtocol::ParseChange(8, replies[0]).newId, QStringLiteral("42"));
+    const QJsonArray parts = WarrowStandIn::Form(standIn.Requests()[0])[QStringLiteral("parts")].toArray();
+    ASSERT_EQ(parts.size(), 19);
+    const QJsonObject icon = parts[17].toObject();
+    EXPECT_EQ(icon[QStringLiteral("filename")].toString(), QStringLiteral("My_Shop.png"));
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(QByteArray::fromHex(icon[QStringLiteral("body_hex")].toString().toLatin1()), "PNG"));
+    EXPECT_EQ(decoded.size(), QSize(142, 128));
+    EXPECT_EQ(PartText(parts[13].toObject()), QStringLiteral("100000"));
+    EXPECT_EQ(PartText(parts[18].toObject()), QStringLiteral("getAddAccount"));
+}
+
+TEST_F(WarrowTransfersTest, RepliesInTimedChunksArriveWhole)
+{
+    const QByteArray users = [] {
+        QByteArray text = "USER_DATA_FOUND";
+        for (int i = 0; i < 120; ++i)
+            text += "&user" + QByteArray::number(i) + "?pw?" + QByteArray::number(i) + "?Ren\xc3\xa9 " +
+                    QByteArray::number(i) + "?r@x?0?user";
+        return text;
+    }();
+    const struct {
+        int kind;
+        QByteArray body;
+    } cases[] = {
+        {4, "JOB_FOUND&JOB_START@caf\xc3\xa9@812@2048@Brand%SKU@JOB_END&JOB_START@lid@813@10@m@JOB_END\n"},
+        {2, "ACCOUNT_FOUND?Caf\xc3\xa9@17@administrator?Shop@18@user&x"},
+        {3, "VARIANTS_FOUND&Mod\xc3\xa9ls@3&Lighting@9"},
+        {6, users},
+    };
+    for (const auto& c : cases) {
+        // Three chunks: the first ends inside the two bytes of an "é", the second starts with "&".
+        const int accent = c.body.indexOf("\xc3\xa9");
+        const int amp = c.body.indexOf('&', accent + 2);
+        ASSERT_GT(accent, 0);
+        ASSERT_GT(amp, accent);
+        QJsonObject chunked = StandInReply(c.body);
+        chunked[QStringLiteral("chunks")] = QJsonArray{accent + 1, amp - accent - 1};
+        chunked[QStringLiteral("delay_ms")] = 150;
+        const QString script = ka::WarrowProtocol::ScriptFor(c.kind);
+        WarrowStandIn standIn(StandInScript(script, {StandInReply(c.body), chunked}));
+        const QStringList whole = Send(standIn.Url(script), c.kind);
+        const QStringList pieces = Send(standIn.Url(script), c.kind);
+        ASSERT_EQ(whole.size(), 1) << c.body.left(20).constData();
+        EXPECT_EQ(pieces, whole) << c.body.left(20).constData();
+        EXPECT_EQ(whole[0], QString::fromUtf8(c.body));
+        EXPECT_FALSE(whole[0].contains(QChar::ReplacementCharacter));
+    }
+    WarrowStandIn standIn;
+    QJsonObject chunked = StandInReply(users);
+    chunked[QStringLiteral("chunks")] = QJsonArray{700, 900, 1};
+    chunked[QStringLiteral("delay_ms")] = 100;
+    standIn.SetScript(StandInScript(QStringLiteral("/adminrequest.php"), {chunked}));
+    const QStringList delivered = Send(standIn.Url(QStringLiteral("/adminrequest.php")), 6);
+    ASSERT_EQ(delivered.size(), 1);
+    bool ok = false;
+    const auto parsed = ka::WarrowProtocol::ParseUsers(delivered[0], &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(parsed.size(), 120);
+    EXPECT_EQ(parsed[119].fullName, QStringLiteral("René 119"));
+}
+
+TEST_F(WarrowTransfersTest, StalledFailedAndRefusedRequestsEndWithAnError)
+{
+    QJsonObject stall = StandInReply("USER_FOUND&1&0");
+    stall[QStringLiteral("stall")] = true;
+    stall[QStringLiteral("stall_s")] = 20;
+    WarrowStandIn standIn(StandInScript(QStringLiteral("/datarequest.php"), {stall, StandInReply("Internal", 500)}));
+    ka::WarrowNetwork::SetTransferTimeoutMs(1500);
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    EXPECT_EQ(Send(standIn.Url(QStringLiteral("/datarequest.php")), 1, nullptr, &error), QStringList{QString()});
+    EXPECT_LT(timer.elapsed(), 8000);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Send(standIn.Url(QStringLiteral("/datarequest.php")), 1, nullptr, &error), QStringList{QString()});
+    EXPECT_TRUE(error.contains(QStringLiteral("500"))) << error.toStdString();
+
+    const int before = standIn.Requests().size();
+    ka::WarrowDataRequester requester(&m_owner);
+    EXPECT_FALSE(requester.SendRequest(QUrl(QStringLiteral("http://192.0.2.1/datarequest.php")), QStringLiteral("ann"),
+                                       QStringLiteral("pw"), {}, {}, {}, 1));
+    EXPECT_FALSE(requester.ErrorText().isEmpty());
+    ka::WarrowNetwork::AllowPlainLoopback(false);
+    EXPECT_EQ(Send(standIn.Url(QStringLiteral("/datarequest.php")), 1), QStringList{"<refused>"});
+    EXPECT_EQ(standIn.Requests().size(), before);
+}
+
+TEST_F(WarrowTransfersTest, SelfSignedHttpsIsRefused)
+{
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QString out;
+    ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("openssl"),
+                                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                                       "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                                      &out),
+              0)
+        << out.toStdString();
+    WarrowStandIn standIn(StandInScript(QStringLiteral("/datarequest.php"), {StandInReply("USER_FOUND&1&0")}), cert, key);
+    ASSERT_GT(standIn.Port(), 0);
+    QString error;
+    EXPECT_EQ(Send(standIn.Url(QStringLiteral("/datarequest.php")), 1, nullptr, &error), QStringList{QString()});
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(standIn.Requests().isEmpty());
+}
+
+TEST_F(WarrowTransfersTest, UploadStreamsTheFilesAndRemovesTheFolder)
+{
+    WarrowStandIn standIn(StandInScript(QStringLiteral("/dataupload.php"), {StandInReply("Success Uploading&x&812\n")}));
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("upload"));
+    QDir().mkpath(folder);
+    const QString itemFile = folder + QStringLiteral("/lid.final.mdl");
+    const QString iconFile = folder + QStringLiteral("/lid.png");
+    QByteArray itemBytes(300000, 'm');
+    itemBytes[0] = '!';
+    { QFile f(itemFile); f.open(QIODevice::WriteOnly); f.write(itemBytes); }
+    { QFile f(iconFile); f.open(QIODevice::WriteOnly); f.write("icon"); }
+
+    ka::WebLibraryItem item;
+    item.accountId = QStringLiteral("17");
+    item.variantId = QStringLiteral("3");
+    item.dataSize = quint64(itemBytes.size());
+    item.metadata = QStringLiteral("Brand%SKU");
+    const QUrl url = standIn.Url(QStringLiteral("/dataupload.php"));
+    {
+        ka::WarrowUploader refused(item, &m_owner);
+        EXPECT_FALSE(refused.PrepareUpload(url, "ann", "pw", dir.filePath("none"), itemFile, iconFile));
+        EXPECT_FALSE(refused.PrepareUpload(url, "ann", "pw", folder, itemFile, folder + "/none.png"));
+        EXPECT_FALSE(refused.PrepareUpload(url, "ann", "pw", folder, folder + "/none.mdl", iconFile));
+    }
+    auto* uploader = new ka::WarrowUploader(item, &m_owner);
+    QProgressBar bar;
+    ka::SectionalProgressBar sections(1, &bar, nullptr, nullptr);
+    QObject::connect(uploader, &ka::WarrowUploader::uploadFraction, &sections,
+                     [&sections, uploader](float f) { sections.SetProgress(f, uploader); });
+    QSignalSpy uploaded(uploader, &ka::WarrowUploader::fileUploaded);
+    QSignalSpy removalError(uploader, &ka::WarrowUploader::fileRemovalError);
+    ASSERT_TRUE(uploader->PrepareUpload(url, "ann", "pw", folder, itemFile, iconFile));
+    uploader->StartUpload();
+    ASSERT_TRUE(uploaded.wait(20000));
+    EXPECT_EQ(uploaded[0][1].toString(), folder);
+    EXPECT_EQ(ka::WarrowProtocol::UploadedObjectId(uploaded[0][2].toString()), QStringLiteral("812"));
+    EXPECT_EQ(bar.value(), bar.maximum());
+    for (int i = 0; i < 5 && QDir(folder).exists(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(QDir(folder).exists());
+    EXPECT_EQ(removalError.size(), 0);
+    delete uploader;
+
+    const QJsonArray parts = WarrowStandIn::Form(standIn.Requests()[0])[QStringLiteral("parts")].toArray();
+    const QStringList names{"username", "passname", "jobname",      "accountid", "variantid",
+                            "datasize", "metadata", "uploadedfile", "iconfile"};
+    ASSERT_EQ(parts.size(), names.size());
+    for (int i = 0; i < parts.size(); ++i)
+        EXPECT_EQ(parts[i].toObject()[QStringLiteral("name")].toString(), names[i]);
+    EXPECT_EQ(PartText(parts[2].toObject()), QStringLiteral("lid"));
+    EXPECT_EQ(PartText(parts[5].toObject()), QStringLiteral("300000"));
+    EXPECT_EQ(parts[7].toObject()[QStringLiteral("filename")].toString(), QStringLiteral("lid.final.mdl"));
+    EXPECT_EQ(QByteArray::fromHex(parts[7].toObject()[QStringLiteral("body_hex")].toString().toLatin1()), itemBytes);
+    EXPECT_EQ(parts[8].toObject()[QStringLiteral("filename")].toString(), QStringLiteral("lid.png"));
+}
+
+TEST_F(WarrowTransfersTest, AnUnremovableUploadFolderIsReported)
+{
+    WarrowStandIn standIn(StandInScript(QStringLiteral("/dataupload.php"), {StandInReply("Success Uploading")}));
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("upload"));
+    QDir().mkpath(folder + QStringLiteral("/locked"));
+    const QString pinned = folder + QStringLiteral("/locked/pinned");
+    for (const QString& path : {folder + "/a.mdl", folder + "/a.png", pinned}) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+    }
+    // Root ignores folder permissions; an immutable file stops even root.
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(root ? ka::testing::RunProgram("chattr", {"+i", pinned})
+                   : (QFile::setPermissions(folder + "/locked", QFile::ReadOwner | QFile::ExeOwner) ? 0 : 1),
+              0);
+    ka::WarrowUploader uploader(ka::WebLibraryItem(), &m_owner);
+    QSignalSpy removalError(&uploader, &ka::WarrowUploader::fileRemovalError);
+    ASSERT_TRUE(uploader.PrepareUpload(standIn.Url("/dataupload.php"), "ann", "pw", folder, folder + "/a.mdl",
+                                       folder + "/a.png"));
+    uploader.StartUpload();
+    const bool reported = removalError.wait(20000);
+    if (root)
+        ka::testing::RunProgram("chattr", {"-i", pinned});
+    else
+        QFile::setPermissions(folder + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(removalError[0][0].toString(), folder);
+}
+
+TEST_F(WarrowTransfersTest, DownloadsReplaceAFileOnlyWithAGoodOne)
+{
+    const QByteArray good = QByteArray("!PAK") + QByteArray(200000, 'g');
+    QJsonObject pieces = StandInReply(good);
+    pieces[QStringLiteral("chunks")] = QJsonArray{3, 70000, 70000};
+    pieces[QStringLiteral("delay_ms")] = 80;
+    QJsonObject cut = StandInReply(good);
+    cut[QStringLiteral("cut_after")] = 100000;
+    const QString path = QStringLiteral("/data/17/3/812/lid.mdl");
+    WarrowStandIn standIn(StandInScript(path, {pieces, StandInReply("not here", 404),
+                                               StandInReply("<html>Server busy</html>"), cut}));
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("lid.mdl"));
+    const auto download = [&](bool* ok) {
+        ka::WarrowDownloader downloader(ka::WebLibraryItem(), &m_owner);
+        QSignalSpy done(&downloader, &ka::WarrowDownloader::downloadedFileToDisk);
+        QSignalSpy failed(&downloader, &ka::WarrowDownloader::downloadFailed);
+        bool closedBeforeSignal = false;
+        QObject::connect(&downloader, &ka::WarrowDownloader::downloadedFileToDisk, &downloader,
+                         [&](ka::WarrowDownloader*, const QString& p) {
+                             QFile f(p);
+                             closedBeforeSignal = f.open(QIODevice::ReadOnly) && f.readAll() == good;
+                         });
+        EXPECT_TRUE(downloader.PrepareDownloadToFile(standIn.Url(path), target));
+        downloader.StartDownloadToFile();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.size() + failed.size() > 0; }, 20000));
+        *ok = done.size() == 1 && closedBeforeSignal;
+        EXPECT_EQ(done.size() + failed.size(), 1);
+    };
+    bool ok = false;
+    download(&ok);
+    EXPECT_TRUE(ok);
+    for (int i = 0; i < 3; ++i) {
+        download(&ok);
+        EXPECT_FALSE(ok) << i;
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), good) << i;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lid.mdl"});
+
+    // Icons into memory: an empty body gives an empty buffer.
+    standIn.SetScript(QJsonObject{{"files", QJsonObject{{"/accounts/Shop.png", StandInReply("PNGDATA")},
+                                                        {"/accounts/Empty.png", StandInReply("")}}}});
+    for (const auto& [name, expected] : {std::pair{"Shop", QByteArray("PNGDATA")}, std::pair{"Empty", QByteArray()}}) {
+        ka::WarrowDownloader downloader(ka::WebLibraryItem(), &m_owner);
+        QSignalSpy done(&downloader, &ka::WarrowDownloader::downloadedBuffer);
+        const QUrl url = ka::WarrowNetwork::FileUrl(standIn.Base(), "accounts", {QLatin1String(name)}, ".png");
+        downloader.DownloadToBuffer(url);
+        ASSERT_TRUE(done.wait(20000));
+        EXPECT_EQ(downloader.Buffer(), expected);
+        EXPECT_EQ(downloader.UrlText(), url.toString());
+    }
+}
+
+TEST_F(WarrowTransfersTest, NamesAreEncodedPerSegment)
+{
+    WarrowStandIn standIn(QJsonObject{{"files", QJsonObject{{"/accounts/a%20%231%25.png", StandInReply("P")}}}});
+    ka::WarrowDownloader downloader(ka::WebLibraryItem(), &m_owner);
+    QSignalSpy done(&downloader, &ka::WarrowDownloader::downloadedBuffer);
+    downloader.DownloadToBuffer(ka::WarrowNetwork::FileUrl(standIn.Base(), "accounts", {"a #1%"}, ".png"));
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_EQ(downloader.Buffer(), QByteArray("P"));
+    QFile request(standIn.Requests().value(0));
+    ASSERT_TRUE(request.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(request.readLine().startsWith("GET /accounts/a%20%231%25.png ")) ;
+}
+
+TEST_F(WarrowTransfersTest, DeleteReplyReachesTheReceiverUnchanged)
+{
+    WarrowStandIn standIn(StandInScript(QStringLiteral("/dataremove.php"), {StandInReply("Succes Removing Job&x&812")}));
+    ka::WebLibraryItem item;
+    item.objectId = QStringLiteral("812");
+    ka::WarrowDeleter deleter(item, &m_owner);
+    QSignalSpy finished(&deleter, &ka::WarrowDeleter::deleterFinished);
+    ASSERT_TRUE(deleter.PrepareDelete(standIn.Url("/dataremove.php"), "ann", "pw", "17", "3", "812"));
+    deleter.StartDelete();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished[0][1].toString(), QStringLiteral("Succes Removing Job&x&812"));
+    EXPECT_EQ(finished[0][0].value<ka::WarrowDeleter*>()->Item().serial, item.serial);
+    const QJsonArray parts = WarrowStandIn::Form(standIn.Requests()[0])[QStringLiteral("parts")].toArray();
+    QStringList names;
+    for (const auto& p : parts)
+        names << p.toObject()[QStringLiteral("name")].toString();
+    EXPECT_EQ(names, (QStringList{"username", "passname", "accountid", "variantid", "objectid"}));
+    EXPECT_EQ(PartText(parts[4].toObject()), QStringLiteral("812"));
+}
+
+TEST_F(WarrowTransfersTest, StandInReadsAFormMadeByCurl)
+{
+    WarrowStandIn standIn(StandInScript(QStringLiteral("/dataupload.php"), {StandInReply("ok")}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x.bin"));
+    { QFile f(file); f.open(QIODevice::WriteOnly); f.write(QByteArray("\x00\x01zz", 4)); }
+    QString out;
+    ASSERT_EQ(ka::testing::RunProgram("curl", {"-s", "-F", "jobname=lid", "-F", "uploadedfile=@" + file,
+                                               standIn.Url("/dataupload.php").toString()}, &out), 0);
+    const QJsonArray parts = WarrowStandIn::Form(standIn.Requests()[0])[QStringLiteral("parts")].toArray();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(PartText(parts[0].toObject()), QStringLiteral("lid"));
+    EXPECT_EQ(parts[1].toObject()[QStringLiteral("filename")].toString(), QStringLiteral("x.bin"));
+    EXPECT_EQ(parts[1].toObject()[QStringLiteral("body_hex")].toString(), QStringLiteral("00017a7a"));
+}
+
+} // namespace
