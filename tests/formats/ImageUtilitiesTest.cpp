@@ -50,11 +50,13 @@ TEST(ImageUtilitiesTest, SizeArithmetic)
         EXPECT_LE(h, 268435455);
         EXPECT_LE(4LL * w * h, 2147483647LL) << c.width << " x " << c.height;
         const double asked = double(c.height) / c.width;
-        if (h > 1 && w > 1)
+        if (h > 1 && w > 1) {
             EXPECT_NEAR(double(h) / w / asked, 1.0, 0.001) << c.width << " x " << c.height;
+        }
         // Nearly the largest: ten more pixels of width would not fit.
-        if (h > 1)
+        if (h > 1) {
             EXPECT_GT(4.0 * (w + 10) * (w + 10) * asked, 2147483647.0 * 0.999) << c.width << " x " << c.height;
+        }
     }
 
     QSizeF dpi, perMm;

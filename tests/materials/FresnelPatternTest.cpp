@@ -154,10 +154,12 @@ TEST(PatternPageMap, LensesLandAtTheirMillimetrePixelsInStackingOrder)
             }
         const FloatImage map = ka::fresnel::ComposePageMap(FresnelPattern(QString(), {lens}, {c.position}, 100, 100));
         EXPECT_EQ(MapPixel(map, c.firstPixel.x(), c.firstPixel.y()), QPointF(c.source)) << c.what;
-        if (c.firstPixel.x() > 0)
+        if (c.firstPixel.x() > 0) {
             EXPECT_EQ(MapPixel(map, c.firstPixel.x() - 1, c.firstPixel.y()), QPointF(0, 0)) << c.what;
-        if (c.firstPixel.y() > 0)
+        }
+        if (c.firstPixel.y() > 0) {
             EXPECT_EQ(MapPixel(map, c.firstPixel.x(), c.firstPixel.y() - 1), QPointF(0, 0)) << c.what;
+        }
     }
 
     // Cut at the right and bottom edges: a lens over the corner of a 20 mm page.

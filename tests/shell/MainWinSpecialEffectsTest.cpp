@@ -3,7 +3,6 @@
 #include "ui_MainWin.h"
 
 #include "common/AppGlobals.h"
-#include "docks/InterimDockWidget.h"
 #include "docks/SFXDockWidget.h"
 #include "document/Document.h"
 #include "document/commands/AddModel.h"
@@ -52,7 +51,6 @@ TEST(MainWinSpecialEffects, TheDockChangesWhatTheViewDrawsAndFollowsNewProjects)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* dock = window->findChild<ka::SFXDockWidget*>();
     ASSERT_NE(dock, nullptr);
-    EXPECT_EQ(dynamic_cast<ka::InterimDockWidget*>(static_cast<QDockWidget*>(dock)), nullptr);
     EXPECT_EQ(dock->objectName(), QStringLiteral("Special FX"));
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("Special FX"));
     EXPECT_EQ(window->dockWidgetArea(dock), Qt::RightDockWidgetArea);

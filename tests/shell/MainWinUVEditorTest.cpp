@@ -141,3 +141,32 @@ TEST_F(MainWinUVEditorTest, RemovingTheEditedModelClosesTheEditor)
 }
 
 } // namespace
+
+namespace {
+
+// The point editor's edits and selection reach an open UV editor through the window.
+TEST_F(MainWinUVEditorTest, PointEditorChangesAndSelectionReachTheUVEditor)
+{
+    ka::UVEditor* editor = Open(0);
+    ASSERT_NE(editor, nullptr);
+    ka::Mesh& mesh = window->CurrentDocument()->models[0].meshes[0];
+    mesh.vertices[0] += QVector3D(5, 0, 0);
+    mesh.textureCoords[0][0] = QVector3D(0.25f, 0.75f, 0);
+    ASSERT_NE(editor->WorkingMesh().textureCoords[0][0], mesh.textureCoords[0][0]);
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "externalPointEditorChangedMesh", Q_ARG(int, 0), Q_ARG(int, 0)));
+    EXPECT_EQ(editor->WorkingMesh().vertices[0], mesh.vertices[0]);
+    EXPECT_EQ(editor->WorkingMesh().textureCoords[0][0], mesh.textureCoords[0][0]);
+
+    // Faces chosen in the point editor switch the UV editor to face picking only while it follows.
+    editor->selectButton->setChecked(true);
+    editor->pointEditorSelectionCheckBox->setChecked(false);
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "pointEditorSelectionChanged",
+                                          Q_ARG(QVector<int>, QVector<int>{0}), Q_ARG(int, 2)));
+    EXPECT_FALSE(editor->selectTriButton->isChecked());
+    editor->pointEditorSelectionCheckBox->setChecked(true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "pointEditorSelectionChanged",
+                                          Q_ARG(QVector<int>, QVector<int>{0}), Q_ARG(int, 2)));
+    EXPECT_TRUE(editor->selectTriButton->isChecked());
+}
+
+} // namespace

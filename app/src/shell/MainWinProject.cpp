@@ -18,7 +18,6 @@
 #include "docks/AnimationDockWidget.h"
 #include "docks/CartonDockWidget.h"
 #include "docks/BackgroundDockWidget.h"
-#include "docks/InterimDockWidget.h"
 #include "docks/SFXDockWidget.h"
 #include "docks/LayerDockWidget.h"
 #include "docks/LightingEditorDockWidget.h"
@@ -190,10 +189,6 @@ void MainWin::SetDocument(const QSharedPointer<Document>& document, const QStrin
     m_backgroundDock->SetDocument(m_document);
     m_lightingEditorDock->SetDocument(m_document);
     m_sfxDock->SetDocument(m_document);
-    for (QDockWidget* dock : Docks()) {
-        if (auto* interim = dynamic_cast<InterimDockWidget*>(dock))
-            interim->SetDocument(m_document);
-    }
     m_aiHandler->SetDocument(m_document);
     if (m_cameraSettings)
         cameraClose();

@@ -81,8 +81,9 @@ TEST_F(WarrowTransfersTest, SignInFormHasTheNineteenParts)
     for (int i = 0; i < parts.size(); ++i) {
         const QJsonObject part = parts[i].toObject();
         EXPECT_EQ(part[QStringLiteral("name")].toString(), names[i]);
-        if (names[i] != QStringLiteral("iconfile"))
+        if (names[i] != QStringLiteral("iconfile")) {
             EXPECT_EQ(part[QStringLiteral("headers")].toArray().size(), 1) << names[i].toStdString();
+        }
     }
     const QJsonObject first = parts[0].toObject();
     EXPECT_EQ(first[QStringLiteral("headers")].toArray()[0].toArray()[1].toString(),

@@ -601,8 +601,9 @@ TEST_F(PatternEditorTest, PatternFilesKeepTheLayoutAndDamagedOnesLeaveItAlone)
     editor->saveDataButton->click();
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(ScriptedPrompts::Instance().FileRequests().last().directory.endsWith(QStringLiteral("/a.ptn")));
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(LastTitle(), QStringLiteral("File Write Error"));
+    }
 }
 
 TEST_F(PatternEditorTest, ImportsTheLensEditorsLensFiles)

@@ -141,8 +141,9 @@ TEST(PatternScene, StackingCommandsAsATable)
         c.run(scene);
         EXPECT_EQ(Order(scene), QLatin1String(c.order)) << c.command;
         EXPECT_EQ(ZValues(scene), Normalised(scene.LensCount())) << c.command;
-        if (scene.LensCount() > 0)
+        if (scene.LensCount() > 0) {
             EXPECT_EQ(scene.NextZ(), 15.0f + 5.0f * float(scene.LensCount())) << c.command;
+        }
         QString selected;
         for (const PatternScene::PlacedLens& lens : scene.Lenses())
             if (lens.item->isSelected())
@@ -150,8 +151,9 @@ TEST(PatternScene, StackingCommandsAsATable)
         QString expected = QLatin1String(c.selected);
         std::sort(expected.begin(), expected.end());
         std::sort(selected.begin(), selected.end());
-        if (scene.LensCount() > 0 && QLatin1String(c.command) != QLatin1String("DeleteSelected"))
+        if (scene.LensCount() > 0 && QLatin1String(c.command) != QLatin1String("DeleteSelected")) {
             EXPECT_EQ(selected, expected) << c.command << ": the selection stays";
+        }
     }
 
 }

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsView>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSplitter>
 #include <QTest>
@@ -37,6 +38,15 @@ using ka::Spinner3DObject;
 using ka::Spinner3DTemplate;
 
 namespace {
+
+// A drag's move sent straight to the widget: QTest's moves go through the window system's pointer
+// and can arrive after the release.
+void DragTo(QWidget* widget, const QPoint& position)
+{
+    QMouseEvent move(QEvent::MouseMove, position, widget->mapToGlobal(position), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
 
 class Spinner3DTemplateTest : public ::testing::Test
 {
@@ -309,7 +319,7 @@ TEST_F(Spinner3DTemplateTest, ToolsKeysAndTheSplitterWorkThroughTheirWidgets)
     const QPoint from = view->mapFromScene(QPointF(-12.0, 40.0));
     const QPoint to = view->mapFromScene(QPointF(12.0, 60.0));
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(view->viewport(), to);
+    DragTo(view->viewport(), to);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
     const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
     EXPECT_LT(shown.height(), 40.0);
@@ -331,8 +341,8 @@ TEST_F(Spinner3DTemplateTest, ToolsKeysAndTheSplitterWorkThroughTheirWidgets)
     EXPECT_TRUE(ui.widthSpinBox->isEnabled());
     EXPECT_FALSE(ui.delButton->isEnabled()) << "the top shape cannot be deleted";
     EXPECT_FALSE(ui.arcButton->isEnabled()) << "nothing follows the top shape";
-    QTest::mouseMove(view->viewport(), grab + QPoint(0, -2));
-    QTest::mouseMove(view->viewport(), drop);
+    DragTo(view->viewport(), grab + QPoint(0, -2));
+    DragTo(view->viewport(), drop);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, drop);
     QTest::qWait(300);
     EXPECT_NEAR(dialog->Shapes()[1]->verticalPosition, 120.0f, 1.5f);

@@ -663,8 +663,9 @@ TEST_F(ShapedBagTemplateTest, AddToSceneIsOneUndoStep)
         EXPECT_FLOAT_EQ(model.labels[0].width, 110.0f);
         EXPECT_FLOAT_EQ(model.labels[0].height, flaps == 2 ? std::trunc(bag.Geometry().GluedArtworkHeight()) : 165.0f);
         EXPECT_EQ(model.labels[0].validNodes, QVector<quint32>{quint32(model.nodes[1].Id())});
-        if (flaps == 0)
+        if (flaps == 0) {
             EXPECT_EQ(model.labels[0].horizGuides.size(), 4);
+        }
         // The relief on the body's node; the peg hole's cut-out beside it.
         QVector<int> types;
         for (const ka::NodeModifier& m : model.nodes[1].modifiers)

@@ -50,8 +50,9 @@ TEST(WarrowSettingsDialogsTest, AccountIconMustBeExactlyTheBoxSize)
             prompts.AnswerMessage(ka::PromptButton::Ok);
         dialog.on_iconOpenButton_clicked();
         EXPECT_EQ(prompts.Messages().size() - warningsBefore, c.taken ? 0 : 1) << c.width << "x" << c.height;
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Image Size Error"));
+        }
         EXPECT_EQ(dialog.iconLabel->pixmap(Qt::ReturnByValue).size() == QSize(142, 128), c.taken);
     }
     EXPECT_EQ(QSettings().value(QStringLiteral("AdminAccount/lastopenfolder")).toString(), dir.path());
