@@ -135,7 +135,9 @@ TEST(HostileDrawingsTest, EachEndsQuicklyWithLittleMemoryAndAClearMessage)
         QString outcome;
         const Cost cost = Measure([&] { outcome = c.read(path); });
         EXPECT_TRUE(outcome.endsWith(QString::fromUtf8(c.outcome))) << outcome.toStdString();
-        EXPECT_LT(cost.ms, 2000);
+        // Before the limits these cost 18 to 99 s; a sanitizer build on a loaded machine spends up
+        // to about 3 s of processor time on the million lines alone.
+        EXPECT_LT(cost.ms, 5000);
         EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
         EXPECT_LT(cost.peakKb, 256 * 1024);
         std::cout << c.name << ": " << cost.ms << " ms, " << cost.peakKb / 1024 << " MB\n";

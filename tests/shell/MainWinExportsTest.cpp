@@ -309,20 +309,20 @@ TEST_F(MainWinExportsTest, RecordButtonMakesTimelineAndFreehandMovies)
     });
     record->click();
     EXPECT_EQ(record->toolTip(), QStringLiteral("Press to stop recording a movie"));
-    QTest::qWait(450);
+    // A busy machine may skip ticks of the 10 Hz timer, so the test waits for samples, not time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->RecordedCameraSamples() >= 4; }, 5000));
     const QString freehand = folder + QStringLiteral("/freehand.mov");
     AnswerMovieDialogs(nullptr);
     prompts.AnswerFiles({freehand});
     prompts.AnswerMessage(1);
+    const int recorded = window->RecordedCameraSamples();
     record->click();
     EXPECT_EQ(record->toolTip(), QStringLiteral("Record a movie"));
     ASSERT_TRUE(QFileInfo::exists(freehand));
     const QStringList stream = MovieStream(freehand);
     ASSERT_EQ(stream.size(), 4);
-    // One frame a sample at 10 fps: the first at once, then one each 100 ms for 450 ms.
-    const int samples = stream[3].toInt();
-    EXPECT_GE(samples, 4);
-    EXPECT_LE(samples, 7);
+    // One frame a sample, at 10 fps.
+    EXPECT_EQ(stream[3].toInt(), recorded);
 }
 
 } // namespace

@@ -124,6 +124,8 @@ public:
     PointEditor* VisiblePointEditor() const;
     /// The UV editor of the last editUVs request while it exists, else null.
     UVEditor* CurrentUVEditor() const;
+    /// The camera samples of the freehand recording under way or last made.
+    int RecordedCameraSamples() const;
     /// Interim: the outside artwork-editor link is never connected in this build.
     bool IsArtworkEditorConnected() const override;
     /// Prints the current frame centred on the printer's page, turned to the page's orientation,

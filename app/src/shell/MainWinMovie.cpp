@@ -51,6 +51,11 @@ void MainWin::recordPressed()
     m_recordTimer->start(kRecordIntervalMs);
 }
 
+int MainWin::RecordedCameraSamples() const
+{
+    return m_cameraRecording ? m_cameraRecording->Size() : 0;
+}
+
 void MainWin::updateRecData()
 {
     const TimeLineFrame::CameraDesc& camera = m_document->CurrentFrame().camera;
