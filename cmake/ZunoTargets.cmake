@@ -278,6 +278,9 @@ function(zuno_test_environment out_var platform)
     "LP_NUM_THREADS=0"
     "MESA_SHADER_CACHE_DISABLE=false"
     "MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache"
+    # pocl keeps its built OpenCL kernels there too (each test's own cache folder would be empty, so
+    # every process that makes a lighting rig would build the rig's program again).
+    "POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache"
     PARENT_SCOPE)
 endfunction()
 

@@ -101,6 +101,58 @@ TEST(EquirectangularProjectionTest, SixColourStripGivesTheMap)
     EXPECT_TRUE(ka::CubeStripToEquirectangular(strip.copy(0, 0, 300, 64), 128, 64).isNull());
 }
 
+// The strip's conversion works each map pixel out once; it must leave exactly what the six faces
+// painted in turn through PerspectiveToEquirectangular leave (the later faces over the earlier
+// ones on the seams), on noise strips of several face and map sizes.
+TEST(EquirectangularProjectionTest, StripConversionEqualsTheFacesPaintedInTurn)
+{
+    const float views[6][2] = {{180, 90}, {90, 0}, {180, 0}, {270, 0}, {180, -90}, {0, 0}};
+    const float degree = 0.017453292f;
+    unsigned seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0xFF;
+    };
+    const int sizes[][3] = {{1, 2, 2}, {7, 37, 19}, {32, 256, 128}, {33, 513, 257}, {64, 300, 400}};
+    for (const auto& size : sizes) {
+        const int f = size[0], w = size[1], h = size[2];
+        QImage strip(6 * f, f, QImage::Format_ARGB32);
+        for (int y = 0; y < f; ++y)
+            for (int x = 0; x < 6 * f; ++x)
+                strip.setPixel(x, y, qRgb(int(next()), int(next()), int(next())));
+        const int stride = ka::PixelBufferStride(w, 3);
+        std::vector<unsigned char> expected(size_t(stride) * size_t(h), 0);
+        for (int slot = 0; slot < 6; ++slot) {
+            QImage face = strip.copy(slot * f, 0, f, f);
+            if (slot == 5)
+                face = face.mirrored(true, true);
+            const int faceStride = ka::PixelBufferStride(f, 3);
+            std::vector<unsigned char> view(size_t(faceStride) * size_t(f), 0);
+            for (int y = 0; y < f; ++y)
+                for (int x = 0; x < f; ++x) {
+                    const QRgb pixel = face.pixel(x, y);
+                    unsigned char* out = view.data() + size_t(y) * faceStride + size_t(x) * 3;
+                    out[0] = uchar(qRed(pixel));
+                    out[1] = uchar(qGreen(pixel));
+                    out[2] = uchar(qBlue(pixel));
+                }
+            ka::PerspectiveToEquirectangular(views[slot][0] * degree, views[slot][1] * degree, 0.0,
+                                             float(kEqPi / 2.0), expected.data(), w, h, 3, view.data(), f, f, 3,
+                                             ka::SampleBilinear);
+        }
+        const QImage map = ka::CubeStripToEquirectangular(strip, w, h);
+        ASSERT_EQ(map.size(), QSize(w, h));
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* in = expected.data() + size_t(y) * stride + size_t(x) * 3;
+                if (map.pixel(x, y) != qRgba(in[0], in[1], in[2], 255))
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "face " << f << ", map " << w << " x " << h;
+    }
+}
+
 // A map whose colour codes the direction of each pixel goes through a strip and back.
 TEST(EquirectangularProjectionTest, DirectionCodedMapSurvivesTheStrip)
 {

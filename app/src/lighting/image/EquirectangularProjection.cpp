@@ -78,6 +78,21 @@ void WritePixel(unsigned char* dst, int dstChannels, const unsigned char* src, i
     }
 }
 
+// Where the map direction P falls on a view turned by R whose pixels are p wide at unit distance:
+// false behind the view or outside it.
+bool ViewPosition(const double R[9], const double P[3], double p, int viewWidth, int viewHeight, double& x,
+                  double& y)
+{
+    const double qx = R[0] * P[0] + R[1] * P[1] + R[2] * P[2];
+    if (!(qx > 0.0))
+        return false;
+    const double qy = R[3] * P[0] + R[4] * P[1] + R[5] * P[2];
+    const double qz = R[6] * P[0] + R[7] * P[1] + R[8] * P[2];
+    x = (qy / qx) / p + viewWidth / 2.0;
+    y = (qz / qx) / p + viewHeight / 2.0;
+    return x >= 0.0 && y >= 0.0 && x < viewWidth && y < viewHeight;
+}
+
 QImage CrossToEquirectangular(const QImage& cross, int layout)
 {
     const QImage strip = CrossToStrip(cross, layout, cross.isNull() ? 0u : cross.pixel(0, 0));
@@ -144,14 +159,8 @@ void PerspectiveToEquirectangular(double yaw, double pitch, double roll, double 
         for (int c = 0; c < mapWidth; ++c) {
             const double lon = double(c) / (mapWidth - 1) * 2.0 * kPi;
             const double P[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
-            const double qx = R[0] * P[0] + R[1] * P[1] + R[2] * P[2];
-            if (!(qx > 0.0))
-                continue;
-            const double qy = R[3] * P[0] + R[4] * P[1] + R[5] * P[2];
-            const double qz = R[6] * P[0] + R[7] * P[1] + R[8] * P[2];
-            const double x = (qy / qx) / p + viewWidth / 2.0;
-            const double y = (qz / qx) / p + viewHeight / 2.0;
-            if (!(x >= 0.0 && y >= 0.0 && x < viewWidth && y < viewHeight))
+            double x = 0.0, y = 0.0;
+            if (!ViewPosition(R, P, p, viewWidth, viewHeight, x, y))
                 continue;
             WritePixel(row + size_t(c) * mapChannels, mapChannels, view, viewWidth, viewHeight, viewChannels,
                        std::trunc(x), std::trunc(y), sampler);
@@ -202,16 +211,47 @@ QImage CubeStripToEquirectangular(const QImage& strip, int width, int height)
     if (f <= 0 || f > kMaxFaceSize || strip.width() < 6 * f || width < 2 || height < 2 ||
         qint64(width) * height > kMaxMapPixels)
         return QImage();
-    std::vector<unsigned char> map(size_t(PixelBufferStride(width, 3)) * size_t(height), 0);
+    // The map the six faces painted one after the other (PerspectiveToEquirectangular, whole-pixel
+    // reads), in one pass: each map direction is worked out once and takes the last face that
+    // covers it, which is what the later faces painting over the earlier ones leave.
+    std::vector<unsigned char> faces[6];
+    double turns[6][9];
     for (int slot = 0; slot < 6; ++slot) {
         QImage face = strip.copy(slot * f, 0, f, f);
         if (slot == 5)
             face = face.mirrored(true, true);
-        const std::vector<unsigned char> view = ToRgbBuffer(face);
-        PerspectiveToEquirectangular(kStripViews[slot].yaw * kDegree, kStripViews[slot].pitch * kDegree, 0.0,
-                                     kFaceFov, map.data(), width, height, 3, view.data(), f, f, 3, SampleBilinear);
+        faces[slot] = ToRgbBuffer(face);
+        YawPitchRollMatrix(kStripViews[slot].yaw * kDegree, kStripViews[slot].pitch * kDegree, 0.0, turns[slot]);
     }
-    return FromRgbBuffer(map, width, height);
+    const double p = 2.0 * std::tan(kFaceFov / 2.0) / f;
+    const int faceStride = PixelBufferStride(f, 3);
+    std::vector<double> cosLon(static_cast<size_t>(width)), sinLon(static_cast<size_t>(width));
+    for (int c = 0; c < width; ++c) {
+        const double lon = double(c) / (width - 1) * 2.0 * kPi;
+        cosLon[size_t(c)] = std::cos(lon);
+        sinLon[size_t(c)] = std::sin(lon);
+    }
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int r = 0; r < height; ++r) {
+        const double lat = (double(r) / (height - 1) - 0.5) * kPi;
+        const double cosLat = std::cos(lat), sinLat = std::sin(lat);
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(r));
+        for (int c = 0; c < width; ++c) {
+            const double P[3] = {cosLat * cosLon[size_t(c)], cosLat * sinLon[size_t(c)], sinLat};
+            QRgb pixel = qRgba(0, 0, 0, 255);
+            for (int slot = 5; slot >= 0; --slot) {
+                double x = 0.0, y = 0.0;
+                if (!ViewPosition(turns[slot], P, p, f, f, x, y))
+                    continue;
+                const unsigned char* in =
+                    faces[slot].data() + size_t(int(std::trunc(y))) * faceStride + size_t(int(std::trunc(x))) * 3;
+                pixel = qRgba(in[0], in[1], in[2], 255);
+                break;
+            }
+            row[c] = pixel;
+        }
+    }
+    return image;
 }
 
 QImage EquirectangularToCubeStrip(const QImage& map, int faceSize)
