@@ -65,12 +65,17 @@ def main():
     if args.L:
         tests = [t for t in tests if any(re.search(args.L, label)
                                          for label in properties(t).get("LABELS", []))]
-    # The longest first would need an earlier run; the order of the listing is CTest's own.
+    # The longest first would need an earlier run; the order of the listing is CTest's own. Tests
+    # CTest runs alone (RUN_SERIAL: they send real input to the display) run alone after the rest.
+    serial = [t for t in tests if properties(t).get("RUN_SERIAL")]
+    side_by_side = [t for t in tests if not properties(t).get("RUN_SERIAL")]
     started = time.monotonic()
     results = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.j) as pool:
-        for result in pool.map(lambda t: run(t, args.timeout), tests):
+        for result in pool.map(lambda t: run(t, args.timeout), side_by_side):
             results.append(result)
+    for test in serial:
+        results.append(run(test, args.timeout))
     results.sort(key=lambda r: r[1] + r[2], reverse=True)
     shown = results[:args.top] if args.top else results
     print(f"{'cpu s':>8} {'user':>8} {'sys':>7} {'wall':>7}  test")
