@@ -61,6 +61,18 @@ function(zuno_common_settings target)
   endif()
 endfunction()
 
+# The test build compiles the test and benchmark programs' own sources with ZUNO_TEST_CODE_FLAGS
+# after its usual flags (the asan preset: -Og, GCC's level for debugging builds: their units, each
+# a batch of test files full of assertion macros, made over half the cold build at -O1 and take half
+# as long at -Og). The program's libraries and programs keep the build type's flags.
+set(ZUNO_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags of the test and benchmark programs' own sources")
+function(zuno_test_code_settings target)
+  if(ZUNO_BUILD_TESTS AND ZUNO_TEST_CODE_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${ZUNO_TEST_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+endfunction()
+
 # Checks the DEPS of a zuno_library or zuno_test_folder call and returns in out_var the ones to link.
 # A zuno_ name must be a library registered above (possibly one without sources yet, which is
 # left out); anything else must be a target (an imported package target such as Qt5::Widgets).
@@ -324,6 +336,7 @@ function(zuno_add_test_folders root)
     target_link_libraries(${target} PRIVATE zuno_testsupport ${linked})
     target_include_directories(${target} PRIVATE ${root})
     zuno_common_settings(${target})
+    zuno_test_code_settings(${target})
     if(gl)
       set(platform xcb)
     else()
