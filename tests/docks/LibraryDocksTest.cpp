@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
@@ -682,19 +684,25 @@ TEST_F(LibraryDocksTest, ScanTimeDoesNotGrowWithThePayloads)
                                          QStringLiteral("Big"), QStringLiteral("Big"), 1750000);
     ASSERT_GT(QFileInfo(bigSource).size(), 20 * 1000 * 1000);
     modelDock = std::make_unique<ka::ModelLibraryDockWidget>(document, QStringLiteral("Model Library"));
+    // Processor time of the scan (it runs in this thread), the least of three: on a loaded machine
+    // the wall time also counts the waits for a core.
     const auto scan = [this] {
-        QElapsedTimer timer;
-        timer.start();
-        modelDock->RefreshList(true, true);
-        return timer.nsecsElapsed() / 1.0e6;
+        double least = 0.0;
+        for (int run = 0; run < 3; ++run) {
+            const std::clock_t start = std::clock();
+            modelDock->RefreshList(true, true);
+            const double ms = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+            least = run == 0 ? ms : std::min(least, ms);
+        }
+        return least;
     };
-    const double empty = std::min(scan(), scan());
+    const double empty = scan();
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(QFile::remove(models + QStringLiteral("/Small/Small %1.mdl").arg(i)));
         QDir().mkpath(models + QStringLiteral("/Big"));
         ASSERT_TRUE(QFile::copy(bigSource, models + QStringLiteral("/Big/Big %1.mdl").arg(i)));
     }
-    const double loaded = std::min(scan(), scan());
+    const double loaded = scan();
     EXPECT_EQ(modelDock->Entries().size(), 2);
     std::printf("scan of 2000 model files: empty payloads %.0f ms, ten 20 MB payloads %.0f ms\n", empty, loaded);
     RecordProperty("empty_ms", int(empty));
