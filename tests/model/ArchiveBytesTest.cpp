@@ -51,14 +51,15 @@ struct SaveLoad
 SaveLoad TimeSaveAndLoad(const ka::Model& model, const QString& path)
 {
     SaveLoad result;
+    // The loaded model is made and dropped outside the measure: only the save and the load count.
+    ka::Model loaded;
+    loaded.SetRayTestsEnabled(false);
     const Cost cost = Measure([&] {
         ka::SaveModel(path, model);
-        ka::Model loaded;
-        loaded.SetRayTestsEnabled(false);
         ka::LoadModel(path, loaded);
-        EXPECT_EQ(loaded.nodes.size(), model.nodes.size());
-        EXPECT_EQ(loaded.meshes.size(), model.meshes.size());
     });
+    EXPECT_EQ(loaded.nodes.size(), model.nodes.size());
+    EXPECT_EQ(loaded.meshes.size(), model.meshes.size());
     result.ms = cost.ms;
     result.payloadBytes = PayloadOf(ReadFileBytes(path)).size();
     return result;
