@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
