@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -77,7 +78,11 @@ protected:
 TEST_F(VantryJobTest, ViewsCarryTheAngleOfTheirNumber)
 {
     VantryKeyedRenderer renderer(*document);
+    const QSignalSpy cameraTold(document.data(), &ka::Document::timeLineElementContentsChanged);
     const QJsonObject result = Build(VantryJob::Frames::None, renderer);
+    // The views' cameras come and go without a word to the views and docks; the camera put back
+    // at the end is told once (pitch, then yaw).
+    EXPECT_EQ(cameraTold.count(), 2);
     const QJsonArray names = result[QStringLiteral("names")].toArray();
     ASSERT_EQ(names.size(), 1 + 272 + 2);
     EXPECT_EQ(names[0].toString(), QStringLiteral("images/"));

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -67,7 +68,10 @@ private:
     QString m_path;
 };
 
-// Restores the camera and the time line's current frame when the build ends, in every case.
+// Restores the camera and the time line's current frame when the build ends, in every case. The
+// views' cameras are set and taken back between two pictures without a word to the document's
+// listeners: each of them would otherwise draw or restart its picture for every view (hundreds per
+// job) only to show the camera it already shows. The last reset tells them once.
 class VantryCameraKeeper
 {
 public:
@@ -91,6 +95,12 @@ public:
         m_document.SetCameraYaw(newYaw);
     }
     void Reset() { Set(pitch, yaw); }
+    void SetQuietly(float newPitch, float newYaw)
+    {
+        const QSignalBlocker quiet(&m_document);
+        Set(newPitch, newYaw);
+    }
+    void ResetQuietly() { SetQuietly(pitch, yaw); }
     float pitch = 0.0f;
     float yaw = 0.0f;
 
@@ -159,9 +169,9 @@ QString VantryJob::Build(const QString& folder, const QString& archivePath, Fram
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             const int view = row * kColumns + column;
-            camera.Set(Wrap(float(row) * 11.25f - 90.0f + camera.pitch), Wrap(float(column) * 22.5f + camera.yaw));
+            camera.SetQuietly(Wrap(float(row) * 11.25f - 90.0f + camera.pitch), Wrap(float(column) * 22.5f + camera.yaw));
             const QImage picture = m_renderer.Render(m_document.CurrentFrame());
-            camera.Reset();
+            camera.ResetQuietly();
             if (picture.isNull())
                 return VantryTr("View %1 of %2 could not be rendered, so the job was not uploaded.").arg(view).arg(kViews);
             if (!queue.Push(picture, dir.filePath(QStringLiteral("images/wvimg%1.jpg").arg(view))))
@@ -185,9 +195,9 @@ QString VantryJob::Build(const QString& folder, const QString& archivePath, Fram
             timeLine.SetCurrentFrame(int(std::lround(double(f) * fps / kViewerFps)));
             picture = m_renderer.Render(frame);
         } else {
-            camera.Set(camera.pitch, Wrap(float(f) * (360.0f / float(frameCount)) + camera.yaw));
+            camera.SetQuietly(camera.pitch, Wrap(float(f) * (360.0f / float(frameCount)) + camera.yaw));
             picture = m_renderer.Render(m_document.CurrentFrame());
-            camera.Reset();
+            camera.ResetQuietly();
         }
         if (picture.isNull())
             return VantryTr("Frame %1 of %2 could not be rendered, so the job was not uploaded.").arg(f).arg(frameCount);
