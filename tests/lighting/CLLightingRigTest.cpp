@@ -300,6 +300,19 @@ TEST_F(LightingRigTest, DynamicRangeAndColourSteps)
             EXPECT_NEAR(qGreen(p->Byte(9, 9)), c.expectedByte, 1) << c.value << " " << c.table.size();
         }
     }
+    // With the curve on, the display bytes are the rounded powers 1 / 2.2 of the map's values, over
+    // the whole range of a ramp.
+    Each([&](CLLightingRig& rig) {
+        rig.SetBackground(Background());
+        rig.SetDynamicRange(2.0f, ones);
+    });
+    const auto ramp = RenderBoth("corrected ramp");
+    for (const Rendered* p : {&ramp.first, &ramp.second}) {
+        for (int x = 0; x < kW; x += 4) {
+            const float value = p->At(x, 700)[0];
+            EXPECT_NEAR(qRed(p->Byte(x, 700)), std::lrint(std::pow(value, 1.0f / 2.2f) * 255.0f), 1) << x;
+        }
+    }
 
     // Contrast 1, brightness 0, saturation 1 is no step at all; other values go through the
     // colour matrix of the image core.

@@ -3,7 +3,7 @@
 // half-resolution blur, read back as three floats per pixel and as B, G, R, A bytes. The rig's
 // processor path repeats every step in C++; keep the two in step.
 
-// 60 bytes, no vector members, so that the host struct has the same layout without padding.
+// 64 bytes, no vector members, so that the host struct has the same layout without padding.
 typedef struct
 {
     float lRotationMat[9];
@@ -13,6 +13,7 @@ typedef struct
     int lHeight;
     int lNumColours;
     uint lDataOffset;
+    float lPixelSize;
 } LightData;
 
 typedef struct
@@ -27,8 +28,6 @@ __constant sampler_t blurSampler = CLK_NORMALIZED_COORDS_TRUE | CLK_ADDRESS_REPE
 __constant sampler_t scaleSampler = CLK_NORMALIZED_COORDS_TRUE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_LINEAR;
 
 #define LDR_NORMALISER (1.0f / 255.0f)
-#define TWO_PI 6.28318548f
-#define PI_F 3.14159274f
 
 // The background image holds the bytes B, G, R, A in an RGBA image: zyx gives red, green, blue.
 __kernel void applyBackgroundOnlyToHDR(__read_only image2d_t background, __write_only image2d_t hdr)
@@ -41,8 +40,11 @@ __kernel void applyBackgroundOnlyToHDR(__read_only image2d_t background, __write
     write_imagef(hdr, (int2)(x, y), (float4)(b.zyx, 1.0f));
 }
 
+// The cosines and sines of the columns' longitudes and the rows' latitudes, and each light's pixel
+// size, come from the host: no trigonometry per pixel, and the same directions as the processor path.
 __kernel void applyLightToHDR(__read_only image2d_t background, int numLights, __global const uchar4* lightPixels,
-                              __global const LightData* lights, __write_only image2d_t hdr)
+                              __global const LightData* lights, __write_only image2d_t hdr,
+                              __global const float2* longitudes, __global const float2* latitudes)
 {
     const int x = get_global_id(0);
     const int y = get_global_id(1);
@@ -52,9 +54,9 @@ __kernel void applyLightToHDR(__read_only image2d_t background, int numLights, _
         return;
     float3 colour = read_imagef(background, plainSampler, (int2)(x, y)).zyx;
 
-    const float longitude = (float)x / (float)(width - 1) * TWO_PI;
-    const float latitude = ((float)y / (float)(height - 1) - 0.5f) * PI_F;
-    const float3 p = (float3)(cos(latitude) * cos(longitude), cos(latitude) * sin(longitude), sin(latitude));
+    const float2 longitude = longitudes[x];
+    const float2 latitude = latitudes[y];
+    const float3 p = (float3)(latitude.x * longitude.x, latitude.x * longitude.y, latitude.y);
 
     for (int i = 0; i < numLights; ++i) {
         __global const LightData* light = &lights[i];
@@ -63,7 +65,7 @@ __kernel void applyLightToHDR(__read_only image2d_t background, int numLights, _
             continue;
         const float qy = light->lRotationMat[3] * p.x + light->lRotationMat[4] * p.y + light->lRotationMat[5] * p.z;
         const float qz = light->lRotationMat[6] * p.x + light->lRotationMat[7] * p.y + light->lRotationMat[8] * p.z;
-        const float pixelSize = 2.0f * tan(light->lAperture * 0.5f) / (float)light->lWidth;
+        const float pixelSize = light->lPixelSize;
         const float u = (qy / qx) / pixelSize + (float)light->lWidth * 0.5f;
         const float v = (qz / qx) / pixelSize + (float)light->lHeight * 0.5f;
         if (u >= 0.0f && u < (float)light->lWidth && v >= 0.0f && v < (float)light->lHeight) {
@@ -169,14 +171,27 @@ __kernel void HDR4ToHDR3(__read_only image2d_t hdr, __global float* target)
     target[index + 2] = c.z;
 }
 
-__kernel void HDRToLDR_BGRA(__read_only image2d_t hdr, float gamma, __write_only image2d_t ldr)
+// The gamma-corrected byte of a value: how many of the host's 255 thresholds it reaches (element k
+// is where byte k begins), found in eight halving steps.
+float displayByte(__global const float* thresholds, float c)
+{
+    uint byte = 0;
+    for (uint step = 128; step > 0; step >>= 1) {
+        if (c >= thresholds[byte + step])
+            byte += step;
+    }
+    return (float)byte * LDR_NORMALISER;
+}
+
+__kernel void HDRToLDR_BGRA(__read_only image2d_t hdr, int corrected, __global const float* thresholds,
+                            __write_only image2d_t ldr)
 {
     const int x = get_global_id(0);
     const int y = get_global_id(1);
     if (x >= get_image_width(ldr) || y >= get_image_height(ldr))
         return;
     float3 c = max(read_imagef(hdr, plainSampler, (int2)(x, y)).zyx, (float3)(0.0f, 0.0f, 0.0f));
-    if (gamma != 1.0f)
-        c = pow(c, (float3)(gamma, gamma, gamma));
+    if (corrected)
+        c = (float3)(displayByte(thresholds, c.x), displayByte(thresholds, c.y), displayByte(thresholds, c.z));
     write_imagef(ldr, (int2)(x, y), (float4)(clamp(c, 0.0f, 1.0f), 1.0f));
 }

@@ -27,7 +27,6 @@ constexpr int kRigHeight = LightMapProcessor::kHeight;
 constexpr double kRigDegrees = 3.14159265358979323846 / 180.0;
 constexpr const char* kBuildOptions =
     "-DAPPLE -cl-single-precision-constant -cl-denorms-are-zero -cl-fast-relaxed-math -Werror";
-constexpr float kRigGamma = 0.454545438f;
 // A light picture is a square of its larger side; beyond this it would only cost memory.
 constexpr int kMaxLightSize = 4096;
 // Wider kernels only wrap round the half-size map again and again.
@@ -178,6 +177,9 @@ struct CLLightingRig::Device
     cl::Kernel hGaussian;
     cl::Kernel vGaussian;
     cl::Kernel hdrToLdrBgra;
+    cl::Buffer displayThresholds;
+    cl::Buffer longitudes;
+    cl::Buffer latitudes;
     cl::Buffer hdr3;
     cl::Kernel hdr4ToHdr3;
     int recordCount = 0;
@@ -248,8 +250,17 @@ void CLLightingRig::BuildDevice()
     d.colourMatrix = cl::Buffer(d.context, CL_MEM_READ_ONLY, sizeof(m_inputs.colourMatrix));
     d.hdr3 = cl::Buffer(d.context, CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY, size_t(kRigWidth) * kRigHeight * 3 * sizeof(float));
 
+    const auto tableBuffer = [&d](const std::vector<float>& table) {
+        return cl::Buffer(d.context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, table.size() * sizeof(float),
+                          const_cast<float*>(table.data()));
+    };
+    d.longitudes = tableBuffer(LightMapProcessor::LongitudeTable());
+    d.latitudes = tableBuffer(LightMapProcessor::LatitudeTable());
+    d.displayThresholds = tableBuffer(LightMapProcessor::DisplayThresholds());
     d.applyLightToHDR.setArg(0, d.background);
     d.applyLightToHDR.setArg(4, d.hdr);
+    d.applyLightToHDR.setArg(5, d.longitudes);
+    d.applyLightToHDR.setArg(6, d.latitudes);
     d.applyBackgroundOnlyToHDR.setArg(0, d.background);
     d.applyBackgroundOnlyToHDR.setArg(1, d.hdr);
     d.applyColourMatrix.setArg(0, d.hdr);
@@ -267,7 +278,8 @@ void CLLightingRig::BuildDevice()
     d.hdr4ToHdr3.setArg(0, d.hdr);
     d.hdr4ToHdr3.setArg(1, d.hdr3);
     d.hdrToLdrBgra.setArg(0, d.hdr);
-    d.hdrToLdrBgra.setArg(2, d.ldr);
+    d.hdrToLdrBgra.setArg(2, d.displayThresholds);
+    d.hdrToLdrBgra.setArg(3, d.ldr);
 
     d.queue = cl::CommandQueue(d.context, d.context.getInfo<CL_CONTEXT_DEVICES>().front(), 0);
     const cl_float4 clear = {{0.0f, 0.0f, 0.0f, 0.0f}};
@@ -314,6 +326,7 @@ void CLLightingRig::SetLights(const QVector<ShadowLight>& lights)
         record.lWidth = record.lHeight = size;
         record.lNumColours = 4;
         record.lAperture = float(light.aperture * kRigDegrees);
+        record.lPixelSize = 2.0f * std::tan(record.lAperture * 0.5f) / float(size);
         record.lPower = light.power < 1 ? 1 : light.power;
         record.lDataOffset = quint32(total / 4);
         total += quint64(size) * quint64(size) * 4;
@@ -503,7 +516,7 @@ void CLLightingRig::UpdateLightingRig(QImage& display, FloatImage& hdr)
             d.scaleImage.setArg(1, d.hdr);
             d.queue.enqueueNDRangeKernel(d.scaleImage, cl::NullRange, full);
         }
-        d.hdrToLdrBgra.setArg(1, m_inputs.dynamicRangeOn ? kRigGamma : 1.0f);
+        d.hdrToLdrBgra.setArg(1, cl_int(m_inputs.dynamicRangeOn ? 1 : 0));
         d.queue.enqueueNDRangeKernel(d.hdr4ToHdr3, cl::NullRange, full);
         d.queue.enqueueReadBuffer(d.hdr3, CL_FALSE, 0, size_t(kRigWidth) * kRigHeight * 3 * sizeof(float), hdrBits);
         d.queue.enqueueNDRangeKernel(d.hdrToLdrBgra, cl::NullRange, full);

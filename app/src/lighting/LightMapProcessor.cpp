@@ -54,24 +54,20 @@ void LmApplyLights(const LightMapInputs& in, LmPlane& hdr)
 {
     const QImage& background = in.background;
     const int bw = background.width(), bh = background.height();
-    std::vector<float> cosLon(kLmWidth), sinLon(kLmWidth);
-    for (int x = 0; x < kLmWidth; ++x) {
-        const float longitude = float(x) / float(kLmWidth - 1) * kLmTwoPi;
-        cosLon[size_t(x)] = std::cos(longitude);
-        sinLon[size_t(x)] = std::sin(longitude);
-    }
+    const std::vector<float> longitudes = LightMapProcessor::LongitudeTable();
+    const std::vector<float> latitudes = LightMapProcessor::LatitudeTable();
     const bool lit = !in.backgroundOnly;
     const auto* pixels = reinterpret_cast<const unsigned char*>(in.lightPixels.constData());
     const qint64 pixelBytes = in.lightPixels.size();
     LmForEachRow(kLmHeight, [&](int y) {
-        const float latitude = (float(y) / float(kLmHeight - 1) - 0.5f) * kLmPi;
-        const float cosLat = std::cos(latitude), sinLat = std::sin(latitude);
+        const float cosLat = latitudes[size_t(y) * 2], sinLat = latitudes[size_t(y) * 2 + 1];
         const auto* row = reinterpret_cast<const QRgb*>(background.constScanLine(std::clamp(y, 0, bh - 1)));
         for (int x = 0; x < kLmWidth; ++x) {
             const QRgb b = row[std::clamp(x, 0, bw - 1)];
             float r = float(qRed(b)) / 255.0f, g = float(qGreen(b)) / 255.0f, bl = float(qBlue(b)) / 255.0f;
             if (lit) {
-                const float px = cosLat * cosLon[size_t(x)], py = cosLat * sinLon[size_t(x)], pz = sinLat;
+                const float px = cosLat * longitudes[size_t(x) * 2], py = cosLat * longitudes[size_t(x) * 2 + 1];
+                const float pz = sinLat;
                 for (const LightData& light : in.lights) {
                     const float* m = light.lRotationMat;
                     const float qx = m[0] * px + m[1] * py + m[2] * pz;
@@ -79,7 +75,7 @@ void LmApplyLights(const LightMapInputs& in, LmPlane& hdr)
                         continue;
                     const float qy = m[3] * px + m[4] * py + m[5] * pz;
                     const float qz = m[6] * px + m[7] * py + m[8] * pz;
-                    const float pixelSize = 2.0f * std::tan(light.lAperture * 0.5f) / float(light.lWidth);
+                    const float pixelSize = light.lPixelSize;
                     const float u = (qy / qx) / pixelSize + float(light.lWidth) * 0.5f;
                     const float v = (qz / qx) / pixelSize + float(light.lHeight) * 0.5f;
                     if (!(u >= 0.0f && u < float(light.lWidth) && v >= 0.0f && v < float(light.lHeight)))
@@ -186,12 +182,19 @@ void LmBlur(const LightMapInputs& in, LmPlane& hdr)
     LmScale(a, hdr);
 }
 
-unsigned LmToByte(float c, float gamma)
+// Linear without thresholds; with them, the count of thresholds the value reaches, found in
+// eight halving steps as the display kernel finds it.
+unsigned LmToByte(float c, const float* thresholds)
 {
     c = std::max(c, 0.0f);
-    if (gamma != 1.0f)
-        c = std::pow(c, gamma);
-    return unsigned(std::lrint(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+    if (!thresholds)
+        return unsigned(std::lrint(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+    unsigned byte = 0;
+    for (unsigned step = 128; step > 0; step >>= 1) {
+        if (c >= thresholds[byte + step])
+            byte += step;
+    }
+    return byte;
 }
 
 } // namespace
@@ -221,6 +224,36 @@ float LightMapProcessor::RoundToHalf(float value)
     return sign ? -result : result;
 }
 
+std::vector<float> LightMapProcessor::LongitudeTable()
+{
+    std::vector<float> table(size_t(kLmWidth) * 2);
+    for (int x = 0; x < kLmWidth; ++x) {
+        const float longitude = float(x) / float(kLmWidth - 1) * kLmTwoPi;
+        table[size_t(x) * 2] = std::cos(longitude);
+        table[size_t(x) * 2 + 1] = std::sin(longitude);
+    }
+    return table;
+}
+
+std::vector<float> LightMapProcessor::LatitudeTable()
+{
+    std::vector<float> table(size_t(kLmHeight) * 2);
+    for (int y = 0; y < kLmHeight; ++y) {
+        const float latitude = (float(y) / float(kLmHeight - 1) - 0.5f) * kLmPi;
+        table[size_t(y) * 2] = std::cos(latitude);
+        table[size_t(y) * 2 + 1] = std::sin(latitude);
+    }
+    return table;
+}
+
+std::vector<float> LightMapProcessor::DisplayThresholds()
+{
+    std::vector<float> table(256, 0.0f);
+    for (int k = 1; k < 256; ++k)
+        table[size_t(k)] = float(std::pow((double(k) - 0.5) / 255.0, 1.0 / double(kLmGamma)));
+    return table;
+}
+
 void LightMapProcessor::Render(const LightMapInputs& inputs, QImage& display, FloatImage& hdrImage)
 {
     LmPlane hdr(kLmWidth, kLmHeight);
@@ -233,14 +266,16 @@ void LightMapProcessor::Render(const LightMapInputs& inputs, QImage& display, Fl
         LmBlur(inputs, hdr);
 
     std::memcpy(hdrImage.Bits(), hdr.rgb.data(), hdr.rgb.size() * sizeof(float));
-    const float gamma = inputs.dynamicRangeOn ? kLmGamma : 1.0f;
+    const std::vector<float> curve = DisplayThresholds();
+    const float* thresholds = inputs.dynamicRangeOn ? curve.data() : nullptr;
     uchar* bits = display.bits();
     const qsizetype stride = display.bytesPerLine();
     LmForEachRow(kLmHeight, [&](int y) {
         auto* row = reinterpret_cast<QRgb*>(bits + stride * y);
         for (int x = 0; x < kLmWidth; ++x) {
             const float* c = hdr.At(x, y);
-            row[x] = 0xFF000000u | (LmToByte(c[0], gamma) << 16) | (LmToByte(c[1], gamma) << 8) | LmToByte(c[2], gamma);
+            row[x] = 0xFF000000u | (LmToByte(c[0], thresholds) << 16) | (LmToByte(c[1], thresholds) << 8)
+                     | LmToByte(c[2], thresholds);
         }
     });
 }

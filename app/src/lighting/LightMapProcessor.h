@@ -5,12 +5,13 @@
 #include <QVector>
 
 #include <cstdint>
+#include <vector>
 
 namespace ka {
 
 class FloatImage;
 
-/// One light of the light map as the kernels read it: 60 bytes, laid out as "litmap.cl" declares
+/// One light of the light map as the kernels read it: 64 bytes, laid out as "litmap.cl" declares
 /// it (no vector members, so host and device agree without padding).
 struct LightData
 {
@@ -21,8 +22,10 @@ struct LightData
     std::int32_t lHeight;
     std::int32_t lNumColours;
     std::uint32_t lDataOffset;
+    /// The side of one picture pixel on the plane at distance 1: 2 tan(aperture / 2) / width.
+    float lPixelSize;
 };
-static_assert(sizeof(LightData) == 60, "LightData must match the kernel program's record");
+static_assert(sizeof(LightData) == 64, "LightData must match the kernel program's record");
 
 /// Everything a light map is made from, as the lighting rig keeps it on the host: both render
 /// paths read the same values.
@@ -60,6 +63,16 @@ public:
 
     /// The nearest half-float value (round to nearest even), as a half-float image stores it.
     static float RoundToHalf(float value);
+
+    /// Cosine and sine of each column's longitude (kWidth pairs) and of each row's latitude
+    /// (kHeight pairs): both paths take the map's directions from these tables.
+    static std::vector<float> LongitudeTable();
+    static std::vector<float> LatitudeTable();
+
+    /// The display's gamma-corrected bytes: byte k (1 to 255) starts at element k, the value whose
+    /// power 1 / 2.2 is (k - 0.5) / 255; element 0 is 0. Both paths count the thresholds a value
+    /// reaches, which gives the rounded corrected byte without a power per pixel.
+    static std::vector<float> DisplayThresholds();
 };
 
 } // namespace ka
