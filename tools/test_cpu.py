@@ -66,11 +66,14 @@ def main():
         tests = [t for t in tests if any(re.search(args.L, label)
                                          for label in properties(t).get("LABELS", []))]
     # The longest first would need an earlier run; the order of the listing is CTest's own. Tests
-    # CTest runs alone (RUN_SERIAL: they send real input to the display) run alone after the rest.
-    serial = [t for t in tests if properties(t).get("RUN_SERIAL")]
-    side_by_side = [t for t in tests if not properties(t).get("RUN_SERIAL")]
+    # that set up a fixture (FIXTURES_SETUP: the fuzz corpora) run first, one after the other, as
+    # CTest runs them before the tests that need them; tests CTest runs alone (RUN_SERIAL: they
+    # send real input to the display) run alone after the rest.
+    setups = [t for t in tests if properties(t).get("FIXTURES_SETUP")]
+    serial = [t for t in tests if properties(t).get("RUN_SERIAL") and t not in setups]
+    side_by_side = [t for t in tests if t not in setups and t not in serial]
     started = time.monotonic()
-    results = []
+    results = [run(t, args.timeout) for t in setups]
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.j) as pool:
         for result in pool.map(lambda t: run(t, args.timeout), side_by_side):
             results.append(result)

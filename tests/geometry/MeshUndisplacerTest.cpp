@@ -6,12 +6,12 @@
 #include "model/Mesh.h"
 #include "model/core/Plane.h"
 #include "model/Progress.h"
+#include "support/ThreadAllowance.h"
 
 #include <gtest/gtest.h>
 
 #include <QMatrix4x4>
 
-#include <tbb/global_control.h>
 
 #include <cstring>
 #include <vector>
@@ -201,7 +201,7 @@ TEST(MeshUndisplacerTest, LocationIsTheSameOnOneAndEightThreads)
     const ka::Mesh& mesh = DisplacedPlane();
     const ka::QuantizedBvh tree = BaseTree(mesh);
     const auto locate = [&](int threads) {
-        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(threads));
+        const ka::testing::ThreadAllowance allowance{size_t(threads)};
         return MeshUndisplacer(mesh, tree);
     };
     const MeshUndisplacer one = locate(1), eight = locate(8);

@@ -8,6 +8,7 @@
 
 #include "support/CaughtException.h"
 #include "support/GLTestFixture.h"
+#include "support/ThreadAllowance.h"
 
 #include <gtest/gtest.h>
 
@@ -437,6 +438,7 @@ TEST(TextureBlocksTest, EightThreadsGiveTheBytesOfOne)
         const QByteArray rows = ka::ConvertImageRows(image, format);
         const auto compress = [&](int threads) {
             QByteArray blocks;
+            const ka::testing::ThreadAllowance allowance{size_t(threads)};
             tbb::task_arena(threads).execute([&] { blocks = ka::CompressImageRows(rows, 512, 1024, format, nullptr); });
             return blocks;
         };

@@ -4,10 +4,10 @@
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "shrink/SealedFilmTestSupport.h"
+#include "support/ThreadAllowance.h"
 
 #include <gtest/gtest.h>
 
-#include <tbb/global_control.h>
 
 #include <QMap>
 #include <QMatrix4x4>
@@ -361,7 +361,7 @@ TEST(SealedFilmSimulationTest, ShrinkPassGivesTheSameResultOnAnyThreadCount)
     Film one = s.film;
     Film eight = s.film;
     auto run = [&s](Film& film, int threads) {
-        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(threads));
+        const ka::testing::ThreadAllowance allowance{size_t(threads)};
         for (int i = 0; i < 20; ++i)
             film.Shrink(0.05f, 0.05f, s.box);
     };
@@ -406,7 +406,7 @@ TEST(SealedFilmSimulationTest, RelaxationKeepsTheOrderOfTheLinks)
     s.film.Inflate(0.5f);
     Film swept = s.film;
     {
-        tbb::global_control eight(tbb::global_control::max_allowed_parallelism, 8);
+        const ka::testing::ThreadAllowance eight(8);
         s.film.RelaxLinks(10);
     }
     auto& f = swept.Edit();
@@ -436,7 +436,7 @@ TEST(SealedFilmSimulationTest, EveryActivityGivesTheSameFilmOnAnyThreadCount)
 {
     LargeFilm s;
     auto run = [&s](Film& film, int threads) {
-        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(threads));
+        const ka::testing::ThreadAllowance allowance{size_t(threads)};
         for (int i = 0; i < 3; ++i)
             film.Settle(s.contents);
         for (int i = 0; i < 4; ++i)

@@ -5,10 +5,10 @@
 #include "shrink/FilmBoxModel.h"
 #include "shrink/SleeveParticlePasses.h"
 #include "shrink/SleeveTestSupport.h"
+#include "support/ThreadAllowance.h"
 
 #include <gtest/gtest.h>
 
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -250,7 +250,7 @@ struct ShrinkRun
 
 ShrinkRun RunShrink(const ka::Model& pack, int threads, int ticks)
 {
-    tbb::global_control control(tbb::global_control::max_allowed_parallelism, size_t(threads));
+    const ka::testing::ThreadAllowance allowance{size_t(threads)};
     ShrinkRun run;
     run.sleeve = ka::testing::SleeveRound(pack);
     run.sleeve.ApplyShrinkScales();
@@ -331,7 +331,7 @@ TEST(SleeveSimulation, FitSeesTheNudgesOfTheTrianglesBeforeIt)
     Sleeve swept = whole;
     ka::Progress progress;
     {
-        tbb::global_control eight(tbb::global_control::max_allowed_parallelism, 8);
+        const ka::testing::ThreadAllowance eight(8);
         whole.FitToPack({pack}, {0}, {}, &progress, 1, 0, -1);
     }
     for (int t = 0; t < swept.Data()->triangles.size(); ++t)

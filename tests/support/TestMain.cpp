@@ -5,6 +5,7 @@
 #include "support/RecordingBaker.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "support/ThreadAllowance.h"
 
 #include "common/AppGlobals.h"
 #include "common/AppSettings.h"
@@ -16,7 +17,6 @@
 #include "dialogs/prompt/Prompt.h"
 
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +29,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
-#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -175,15 +174,13 @@ int main(int argc, char** argv)
     ka::Prompt::SetHandler(&ka::testing::ScriptedPrompts::Instance());
     ::testing::UnitTest::GetInstance()->listeners().Append(new PromptCheck);
 
-    // At most eight worker threads in a test process: CTest runs the processes side by side, and with
-    // many more cores than that the workers of the physics' many short parallel loops spend more time
-    // waiting for one another than working (the sealed-film suite took 169 s of processor time and 26 s
-    // on 13 cores, 82 s and 15 s on 8, with the same results). A case that sets a thread count of its
-    // own (up to eight) still gets it.
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    tbb::global_control threadCap(tbb::global_control::max_allowed_parallelism, std::min<size_t>(cores, 8));
+    // Two worker threads per test process (ka::testing::ThreadAllowance): CTest runs a process on
+    // each core, and with more workers the physics' many short parallel loops spend more processor
+    // time waiting for one another than working.
+    ka::testing::ThreadAllowance::CapProcess();
 
     const int result = RUN_ALL_TESTS();
+    ka::testing::ThreadAllowance::ReleaseProcess();
     ka::Prompt::SetHandler(nullptr);
 
     return result;
