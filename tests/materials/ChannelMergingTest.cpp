@@ -265,6 +265,41 @@ TEST(ChannelMerging, NormalMapsFromMasksAndMerged)
                                       .texturevector[0].pixel(47, 32)));
 }
 
+TEST(ChannelMerging, NormalMapAskedForAgainIsTheOneMadeBefore)
+{
+    QImage bump = Grey(64, 64, 0);
+    {
+        QPainter p(&bump);
+        p.fillRect(20, 12, 24, 30, Qt::white);
+    }
+    const Channel first = ka::HeightMaskToNormalMap(1.0f, bump, 300.0, 300.0);
+    ASSERT_EQ(first.texturevector.size(), 1);
+    // The same mask again, also as a picture of its own with the same pixels: the map made before.
+    const Channel again = ka::HeightMaskToNormalMap(1.0f, bump.copy(), 300.0, 300.0);
+    ASSERT_EQ(again.texturevector.size(), 1);
+    EXPECT_EQ(again.texturevector[0].cacheKey(), first.texturevector[0].cacheKey());
+    EXPECT_EQ(again.texturetype, first.texturetype);
+    EXPECT_TRUE(again.textureenabled);
+
+    // Any change of what a map is made from makes a new one, also a mask changed in place after.
+    QImage moved = bump;
+    for (int y = 12; y < 42; ++y)
+        moved.setPixel(20, y, qRgb(0, 0, 0));
+    const struct
+    {
+        QImage mask;
+        float strength;
+        double ppiX, ppiY;
+    } changes[] = {{moved, 1.0f, 300.0, 300.0}, {bump, 0.4f, 300.0, 300.0}, {bump, 1.0f, 150.0, 300.0},
+                   {bump, 1.0f, 300.0, 100.0}};
+    for (const auto& c : changes) {
+        const Channel made = ka::HeightMaskToNormalMap(c.strength, c.mask, c.ppiX, c.ppiY);
+        ASSERT_EQ(made.texturevector.size(), 1);
+        EXPECT_NE(made.texturevector[0].cacheKey(), first.texturevector[0].cacheKey());
+        EXPECT_FALSE(made.texturevector[0] == first.texturevector[0]) << c.strength << " " << c.ppiX << " " << c.ppiY;
+    }
+}
+
 TEST(ChannelMerging, LevelMaskGivesTheMapOfTheWholeMask)
 {
     // A level mask takes a short cut: its map is the one the whole mask, worked through at print
