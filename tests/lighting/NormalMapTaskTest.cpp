@@ -1,11 +1,15 @@
 #include "lighting/GenerateNormalMapFromHeightmapTask.h"
 #include "lighting/GPUTask.h"
+#include "gl/ConvolutionKernel.h"
 #include "gl/Texture.h"
 
 #include "support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QVector3D>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -63,6 +67,43 @@ int WorstDistance(const QImage& a, const QImage& b)
                               std::abs(qBlue(p) - qBlue(q))});
         }
     return worst;
+}
+
+// The map of one derivative kernel of size n applied as a whole: every weight of the normalised
+// n x n kernel (and its transpose for the other slope) on the heights around each texel, rows in
+// texture order (the picture's bottom row first), the edges clamped or repeated.
+QImage WholeKernelMap(const QImage& picture, int n, bool repeat)
+{
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    const int w = source.width(), h = source.height();
+    ka::ConvolutionKernel kernel(n);
+    kernel.SetSobel();
+    kernel.Normalise();
+    const QVector<float> ku = kernel.Values();
+    kernel.Transpose();
+    const QVector<float> kv = kernel.Values();
+    const auto height = [&](int x, int y) {
+        x = repeat ? (x % w + w) % w : std::clamp(x, 0, w - 1);
+        y = repeat ? (y % h + h) % h : std::clamp(y, 0, h - 1);
+        const QRgb c = source.pixel(x, h - 1 - y);
+        return (qRed(c) * 8 + qGreen(c) * 4 + qBlue(c) * 2 + qAlpha(c)) / 15.0f / 255.0f;
+    };
+    const auto byte = [](float v) { return std::clamp(int(std::lround((v + 1.0f) * 0.5f * 255.0f)), 0, 255); };
+    QImage map(w, h, QImage::Format_RGB32);
+    const int k = n / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float du = 0.0f, dv = 0.0f;
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < n; ++c) {
+                    const float s = height(x + c - k, y + r - k);
+                    du += s * ku[r * n + c];
+                    dv += s * kv[r * n + c];
+                }
+            const QVector3D normal = QVector3D(du, dv, 0.0625f).normalized();
+            map.setPixel(x, h - 1 - y, qRgb(byte(-normal.x()), byte(-normal.y()), byte(normal.z())));
+        }
+    return map;
 }
 
 class NormalMapTaskTest : public ka::testing::GLTestFixture
@@ -135,6 +176,23 @@ TEST_F(NormalMapTaskTest, ProcessorPathGivesTheShadersBytes)
             EXPECT_GT(WorstDistance(gpu, Flat(40, 28)), 20) << "the map has relief";
         }
     EXPECT_TRUE(NormalMap::Current()->ShadersUsable()) << "a 3.2 core context has shaders";
+}
+
+TEST_F(NormalMapTaskTest, EachSizeIsItsWholeKernel)
+{
+    // Strengths that pick one kernel each: 3 x 3 up to 9 x 9.
+    const struct
+    {
+        float strength;
+        int size;
+    } kernels[] = {{0.25f, 3}, {0.5f, 5}, {0.75f, 7}, {1.0f, 9}};
+    const QImage bumps = Bumps(37, 23);
+    for (int repeat : {0, 1})
+        for (const auto& k : kernels) {
+            const QImage whole = WholeKernelMap(bumps, k.size, repeat != 0);
+            EXPECT_LE(WorstDistance(Make(bumps, repeat, k.strength), whole), 1) << "repeat " << repeat << " size " << k.size;
+            EXPECT_GT(WorstDistance(whole, Flat(37, 23)), 20) << "the map has relief";
+        }
 }
 
 } // namespace

@@ -390,6 +390,11 @@ void ShaderProgram::SetUniform(const char* name, Qt::GlobalColor value)
     SetUniform(name, QColor(value));
 }
 
+void ShaderProgram::SetUniform(const char* name, int value)
+{
+    Submit(name, &value, 0, 1);
+}
+
 void ShaderProgram::SetUniform(const char* name, unsigned int value)
 {
     Submit(name, &value, 2, 1);

@@ -81,6 +81,7 @@ public:
     void SetUniform(const char* name, const QVector4D& value);
     void SetUniform(const char* name, const QColor& value);
     void SetUniform(const char* name, Qt::GlobalColor value);
+    void SetUniform(const char* name, int value);
     void SetUniform(const char* name, unsigned int value);
     void SetUniform(const char* name, const QGenericMatrix<3, 3, float>& value);
     void SetUniform(const char* name, const QMatrix4x4& value);

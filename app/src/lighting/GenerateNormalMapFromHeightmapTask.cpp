@@ -43,15 +43,15 @@ KernelBlend ChooseKernels(float strength)
     return {3, 4, 4.0f * (a - 0.75f)};
 }
 
-// Horizontal (u) and vertical (v, its transpose) derivative kernels of size 2k + 1, row by row.
-void Kernels(int kernelIndex, QVector<float>& u, QVector<float>& v)
+// The derivative kernels of size 2k + 1 are scaled so that the sizes of their weights add up to 1.
+float KernelNormaliser(int kernelIndex)
 {
     ConvolutionKernel kernel(1 + 2 * kernelIndex);
     kernel.SetSobel();
-    kernel.Normalise();
-    u = kernel.Values();
-    kernel.Transpose();
-    v = kernel.Values();
+    float sum = 0.0f;
+    for (float v : kernel.Values())
+        sum += std::fabs(v);
+    return sum > 0.0f ? 1.0f / sum : 1.0f;
 }
 
 int Wrap(int i, int n, bool repeat)
@@ -61,7 +61,10 @@ int Wrap(int i, int n, bool repeat)
     return std::clamp(i, 0, n - 1);
 }
 
-// One filter pass as the shaders compute it, on heights in texture order; normals in -1..1.
+// One filter as the shaders compute it, on heights in texture order; normals in -1..1. The weight
+// at column offset dx and row offset dy is sign(dx) ((k - |dy|) + (k + 1 - |dx|)) for the slope along
+// x and the same with dx and dy swapped for y: four sums along each row (the row pass), weighed
+// along each column (the column pass), give both slopes.
 QVector<QVector3D> ProcessorFilter(const QVector<float>& heights, int w, int h, bool repeat, int kernelIndex,
                                    bool negative)
 {
@@ -72,24 +75,32 @@ QVector<QVector3D> ProcessorFilter(const QVector<float>& heights, int w, int h, 
         normals.fill(QVector3D(flat, flat, 1.0f));
         return normals;
     }
-    QVector<float> ku, kv;
-    Kernels(kernelIndex, ku, kv);
-    const int n = 1 + 2 * kernelIndex;
-    const int half = kernelIndex;
+    const int k = kernelIndex;
+    QVector<QVector4D> sums(w * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            QVector4D row;
+            for (int dx = -k; dx <= k; ++dx) {
+                const float s = heights[y * w + Wrap(x + dx, w, repeat)];
+                const float side = float((dx > 0) - (dx < 0));
+                row += s * QVector4D(side, side * float(k + 1 - std::abs(dx)), float(k - std::abs(dx)), 1.0f);
+            }
+            sums[y * w + x] = row;
+        }
+    }
+    const float normaliser = KernelNormaliser(k);
     const float sign = negative ? -1.0f : 1.0f;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             float du = 0.0f;
             float dv = 0.0f;
-            for (int r = 0; r < n; ++r) {
-                const int sy = Wrap(y + r - half, h, repeat);
-                for (int c = 0; c < n; ++c) {
-                    const float s = heights[sy * w + Wrap(x + c - half, w, repeat)];
-                    du += s * ku[r * n + c];
-                    dv += s * kv[r * n + c];
-                }
+            for (int dy = -k; dy <= k; ++dy) {
+                const QVector4D& r = sums[Wrap(y + dy, h, repeat) * w + x];
+                const float side = float((dy > 0) - (dy < 0));
+                du += float(k - std::abs(dy)) * r.x() + r.y();
+                dv += side * r.z() + side * float(k + 1 - std::abs(dy)) * r.w();
             }
-            QVector3D normal = QVector3D(du, dv, kHeightScale).normalized();
+            QVector3D normal = QVector3D(du * normaliser, dv * normaliser, kHeightScale).normalized();
             normals[y * w + x] = QVector3D(-normal.x() * sign, -normal.y() * sign, normal.z());
         }
     }
@@ -248,30 +259,38 @@ QSharedPointer<Texture> GenerateNormalMapFromHeightmapTask::Filter(const QShared
         flat.fill(qRgb(127, 127, 255));
         return Texture::MakeFromImage(flat, 0x28);
     }
-    const int n = 1 + 2 * kernelIndex;
+    const QVector2D size{float(w), float(h)};
+    RenderContext::SetCullMode(0);
+
+    // The row pass: four float sums per texel.
+    const auto sums = Texture::Make(w, h, 17, 0, 8);
+    sums->SetFilter(0);
+    frameBuffer->AttachTexture(sums, 0, 0);
+    const auto rows = ShaderProgram::Create(QStringLiteral(":/resource/filter.vs"),
+                                            QStringLiteral(":/resource/derivativerows.fs"), QString());
+    RenderContext::UseProgram(rows);
+    rows->SetUniform("u_radius", kernelIndex);
+    rows->SetUniform("u_repeat", repeat ? 1 : 0);
+    rows->SetUniform("u_bumpFrequencyScale",
+                     QVector4D(kBumpFrequencyScale[0], kBumpFrequencyScale[1], kBumpFrequencyScale[2], kBumpFrequencyScale[3]));
+    rows->SetUniform("u_textureSize", size);
+    RenderContext::BindTexture(source, rows->GetTextureUnit(QStringLiteral("us_image")));
+    RenderContext::Draw(0, quad, 6);
+
+    // The column pass: the slopes and the normal.
     const auto output = Texture::Make(w, h, 9, 0, 8);
     output->SetFilter(0);
     frameBuffer->AttachTexture(output, 0, 0);
-    const QString name = QStringLiteral(":/resource/filter%1x%1%2.fs").arg(n).arg(repeat ? "repeat" : "clamp");
-    const auto program = ShaderProgram::Create(QStringLiteral(":/resource/filter.vs"), name, QString());
-    RenderContext::SetCullMode(0);
-    RenderContext::UseProgram(program);
-    QVector<float> ku, kv;
-    Kernels(kernelIndex, ku, kv);
-    if (program->HasUniform("u_kdv"))
-        program->SetUniformArray("u_kdv", kv);
-    if (program->HasUniform("u_kdu"))
-        program->SetUniformArray("u_kdu", ku);
-    if (program->HasUniform("u_bumpFrequencyScale"))
-        program->SetUniform("u_bumpFrequencyScale", QVector4D(kBumpFrequencyScale[0], kBumpFrequencyScale[1],
-                                                              kBumpFrequencyScale[2], kBumpFrequencyScale[3]));
-    if (program->HasUniform("u_heightScale"))
-        program->SetUniform("u_heightScale", kHeightScale);
-    if (program->HasUniform("u_outputNorm"))
-        program->SetUniform("u_outputNorm", QVector3D(negative ? -1.0f : 1.0f, 1.0f, 0.5f));
-    if (program->HasUniform("u_textureSize"))
-        program->SetUniform("u_textureSize", QVector2D(float(w), float(h)));
-    RenderContext::BindTexture(source, program->GetTextureUnit(QStringLiteral("us_image")));
+    const auto columns = ShaderProgram::Create(QStringLiteral(":/resource/filter.vs"),
+                                               QStringLiteral(":/resource/derivativecolumns.fs"), QString());
+    RenderContext::UseProgram(columns);
+    columns->SetUniform("u_radius", kernelIndex);
+    columns->SetUniform("u_repeat", repeat ? 1 : 0);
+    columns->SetUniform("u_normaliser", KernelNormaliser(kernelIndex));
+    columns->SetUniform("u_heightScale", kHeightScale);
+    columns->SetUniform("u_outputNorm", QVector3D(negative ? -1.0f : 1.0f, 1.0f, 0.5f));
+    columns->SetUniform("u_textureSize", size);
+    RenderContext::BindTexture(sums, columns->GetTextureUnit(QStringLiteral("us_sums")));
     RenderContext::Draw(0, quad, 6);
     return output;
 }
