@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace ka {
 
@@ -259,40 +260,37 @@ QSharedPointer<Texture> GenerateNormalMapFromHeightmapTask::Filter(const QShared
         flat.fill(qRgb(127, 127, 255));
         return Texture::MakeFromImage(flat, 0x28);
     }
-    const QVector2D size{float(w), float(h)};
     RenderContext::SetCullMode(0);
-
-    // The row pass: four float sums per texel.
-    const auto sums = Texture::Make(w, h, 17, 0, 8);
-    sums->SetFilter(0);
-    frameBuffer->AttachTexture(sums, 0, 0);
-    const auto rows = ShaderProgram::Create(QStringLiteral(":/resource/filter.vs"),
-                                            QStringLiteral(":/resource/derivativerows.fs"), QString());
-    RenderContext::UseProgram(rows);
-    rows->SetUniform("u_radius", kernelIndex);
-    rows->SetUniform("u_repeat", repeat ? 1 : 0);
-    rows->SetUniform("u_bumpFrequencyScale",
-                     QVector4D(kBumpFrequencyScale[0], kBumpFrequencyScale[1], kBumpFrequencyScale[2], kBumpFrequencyScale[3]));
-    rows->SetUniform("u_textureSize", size);
-    RenderContext::BindTexture(source, rows->GetTextureUnit(QStringLiteral("us_image")));
-    RenderContext::Draw(0, quad, 6);
-
-    // The column pass: the slopes and the normal.
-    const auto output = Texture::Make(w, h, 9, 0, 8);
-    output->SetFilter(0);
-    frameBuffer->AttachTexture(output, 0, 0);
-    const auto columns = ShaderProgram::Create(QStringLiteral(":/resource/filter.vs"),
-                                               QStringLiteral(":/resource/derivativecolumns.fs"), QString());
-    RenderContext::UseProgram(columns);
-    columns->SetUniform("u_radius", kernelIndex);
-    columns->SetUniform("u_repeat", repeat ? 1 : 0);
-    columns->SetUniform("u_normaliser", KernelNormaliser(kernelIndex));
-    columns->SetUniform("u_heightScale", kHeightScale);
-    columns->SetUniform("u_outputNorm", QVector3D(negative ? -1.0f : 1.0f, 1.0f, 0.5f));
-    columns->SetUniform("u_textureSize", size);
-    RenderContext::BindTexture(sums, columns->GetTextureUnit(QStringLiteral("us_sums")));
-    RenderContext::Draw(0, quad, 6);
-    return output;
+    // One pass: the shader's picture of the input (the sampler named) into a new texture of the type.
+    const auto pass = [&](int type, const QString& shader, const QSharedPointer<Texture>& input, const QString& sampler,
+                          const std::function<void(ShaderProgram&)>& uniforms) {
+        const auto target = Texture::Make(w, h, type, 0, 8);
+        target->SetFilter(0);
+        frameBuffer->AttachTexture(target, 0, 0);
+        const auto program = ShaderProgram::Create(QStringLiteral(":/resource/filter.vs"), shader, QString());
+        RenderContext::UseProgram(program);
+        program->SetUniform("u_radius", kernelIndex);
+        program->SetUniform("u_repeat", repeat ? 1 : 0);
+        program->SetUniform("u_textureSize", QVector2D(float(w), float(h)));
+        uniforms(*program);
+        RenderContext::BindTexture(input, program->GetTextureUnit(sampler));
+        RenderContext::Draw(0, quad, 6);
+        return target;
+    };
+    // Along the rows: four float sums per texel (type 17). Along the columns: the slopes and the
+    // normal as 8-bit colour (type 9).
+    const auto sums = pass(17, QStringLiteral(":/resource/derivativerows.fs"), source, QStringLiteral("us_image"),
+                           [](ShaderProgram& program) {
+                               program.SetUniform("u_bumpFrequencyScale",
+                                                  QVector4D(kBumpFrequencyScale[0], kBumpFrequencyScale[1],
+                                                            kBumpFrequencyScale[2], kBumpFrequencyScale[3]));
+                           });
+    return pass(9, QStringLiteral(":/resource/derivativecolumns.fs"), sums, QStringLiteral("us_sums"),
+                [kernelIndex, negative](ShaderProgram& program) {
+                    program.SetUniform("u_normaliser", KernelNormaliser(kernelIndex));
+                    program.SetUniform("u_heightScale", kHeightScale);
+                    program.SetUniform("u_outputNorm", QVector3D(negative ? -1.0f : 1.0f, 1.0f, 0.5f));
+                });
 }
 
 } // namespace ka
