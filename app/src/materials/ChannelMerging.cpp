@@ -1,13 +1,12 @@
 #include "materials/ChannelMerging.h"
 
 #include "lighting/GenerateNormalMapFromHeightmapTask.h"
+#include "lighting/image/RecentResults.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
-#include <mutex>
 
 namespace ka {
 
@@ -19,64 +18,26 @@ constexpr double kNormalPixelsPerInch = 300.0;
 // The side of the patch a level height mask's normal is worked out on.
 constexpr int kLevelPatch = 8;
 
-// The normal maps made last and what they were made from. The bag dialogs ask again for the map of
-// a relief they already have (each time they open and each record they read: two requests in five),
-// and a map at print resolution takes seconds on a software renderer.
-struct MadeNormalMap
+// What a normal map is made from. The bag dialogs ask again for the map of a relief they already
+// have (each time they open and each record they read: two requests in five), and a map at print
+// resolution takes seconds on a software renderer: the last four are kept.
+struct NormalMapSource
 {
     QImage mask;
     float scale;
     double pixelsPerInchX;
     double pixelsPerInchY;
-    Material::ColourSource normals;
+    bool operator==(const NormalMapSource& other) const
+    {
+        return scale == other.scale && pixelsPerInchX == other.pixelsPerInchX
+               && pixelsPerInchY == other.pixelsPerInchY && mask == other.mask;
+    }
 };
-constexpr std::size_t kKeptNormalMaps = 4;
-// Masks and maps together; a larger pair is not kept.
-constexpr qint64 kKeptNormalBytes = qint64(128) << 20;
 
-qint64 MadeNormalMapBytes(const MadeNormalMap& made)
+RecentResults<NormalMapSource, Material::ColourSource>& MadeNormalMaps()
 {
-    return made.mask.sizeInBytes() + (made.normals.texturevector.isEmpty() ? 0 : made.normals.texturevector.first().sizeInBytes());
-}
-
-std::mutex& MadeNormalMapsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::deque<MadeNormalMap>& MadeNormalMaps()
-{
-    static std::deque<MadeNormalMap> made;
+    static RecentResults<NormalMapSource, Material::ColourSource> made(4, qint64(128) << 20);
     return made;
-}
-
-bool FindMadeNormalMap(const QImage& mask, float scale, double ppiX, double ppiY, Material::ColourSource& normals)
-{
-    const std::lock_guard<std::mutex> guard(MadeNormalMapsLock());
-    for (const MadeNormalMap& made : MadeNormalMaps()) {
-        if (made.scale == scale && made.pixelsPerInchX == ppiX && made.pixelsPerInchY == ppiY && made.mask == mask) {
-            normals = made.normals;
-            return true;
-        }
-    }
-    return false;
-}
-
-void KeepMadeNormalMap(MadeNormalMap made)
-{
-    if (MadeNormalMapBytes(made) > kKeptNormalBytes)
-        return;
-    const std::lock_guard<std::mutex> guard(MadeNormalMapsLock());
-    std::deque<MadeNormalMap>& kept = MadeNormalMaps();
-    kept.push_front(std::move(made));
-    qint64 bytes = 0;
-    for (const MadeNormalMap& entry : kept)
-        bytes += MadeNormalMapBytes(entry);
-    while (kept.size() > kKeptNormalMaps || bytes > kKeptNormalBytes) {
-        bytes -= MadeNormalMapBytes(kept.back());
-        kept.pop_back();
-    }
 }
 
 bool HoldsImage(const Material::ColourSource& channel)
@@ -480,7 +441,8 @@ Material::ColourSource HeightMaskToNormalMap(float scale, const QImage& mask, do
     Material::ColourSource result;
     if (mask.isNull() || !(pixelsPerInchX > 0.0) || !(pixelsPerInchY > 0.0))
         return result;
-    if (FindMadeNormalMap(mask, scale, pixelsPerInchX, pixelsPerInchY, result))
+    const NormalMapSource made{mask, scale, pixelsPerInchX, pixelsPerInchY};
+    if (MadeNormalMaps().Find(made, result))
         return result;
     // Nothing pressed in (a level mask): every texel of the map is the one the generator makes of a
     // level patch, worked out on a few texels and not on the whole mask at print resolution (the bag
@@ -499,7 +461,7 @@ Material::ColourSource HeightMaskToNormalMap(float scale, const QImage& mask, do
                           .convertToFormat(QImage::Format_ARGB32),
                       kNormalTexture);
     result.textureenabled = true;
-    KeepMadeNormalMap({mask, scale, pixelsPerInchX, pixelsPerInchY, result});
+    MadeNormalMaps().Keep(made, result, mask.sizeInBytes() + result.texturevector.first().sizeInBytes());
     return result;
 }
 

@@ -150,6 +150,13 @@ TEST(EquirectangularProjectionTest, StripConversionEqualsTheFacesPaintedInTurn)
                     ++differing;
             }
         EXPECT_EQ(differing, 0) << "face " << f << ", map " << w << " x " << h;
+        // Asked again, also with a strip of its own with the same pixels: the map made before. Another
+        // size, or one pixel changed, makes a new one.
+        EXPECT_EQ(ka::CubeStripToEquirectangular(strip.copy(), w, h).cacheKey(), map.cacheKey());
+        EXPECT_NE(ka::CubeStripToEquirectangular(strip, w + 1, h).cacheKey(), map.cacheKey());
+        QImage changed = strip;
+        changed.setPixel(0, 0, strip.pixel(0, 0) ^ 0x00FFFFFFu);
+        EXPECT_NE(ka::CubeStripToEquirectangular(changed, w, h).cacheKey(), map.cacheKey());
     }
 }
 

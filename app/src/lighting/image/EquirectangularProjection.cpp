@@ -1,6 +1,7 @@
 #include "lighting/image/EquirectangularProjection.h"
 
 #include "formats/io/CubeMapLayout.h"
+#include "lighting/image/RecentResults.h"
 
 #include <QImage>
 
@@ -211,6 +212,23 @@ QImage CubeStripToEquirectangular(const QImage& strip, int width, int height)
     if (f <= 0 || f > kMaxFaceSize || strip.width() < 6 * f || width < 2 || height < 2 ||
         qint64(width) * height > kMaxMapPixels)
         return QImage();
+    // Every main window's lighting editor converts the document's strip: the same default
+    // environment again and again. The last two maps are kept with what they were made from.
+    struct Source
+    {
+        QImage strip;
+        int width;
+        int height;
+        bool operator==(const Source& other) const
+        {
+            return width == other.width && height == other.height && strip == other.strip;
+        }
+    };
+    static RecentResults<Source, QImage> made(2, qint64(64) << 20);
+    const Source source{strip, width, height};
+    QImage kept;
+    if (made.Find(source, kept))
+        return kept;
     // The map the six faces painted one after the other (PerspectiveToEquirectangular, whole-pixel
     // reads), in one pass: each map direction is worked out once and takes the last face that
     // covers it, which is what the later faces painting over the earlier ones leave.
@@ -251,6 +269,7 @@ QImage CubeStripToEquirectangular(const QImage& strip, int width, int height)
             row[c] = pixel;
         }
     }
+    made.Keep(source, image, strip.sizeInBytes() + image.sizeInBytes());
     return image;
 }
 
