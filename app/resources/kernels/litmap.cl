@@ -171,19 +171,15 @@ __kernel void HDR4ToHDR3(__read_only image2d_t hdr, __global float* target)
     target[index + 2] = c.z;
 }
 
-// The gamma-corrected byte of a value: how many of the host's 255 thresholds it reaches (element k
-// is where byte k begins), found in eight halving steps.
-float displayByte(__global const float* thresholds, float c)
+// The gamma-corrected byte of a value of 0 or more: the host's curve holds the bytes of the values
+// up to 1 by their top bits (every value a half float holds there); above, 255.
+float displayByte(__global const uchar* curve, int curveSize, float c)
 {
-    uint byte = 0;
-    for (uint step = 128; step > 0; step >>= 1) {
-        if (c >= thresholds[byte + step])
-            byte += step;
-    }
-    return (float)byte * LDR_NORMALISER;
+    const uint index = as_uint(c) >> 13;
+    return index < (uint)curveSize ? (float)curve[index] * LDR_NORMALISER : 1.0f;
 }
 
-__kernel void HDRToLDR_BGRA(__read_only image2d_t hdr, int corrected, __global const float* thresholds,
+__kernel void HDRToLDR_BGRA(__read_only image2d_t hdr, int corrected, __global const uchar* curve, int curveSize,
                             __write_only image2d_t ldr)
 {
     const int x = get_global_id(0);
@@ -192,6 +188,7 @@ __kernel void HDRToLDR_BGRA(__read_only image2d_t hdr, int corrected, __global c
         return;
     float3 c = max(read_imagef(hdr, plainSampler, (int2)(x, y)).zyx, (float3)(0.0f, 0.0f, 0.0f));
     if (corrected)
-        c = (float3)(displayByte(thresholds, c.x), displayByte(thresholds, c.y), displayByte(thresholds, c.z));
+        c = (float3)(displayByte(curve, curveSize, c.x), displayByte(curve, curveSize, c.y),
+                     displayByte(curve, curveSize, c.z));
     write_imagef(ldr, (int2)(x, y), (float4)(clamp(c, 0.0f, 1.0f), 1.0f));
 }

@@ -177,7 +177,7 @@ struct CLLightingRig::Device
     cl::Kernel hGaussian;
     cl::Kernel vGaussian;
     cl::Kernel hdrToLdrBgra;
-    cl::Buffer displayThresholds;
+    cl::Buffer displayCurve;
     cl::Buffer longitudes;
     cl::Buffer latitudes;
     cl::Buffer hdr3;
@@ -256,7 +256,9 @@ void CLLightingRig::BuildDevice()
     };
     d.longitudes = tableBuffer(LightMapProcessor::LongitudeTable());
     d.latitudes = tableBuffer(LightMapProcessor::LatitudeTable());
-    d.displayThresholds = tableBuffer(LightMapProcessor::DisplayThresholds());
+    const std::vector<unsigned char> curve = LightMapProcessor::DisplayCurve();
+    d.displayCurve = cl::Buffer(d.context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, curve.size(),
+                                const_cast<unsigned char*>(curve.data()));
     d.applyLightToHDR.setArg(0, d.background);
     d.applyLightToHDR.setArg(4, d.hdr);
     d.applyLightToHDR.setArg(5, d.longitudes);
@@ -278,8 +280,9 @@ void CLLightingRig::BuildDevice()
     d.hdr4ToHdr3.setArg(0, d.hdr);
     d.hdr4ToHdr3.setArg(1, d.hdr3);
     d.hdrToLdrBgra.setArg(0, d.hdr);
-    d.hdrToLdrBgra.setArg(2, d.displayThresholds);
-    d.hdrToLdrBgra.setArg(3, d.ldr);
+    d.hdrToLdrBgra.setArg(2, d.displayCurve);
+    d.hdrToLdrBgra.setArg(3, cl_int(LightMapProcessor::kDisplayCurveSize));
+    d.hdrToLdrBgra.setArg(4, d.ldr);
 
     d.queue = cl::CommandQueue(d.context, d.context.getInfo<CL_CONTEXT_DEVICES>().front(), 0);
     const cl_float4 clear = {{0.0f, 0.0f, 0.0f, 0.0f}};

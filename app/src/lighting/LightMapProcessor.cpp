@@ -182,19 +182,20 @@ void LmBlur(const LightMapInputs& in, LmPlane& hdr)
     LmScale(a, hdr);
 }
 
-// Linear without thresholds; with them, the count of thresholds the value reaches, found in
-// eight halving steps as the display kernel finds it.
-unsigned LmToByte(float c, const float* thresholds)
+// Linear without a curve; with one, the byte of the value's top bits (0 for a value that is not
+// above 0), as the display kernel looks it up.
+unsigned LmToByte(float c, const unsigned char* curve)
 {
-    c = std::max(c, 0.0f);
-    if (!thresholds)
+    if (!curve) {
+        c = std::max(c, 0.0f);
         return unsigned(std::lrint(std::clamp(c, 0.0f, 1.0f) * 255.0f));
-    unsigned byte = 0;
-    for (unsigned step = 128; step > 0; step >>= 1) {
-        if (c >= thresholds[byte + step])
-            byte += step;
     }
-    return byte;
+    if (!(c > 0.0f))
+        return 0;
+    std::uint32_t bits;
+    std::memcpy(&bits, &c, sizeof(bits));
+    const std::uint32_t index = bits >> 13;
+    return index < std::uint32_t(LightMapProcessor::kDisplayCurveSize) ? curve[index] : 255u;
 }
 
 } // namespace
@@ -246,12 +247,17 @@ std::vector<float> LightMapProcessor::LatitudeTable()
     return table;
 }
 
-std::vector<float> LightMapProcessor::DisplayThresholds()
+std::vector<unsigned char> LightMapProcessor::DisplayCurve()
 {
-    std::vector<float> table(256, 0.0f);
-    for (int k = 1; k < 256; ++k)
-        table[size_t(k)] = float(std::pow((double(k) - 0.5) / 255.0, 1.0 / double(kLmGamma)));
-    return table;
+    std::vector<unsigned char> curve(static_cast<size_t>(kDisplayCurveSize));
+    for (int i = 0; i < kDisplayCurveSize; ++i) {
+        const std::uint32_t bits = std::uint32_t(i) << 13;
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        const double corrected = std::pow(double(value), double(kLmGamma));
+        curve[size_t(i)] = static_cast<unsigned char>(std::clamp(std::lrint(corrected * 255.0), 0L, 255L));
+    }
+    return curve;
 }
 
 void LightMapProcessor::Render(const LightMapInputs& inputs, QImage& display, FloatImage& hdrImage)
@@ -266,16 +272,16 @@ void LightMapProcessor::Render(const LightMapInputs& inputs, QImage& display, Fl
         LmBlur(inputs, hdr);
 
     std::memcpy(hdrImage.Bits(), hdr.rgb.data(), hdr.rgb.size() * sizeof(float));
-    const std::vector<float> curve = DisplayThresholds();
-    const float* thresholds = inputs.dynamicRangeOn ? curve.data() : nullptr;
+    const std::vector<unsigned char> table = DisplayCurve();
+    const unsigned char* curve = inputs.dynamicRangeOn ? table.data() : nullptr;
     uchar* bits = display.bits();
     const qsizetype stride = display.bytesPerLine();
     LmForEachRow(kLmHeight, [&](int y) {
         auto* row = reinterpret_cast<QRgb*>(bits + stride * y);
         for (int x = 0; x < kLmWidth; ++x) {
             const float* c = hdr.At(x, y);
-            row[x] = 0xFF000000u | (LmToByte(c[0], thresholds) << 16) | (LmToByte(c[1], thresholds) << 8)
-                     | LmToByte(c[2], thresholds);
+            row[x] = 0xFF000000u | (LmToByte(c[0], curve) << 16) | (LmToByte(c[1], curve) << 8)
+                     | LmToByte(c[2], curve);
         }
     });
 }

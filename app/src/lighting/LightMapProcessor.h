@@ -69,10 +69,12 @@ public:
     static std::vector<float> LongitudeTable();
     static std::vector<float> LatitudeTable();
 
-    /// The display's gamma-corrected bytes: byte k (1 to 255) starts at element k, the value whose
-    /// power 1 / 2.2 is (k - 0.5) / 255; element 0 is 0. Both paths count the thresholds a value
-    /// reaches, which gives the rounded corrected byte without a power per pixel.
-    static std::vector<float> DisplayThresholds();
+    /// The display's gamma-corrected bytes by value, for the values from 0 to 1 with ten bits of
+    /// mantissa (every value a half float holds there): element i is the byte of the value whose
+    /// bits are i << 13, the rounded 255 v^(1 / 2.2). Above the last element the byte is 255. Both
+    /// paths look the bytes up instead of raising every value to a power.
+    static constexpr int kDisplayCurveSize = (0x3F800000 >> 13) + 1;
+    static std::vector<unsigned char> DisplayCurve();
 };
 
 } // namespace ka
