@@ -62,8 +62,10 @@ void BM_LightingEditorFullUpdate(benchmark::State& state)
 {
     auto document = QSharedPointer<ka::Document>::create(false);
     ka::LightingEditorDockWidget dock(document, QStringLiteral("Lighting Editor"));
-    const ka::LightMapProject project = Project();
+    ka::LightMapProject project = Project();
+    // The rig keeps the maps of inputs it saw a moment ago: every round gets a brightness of its own.
     for (auto _ : state) {
+        project.brightness += 0.01f;
         dock.ApplyProject(project);
         benchmark::DoNotOptimize(dock.LightMapImage().constBits());
     }

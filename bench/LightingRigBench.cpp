@@ -64,7 +64,10 @@ void BM_UpdateLightingRig(benchmark::State& state)
     rig->SetBlur(sigma, sigma > 0);
     QImage display;
     ka::FloatImage hdr;
+    // The rig keeps the maps of inputs it saw a moment ago: every round gets a brightness of its own.
+    int round = 0;
     for (auto _ : state) {
+        rig->SetColourAdjustment(1.2f, 1e-6f * float(++round), 1.1f);
         rig->UpdateLightingRig(display, hdr);
         benchmark::DoNotOptimize(display.constBits());
     }

@@ -338,6 +338,24 @@ TEST_F(LightingRigTest, DynamicRangeAndColourSteps)
     ExpectBackground(plain.second, 700, 300);
 }
 
+TEST_F(LightingRigTest, TheSameInputsGiveTheMapsOfTheLastRun)
+{
+    Each([](CLLightingRig& rig) { rig.SetColourAdjustment(1.3f, 0.05f, 0.9f); });
+    Rendered first, again, other, changed;
+    device->UpdateLightingRig(first.display, first.hdr);
+    device->UpdateLightingRig(again.display, again.hdr);
+    EXPECT_EQ(again.display.cacheKey(), first.display.cacheKey());
+    EXPECT_EQ(again.hdr.ConstBits(), first.hdr.ConstBits());
+    // The processor path makes its own; any change of an input makes a new run.
+    processor->UpdateLightingRig(other.display, other.hdr);
+    EXPECT_NE(other.display.cacheKey(), first.display.cacheKey());
+    device->SetColourAdjustment(1.3f, 0.1f, 0.9f);
+    device->UpdateLightingRig(changed.display, changed.hdr);
+    EXPECT_NE(changed.display.cacheKey(), first.display.cacheKey());
+    EXPECT_NE(changed.display.pixel(700, 300), first.display.pixel(700, 300));
+    ExpectSame(first, other, "kept run");
+}
+
 TEST_F(LightingRigTest, LightPicturesAreCheckedAndScaled)
 {
     // Fewer pictures than lights: the lights are left out.

@@ -4,6 +4,7 @@
 #include "lighting/image/EquirectangularProjection.h"
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageColourAdjust.h"
+#include "lighting/image/RecentResults.h"
 #include "scene/ShadowLight.h"
 
 #define CL_HPP_ENABLE_EXCEPTIONS
@@ -150,6 +151,34 @@ cl::array<cl::size_type, 3> ClRegion(int width, int height)
 cl::array<cl::size_type, 3> ClOrigin()
 {
     return {0, 0, 0};
+}
+
+// A run of the rig: the same inputs on the same path give the same maps. Every new document's
+// lighting editor renders the default environment, and an edit undone comes back to the inputs of
+// a moment ago: the last two runs' maps are kept.
+struct RigRun
+{
+    bool device;
+    LightMapInputs inputs;
+    bool operator==(const RigRun& other) const { return device == other.device && inputs == other.inputs; }
+};
+
+struct RigMaps
+{
+    QImage display;
+    FloatImage hdr;
+};
+
+RecentResults<RigRun, RigMaps>& MadeRigMaps()
+{
+    static RecentResults<RigRun, RigMaps> made(2, qint64(96) << 20);
+    return made;
+}
+
+void KeepRigMaps(const RigRun& run, const QImage& display, const FloatImage& hdr)
+{
+    const qint64 hdrBytes = qint64(hdr.Size().width()) * hdr.Size().height() * hdr.Channels() * qint64(sizeof(float));
+    MadeRigMaps().Keep(run, {display, hdr}, display.sizeInBytes() + hdrBytes);
 }
 
 } // namespace
@@ -490,6 +519,13 @@ void CLLightingRig::UpdateLightingRig(QImage& display, FloatImage& hdr)
 {
     if (!m_initialised)
         return;
+    const RigRun run{m_device != nullptr, m_inputs};
+    RigMaps kept;
+    if (MadeRigMaps().Find(run, kept)) {
+        display = kept.display;
+        hdr = kept.hdr;
+        return;
+    }
     if (display.size() != QSize(kRigWidth, kRigHeight) || display.format() != QImage::Format_ARGB32)
         display = QImage(kRigWidth, kRigHeight, QImage::Format_ARGB32);
     if (hdr.Size() != QSize(kRigWidth, kRigHeight) || hdr.Channels() != 3)
@@ -498,6 +534,7 @@ void CLLightingRig::UpdateLightingRig(QImage& display, FloatImage& hdr)
     float* hdrBits = hdr.Bits();
     if (!m_device) {
         LightMapProcessor::Render(m_inputs, display, hdr);
+        KeepRigMaps(run, display, hdr);
         return;
     }
     Device& d = *m_device;
@@ -525,6 +562,7 @@ void CLLightingRig::UpdateLightingRig(QImage& display, FloatImage& hdr)
         d.queue.enqueueNDRangeKernel(d.hdrToLdrBgra, cl::NullRange, full);
         d.queue.enqueueReadImage(d.ldr, CL_FALSE, ClOrigin(), ClRegion(kRigWidth, kRigHeight), 0, 0, displayBits);
         d.queue.finish();
+        KeepRigMaps(run, display, hdr);
     } catch (const cl::Error& e) {
         MacLog("%s opencl exception : %s, %d", "UpdateLightingRig", e.what(), e.err());
         // Reads already queued write into the destinations: let them land before returning.

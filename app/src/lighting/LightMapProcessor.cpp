@@ -200,6 +200,17 @@ unsigned LmToByte(float c, const unsigned char* curve)
 
 } // namespace
 
+bool LightMapInputs::operator==(const LightMapInputs& other) const
+{
+    return backgroundOnly == other.backgroundOnly && colourMatrixOn == other.colourMatrixOn
+           && dynamicRangeOn == other.dynamicRangeOn && blurOn == other.blurOn
+           && std::memcmp(colourMatrix, other.colourMatrix, sizeof(colourMatrix)) == 0
+           && dynamicRangeTable == other.dynamicRangeTable && blurWeights == other.blurWeights
+           && lights.size() == other.lights.size()
+           && std::memcmp(lights.constData(), other.lights.constData(), sizeof(LightData) * size_t(lights.size())) == 0
+           && lightPixels == other.lightPixels && background == other.background;
+}
+
 float LightMapProcessor::RoundToHalf(float value)
 {
     std::uint32_t bits;

@@ -44,6 +44,9 @@ struct LightMapInputs
     bool colourMatrixOn = false;
     bool dynamicRangeOn = false;
     bool blurOn = false;
+
+    /// Every value the same (the background and light pictures pixel for pixel).
+    bool operator==(const LightMapInputs& other) const;
 };
 
 /// \brief The light map made on the processor, step for step as the OpenCL kernels make it.
