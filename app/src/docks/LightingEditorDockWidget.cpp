@@ -870,13 +870,15 @@ void LightingEditorDockWidget::FindValueRange(const FloatImage& image, float& lo
     const int channels = image.Channels();
     if (image.IsNull() || channels < 3)
         return;
-    for (int y = 0; y < image.Height(); ++y) {
+    const int width = image.Width();
+    const int height = image.Height();
+    for (int y = 0; y < height; ++y) {
         const float* pixel = image.ConstScanLine(y);
-        for (int x = 0; x < image.Width(); ++x, pixel += channels)
-            for (int c = 0; c < 3; ++c) {
-                low = std::min(low, pixel[c]);
-                high = std::max(high, pixel[c]);
-            }
+        const float* const end = pixel + qsizetype(width) * channels;
+        for (; pixel != end; pixel += channels) {
+            low = std::min({low, pixel[0], pixel[1], pixel[2]});
+            high = std::max({high, pixel[0], pixel[1], pixel[2]});
+        }
     }
 }
 
