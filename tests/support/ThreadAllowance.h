@@ -21,7 +21,8 @@ public:
     static void CapProcess();
     static void ReleaseProcess();
 
-    /// At most threads worker threads (and no fewer allowed) while this lives; one at a time.
+    /// At most threads worker threads (the process's cap lifted for them) while this lives; one
+    /// allowance at a time.
     explicit ThreadAllowance(std::size_t threads);
     ~ThreadAllowance();
     ThreadAllowance(const ThreadAllowance&) = delete;

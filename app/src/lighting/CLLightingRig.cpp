@@ -279,15 +279,13 @@ void CLLightingRig::BuildDevice()
     d.colourMatrix = cl::Buffer(d.context, CL_MEM_READ_ONLY, sizeof(m_inputs.colourMatrix));
     d.hdr3 = cl::Buffer(d.context, CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY, size_t(kRigWidth) * kRigHeight * 3 * sizeof(float));
 
-    const auto tableBuffer = [&d](const std::vector<float>& table) {
-        return cl::Buffer(d.context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, table.size() * sizeof(float),
-                          const_cast<float*>(table.data()));
+    const auto tableBuffer = [&d](const auto& table) {
+        return cl::Buffer(d.context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, table.size() * sizeof(table[0]),
+                          const_cast<void*>(static_cast<const void*>(table.data())));
     };
     d.longitudes = tableBuffer(LightMapProcessor::LongitudeTable());
     d.latitudes = tableBuffer(LightMapProcessor::LatitudeTable());
-    const std::vector<unsigned char> curve = LightMapProcessor::DisplayCurve();
-    d.displayCurve = cl::Buffer(d.context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, curve.size(),
-                                const_cast<unsigned char*>(curve.data()));
+    d.displayCurve = tableBuffer(LightMapProcessor::DisplayCurve());
     d.applyLightToHDR.setArg(0, d.background);
     d.applyLightToHDR.setArg(4, d.hdr);
     d.applyLightToHDR.setArg(5, d.longitudes);
