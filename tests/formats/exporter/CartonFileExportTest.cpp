@@ -1,7 +1,8 @@
-// A carton of board without thickness, exported for other programs: its OBJ and STL files hold no
+// Cartons exported for other programs. Board without thickness: the OBJ and STL files hold no
 // triangle without area (the flat board's edges collapse into them), read back by admesh and by a
 // python check of the files' own numbers.
 
+#include "carton/engine/CartonCommon.h"
 #include "carton/engine/CartonCreate.h"
 #include "carton/engine/CurvedFold.h"
 #include "carton/engine/DielineSamples.h"
@@ -90,6 +91,94 @@ TEST(CartonFileExportTest, BoardWithoutThicknessWritesNoTrianglesWithoutArea)
         const QRegularExpressionMatch degenerate = QRegularExpression(QStringLiteral("Degenerate facets\\s*:\\s*(\\d+)")).match(admesh);
         ASSERT_TRUE(degenerate.hasMatch()) << admesh.toStdString();
         EXPECT_EQ(degenerate.captured(1).toInt(), 0) << admesh.toStdString();
+    }
+}
+
+// Pairs of parts (the groups "Mesh<n>-...") of an OBJ file with triangles in one plane that share
+// an area: surfaces that fight for the same pixels. By python alone.
+const char* const kSharedPlaneCheck = R"(
+import sys
+def sub(a, b): return [a[i] - b[i] for i in range(3)]
+def cross(u, w): return [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]]
+def dot(u, w): return sum(u[i] * w[i] for i in range(3))
+v, tris, part = [], [], None
+for line in open(sys.argv[1]):
+    p = line.split()
+    if not p: continue
+    if p[0] == 'v': v.append([float(x) for x in p[1:4]])
+    elif p[0] == 'g': part = p[1].split('-')[0]
+    elif p[0] == 'f':
+        idx = [int(t.split('/')[0]) - 1 for t in p[1:]]
+        for k in range(1, len(idx) - 1):
+            a, b, c = v[idx[0]], v[idx[k]], v[idx[k + 1]]
+            n = cross(sub(b, a), sub(c, a)); l = dot(n, n) ** 0.5
+            if l > 1e-9:
+                n = [x / l for x in n]
+                tris.append((part, (a, b, c), n, dot(n, a)))
+def clip(poly, p, q):
+    side = lambda r: (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
+    out = []
+    for i in range(len(poly)):
+        r, s = poly[i], poly[(i + 1) % len(poly)]
+        if side(r) >= 0: out.append(r)
+        if (side(r) >= 0) != (side(s) >= 0):
+            t = side(r) / (side(r) - side(s)); out.append([r[0] + (s[0] - r[0]) * t, r[1] + (s[1] - r[1]) * t])
+    return out
+def area(poly): return abs(sum(poly[i][0] * poly[(i + 1) % len(poly)][1] - poly[(i + 1) % len(poly)][0] * poly[i][1] for i in range(len(poly)))) / 2
+def flat(t, n):
+    ax = max(range(3), key=lambda i: abs(n[i])); keep = [i for i in range(3) if i != ax]
+    q = [[p[keep[0]], p[keep[1]]] for p in t]
+    if (q[1][0] - q[0][0]) * (q[2][1] - q[0][1]) - (q[1][1] - q[0][1]) * (q[2][0] - q[0][0]) < 0: q = [q[0], q[2], q[1]]
+    return q, abs(n[ax])
+pairs = set()
+for i in range(len(tris)):
+    for j in range(i + 1, len(tris)):
+        (g, s, n, d), (h, t, m, e) = tris[i], tris[j]
+        c = dot(n, m)
+        if g == h or abs(abs(c) - 1) > 1e-5 or abs(d - (e if c > 0 else -e)) > 1e-3: continue
+        a, scale = flat(s, n); b, _ = flat(t, n)
+        poly = a
+        for k in range(3):
+            poly = clip(poly, b[k], b[(k + 1) % 3])
+            if not poly: break
+        if poly and area(poly) / scale > 1e-2: pairs.add((g, h))
+print(len(tris), len(pairs))
+)";
+
+// The closed tuck-end box: the dust flaps lie under the closure, the tucks behind the panels they
+// slide down and the glue flap behind the side it is glued to, each in a plane of its own, and the
+// box keeps its outside.
+TEST(CartonFileExportTest, FoldedLayersNeverShareAPlane)
+{
+    QTemporaryDir dir;
+    for (const float thickness : {0.4f, 0.0f}) {
+        SCOPED_TRACE(thickness);
+        const ka::DielineFaceList faces = ka::testing::TuckEndBox();
+        QMap<int, float> angles;
+        for (const ka::DielineFace& face : faces) {
+            for (const ka::DielineEdge& edge : face.edges) {
+                if (edge.type == ka::DielineEdge::Fold)
+                    angles.insert(int(edge.edgeID), edge.foldAngle);
+            }
+        }
+        ka::Model model;
+        QVector<QSet<int>> linked;
+        QVector<ka::PCurveFaceData> curved;
+        ASSERT_TRUE(ka::BuildCurvedCarton(faces, 1, linked, curved, false, false, thickness, angles, &model, {}));
+        const QString path = dir.filePath(QStringLiteral("box%1.obj").arg(thickness));
+        ASSERT_EQ(model.BuildExportScene(path, 1, ka::Model::NoOverrides(), QMatrix4x4(), nullptr, 2, 20000, 45), 0);
+        const QStringList counts =
+            RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kSharedPlaneCheck), path})
+                .split(QLatin1Char(' '));
+        ASSERT_EQ(counts.size(), 2) << counts.join(' ').toStdString();
+        EXPECT_GT(counts[0].toInt(), 50) << "the folded box was written";
+        EXPECT_EQ(counts[1].trimmed().toInt(), 0) << "pairs of parts sharing a plane";
+        const ka::AABoundingBox box = ka::CartonBoundingBox(model, true);
+        ASSERT_TRUE(box.valid);
+        const QVector3D size = box.Size();
+        const QVector3D closed(60, 100, 30);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(size[k], closed[k] + 2 * thickness, 1e-3f) << k;
     }
 }
 

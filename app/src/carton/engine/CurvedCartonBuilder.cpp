@@ -370,6 +370,7 @@ void RunCurvedBuild(const QVector<DielineFace>& faces, uint frontFaceID, const Q
     model.physicalFoldData.m_foldHash = CurvedFoldHash(model, angleOffsets);
     model.BakeNodeTransforms(QMatrix4x4());
     PositiveZeros(model);
+    StackCoincidentFaces(model);
     model.RebuildMeshTrees();
     SmoothCurvedFaceNormals(model);
     AddFoldConnectors(model, angleOffsets);

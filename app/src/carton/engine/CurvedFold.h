@@ -52,6 +52,12 @@ float FoldAngleForEdge(const Model& model, int edgeID);
 /// spanning both) and gives each node's first fold box that depth. Nothing without nodes.
 void ApplyCartonThickness(Model& model, float thickness);
 
+/// Steps each flat part of the folded carton that lies in the plane of a larger part it overlaps
+/// (a tuck behind its panel, dust flaps under the closure) towards the carton's middle by the
+/// board's thickness and 0.05 of air, a layer further for each part already there. Works on the
+/// baked meshes; curved parts stay where they are.
+void StackCoincidentFaces(Model& model);
+
 /// Texture channel 0 of the front and back meshes of faces that curved-face scaling moved, from
 /// their die-line points (the back mirrored left to right).
 void SetScaledFaceTexCoords(Model& model);
