@@ -130,6 +130,8 @@ bool MakePlanarPart(const Model& model, int face, PlanarPart& part)
     for (const QVector3D& v : back.vertices)
         part.box.AddPoint(v);
     const float size = (part.box.maxima - part.box.minima).length();
+    if (!std::isfinite(size))
+        return false;
     const double flatness = 1e-3 + 1e-5 * size;
     const QVector3D origin = front.vertices.first();
     for (const QVector3D& v : front.vertices) {
@@ -169,20 +171,27 @@ bool MakePlanarPart(const Model& model, int face, PlanarPart& part)
     return true;
 }
 
-/// The plane as a key: the normal turned to one side, with the offset along it.
+/// A plane and a square of it as a key: the normal turned to one side, the offset along it in
+/// steps, and the cell of the square in the plane's two axes.
 struct PlaneKey
 {
     int nx = 0, ny = 0, nz = 0;
     qint64 d = 0;
-    bool operator==(const PlaneKey& o) const { return nx == o.nx && ny == o.ny && nz == o.nz && d == o.d; }
+    qint64 cx = 0, cy = 0;
+    bool operator==(const PlaneKey& o) const
+    {
+        return nx == o.nx && ny == o.ny && nz == o.nz && d == o.d && cx == o.cx && cy == o.cy;
+    }
 };
 
 uint qHash(const PlaneKey& k, uint seed = 0)
 {
-    return ::qHash(qint64(k.nx) * 73856093 ^ qint64(k.ny) * 19349663 ^ qint64(k.nz) * 83492791 ^ k.d, seed);
+    return ::qHash(qint64(k.nx) * 73856093 ^ qint64(k.ny) * 19349663 ^ qint64(k.nz) * 83492791 ^ k.d * 2654435761 ^
+                       k.cx * 40503 ^ k.cy * 1000003,
+                   seed);
 }
 
-PlaneKey KeyOf(const PlanarPart& part, double step, qint64 shift)
+PlaneKey KeyOf(const PlanarPart& part, double step, qint64 shift, qint64 cx, qint64 cy)
 {
     QVector3D n = part.normal;
     double d = part.offset;
@@ -194,7 +203,7 @@ PlaneKey KeyOf(const PlanarPart& part, double step, qint64 shift)
         d = -d;
     }
     return {int(std::lround(n.x() * 1e4)), int(std::lround(n.y() * 1e4)), int(std::lround(n.z() * 1e4)),
-            qint64(std::llround(d / step)) + shift};
+            qint64(std::llround(d / step)) + shift, cx, cy};
 }
 
 void MoveMesh(Model& model, int index, const QVector3D& by)
@@ -234,24 +243,67 @@ void StackCoincidentFaces(Model& model)
         order[k] = k;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return parts[a].area > parts[b].area; });
 
-    // Parts by plane; the neighbouring offset steps are looked at too, so a plane on a step's
-    // boundary still finds its partner.
+    // Parts by plane and square of it; the neighbouring offset steps are looked at too, so a plane
+    // on a step's boundary still finds its partner. The squares are as wide as a middling part, so
+    // a die-line laid flat (every part in one plane) is not a comparison of each with all.
+    QVector<float> widths;
+    widths.reserve(parts.size());
+    for (const PlanarPart& part : qAsConst(parts)) {
+        const QVector3D extent = part.box.maxima - part.box.minima;
+        widths.append(std::max(extent[part.axes[0]], extent[part.axes[1]]));
+    }
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const double cell = std::max(double(widths[widths.size() / 2]), 1e-3);
+    constexpr qint64 kMostCells = 4096;
+    const auto cells = [&](const PlanarPart& part, qint64& x0, qint64& x1, qint64& y0, qint64& y1) {
+        for (int a : part.axes) {
+            if (!(std::fabs(part.box.minima[a] / cell) < 1e9 && std::fabs(part.box.maxima[a] / cell) < 1e9))
+                return false;
+        }
+        x0 = qint64(std::floor(part.box.minima[part.axes[0]] / cell));
+        x1 = qint64(std::floor(part.box.maxima[part.axes[0]] / cell));
+        y0 = qint64(std::floor(part.box.minima[part.axes[1]] / cell));
+        y1 = qint64(std::floor(part.box.maxima[part.axes[1]] / cell));
+        // A part far larger than the rest is kept in a list of its own: it looks at every part
+        // placed before it, and every part after it looks at it.
+        return (x1 - x0 + 1) * (y1 - y0 + 1) <= kMostCells;
+    };
     QHash<PlaneKey, QVector<int>> byPlane;
+    QVector<int> large; // parts that cover too many squares: looked at by every part
+    QVector<int> placed;
+    QVector<int> seen(parts.size(), -1);
     for (int k : qAsConst(order)) {
         PlanarPart& part = parts[k];
-        const PlaneKey key = KeyOf(part, 4 * tolerance, 0);
         QVector<int> near;
-        for (qint64 shift = -1; shift <= 1; ++shift) {
-            const auto found = byPlane.constFind(KeyOf(part, 4 * tolerance, shift));
-            if (found == byPlane.constEnd())
-                continue;
-            for (int other : *found) {
-                const PlanarPart& o = parts[other];
-                const double facing = QVector3D::dotProduct(part.normal, o.normal);
-                if (std::fabs(std::fabs(facing) - 1.0) < 1e-6 &&
-                    std::fabs(part.offset - (facing > 0 ? o.offset : -o.offset)) < tolerance && Overlap(part, o))
-                    near.append(other);
+        const auto consider = [&](int other) {
+            if (seen[other] == k)
+                return;
+            seen[other] = k;
+            const PlanarPart& o = parts[other];
+            const double facing = QVector3D::dotProduct(part.normal, o.normal);
+            if (std::fabs(std::fabs(facing) - 1.0) < 1e-6 &&
+                std::fabs(part.offset - (facing > 0 ? o.offset : -o.offset)) < tolerance && Overlap(part, o))
+                near.append(other);
+        };
+        qint64 x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+        const bool small = cells(part, x0, x1, y0, y1);
+        for (int other : qAsConst(large))
+            consider(other);
+        if (small) {
+            for (qint64 shift = -1; shift <= 1; ++shift) {
+                for (qint64 x = x0; x <= x1; ++x) {
+                    for (qint64 y = y0; y <= y1; ++y) {
+                        const auto found = byPlane.constFind(KeyOf(part, 4 * tolerance, shift, x, y));
+                        if (found == byPlane.constEnd())
+                            continue;
+                        for (int other : *found)
+                            consider(other);
+                    }
+                }
             }
+        } else {
+            for (int other : qAsConst(placed))
+                consider(other);
         }
         // The first layer that none of the parts it covers holds.
         for (bool taken = true; taken && part.layer < kMostLayers;) {
@@ -264,7 +316,15 @@ void StackCoincidentFaces(Model& model)
                 }
             }
         }
-        byPlane[key].append(k);
+        placed.append(k);
+        if (small) {
+            for (qint64 x = x0; x <= x1; ++x) {
+                for (qint64 y = y0; y <= y1; ++y)
+                    byPlane[KeyOf(part, 4 * tolerance, 0, x, y)].append(k);
+            }
+        } else {
+            large.append(k);
+        }
     }
 
     const float step = std::fabs(model.physicalFoldData.thickness) + kLayerGap;
