@@ -1,5 +1,8 @@
 #include "view/RenderView.h"
 
+#include "carton/engine/CartonCommon.h"
+#include "carton/engine/DielineSamples.h"
+
 #include "common/StatusMessages.h"
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
@@ -282,6 +285,74 @@ TEST_F(RenderViewTest, ALabelStaysOnItsFaceWhenACurvedCartonFolds)
     EXPECT_GT(folded, before / 3) << "the label is still drawn with the fold at 80 degrees";
     document->SetFoldAngle(10.0f, id, 101, true);
     EXPECT_GT(greenPixels(), before * 9 / 10) << "and back where it was";
+}
+
+// The closed tuck-end box seen from above shows its closure panel alone. The printed side carries
+// stripes across the die-line, so the closure (above the front in the die-line) changes colour
+// only along the box's width; the dust flaps under it (on the sides in the die-line) change it
+// along the depth. Folded into the closure's plane, they came through it in bands.
+TEST_F(RenderViewTest, TheClosureOfATuckEndBoxHidesTheFlapsUnderIt)
+{
+    MakeView(320, 240);
+    const ka::DielineFaceList faces = ka::testing::TuckEndBox();
+    QMap<int, float> angles;
+    for (const ka::DielineFace& face : faces) {
+        for (const ka::DielineEdge& edge : face.edges) {
+            if (edge.type == ka::DielineEdge::Fold)
+                angles.insert(int(edge.edgeID), edge.foldAngle);
+        }
+    }
+    ka::Model box;
+    QVector<QSet<int>> linked;
+    QVector<ka::PCurveFaceData> curved;
+    ASSERT_TRUE(ka::BuildCurvedCarton(faces, 1, linked, curved, false, false, 0.4f, angles, &box, {}));
+    QImage stripes(512, 4, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x) {
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixel(x, y, QColor::fromHsv(x * 300 / stripes.width(), 255, 230).rgb());
+    }
+    box.materials[0].SetSource(ka::Material::Diffuse, ka::Material::ColourSource(stripes, 0));
+    int index = -1;
+    document->AddModel(box, &index);
+    ASSERT_EQ(index, 0);
+    const ka::AABoundingBox bounds = ka::CartonBoundingBox(document->models[0], true);
+    ASSERT_TRUE(bounds.valid);
+    view->fitToScreen();
+    const ka::TimeLineFrame::CameraDesc fitted = document->CurrentFrame().camera;
+    // Straight down on the top.
+    LookAt(-fitted.pivot, fitted.position.z() * 1.5f, 0.0f, 89.0f);
+    const QImage top = Frame();
+    Keep(top, QStringLiteral("view-tuck-end-box-top"));
+    // The top is the picture's bright middle; along each of its columns the colour stays. Only the
+    // middle four fifths each way count, inside the edges' shading and the sides seen past them.
+    const auto lit = [](QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) > 150; };
+    const QRect litRect = [&] {
+        QRect r;
+        for (int y = 0; y < top.height(); ++y) {
+            for (int x = 0; x < top.width(); ++x) {
+                if (lit(top.pixel(x, y)))
+                    r |= QRect(x, y, 1, 1);
+            }
+        }
+        return r;
+    }();
+    ASSERT_GT(litRect.width(), 40) << "the top is in the picture";
+    const QRect middle = litRect.adjusted(litRect.width() / 10, litRect.height() / 10, -litRect.width() / 10,
+                                          -litRect.height() / 10);
+    int columns = 0, banded = 0;
+    for (int x = middle.left(); x <= middle.right(); ++x) {
+        ++columns;
+        const QColor first(top.pixel(x, middle.top()));
+        for (int y = middle.top(); y <= middle.bottom(); ++y) {
+            const int hue = std::abs(QColor(top.pixel(x, y)).hue() - first.hue());
+            if (hue > 12 && hue < 348) {
+                ++banded;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(columns, 20) << "the top is in the picture";
+    EXPECT_EQ(banded, 0) << "of " << columns << " columns across the top";
 }
 
 // A new project as the main window makes it, at the scene settings' defaults: the floor is no
