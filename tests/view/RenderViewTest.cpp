@@ -294,18 +294,8 @@ TEST_F(RenderViewTest, ALabelStaysOnItsFaceWhenACurvedCartonFolds)
 TEST_F(RenderViewTest, TheClosureOfATuckEndBoxHidesTheFlapsUnderIt)
 {
     MakeView(320, 240);
-    const ka::DielineFaceList faces = ka::testing::TuckEndBox();
-    QMap<int, float> angles;
-    for (const ka::DielineFace& face : faces) {
-        for (const ka::DielineEdge& edge : face.edges) {
-            if (edge.type == ka::DielineEdge::Fold)
-                angles.insert(int(edge.edgeID), edge.foldAngle);
-        }
-    }
-    ka::Model box;
-    QVector<QSet<int>> linked;
-    QVector<ka::PCurveFaceData> curved;
-    ASSERT_TRUE(ka::BuildCurvedCarton(faces, 1, linked, curved, false, false, 0.4f, angles, &box, {}));
+    ka::Model box = ka::testing::FoldedCurvedCarton(ka::testing::TuckEndBox(), 0.4f);
+    ASSERT_FALSE(box.meshes.isEmpty());
     QImage stripes(512, 4, QImage::Format_RGB32);
     for (int x = 0; x < stripes.width(); ++x) {
         for (int y = 0; y < stripes.height(); ++y)

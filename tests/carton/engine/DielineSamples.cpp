@@ -2,6 +2,7 @@
 
 #include "carton/engine/CartonCreate.h"
 #include "carton/engine/CartonFold.h"
+#include "carton/engine/CurvedFold.h"
 #include "model/Model.h"
 #include "model/NodeModifier.h"
 
@@ -184,6 +185,22 @@ DielineFaceList TuckEndBox()
     sketch.AddPolygon(12, {{60, 100}, {90, 100}, {88, 125}, {62, 125}});
     sketch.AddPolygon(13, {{150, 100}, {180, 100}, {178, 125}, {152, 125}});
     return sketch.Faces();
+}
+
+ka::Model FoldedCurvedCarton(const DielineFaceList& faces, float thickness)
+{
+    QMap<int, float> angles;
+    for (const DielineFace& face : faces) {
+        for (const DielineEdge& edge : face.edges) {
+            if (edge.type == DielineEdge::Fold)
+                angles.insert(int(edge.edgeID), edge.foldAngle);
+        }
+    }
+    ka::Model model;
+    QVector<QSet<int>> linked;
+    QVector<PCurveFaceData> curved;
+    BuildCurvedCarton(faces, 1, linked, curved, false, false, thickness, angles, &model, {});
+    return model;
 }
 
 QVector<QVector2D> CurvedFoldPoints()

@@ -66,6 +66,9 @@ Model FoldedTwoPanelCarton(float angle, QHash<int, QMatrix4x4>* overrides);
 DielineFaceList TuckEndBox();
 constexpr int kTuckEndBoxFoldCount = 12;
 
+/// The curved carton of the die-line with every fold at its own angle, at the board's thickness.
+ka::Model FoldedCurvedCarton(const DielineFaceList& faces, float thickness);
+
 /// Panel 1 (0..100 x 0..100) whose right side is a 12-point arc bulging to x = 110, shared as
 /// curved fold 101 with panel 2, which reaches to x = 150.
 DielineFaceList CurvedFoldPanel();

@@ -153,18 +153,8 @@ TEST(CartonFileExportTest, FoldedLayersNeverShareAPlane)
     QTemporaryDir dir;
     for (const float thickness : {0.4f, 0.0f}) {
         SCOPED_TRACE(thickness);
-        const ka::DielineFaceList faces = ka::testing::TuckEndBox();
-        QMap<int, float> angles;
-        for (const ka::DielineFace& face : faces) {
-            for (const ka::DielineEdge& edge : face.edges) {
-                if (edge.type == ka::DielineEdge::Fold)
-                    angles.insert(int(edge.edgeID), edge.foldAngle);
-            }
-        }
-        ka::Model model;
-        QVector<QSet<int>> linked;
-        QVector<ka::PCurveFaceData> curved;
-        ASSERT_TRUE(ka::BuildCurvedCarton(faces, 1, linked, curved, false, false, thickness, angles, &model, {}));
+        const ka::Model model = ka::testing::FoldedCurvedCarton(ka::testing::TuckEndBox(), thickness);
+        ASSERT_FALSE(model.meshes.isEmpty());
         const QString path = dir.filePath(QStringLiteral("box%1.obj").arg(thickness));
         ASSERT_EQ(model.BuildExportScene(path, 1, ka::Model::NoOverrides(), QMatrix4x4(), nullptr, 2, 20000, 45), 0);
         const QStringList counts =
