@@ -30,20 +30,6 @@ int g_sleeveFitCursor = 0;
 constexpr int kSleeveFitBatch = 10;
 constexpr int kSleeveGrain = 1024;
 
-// The selected pack models, copied (their arrays are shared, not duplicated) with their mesh trees
-// built, so that the parallel collision pass only reads them and the box queries rebuild nothing.
-QVector<Model> SleevePackWithTrees(const QVector<Model>& models, const QVector<int>& indices)
-{
-    QVector<Model> pack;
-    for (int index : indices) {
-        if (index < 0 || index >= models.size())
-            continue;
-        pack.append(models[index]);
-        pack.last().EnsureMeshTrees();
-    }
-    return pack;
-}
-
 // How close to the film plane a clipped corner must lie to count as cut there: a small share of
 // the pack's size, since interpolated clip points rarely land on the plane exactly.
 float FilmPlaneTolerance(const QVector<Model>& pack, const SleevedShrinkwrap::NodeTransforms& nodeTransforms)
@@ -299,7 +285,7 @@ void SleevedShrinkwrap::Step(int iterations, const QVector<Model>& models, const
     const int particleCount = particles.size();
     const int springCount = s.springs.size();
 
-    QVector<Model> pack = SleevePackWithTrees(models, indices);
+    const QVector<Model>& pack = m_trees.For(models, indices);
     // The springs' ends never change during a shrink: their incidence is built on the first tick.
     SleeveSpringIncidence incidence;
     if (s.springIncidenceOffsets.size() == particleCount + 1 && s.springIncidence.size() == 2 * springCount) {
@@ -358,7 +344,7 @@ void SleevedShrinkwrap::FitToPack(const QVector<Model>& models, const QVector<in
 {
     if (!d)
         return;
-    QVector<Model> pack = SleevePackWithTrees(models, indices);
+    const QVector<Model>& pack = m_trees.For(models, indices);
     FitSleeveTriangles(*d, pack, nodeTransforms, progress, mode, first, count);
     SetChangeFlags(ChangeFlags() | PositionsChanged);
 }

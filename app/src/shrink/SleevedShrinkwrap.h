@@ -3,6 +3,7 @@
 #include "model/core/Plane.h"
 #include "model/core/Serialise.h"
 #include "shrink/PackScene.h"
+#include "shrink/PackTrees.h"
 #include "shrink/Shrinkwrap.h"
 
 #include <QHash>
@@ -247,6 +248,8 @@ private:
     QSharedDataPointer<SleeveData> d;
     /// The pack models' scenes, kept while the models stay as they are, so a shrink builds each once.
     PackScenes m_scenes;
+    /// The pack models with their mesh trees, kept likewise for the fitting.
+    PackTrees m_trees;
 };
 
 } // namespace ka
