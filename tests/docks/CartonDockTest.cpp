@@ -3,6 +3,7 @@
 #include "docks/CartonFoldWidget.h"
 #include "docks/ObjectDockFixtures.h"
 #include "carton/editor/CurvedFaceEditor.h"
+#include "carton/engine/CartonFold.h"
 #include "common/AppGlobals.h"
 #include "document/DocumentTestUtil.h"
 #include "support/ScriptedPrompts.h"
@@ -158,6 +159,29 @@ TEST_F(CartonDockTest, ListsTheFoldsOfTheSelectedCarton)
         EXPECT_FALSE(dock->cartonFrame->isEnabled());
         EXPECT_EQ(dock->CurrentCartonId(), -1);
     }
+}
+
+// A die-line that names no panels leaves the builders' "Face<n>" on every fold node: the rows then
+// say which face and where its panel lies on the flat die-line. A name of the user's stays.
+TEST_F(CartonDockTest, FoldRowsWithoutNamesSayTheirFaceAndWhereItLies)
+{
+    ka::Model carton = ka::testing::FoldedCartonModel();
+    const QStringList parts{"Base", "Top", "Bottom", "Side"};
+    for (int i = 0; i < parts.size(); ++i)
+        carton.nodes[NodeNamed(carton, parts[i])].name = QStringLiteral("Face%1").arg(i);
+    document = ka::testing::DocumentWith({carton});
+    dock = std::make_unique<ka::CartonDockWidget>(document, QStringLiteral("Carton Options"));
+    Select({modelId(0)});
+    // The flat die-line spans x 0..20 and y -10..20: the top flap's centre (5, 15) lies in the
+    // left third across and the top third up.
+    EXPECT_EQ(RowNames(*dock), (QStringList{"Face 1 - Top Left", "Face 2 - Bottom Left", "Face 3 - Right"}));
+    EXPECT_EQ(ka::CartonPartDisplayName(document->models[0], NodeNamed(document->models[0], "Face0")),
+              QStringLiteral("Face 0 - Left"));
+
+    document->models[0].nodes[NodeNamed(document->models[0], "Face2")].name = QStringLiteral("Dust Flap");
+    Select({});
+    Select({modelId(0)});
+    EXPECT_EQ(RowNames(*dock), (QStringList{"Face 1 - Top Left", "Dust Flap", "Face 3 - Right"}));
 }
 
 TEST_F(CartonDockTest, AnEditIsOneUndoableFoldCommand)

@@ -376,7 +376,8 @@ void ObjectDockWidget::AddCartonItems(int modelIndex, QStandardItem* modelRow, b
             const Mesh& mesh = model.meshes[int(m)];
             if ((mesh.flags & kCartonFaceMask) != kCartonFaceFlag || MeshHasZeroFirstWeight(mesh) || mesh.materialIndex != 0)
                 continue;
-            QString text = named.name.isEmpty() ? QStringLiteral("Mesh - ") + MeshName(QString()) : named.name;
+            const QString shown = CartonPartDisplayName(model, hasParent ? node.parent : n);
+            QString text = shown.isEmpty() ? QStringLiteral("Mesh - ") + MeshName(QString()) : shown;
             const bool front = faces++ == 0;
             if (front)
                 text += tr(" - Front Face");
