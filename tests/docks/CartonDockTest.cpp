@@ -212,6 +212,42 @@ TEST_F(CartonDockTest, AnEditIsOneUndoableFoldCommand)
     EXPECT_TRUE(again.cartonFrame->isEnabled()) << "the document's selection is a carton";
 }
 
+// A fold angle typed into the Carton Options dock rebuilds a curved carton; its label stays on its
+// face through the change, its undo and its redo, and is back where it was with the old angle.
+TEST_F(CartonDockTest, ALabelStaysOnItsFaceWhenTheDockFoldsTheCarton)
+{
+    constexpr int kFold = 101;
+    uint labelId = 0;
+    document = ka::testing::LabelledCurvedCarton(kFold, 102, &labelId);
+    ASSERT_NE(labelId, 0u);
+    dock = std::make_unique<ka::CartonDockWidget>(document, QStringLiteral("Carton Options"));
+    Select({modelId(0)});
+    int row = -1;
+    for (int i = 0; i < dock->foldTreeWidget->topLevelItemCount(); ++i)
+        if (dock->foldTreeWidget->topLevelItem(i)->data(1, Qt::UserRole + 1).toInt() == kFold)
+            row = i;
+    ASSERT_GE(row, 0);
+    const QVector3D before = ka::testing::LabelPointOnItsFace(*document, labelId);
+    const quint32 meshBefore = document->LabelById(labelId)->origin.mesh;
+
+    Type(dock->RowWidgets()[row]->angleSpinBox, QStringLiteral("70"));
+    ASSERT_EQ(stack()->count(), 1);
+    ASSERT_FLOAT_EQ(StoredAngle(*document, 0, kFold), 70.0f);
+    EXPECT_EQ(document->LabelCount(), 1);
+    // The rebuild made new meshes: the label names the one now on its face.
+    EXPECT_NE(document->LabelById(labelId)->origin.mesh, meshBefore);
+    ka::testing::LabelPointOnItsFace(*document, labelId);
+
+    stack()->undo();
+    EXPECT_FLOAT_EQ(StoredAngle(*document, 0, kFold), 10.0f);
+    EXPECT_LE((ka::testing::LabelPointOnItsFace(*document, labelId) - before).length(), 1e-3f);
+    stack()->redo();
+    EXPECT_FLOAT_EQ(StoredAngle(*document, 0, kFold), 70.0f);
+    ka::testing::LabelPointOnItsFace(*document, labelId);
+    Type(dock->RowWidgets()[row]->angleSpinBox, QStringLiteral("10"));
+    EXPECT_LE((ka::testing::LabelPointOnItsFace(*document, labelId) - before).length(), 1e-3f);
+}
+
 TEST_F(CartonDockTest, AnimatedOffsetsAreShownAndNotStoredTwice)
 {
     document->timeLine.SetNumFrames(100);
