@@ -3,6 +3,7 @@
 #include "ui_Preferences.h"
 
 #include "common/AppGlobals.h"
+#include "common/AppSettings.h"
 #include "common/CredentialStore.h"
 #include "common/KeychainCredentialStore.h"
 #include "common/MemoryCredentialStore.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -295,6 +297,25 @@ TEST_F(PreferencesTest, HotFolderDefaultIsCreatedPrivateAndTypedMissingFolderSto
     const QMap<QString, QString> after = Ini();
     EXPECT_FALSE(after.contains(QStringLiteral("Preferences/systemUnits")));
     EXPECT_FALSE(after.contains(QStringLiteral("Preferences/hiResTextureSize")));
+}
+
+// The wheel's direction in the 3D view is a preference on the 3D Options page: checked on a
+// fresh profile (wheel up zooms in), and what is saved is what the view reads.
+TEST_F(PreferencesTest, TheWheelDirectionIsShownAndSaved)
+{
+    {
+        Preferences dialog(nullptr);
+        QCheckBox* box = Widget<QCheckBox>(dialog, "wheelZoomCheckBox");
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(box->text(), QStringLiteral("Mouse Wheel Up Zooms In"));
+        box->setChecked(false);
+        dialog.show();
+        Save(dialog);
+    }
+    EXPECT_EQ(Ini().value(QLatin1String(kWheelUpZoomsInKey)), QStringLiteral("false"));
+    Preferences dialog(nullptr);
+    EXPECT_FALSE(Widget<QCheckBox>(dialog, "wheelZoomCheckBox")->isChecked());
 }
 
 TEST_F(PreferencesTest, PasswordOnlyInTheCredentialStore)

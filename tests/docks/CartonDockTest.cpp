@@ -3,6 +3,7 @@
 #include "docks/CartonFoldWidget.h"
 #include "docks/ObjectDockFixtures.h"
 #include "carton/editor/CurvedFaceEditor.h"
+#include "carton/engine/CartonFold.h"
 #include "common/AppGlobals.h"
 #include "document/DocumentTestUtil.h"
 #include "support/ScriptedPrompts.h"
@@ -160,6 +161,29 @@ TEST_F(CartonDockTest, ListsTheFoldsOfTheSelectedCarton)
     }
 }
 
+// A die-line that names no panels leaves the builders' "Face<n>" on every fold node: the rows then
+// say which face and where its panel lies on the flat die-line. A name of the user's stays.
+TEST_F(CartonDockTest, FoldRowsWithoutNamesSayTheirFaceAndWhereItLies)
+{
+    ka::Model carton = ka::testing::FoldedCartonModel();
+    const QStringList parts{"Base", "Top", "Bottom", "Side"};
+    for (int i = 0; i < parts.size(); ++i)
+        carton.nodes[NodeNamed(carton, parts[i])].name = QStringLiteral("Face%1").arg(i);
+    document = ka::testing::DocumentWith({carton});
+    dock = std::make_unique<ka::CartonDockWidget>(document, QStringLiteral("Carton Options"));
+    Select({modelId(0)});
+    // The flat die-line spans x 0..20 and y -10..20: the top flap's centre (5, 15) lies in the
+    // left third across and the top third up.
+    EXPECT_EQ(RowNames(*dock), (QStringList{"Face 1 - Top Left", "Face 2 - Bottom Left", "Face 3 - Right"}));
+    EXPECT_EQ(ka::CartonPartDisplayName(document->models[0], NodeNamed(document->models[0], "Face0")),
+              QStringLiteral("Face 0 - Left"));
+
+    document->models[0].nodes[NodeNamed(document->models[0], "Face2")].name = QStringLiteral("Dust Flap");
+    Select({});
+    Select({modelId(0)});
+    EXPECT_EQ(RowNames(*dock), (QStringList{"Face 1 - Top Left", "Dust Flap", "Face 3 - Right"}));
+}
+
 TEST_F(CartonDockTest, AnEditIsOneUndoableFoldCommand)
 {
     Select({modelId(0)});
@@ -186,6 +210,42 @@ TEST_F(CartonDockTest, AnEditIsOneUndoableFoldCommand)
     ka::CartonDockWidget again(document, QStringLiteral("Carton Options"));
     EXPECT_FALSE(again.centreCheckBox->isChecked());
     EXPECT_TRUE(again.cartonFrame->isEnabled()) << "the document's selection is a carton";
+}
+
+// A fold angle typed into the Carton Options dock rebuilds a curved carton; its label stays on its
+// face through the change, its undo and its redo, and is back where it was with the old angle.
+TEST_F(CartonDockTest, ALabelStaysOnItsFaceWhenTheDockFoldsTheCarton)
+{
+    constexpr int kFold = 101;
+    uint labelId = 0;
+    document = ka::testing::LabelledCurvedCarton(kFold, 102, &labelId);
+    ASSERT_NE(labelId, 0u);
+    dock = std::make_unique<ka::CartonDockWidget>(document, QStringLiteral("Carton Options"));
+    Select({modelId(0)});
+    int row = -1;
+    for (int i = 0; i < dock->foldTreeWidget->topLevelItemCount(); ++i)
+        if (dock->foldTreeWidget->topLevelItem(i)->data(1, Qt::UserRole + 1).toInt() == kFold)
+            row = i;
+    ASSERT_GE(row, 0);
+    const QVector3D before = ka::testing::LabelPointOnItsFace(*document, labelId);
+    const quint32 meshBefore = document->LabelById(labelId)->origin.mesh;
+
+    Type(dock->RowWidgets()[row]->angleSpinBox, QStringLiteral("70"));
+    ASSERT_EQ(stack()->count(), 1);
+    ASSERT_FLOAT_EQ(StoredAngle(*document, 0, kFold), 70.0f);
+    EXPECT_EQ(document->LabelCount(), 1);
+    // The rebuild made new meshes: the label names the one now on its face.
+    EXPECT_NE(document->LabelById(labelId)->origin.mesh, meshBefore);
+    ka::testing::LabelPointOnItsFace(*document, labelId);
+
+    stack()->undo();
+    EXPECT_FLOAT_EQ(StoredAngle(*document, 0, kFold), 10.0f);
+    EXPECT_LE((ka::testing::LabelPointOnItsFace(*document, labelId) - before).length(), 1e-3f);
+    stack()->redo();
+    EXPECT_FLOAT_EQ(StoredAngle(*document, 0, kFold), 70.0f);
+    ka::testing::LabelPointOnItsFace(*document, labelId);
+    Type(dock->RowWidgets()[row]->angleSpinBox, QStringLiteral("10"));
+    EXPECT_LE((ka::testing::LabelPointOnItsFace(*document, labelId) - before).length(), 1e-3f);
 }
 
 TEST_F(CartonDockTest, AnimatedOffsetsAreShownAndNotStoredTwice)

@@ -399,7 +399,7 @@ TEST_F(ObjectDockActionsTest, ContextMenusByRowKind)
     const Case cases[] = {
         {"Mesh - Body", {NodeId(bottle, 0)}, "Mesh Context Menu", {}},
         {"Mesh - Body", {NodeId(bottle, 0), NodeId(bottle, 1)}, "Mesh Context Menu", {"Merge Meshes"}},
-        {"Front Label", {document->models[3].labels[0].id}, "Label Context Menu", {"Edit Label Options", "Copy Label"}},
+        {"Front Label", {document->models[3].labels[0].id}, "Label Context Menu", {"Edit Label Options", "UV Editor", "Copy Label"}},
         {"Model - Bottle", {ModelId(*document, 0)}, "Model Context Menu", {"Hide Model"}},
         {"Model - Labelled", {ModelId(*document, 3)}, "Model Context Menu", {"Hide Model", "Convert Labels to Meshes"}},
         {"Model - Bottle", {ModelId(*document, 0), ModelId(*document, 3)}, "Model Context Menu",

@@ -493,7 +493,7 @@ TEST_F(ObjectDockTest, ButtonsFollowTheSelection)
         {{"Container - Crate"}, "11010110111111", "shelf"},
         {{"Mesh - Body"}, "11011111111111", "shelf"},
         {{"Model - Bottle", "Model - Carton"}, "11011110111111", "shelf"},
-        {{"Front Label"}, "11100010011111", "shelf"},
+        {{"Front Label"}, "11100011011111", "shelf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows.join(QLatin1Char(',')).toStdString());

@@ -7,6 +7,8 @@
 #include "carton/engine/DielineFace.h"
 #include "common/AppGlobals.h"
 #include "document/Document.h"
+#include "model/Label.h"
+#include "model/LabelMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -266,5 +268,47 @@ inline QSharedPointer<ka::Document> DocumentWith(const QVector<ka::Model>& model
     document->models = models;
     return document;
 }
+
+/// The three-panel curved carton with a label on the first face that carries triangles, its origin on that
+// face's first triangle.
+inline QSharedPointer<Document> LabelledCurvedCarton(int foldEdge, int otherEdge, uint* labelId)
+{
+    auto document = DocumentWith({ThreePanelCurvedCarton(foldEdge, otherEdge)});
+    ka::Model& model = document->models[0];
+    for (const ka::Node& node : model.nodes) {
+        if (node.meshes.isEmpty() || !model.NodeHasTriangles(node.Id()))
+            continue;
+        ka::Label label(QStringLiteral("Front"), 0, 40, 20);
+        label.SetValidNodes({uint(node.Id())});
+        const ka::Mesh& mesh = model.meshes[int(node.meshes[0])];
+        label.origin = ka::Label::Origin(uint(node.Id()), uint(mesh.Id()), 0, 0.25f, 0.25f, 0.5f);
+        model.labels.append(label);
+        *labelId = label.id;
+        break;
+    }
+    return document;
+}
+
+/// The label's origin names a triangle of a mesh of its own node, and the point it names.
+inline QVector3D LabelPointOnItsFace(const Document& document, uint labelId)
+{
+    const ka::Label* label = document.LabelById(labelId);
+    EXPECT_NE(label, nullptr);
+    if (!label)
+        return {};
+    const ka::Model& model = document.models[0];
+    const int node = model.NodeIndexFromId(int(label->origin.node));
+    EXPECT_GE(node, 0) << "the label's face is gone";
+    bool own = false;
+    for (quint32 m : node >= 0 ? model.nodes[node].meshes : QVector<quint32>())
+        own = own || uint(model.meshes[int(m)].Id()) == label->origin.mesh;
+    EXPECT_TRUE(own) << "the label's origin names no mesh of its face";
+    const ka::SurfacePointInfo point = model.SurfacePoint(int(label->origin.node), int(label->origin.mesh),
+                                                          label->origin.face, label->origin.b0, label->origin.b1,
+                                                          label->origin.b2, -1.0f);
+    EXPECT_FALSE(point.faceVertexIndices.isEmpty()) << "the label names no face point";
+    return point.position;
+}
+
 
 } // namespace ka::testing

@@ -3,6 +3,8 @@
 #include "ui_MainWin.h"
 
 #include "common/AppGlobals.h"
+#include "docks/ObjectDockWidget.h"
+#include "docks/ObjectStandardItemModel.h"
 #include "document/Document.h"
 #include "editors/uv/UVEditor.h"
 #include "editors/uv/UVPreview.h"
@@ -12,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDockWidget>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 
@@ -75,6 +79,81 @@ protected:
 
     std::unique_ptr<ka::MainWin> window;
 };
+
+// Where a user looks for it with a label: the label row's context menu and the object dock's UV
+// button open the editor on the mesh the label lies on, over the label's artwork. A label that
+// lies on no mesh yet says so.
+TEST_F(MainWinUVEditorTest, OpensOnALabelFromItsRowAndFromTheObjectDock)
+{
+    ka::Document& document = *window->CurrentDocument();
+    ka::Model& box = document.models[0];
+    const int meshIndex = 0;
+    uint nodeId = 0;
+    for (const ka::Node& node : box.nodes)
+        if (node.meshes.contains(quint32(meshIndex)))
+            nodeId = uint(node.Id());
+    ASSERT_NE(nodeId, 0u);
+    box.labels[0].origin = ka::Label::Origin(nodeId, uint(box.meshes[meshIndex].Id()), 0, 0.3f, 0.3f, 0.4f);
+    const uint labelId = box.labels[0].id;
+
+    auto* dock = window->findChild<ka::ObjectDockWidget*>(QStringLiteral("Objects"));
+    ASSERT_NE(dock, nullptr);
+    const auto labelRow = [&] {
+        for (QStandardItem* item : dock->ItemModel()->findItems(QStringLiteral("Front"), Qt::MatchExactly | Qt::MatchRecursive))
+            if (item->data(ka::ObjectRole::IdRole).toUInt() == labelId)
+                return item->index();
+        return QModelIndex();
+    };
+    ASSERT_TRUE(labelRow().isValid());
+    dock->SelectionModel()->clearSelection();
+    dock->SelectionModel()->select(labelRow(), QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(document.Selection(), QVector<uint>{labelId});
+    EXPECT_TRUE(dock->uvEditButton->isEnabled());
+
+    std::unique_ptr<QMenu> menu(dock->TreeMenu(labelRow()));
+    ASSERT_TRUE(menu);
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("UV Editor"))
+            entry = action;
+    ASSERT_NE(entry, nullptr) << "the label row's menu has the UV Editor";
+    entry->trigger();
+    ka::UVEditor* editor = window->CurrentUVEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    EXPECT_EQ(editor->CurrentModelIndex(), 0);
+    EXPECT_EQ(editor->MeshIndex(), meshIndex);
+    // The label's 200 × 120 mm artwork is the background.
+    EXPECT_EQ(editor->BackgroundImage().size(), QSize(2048, 1228));
+    editor->Preview()->grabFramebuffer();
+    SaveShot(editor, QStringLiteral("uv-editor-on-label.png"));
+    editor->RevertAndClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->CurrentUVEditor(), nullptr);
+
+    // The dock's UV button does the same with the label row selected.
+    dock->SelectionModel()->clearSelection();
+    dock->SelectionModel()->select(labelRow(), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(dock->uvEditButton->isEnabled());
+    QTest::mouseClick(dock->uvEditButton, Qt::LeftButton);
+    editor = window->CurrentUVEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->MeshIndex(), meshIndex);
+    editor->RevertAndClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Not placed on any mesh: the reason, and no editor.
+    document.models[0].labels[0].origin = ka::Label::Origin();
+    dock->SelectionModel()->clearSelection();
+    dock->SelectionModel()->select(labelRow(), QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(document.Selection(), QVector<uint>{labelId});
+    ASSERT_TRUE(dock->uvEditButton->isEnabled());
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+    QTest::mouseClick(dock->uvEditButton, Qt::LeftButton);
+    EXPECT_EQ(window->CurrentUVEditor(), nullptr);
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("UV Editor Error"));
+}
 
 TEST_F(MainWinUVEditorTest, OpensFloatingOrTabbedAndKeepsNoFailedEditor)
 {

@@ -126,7 +126,7 @@ TEST(MatPreview, DrawsTheModelOnTheClearColourAndKeepsViewOnRefresh)
     EXPECT_FLOAT_EQ(d.preview->Distance(), distance);
     d.preview->wheelZoomEnabled = true;
     QApplication::sendEvent(d.preview, &wheel);
-    EXPECT_FLOAT_EQ(d.preview->Distance(), distance + 12.0f);
+    EXPECT_FLOAT_EQ(d.preview->Distance(), distance - 12.0f) << "wheel up comes closer";
 }
 
 TEST(MatPreview, ResizeRefitsWithAutoFitAndKeepsRotation)

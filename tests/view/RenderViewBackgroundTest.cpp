@@ -2,8 +2,11 @@
 
 #include "common/StatusMessages.h"
 #include "document/Document.h"
+#include "gl/MappedImage.h"
+#include "gl/OffscreenRenderer.h"
 #include "gl/Texture.h"
 #include "lighting/GPUTask.h"
+#include "model/Progress.h"
 
 #include "support/GoldenImage.h"
 #include "support/TestModels.h"
@@ -65,9 +68,15 @@ TEST_F(RenderViewBackgroundTest, EnvironmentAndGradientBehindTheDefaultScene)
     const QImage gradient = Frame();
     Keep(gradient, QStringLiteral("view-background-gradient"));
     EXPECT_TRUE(ka::testing::MatchesGolden(gradient, QStringLiteral("view"), QStringLiteral("background-gradient"), 4, 60));
-    // The corners show the two colours of the gradient.
+    // The corners show the two colours of the gradient: on screen the top one above the floor,
+    // in a picture made off screen (which has no floor grid) both.
     EXPECT_LE(std::abs(qBlue(gradient.pixel(2, 2)) - 120), 3);
-    EXPECT_LE(std::abs(qBlue(gradient.pixel(2, 253)) - 140), 3);
+    ka::OffscreenRenderer renderer(256, 256, 72, view.get(), 0);
+    const ka::MappedImageHandle picture = renderer.Render(document->CurrentFrame(), ka::DefaultProgress());
+    ASSERT_TRUE(picture && picture->IsValid());
+    const QImage offscreen = picture->Image()->convertToFormat(QImage::Format_ARGB32);
+    EXPECT_LE(std::abs(qBlue(offscreen.pixel(2, 2)) - 120), 3);
+    EXPECT_LE(std::abs(qBlue(offscreen.pixel(2, 253)) - 140), 3);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

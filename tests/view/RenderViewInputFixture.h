@@ -2,6 +2,7 @@
 
 #include "view/RenderView.h"
 #include "common/AppGlobals.h"
+#include "common/AppSettings.h"
 #include "common/LibraryDragFormat.h"
 #include "common/SharedDataFolder.h"
 #include "document/commands/CommandIds.h"

@@ -152,15 +152,16 @@ TEST_F(RenderViewInputTest, WheelZoomPanAndToolActions)
     AddBox(QVector3D(20, 20, 20), QVector3D(0, 10, 0));
     LookAt(QVector3D(0, 10, 0), 100.0f);
     EXPECT_EQ(TopName(), QStringLiteral("rotateselect"));
+    // Wheel up (away from the user) comes closer, as in other 3D programs.
     Wheel(120);
-    EXPECT_FLOAT_EQ(Camera().position.z(), 130.0f);
-    Wheel(-240);
     EXPECT_FLOAT_EQ(Camera().position.z(), 70.0f);
+    Wheel(-240);
+    EXPECT_FLOAT_EQ(Camera().position.z(), 130.0f);
     document->SetCameraPosition(QVector3D(0, 0, 9990.0f));
-    Wheel(120);
+    Wheel(-120);
     EXPECT_FLOAT_EQ(Camera().position.z(), 10000.0f);
     document->SetCameraPosition(QVector3D(0, 0, 10.0f));
-    Wheel(-120);
+    Wheel(120);
     EXPECT_FLOAT_EQ(Camera().position.z(), 2.0f);
 
     // Space held: half a unit per pixel, the scene following the cursor.
@@ -180,9 +181,9 @@ TEST_F(RenderViewInputTest, WheelZoomPanAndToolActions)
     Action("actionZoom");
     EXPECT_EQ(TopName(), QStringLiteral("zoom"));
     Wheel(120);
-    EXPECT_NEAR(Camera().position.z(), 100.12f, 1e-4f);
+    EXPECT_NEAR(Camera().position.z(), 99.88f, 1e-4f);
     Drag({{100, 75}, {100, 80}, {100, 85}});
-    EXPECT_NEAR(Camera().position.z(), 110.12f, 1e-4f);
+    EXPECT_NEAR(Camera().position.z(), 109.88f, 1e-4f);
     Drag({{100, 140}, {100, 0}});
     EXPECT_NEAR(Camera().position.z(), 2.0f, 1e-4f);
     // Z pressed and released in the chosen zoom mode stays in it.
@@ -219,6 +220,36 @@ TEST_F(RenderViewInputTest, WheelZoomPanAndToolActions)
         EXPECT_EQ(TopName(), QLatin1String(mode.name));
         EXPECT_EQ(view->PresenterCount(), 1);
     }
+}
+
+// The preference turns the wheel round, in the view's own modes and in the zoom tool; without it
+// the wheel comes closer when turned up.
+TEST_F(RenderViewInputTest, TheWheelZoomsAsThePreferenceSays)
+{
+    MakeView();
+    AddBox(QVector3D(20, 20, 20), QVector3D(0, 10, 0));
+    QSettings& settings = *ka::AppGlobals::Settings();
+    const struct
+    {
+        QVariant preference;
+        float rotateSelect;
+        float zoomTool;
+    } cases[] = {{QVariant(), 70.0f, 99.88f}, {true, 70.0f, 99.88f}, {false, 130.0f, 100.12f}};
+    for (const auto& c : cases) {
+        if (c.preference.isValid())
+            settings.setValue(QLatin1String(ka::kWheelUpZoomsInKey), c.preference);
+        else
+            settings.remove(QLatin1String(ka::kWheelUpZoomsInKey));
+        Action("actionSelect");
+        LookAt(QVector3D(0, 10, 0), 100.0f);
+        Wheel(120);
+        EXPECT_FLOAT_EQ(Camera().position.z(), c.rotateSelect) << c.preference.toString().toStdString();
+        Action("actionZoom");
+        LookAt(QVector3D(0, 10, 0), 100.0f);
+        Wheel(120);
+        EXPECT_NEAR(Camera().position.z(), c.zoomTool, 1e-4f) << c.preference.toString().toStdString();
+    }
+    settings.remove(QLatin1String(ka::kWheelUpZoomsInKey));
 }
 
 // S-drag and G-drag leave one merged undo step each; Ctrl+A selects all models.

@@ -9,6 +9,7 @@
 #include "gl/FrameBuffer.h"
 #include "gl/Gizmo.h"
 #include "gl/GizmoTranslate.h"
+#include "gl/MappedImage.h"
 #include "gl/OffscreenRenderer.h"
 #include "gl/ShaderProgram.h"
 #include "gl/Texture.h"
@@ -345,11 +346,11 @@ TEST_F(RenderViewTest, TheClosureOfATuckEndBoxHidesTheFlapsUnderIt)
     EXPECT_EQ(banded, 0) << "of " << columns << " columns across the top";
 }
 
-// A new project as the main window makes it, at the scene settings' defaults: the floor is no
-// surface of its own (reflections and shadow lights are off) but the catcher of the occlusion,
-// which is on, so an empty scene is the plain background colour and a pack darkens the floor
-// round its base.
-TEST_F(RenderViewTest, NewProjectShowsTheFloorAsTheContactUnderItsFirstPack)
+// A new project as the main window makes it, at the scene settings' defaults (reflections and
+// shadow lights off, occlusion on): the screen shows the floor, a light plane ruled in
+// millimetres, already on an empty scene, below the horizon and never above it; a pack stands on
+// it with the occlusion's contact under its base. Pictures made off screen leave the grid out.
+TEST_F(RenderViewTest, NewProjectShowsTheFloorOnScreenAndTheContactUnderItsFirstPack)
 {
     document = QSharedPointer<ka::Document>::create(true);
     ASSERT_TRUE(document->ambientOcclusion.active);
@@ -358,24 +359,48 @@ TEST_F(RenderViewTest, NewProjectShowsTheFloorAsTheContactUnderItsFirstPack)
     MakeView(320, 240);
     const QImage empty = Frame();
     Keep(empty, QStringLiteral("view-new-project"));
-    EXPECT_EQ(CountPixels(empty, empty.rect(), [](QRgb c) { return c != qRgb(128, 128, 128); }), 0);
+    const auto notBackground = [](QRgb c) { return c != qRgb(128, 128, 128); };
+    const QRect sky(0, 0, 320, 110);
+    const QRect ground(0, 130, 320, 110);
+    EXPECT_EQ(CountPixels(empty, sky, notBackground), 0) << "nothing above the horizon";
+    const int floorPixels = CountPixels(empty, ground, [](QRgb c) { return qGreen(c) > 128 + 8; });
+    const int linePixels = CountPixels(empty, ground, [](QRgb c) { return qGreen(c) < 128 - 8; });
+    EXPECT_GT(floorPixels, ground.width() * ground.height() / 2) << "the floor's plane";
+    EXPECT_GT(linePixels, 300) << "the grid's lines";
+    {
+        ka::OffscreenRenderer renderer(64, 64, 72, view.get(), 0);
+        const ka::MappedImageHandle picture = renderer.Render(document->CurrentFrame(), ka::DefaultProgress());
+        ASSERT_TRUE(picture && picture->IsValid());
+        const QImage offscreen = picture->Image()->convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(CountPixels(offscreen, offscreen.rect(), notBackground), 0) << "no grid in a picture";
+    }
+    // Seen from below, the floor is not drawn.
+    LookAt(QVector3D(0, 0, 0), 300.0f, 0.0f, -30.0f);
+    const QImage below = Frame();
+    EXPECT_EQ(CountPixels(below, below.rect(), notBackground), 0);
 
     AddBox(QVector3D(20, 20, 20), QVector3D(0, 0, 0), QColor(200, 120, 40));
     LookAt(QVector3D(0, 10, 0), 110.0f, 30.0f, 35.0f);
-    const auto floorDarkened = [](const QImage& image) {
-        return CountPixels(image, image.rect(), [](QRgb c) {
-            return std::abs(qRed(c) - qBlue(c)) < 8 && qGreen(c) < 128 - 8;
-        });
-    };
     const QImage first = Frame();
     Keep(first, QStringLiteral("view-new-project-first-pack"));
-    const int contact = floorDarkened(first);
+    // The floor lies at the pack's base: the floor's light grey fills the picture round the box.
+    EXPECT_GT(CountPixels(first, first.rect(),
+                          [](QRgb c) { return qGreen(c) > 128 + 8 && std::abs(qRed(c) - qBlue(c)) < 8; }),
+              first.width() * first.height() / 3);
     ka::AmbientOcclusion occlusion = document->ambientOcclusion;
     occlusion.active = false;
     document->SetAmbientOcclusion(occlusion);
-    const int without = floorDarkened(Frame());
-    EXPECT_GT(contact, 100) << "the floor under the pack";
-    EXPECT_EQ(without, 0);
+    const QImage plain = Frame();
+    // The occlusion darkens the floor round the pack's base.
+    int contact = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb with = first.pixel(x, y);
+            const QRgb without = plain.pixel(x, y);
+            contact += std::abs(qRed(with) - qBlue(with)) < 8 && qGreen(with) + 3 < qGreen(without) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(contact, 100) << "the contact under the pack";
 }
 
 TEST_F(RenderViewTest, ShadowLightsAndOcclusionFollowTheDocument)

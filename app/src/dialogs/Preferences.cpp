@@ -3,6 +3,7 @@
 #include "ui_Preferences.h"
 
 #include "common/AppGlobals.h"
+#include "common/AppSettings.h"
 #include "common/CredentialStore.h"
 #include "common/Language.h"
 #include "common/SharedDataFolder.h"
@@ -221,6 +222,7 @@ void Preferences::LoadSettings()
         settings.value(QStringLiteral("Renderman/lasthotfolder"), DefaultHotFolder()).toString());
     m_ui->ambientOccCheckBox->setChecked(
         settings.value(QStringLiteral("Preferences/AmbientOcclusionDefault"), true).toBool());
+    m_ui->wheelZoomCheckBox->setChecked(settings.value(QLatin1String(kWheelUpZoomsInKey), true).toBool());
 
     const int renderer = settings.value(QStringLiteral("Preferences/lumoLocal"), 1).toInt();
     m_raytracer.rendererType = renderer >= 100 ? renderer : (renderer == 1 ? 101 : 102);
@@ -477,6 +479,7 @@ void Preferences::accept()
 
     settings.setValue(QStringLiteral("Renderman/lasthotfolder"), hotFolder);
     settings.setValue(QStringLiteral("Preferences/AmbientOcclusionDefault"), m_ui->ambientOccCheckBox->isChecked());
+    settings.setValue(QLatin1String(kWheelUpZoomsInKey), m_ui->wheelZoomCheckBox->isChecked());
 
     const struct
     {

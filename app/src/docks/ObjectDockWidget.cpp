@@ -376,7 +376,8 @@ void ObjectDockWidget::AddCartonItems(int modelIndex, QStandardItem* modelRow, b
             const Mesh& mesh = model.meshes[int(m)];
             if ((mesh.flags & kCartonFaceMask) != kCartonFaceFlag || MeshHasZeroFirstWeight(mesh) || mesh.materialIndex != 0)
                 continue;
-            QString text = named.name.isEmpty() ? QStringLiteral("Mesh - ") + MeshName(QString()) : named.name;
+            const QString shown = CartonPartDisplayName(model, hasParent ? node.parent : n);
+            QString text = shown.isEmpty() ? QStringLiteral("Mesh - ") + MeshName(QString()) : shown;
             const bool front = faces++ == 0;
             if (front)
                 text += tr(" - Front Face");
@@ -679,6 +680,7 @@ void ObjectDockWidget::UpdateButtons()
                 }
             } else if (firstKind == LabelItem) {
                 editLabelButton->setEnabled(true);
+                uvEditButton->setEnabled(true);
             } else if (firstKind == NodeItem) {
                 if (const Node* node = m_document->NodeById(id)) {
                     uvEditButton->setEnabled(true);
@@ -868,6 +870,7 @@ QMenu* ObjectDockWidget::TreeMenu(const QModelIndex& index)
         if (m_document->LabelById(index.data(ObjectRole::IdRole).toUInt())) {
             menu = new QMenu(tr("Label Context Menu"), this);
             entry(tr("Edit Label Options"), &ObjectDockWidget::editLabelDimensions);
+            entry(tr("UV Editor"), &ObjectDockWidget::editLabelUVs);
             entry(tr("Copy Label"), &ObjectDockWidget::copyLabel);
         }
         break;
@@ -1342,11 +1345,59 @@ void ObjectDockWidget::on_addBaseArtworkButton_clicked()
     RebuildTree();
 }
 
+int ObjectDockWidget::LabelMeshIndex(const Model& model, int labelIndex)
+{
+    if (labelIndex < 0 || labelIndex >= model.labels.size())
+        return -1;
+    const Label& label = model.labels[labelIndex];
+    const auto withUVs = [&](int mesh) {
+        return mesh >= 0 && mesh < model.meshes.size() && !model.meshes[mesh].textureCoords.isEmpty()
+               && !model.meshes[mesh].textureCoords[0].isEmpty();
+    };
+    // The mesh the label is centred on; else, for base artwork, the mesh of the node that carries
+    // it; else the first mesh of a node the label may extend over.
+    if (label.origin.valid && withUVs(model.MeshIndexFromId(int(label.origin.mesh))))
+        return model.MeshIndexFromId(int(label.origin.mesh));
+    for (const Node& node : model.nodes) {
+        const bool carries = node.baseArtworkIndex == labelIndex || label.validNodes.contains(quint32(node.Id()));
+        if (node.deleted || !carries)
+            continue;
+        for (quint32 mesh : node.meshes) {
+            if (withUVs(int(mesh)))
+                return int(mesh);
+        }
+    }
+    return -1;
+}
+
+void ObjectDockWidget::editLabelUVs()
+{
+    if (!m_document || m_document->Selection().size() != 1)
+        return;
+    int labelIndex = -1, modelIndex = -1;
+    m_document->LabelIndexById(m_document->Selection().first(), &labelIndex, &modelIndex);
+    if (labelIndex < 0 || modelIndex < 0)
+        return;
+    const int meshIndex = LabelMeshIndex(m_document->models[modelIndex], labelIndex);
+    if (meshIndex < 0) {
+        Prompt::Warning(this, tr("UV Editor Error"),
+                        tr("The label lies on no mesh with UVs yet: place it on a face, then open the UV Editor again."),
+                        PromptButton::Ok);
+        return;
+    }
+    // The editor shows the mesh's UVs over this label's artwork.
+    Q_EMIT m_document->editUVs(modelIndex, meshIndex, labelIndex, -1);
+}
+
 void ObjectDockWidget::on_uvEditButton_clicked()
 {
     if (!m_document || m_document->Selection().size() != 1)
         return;
     const uint id = m_document->Selection().first();
+    if (m_document->LabelById(id)) {
+        editLabelUVs();
+        return;
+    }
     int modelIndex = -1, meshIndex = -1, nodeIndex = -1;
     m_document->ModelIndexById(id, &modelIndex);
     if (modelIndex >= 0) {

@@ -40,6 +40,9 @@ class ObjectDockWidget : public QDockWidget, public Ui_objectDWClass
     Q_OBJECT
 
 public:
+    /// The mesh the UV editor opens on for a label: the one it is centred on, else one of the
+    /// nodes carrying it; -1 when none has UVs.
+    static int LabelMeshIndex(const Model& model, int labelIndex);
     ObjectDockWidget(const QSharedPointer<Document>& document, const QString& title, QWidget* mainWindow = nullptr,
                      Qt::WindowFlags flags = Qt::WindowFlags());
     ~ObjectDockWidget() override;
@@ -110,6 +113,8 @@ public Q_SLOTS:
     void on_addLabelButton_clicked();
     void on_editLabelButton_clicked();
     void editLabelDimensions();
+    /// Opens the UV editor on the selected label's mesh, over the label's artwork.
+    void editLabelUVs();
     void showTreeMenu(const QPoint& position);
     void on_primitivesButton_clicked();
     void on_pointEditButton_clicked();

@@ -25,6 +25,8 @@ public:
         HighResolutionReflection = 0x100,
         SortedTransparency = 0x200,
         FrameRateLine = 0x400,
+        /// The floor grid, a view aid: set by the view for the screen only.
+        FloorGrid = 0x800,
     };
 
     Viewport() = default;

@@ -1,5 +1,7 @@
 #include "view/MatPreview.h"
 
+#include "view/RenderView.h"
+
 #include <QtMath>
 #include <cmath>
 
@@ -341,7 +343,7 @@ void MatPreview::mouseDoubleClickEvent(QMouseEvent* event)
 void MatPreview::wheelEvent(QWheelEvent* event)
 {
     if (wheelZoomEnabled)
-        m_distance += float(event->angleDelta().y()) * 0.1f;
+        m_distance += RenderView::WheelZoomDirection() * float(event->angleDelta().y()) * 0.1f;
     event->accept();
     update();
 }

@@ -1,5 +1,7 @@
 #include "view/RenderView.h"
 
+#include "common/AppGlobals.h"
+#include "common/AppSettings.h"
 #include "common/StatusMessages.h"
 #include "gl/BitmapFont.h"
 #include "lighting/GPUTask.h"
@@ -52,6 +54,7 @@ RenderView::~RenderView()
     m_backgroundMap.reset();
     m_gizmo.reset();
     m_reflectionPass.Release();
+    m_floorGrid.Release();
 }
 
 void RenderView::MakeContextCurrent()
@@ -139,6 +142,13 @@ void RenderView::SetCameraDistance(float z)
     m_document->SetCameraPosition(position);
     Q_EMIT m_document->cameraSettingsChanged();
     update();
+}
+
+float RenderView::WheelZoomDirection()
+{
+    const QSettings* settings = AppGlobals::Settings();
+    const bool upZoomsIn = !settings || settings->value(QLatin1String(kWheelUpZoomsInKey), true).toBool();
+    return upZoomsIn ? -1.0f : 1.0f;
 }
 
 void RenderView::SetCameraPitch(float pitch)
@@ -482,6 +492,8 @@ void RenderView::paintGL()
         // Device pixels, so the picture fills the widget on scaled screens.
         const qreal ratio = devicePixelRatioF();
         m_viewport.SetRect(QRect(0, 0, qRound(width() * ratio), qRound(height() * ratio)));
+        // The floor grid helps the eye on screen; pictures made off screen leave it out.
+        m_viewport.SetFlags(m_viewport.GetFlags() | Viewport::FloorGrid);
         DrawFrame(m_viewport, m_document->CurrentFrame());
         m_lastFailure.clear();
     } catch (const Exception& failure) {

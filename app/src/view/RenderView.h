@@ -8,6 +8,7 @@
 #include "gl/SceneRenderer.h"
 #include "gl/Viewport.h"
 #include "lighting/BackgroundRenderer.h"
+#include "view/FloorGridPass.h"
 #include "view/FloorReflectionPass.h"
 #include "view/PointSelectionOverlay.h"
 #include "view/SelectionOutlinePass.h"
@@ -78,6 +79,9 @@ public:
     void MoveCamera(const QVector3D& position);
     /// Clamped to [2, 10000].
     void SetCameraDistance(float z);
+    /// How far a wheel turn moves the camera, per unit of its angle: wheel up (away from the
+    /// user) brings the camera closer unless the preference says otherwise.
+    static float WheelZoomDirection();
     void SetCameraPitch(float pitch);
     /// Wrapped into [0, 360).
     void SetCameraYaw(float yaw);
@@ -153,6 +157,7 @@ public:
     float FarPlane() const { return m_far; }
     const QSharedPointer<FrameBuffer>& ViewFrameBuffer() const { return m_frameBuffer; }
     const FloorReflectionPass& ReflectionPass() const { return m_reflectionPass; }
+    const FloorGridPass& FloorGrid() const { return m_floorGrid; }
     const SelectionOutlinePass& OutlinePass() const { return m_outlinePass; }
     const PointSelectionOverlay& PointOverlay() const { return m_pointOverlay; }
     SceneRenderer& Renderer() { return m_sceneRenderer; }
@@ -221,6 +226,7 @@ private:
     BackgroundRenderer m_backgroundRenderer;
     SceneRenderer m_sceneRenderer;
     FloorReflectionPass m_reflectionPass;
+    FloorGridPass m_floorGrid;
     FxaaPass m_fxaaPass;
     SelectionOutlinePass m_outlinePass{3.0f};
     QSharedPointer<Texture> m_specularMap;

@@ -169,8 +169,12 @@ void RenderView::DrawFrame(const Viewport& viewport, const TimeLineFrame& frame)
     m_far = std::max(-minZ + 1000.0f, m_near + 1.0f);
     RenderContext::SetMatrix(RenderContext::Projection, PerspectiveMatrix(fov, m_near, m_far, vp));
 
-    // 9. Floor reflection.
+    // The floor, where no reflection lies on it; the models are drawn over it.
     const FloorReflections& reflections = m_document->floorReflections;
+    if ((flags & Viewport::FloorGrid) && !(flags & Viewport::NoPicture) && !reflections.active)
+        m_floorGrid.Draw(m_sceneBounds, CameraEyePosition(camera), vp);
+
+    // 9. Floor reflection.
     bool keepDrawLists = false;
     if (reflections.active) {
         const Plane floor(QVector3D(0.0f, 1.0f, 0.0f), m_sceneBounds.minima.y());

@@ -125,7 +125,7 @@ void RenderViewPresenterRotateSelect::MouseRelease(QMouseEvent* event)
 void RenderViewPresenterRotateSelect::Wheel(QWheelEvent* event)
 {
     m_view->SetCameraDistance(m_document->CurrentFrame().camera.position.z() +
-                              float(event->angleDelta().y()) * 0.25f);
+                              RenderView::WheelZoomDirection() * float(event->angleDelta().y()) * 0.25f);
     event->accept();
 }
 

@@ -39,7 +39,7 @@ void RenderViewPresenterZoom::MouseMove(QMouseEvent* event)
 void RenderViewPresenterZoom::Wheel(QWheelEvent* event)
 {
     m_view->SetCameraDistance(m_document->CurrentFrame().camera.position.z() +
-                              float(event->angleDelta().y()) * 0.001f);
+                              RenderView::WheelZoomDirection() * float(event->angleDelta().y()) * 0.001f);
     event->accept();
 }
 

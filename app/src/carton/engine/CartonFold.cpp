@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QMatrix3x3>
 #include <QRectF>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -264,6 +265,43 @@ bool PointsCoincide(const QVector3D& a, const QVector3D& b, float tolerance)
     return fuzzyEqual || (a - b).lengthSquared() < tolerance * tolerance;
 }
 
+QString CartonPartDisplayName(const Model& model, int nodeIndex)
+{
+    if (nodeIndex < 0 || nodeIndex >= model.nodes.size())
+        return QString();
+    const Node& node = model.nodes[nodeIndex];
+    static const QRegularExpression generic(QStringLiteral("^Face(\\d+)$"));
+    const QRegularExpressionMatch match = generic.match(node.name);
+    const NodeModifier* fold = node.FindModifier(NodeModifier::Fold);
+    if (!match.hasMatch() || !fold || !fold->aabb.valid)
+        return node.name;
+    // The flat die-line is the union of the parts' flat boxes; a panel's centre falls in one of
+    // its thirds across and down.
+    QRectF dieline;
+    for (const Node& other : model.nodes) {
+        const NodeModifier* otherFold = other.FindModifier(NodeModifier::Fold);
+        if (!otherFold || !otherFold->aabb.valid)
+            continue;
+        const QRectF box(QPointF(otherFold->aabb.minima.x(), otherFold->aabb.minima.y()),
+                         QPointF(otherFold->aabb.maxima.x(), otherFold->aabb.maxima.y()));
+        dieline = dieline.isNull() ? box.normalized() : dieline.united(box.normalized());
+    }
+    const QVector3D centre = fold->aabb.Centre();
+    const auto third = [](double value, double low, double size) {
+        return size > 0.0 ? std::clamp(int(3.0 * (value - low) / size), 0, 2) : 1;
+    };
+    const int column = third(centre.x(), dieline.left(), dieline.width());
+    const int row = third(centre.y(), dieline.top(), dieline.height());
+    const auto tr = [](const char* text) { return QCoreApplication::translate("ka::Carton", text); };
+    // The die-line's y runs up, so the last third is the top.
+    const QString vertical[] = {tr("Bottom"), QString(), tr("Top")};
+    const QString horizontal[] = {tr("Left"), QString(), tr("Right")};
+    QString where = (vertical[row] + QLatin1Char(' ') + horizontal[column]).trimmed();
+    if (where.isEmpty())
+        where = tr("Centre");
+    return tr("Face %1 - %2").arg(match.captured(1), where);
+}
+
 QVector<CartonFoldEntry> CartonFoldEntries(const Model& model)
 {
     const int type = model.metadata.modelType;
@@ -271,12 +309,13 @@ QVector<CartonFoldEntry> CartonFoldEntries(const Model& model)
         KA_THROW_CARTON(QCoreApplication::translate("ka::Carton", "Not a carton model"),
                         CartonException::NotCartonModel, QVector<int>(), QVector<int>(), QRectF());
     QVector<CartonFoldEntry> entries;
-    for (const Node& node : model.nodes) {
+    for (int n = 0; n < model.nodes.size(); ++n) {
+        const Node& node = model.nodes[n];
         for (const NodeModifier& modifier : node.modifiers) {
             if (!NamesFoldEdge(modifier))
                 continue;
             CartonFoldEntry entry;
-            entry.name = node.name;
+            entry.name = CartonPartDisplayName(model, n);
             entry.edgeID = int(modifier.edgeid);
             entry.nodeID = node.Id();
             entry.angle = modifier.foldangle;

@@ -50,6 +50,11 @@ void UpdateCreaseNormals(int edgeID, Model& model);
 /// Whether the points are equal in the relative sense per coordinate, or closer than tolerance.
 bool PointsCoincide(const QVector3D& a, const QVector3D& b, float tolerance);
 
+/// The name a carton part's row shows: the node's own name, unless it is only the builders'
+/// "Face<n>", which says nothing a user can find on the die-line; then the face's number with
+/// where the panel lies on the flat die-line ("Face 3 - Top Left"). A node of no part: its name.
+QString CartonPartDisplayName(const Model& model, int nodeIndex);
+
 /// One fold as the fold dock lists it.
 struct CartonFoldEntry
 {
