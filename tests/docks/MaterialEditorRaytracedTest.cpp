@@ -303,8 +303,9 @@ TEST_F(MaterialEditorRaytraced, TheLibraryIconIsRayTracedInsideTheOpenGLOutline)
         EXPECT_EQ(qAlpha(icon.pixel(corner)), 0) << "outside the model " << corner.x() << "," << corner.y();
     const QColor middle = Centre(icon);
     EXPECT_EQ(middle.alpha(), 255);
-    EXPECT_GT(middle.red(), middle.green() + 50) << middle.name().toStdString();
-    EXPECT_GT(middle.red(), middle.blue() + 50) << middle.name().toStdString();
+    // Red, over the light backdrop the material lets 60 % through.
+    EXPECT_GT(middle.red(), middle.green() + 30) << middle.name().toStdString();
+    EXPECT_GT(middle.red(), middle.blue() + 30) << middle.name().toStdString();
     const QColor edge = icon.pixelColor(1, 64);
     EXPECT_GT(edge.alpha(), 60) << "the frame's black pen";
     EXPECT_LT(edge.red() + edge.green() + edge.blue(), 150);

@@ -1,6 +1,7 @@
 // A labelled panel ray-traced by our ray tracer and drawn by the OpenGL view's renderer with the
 // same camera: the artwork (a letter F, which reads differently turned or mirrored) lies in the
-// same place and the same way up in both pictures.
+// same place and the same way up in both pictures, and the board and the artwork keep their
+// colours.
 
 #include "raytrace/LumoRenderer.h"
 
@@ -183,6 +184,7 @@ Artwork DarkPixels(const QImage& picture)
     return a;
 }
 
+/// Under a sky of radiance 1 on every side.
 QImage RayTraced(ka::Model model, const QVector3D& eye)
 {
     Frames observer;
@@ -230,6 +232,20 @@ QVector3D FittedEye(const ka::Model& model)
     return box.Centre() + QVector3D(0.0f, 0.0f, distance / scale.x());
 }
 
+/// The model drawn by the view's renderer and ray-traced from the same eye, both pictures kept
+/// for a person to look at under the name given.
+void BothPictures(ka::Model& model, const QString& name, QImage& drawn, QImage& traced)
+{
+    drawn = ka::OffscreenRenderer::ModelPicture(model, ka::TimeLineFrame(), kSide, kSide);
+    traced = RayTraced(model, FittedEye(model));
+    const QString folder = MakeTempFolder(QStringLiteral("label-pictures"));
+    for (const auto& [picture, kind] : {std::pair{drawn, "opengl"}, std::pair{traced, "raytraced"}}) {
+        const QString path = folder + QStringLiteral("/%1-%2.png").arg(name, QLatin1String(kind));
+        picture.save(path);
+        KeepArtifact(path);
+    }
+}
+
 TEST(LabelOrientation, TheRayTracedArtworkLiesWhereTheViewDrawsIt)
 {
     LoadRendererPluginsOnce();
@@ -242,16 +258,10 @@ TEST(LabelOrientation, TheRayTracedArtworkLiesWhereTheViewDrawsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ka::Model model = c.make();
-        const QImage drawn = ka::OffscreenRenderer::ModelPicture(model, ka::TimeLineFrame(), kSide, kSide);
+        QImage drawn, traced;
+        BothPictures(model, QLatin1String(c.name), drawn, traced);
         ASSERT_FALSE(drawn.isNull());
-        const QImage traced = RayTraced(model, FittedEye(model));
         ASSERT_FALSE(traced.isNull());
-        const QString folder = MakeTempFolder(QStringLiteral("label-orientation"));
-        for (const auto& [picture, kind] : {std::pair{drawn, "opengl"}, std::pair{traced, "raytraced"}}) {
-            const QString path = folder + QStringLiteral("/%1-%2.png").arg(QLatin1String(c.name), QLatin1String(kind));
-            picture.save(path);
-            KeepArtifact(path);
-        }
 
         const Artwork gl = DarkPixels(drawn);
         const Artwork rt = DarkPixels(traced);
@@ -266,6 +276,54 @@ TEST(LabelOrientation, TheRayTracedArtworkLiesWhereTheViewDrawsIt)
                                          std::tuple{gl.box.top(), rt.box.top(), "top"},
                                          std::tuple{gl.box.bottom(), rt.box.bottom(), "bottom"}})
             EXPECT_LE(std::abs(a - b), 3) << what << " edge: OpenGL " << a << ", ray-traced " << b;
+    }
+}
+
+// Lit evenly from every side, a matt surface shows its own colour: the ray-traced board and the
+// artwork printed on it come out as their colours (the display's values), as the view draws them.
+TEST(LabelOrientation, TheBoardAndItsArtworkKeepTheirColours)
+{
+    LoadRendererPluginsOnce();
+    const QColor board(180, 60, 40), ink(60, 120, 200);
+    ka::Model model = LabelledPanel();
+    // The carton's own board: a plain colour, some specular, no template.
+    ka::Material material;
+    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(board));
+    material.SetSource(ka::Material::Specular, ka::Material::ColourSource(QColor(200, 200, 200)));
+    material.SetSource(ka::Material::Shininess, ka::Material::ColourSource(0.5f));
+    model.materials = {material};
+    // The artwork covers the upper half of the label; the board shows below it.
+    QImage art(40, 40, QImage::Format_ARGB32);
+    art.fill(qRgba(0, 0, 0, 0));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            art.setPixel(x, y, ink.rgb());
+    model.labels[0].layers.last().frontLayerArt[0].artwork = CompressedArgb(art);
+
+    QImage drawn, traced;
+    BothPictures(model, QStringLiteral("colours"), drawn, traced);
+    ASSERT_FALSE(drawn.isNull());
+    ASSERT_FALSE(traced.isNull());
+    // The mean of a patch in the middle of each half.
+    const auto mean = [](const QImage& image, int top) {
+        int sum[3] = {0, 0, 0}, n = 0;
+        for (int y = top; y < top + 10; ++y)
+            for (int x = kSide / 2 - 10; x < kSide / 2 + 10; ++x, ++n) {
+                const QRgb p = image.pixel(x, y);
+                sum[0] += qRed(p);
+                sum[1] += qGreen(p);
+                sum[2] += qBlue(p);
+            }
+        return QColor(sum[0] / n, sum[1] / n, sum[2] / n);
+    };
+    for (const auto& [colour, top, what] : {std::tuple{ink, kSide / 2 - 20, "artwork"}, std::tuple{board, kSide / 2 + 10, "board"}}) {
+        const QColor rt = mean(traced, top), gl = mean(drawn, top);
+        for (const auto& [want, got, channel] : {std::tuple{colour.red(), rt.red(), "red"}, std::tuple{colour.green(), rt.green(), "green"},
+                                                  std::tuple{colour.blue(), rt.blue(), "blue"}})
+            EXPECT_NEAR(got, want, 6) << what << " " << channel << " ray-traced";
+        for (const auto& [want, got, channel] : {std::tuple{gl.red(), rt.red(), "red"}, std::tuple{gl.green(), rt.green(), "green"},
+                                                  std::tuple{gl.blue(), rt.blue(), "blue"}})
+            EXPECT_NEAR(got, want, 12) << what << " " << channel << " ray-traced against the view";
     }
 }
 

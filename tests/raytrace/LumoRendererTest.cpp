@@ -9,7 +9,6 @@
 #include "raytrace/loader/Wrappers.h"
 
 #include "lighting/image/FloatImage.h"
-#include "lighting/image/ImageColourAdjust.h"
 #include "model/Material.h"
 
 #include <QElapsedTimer>
@@ -297,25 +296,6 @@ TEST_F(LumoRendererTest, ImagesBecomeTexturesByColourMode)
         EXPECT_EQ(quint8(mirrored[3 * x]), bytes[3 - x]);
         EXPECT_EQ(quint8(mirrored[3 * x + 2]), 200);
     }
-    // Colour adjusted: the adjustment matrix, truncated, then the gamma table.
-    ka::ImageColourAdjust adjust;
-    adjust.contrast(1.0f);
-    adjust.brightness(0.15f);
-    adjust.saturation(1.0f);
-    const QByteArray adjusted = texels(ka::ColourAdjusted, false);
-    const unsigned char* table = ka::GammaDecodingTable();
-    for (int x = 0; x < 4; ++x) {
-        const float in[3] = {bytes[x] / 255.0f, bytes[3 - x] / 255.0f, 200 / 255.0f};
-        for (int c = 0; c < 3; ++c) {
-            float v = adjust.at(c, 3) + adjust.at(c, 4);
-            for (int k = 0; k < 3; ++k)
-                v += adjust.at(c, k) * in[k];
-            const int expected = table[int(std::clamp(v * 255.0f, 0.0f, 255.0f))];
-            EXPECT_EQ(quint8(adjusted[3 * x + c]), expected) << x << " " << c;
-        }
-    }
-    EXPECT_GT(quint8(adjusted[0]), 0); // the lift shows on black
-
     QImage grey(3, 1, QImage::Format_Grayscale8);
     grey.fill(77);
     ClearRecording();

@@ -6,7 +6,6 @@
 #include "raytrace/loader/TestPlugins.h"
 #include "raytrace/loader/Wrappers.h"
 
-#include "lighting/image/ImageColourAdjust.h"
 
 #include <QImage>
 #include <QStringList>
@@ -87,23 +86,15 @@ std::vector<GraphRow> Rows()
     return {
         {"refracting template 0", [] { return WithTemplate(0, {{M::Refraction, RedColour(0.5)}}); }, 0,
          {"luMaterialCreate dielectric", "luMaterialSetParamBool enable_refraction 1"}, {"luMaterialCreate lambert"}},
-        {"paper colour, adjusted and decoded", [] { return WithTemplate(M::Paper, {{M::Diffuse, Source(QColor(128, 64, 0))}}); },
+        {"paper colour, decoded", [] { return WithTemplate(M::Paper, {{M::Diffuse, Source(QColor(128, 64, 0))}}); },
          0, {"luMaterialCreate lambert"}, {},
          [](lu::Material built, lu::Medium) {
-             ka::ImageColourAdjust adjust;
-             adjust.contrast(1.0f);
-             adjust.brightness(0.15f);
-             adjust.saturation(1.0f);
+             // Decoded to linear light and nothing else: black stays black.
              const float in[3] = {128 / 255.0f, 64 / 255.0f, 0.0f};
              float rgb[3] = {};
              ASSERT_TRUE(lu::MaterialGetParamColour(built, "albedo", rgb));
-             for (int c = 0; c < 3; ++c) {
-                 float v = adjust.at(c, 3) + adjust.at(c, 4);
-                 for (int k = 0; k < 3; ++k)
-                     v += adjust.at(c, k) * in[k];
-                 EXPECT_NEAR(rgb[c], std::pow(std::clamp(v, 0.0f, 1.0f), 2.2f), 1e-5f) << c;
-             }
-             EXPECT_GT(rgb[2], 0.0f);
+             for (int c = 0; c < 3; ++c)
+                 EXPECT_NEAR(rgb[c], std::pow(in[c], 2.2f), 1e-5f) << c;
          }},
         {"dull template 0", [] { return WithTemplate(0, {{M::Refraction, RedColour(0.05)}}); }, 0,
          {"luMaterialCreate lambert"}, {"luMaterialCreate dielectric"}},

@@ -551,4 +551,38 @@ TEST(SealedFilmSimulationTest, DrawsAndBuildsTheFilmModel)
     EXPECT_EQ(out, (QVector<float>{0, 0, 0, 5, 0, 5, 3, 5, -0.0f, 5, -3, 5}));
 }
 
+// Where the integrity check pushed the film out of the box, the film stands clear of the box's
+// faces (by the push-out's clearance), in what the view draws and in the model the project gets,
+// so it is drawn over them (in the view and the ray tracer) rather than in them.
+TEST(SealedFilmSimulationTest, TheFilmPushedOutOfThePackStandsClearOfItsFaces)
+{
+    SmallFilm s;
+    ka::Progress progress;
+    s.film.CheckShrinkIntegrity(s.box, s.box, progress);
+    // The box's half size is 5 on each axis: the bag's sheets were pushed onto its front and back
+    // faces. The distance from a point over those faces to the nearer of them.
+    const auto clearance = [](const QVector3D& p) {
+        return std::fabs(p.x()) < 4.9f && std::fabs(p.y()) < 4.9f && std::fabs(p.z()) > 4.0f ? std::fabs(p.z()) - 5.0f
+                                                                                              : -1.0f;
+    };
+    int pushed = 0;
+    for (const auto& particle : s.film.Data().particles) {
+        if (particle.offset.isNull() || clearance(particle.position + particle.offset) < -0.5f)
+            continue;
+        ++pushed;
+        EXPECT_GE(clearance(particle.position + particle.offset), 0.5f * Film::kPushOutClearance)
+            << "a particle pushed out to z " << (particle.position + particle.offset).z();
+    }
+    ASSERT_GE(pushed, 2) << "the flat bag runs through the box, a sheet on each side";
+    // The model the project gets draws those particles where the view does.
+    ka::Model model;
+    s.film.CreateModel(model, progress);
+    int over = 0;
+    for (const QVector3D& p : model.meshes[0].vertices) {
+        const float clear = clearance(p);
+        over += clear >= 0.5f * Film::kPushOutClearance ? 1 : 0;
+    }
+    EXPECT_GE(over, pushed);
+}
+
 } // namespace

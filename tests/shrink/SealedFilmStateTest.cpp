@@ -127,7 +127,9 @@ TEST(SealedFilmStateTest, RefusesIndicesOutOfRange)
     Film good;
     bag.SetUp(good);
     ka::Progress progress;
-    const ka::Model box = StateBox();
+    // Wider than the state box, so that the film's faces reach from over the box's top across its
+    // rims and the push-out splits them.
+    const ka::Model box = ka::testing::FilmBoxModel(QVector3D(), QVector3D(6.5f, 6.5f, 2.5f), 1);
     good.CheckShrinkIntegrity(box, box, progress);
     ASSERT_FALSE(good.Data().potris.isEmpty());
     ASSERT_FALSE(good.Data().connections.isEmpty());

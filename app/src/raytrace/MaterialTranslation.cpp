@@ -159,7 +159,7 @@ void AddBumpMaps(const MaterialTarget& target, const Material& material, int fla
 lu::Material Lambert(const MaterialTarget& target, const Material& material, int flags)
 {
     lu::Material built = lu::MaterialCreate(target.device, "lambert");
-    SetChannelParam(target, built, "albedo", material.Source(Material::Diffuse), ColourAdjusted, flags,
+    SetChannelParam(target, built, "albedo", material.Source(Material::Diffuse), GammaDecoded, flags,
                     TextureColourOrValue);
     if (!(flags & SkipCoat))
         AddCoat(target, material, &built);
@@ -184,7 +184,7 @@ lu::Material Plastic(const MaterialTarget& target, const Material& material, int
     lu::MaterialSetParamColour(built, "sigma_a", sigma);
     lu::MaterialSetParamFloat(built, "ior", Ior(material.Source(Material::Refraction), 1.0001f));
     lu::MaterialSetParamFloat(built, "thickness", 0.0f);
-    SetChannelParam(target, built, "albedo", material.Source(Material::Diffuse), ColourAdjusted, flags,
+    SetChannelParam(target, built, "albedo", material.Source(Material::Diffuse), GammaDecoded, flags,
                     TextureColourOrValue);
     const Source& shininess = material.Source(Material::Shininess);
     if (HasEnabledImage(shininess)) {

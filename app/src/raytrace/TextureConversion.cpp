@@ -1,7 +1,6 @@
 #include "raytrace/TextureConversion.h"
 
 #include "lighting/image/FloatImage.h"
-#include "lighting/image/ImageColourAdjust.h"
 #include "raytrace/loader/Messages.h"
 #include "raytrace/loader/Wrappers.h"
 
@@ -22,26 +21,6 @@ constexpr int kByteColour = 1;
 constexpr int kFloatGrey = 2;
 constexpr int kFloatColour = 3;
 
-// The adjustment textures of the colour-adjusted mode go through: a little lift, nothing else.
-const ImageColourAdjust& TextureAdjustment()
-{
-    static const ImageColourAdjust adjust = [] {
-        ImageColourAdjust a;
-        a.contrast(1.0f);
-        a.brightness(0.15f);
-        a.saturation(1.0f);
-        return a;
-    }();
-    return adjust;
-}
-
-unsigned char Adjusted(const float rgb[3], int row)
-{
-    const ImageColourAdjust& a = TextureAdjustment();
-    const float v = a.at(row, 0) * rgb[0] + a.at(row, 1) * rgb[1] + a.at(row, 2) * rgb[2] + a.at(row, 3) + a.at(row, 4);
-    return static_cast<unsigned char>(std::clamp(v * 255.0f, 0.0f, 255.0f));
-}
-
 } // namespace
 
 const unsigned char* GammaDecodingTable()
@@ -58,15 +37,7 @@ const unsigned char* GammaDecodingTable()
 
 void ConvertColour(float rgb[3], int mode)
 {
-    if (mode == ColourAdjusted) {
-        const ImageColourAdjust& a = TextureAdjustment();
-        const float source[3] = {rgb[0], rgb[1], rgb[2]};
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = std::clamp(a.at(c, 0) * source[0] + a.at(c, 1) * source[1] + a.at(c, 2) * source[2] + a.at(c, 3) +
-                                    a.at(c, 4),
-                                0.0f, 1.0f);
-    }
-    if (mode == GammaDecoded || mode == ColourAdjusted)
+    if (mode == GammaDecoded)
         for (int c = 0; c < 3; ++c)
             rgb[c] = std::pow(std::max(rgb[c], 0.0f), 2.2f);
 }
@@ -94,12 +65,7 @@ lu::Texture ImageToTexture(lu::Device device, const QImage& image, int mode, boo
             const QRgb pixel = line[mirror ? width - 1 - x : x];
             unsigned char rgb[3] = {static_cast<unsigned char>(qRed(pixel)), static_cast<unsigned char>(qGreen(pixel)),
                                     static_cast<unsigned char>(qBlue(pixel))};
-            if (mode == ColourAdjusted) {
-                const float f[3] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
-                for (int c = 0; c < 3; ++c)
-                    rgb[c] = Adjusted(f, c);
-            }
-            if (mode == GammaDecoded || mode == ColourAdjusted)
+            if (mode == GammaDecoded)
                 for (unsigned char& v : rgb)
                     v = table[v];
             std::memcpy(out, rgb, static_cast<std::size_t>(pixelBytes));

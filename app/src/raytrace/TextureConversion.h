@@ -8,9 +8,10 @@ namespace ka {
 
 class FloatImage;
 
-/// How 8-bit colours reach the ray tracer: as they are, gamma decoded (to linear light), or
-/// colour adjusted and then gamma decoded.
-enum ColourMode : int { RawColour = 1, GammaDecoded = 2, ColourAdjusted = 4 };
+/// How 8-bit colours reach the ray tracer: as they are (values that are not colours: masks, normal
+/// maps), or gamma decoded from the display's values to linear light (colours, which the renderer's
+/// output encodes again, so that an evenly lit matt surface shows its own colour).
+enum ColourMode : int { RawColour = 1, GammaDecoded = 2 };
 
 /// An 8-bit texture of image (one channel, taken from red, for a greyscale image; else RGB),
 /// converted by mode (ColourMode; other values copy the bytes), rows top to bottom, each row
@@ -24,7 +25,7 @@ lu::Texture FloatImageToTexture(lu::Device device, const FloatImage& image, bool
 
 /// The gamma-decoding table of ImageToTexture: floor(255 (i / 255)^2.2).
 const unsigned char* GammaDecodingTable();
-/// Applies a colour mode to a colour with components in [0, 1] (ColourAdjusted clamps to [0, 1]).
+/// Applies a colour mode to a colour with components in [0, 1].
 void ConvertColour(float rgb[3], int mode);
 
 } // namespace ka

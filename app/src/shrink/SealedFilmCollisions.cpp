@@ -57,7 +57,7 @@ struct SplitPoint
 };
 
 // The point where the edge from a to b crosses the pack, with the normal and texture coordinate
-// taken along the edge, moved out of the pack along push (clear of it by 0.2).
+// taken along the edge, moved out of the pack along push (clear of it by the push-out's clearance).
 SplitPoint SplitEdge(const PackScene& model, const QVector3D& a, const QVector3D& b, const QVector3D& na,
                      const QVector3D& nb, const QVector2D& uva, const QVector2D& uvb, const QVector3D& push)
 {
@@ -65,7 +65,7 @@ SplitPoint SplitEdge(const PackScene& model, const QVector3D& a, const QVector3D
     SplitPoint split{a + fraction * (b - a), (na + fraction * (nb - na)).normalized(), uva + fraction * (uvb - uva)};
     QVector3D exit;
     if (FindBackFaceHit(model, split.position, split.position + 5.0f * push, exit))
-        split.position = exit + 0.2f * push;
+        split.position = exit + SealedShrinkwrapPhysics::kPushOutClearance * push;
     return split;
 }
 
@@ -257,7 +257,8 @@ void SealedShrinkwrapPhysics::ApplyPushOut(const Model& edgeMeshes, const PackSc
     // Progress and cancelling stay on the caller's thread, between slices of parallel work.
     constexpr int kSlice = 16 * kCollisionGrain;
 
-    // Particles inside the contents move to the nearer exit along their normal.
+    // Particles inside the contents move to the nearer exit along their normal, and on past it by
+    // the clearance: lying in the contents' faces, the film would be drawn in them.
     Particle* particles = f.particles.data();
     const QVector3D* normals = f.normals.constData();
     for (int first = 0; first < f.particles.size(); first += kSlice) {
@@ -271,9 +272,9 @@ void SealedShrinkwrapPhysics::ApplyPushOut(const Model& edgeMeshes, const PackSc
                 const bool alongN = FindBackFaceHit(contents, p, p + 10.0f * n, up);
                 const bool againstN = FindBackFaceHit(contents, p, p - 10.0f * n, down);
                 if (alongN && (!againstN || (up - p).lengthSquared() < (down - p).lengthSquared()))
-                    particle.offset = up - p;
+                    particle.offset = up + kPushOutClearance * n - p;
                 else if (againstN)
-                    particle.offset = down - p;
+                    particle.offset = down - kPushOutClearance * n - p;
             }
         });
         for (int i = first; i < end; ++i)

@@ -24,9 +24,6 @@ namespace ka {
 
 namespace {
 
-// How far the film stands off the corner it is laid over, as far as the split points stand off
-// the surface they were pushed out of.
-constexpr float kClearance = 0.2f;
 // Film farther inside than this is not the face cutting the corner off but the far side of the
 // bag, or of a thin pack.
 constexpr float kMaxDepth = 5.0f;
@@ -107,7 +104,7 @@ void SealedShrinkwrapPhysics::LayFilmOverCorners(const Model& edgeModel, const P
             continue;
         laid.insert(nearest);
         Particle& particle = f.particles[nearest];
-        particle.offset = corner + kClearance * out - particle.position;
+        particle.offset = corner + kPushOutClearance * out - particle.position;
     }
 }
 

@@ -53,6 +53,12 @@ public:
 
     enum LinkKind { Horizontal = 0, Vertical = 1, Diagonal = 2, Shear = 3, Structural = 4 };
 
+    /// How far the push-out leaves the film clear of the surface it moves the film out of (its
+    /// particles, split points and the film laid over the pack's corners alike), as far as a
+    /// particle stops short of the contents it meets: the film is drawn over what it wraps, never
+    /// in it.
+    static constexpr float kPushOutClearance = 0.2f;
+
     struct Link
     {
         int a = 0;
