@@ -21,8 +21,7 @@ ka::CLLightingRig* Rig(bool device)
     static std::unique_ptr<ka::CLLightingRig> onDevice, onProcessor;
     std::unique_ptr<ka::CLLightingRig>& rig = device ? onDevice : onProcessor;
     if (!rig) {
-        if (!device)
-            qputenv("ZUNO_OPENCL", "none");
+        qputenv("ZUNO_OPENCL", device ? "cpu" : "none");
         rig = std::make_unique<ka::CLLightingRig>();
         qunsetenv("ZUNO_OPENCL");
     }

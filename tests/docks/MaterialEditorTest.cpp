@@ -132,6 +132,25 @@ protected:
         return material;
     }
 
+    // A material of the effect tests: a mid colour the environment lights, so the preview shows a
+    // shaded sphere that an effect can be seen to change (the default black shows nothing).
+    static Material LitEffectFixture(const QString& name)
+    {
+        Material material = Named(name, QStringLiteral("Effects"));
+        material.SetSource(Material::Diffuse, Source(QColor(170, 150, 120)));
+        material.SetSource(Material::Shininess, Source(0.5f));
+        return material;
+    }
+
+    // The preview of a material as an editor of it first paints it.
+    QImage PreviewOf(Material& material)
+    {
+        auto editor = Library(material);
+        editor->show();
+        WaitForGL(editor->Preview());
+        return editor->Preview()->grabFramebuffer();
+    }
+
     // Save As answered with this name and category; the category list it was offered lands in offered.
     static void AnswerSaveAs(const QString& name, const QString& category, QStringList* offered = nullptr)
     {
@@ -563,7 +582,7 @@ TEST_F(MaterialEditorTest, CxfButtonsTakeTheFilesColour)
 
 TEST_F(MaterialEditorTest, HolographicAndLenticularChannels)
 {
-    Material material = Named("Holo", "Effects");
+    Material material = LitEffectFixture("Holo");
     auto editor = Library(material);
     const Material& working = *editor->WorkingMaterial();
     auto holo = [&] { return working.Source(Material::Holographic).texturevector; };
@@ -596,7 +615,7 @@ TEST_F(MaterialEditorTest, HolographicAndLenticularChannels)
     EXPECT_FLOAT_EQ(working.Source(Material::Holographic).heightmapScale, 4.0f);
     EXPECT_EQ(editor->holoImageScaleXSpinBox->minimum(), 0.01) << "a zero scale would tile infinitely";
 
-    Material shown = Named("Shown", "Effects");
+    Material shown = LitEffectFixture("Shown");
     Source stored(QVector<QImage>{QImage(4, 4, QImage::Format_RGB32)}, 0);
     stored.textureenabled = false;
     stored.heightmapScale = 4.0f;
@@ -630,6 +649,81 @@ TEST_F(MaterialEditorTest, HolographicAndLenticularChannels)
     editor->show();
     editor->tabWidget->setCurrentWidget(editor->lenticularTab);
     Screenshot(*editor, QStringLiteral("library-lenticular.png"));
+}
+
+// Each effect against the same lit material without it: the sphere changes where the effect acts
+// (the holographic grating over its whole image, under a mask only where the mask is white; the
+// lenticular images instead of the colour).
+TEST_F(MaterialEditorTest, HolographicAndLenticularEffectsChangeThePreview)
+{
+    const QImage colour(ColourPicture(QStringLiteral("png")));
+    const QImage grey(GreyPicture());
+    QImage mask(16, 16, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            mask.setPixel(x, y, qRgb(255, 255, 255));
+    ASSERT_FALSE(colour.isNull());
+    ASSERT_FALSE(grey.isNull());
+    Material plain = LitEffectFixture(QStringLiteral("Plain"));
+    const QImage without = PreviewOf(plain);
+    const QColor centre = without.pixelColor(without.width() / 2, without.height() / 2);
+    EXPECT_GT(centre.red() + centre.green() + centre.blue(), 3 * 60) << "the fixture is lit: " << centre.name().toStdString();
+
+    auto holographic = [](const QVector<QImage>& images) {
+        return [images](Material& m) {
+            Source source(images, 0);
+            source.SetHeightmapScale(4.0f);
+            m.SetSource(Material::Holographic, source);
+        };
+    };
+    struct Effect
+    {
+        const char* name;
+        std::function<void(Material&)> set;
+    };
+    const Effect effects[] = {
+        {"holographic", holographic({grey})},
+        {"holographic-masked", holographic({grey, mask})},
+        {"lenticular", [&](Material& m) { m.SetSource(Material::Lenticular, Source(QVector<QImage>{colour, grey}, 0)); }},
+    };
+    const QRgb background = without.pixel(1, 1);
+    for (const Effect& effect : effects) {
+        SCOPED_TRACE(effect.name);
+        Material with = plain;
+        effect.set(with);
+        const QImage image = PreviewOf(with);
+        ka::testing::KeepImage(image, QStringLiteral("%1.png").arg(QLatin1String(effect.name)));
+        ASSERT_EQ(image.size(), without.size());
+        int sphere = 0, changed = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb a = without.pixel(x, y), b = image.pixel(x, y);
+                if (a == background)
+                    continue;
+                ++sphere;
+                if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 12)
+                    ++changed;
+            }
+        ASSERT_GT(sphere, image.width() * image.height() / 8) << "the sphere fills the preview";
+        EXPECT_GT(changed, sphere / 5) << changed << " of " << sphere << " sphere pixels changed";
+    }
+
+    // Images opened in the editor reach its preview too.
+    auto editor = Library(plain);
+    editor->show();
+    WaitForGL(editor->Preview());
+    editor->useLenticularGroupBox->setChecked(true);
+    ScriptedPrompts::Instance().AnswerFiles({ColourPicture(QStringLiteral("png")), GreyPicture()});
+    editor->on_lenticOpenButton_clicked();
+    QTest::qWait(50);
+    const QImage edited = editor->Preview()->grabFramebuffer();
+    int differing = 0;
+    for (int y = 0; y < edited.height(); ++y)
+        for (int x = 0; x < edited.width(); ++x)
+            if (std::abs(qRed(edited.pixel(x, y)) - qRed(without.pixel(x, y))) > 12)
+                ++differing;
+    EXPECT_GT(differing, edited.width() * edited.height() / 20);
 }
 
 TEST_F(MaterialEditorTest, StoredPositionBeyondTheScreenIsReplaced)

@@ -49,6 +49,8 @@ protected:
         QThreadPool::globalInstance()->setMaxThreadCount(3);
         qputenv("POCL_MAX_PTHREAD_COUNT", "3");
         ka::SetLogSink([](const QByteArray& line) { LoggedLines().append(QString::fromUtf8(line)); });
+        // pocl's CPU device ranks below the processor path: asked for by name.
+        qputenv("ZUNO_OPENCL", "cpu");
         device = new CLLightingRig;
         qputenv("ZUNO_OPENCL", "none");
         processor = new CLLightingRig;
@@ -162,6 +164,16 @@ protected:
 
 CLLightingRig* CLLightingRigTest::device = nullptr;
 CLLightingRig* CLLightingRigTest::processor = nullptr;
+
+// This machine's only OpenCL device is pocl's, on the processor: a rig made as the program makes
+// it passes over it for its own processor path, which is faster on the same cores.
+TEST_F(CLLightingRigTest, AProcessorsOpenCLDeviceRanksBelowTheProcessorPath)
+{
+    CLLightingRig rig;
+    ASSERT_TRUE(rig.Initialised());
+    EXPECT_FALSE(rig.UsesDevice());
+    EXPECT_FALSE(rig.FailureReport().isEmpty()) << "the devices passed over are reported";
+}
 
 TEST_F(CLLightingRigTest, BackgroundAloneInItsOwnColours)
 {

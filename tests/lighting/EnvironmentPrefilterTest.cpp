@@ -294,22 +294,8 @@ TEST(EnvironmentPrefilterTest, FacesMatchNumpyBruteForceIntegrals)
                     file.write(rgb, 3);
                 }
     }
-    auto reference = [&](const QStringList& arguments) {
-        const QString out = folder + QStringLiteral("/reference.f32");
-        QString output;
-        const QString script = ka::testing::SourceDir() + QStringLiteral("/tests/lighting/prefilter_reference.py");
-        EXPECT_EQ(ka::testing::RunProgram(QStringLiteral("/usr/bin/python3"), QStringList{script} + arguments + QStringList{out},
-                                          &output),
-                  0)
-            << qPrintable(output);
-        QFile file(out);
-        std::vector<float> values;
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            values.resize(bytes.size() / 4);
-            std::memcpy(values.data(), bytes.constData(), values.size() * 4);
-        }
-        return values;
+    auto reference = [](const QStringList& arguments) {
+        return ka::testing::ScriptFloats(QStringLiteral("tests/lighting/prefilter_reference.py"), arguments);
     };
     auto worstAgainst = [](const QVector<QImage>& ours, const std::vector<float>& theirs, int d) {
         EXPECT_EQ(theirs.size(), size_t(6 * d * d * 3));

@@ -10,6 +10,7 @@
 #include "scene/TimeLineFrame.h"
 
 #include "support/GoldenImage.h"
+#include "support/TestEnvironment.h"
 #include "support/TestModels.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,13 @@
 #include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions_3_2_Core>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -151,6 +157,138 @@ TEST_F(LightingMapCacheTest, AGroupThatGoesTakesItsMapsWithIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(LightingMapCache::GroupCount(), 1);
     EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+}
+
+// The float texels of a cube level whose column and row are multiples of stride, face by face.
+std::vector<float> CubeTexels(const QSharedPointer<ka::Texture>& cube, int level, int stride)
+{
+    auto* gl = QOpenGLContext::currentContext()->versionFunctions<QOpenGLFunctions_3_2_Core>();
+    const int size = std::max(1, cube->Width() >> level);
+    std::vector<float> all(size_t(size) * size * 3), picked;
+    gl->glActiveTexture(ka::Texture::WorkUnit());
+    gl->glBindTexture(GL_TEXTURE_CUBE_MAP, cube->Name());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int face = 0; face < 6; ++face) {
+        gl->glGetTexImage(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, GL_RGB, GL_FLOAT, all.data());
+        for (int y = 0; y < size; y += stride)
+            for (int x = 0; x < size; x += stride)
+                picked.insert(picked.end(), &all[size_t(y * size + x) * 3], &all[size_t(y * size + x) * 3 + 3]);
+    }
+    gl->glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return picked;
+}
+
+// The colour at the middle of face 0 of a cube level, read back (a stored strip's JPEG may move a
+// flat colour by a step).
+QRgb CubeCentre(const QSharedPointer<ka::Texture>& cube, int level)
+{
+    const int size = std::max(1, cube->Width() >> level);
+    const std::vector<float> texels = CubeTexels(cube, level, 1);
+    const float* t = &texels[size_t((size / 2) * size + size / 2) * 3];
+    return qRgb(int(std::lround(255 * t[0])), int(std::lround(255 * t[1])), int(std::lround(255 * t[2])));
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+}
+
+QImage Strip(int face, QRgb colour)
+{
+    QImage strip(6 * face, face, QImage::Format_RGB32);
+    strip.fill(colour);
+    return strip;
+}
+
+// The maps a map file or a lighting rig holds reach the views as they are: the diffuse strip and
+// every specular level, not maps filtered again from the source (or from specular level 0).
+TEST_F(LightingMapCacheTest, StoredMapsLightTheViewsUntilTheSourceChanges)
+{
+    const QRgb diffuse = qRgb(200, 40, 40);
+    const QRgb levels[4] = {qRgb(40, 200, 40), qRgb(40, 40, 200), qRgb(200, 200, 40), qRgb(40, 200, 200)};
+    ka::Environment rig(QImage(), Strip(32, qRgb(90, 90, 90)), Strip(8, diffuse),
+                        {Strip(32, levels[0]), Strip(16, levels[1]), Strip(8, levels[2]), Strip(4, levels[3])});
+    ASSERT_TRUE(rig.HoldsPrefilteredMaps()) << "a rig has no source of its own";
+    ka::Environment saved = rig;
+    saved.SetSourceImage(Tinted(1.0f).SourceImage(), true);
+
+    const int runs = LightingMapCache::RunCount();
+    for (const ka::Environment* environment : {&rig, &saved}) {
+        const LightingMaps maps = LightingMaps::Make(*environment, true);
+        ASSERT_FALSE(maps.IsNull());
+        EXPECT_TRUE(Near(CubeCentre(maps.irradiance, 0), diffuse)) << std::hex << CubeCentre(maps.irradiance, 0);
+        EXPECT_EQ(maps.specular->Width(), 32);
+        EXPECT_EQ(maps.specular->MipLevels(), 3);
+        for (int level = 0; level < 4; ++level)
+            EXPECT_TRUE(Near(CubeCentre(maps.specular, level), levels[level])) << "level " << level;
+    }
+    EXPECT_EQ(LightingMapCache::RunCount(), runs) << "nothing was filtered";
+
+    // The lighting editor gives the environment a new source: its strips are behind it now.
+    ka::Environment edited = saved;
+    edited.SetSourceImage(Tinted(0.5f).SourceImage());
+    EXPECT_FALSE(edited.HoldsPrefilteredMaps());
+    const LightingMaps filtered = LightingMaps::Make(edited, true);
+    ASSERT_FALSE(filtered.IsNull());
+    EXPECT_EQ(LightingMapCache::RunCount(), runs + 1);
+    EXPECT_FALSE(Near(CubeCentre(filtered.irradiance, 0), diffuse));
+
+    // Strips that are no chain of levels (each half the one before) are filtered from the source.
+    ka::Environment broken(QImage(), Strip(32, qRgb(90, 90, 90)), Strip(8, diffuse), {Strip(32, levels[0]), Strip(32, levels[1])});
+    EXPECT_FALSE(LightingMaps::Make(broken, true).IsNull());
+    EXPECT_EQ(LightingMapCache::RunCount(), runs + 2);
+}
+
+std::vector<float> PbrReference(const QStringList& arguments)
+{
+    return ka::testing::ScriptFloats(QStringLiteral("tests/lighting/pbr_reference.py"), arguments);
+}
+
+// The maps a view lights with on this renderer (Mesa's llvmpipe in CI) against numpy's integrals
+// of the same sky: the irradiance and the GGX levels of roughness 0.1666 and 0.4 (every few texels),
+// in 8-bit steps.
+TEST_F(LightingMapCacheTest, MapsOfTheSoftwarePathMatchNumpyIntegrals)
+{
+    const int width = 256, height = 128;
+    const std::vector<float> sky = PbrReference({QStringLiteral("panorama"), QString::number(width), QString::number(height)});
+    ASSERT_EQ(sky.size(), size_t(width) * height * 3);
+    ka::FloatImage source(width, height, 3, ka::FloatImage::Tags::Colour);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(source.ScanLine(y), &sky[size_t(y) * width * 3], size_t(width) * 3 * sizeof(float));
+    ka::Environment environment = ka::Environment::PlainEnvironment();
+    environment.SetSourceImage(source);
+    const LightingMaps maps = LightingMaps::Make(environment, true);
+    ASSERT_FALSE(maps.IsNull());
+
+    struct Case
+    {
+        const char* what;
+        QSharedPointer<ka::Texture> cube;
+        int level;
+        int stride;
+        QStringList reference;
+    };
+    const int face = maps.specular->Width();
+    const Case cases[] = {
+        {"irradiance", maps.irradiance, 0, 2, {QStringLiteral("irradiance"), QString::number(maps.irradiance->Width()), QStringLiteral("2")}},
+        {"specular level 1", maps.specular, 1, 16, {QStringLiteral("ggx"), QString::number(face >> 1), QStringLiteral("16"), QStringLiteral("0.1666")}},
+        {"specular level 3", maps.specular, 3, 4, {QStringLiteral("ggx"), QString::number(face >> 3), QStringLiteral("4"), QStringLiteral("0.4")}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> ours = CubeTexels(c.cube, c.level, c.stride);
+        const std::vector<float> theirs = PbrReference(c.reference);
+        ASSERT_EQ(ours.size(), theirs.size()) << c.what;
+        double sum = 0.0, worst = 0.0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const double d = 255.0 * std::abs(double(ours[i]) - double(theirs[i]));
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        const double mean = sum / double(ours.size());
+        std::printf("%s: mean %.2f, worst %.2f levels\n", c.what, mean, worst);
+        EXPECT_LE(mean, 2.0) << c.what;
+        EXPECT_LE(worst, 8.0) << c.what;
+    }
 }
 
 // The off-screen renderer's own context (library icons) joins the views' share group and lights

@@ -215,6 +215,26 @@ TEST_F(PBRCubemapTaskTest, KeptSourceAndCubeAreReusedUntilTheSourceChangesFormat
     EXPECT_NEAR(face[2], 0.9f, 0.02f);
 }
 
+// A high-dynamic-range sky is filtered as it is: radiance above 1 reaches the irradiance and every
+// specular level instead of being clipped first.
+TEST_F(PBRCubemapTaskTest, RadianceAboveOneIsNotClipped)
+{
+    QSharedPointer<ka::Texture> irradiance;
+    QSharedPointer<ka::Texture> specular;
+    Pbr::Generate(Uniform(64, 32, 3, 4.0f, 2.0f, 0.5f), 0, 1.0f, irradiance, specular);
+    ASSERT_FALSE(irradiance.isNull());
+    ASSERT_FALSE(specular.isNull());
+    const std::vector<float> diffuse = Face(irradiance, 2, 0, 16);
+    EXPECT_NEAR(diffuse[0], 4.0f, 0.1f);
+    EXPECT_NEAR(diffuse[1], 2.0f, 0.05f);
+    EXPECT_NEAR(diffuse[2], 0.5f, 0.02f);
+    for (int level = 0; level < 4; ++level) {
+        const std::vector<float> texels = Face(specular, 4, level, 256 >> level);
+        EXPECT_NEAR(texels[0], 4.0f, 0.1f) << "level " << level;
+        EXPECT_NEAR(texels[1], 2.0f, 0.05f) << "level " << level;
+    }
+}
+
 TEST_F(PBRCubemapTaskTest, LightFallsWhereTheProcessorPrefilterPutsIt)
 {
     // A black panorama with one bright spot away from the cube's edges.

@@ -71,4 +71,5 @@ def main():
     result.astype(np.float32).tofile(sys.argv[-1])
 
 
-main()
+if __name__ == "__main__":
+    main()

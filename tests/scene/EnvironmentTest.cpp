@@ -502,6 +502,27 @@ TEST_F(EnvironmentFixture, ReadingKeysOfOlderFiles)
     EXPECT_EQ(read.yaw, 11.0f);
 }
 
+// The stored strips are the environment's prefiltered lighting while nothing has parted them from
+// its source: a rig has none, a source rebuilt from the strips agrees with them; a source read
+// beside them, or given to the environment since, may not.
+TEST_F(EnvironmentFixture, StripsAreTheLightingWhileTheyAgreeWithTheSource)
+{
+    Environment rig = EnvTestEnvironment(false);
+    EXPECT_TRUE(rig.HoldsPrefilteredMaps());
+    Environment edited = rig;
+    edited.SetSourceImage(EnvTestSource(64, 32, 3));
+    EXPECT_FALSE(edited.HoldsPrefilteredMaps());
+    edited.SetSourceImage(EnvTestSource(64, 32, 3), true);
+    EXPECT_TRUE(edited.HoldsPrefilteredMaps());
+
+    for (bool withSource : {false, true}) {
+        Environment read;
+        ka::LoadSingleObject(SaveEnvTestFile(EnvTestEnvironment(withSource), 4), read);
+        EXPECT_FALSE(read.SourceImage().IsNull());
+        EXPECT_EQ(read.HoldsPrefilteredMaps(), !withSource) << (withSource ? "source read" : "source rebuilt");
+    }
+}
+
 TEST_F(EnvironmentFixture, DefaultMapNameFollowsTheSettingAndTheMapsFolder)
 {
     QSettings* settings = ka::AppGlobals::Settings();

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <cstring>
+
 namespace ka::testing {
 
 namespace {
@@ -131,6 +133,22 @@ QByteArray ReadFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<float> ScriptFloats(const QString& script, const QStringList& arguments)
+{
+    const QString out = MakeTempFolder(QStringLiteral("reference")) + QStringLiteral("/values.f32");
+    QString output;
+    EXPECT_EQ(RunProgram(QStringLiteral("/usr/bin/python3"), QStringList{SourceDir() + QLatin1Char('/') + script} + arguments
+                                                                   + QStringList{out},
+                         &output),
+              0)
+        << qPrintable(output);
+    const QByteArray bytes = ReadFileBytes(out);
+    std::vector<float> values(size_t(bytes.size()) / sizeof(float));
+    if (!values.empty())
+        std::memcpy(values.data(), bytes.constData(), values.size() * sizeof(float));
+    return values;
 }
 
 QString MakeScriptFixtures(const QString& script, const QString& hint, QString* failure)

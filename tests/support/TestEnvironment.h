@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 class QImage;
 class QWidget;
@@ -52,6 +55,11 @@ void KeepImage(const QImage& image, const QString& name);
 /// so tests never write into the build folder and processes never share a file. Returns the
 /// folder, or an empty string (the interpreter's output in failure) when the script could not run.
 QString MakeScriptFixtures(const QString& script, const QString& hint, QString* failure);
+
+/// Runs a reference script of the source tree (a path below it) with Debian's python3 as
+/// `python3 script arguments... OUT` and returns the float32 values it wrote into OUT (a file in a
+/// fresh temporary folder); a failed run fails the running test and gives what was written.
+std::vector<float> ScriptFloats(const QString& script, const QStringList& arguments);
 
 /// An INI file (a settings file) as python3's configparser reads it: "Section/key" (QSettings' "\"
 /// in keys given back as "/", the General section without prefix) to the raw value text. A failed

@@ -3,6 +3,8 @@ in vec3 WorldPos;
 uniform samplerCube environmentMap;
 uniform float roughness;
 uniform uint SAMPLE_COUNT;
+// The face size of the environment cube (its level 0).
+uniform float environmentFace;
 out vec4 o_colour;
 const float PI = 3.14159265359;
 
@@ -48,7 +50,7 @@ void main()
             float denom = NdotH * NdotH * (a2 - 1.0) + 1.0;
             float D = a2 / (PI * denom * denom);
             float pdf = D * NdotH / (4.0 * HdotV) + 0.0001;
-            float saTexel = 4.0 * PI / (6.0 * 512.0 * 512.0);
+            float saTexel = 4.0 * PI / (6.0 * environmentFace * environmentFace);
             float saSample = 1.0 / (float(SAMPLE_COUNT) * pdf + 0.0001);
             float mipLevel = roughness == 0.0 ? 0.0 : 0.5 * log2(saSample / saTexel);
             colour += textureLod(environmentMap, L, mipLevel).rgb * NdotL;

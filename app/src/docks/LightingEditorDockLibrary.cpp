@@ -321,7 +321,7 @@ bool LightingEditorDockWidget::WriteEnvironmentFile(const QImage& map, const Flo
             throw Exception(tr("The lighting of %1 could not be prefiltered.").arg(name));
         progress.Step();
         Environment environment(preview, strip, irradiance, specular);
-        environment.SetSourceImage(hdr);
+        environment.SetSourceImage(hdr, true);
         progress.Step();
         environment.project = BuildProject(name);
         environment.hasProject = true;

@@ -73,24 +73,28 @@ bool ClBetter(const cl::Device& candidate, const cl::Device& current)
     return candidate.getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>() > current.getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>();
 }
 
-bool ClDevicesDisabled()
+bool ClDevicesAsked(const char* value)
 {
-    return qEnvironmentVariable("ZUNO_OPENCL").compare(QLatin1String("none"), Qt::CaseInsensitive) == 0;
+    return qEnvironmentVariable("ZUNO_OPENCL").compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
 }
 
-// The GPU ranking first; a machine without a GPU gets its best other device (a CPU driver such as
-// pocl) rather than no light map.
+// The GPU ranking first, then any other device but the processor's own: an OpenCL driver for
+// the processor (pocl) runs the kernels on the same cores as the rig's processor path, several
+// times slower, so such a device ranks below that path and is taken only when ZUNO_OPENCL=cpu
+// asks for it (the tests that hold both paths to the same pixels).
 cl::Context ClCreateContext()
 {
     try {
-        if (ClDevicesDisabled())
+        if (ClDevicesAsked("none"))
             return cl::Context();
+        const bool cpuAllowed = ClDevicesAsked("cpu");
         const std::vector<ClFoundDevice> devices = ClAllDevices();
         const ClFoundDevice* chosen = nullptr;
-        for (const bool gpu : {true, false}) {
+        for (const int rank : {0, 1, 2}) {
             for (const ClFoundDevice& found : devices) {
-                const bool isGpu = found.device.getInfo<CL_DEVICE_TYPE>() == CL_DEVICE_TYPE_GPU;
-                if (isGpu == gpu && (!chosen || ClBetter(found.device, chosen->device)))
+                const cl_device_type type = found.device.getInfo<CL_DEVICE_TYPE>();
+                const int own = (type & CL_DEVICE_TYPE_GPU) ? 0 : (type & CL_DEVICE_TYPE_CPU) ? 2 : 1;
+                if (own == rank && (rank < 2 || cpuAllowed) && (!chosen || ClBetter(found.device, chosen->device)))
                     chosen = &found;
             }
             if (chosen)

@@ -17,10 +17,12 @@ class ShadowLight;
 /// equirectangular map over a background, with colour matrix, dynamic-range curve and blur.
 ///
 /// It renders with OpenCL (":/resource/litmap.cl") on the best device it finds (a GPU, else any
-/// other device); without one it renders the same pixels on the processor, so the editor works on
-/// every machine. Each input persists until its setter is called again. The setters raise
+/// other device but an OpenCL driver of the processor itself, which is slower than the processor
+/// path on the same cores); without one it renders the same pixels on the processor, so the
+/// editor works on every machine. Each input persists until its setter is called again. The setters raise
 /// OpenCL failures (cl::Error, a std::exception) to the caller; the update logs its own. Setting
-/// ZUNO_OPENCL=none in the environment leaves out every device (the processor path runs).
+/// ZUNO_OPENCL=none in the environment leaves out every device (the processor path runs);
+/// ZUNO_OPENCL=cpu lets a processor's OpenCL device be chosen.
 class CLLightingRig
 {
 public:

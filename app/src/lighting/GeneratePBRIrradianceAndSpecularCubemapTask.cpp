@@ -23,6 +23,8 @@ namespace {
 unsigned g_sampleCountForTesting = 0;
 
 constexpr float kRoughness[4] = {0.0f, 0.1666f, 0.2f, 0.4f};
+// Samples per texel of the rough levels of the quick maps.
+constexpr unsigned kQuickSamples = 64;
 
 struct Angles
 {
@@ -252,10 +254,15 @@ void GeneratePBRIrradianceAndSpecularCubemapTask::Run(const QSharedPointer<Textu
     frameBuffer->AttachRenderBuffer(m_depth[fast ? 1 : 0], 5);
     PushedFrameBuffer pushed(frameBuffer);
     RenderContext::UseProgram(m_prefilterProgram);
-    const unsigned samples = g_sampleCountForTesting ? g_sampleCountForTesting : fast ? 4u : 1024u;
-    m_prefilterProgram->SetUniform("SAMPLE_COUNT", samples);
+    // Level 0 is the mirror (roughness 0): every sample looks along the normal, so one is exact.
+    // The rougher levels take each sample from the environment level whose texels cover its share
+    // of the lobe, so a few dozen samples meet the integral where the quick maps are all a
+    // software rasteriser can afford.
+    const unsigned samples = g_sampleCountForTesting ? g_sampleCountForTesting : fast ? kQuickSamples : 1024u;
+    m_prefilterProgram->SetUniform("environmentFace", float(s));
     RenderContext::BindTexture(m_environment, m_prefilterProgram->GetTextureUnit(QStringLiteral("environmentMap")));
     for (int level = 0; level < 4; ++level) {
+        m_prefilterProgram->SetUniform("SAMPLE_COUNT", level == 0 ? 1u : samples);
         m_prefilterProgram->SetUniform("roughness", kRoughness[level]);
         const int size = int(float(s) * std::pow(0.5f, float(level)));
         RenderContext::SetViewport(QRect(0, 0, size, size));

@@ -21,7 +21,8 @@ class VertexArray;
 /// Renders an environment cube with a full mip chain, then an irradiance cube (cosine-weighted
 /// hemisphere convolution) and a specular cube whose four levels are GGX-prefiltered at fixed
 /// roughnesses. Quality 1: environment 512, irradiance 32, specular 512 to 64, 1024 samples;
-/// quality 0: half the sizes and 4 samples. The programs, cube, view tables and depth buffers are
+/// quality 0: half the sizes and 64 samples. The sharpest level (roughness 0) takes one sample at
+/// either quality. Radiance above 1 is filtered as it is (no clipping). The programs, cube, view tables and depth buffers are
 /// made once per context; the source texture and the environment cube are kept between runs.
 class GeneratePBRIrradianceAndSpecularCubemapTask : public GPUTask
 {
@@ -53,8 +54,8 @@ public:
     /// For tests: the kept source texture and environment cube (to see them reused).
     const QSharedPointer<Texture>& SourceTexture() const { return m_source; }
     const QSharedPointer<Texture>& EnvironmentCube() const { return m_environment; }
-    /// Replaces the prefilter's sample count of both qualities (0: the quality's own), so tests can
-    /// run the full sizes on a software renderer.
+    /// Replaces the prefilter's sample count of the rough levels at both qualities (0: the
+    /// quality's own), so tests can run the full sizes on a software renderer.
     static void SetSampleCountForTesting(unsigned count);
     /// The task of the current context, null when it has none yet.
     static GeneratePBRIrradianceAndSpecularCubemapTask* Current();

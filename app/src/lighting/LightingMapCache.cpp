@@ -84,30 +84,65 @@ size_t Key(const FloatImage& source, const Environment& environment, int quality
     return key;
 }
 
+// The stored strips of an environment that holds its prefiltered maps; the key leaves the source
+// out, so a view never hashes the large float image of a map it does not filter.
+size_t StoredKey(const Environment& environment)
+{
+    size_t key = qHash(qMakePair(environment.diffuseHash, environment.specularHash));
+    key = qHash(qMakePair(quint32(environment.SpecularLevelCount()), environment.backgroundhash), key);
+    return qHash(QByteArrayLiteral("stored"), key);
+}
+
+// The stored levels as one cube with a level per strip: each strip six square faces, each level
+// half the one before. Null when they are not (the source is filtered instead).
+QSharedPointer<Texture> StoredSpecular(const Environment& environment)
+{
+    const QVector<QImage> levels = environment.SpecularImages();
+    for (int level = 0; level < levels.size(); ++level) {
+        const QImage& strip = levels[level];
+        const int face = levels.first().height() >> level;
+        if (!IsStrip(strip) || face < 1 || strip.height() != face)
+            return {};
+    }
+    QSharedPointer<Texture> specular = Texture::MakeCubeFromCrosses(levels, 2, 0);
+    specular->SetFilter(2);
+    return specular;
+}
+
+void AddBackground(const Environment& environment, LightingMaps& maps)
+{
+    const QImage background = environment.backgroundIsEquirectangular ? QImage() : environment.BackgroundImage();
+    maps.background = IsStrip(background) ? Texture::MakeCubeFromCross(background, 2, 0) : maps.specular;
+}
+
+LightingMaps MakeStoredMaps(const Environment& environment)
+{
+    const QImage diffuse = environment.DiffuseImage();
+    if (!IsStrip(diffuse))
+        return {};
+    LightingMaps maps;
+    maps.specular = StoredSpecular(environment);
+    if (!maps.specular)
+        return {};
+    maps.irradiance = Texture::MakeCubeFromCross(diffuse, 2, 0);
+    maps.irradiance->SetFilter(1);
+    AddBackground(environment, maps);
+    return maps;
+}
+
 LightingMaps MakeMaps(const Environment& environment, const FloatImage& source, int quality, float gamma)
 {
     LightingMaps maps;
     GeneratePBRIrradianceAndSpecularCubemapTask::Generate(source, quality, gamma, maps.irradiance, maps.specular);
     ++g_runs;
-    const QImage background = environment.backgroundIsEquirectangular ? QImage() : environment.BackgroundImage();
-    maps.background = IsStrip(background) ? Texture::MakeCubeFromCross(background, 2, 0) : maps.specular;
+    AddBackground(environment, maps);
     return maps;
 }
 
-} // namespace
-
-LightingMaps LightingMapCache::Get(const Environment& environment, bool fullQuality)
+// The kept maps of the key on the current group, made by make when there are none.
+template <typename Make>
+LightingMaps Kept(QOpenGLContext* context, size_t key, const Make& make)
 {
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (!context)
-        return {};
-    const FloatImage source = SourceOf(environment);
-    if (source.IsNull())
-        return {};
-    const int quality = Quality(fullQuality);
-    const float gamma = Gamma(environment);
-    const size_t key = Key(source, environment, quality, gamma);
-
     QOpenGLContextGroup* group = context->shareGroup();
     if (!Cache().contains(group))
         QObject::connect(group, &QObject::destroyed, [group] { Forget(group); });
@@ -120,7 +155,7 @@ LightingMaps LightingMapCache::Get(const Environment& environment, bool fullQual
 
     LightingMaps maps;
     try {
-        maps = MakeMaps(environment, source, quality, gamma);
+        maps = make();
     } catch (const Exception& failure) {
         // A frame lit without the environment, and one message, rather than a throw per frame.
         PostStatusMessage(QCoreApplication::translate("LightingMapCache", "The lighting maps could not be made: %1")
@@ -130,9 +165,29 @@ LightingMaps LightingMapCache::Get(const Environment& environment, bool fullQual
     if (maps.IsNull())
         return {};
     entries.append(Entry{key, maps});
-    while (entries.size() > kKept)
+    while (entries.size() > LightingMapCache::kKept)
         entries.removeFirst();
     return maps;
+}
+} // namespace
+
+LightingMaps LightingMapCache::Get(const Environment& environment, bool fullQuality)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context)
+        return {};
+    if (environment.HoldsPrefilteredMaps()) {
+        const LightingMaps stored = Kept(context, StoredKey(environment), [&] { return MakeStoredMaps(environment); });
+        if (!stored.IsNull())
+            return stored;
+    }
+    const FloatImage source = SourceOf(environment);
+    if (source.IsNull())
+        return {};
+    const int quality = Quality(fullQuality);
+    const float gamma = Gamma(environment);
+    return Kept(context, Key(source, environment, quality, gamma),
+                [&] { return MakeMaps(environment, source, quality, gamma); });
 }
 
 int LightingMapCache::Quality(bool fullQuality)

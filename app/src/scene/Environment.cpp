@@ -332,6 +332,9 @@ void Environment::Read(DocumentReader& reader)
     reader.ReadValue(QStringLiteral("saturation"), saturation);
     reader.ReadValue(QStringLiteral("hue"), hue);
 
+    // Strips and a source read side by side may have parted (a project holding edited lighting),
+    // so only a source rebuilt from the strips is known to agree with them.
+    mapsFromSource = false;
     ReadSourceImage(reader);
 
     hasProject = false;
@@ -385,6 +388,7 @@ void Environment::ReadSourceImage(DocumentReader& reader)
 
 void Environment::RebuildSourceImage()
 {
+    mapsFromSource = true;
     sourceImage = specular.isEmpty() ? FloatImage()
                                      : CubeStripToFloatEquirectangular(specular.first().Get(), kSourceWidth,
                                                                        kSourceHeight);
@@ -519,7 +523,7 @@ Environment Environment::PlainEnvironment()
     Environment environment(preview, GreyStrip(64), GreyStrip(16), {GreyStrip(64), GreyStrip(32), GreyStrip(16)});
     FloatImage source(kSourceWidth, kSourceHeight, 3, FloatImage::Tags::Colour);
     source.Fill(128.0f / 255.0f);
-    environment.SetSourceImage(source);
+    environment.SetSourceImage(source, true);
     return environment;
 }
 

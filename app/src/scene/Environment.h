@@ -53,7 +53,12 @@ public:
     bool UsesDynamicRange() const;
     /// Raises the revision by one (wrapping).
     void MarkChanged() { ++floatBackgroundHash; }
-    void SetSourceImage(const FloatImage& image) { sourceImage = image; }
+    /// A new source leaves the stored strips behind it unless they were prefiltered from it.
+    void SetSourceImage(const FloatImage& image, bool mapsMadeFromIt = false)
+    {
+        sourceImage = image;
+        mapsFromSource = mapsMadeFromIt;
+    }
     const FloatImage& SourceImage() const { return sourceImage; }
 
     /// Stores a new strip into a cache (detaching it first), with its hash.
@@ -68,6 +73,9 @@ public:
     int SpecularLevelCount() const { return specular.size(); }
     /// At least two specular levels.
     bool IsValid() const { return specular.size() >= 2; }
+    /// The stored diffuse strip and specular levels are the prefiltered lighting of this
+    /// environment as it stands: the views light from them rather than filtering the source again.
+    bool HoldsPrefilteredMaps() const { return mapsFromSource && IsValid(); }
 
     /// Whether both hold the same cache files (copies that nothing was stored into since).
     bool SharesImagesWith(const Environment& other) const;
@@ -106,6 +114,11 @@ public:
     float hue = 0.0f;
     float diffusebrightness = 0.5f;
     FloatImage sourceImage;
+    /// Runtime only: the diffuse and specular strips were prefiltered from the source image held
+    /// now, or the environment has no source of its own (a lighting rig made from a photograph,
+    /// or a file whose source is rebuilt from its strips). Cleared when the lighting editor gives
+    /// the environment a new source; a source read from a file may have parted from its strips.
+    bool mapsFromSource = true;
     bool hasProject = false;
     LightMapProject project;
     /// The revision: the background hash after a read, raised by MarkChanged.

@@ -312,7 +312,6 @@ TEST_F(BottleTemplateTest, ScreenshotsInMillimetresAndInches)
         // The radius field shows the arc's 60 mm in the same units as the position fields.
         EXPECT_EQ(Field("radiusSpinBox")->cleanText(), units ? QStringLiteral("2.362") : QStringLiteral("60.00"));
         const QImage shot = dialog->grab().toImage();
-        shot.save(QStringLiteral("/tmp/bottle-dialog-%1.png").arg(units ? "in" : "mm"));
         ka::testing::KeepScreenshot(*dialog, units ? QStringLiteral("inches.png") : QStringLiteral("millimetres.png"));
         // The preview shows the green bottle on its grey ground.
         QWidget* preview = FormChild<QWidget>(*dialog, "previewWidget");
