@@ -201,11 +201,12 @@ TEST(MeshCutsTest, LineSplitsEveryCrossedFaceInTwo)
     {
         const char* name;
         QVector<QVector2D> line;
-        int crossed;
+        int crossed; ///< faces replaced
     };
     const Case cases[] = {
         {"across the grid", {Screen(-2.5f, 0.37f), Screen(2.5f, 0.41f)}, 8},
-        {"ending inside a face, extended through it", {Screen(-2.5f, 0.5f), Screen(0.3f, 0.5f)}, 5},
+        // The face beyond, where the extension leaves, is split at that point too.
+        {"ending inside a face, extended through it", {Screen(-2.5f, 0.5f), Screen(0.3f, 0.5f)}, 6},
         {"a bend inside a cell", {Screen(-2.5f, -1.3f), Screen(-1.5f, -1.4f), Screen(-1.2f, -2.5f)}, 2},
     };
     for (const Case& c : cases) {

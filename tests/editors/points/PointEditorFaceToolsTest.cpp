@@ -129,7 +129,8 @@ TEST_F(PointEditorFaceToolsTest, DrawingToolsAddTurnAndSplitAsOneStepEach)
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Add Faces");
     EXPECT_EQ(Working().faces.FaceCount(), 201);
-    EXPECT_EQ(Working().vertices.size(), 124);
+    // Its corners are the grid's points there (the free one lies on one too, of the same normal).
+    EXPECT_EQ(Working().vertices.size(), 121);
     QVector<int> two = {0, 1};
     QVector<QVector3D> twoPoints = {{}, {}};
     Q_EMIT view().createFace(two, twoPoints);
@@ -223,7 +224,9 @@ TEST_F(PointEditorFaceToolsTest, MirrorFlipAndUnifyFromTheButtons)
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Mirror");
     EXPECT_EQ(Working().faces.FaceCount(), 201);
-    EXPECT_EQ(Working().vertices.size(), 124);
+    // Mirrored within the cell, the copy's corners land on grid points of the same normal: it
+    // takes them.
+    EXPECT_EQ(Working().vertices.size(), 121);
 
     Select({0, 1, 12}, {0, 1, 12}, {});
     editor->flipNormalsButton->click();
