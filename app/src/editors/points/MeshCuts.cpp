@@ -28,6 +28,9 @@ constexpr float kEdgeOn = 1e-6f;
 /// The share of a face's screen area its new triangles may miss before the face is left whole.
 constexpr double kAreaSlack = 1e-3;
 
+/// How near a new point must lie to a corner of its face (a share of the edge, or the barycentric
+/// weight left for the other corners) to become that corner: no sliver thinner than this is made.
+constexpr float kSnap = 2e-4f;
 /// How near (a share of the edge's length) a new point must lie to a face's edge to count as on it.
 constexpr float kOnEdge = 1e-5f;
 
@@ -130,6 +133,13 @@ struct FaceCut
     /// The values at barycentric weights (u, v, w) of the corners (the first three points).
     void AppendInterpolated(const QVector2D& s, float u, float v, float w)
     {
+        // A point this near a corner is the corner (its screen place stays, for matching): the
+        // sliver it would make has no area and goes with the clean-up.
+        if (u > 1.0f - kSnap || v > 1.0f - kSnap || w > 1.0f - kSnap) {
+            u = u > 1.0f - kSnap ? 1.0f : 0.0f;
+            v = v > 1.0f - kSnap ? 1.0f : 0.0f;
+            w = w > 1.0f - kSnap ? 1.0f : 0.0f;
+        }
         auto mix = [&](const QVector<QVector3D>& list) { return BarycentricPoint(list[0], list[1], list[2], u, v, w); };
         points.Append(s, mix(points.position), mix(points.uv), Unit(mix(points.normal)), mix(points.tangent),
                       mix(points.bitangent));
@@ -150,8 +160,10 @@ struct FaceCut
     /// Appends the point at fraction t along the edge from point a to point b of the list.
     void AppendOnEdge(int a, int b, float t)
     {
-        auto along = [&](const QVector<QVector3D>& list) { return list[a] + (list[b] - list[a]) * t; };
         const QVector2D s = points.screen[a] + (points.screen[b] - points.screen[a]) * t;
+        // Near an end it is that end, as in AppendInterpolated.
+        t = t < kSnap ? 0.0f : t > 1.0f - kSnap ? 1.0f : t;
+        auto along = [&](const QVector<QVector3D>& list) { return list[a] + (list[b] - list[a]) * t; };
         points.Append(s, along(points.position), along(points.uv), Unit(along(points.normal)), along(points.tangent),
                       along(points.bitangent));
     }
