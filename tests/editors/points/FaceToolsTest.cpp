@@ -141,6 +141,8 @@ TEST(FaceToolsTest, MirrorAddsReversedReflectedCopies)
         FT::MirrorChoice choice;
         QVector<QVector3D> added; // corners of the new triangle
         int faces;                // faces afterwards
+        int vertices;             // vertices afterwards: the old ones stay
+        Triple last;              // the new triangle
     };
     FT::MirrorChoice copyX;
     copyX.x = copyX.makeCopy = true;
@@ -148,17 +150,18 @@ TEST(FaceToolsTest, MirrorAddsReversedReflectedCopies)
     moveX.x = true;
     FT::MirrorChoice none;
     none.makeCopy = true;
-    for (const Row& row : {Row{copyX, {{1, 1, 0}, {0, 0, 0}, {1, 0, 0}}, 2},
-                           Row{moveX, {{1, 1, 0}, {0, 0, 0}, {1, 0, 0}}, 1},
-                           Row{none, {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}}, 2}}) {
+    // A mirrored corner landing on a point of the same normal (and no texture) is that point.
+    for (const Row& row : {Row{copyX, {{1, 1, 0}, {0, 0, 0}, {1, 0, 0}}, 2, 4, {3, 0, 1}},
+                           Row{moveX, {{1, 1, 0}, {0, 0, 0}, {1, 0, 0}}, 1, 4, {3, 0, 1}},
+                           Row{none, {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}}, 2, 3, {2, 1, 0}}}) {
         Mesh mesh = Triangle();
         ASSERT_TRUE(FT::Mirror(mesh, {0, 1, 2}, mesh.vertices, QVector3D(), row.choice));
-        ASSERT_EQ(mesh.vertices.size(), 6); // three new vertices; the old ones stay
+        ASSERT_EQ(mesh.vertices.size(), row.vertices);
         ASSERT_EQ(mesh.faces.FaceCount(), row.faces);
         const Triple last = Faces(mesh).last();
-        EXPECT_EQ(last, (Triple{3, 4, 5}));
+        EXPECT_EQ(last, row.last);
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(mesh.vertices[3 + k], row.added[k]) << k;
+            EXPECT_EQ(mesh.vertices[last[size_t(k)]], row.added[k]) << k;
         ExpectChannelsInStep(mesh);
     }
 
@@ -296,24 +299,33 @@ TEST(FaceToolsTest, DeletePointsTakesTheirFacesAndCanBeCancelled)
 
 TEST(FaceToolsTest, CreateTurnAndSplit)
 {
-    // Two existing vertices with texture coordinates, two free points: a fan of two triangles.
+    // Two existing vertices with texture coordinates, two free points: a fan of two triangles. The
+    // picked points face the same way as the face, so its corners there are those points; the
+    // free point both triangles use has two texture coordinates, so two vertices.
     Mesh mesh;
     mesh.vertices = {{0, 0, 0}, {1, 0, 0}};
     mesh.normals = {{0, 0, 1}, {0, 0, 1}};
     mesh.textureCoords = {{{0.25f, 0.5f, 0}, {0.75f, 0.5f, 0}}};
     Mesh created = mesh;
     FT::CreateFace(created, {0, 1, -2, -2}, {{}, {}, {1, 1, 0}, {0, 1, 0}});
-    ASSERT_EQ(Faces(created), (QVector<Triple>{{2, 3, 4}, {5, 6, 7}}));
-    const QVector<QVector3D> at = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    for (int k = 0; k < 6; ++k)
+    ASSERT_EQ(Faces(created), (QVector<Triple>{{0, 1, 2}, {0, 3, 4}}));
+    const QVector<QVector3D> at = {{1, 1, 0}, {1, 1, 0}, {0, 1, 0}};
+    const QVector<QVector3D> coords = {{1, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+    for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(created.vertices[2 + k], at[k]) << k;
-    const QVector<QVector3D> coords = {{0.25f, 0.5f, 0}, {0.75f, 0.5f, 0}, {1, 0, 0},
-                                       {0.25f, 0.5f, 0}, {0, 1, 0},        {1, 0, 0}};
-    for (int k = 0; k < 6; ++k)
         EXPECT_EQ(created.textureCoords[0][2 + k], coords[k]) << k;
-    for (int v = 2; v < 8; ++v)
+    }
+    for (int v = 0; v < 5; ++v)
         EXPECT_EQ(created.normals[v], QVector3D(0, 0, 1));
     ExpectChannelsInStep(created);
+    // A picked point facing across the new face keeps its normal: the face's corner there is a
+    // vertex of its own with the face's normal.
+    Mesh across = mesh;
+    across.normals[1] = QVector3D(0, 1, 0);
+    FT::CreateFace(across, {0, 1, -2}, {{}, {}, {1, 1, 0}});
+    ASSERT_EQ(Faces(across), (QVector<Triple>{{0, 2, 3}}));
+    EXPECT_EQ(across.normals[2], QVector3D(0, 0, 1));
+    EXPECT_EQ(across.normals[1], QVector3D(0, 1, 0));
     // Closed on the first point: still two triangles, none of no area.
     Mesh closed = mesh;
     FT::CreateFace(closed, {0, 1, -2, -2, 0}, {{}, {}, {1, 1, 0}, {0, 1, 0}, {}});
@@ -350,7 +362,7 @@ TEST(FaceToolsTest, CreateTurnAndSplit)
     Mesh single = Triangle();
     EXPECT_FALSE(FT::TurnEdge(single, single.vertices, {single.vertices[0], single.vertices[1]}));
 
-    // Split edge: N + 1 points along the edge and N triangles for each of its two faces.
+    // Split edge: N + 1 points along the edge, shared by the N triangles of each of its two faces.
     for (int n : {10, 2}) {
         Mesh split = quad;
         FT::SplitEdge(split, split.vertices, {quad.vertices[0], quad.vertices[1]}, n);
@@ -358,7 +370,7 @@ TEST(FaceToolsTest, CreateTurnAndSplit)
         int onEdge = 0;
         for (const QVector3D& p : split.vertices)
             onEdge += std::fabs(p.x() - p.y()) < 1e-6f ? 1 : 0;
-        EXPECT_EQ(onEdge, 2 * (n + 1)) << n;
+        EXPECT_EQ(onEdge, n + 1) << n;
         for (const Triple& t : Faces(split))
             EXPECT_GT(ka::TriangleNormal(split.vertices[t[0]], split.vertices[t[1]], split.vertices[t[2]]).z(), 0.0f);
         ExpectChannelsInStep(split);
@@ -378,19 +390,21 @@ TEST(FaceToolsTest, EdgeAndFaceExtrusion)
 
     for (bool plane : {false, true}) {
         QVector<int> first, second;
-        const Mesh out = FT::Extrude(grid, chain, true, 5.0f, plane, first, second);
+        // Not 5: within the plane the new points would land on the grid's outline and be its.
+        const Mesh out = FT::Extrude(grid, chain, true, 5.5f, plane, first, second);
         EXPECT_EQ(out.faces.FaceCount(), 200 + 6);
-        EXPECT_EQ(out.vertices.size(), 121 + 9);
+        // One new point over each point of the chain, shared by the quads on either side.
+        EXPECT_EQ(out.vertices.size(), 121 + 4);
         ASSERT_EQ(first.size(), 6); // the new top edge of each quad
         for (int v = 121; v < out.vertices.size(); ++v) {
             // Each new corner stands over an old one of the row (x -1 .. 2, y 0).
             const QVector3D p = out.vertices[v];
             if (!plane) {
-                EXPECT_EQ(p.z(), 5.0f) << v;
+                EXPECT_EQ(p.z(), 5.5f) << v;
                 EXPECT_EQ(p.y(), 0.0f) << v;
             } else {
                 EXPECT_EQ(p.z(), 0.0f) << v;
-                EXPECT_NEAR(std::fabs(p.y()), 5.0f, 1e-6) << v;
+                EXPECT_NEAR(std::fabs(p.y()), 5.5f, 1e-6) << v;
             }
         }
         ExpectChannelsInStep(out);
@@ -401,8 +415,11 @@ TEST(FaceToolsTest, EdgeAndFaceExtrusion)
     const QVector<int> cell = {0, 1, 12, 0, 12, 11};
     const Mesh lifted = FT::Extrude(grid, cell, false, 5.0f, false, first, second);
     EXPECT_EQ(lifted.faces.FaceCount(), 200 - 2 + 2 + 8);
+    // The two walls inside the grid hang from its own points and share the lifted ones; the two on
+    // its outline have points of their own with their normals (-y and -x), four each.
     EXPECT_EQ(first.size(), 6);
     EXPECT_EQ(second.size(), 4 * 3);
+    EXPECT_EQ(lifted.vertices.size(), 121 + 4 + 2 * 4);
     for (int v : first)
         EXPECT_EQ(lifted.vertices[v].z(), 5.0f);
     // No wall stands on the shared edge from (-5, -5) to (-4, -4).
@@ -455,6 +472,7 @@ TEST(FaceToolsTest, TessellateSplitsTheFaceAndItsNeighboursWithoutAGap)
     ASSERT_TRUE(FT::Tessellate(split, {int(c[0]), int(c[1]), int(c[2])}, first));
     EXPECT_EQ(split.faces.FaceCount(), 200 + 6);
     EXPECT_EQ(first.size(), 12);
+    EXPECT_EQ(split.vertices.size(), 121 + 3); // the midpoints, shared
     EXPECT_NEAR(Area(split), Area(grid), 1e-6 * Area(grid));
     // Edges by their end positions: none with more than two faces, and only the grid's outline
     // with one (a T-junction would leave a half edge alone).

@@ -8,7 +8,11 @@
 
 #include <QtMath>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <random>
 
 namespace mesh_cuts_test {
@@ -201,11 +205,12 @@ TEST(MeshCutsTest, LineSplitsEveryCrossedFaceInTwo)
     {
         const char* name;
         QVector<QVector2D> line;
-        int crossed;
+        int crossed; ///< faces replaced
     };
     const Case cases[] = {
         {"across the grid", {Screen(-2.5f, 0.37f), Screen(2.5f, 0.41f)}, 8},
-        {"ending inside a face, extended through it", {Screen(-2.5f, 0.5f), Screen(0.3f, 0.5f)}, 5},
+        // The face beyond, where the extension leaves, is split at that point too.
+        {"ending inside a face, extended through it", {Screen(-2.5f, 0.5f), Screen(0.3f, 0.5f)}, 6},
         {"a bend inside a cell", {Screen(-2.5f, -1.3f), Screen(-1.5f, -1.4f), Screen(-1.2f, -2.5f)}, 2},
     };
     for (const Case& c : cases) {
@@ -293,6 +298,70 @@ TEST(MeshCutsTest, BackFacesStayWholeWhenIgnoredAndKeepTheirFacingWhenCut)
     CutResult result;
     ASSERT_TRUE(MC::CutShape(mesh, Circle(0.1f, 0.2f, 0.5f, 16), Front(), {10, 11}, false, result, progress));
     EXPECT_EQ(result.removedFaces, QSet<int>({8, 9}));
+}
+
+/// The length of the edges (by their end positions) met by one face only, and how many are met
+/// by more than two.
+std::pair<double, int> LooseEdges(const Mesh& mesh)
+{
+    std::map<std::array<float, 6>, int> edges;
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            QVector3D a = Corner(mesh, f, k), b = Corner(mesh, f, (k + 1) % 3);
+            if (std::make_tuple(b.x(), b.y(), b.z()) < std::make_tuple(a.x(), a.y(), a.z()))
+                std::swap(a, b);
+            ++edges[{a.x(), a.y(), a.z(), b.x(), b.y(), b.z()}];
+        }
+    std::pair<double, int> loose(0.0, 0);
+    for (const auto& e : edges) {
+        const QVector3D a(e.first[0], e.first[1], e.first[2]), b(e.first[3], e.first[4], e.first[5]);
+        loose.first += e.second == 1 ? double((b - a).length()) : 0.0;
+        loose.second += e.second > 2 ? 1 : 0;
+    }
+    return loose;
+}
+
+/// A stroke a hair's breadth from the grid's points (six hundred-thousandths of a cell, more than
+/// the screen matching's tolerance) would leave triangles that thin: they are the points
+/// themselves instead, and the mesh stays whole.
+TEST(MeshCutsTest, StrokesGrazingPointsLeaveNoSlivers)
+{
+    const float hair = 6e-5f;
+    struct Case
+    {
+        const char* name;
+        bool line;
+        QVector<QVector2D> stroke;
+    };
+    const Case cases[] = {
+        {"a line along a row", true, {Screen(-2.5f, hair), Screen(2.5f, hair)}},
+        {"a line bent at a point", true, {Screen(-2.5f, -0.6f), Screen(hair, hair), Screen(0.7f, 2.5f)}},
+        {"a shape with a corner at a point", false,
+         {Screen(hair, 0.5f * hair), Screen(0.6f, 0.2f), Screen(0.5f, 0.7f), Screen(hair, 0.5f * hair)}},
+    };
+    const double area = Area(FlatGrid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutResult result;
+        Mesh mesh = FlatGrid();
+        if (c.line)
+            MC::CutLine(mesh, c.stroke, Front(), false, result, ka::DefaultProgress());
+        else
+            MC::CutShape(mesh, c.stroke, Front(), {}, false, result, ka::DefaultProgress());
+        ExpectSound(mesh);
+        EXPECT_NEAR(Area(mesh), area, 1e-4 * area);
+        double thinnest = 1e9;
+        for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+            const QVector3D a = Corner(mesh, f, 0), b = Corner(mesh, f, 1), d = Corner(mesh, f, 2);
+            const double longest = std::max({(b - a).length(), (d - b).length(), (a - d).length()});
+            thinnest = std::min(thinnest, double(QVector3D::crossProduct(b - a, d - a).length()) / (longest * longest));
+        }
+        EXPECT_GT(thinnest, 1e-3);
+        // Only the grid's outline (16 mm) is open; no edge has three faces.
+        const auto loose = LooseEdges(mesh);
+        EXPECT_NEAR(loose.first, 16.0, 1e-5);
+        EXPECT_EQ(loose.second, 0);
+    }
 }
 
 TEST(MeshCutsTest, PolygonHelpers)

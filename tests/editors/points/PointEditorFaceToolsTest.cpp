@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -21,8 +22,11 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace point_editor_face_tools_test {
 
@@ -129,7 +133,8 @@ TEST_F(PointEditorFaceToolsTest, DrawingToolsAddTurnAndSplitAsOneStepEach)
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Add Faces");
     EXPECT_EQ(Working().faces.FaceCount(), 201);
-    EXPECT_EQ(Working().vertices.size(), 124);
+    // Its corners are the grid's points there (the free one lies on one too, of the same normal).
+    EXPECT_EQ(Working().vertices.size(), 121);
     QVector<int> two = {0, 1};
     QVector<QVector3D> twoPoints = {{}, {}};
     Q_EMIT view().createFace(two, twoPoints);
@@ -223,7 +228,9 @@ TEST_F(PointEditorFaceToolsTest, MirrorFlipAndUnifyFromTheButtons)
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Mirror");
     EXPECT_EQ(Working().faces.FaceCount(), 201);
-    EXPECT_EQ(Working().vertices.size(), 124);
+    // Mirrored within the cell, the copy's corners land on grid points of the same normal: it
+    // takes them.
+    EXPECT_EQ(Working().vertices.size(), 121);
 
     Select({0, 1, 12}, {0, 1, 12}, {});
     editor->flipNormalsButton->click();
@@ -309,6 +316,75 @@ TEST_F(PointEditorFaceToolsTest, TessellateSelectsTheNewTrianglesAndUndoes)
     Stack().undo();
     EXPECT_EQ(Working().vertices, before.vertices);
     EXPECT_EQ(Working().faces, before.faces);
+}
+
+/// The length of the mesh's edges, taken by their end positions, that have a face on one side only.
+double OpenLength(const Mesh& mesh)
+{
+    std::map<std::array<float, 6>, int> uses;
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        const uint* c = mesh.faces.Face(f);
+        for (int k = 0; k < 3; ++k) {
+            QVector3D a = mesh.vertices[int(c[k])], b = mesh.vertices[int(c[(k + 1) % 3])];
+            if (std::make_tuple(b.x(), b.y(), b.z()) < std::make_tuple(a.x(), a.y(), a.z()))
+                std::swap(a, b);
+            ++uses[{a.x(), a.y(), a.z(), b.x(), b.y(), b.z()}];
+        }
+    }
+    double open = 0.0;
+    for (const auto& edge : uses)
+        if (edge.second == 1)
+            open += double(QVector3D(edge.first[0] - edge.first[3], edge.first[1] - edge.first[4],
+                                     edge.first[2] - edge.first[5])
+                               .length());
+    return open;
+}
+
+/// After a tessellation the new midpoint is one point of the surface: clicked and dragged by the
+/// gizmo in the view, it takes every face around it along and the grid keeps no hole.
+TEST_F(PointEditorFaceToolsTest, ADraggedPointOfATessellationTakesItsFacesAlong)
+{
+    editor->selectTriButton->click();
+    const uint* c = Working().faces.Face(90);
+    const QVector<int> face = {int(c[0]), int(c[1]), int(c[2])};
+    const QVector3D middle = 0.5f * (Working().vertices[face[0]] + Working().vertices[face[1]]);
+    Select(face, face, {});
+    editor->tessellateButton->click();
+    ASSERT_EQ(Stack().count(), 1);
+    ASSERT_NEAR(OpenLength(Working()), 40.0, 1e-4); // the grid's outline
+
+    editor->selectButton->click();
+    const auto px = [&](const QVector3D& p) {
+        const QRectF& w = view().viewRect;
+        const double x = p.x() + view().modelOffset.x() + view().pan.x();
+        const double y = p.y() + view().modelOffset.y() + view().pan.y();
+        return QPointF((x - w.x()) / w.width() * view().width(), (y - w.y()) / w.height() * view().height())
+            .toPoint();
+    };
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::NoModifier, px(middle));
+    ASSERT_EQ(view().renderer.SelectedPointPositions(), QVector<QVector3D>({middle}));
+    view().grabFramebuffer();
+    // The gizmo's x arrow, pulled 0.3 units to the right in three steps.
+    const QPoint arrow = px(middle + QVector3D(0.8f * view().renderer.GizmoScale(), 0, 0));
+    QMouseEvent hover(QEvent::MouseMove, QPointF(arrow), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view(), &hover);
+    QTest::mousePress(&view(), Qt::LeftButton, Qt::NoModifier, arrow);
+    const int reach = int(std::lround(0.3 * view().width() / view().viewRect.width()));
+    for (int step = 1; step <= 3; ++step) {
+        QMouseEvent pull(QEvent::MouseMove, QPointF(arrow + QPoint(reach * step / 3, 0)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view(), &pull);
+    }
+    QTest::mouseRelease(&view(), Qt::LeftButton, Qt::NoModifier, arrow + QPoint(reach, 0));
+    ASSERT_EQ(Stack().count(), 2);
+    EXPECT_EQ(Stack().text(1), "Transform Points");
+    EXPECT_FALSE(Working().vertices.contains(middle));
+    EXPECT_NEAR(OpenLength(Working()), 40.0, 1e-4);
+    if (qEnvironmentVariableIsSet("ZUNO_SCREENSHOT_DIR")) {
+        QTest::qWait(50);
+        window->grab().save(qEnvironmentVariable("ZUNO_SCREENSHOT_DIR")
+                            + QStringLiteral("/point-editor-tessellated-drag.png"));
+    }
 }
 
 /// The summed area of the mesh's triangles.

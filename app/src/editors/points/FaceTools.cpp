@@ -23,6 +23,9 @@ namespace {
 
 /// Neighbour tests of the face extrusion.
 constexpr float kNear = 0.0001f;
+/// A new face whose normal lies within 60 degrees of a picked corner's normal joins the surface
+/// there smoothly; farther apart the corner gets the face's own normal (a hard edge).
+constexpr float kSmoothCorner = 0.5f;
 
 /// The first three corners of face f, when it has them and all lie inside the vertex list.
 bool Corners(const Mesh& mesh, int f, int& a, int& b, int& c)
@@ -201,6 +204,26 @@ void AddTriangle(Mesh& mesh, const PointEditorTriangle& triangle, QVector<int>& 
     mesh.faces.AddFace(face);
 }
 
+void AppendTriangles(Mesh& mesh, const QVector<PointEditorTriangle>& triangles, QVector<int>& first,
+                     QVector<int>& second)
+{
+    const int firstNew = mesh.vertices.size();
+    const int firstListed = first.size(), secondListed = second.size();
+    for (const PointEditorTriangle& t : triangles)
+        AddTriangle(mesh, t, first, second);
+    const QVector<int> table = PointEditorOps::WeldAppended(mesh, firstNew);
+    if (table.isEmpty())
+        return;
+    // The lists keep their shape (corner triples, edge pairs): only the numbers change.
+    const auto renumber = [&table](QVector<int>& list, int from) {
+        for (int i = from; i < list.size(); ++i)
+            if (list[i] >= 0 && list[i] < table.size())
+                list[i] = table[list[i]];
+    };
+    renumber(first, firstListed);
+    renumber(second, secondListed);
+}
+
 void RemoveFaces(Mesh& mesh, const QVector<int>& faces)
 {
     if (faces.isEmpty())
@@ -336,8 +359,7 @@ bool Mirror(Mesh& mesh, const QVector<int>& points, const QVector<QVector3D>& se
     if (!choice.makeCopy)
         RemoveFaces(mesh, sources);
     QVector<int> first, second;
-    for (const PointEditorTriangle& t : qAsConst(added))
-        AddTriangle(mesh, t, first, second);
+    AppendTriangles(mesh, added, first, second);
     return true;
 }
 
@@ -518,6 +540,7 @@ void CreateFace(Mesh& mesh, const QVector<int>& picked, const QVector<QVector3D>
         at.removeLast();
     }
     const int n = indices.size();
+    QVector<PointEditorTriangle> fan;
     for (int i = 2; i < n; ++i) {
         const int corners[3] = {0, i - 1, i};
         bool valid = true;
@@ -532,14 +555,21 @@ void CreateFace(Mesh& mesh, const QVector<int>& picked, const QVector<QVector3D>
             const int v = indices[corners[k]];
             t.positions[k] = at[corners[k]];
             t.normals[k] = normal;
-            if (v >= 0)
+            if (v >= 0) {
                 TakeAttributes(mesh, v, t, k);
-            else
+                // A smooth surface goes on smooth: the corner takes the picked point's normal, and
+                // the weld makes it that point.
+                const QVector3D own = mesh.normals.value(v).normalized();
+                if (QVector3D::dotProduct(own, normal) > kSmoothCorner)
+                    t.normals[k] = mesh.normals.value(v);
+            } else {
                 t.textureCoords[k] = freeCoords[k];
+            }
         }
-        QVector<int> first, second;
-        AddTriangle(mesh, t, first, second);
+        fan.append(t);
     }
+    QVector<int> first, second;
+    AppendTriangles(mesh, fan, first, second);
 }
 
 bool TurnEdge(Mesh& mesh, const QVector<QVector3D>& positions, const QVector<QVector3D>& edge)
@@ -590,17 +620,7 @@ void SplitEdge(Mesh& mesh, const QVector<QVector3D>& positions, const QVector<QV
     const QVector<EdgeFace> adjacent = FacesOnEdge(mesh, positions, edge);
     if (adjacent.isEmpty() || splits < 1)
         return;
-    struct NewVertex
-    {
-        QVector3D position, normal, texCoord, tangent, bitangent;
-    };
-    QVector<NewVertex> added;
-    QVector<uint> triangles;
-    const int vertexCount = mesh.vertices.size();
-    const auto vertexOf = [&](int v) {
-        return NewVertex{mesh.vertices[v], QVector3D(), TexCoord(mesh, v), mesh.tangents.value(v),
-                         mesh.bitangents.value(v)};
-    };
+    QVector<PointEditorTriangle> triangles;
     for (const EdgeFace& e : adjacent) {
         int o, e1, e2;
         if (e.matched[0] && e.matched[1]) {
@@ -616,32 +636,40 @@ void SplitEdge(Mesh& mesh, const QVector<QVector3D>& positions, const QVector<QV
             e1 = e.c;
             e2 = e.a;
         }
-        const QVector3D n =
+        // The points along the edge are worked out from its first end in the edge's own order, so
+        // every face on it gets the very same positions whichever way it runs.
+        const bool forward = Position(positions, e1) == edge[0];
+        const int from = forward ? e1 : e2, to = forward ? e2 : e1;
+        const QVector3D faceNormal =
             TriangleNormal(Position(positions, e.a), Position(positions, e.b), Position(positions, e.c)).normalized();
-        const int base = vertexCount + added.size();
-        NewVertex apex = vertexOf(o);
-        apex.normal = n;
-        added.append(apex);
-        const NewVertex from = vertexOf(e1), to = vertexOf(e2);
-        for (int j = 0; j <= splits; ++j) {
-            const float t = float(j) / float(splits);
-            added.append(NewVertex{from.position + (to.position - from.position) * t, n,
-                                   from.texCoord + (to.texCoord - from.texCoord) * t,
-                                   from.tangent + (to.tangent - from.tangent) * t,
-                                   from.bitangent + (to.bitangent - from.bitangent) * t});
+        const auto point = [&](int j, PointEditorTriangle& t, int k) {
+            const int step = forward ? j : splits - j;
+            if (step == 0 || step == splits) {
+                const int v = step == 0 ? from : to;
+                t.indices[k] = v;
+                t.positions[k] = mesh.vertices[v];
+                return;
+            }
+            const float s = float(step) / float(splits);
+            const auto along = [s](const QVector3D& a, const QVector3D& b) { return a + (b - a) * s; };
+            t.positions[k] = along(mesh.vertices[from], mesh.vertices[to]);
+            const QVector3D n = along(mesh.normals.value(from), mesh.normals.value(to));
+            t.normals[k] = n.isNull() ? faceNormal : n.normalized();
+            t.textureCoords[k] = along(TexCoord(mesh, from), TexCoord(mesh, to));
+            t.tangents[k] = along(mesh.tangents.value(from), mesh.tangents.value(to));
+            t.bitangents[k] = along(mesh.bitangents.value(from), mesh.bitangents.value(to));
+        };
+        for (int j = 0; j < splits; ++j) {
+            PointEditorTriangle t;
+            t.indices[0] = o;
+            t.positions[0] = mesh.vertices[o];
+            point(j, t, 1);
+            point(j + 1, t, 2);
+            triangles.append(t);
         }
-        for (int j = 0; j < splits; ++j)
-            triangles << uint(base) << uint(base + 1 + j) << uint(base + 2 + j);
     }
-    QVector<QVector3D> at, normals;
-    for (const NewVertex& v : qAsConst(added)) {
-        at.append(v.position);
-        normals.append(v.normal);
-    }
-    const int first = PointEditorOps::AppendVertices(mesh, at, normals);
-    for (int i = 0; i < added.size(); ++i)
-        SetAttributes(mesh, first + i, added[i].texCoord, added[i].tangent, added[i].bitangent);
-    mesh.faces.AddTriangles(triangles.constData(), triangles.size() / 3, 0);
+    QVector<int> first, second;
+    AppendTriangles(mesh, triangles, first, second);
     QVector<int> remove;
     for (const EdgeFace& e : adjacent)
         remove.append(e.face);
@@ -727,7 +755,7 @@ void ExtrudeEdgeChain(const Mesh& mesh, const QVector<QVector3D>& positions, con
     VertexFaceTable table;
     table.Build(mesh.faces, mesh.vertices.size());
     for (const QVector<int>& e : chain) {
-        const int a = e[0], b = e[1];
+        int a = e[0], b = e[1];
         if (a < 0 || b < 0 || a >= mesh.vertices.size() || b >= mesh.vertices.size())
             continue;
         int face = -1;
@@ -741,6 +769,10 @@ void ExtrudeEdgeChain(const Mesh& mesh, const QVector<QVector3D>& positions, con
             continue;
         int p, q, r;
         table.Triangle(face, p, q, r);
+        // The wall runs the edge against its face, whichever way the edge was picked, so the two
+        // fit together one way round.
+        if ((p == a && q == b) || (q == a && r == b) || (r == a && p == b))
+            std::swap(a, b);
         const QVector3D n = TriangleNormal(Position(positions, p), Position(positions, q), Position(positions, r));
         const QVector3D pa = Position(positions, a), pb = Position(positions, b);
         const QVector3D along = (pb - pa).normalized();
@@ -750,7 +782,6 @@ void ExtrudeEdgeChain(const Mesh& mesh, const QVector<QVector3D>& positions, con
             return plane ? QVector3D::crossProduct(d, along) : d;
         };
         const QVector3D na = pa + direction(a) * depth, nb = pb + direction(b) * depth;
-        const QVector3D nq = TriangleNormal(pa, pb, nb);
 
         PointEditorTriangle first;
         const QVector3D firstAt[3] = {pa, pb, nb};
@@ -760,14 +791,16 @@ void ExtrudeEdgeChain(const Mesh& mesh, const QVector<QVector3D>& positions, con
         const QVector3D secondAt[3] = {pa, nb, na};
         const int secondIndices[3] = {a, -1, -1};
         const int secondFrom[3] = {a, b, a};
+        // A new corner carries every attribute of the point it was pulled from, so the strip's
+        // corners at one point weld into one.
         for (int k = 0; k < 3; ++k) {
             first.positions[k] = firstAt[k];
             first.indices[k] = firstIndices[k];
-            first.normals[k] = nq;
+            first.normals[k] = mesh.normals.value(firstFrom[k]);
             TakeAttributes(mesh, firstFrom[k], first, k);
             second.positions[k] = secondAt[k];
             second.indices[k] = secondIndices[k];
-            second.normals[k] = nq;
+            second.normals[k] = mesh.normals.value(secondFrom[k]);
             TakeAttributes(mesh, secondFrom[k], second, k);
         }
         first.select[2] = true;
@@ -865,7 +898,9 @@ void ExtrudeFaces(const Mesh& mesh, const QVector<int>& faceTriples, float depth
             for (int k = 0; k < 3; ++k) {
                 const int v = from[k];
                 top.positions[k] = at[v] + inner.value(v, n) * depth;
-                top.normals[k] = n;
+                // The lifted corner keeps its point's normal (the face's on a hard-edged mesh), so
+                // the lifted faces weld where they met.
+                top.normals[k] = mesh.normals.size() == vertexCount ? mesh.normals[v] : n;
                 top.select[k] = true;
                 TakeAttributes(mesh, v, top, k);
             }
@@ -874,24 +909,43 @@ void ExtrudeFaces(const Mesh& mesh, const QVector<int>& faceTriples, float depth
         }
     }
 
+    const QSet<int> removed(remove.begin(), remove.end());
+    // Whether a face that stays has the edge's very vertices: a smooth edge, not a seam.
+    const auto sharedByKeptFace = [&](int a, int b) {
+        const int* around = table.FacesOf(a);
+        for (int k = 0; k < table.FaceCountOf(a); ++k) {
+            int p, q, r;
+            if (!removed.contains(around[k]) && table.Triangle(around[k], p, q, r) && (p == b || q == b || r == b))
+                return true;
+        }
+        return false;
+    };
+    const bool withNormals = mesh.normals.size() == vertexCount;
     for (const Edge& e : qAsConst(boundary)) {
         const QVector3D a = at[e.a], b = at[e.b];
         const QVector3D a2 = a + inner.value(e.a, e.normal) * depth;
         const QVector3D b2 = b + inner.value(e.b, e.normal) * depth;
-        PointEditorTriangle low;
+        // On a smooth edge the wall hangs from the edge's own points and its upper corners carry
+        // their attributes, so it joins both the mesh and the lifted faces. On a seam (or the
+        // mesh's border) it has points of its own with its own normal, as a hard edge.
+        const bool smooth = withNormals && sharedByKeptFace(e.a, e.b);
+        PointEditorTriangle low, high;
         const QVector3D lowAt[3] = {b, a2, a};
         const int lowFrom[3] = {e.b, e.a, e.a};
+        const int lowIndices[3] = {e.b, -1, e.a};
         const QVector3D lowNormal = TriangleNormal(b, a2, a);
-        PointEditorTriangle high;
         const QVector3D highAt[3] = {b2, a2, b};
         const int highFrom[3] = {e.b, e.a, e.b};
+        const int highIndices[3] = {-1, -1, e.b};
         const QVector3D highNormal = TriangleNormal(b2, a2, b);
         for (int k = 0; k < 3; ++k) {
             low.positions[k] = lowAt[k];
-            low.normals[k] = lowNormal;
+            low.indices[k] = smooth ? lowIndices[k] : -1;
+            low.normals[k] = smooth ? mesh.normals[lowFrom[k]] : lowNormal;
             TakeAttributes(mesh, lowFrom[k], low, k);
             high.positions[k] = highAt[k];
-            high.normals[k] = highNormal;
+            high.indices[k] = smooth ? highIndices[k] : -1;
+            high.normals[k] = smooth ? mesh.normals[highFrom[k]] : highNormal;
             TakeAttributes(mesh, highFrom[k], high, k);
         }
         low.select[1] = true;
@@ -919,10 +973,7 @@ Mesh Extrude(const Mesh& base, const QVector<int>& selection, bool edgeMode, flo
         ExtrudeFaces(base, selection, depth, remove, tops, walls);
     }
     RemoveFaces(mesh, remove);
-    for (const PointEditorTriangle& t : qAsConst(tops))
-        AddTriangle(mesh, t, first, second);
-    for (const PointEditorTriangle& t : qAsConst(walls))
-        AddTriangle(mesh, t, first, second);
+    AppendTriangles(mesh, tops + walls, first, second);
     return mesh;
 }
 
@@ -986,8 +1037,11 @@ void TessellateFace(const Mesh& mesh, int face, const bool split[3], QVector<Poi
     }
     const auto middle = [](const QVector3D& a, const QVector3D& b) { return a + (b - a) * 0.5f; };
     for (int k = 0; k < 3; ++k) {
-        const Point& a = points[k];
-        const Point& b = points[(k + 1) % 3];
+        // From the lesser end by position: a neighbour running the edge the other way gets the
+        // same midpoint to the bit.
+        const bool ordered = PointEditorOps::PositionBefore(points[k].position, points[(k + 1) % 3].position);
+        const Point& a = points[ordered ? k : (k + 1) % 3];
+        const Point& b = points[ordered ? (k + 1) % 3 : k];
         points[3 + k] = Point{middle(a.position, b.position), middle(a.normal, b.normal),
                               middle(a.texCoord, b.texCoord), middle(a.tangent, b.tangent),
                               middle(a.bitangent, b.bitangent)};
@@ -1091,8 +1145,7 @@ bool Tessellate(Mesh& mesh, const QVector<int>& triples, QVector<int>& first, Pr
     if (next != vertexCount)
         PointEditorOps::CompactVertices(mesh, keep);
     QVector<int> second;
-    for (const PointEditorTriangle& t : qAsConst(triangles))
-        AddTriangle(mesh, t, first, second);
+    AppendTriangles(mesh, triangles, first, second);
     progress.Step();
     progress.EndSection();
     return true;

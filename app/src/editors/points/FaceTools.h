@@ -25,6 +25,12 @@ namespace FaceTools {
 /// corners go to first, or to second when the triangle says so.
 void AddTriangle(Mesh& mesh, const PointEditorTriangle& triangle, QVector<int>& first, QVector<int>& second);
 
+/// Appends the triangles (AddTriangle each), then welds their new vertices to coincident ones of
+/// equal normal and texture coordinates (PointEditorOps::WeldAppended): a seam stays only where
+/// the attributes differ. The entries first and second receive are renumbered through the weld.
+void AppendTriangles(Mesh& mesh, const QVector<PointEditorTriangle>& triangles, QVector<int>& first,
+                     QVector<int>& second);
+
 /// Removes the listed faces (repeats and indices outside the faces are ignored) in one pass.
 void RemoveFaces(Mesh& mesh, const QVector<int>& faces);
 

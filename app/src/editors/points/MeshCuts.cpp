@@ -28,6 +28,20 @@ constexpr float kEdgeOn = 1e-6f;
 /// The share of a face's screen area its new triangles may miss before the face is left whole.
 constexpr double kAreaSlack = 1e-3;
 
+/// How near a new point must lie to a corner of its face (a share of the edge, or the barycentric
+/// weight left for the other corners) to become that corner: no sliver thinner than this is made.
+constexpr float kSnap = 2e-4f;
+/// How near (a share of the edge's length) a new point must lie to a face's edge to count as on it.
+constexpr float kOnEdge = 1e-5f;
+
+/// An edge by its end positions, the lesser first.
+std::array<float, 6> EdgeKey(QVector3D a, QVector3D b)
+{
+    if (PointEditorOps::PositionBefore(b, a))
+        std::swap(a, b);
+    return {a.x(), a.y(), a.z(), b.x(), b.y(), b.z()};
+}
+
 bool SamePoint(const QPointF& a, const QPointF& b)
 {
     return std::abs(a.x() - b.x()) <= 1e-12 && std::abs(a.y() - b.y()) <= 1e-12;
@@ -119,9 +133,19 @@ struct FaceCut
     /// The values at barycentric weights (u, v, w) of the corners (the first three points).
     void AppendInterpolated(const QVector2D& s, float u, float v, float w)
     {
+        // A point this near a corner is the corner (its screen place stays, for matching): the
+        // sliver it would make has no area and goes with the clean-up.
+        if (u > 1.0f - kSnap || v > 1.0f - kSnap || w > 1.0f - kSnap) {
+            u = u > 1.0f - kSnap ? 1.0f : 0.0f;
+            v = v > 1.0f - kSnap ? 1.0f : 0.0f;
+            w = w > 1.0f - kSnap ? 1.0f : 0.0f;
+        }
         auto mix = [&](const QVector<QVector3D>& list) { return BarycentricPoint(list[0], list[1], list[2], u, v, w); };
-        points.Append(s, mix(points.position), mix(points.uv), normal, mix(points.tangent), mix(points.bitangent));
+        points.Append(s, mix(points.position), mix(points.uv), Unit(mix(points.normal)), mix(points.tangent),
+                      mix(points.bitangent));
     }
+    /// An interpolated normal, or the face's where the corners have none.
+    QVector3D Unit(const QVector3D& n) const { return n.isNull() ? normal : n.normalized(); }
     /// Appends the point of the screen triangle with values interpolated at it; false outside it.
     bool AppendAt(const QVector2D& s)
     {
@@ -136,10 +160,23 @@ struct FaceCut
     /// Appends the point at fraction t along the edge from point a to point b of the list.
     void AppendOnEdge(int a, int b, float t)
     {
-        auto along = [&](const QVector<QVector3D>& list) { return list[a] + (list[b] - list[a]) * t; };
         const QVector2D s = points.screen[a] + (points.screen[b] - points.screen[a]) * t;
-        points.Append(s, along(points.position), along(points.uv), normal, along(points.tangent),
+        // Near an end it is that end, as in AppendInterpolated.
+        t = t < kSnap ? 0.0f : t > 1.0f - kSnap ? 1.0f : t;
+        auto along = [&](const QVector<QVector3D>& list) { return list[a] + (list[b] - list[a]) * t; };
+        points.Append(s, along(points.position), along(points.uv), Unit(along(points.normal)), along(points.tangent),
                       along(points.bitangent));
+    }
+    /// Appends the point where the stroke crosses corner edge k (k to k + 1), worked out from the
+    /// edge's lesser end.
+    void AppendCrossing(int k, const QVector2D& crossing)
+    {
+        int a = k, b = (k + 1) % 3;
+        if (PointEditorOps::PositionBefore(position[b], position[a]))
+            std::swap(a, b);
+        const float length = (screen[b] - screen[a]).length();
+        if (length > 0.0f)
+            AppendOnEdge(a, b, (crossing - screen[a]).length() / length);
     }
 };
 
@@ -171,16 +208,9 @@ bool BeginFace(const Mesh& mesh, int lastEdge, const QVector<PointEditorCutEdge>
         cut.points.Append(cut.screen[k], cut.position[k], Channel(uv, v), Channel(mesh.normals, v),
                           Channel(mesh.tangents, v), Channel(mesh.bitangents, v));
     }
-    for (int k = 0; k < 3; ++k) {
-        const PointEditorCutEdge& record = records[k];
-        const float length = (record.screenB - record.screenA).length();
-        if (length <= 0.0f)
-            continue;
-        for (const QPointF& crossing : record.crossingPoints) {
-            const float t = (QVector2D(crossing) - record.screenA).length() / length;
-            cut.AppendOnEdge(k, (k + 1) % 3, t);
-        }
-    }
+    for (int k = 0; k < 3; ++k)
+        for (const QPointF& crossing : records[k].crossingPoints)
+            cut.AppendCrossing(k, QVector2D(crossing));
     const QRectF box = faceScreen.boundingRect();
     for (const QVector2D& q : stroke)
         if (box.contains(q.toPointF()) && faceScreen.containsPoint(q.toPointF(), Qt::WindingFill)) {
@@ -320,6 +350,111 @@ void Commit(const FaceCut& cut, const QVector<PointEditorTriangle>& made, const 
     result.triangles += made;
     result.removedFaces.insert(cut.face);
     result.newPoints += newPoints;
+    for (int k = 0; k < 3; ++k) {
+        const QVector3D& a = cut.position[k];
+        const QVector3D& b = cut.position[(k + 1) % 3];
+        const float length = (b - a).length();
+        QVector<QVector3D>& along = result.edgePoints[EdgeKey(a, b)];
+        for (const PointEditorTriangle& t : made)
+            for (const QVector3D& p : t.positions) {
+                if (p == a || p == b || along.contains(p))
+                    continue;
+                QVector3D closest;
+                ClosestPointOnSegment(a, b, p, closest);
+                if ((closest - p).length() <= kOnEdge * length)
+                    along.append(p);
+            }
+    }
+}
+
+/// The faces not cut that have a point of the cut inside one of their edges, each split into
+/// triangles of its corners and those points (its winding kept, attributes interpolated in it).
+void SplitNeighbours(const Mesh& mesh, CutResult& result)
+{
+    if (result.edgePoints.empty())
+        return;
+    const QVector<QVector3D>& at = mesh.vertices;
+    const QVector<QVector3D> noUV;
+    const QVector<QVector3D>& uv = mesh.textureCoords.isEmpty() ? noUV : mesh.textureCoords[0];
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        if (result.removedFaces.contains(f) || mesh.faces.FaceVertexCount(f) < 3)
+            continue;
+        const uint* c = mesh.faces.Face(f);
+        const int corner[3] = {int(c[0]), int(c[1]), int(c[2])};
+        if (std::any_of(corner, corner + 3, [&](int v) { return v >= at.size(); }))
+            continue;
+        // The boundary: each corner, then the points on the edge it starts, in order along it.
+        QVector<QVector3D> ring;
+        QVector<int> ringCorner;
+        bool split = false;
+        for (int k = 0; k < 3; ++k) {
+            const QVector3D& a = at[corner[k]];
+            const QVector3D& b = at[corner[(k + 1) % 3]];
+            ring << a;
+            ringCorner << k;
+            const auto found = result.edgePoints.find(EdgeKey(a, b));
+            if (found == result.edgePoints.end() || found->second.isEmpty())
+                continue;
+            QVector<QVector3D> points = found->second;
+            std::sort(points.begin(), points.end(),
+                      [&a](const QVector3D& p, const QVector3D& q) { return (p - a).lengthSquared() < (q - a).lengthSquared(); });
+            for (const QVector3D& p : qAsConst(points)) {
+                ring << p;
+                ringCorner << -1;
+            }
+            split = true;
+        }
+        if (!split)
+            continue;
+        const QVector3D normal = TriangleNormal(at[corner[0]], at[corner[1]], at[corner[2]]);
+        if (normal.isNull())
+            continue;
+        // The ring flattened onto the plane of the face's largest normal component.
+        int drop = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::abs(normal[k]) > std::abs(normal[drop]))
+                drop = k;
+        const int u = (drop + 1) % 3, v = (drop + 2) % 3;
+        QVector<QVector2D> flat;
+        for (const QVector3D& p : qAsConst(ring))
+            flat << QVector2D(p[u], p[v]);
+        QVector<int> indices;
+        TriangulatePolygon(flat, indices);
+        if (indices.size() != 3 * (ring.size() - 2))
+            continue;
+        QVector<PointEditorTriangle> made;
+        for (int i = 0; i + 2 < indices.size(); i += 3) {
+            PointEditorTriangle t;
+            for (int k = 0; k < 3; ++k) {
+                const int r = indices[i + k];
+                const QVector3D& p = ring[r];
+                float wa, wb, wc;
+                if (ringCorner[r] >= 0) {
+                    wa = ringCorner[r] == 0 ? 1.0f : 0.0f;
+                    wb = ringCorner[r] == 1 ? 1.0f : 0.0f;
+                    wc = ringCorner[r] == 2 ? 1.0f : 0.0f;
+                } else {
+                    Barycentric(p, at[corner[0]], at[corner[1]], at[corner[2]], wa, wb, wc);
+                }
+                const auto mix = [&](const QVector<QVector3D>& list) {
+                    return BarycentricPoint(Channel(list, corner[0]), Channel(list, corner[1]), Channel(list, corner[2]),
+                                            wa, wb, wc);
+                };
+                t.positions[k] = p;
+                t.indices[k] = ringCorner[r] >= 0 ? corner[ringCorner[r]] : -1;
+                const QVector3D n = mix(mesh.normals);
+                t.normals[k] = n.isNull() ? normal : n.normalized();
+                t.textureCoords[k] = mix(uv);
+                t.tangents[k] = mix(mesh.tangents);
+                t.bitangents[k] = mix(mesh.bitangents);
+            }
+            if (QVector3D::dotProduct(TriangleNormal(t.positions[0], t.positions[1], t.positions[2]), normal) < 0.0f)
+                SwapCorners(t, 1, 2);
+            made.append(t);
+        }
+        result.triangles += made;
+        result.removedFaces.insert(f);
+    }
 }
 
 /// Segments of a stroke binned on a coarse screen grid over the stroke's box.
@@ -481,7 +616,10 @@ bool RunCut(Mesh& mesh, const QVector<QVector2D>& stroke, const CutView& view, c
                 const QLineF segment = bins.Segment(k);
                 for (int e = 0; e < 3; ++e) {
                     QPointF crossing;
-                    const QLineF edge(records[e].screenA.toPointF(), records[e].screenB.toPointF());
+                    // The edge runs from its lesser end: both faces on it meet the stroke alike.
+                    const bool reversed = PointEditorOps::PositionBefore(records[e].positionB, records[e].positionA);
+                    const QLineF edge(reversed ? records[e].screenB.toPointF() : records[e].screenA.toPointF(),
+                                      reversed ? records[e].screenA.toPointF() : records[e].screenB.toPointF());
                     if (segment.intersects(edge, &crossing) == QLineF::BoundedIntersection) {
                         records[e].crossingSegments.append(segment);
                         records[e].crossingPoints.append(crossing);
@@ -520,10 +658,10 @@ bool RunCut(Mesh& mesh, const QVector<QVector2D>& stroke, const CutView& view, c
 
     bool changed = false;
     if (!result.removedFaces.isEmpty()) {
+        SplitNeighbours(mesh, result);
         FaceTools::RemoveFaces(mesh, result.removedFaces.values().toVector());
         QVector<int> first, second;
-        for (const PointEditorTriangle& t : qAsConst(result.triangles))
-            FaceTools::AddTriangle(mesh, t, first, second);
+        FaceTools::AppendTriangles(mesh, result.triangles, first, second);
         PointEditorOps::CleanMesh(mesh);
         changed = true;
     }
@@ -626,14 +764,9 @@ void CutFaceByLine(const Mesh& mesh, int lastEdge, const QVector<PointEditorCutE
     QVector<QVector2D> crossings;
     QVector<int> crossingEdges;
     LineEdgeCrossings(chains, faceScreen, crossings, crossingEdges);
-    for (int i = 0; i < crossings.size(); ++i) {
-        if (cut.points.screen.contains(crossings[i]))
-            continue;
-        const int a = crossingEdges[i], b = (a + 1) % 3;
-        const float length = (cut.screen[b] - cut.screen[a]).length();
-        if (length > 0.0f)
-            cut.AppendOnEdge(a, b, (crossings[i] - cut.screen[a]).length() / length);
-    }
+    for (int i = 0; i < crossings.size(); ++i)
+        if (!cut.points.screen.contains(crossings[i]))
+            cut.AppendCrossing(crossingEdges[i], crossings[i]);
     if (polygon.size() < 3 || !SamePoint(polygon.first(), polygon.last()))
         return;
 

@@ -13,6 +13,9 @@
 #include <QVector2D>
 #include <QVector3D>
 
+#include <array>
+#include <map>
+
 namespace ka {
 
 class Progress;
@@ -23,9 +26,12 @@ class Progress;
 /// The faces are projected to widget coordinates (x to the right, y down), the stroke is clipped
 /// against each face's screen triangle there (QPolygonF intersect and subtract), and the pieces are
 /// triangulated and lifted back onto the face by interpolating the corners' positions, texture
-/// coordinates (channel 0), tangents and bitangents. Every corner of a new triangle is a new vertex
-/// carrying the face normal. Only the faces the stroke's segments reach are cut: the segments are
-/// binned on a screen grid, so a face looks only at the segments near it.
+/// coordinates (channel 0), normals, tangents and bitangents. A point on an edge is worked out
+/// from the edge's lesser end, so the faces on both sides get it alike; the new corners weld to
+/// coincident vertices of equal attributes (FaceTools::AppendTriangles), and a face beside the
+/// cut that has one of its points on an edge is split there. Only the faces the stroke's segments
+/// reach are cut: the segments are binned on a screen grid, so a face looks only at the segments
+/// near it.
 namespace MeshCuts {
 
 /// The view a cut is drawn in: widget point of a position, and which triangles face away.
@@ -48,6 +54,10 @@ struct CutResult
     QVector<PointEditorTriangle> triangles;
     QSet<int> removedFaces;
     QVector<QVector3D> newPoints;
+    /// The new points on the edges of the faces cut, by the edge's two end positions (the lesser
+    /// by PointEditorOps::PositionBefore first): a face on such an edge that was not cut is split
+    /// at them too, so no point of the cut sits in the middle of a neighbour's edge.
+    std::map<std::array<float, 6>, QVector<QVector3D>> edgePoints;
 };
 
 /// Cuts the faces not listed in hiddenFaces along the closed outline (screen points; the last one

@@ -1,11 +1,15 @@
 #include "editors/points/PointEditorOps.h"
 
+#include "editors/points/WeldGrid.h"
+#include "geometry/primitives/AABoundingBox.h"
 #include "model/core/PhysicsConstraint.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <tuple>
 
 namespace ka {
 namespace PointEditorOps {
@@ -201,6 +205,64 @@ MeshRemap CleanMesh(Mesh& mesh)
         remap.changed = true;
     }
     return remap;
+}
+
+bool PositionBefore(const QVector3D& a, const QVector3D& b)
+{
+    return std::make_tuple(a.x(), a.y(), a.z()) < std::make_tuple(b.x(), b.y(), b.z());
+}
+
+QVector<int> WeldAppended(Mesh& mesh, int firstNew)
+{
+    const int n = mesh.vertices.size();
+    // A face naming a vertex past the list (a damaged mesh) is left to the clean-up.
+    if (firstNew < 0 || firstNew >= n || (!mesh.faces.IsEmpty() && mesh.faces.HighestIndex() >= uint(n)))
+        return {};
+    AABoundingBox box;
+    box.AddPoints(mesh.vertices, 0, -1);
+    const float size = box.valid ? (box.maxima - box.minima).length() : 0.0f;
+    const float near = std::isfinite(size) && size > 0.0f ? 1e-6f * size : 1e-6f;
+    constexpr float kSameAttribute = 1e-4f;
+    const bool withNormals = mesh.normals.size() == n;
+    const auto sameAttributes = [&](int v, int w) {
+        if (withNormals && (mesh.normals[v].normalized() - mesh.normals[w].normalized()).length() > kSameAttribute)
+            return false;
+        for (const QVector<QVector3D>& channel : qAsConst(mesh.textureCoords))
+            if (channel.size() == n && (channel[v] - channel[w]).length() > kSameAttribute)
+                return false;
+        return true;
+    };
+    const WeldGrid grid(mesh.vertices, near, near);
+    QVector<int> to(n);
+    for (int v = 0; v < n; ++v)
+        to[v] = v;
+    bool any = false;
+    for (int v = firstNew; v < n; ++v) {
+        const QVector3D& p = mesh.vertices[v];
+        int target = v;
+        // The lowest earlier vertex that is its own representative and matches.
+        grid.ForNear(p, [&](int w) {
+            if (w < target && to[w] == w && (mesh.vertices[w] - p).length() <= near && sameAttributes(v, w))
+                target = w;
+        });
+        if (target != v) {
+            to[v] = target;
+            any = true;
+        }
+    }
+    if (!any)
+        return {};
+    mesh.faces.AssignRemapped(FaceArray(mesh.faces), to);
+    QVector<int> keep(n, -1);
+    int next = 0;
+    for (int v = 0; v < n; ++v)
+        if (to[v] == v)
+            keep[v] = next++;
+    CompactVertices(mesh, keep);
+    QVector<int> table(n);
+    for (int v = 0; v < n; ++v)
+        table[v] = keep[to[v]];
+    return table;
 }
 
 int DeleteSelectedTriangles(Mesh& mesh, const QVector<int>& selectedTriangles)

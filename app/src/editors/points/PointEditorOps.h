@@ -46,6 +46,18 @@ int AppendVertices(Mesh& mesh, const QVector<QVector3D>& positions, const QVecto
 /// changed and how vertices and faces were renumbered.
 MeshRemap CleanMesh(Mesh& mesh);
 
+/// Welds the vertices from firstNew on (those a tool just appended) to coincident vertices, older
+/// or appended earlier, with equal normals and texture coordinates (every channel): the faces
+/// take the earlier vertex and the welded ones go. Positions count as coincident within a
+/// millionth of the mesh's size, attributes as equal within 1e-4 (normals compared normalised).
+/// Returns the table of old vertex index to new (identity below firstNew); empty when no vertex
+/// was welded.
+QVector<int> WeldAppended(Mesh& mesh, int firstNew);
+
+/// The one order of positions (x, then y, then z) in which a shared edge is run, so that the
+/// faces on either side work out its points alike, to the bit.
+bool PositionBefore(const QVector3D& a, const QVector3D& b);
+
 /// Renumbers a list of indices through a table; entries the table drops (or does not cover) go.
 QVector<int> RemapIndices(const QVector<int>& list, const QVector<int>& table);
 
