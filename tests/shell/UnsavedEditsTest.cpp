@@ -366,7 +366,7 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
              ka::Mesh moved = t.document->models[0].meshes[0];
              for (QVector3D& vertex : moved.vertices)
                  vertex += QVector3D(0, 5, 0);
-             editor->ApplyMeshVertexTransform(moved, 0, 0.0f);
+             editor->ApplyMeshVertexTransform(moved, {}, editor->SelectionSets(), 0, 0.0f);
              editor->saveButton->click();
          },
          false},

@@ -1095,7 +1095,7 @@ TEST_F(PointEditorDockTest, MergedMeshesLeaveEveryRecordOnItsOwnMesh)
         Mesh moved = dock.Records()[r].mesh;
         for (QVector3D& v : moved.vertices)
             v += QVector3D(float(r + 1), 0, 0);
-        dock.ApplyMeshVertexTransform(moved, r, 0.0f);
+        dock.ApplyMeshVertexTransform(moved, {}, dock.SelectionSets(), r, 0.0f);
         const auto& record = dock.Records()[r];
         ASSERT_EQ(written.size(), r + 1);
         EXPECT_EQ(written.last()[0].toInt(), record.modelIndex);

@@ -22,11 +22,13 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 namespace point_editor_face_tools_test {
 
@@ -83,6 +85,17 @@ protected:
     PointEditor* editor = nullptr;
 };
 
+/// The corner positions of a face, sorted.
+QVector<QVector3D> Corners(const Mesh& mesh, int face)
+{
+    const uint* c = mesh.faces.Face(face);
+    QVector<QVector3D> corners = {mesh.vertices[int(c[0])], mesh.vertices[int(c[1])], mesh.vertices[int(c[2])]};
+    std::sort(corners.begin(), corners.end(), [](const QVector3D& a, const QVector3D& b) {
+        return std::make_tuple(a.x(), a.y(), a.z()) < std::make_tuple(b.x(), b.y(), b.z());
+    });
+    return corners;
+}
+
 TEST_F(PointEditorFaceToolsTest, DeletePointsAsksAndACancelKeepsTheMesh)
 {
     const Mesh before = Working();
@@ -104,13 +117,16 @@ TEST_F(PointEditorFaceToolsTest, DeletePointsAsksAndACancelKeepsTheMesh)
     EXPECT_TRUE(editor->saveButton->isEnabled());
     EXPECT_TRUE(editor->cancelButton->isEnabled());
 
-    // Hidden faces name faces of the old list: the deletion shows them again.
+    // Hidden faces away from the point stay hidden under their new numbers.
     editor->ApplyHiddenFaces({150, 151}, {}, 0, false);
+    const QVector<QVector<QVector3D>> hiddenCorners = {Corners(before, 150), Corners(before, 151)};
     Select({60}, {}, {});
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     editor->delButton->click();
-    EXPECT_TRUE(editor->Records()[0].hiddenFaces.isEmpty());
-    EXPECT_TRUE(view().renderer.HiddenFaces().isEmpty());
+    ASSERT_EQ(editor->Records()[0].hiddenFaces.size(), 2);
+    EXPECT_EQ(view().renderer.HiddenFaces(), editor->Records()[0].hiddenFaces);
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(Corners(Working(), editor->Records()[0].hiddenFaces[k]), hiddenCorners[k]);
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Delete Points");
     EXPECT_EQ(Working().faces.FaceCount(), 194);
@@ -463,6 +479,132 @@ TEST_F(PointEditorFaceToolsTest, ShapeAndLineCutsFromTheButtonsAndTheView)
     EXPECT_TRUE(editor->moveButton->isEnabled());
     Stack().undo();
     EXPECT_EQ(Working().faces, before.faces);
+}
+
+/// The one vertex at a position (-1 when none or several are there).
+int IndexAt(const Mesh& mesh, const QVector3D& position)
+{
+    const int first = mesh.vertices.indexOf(position);
+    return first >= 0 && mesh.vertices.lastIndexOf(position) == first ? first : -1;
+}
+
+/// Every lock ties exactly the positions it was made between, each side naming only vertices at
+/// its position, and the dock's locks are the mesh's.
+void ExpectLocksTie(const PointEditor& editor, const QVector<QPair<QVector3D, QVector3D>>& tied)
+{
+    const Mesh& mesh = editor.Records()[0].mesh;
+    EXPECT_EQ(editor.PhysicsLocks(), mesh.constraints);
+    ASSERT_EQ(mesh.constraints.size(), tied.size());
+    for (int k = 0; k < tied.size(); ++k) {
+        const ka::PhysicsConstraint& lock = mesh.constraints[k];
+        ASSERT_FALSE(lock.pointAIndexes.isEmpty()) << "lock " << k;
+        ASSERT_FALSE(lock.pointBIndexes.isEmpty()) << "lock " << k;
+        for (int v : lock.pointAIndexes) {
+            ASSERT_TRUE(v >= 0 && v < mesh.vertices.size()) << "lock " << k;
+            EXPECT_EQ(mesh.vertices[v], tied[k].first) << "lock " << k << " side A vertex " << v;
+        }
+        for (int v : lock.pointBIndexes) {
+            ASSERT_TRUE(v >= 0 && v < mesh.vertices.size()) << "lock " << k;
+            EXPECT_EQ(mesh.vertices[v], tied[k].second) << "lock " << k << " side B vertex " << v;
+        }
+    }
+}
+
+TEST_F(PointEditorFaceToolsTest, LocksTieTheirPointsThroughDeleteWeldAndUndo)
+{
+    const Mesh grid = Working();
+    QVector<QPair<QVector3D, QVector3D>> tied;
+    auto lock = [&](const QVector3D& a, const QVector3D& b) {
+        const int i = IndexAt(Working(), a), j = IndexAt(Working(), b);
+        ASSERT_GE(i, 0);
+        ASSERT_GE(j, 0);
+        Select({i, j}, {}, {});
+        QTest::keyClick(editor, Qt::Key_J);
+        tied.append({a, b});
+    };
+    // A lock after the deleted point: the deletion renumbers both its ends.
+    lock(grid.vertices[80], grid.vertices[81]);
+    Select({60}, {}, {});
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
+    editor->delButton->click();
+    ASSERT_EQ(Working().vertices.size(), 120);
+    lock(grid.vertices[100], grid.vertices[112]);
+    ExpectLocksTie(*editor, tied);
+
+    // A lock on one of the copies a break makes: the weld merges that copy into the first one.
+    const QVector3D broken = grid.vertices[30];
+    Select({IndexAt(Working(), broken)}, {}, {});
+    editor->breakButton->click();
+    const QVector<int> copies = view().renderer.SelectedPointIndices();
+    ASSERT_EQ(copies.size(), 6);
+    const int lastCopy = *std::max_element(copies.begin(), copies.end());
+    Select({lastCopy, IndexAt(Working(), grid.vertices[110])}, {}, {});
+    QTest::keyClick(editor, Qt::Key_J);
+    tied.append({broken, grid.vertices[110]});
+    ASSERT_EQ(Working().constraints.size(), 3);
+    EXPECT_EQ(Working().constraints[2].pointAIndexes, QVector<int>({lastCopy}));
+    Select(copies, {}, {});
+    editor->weldButton->click();
+    ASSERT_EQ(Stack().text(Stack().count() - 1), "Weld Verts");
+    ASSERT_EQ(Working().vertices.size(), 120);
+    ExpectLocksTie(*editor, tied);
+    lock(grid.vertices[2], grid.vertices[3]);
+    ExpectLocksTie(*editor, tied);
+
+    // Undo of the weld gives back the locks it renumbered; undo of the deletion those before it.
+    Stack().undo();
+    tied.removeLast();
+    ExpectLocksTie(*editor, tied);
+    EXPECT_EQ(Working().constraints[2].pointAIndexes, QVector<int>({lastCopy}));
+    Stack().undo();
+    Stack().undo();
+    ASSERT_EQ(Working().vertices.size(), 121);
+    EXPECT_EQ(Working().constraints.size(), 1);
+    EXPECT_EQ(Working().constraints[0].pointAIndexes, QVector<int>({80}));
+    EXPECT_EQ(Working().constraints[0].pointBIndexes, QVector<int>({81}));
+}
+
+TEST_F(PointEditorFaceToolsTest, HiddenFacesStayHiddenThroughTessellateAndItsUndo)
+{
+    const Mesh before = Working();
+    editor->ApplyHiddenFaces({150, 151, 3}, {}, 0, false);
+    const QVector<int> hidden = editor->Records()[0].hiddenFaces;
+    // The faces as their corners, in any order.
+    auto cornersOf = [](const Mesh& mesh, const QVector<int>& faces) {
+        std::vector<std::vector<float>> all;
+        for (int f : faces) {
+            std::vector<float> flat;
+            for (const QVector3D& p : Corners(mesh, f))
+                flat.insert(flat.end(), {p.x(), p.y(), p.z()});
+            all.push_back(flat);
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const auto corners = cornersOf(before, hidden);
+    EXPECT_EQ(view().renderer.DrawIndexCount(), 3 * (200 - 3));
+
+    editor->selectTriButton->click();
+    const uint* c = before.faces.Face(90);
+    const QVector<int> face = {int(c[0]), int(c[1]), int(c[2])};
+    Select(face, face, {});
+    editor->tessellateButton->click();
+    ASSERT_EQ(Stack().text(Stack().count() - 1), "Tessellate Face");
+    ASSERT_EQ(Working().faces.FaceCount(), 206);
+    const QVector<int> after = editor->Records()[0].hiddenFaces;
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(view().renderer.HiddenFaces(), after);
+    EXPECT_EQ(cornersOf(Working(), after), corners);
+    EXPECT_EQ(view().renderer.DrawIndexCount(), 3 * (206 - 3));
+
+    Stack().undo();
+    EXPECT_EQ(Working().faces, before.faces);
+    EXPECT_EQ(editor->Records()[0].hiddenFaces, hidden);
+    EXPECT_EQ(view().renderer.HiddenFaces(), hidden);
+    EXPECT_EQ(view().renderer.DrawIndexCount(), 3 * (200 - 3));
+    Stack().redo();
+    EXPECT_EQ(editor->Records()[0].hiddenFaces, after);
+    EXPECT_EQ(view().renderer.DrawIndexCount(), 3 * (206 - 3));
 }
 
 } // namespace point_editor_face_tools_test

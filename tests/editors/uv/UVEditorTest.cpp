@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace uv_editor_test {
@@ -632,6 +633,39 @@ TEST_F(UVEditorTest, TransformToolsMoveTheSelectionAsSpecified)
         EXPECT_NEAR(p.x(), e.Preview()->SelectionCentre().x(), 1e-3);
     e.undoButton->click();
     EXPECT_EQ(positions(), start);
+}
+
+TEST_F(UVEditorTest, MoveThenUndoGivesBackChannelZeroBitForBit)
+{
+    const int model = AddLabelledModel();
+    // Coordinates that the trip through label pixels does not give back: v near 0 loses its low
+    // bits in 1 - v.
+    QVector<QVector3D>& uvs = document->models[model].meshes[0].textureCoords[0];
+    for (int i = 0; i < uvs.size(); ++i)
+        uvs[i] = QVector3D(0.0123457f + 0.0371f * float(i), 0.000123457f + 0.000731f * float(i), 0.0f);
+    const QVector<QVector3D> original = uvs;
+    int lossy = 0;
+    for (const QVector3D& uv : original) {
+        const float y = float((1.0 - double(uv.y())) * 1024.0);
+        lossy += float(1.0 - double(y) / 1024.0) != uv.y() ? 1 : 0;
+    }
+    ASSERT_GT(lossy, 0);
+    UVEditor& e = Open(model);
+    e.autoUpdateCheckBox->setChecked(true);
+    QVector<int> all(original.size());
+    std::iota(all.begin(), all.end(), 0);
+    for (const QVector<int>& selection : {all, QVector<int>({3, 7, 19})}) {
+        Select(selection);
+        Gesture(QPointF(5.25, -7.5));
+        ASSERT_NE(e.WorkingMesh().textureCoords[0], original);
+        e.undoButton->click();
+        const QVector<QVector3D>& back = e.WorkingMesh().textureCoords[0];
+        ASSERT_EQ(back.size(), original.size());
+        EXPECT_EQ(std::memcmp(back.constData(), original.constData(), size_t(original.size()) * sizeof(QVector3D)), 0);
+        const QVector<QVector3D>& inDocument = document->models[model].meshes[0].textureCoords[0];
+        EXPECT_EQ(std::memcmp(inDocument.constData(), original.constData(), size_t(original.size()) * sizeof(QVector3D)),
+                  0);
+    }
 }
 
 TEST_F(UVEditorTest, ArrowKeysStepThePositionInTheMoveToolOnly)

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -245,7 +246,7 @@ void RemoveFaces(Mesh& mesh, const QVector<int>& faces)
     mesh.faces = kept;
 }
 
-bool DeletePoints(Mesh& mesh, const QVector<int>& points, Progress& progress)
+bool DeletePoints(Mesh& mesh, const QVector<int>& points, Progress& progress, QVector<int>* vertexTable)
 {
     const int vertexCount = mesh.vertices.size();
     const int faceCount = mesh.faces.FaceCount();
@@ -298,8 +299,17 @@ bool DeletePoints(Mesh& mesh, const QVector<int>& points, Progress& progress)
     if (faceCount > 0 && mesh.faces.FaceCount() == 0) {
         // Nothing left to hold a vertex: clean-up leaves a faceless mesh alone, so empty it here.
         PointEditorOps::CompactVertices(mesh, QVector<int>(vertexCount, -1));
+        if (vertexTable)
+            *vertexTable = QVector<int>(vertexCount, -1);
     } else {
-        PointEditorOps::CleanMesh(mesh);
+        const MeshRemap cleaned = PointEditorOps::CleanMesh(mesh);
+        if (vertexTable) {
+            *vertexTable = cleaned.vertices;
+            if (vertexTable->isEmpty()) {
+                vertexTable->resize(vertexCount);
+                std::iota(vertexTable->begin(), vertexTable->end(), 0);
+            }
+        }
     }
     progress.EndSection();
     progress.EndSection();

@@ -36,7 +36,8 @@ void RemoveFaces(Mesh& mesh, const QVector<int>& faces);
 
 /// Removes every face with a selected point as one of its corners, then cleans the mesh. Four
 /// passes on progress; false (the mesh half done: the caller keeps its copy) when it was cancelled.
-bool DeletePoints(Mesh& mesh, const QVector<int>& points, Progress& progress);
+/// vertexTable, when given, receives the new index of every old vertex (-1 for one that went).
+bool DeletePoints(Mesh& mesh, const QVector<int>& points, Progress& progress, QVector<int>* vertexTable = nullptr);
 
 struct MirrorChoice
 {

@@ -257,10 +257,8 @@ PointEditor::PointEditor(const QSharedPointer<Document>& document, const QVector
     m_preview->SetNormalDisplay(showNormals, normalLength);
     m_preview->SetSelectSimilar(selectSimilar);
 
-    if (!m_records.isEmpty() && !m_records[0].mesh.constraints.isEmpty()) {
+    if (!m_records.isEmpty() && !m_records[0].mesh.constraints.isEmpty())
         ValidatePhysicsLocks(0);
-        m_physicsLocks = m_records[0].mesh.constraints;
-    }
     UpdateToolControls();
     UserSelectionCentreChanged(QVector3D());
 }
@@ -328,10 +326,16 @@ void PointEditor::ValidatePhysicsLocks(int record)
     PointEditorOps::ValidatePhysicsLocks(mesh.constraints, mesh.vertices);
 }
 
+const QVector<PhysicsConstraint>& PointEditor::PhysicsLocks() const
+{
+    static const QVector<PhysicsConstraint> none;
+    return m_current >= 0 && m_current < m_records.size() ? m_records[m_current].mesh.constraints : none;
+}
+
 void PointEditor::RefreshPhysicsLockDisplay()
 {
     QVector<int> pairs;
-    for (const PhysicsConstraint& lock : m_physicsLocks)
+    for (const PhysicsConstraint& lock : PhysicsLocks())
         if (!lock.pointAIndexes.isEmpty() && !lock.pointBIndexes.isEmpty())
             pairs << lock.pointAIndexes.first() << lock.pointBIndexes.first();
     m_preview->SetConstraintLines(pairs);
@@ -648,13 +652,9 @@ void PointEditor::on_delButton_clicked()
     PointEditorMeshState& record = m_records[m_current];
     const Mesh before = record.mesh;
     PointEditorOps::DeleteSelectedTriangles(record.mesh, faces);
-    record.hiddenFaces.clear();
     m_preview->ClearSelection();
-    PointEditorOps::CleanMesh(record.mesh);
-    PushMeshStep(tr("Delete Faces"), before);
-    // The sets name vertex numbers the deletion may have renumbered.
-    m_selectionSets.clear();
-    RefreshSelectionSets(tr("None"));
+    const MeshRemap remap = PointEditorOps::CleanMesh(record.mesh);
+    PushMeshStep(tr("Delete Faces"), before, 0.0f, 0.0f, remap.vertices.isEmpty() ? nullptr : &remap.vertices);
 }
 
 bool PointEditor::AskToDelete(const QString& title, const QString& text)
@@ -797,13 +797,10 @@ void PointEditor::SwitchToMesh(int index)
 {
     if (index < 0 || index >= m_records.size())
         return;
-    if (m_current >= 0 && m_current < m_records.size())
-        m_records[m_current].hiddenFaces = m_preview->renderer.HiddenFaces();
     m_current = index;
     ShowCurrentColour();
     m_preview->ClearSelection();
     m_preview->ReloadMesh(index, false);
-    m_physicsLocks = m_records[index].mesh.constraints;
     RefreshPhysicsLockDisplay();
 }
 
@@ -840,7 +837,8 @@ void PointEditor::ApplyPartialVertexTransform(const QMap<int, QVector3D>& positi
     });
 }
 
-void PointEditor::ApplyMeshVertexTransform(const Mesh& mesh, int meshIndex, float depth)
+void PointEditor::ApplyMeshVertexTransform(const Mesh& mesh, const QVector<int>& hiddenFaces,
+                                           const QVector<PointEditorSelectionSet>& sets, int meshIndex, float depth)
 {
     if (!RecordExists(meshIndex)) {
         Report(Exception(tr("The mesh of this step is no longer open in the editor.")));
@@ -850,9 +848,12 @@ void PointEditor::ApplyMeshVertexTransform(const Mesh& mesh, int meshIndex, floa
         SwitchToMesh(meshIndex);
     Guarded([&] {
         PointEditorMeshState& record = m_records[m_current];
-        if (record.mesh.faces.FaceCount() != mesh.faces.FaceCount())
-            record.hiddenFaces.clear();
         record.mesh = mesh;
+        record.hiddenFaces = hiddenFaces;
+        if (sets != m_selectionSets) {
+            m_selectionSets = sets;
+            RefreshSelectionSets(setComboBox->currentText());
+        }
         m_preview->ReloadMeshData();
         updatingControls = true;
         extrudeDistanceSpinBox->setValue(double(depth));
@@ -1040,7 +1041,7 @@ void PointEditor::showEvent(QShowEvent* event)
         return;
     m_preview->RequestViewFit();
     ShowBackgroundImage();
-    if (!m_physicsLocks.isEmpty())
+    if (!PhysicsLocks().isEmpty())
         RefreshPhysicsLockDisplay();
     updateProgressBar->show();
     updateProgressBar->hide();
@@ -1461,8 +1462,6 @@ bool PointEditor::LockSelectedPoints()
                          PhysicsLockPairs::All, 0.0f))
         return false;
     RefreshPhysicsLockDisplay();
-    if (RecordExists(m_current))
-        m_records[m_current].mesh.constraints = m_physicsLocks;
     return true;
 }
 
@@ -1933,6 +1932,9 @@ void PointEditor::RecalculateSelectedNormals()
     command->meshBefore = before;
     command->meshAfter = after;
     command->meshIndex = m_current;
+    // The faces stay as they were: so do the hidden ones and the sets.
+    command->hiddenBefore = command->hiddenAfter = m_records[m_current].hiddenFaces;
+    command->setsBefore = command->setsAfter = m_selectionSets;
     m_commands->Push(command);
     m_preview->SetSelectionLists(positions, points, selectedFaces, {}, true, {}, true);
     progress.Step();
@@ -2132,16 +2134,14 @@ void PointEditor::on_detachButton_clicked()
     PointEditorMeshState& record = m_records[m_current];
     const Mesh before = record.mesh;
     const Model model = MeshListSurgery::Detach(record.mesh, faces);
-    record.hiddenFaces.clear();
     m_preview->ClearSelection();
-    PointEditorOps::CleanMesh(record.mesh);
+    const MeshRemap remap = PointEditorOps::CleanMesh(record.mesh);
     auto* cut = new TransformMeshVertsCmd(tr("Delete Faces"), this);
     cut->meshBefore = before;
     cut->meshAfter = record.mesh;
     cut->meshIndex = m_current;
+    FillMeshStep(cut, before, remap.vertices.isEmpty() ? nullptr : &remap.vertices);
     m_commands->Push(cut);
-    m_selectionSets.clear();
-    RefreshSelectionSets(tr("None"));
 
     PointEditorMeshState added;
     added.modelIndex = m_document->models.size();
@@ -2182,18 +2182,28 @@ namespace ka {
 
 // --- shape and topology tools -------------------------------------------------------------------
 
-void PointEditor::PushMeshStep(const QString& text, const Mesh& before, float depthBefore, float depthAfter)
+void PointEditor::FillMeshStep(TransformMeshVertsCmd* command, const Mesh& before, const QVector<int>* vertexTable)
 {
-    PointEditorMeshState& record = m_records[m_current];
-    // Face numbers of another face list name other faces: what was hidden is shown again.
-    if (record.mesh.faces.FaceCount() != before.faces.FaceCount())
-        record.hiddenFaces.clear();
+    const PointEditorMeshState& record = m_records[m_current];
+    command->hiddenBefore = record.hiddenFaces;
+    command->hiddenAfter = PointEditorOps::CarryHiddenFaces(before, record.mesh, record.hiddenFaces);
+    command->setsBefore = m_selectionSets;
+    command->setsAfter = m_selectionSets;
+    if (vertexTable)
+        for (PointEditorSelectionSet& set : command->setsAfter)
+            set.Remap(*vertexTable);
+}
+
+void PointEditor::PushMeshStep(const QString& text, const Mesh& before, float depthBefore, float depthAfter,
+                               const QVector<int>* vertexTable)
+{
     auto* command = new TransformMeshVertsCmd(text, this);
     command->meshBefore = before;
-    command->meshAfter = record.mesh;
+    command->meshAfter = m_records[m_current].mesh;
     command->depthBefore = depthBefore;
     command->depthAfter = depthAfter;
     command->meshIndex = m_current;
+    FillMeshStep(command, before, vertexTable);
     m_commands->Push(command);
 }
 
@@ -2207,17 +2217,15 @@ void PointEditor::DeleteSelectedPoints()
     saveButton->setEnabled(false);
     cancelButton->setEnabled(false);
     bool done = false;
+    QVector<int> table;
     {
         SplitProgressBar progress(updateProgressBar, nullptr, progressCancelButton);
-        done = FaceTools::DeletePoints(record.mesh, points, progress);
+        done = FaceTools::DeletePoints(record.mesh, points, progress, &table);
         progress.finished();
     }
     if (done) {
         m_preview->ClearSelection();
-        PushMeshStep(tr("Delete Points"), before);
-        // The sets name vertex numbers the deletion may have renumbered.
-        m_selectionSets.clear();
-        RefreshSelectionSets(tr("None"));
+        PushMeshStep(tr("Delete Points"), before, 0.0f, 0.0f, &table);
     } else {
         record.mesh = before;
     }
@@ -2542,10 +2550,11 @@ void PointEditor::WeldVertices()
     const Mesh before = record.mesh;
     QVector<QVector3D> reference;
     int welded = 0;
+    QVector<int> table;
     {
         SplitProgressBar progress(updateProgressBar, nullptr, nullptr);
         welded = VertexTools::WeldVertices(record.mesh, points, renderer.SelectedPointPositions(),
-                                           float(weldDistanceSpinBox->value()), reference, progress);
+                                           float(weldDistanceSpinBox->value()), reference, progress, &table);
     }
     if (welded == 0) {
         record.mesh = before;
@@ -2554,10 +2563,7 @@ void PointEditor::WeldVertices()
                         PromptButton::Ok);
         return;
     }
-    PushMeshStep(tr("Weld Verts"), before);
-    // The sets name vertex numbers the weld renumbered.
-    m_selectionSets.clear();
-    RefreshSelectionSets(tr("None"));
+    PushMeshStep(tr("Weld Verts"), before, 0.0f, 0.0f, &table);
     m_preview->ClearSelection();
     ReselectAt(reference);
 }

@@ -31,6 +31,7 @@ class PointEditorPreview;
 class PhysicsCollisions;
 struct MeshRemap;
 class TemplateCmdStack;
+class TransformMeshVertsCmd;
 
 /// \brief The dock in which the user edits meshes of the open document point by point.
 ///
@@ -72,7 +73,9 @@ public:
                                      const QVector<int>& points, const QVector<int>& faces,
                                      const QVector<int>& edges, const QVector<float>& weights, int meshIndex,
                                      bool updateDocument);
-    void ApplyMeshVertexTransform(const Mesh& mesh, int meshIndex, float extrusionDepth);
+    /// A whole mesh with its hidden faces and the selection sets that go with its numbering.
+    void ApplyMeshVertexTransform(const Mesh& mesh, const QVector<int>& hiddenFaces,
+                                  const QVector<PointEditorSelectionSet>& sets, int meshIndex, float extrusionDepth);
     void RestoreMeshList(const QVector<Model>& models, const QVector<int>& modelIndices,
                          const QVector<int>& removedModels, const QVector<PointEditorMeshState>& records,
                          int currentIndex, bool undo);
@@ -121,7 +124,8 @@ public:
     const QVector<PointEditorMeshState>& Records() const { return m_records; }
     int CurrentIndex() const { return m_current; }
     const QVector<Model>& ModelsAtOpen() const { return m_modelsAtOpen; }
-    const QVector<PhysicsConstraint>& PhysicsLocks() const { return m_physicsLocks; }
+    /// The current mesh's physics locks (its constraint list: the only copy).
+    const QVector<PhysicsConstraint>& PhysicsLocks() const;
     const QString& BackgroundImageName() const { return m_backgroundImageName; }
     const QRectF& BackgroundImageRect() const { return m_backgroundImageRect; }
     int BackgroundImageOpacity() const { return m_backgroundImageOpacity; }
@@ -281,8 +285,13 @@ private:
     void ReselectAt(const QVector<QVector3D>& reference);
     /// The Yes/No question of a deletion; true for Yes with a current record.
     bool AskToDelete(const QString& title, const QString& text);
-    /// One whole-mesh step of the current record: the working mesh as it is now after before.
-    void PushMeshStep(const QString& text, const Mesh& before, float depthBefore = 0.0f, float depthAfter = 0.0f);
+    /// One whole-mesh step of the current record: the working mesh as it is now after before. The
+    /// hidden faces follow the faces the tool left as they were; the selection sets follow
+    /// vertexTable (new index of every old vertex) when the tool renumbered the vertices.
+    void PushMeshStep(const QString& text, const Mesh& before, float depthBefore = 0.0f, float depthAfter = 0.0f,
+                      const QVector<int>* vertexTable = nullptr);
+    /// The mesh step's record of what follows the mesh: hidden faces and sets, before and after.
+    void FillMeshStep(TransformMeshVertsCmd* command, const Mesh& before, const QVector<int>* vertexTable);
     /// The common steps of the two cut switches; the other tools are off while one is on.
     void CutToolToggled(QAbstractButton* button, int toolMode, const QString& status);
     /// One shape or line cut of the current mesh: one step when it changed the mesh, then what
@@ -320,7 +329,6 @@ private:
     QCursor m_zoomInCursor;
     QCursor m_zoomOutCursor;
     TemplateCmdStack* m_commands = nullptr;
-    QVector<PhysicsConstraint> m_physicsLocks;
     QString m_backgroundImageName;
     QRectF m_backgroundImageRect;
     int m_backgroundImageOpacity = 100;

@@ -56,12 +56,12 @@ void TransformPartialVertsCmd::redo()
 
 void TransformMeshVertsCmd::undo()
 {
-    editor->ApplyMeshVertexTransform(meshBefore, meshIndex, depthBefore);
+    editor->ApplyMeshVertexTransform(meshBefore, hiddenBefore, setsBefore, meshIndex, depthBefore);
 }
 
 void TransformMeshVertsCmd::redo()
 {
-    editor->ApplyMeshVertexTransform(meshAfter, meshIndex, depthAfter);
+    editor->ApplyMeshVertexTransform(meshAfter, hiddenAfter, setsAfter, meshIndex, depthAfter);
 }
 
 TransformModelsCmd::TransformModelsCmd(const QString& text, PointEditor* editor, const QVector<Model>& modelsAfter,

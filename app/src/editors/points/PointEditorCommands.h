@@ -2,6 +2,7 @@
 
 #include "editors/points/PointEditorMeshState.h"
 #include "editors/points/PointEditorPhysicsNet.h"
+#include "editors/points/PointEditorSelectionSet.h"
 #include "model/Model.h"
 
 #include <QMap>
@@ -81,6 +82,11 @@ public:
 
     Mesh meshBefore;
     Mesh meshAfter;
+    /// What follows the mesh's numbering: its hidden faces and the editor's selection sets.
+    QVector<int> hiddenBefore;
+    QVector<int> hiddenAfter;
+    QVector<PointEditorSelectionSet> setsBefore;
+    QVector<PointEditorSelectionSet> setsAfter;
     float depthBefore = 0.0f;
     float depthAfter = 0.0f;
     int meshIndex = 0;

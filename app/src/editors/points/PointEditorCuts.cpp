@@ -109,8 +109,6 @@ void PointEditor::ApplyCut(const QString& text, bool line, const QVector<QVector
         progress.finished();
     }
     if (changed) {
-        // Face numbers of the new face list name other faces: what was hidden is shown again.
-        record.hiddenFaces.clear();
         PushMeshStep(text, before, extrusionDepth, 0.0f);
     }
     if (m_preview->selectionType != 1) {

@@ -116,6 +116,13 @@ const Mesh& PointEditorMeshRenderer::CurrentMesh() const
     return m_mesh;
 }
 
+QVector<int> PointEditorMeshRenderer::HiddenFaces() const
+{
+    if (m_currentIndex >= 0 && m_currentIndex < RecordCount())
+        return m_entries->at(m_currentIndex).hiddenFaces;
+    return {};
+}
+
 void PointEditorMeshRenderer::SetMesh(int meshIndex, bool rebuildAll)
 {
     if (meshIndex >= 0 && meshIndex < RecordCount())
@@ -226,10 +233,8 @@ void PointEditorMeshRenderer::BuildMeshArray(int record)
     array->SetIndexBuffer(0);
     m_meshArrays[record] = array;
     m_arrayIndexCounts[record] = visible.size();
-    if (current) {
+    if (current)
         m_drawIndexCount = visible.size();
-        m_hiddenFaces = entry.hiddenFaces;
-    }
 }
 
 void PointEditorMeshRenderer::BuildOverlays()

@@ -61,7 +61,8 @@ public:
     QVector<int> SoftSelectionSeeds() const { return m_soft.softOrigins; }
     /// The vertices at exactly the position of vertex, itself included, ascending.
     QVector<int> CoincidentPoints(int vertex) { return m_soft.PointsAt(vertex); }
-    QVector<int> HiddenFaces() const { return m_hiddenFaces; }
+    /// The current record's hidden faces (the record holds the only list).
+    QVector<int> HiddenFaces() const;
     /// The per-point weights of the last colouring: 0 at an origin, 1 outside the soft selection.
     const QVector<float>& Weights() const { return m_soft.weights; }
     /// Indices of the visible triangles drawn each frame.
@@ -175,7 +176,6 @@ private:
     QRect m_tileRect;
     QRectF m_backdropRect{0, 0, 0, 0};
     QImage m_backdropImage;
-    QVector<int> m_hiddenFaces;
     int m_drawIndexCount = 0;
     QVector3D m_pivotPoint;
 };

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <tuple>
+#include <unordered_map>
 
 namespace ka {
 namespace PointEditorOps {
@@ -89,6 +91,101 @@ QVector<int> RemapIndices(const QVector<int>& list, const QVector<int>& table)
         if (i >= 0 && i < table.size() && table[i] >= 0)
             out.append(table[i]);
     return out;
+}
+
+QVector<int> ChainTables(const QVector<int>& first, const QVector<int>& second)
+{
+    if (second.isEmpty())
+        return first;
+    QVector<int> out(first.size(), -1);
+    for (int i = 0; i < first.size(); ++i)
+        if (first[i] >= 0 && first[i] < second.size())
+            out[i] = second[first[i]];
+    return out;
+}
+
+void RemapLocks(QVector<PhysicsConstraint>& locks, const QVector<int>& vertexTable)
+{
+    auto remap = [&](QVector<int>& side) {
+        QVector<int> out = RemapIndices(side, vertexTable);
+        QVector<int> seen;
+        seen.reserve(out.size());
+        for (int v : qAsConst(out))
+            if (!seen.contains(v))
+                seen.append(v);
+        side.swap(seen);
+    };
+    for (int k = locks.size() - 1; k >= 0; --k) {
+        PhysicsConstraint& lock = locks[k];
+        remap(lock.pointAIndexes);
+        remap(lock.pointBIndexes);
+        if (lock.pointAIndexes.isEmpty() || lock.pointBIndexes.isEmpty())
+            locks.remove(k);
+    }
+}
+
+namespace {
+
+/// The three corner positions of a triangle as sorted bit patterns: equal keys for exactly equal
+/// corners in any order.
+using CornerKey = std::array<quint32, 9>;
+
+bool CornersOf(const Mesh& mesh, int face, CornerKey& key)
+{
+    if (mesh.faces.FaceVertexCount(face) < 3)
+        return false;
+    const uint* c = mesh.faces.Face(face);
+    std::array<std::array<quint32, 3>, 3> corners;
+    for (int k = 0; k < 3; ++k) {
+        if (c[k] >= uint(mesh.vertices.size()))
+            return false;
+        const QVector3D& p = mesh.vertices[int(c[k])];
+        const float xyz[3] = {p.x(), p.y(), p.z()};
+        std::memcpy(corners[size_t(k)].data(), xyz, sizeof xyz);
+    }
+    std::sort(corners.begin(), corners.end());
+    for (size_t k = 0; k < 3; ++k)
+        std::copy(corners[k].begin(), corners[k].end(), key.begin() + 3 * k);
+    return true;
+}
+
+struct CornerKeyHash
+{
+    size_t operator()(const CornerKey& key) const
+    {
+        quint64 h = 1469598103934665603ull;
+        for (quint32 v : key)
+            h = (h ^ v) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+
+} // namespace
+
+QVector<int> CarryHiddenFaces(const Mesh& before, const Mesh& after, const QVector<int>& hidden)
+{
+    if (hidden.isEmpty())
+        return {};
+    std::unordered_map<CornerKey, int, CornerKeyHash> wanted;
+    wanted.reserve(size_t(hidden.size()));
+    CornerKey key;
+    for (int f : hidden)
+        if (f >= 0 && f < before.faces.FaceCount() && CornersOf(before, f, key))
+            ++wanted[key];
+    QVector<int> carried;
+    carried.reserve(hidden.size());
+    const int count = after.faces.FaceCount();
+    for (int f = 0; f < count && !wanted.empty(); ++f) {
+        if (!CornersOf(after, f, key))
+            continue;
+        const auto it = wanted.find(key);
+        if (it == wanted.end())
+            continue;
+        carried.append(f);
+        if (--it->second == 0)
+            wanted.erase(it);
+    }
+    return carried;
 }
 
 QVector<int> CompactVertices(Mesh& mesh, const QVector<int>& keep)

@@ -61,6 +61,21 @@ bool PositionBefore(const QVector3D& a, const QVector3D& b);
 /// Renumbers a list of indices through a table; entries the table drops (or does not cover) go.
 QVector<int> RemapIndices(const QVector<int>& list, const QVector<int>& table);
 
+/// Follows two renumberings one after the other: first's new index through second. An empty
+/// second leaves first as it is.
+QVector<int> ChainTables(const QVector<int>& first, const QVector<int>& second);
+
+/// Renumbers the locks' vertex lists through a vertex table that may send several old vertices to
+/// one (a weld); an index listed twice afterwards is kept once, and a lock left with an empty side
+/// goes.
+void RemapLocks(QVector<PhysicsConstraint>& locks, const QVector<int>& vertexTable);
+
+/// The hidden faces of before as faces of after, a tool's result: a face of after is hidden when its
+/// three corner positions are exactly those of a hidden face of before (each hidden face of before
+/// marks one face of after). Faces a tool did not touch keep their hiding however the tool
+/// renumbered the faces; linear in the face count.
+QVector<int> CarryHiddenFaces(const Mesh& before, const Mesh& after, const QVector<int>& hidden);
+
 /// Removes exactly the faces whose first three corners form one of the selected triangles
 /// (three vertex indices per triangle, corners in any rotation or order). Returns how many went.
 int DeleteSelectedTriangles(Mesh& mesh, const QVector<int>& selectedTriangles);

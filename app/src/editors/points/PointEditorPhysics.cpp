@@ -62,16 +62,11 @@ void PointEditor::SwitchPhysicsOn()
     // Locks whose points left the mesh go before the net is made from them.
     ValidatePhysicsLocks(m_current);
     const Mesh before = record.mesh;
+    // The compaction renumbers the locks with the vertices (once); the step carries the hidden
+    // faces and the sets over.
     const MeshRemap remap = PointEditorOps::CleanMesh(record.mesh);
-    ApplyRemap(record, remap);
-    if (remap.changed && !remap.vertices.isEmpty())
-        for (PhysicsConstraint& lock : record.mesh.constraints) {
-            lock.pointAIndexes = PointEditorOps::RemapIndices(lock.pointAIndexes, remap.vertices);
-            lock.pointBIndexes = PointEditorOps::RemapIndices(lock.pointBIndexes, remap.vertices);
-        }
-    m_physicsLocks = record.mesh.constraints;
     if (remap.changed)
-        PushMeshStep(tr("Clean Mesh"), before);
+        PushMeshStep(tr("Clean Mesh"), before, 0.0f, 0.0f, remap.vertices.isEmpty() ? nullptr : &remap.vertices);
 
     bool cancelled = false;
     m_physicalMesh = BuildPhysicalMesh(m_records[m_current].mesh, m_vertexToNet, PhysicalMesh::kWeldTolerance,
@@ -122,7 +117,7 @@ Mesh PointEditor::BuildPhysicalMesh(const Mesh& mesh, QMap<int, int>& map, float
 void PointEditor::CreatePhysicsNet(const Mesh& physicalMesh, int type)
 {
     m_physicsNet = std::make_unique<PointEditorPhysicsNet>(
-        physicalMesh.vertices, PhysicalMesh::CollectNetLinks(physicalMesh, m_physicsLocks, type));
+        physicalMesh.vertices, PhysicalMesh::CollectNetLinks(physicalMesh, PhysicsLocks(), type));
 }
 
 bool PointEditor::PhysicsActive() const
@@ -179,15 +174,13 @@ void PointEditor::on_physicsLocksButton_clicked()
     if (!positions.isEmpty())
         box = AABoundingBox(positions, 0, positions.size());
     ka::PhysicsLocks dialog(box, this);
-    if (Prompt::Exec(dialog) == QDialog::Accepted) {
+    if (Prompt::Exec(dialog) == QDialog::Accepted && RecordExists(m_current)) {
         if (dialog.clearRequested)
-            m_physicsLocks.clear();
+            m_records[m_current].mesh.constraints.clear();
         else
             AddPhysicsLocks(points, positions, dialog.linkMode, dialog.linkDistance);
     }
     RefreshPhysicsLockDisplay();
-    if (RecordExists(m_current))
-        m_records[m_current].mesh.constraints = m_physicsLocks;
 }
 
 bool PointEditor::AddPhysicsLocks(const QVector<int>& points, const QVector<QVector3D>& positions, int mode,
@@ -204,8 +197,11 @@ bool PointEditor::AddPhysicsLocks(const QVector<int>& points, const QVector<QVec
                             PromptButton::Yes | PromptButton::No)
                != PromptButton::Yes)
         return false;
+    if (!RecordExists(m_current))
+        return false;
+    QVector<PhysicsConstraint>& locks = m_records[m_current].mesh.constraints;
     for (const QPair<int, int>& pair : PhysicsLockPairs::Pairs(distinct, mode, distance))
-        m_physicsLocks.append(PhysicsLockPairs::Lock(distinct, pair.first, pair.second));
+        locks.append(PhysicsLockPairs::Lock(distinct, pair.first, pair.second));
     return true;
 }
 

@@ -20,6 +20,13 @@ struct PointEditorSelectionSet
     /// Follows a renumbering of the vertices (new number per old one, -1 for a vertex that went):
     /// points and seeds that went are dropped, a triangle as a whole, and weights with their points.
     void Remap(const QVector<int>& vertexTable);
+
+    bool operator==(const PointEditorSelectionSet& other) const
+    {
+        return name == other.name && points == other.points && faces == other.faces && seeds == other.seeds
+               && weights == other.weights && softSelection == other.softSelection;
+    }
+    bool operator!=(const PointEditorSelectionSet& other) const { return !(*this == other); }
 };
 
 } // namespace ka

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace ka {
 namespace VertexTools {
@@ -141,7 +142,7 @@ float WeldCellSize(const QVector3D& extent, float distance)
 }
 
 int WeldVertices(Mesh& mesh, const QVector<int>& points, const QVector<QVector3D>& positions, float distance,
-                 QVector<QVector3D>& reference, Progress& progress)
+                 QVector<QVector3D>& reference, Progress& progress, QVector<int>* vertexTable)
 {
     const int vertexCount = mesh.vertices.size();
     const int n = std::min(points.size(), positions.size());
@@ -194,6 +195,10 @@ int WeldVertices(Mesh& mesh, const QVector<int>& points, const QVector<QVector3D
                 cornerOrder[fill[corners[i]]++] = i;
     }
     QVector<int> keep(vertexCount, 0);
+    // Old vertex to the old vertex it became: the locks and the caller's lists follow a merged
+    // vertex to its survivor instead of losing it.
+    QVector<int> into(vertexCount);
+    std::iota(into.begin(), into.end(), 0);
     QVector<QVector3D> moved = mesh.vertices;
     int counted = 0;
     QVector<QVector3D> centres;
@@ -208,8 +213,10 @@ int WeldVertices(Mesh& mesh, const QVector<int>& points, const QVector<QVector3D
         for (int m : cluster) {
             for (int r = firstCorner[m]; r < firstCorner[m + 1]; ++r) {
                 const int i = cornerOrder[r];
-                if (m != survivor)
+                if (m != survivor) {
                     keep[m] = -1;
+                    into[m] = survivor;
+                }
                 corners[i] = survivor;
                 moved[survivor] = target;
                 ++counted;
@@ -223,8 +230,11 @@ int WeldVertices(Mesh& mesh, const QVector<int>& points, const QVector<QVector3D
     int next = 0;
     for (int v = 0; v < vertexCount; ++v)
         keep[v] = keep[v] < 0 ? -1 : next++;
+    PointEditorOps::RemapLocks(mesh.constraints, into);
     PointEditorOps::CompactVertices(mesh, keep);
-    PointEditorOps::CleanMesh(mesh);
+    const MeshRemap cleaned = PointEditorOps::CleanMesh(mesh);
+    if (vertexTable)
+        *vertexTable = PointEditorOps::ChainTables(PointEditorOps::ChainTables(into, keep), cleaned.vertices);
     reference += centres;
     return counted;
 }

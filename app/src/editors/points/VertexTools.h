@@ -33,9 +33,12 @@ float WeldCellSize(const QVector3D& extent, float distance);
 /// included) into the lowest index of each group, placed at the centre of the group's box; the
 /// others go and the faces left without area are dropped. reference receives the centres. Returns
 /// the corners moved onto a survivor: 0 when none were close enough (the mesh is unchanged).
+/// The physics locks follow a merged vertex to its survivor; vertexTable, when given, receives the
+/// new index of every old vertex (a merged one's is its survivor's, -1 for one that went).
 /// Reports one section of ten steps over the point list.
 int WeldVertices(Mesh& mesh, const QVector<int>& points, const QVector<QVector3D>& positions, float distance,
-                 QVector<QVector3D>& reference, Progress& progress = DefaultProgress());
+                 QVector<QVector3D>& reference, Progress& progress = DefaultProgress(),
+                 QVector<int>* vertexTable = nullptr);
 
 } // namespace VertexTools
 } // namespace ka

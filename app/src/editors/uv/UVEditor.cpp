@@ -330,7 +330,9 @@ void UVEditor::ApplyPositions(const QVector<UVPointRecord>& records, const QVect
         // has is dropped, never written past the array.
         if (r.index < 0 || r.index >= channel.size())
             continue;
-        const QVector3D uv(float(r.position.x() / imageWidth), float(1.0 - r.position.y() / imageHeight), 0.0f);
+        const QVector3D uv = r.exact ? r.uv
+                                     : QVector3D(float(r.position.x() / imageWidth),
+                                                 float(1.0 - r.position.y() / imageHeight), 0.0f);
         channel[r.index] = uv;
         converted.append({r.index, uv});
     }
@@ -372,9 +374,15 @@ void UVEditor::sceneStoreUndoData()
     if (!preview)
         return;
     const QVector<QVector3D> points = preview->UVPositions();
+    const QVector<QVector3D> none;
+    const QVector<QVector3D>& channel = workingMesh.textureCoords.isEmpty() ? none : workingMesh.textureCoords[0];
     for (int index : preview->renderer.SelectedPoints())
-        if (index >= 0 && index < points.size())
-            undoSnapshot.append({index, points[index]});
+        if (index >= 0 && index < points.size()) {
+            if (index < channel.size())
+                undoSnapshot.append(UVPointRecord(index, points[index], channel[index]));
+            else
+                undoSnapshot.append(UVPointRecord(index, points[index]));
+        }
 }
 
 void UVEditor::sceneSelectionChanged()
