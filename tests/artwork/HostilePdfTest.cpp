@@ -7,6 +7,7 @@
 #include "artwork/PdfTestWriter.h"
 #include "formats/io/Compression.h"
 #include "support/ResourceCost.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -91,9 +92,13 @@ TEST(HostilePdfTest, PathExtractionEndsQuicklyWithLittleMemory)
     const Case cases[] = {
         {"curves drawn a hundred thousand times through nested forms",
          NestedForms("0 0 m 10 20 30 40 50 0 c S\n", 5, 10, comments),
+         "The content of the PDF page has more than 4000000 operators"},
+        {"forty thousand curves through nested forms",
+         NestedForms(QByteArray("0 0 m 10 20 30 40 50 0 c S\n").repeated(40), 3, 10, comments),
          "The artwork has too many paths to import ("},
         {"saves and restores drawn ten million times",
-         NestedForms(QByteArray("q Q\n").repeated(100), 5, 10), "The artwork has too many paths to import (0)"},
+         NestedForms(QByteArray("q Q\n").repeated(100), 5, 10),
+         "The content of the PDF page has more than 4000000 operators"},
         {"a thousand curves within the limits", NestedForms("0 0 m 10 20 30 40 50 0 c S\n", 3, 10),
          "1000 paths, 31000 lines"},
     };
@@ -146,8 +151,9 @@ QByteArray TwiceDeflatedSpaces(qint64 count, const QByteArray& tail)
     return twice.data();
 }
 
-// The four passes a PDF label runs over a page, each with its outcome ("ok" or the message).
-QStringList PassOutcomes(const QSharedPointer<PdfPage>& page)
+// The passes a PDF label runs over a page, each with its outcome ("ok" or the message): bounds,
+// spot inks, paths, raster, and with all the screen's picture and an ink's mask.
+QStringList PassOutcomes(const QSharedPointer<PdfPage>& page, bool all = false)
 {
     const auto outcome = [](const std::function<void()>& pass) {
         try {
@@ -157,9 +163,16 @@ QStringList PassOutcomes(const QSharedPointer<PdfPage>& page)
             return e.Message();
         }
     };
-    return {outcome([&] { page->GetContentBounds(); }), outcome([&] { page->GetSpotColours(); }),
-            outcome([&] { PdfPage::ExtractPaths(page, {}); }),
-            outcome([&] { page->Rasterise(QRectF(), false, false, false, 10); })};
+    QStringList outcomes = {outcome([&] { page->GetContentBounds(); }), outcome([&] { page->GetSpotColours(); }),
+                            outcome([&] { PdfPage::ExtractPaths(page, {}); }),
+                            outcome([&] { page->Rasterise(QRectF(), false, false, false, 10); })};
+    if (all) {
+        outcomes << outcome([&] {
+            QImage image;
+            page->RenderToImage(QRectF(), 72, image, true, false);
+        }) << outcome([&] { page->RenderSeparation(QStringLiteral("Gold"), QRectF(), true, false, 72); });
+    }
+    return outcomes;
 }
 
 TEST(HostilePdfTest, CompressionBombsAreInflatedOnceAndRefused)
@@ -213,7 +226,6 @@ TEST(HostilePdfTest, CompressionBombsAreInflatedOnceAndRefused)
     damaged.contentEntries = "/Filter /FlateDecode";
     PdfTestWriter a, c, d;
     const QString tooLarge = QStringLiteral("The content of the PDF page is larger than 64 MB");
-    const QString noPaths = QStringLiteral("The artwork has too many paths to import (0)");
     const QStringList ok = {"ok", "ok", "ok", "ok"};
     const struct
     {
@@ -222,9 +234,9 @@ TEST(HostilePdfTest, CompressionBombsAreInflatedOnceAndRefused)
         QStringList outcomes;
         qint64 content; // decoded bytes of what the page draws, each stream once
     } cases[] = {
-        {"256 MB of page content in a kilobyte", PdfWithPages(a, {onPage}), {tooLarge, tooLarge, noPaths, tooLarge},
+        {"256 MB of page content in a kilobyte", PdfWithPages(a, {onPage}), {tooLarge, tooLarge, tooLarge, tooLarge},
          PdfPage::kMaxContentBytes},
-        {"the same drawn as a form", PdfWithPages(formWriter, {inForm}), {tooLarge, tooLarge, noPaths, tooLarge},
+        {"the same drawn as a form", PdfWithPages(formWriter, {inForm}), {tooLarge, tooLarge, tooLarge, tooLarge},
          PdfPage::kMaxContentBytes},
         {"8 MB of content", PdfWithPages(c, {withinLimit}), ok, within},
         {"8 MB of content in a form drawn three times", PdfWithPages(drawnWriter, {drawnThrice}), ok, within},
@@ -253,6 +265,60 @@ TEST(HostilePdfTest, CompressionBombsAreInflatedOnceAndRefused)
         EXPECT_TRUE(doc->SaveToMemory() == saved);
         EXPECT_EQ(PassOutcomes(page), row.outcomes);
         EXPECT_LT(g_inflatedBytes - inflatedBefore, row.content + row.content / 8);
+    }
+}
+
+TEST(HostilePdfTest, EveryPassOfAPageEndsQuicklyInTheSameMessage)
+{
+    QString failure;
+    const QString fixtures =
+        MakeScriptFixtures(SourceDir() + QStringLiteral("/tests/artwork/hostile_pdfs.py"), QStringLiteral("pdfs"), &failure);
+    ASSERT_FALSE(fixtures.isEmpty()) << failure.toStdString();
+    const QString operators = QStringLiteral("The content of the PDF page has more than 4000000 operators");
+    const struct
+    {
+        const char* file;
+        QString outcome; // of every pass; empty: each pass reads the page
+    } cases[] = {
+        {"forms.pdf", operators},
+        {"annots.pdf", operators},
+        {"saves.pdf", QStringLiteral("The content of the PDF page saves more than 256 graphics states at once")},
+        {"deep.pdf", QStringLiteral("The content of the PDF page nests forms more than 32 deep")},
+        {"ok.pdf", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const PrivateTemporaryFolder temporary;
+        const QByteArray pdf = ReadFileBytes(fixtures + QLatin1Char('/') + QLatin1String(c.file));
+        ASSERT_FALSE(pdf.isEmpty());
+        QStringList outcomes;
+        QVector<PdfPage::ColouredPath> paths;
+        QVector<PdfPage::SpotColour> spots;
+        const Cost cost = Measure([&] {
+            const auto doc = PdfDocument::OpenFromMemory(pdf.constData(), pdf.size());
+            const QSharedPointer<PdfPage> page = PdfPage::Get(doc, 1);
+            ASSERT_TRUE(page);
+            outcomes = PassOutcomes(page, true);
+            if (c.outcome.isEmpty()) {
+                paths = PdfPage::ExtractPaths(page, {});
+                spots = page->GetSpotColours();
+            }
+        });
+        std::printf("%s: %lld ms, %lld KB, %lld bytes written\n", c.file, qint64(cost.ms), qint64(cost.peakKb),
+                    qint64(cost.written));
+        const QStringList expected(QVector<QString>(6, c.outcome.isEmpty() ? QStringLiteral("ok") : c.outcome).toList());
+        EXPECT_EQ(outcomes.join(QLatin1String(" | ")).toStdString(), expected.join(QLatin1String(" | ")).toStdString());
+        if (c.outcome.isEmpty()) {
+            EXPECT_EQ(paths.size(), 100);
+            ASSERT_EQ(spots.size(), 1);
+            EXPECT_EQ(spots[0].name, QStringLiteral("Gold"));
+        }
+        EXPECT_LT(cost.ms, 2000);
+        EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
+        EXPECT_LT(cost.peakKb, 256 * 1024);
+        EXPECT_GE(cost.written, 0);
+        EXPECT_LT(cost.written, qint64(64) << 20);
+        EXPECT_EQ(temporary.Entries(), QString());
     }
 }
 

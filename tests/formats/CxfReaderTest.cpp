@@ -3,6 +3,7 @@
 #include "formats/CxfWarnings.h"
 #include "formats/SpectralConverter.h"
 #include "formats/Spectrum.h"
+#include "support/ResourceCost.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
@@ -14,6 +15,7 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -349,3 +351,45 @@ TEST(CxfReader, SpectralLabMatchesAnIndependentIntegration)
 }
 
 } // namespace
+
+TEST(CxfReader, SpectraLongerThanInstrumentsMeasureAreRefusedQuickly)
+{
+    QString failure;
+    const QString fixtures = ka::testing::MakeScriptFixtures(
+        ka::testing::SourceDir() + QStringLiteral("/tests/formats/hostile_cxf.py"), QStringLiteral("cxf"), &failure);
+    ASSERT_FALSE(fixtures.isEmpty()) << failure.toStdString();
+    const QStringList refused = {CxfReader::TooManyValues(), QString::fromUtf8(kGeneric)};
+    EXPECT_EQ(refused.first().toStdString(), "Error: The spectrum of this CXF file has more than 1001 values");
+    const struct
+    {
+        const char* file;
+        bool reads;
+    } cases[] = {{"spectrum.cxf", false}, {"values.cxf", false}, {"ok.cxf", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ka::testing::PrivateTemporaryFolder temporary;
+        QStringList warnings;
+        QColor colour;
+        const ka::testing::Cost cost = ka::testing::Measure([&] {
+            CxfReader reader(fixtures + QLatin1Char('/') + QLatin1String(c.file));
+            warnings = reader.Warnings();
+            colour = reader.Colour();
+        });
+        std::printf("%s: %lld ms, %lld KB, %lld bytes written\n", c.file, qint64(cost.ms), qint64(cost.peakKb),
+                    qint64(cost.written));
+        if (c.reads) {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
+            EXPECT_GT(colour.red(), 150); // a red ink
+            EXPECT_LT(colour.green(), 100);
+        } else {
+            EXPECT_EQ(warnings, refused);
+            EXPECT_EQ(colour, QColor(0, 0, 0));
+        }
+        EXPECT_LT(cost.ms, 2000);
+        EXPECT_GE(cost.peakKb, 0);
+        EXPECT_LT(cost.peakKb, 256 * 1024);
+        EXPECT_GE(cost.written, 0);
+        EXPECT_LT(cost.written, qint64(64) << 20);
+        EXPECT_EQ(temporary.Entries(), QString());
+    }
+}

@@ -1,6 +1,7 @@
 #include "formats/ZipArchive.h"
 
 #include "model/core/Exception.h"
+#include "support/ResourceCost.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 #include <zip.h>
 
 #include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
 
 #include <utility>
 #include <vector>
@@ -214,6 +218,57 @@ TEST(ZipArchiveTest, ExtractZaeFindsTheRootDocumentInsideItsFolder)
     }
     EXPECT_THROW(ka::ExtractZae(notZip), ka::Exception);
     EXPECT_EQ(ZaeTempFolders(), before); // every failure removed its temporary folder
+}
+
+TEST(ZipArchiveTest, PackagesThatUnpackPastTheirSizeAreRefusedBeforeAnyIsWritten)
+{
+    QString failure;
+    const QString fixtures = MakeScriptFixtures(SourceDir() + QStringLiteral("/tests/formats/hostile_zae.py"),
+                                                QStringLiteral("zae"), &failure);
+    ASSERT_FALSE(fixtures.isEmpty()) << failure.toStdString();
+    const struct
+    {
+        const char* file;
+        const char* message; // empty: the package unpacks
+    } cases[] = {
+        {"bomb.zae", "%1 unpacks to more than %2 MB (2048.0 MB), more than an archive of its size can hold"},
+        {"entries.zae", "%1 holds more than 10000 files"},
+        {"ok.zae", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const PrivateTemporaryFolder temporary;
+        const QString path = fixtures + QLatin1Char('/') + QLatin1String(c.file);
+        QString message, root;
+        const Cost cost = Measure([&] {
+            try {
+                root = ka::ExtractZae(path);
+            } catch (const ka::Exception& e) {
+                message = e.Message();
+            }
+        });
+        std::printf("%s: %lld ms, %lld KB, %lld bytes written\n", c.file, qint64(cost.ms), qint64(cost.peakKb),
+                    qint64(cost.written));
+        if (*c.message) {
+            // 64 MB and 64 times the package's size.
+            const double cap = (64.0 * 1024 * 1024 + 64.0 * double(QFileInfo(path).size())) / (1024 * 1024);
+            EXPECT_EQ(ka::UnzipCap(QFileInfo(path).size()), qint64(std::llround(cap * 1024 * 1024)));
+            QString expected = QString::fromUtf8(c.message).arg(path);
+            if (expected.contains(QLatin1String("%2")))
+                expected = expected.arg(cap, 0, 'f', 1);
+            EXPECT_EQ(message.toStdString(), expected.toStdString());
+            EXPECT_EQ(temporary.Entries(), QString());
+        } else {
+            EXPECT_EQ(message, QString());
+            EXPECT_TRUE(root.startsWith(temporary.Path())) << root.toStdString();
+            EXPECT_TRUE(ZipReadText(root).contains("<COLLADA"));
+        }
+        EXPECT_LT(cost.ms, 2000);
+        EXPECT_GE(cost.peakKb, 0);
+        EXPECT_LT(cost.peakKb, 256 * 1024);
+        EXPECT_GE(cost.written, 0);
+        EXPECT_LT(cost.written, qint64(64) << 20);
+    }
 }
 
 } // namespace

@@ -170,31 +170,44 @@ TEST(Cf2ReaderTest, UnreadableFilesFailWithAMessage)
     }
 }
 
-TEST(Cf2ReaderTest, EachPlacedLineCountsOnceAgainstTheLimit)
+TEST(Cf2ReaderTest, EachPlacedLineAndRecordCountsOnceAgainstTheLimits)
 {
-    // A block of 3000 lines placed 1300 times is 3.9 million lines: within the limit, however the
-    // placements are counted inside the reader. 1400 placements are over it.
-    auto drawing = [](int placements) {
+    // A block of 30 whole circles (100 lines each) placed 1300 times is 3.9 million lines of
+    // 39000 records: within the limits, however the placements are counted inside the reader.
+    // 1400 placements are over the line limit; a block of 3000 lines placed 84 times (252000
+    // records) is over the record limit, which is a DXF drawing's entity limit.
+    auto drawing = [](int placements, bool circles) {
         QStringList lines{"MAIN,m"};
         for (int i = 0; i < placements; ++i)
             lines << QStringLiteral("C,b,%1,0,0,1,1").arg(i);
         lines << "END" << "SUB,b";
-        for (int i = 0; i < 3000; ++i)
-            lines << QStringLiteral("L,1,1,0,%1,0,%1,1,0,0").arg(i);
+        for (int i = 0; i < (circles ? 30 : 3000); ++i)
+            lines << (circles ? QStringLiteral("A,1,1,0,%1,0,%1,0,%2,0,1").arg(i + 100).arg(i)
+                              : QStringLiteral("L,1,1,0,%1,0,%1,1,0,0").arg(i));
         lines << "END";
         return WriteCf2(lines);
     };
     QVector<QLineF> cut, crease;
-    Cf2Reader(drawing(1300)).GetLines(cut, crease);
+    Cf2Reader(drawing(1300, true)).GetLines(cut, crease);
     EXPECT_EQ(cut.size() + crease.size(), 3900000);
     cut.clear();
     crease.clear();
-    try {
-        Cf2Reader reader(drawing(1400));
-        ADD_FAILURE() << "4.2 million lines read without complaint";
-    } catch (const ka::Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QLatin1String("4000000"))) << e.Message().toStdString();
+    const struct
+    {
+        int placements;
+        bool circles;
+        const char* message; // its end
+    } over[] = {{1400, true, "places more than 4000000 lines."}, {84, false, "places more than 250000 lines and arcs."}};
+    for (const auto& c : over) {
+        try {
+            Cf2Reader reader(drawing(c.placements, c.circles));
+            ADD_FAILURE() << c.message << " read without complaint";
+        } catch (const ka::Exception& e) {
+            EXPECT_TRUE(e.Message().endsWith(QLatin1String(c.message))) << e.Message().toStdString();
+        }
     }
+    Cf2Reader(drawing(83, false)).GetLines(cut, crease);
+    EXPECT_EQ(cut.size() + crease.size(), 249000);
 }
 
 } // namespace

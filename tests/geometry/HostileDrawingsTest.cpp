@@ -144,4 +144,55 @@ TEST(HostileDrawingsTest, EachEndsQuicklyWithLittleMemoryAndAClearMessage)
     }
 }
 
+// Drawings from an independent script, read as an import does (geometry built, the profile
+// joined), each with its time, memory and what it wrote.
+TEST(HostileDrawingsTest, ScriptedDrawingsEndQuicklyInTheirLimitOrRead)
+{
+    QString failure;
+    const QString fixtures = MakeScriptFixtures(SourceDir() + QStringLiteral("/tests/geometry/hostile_drawings.py"),
+                                                QStringLiteral("drawings"), &failure);
+    ASSERT_FALSE(fixtures.isEmpty()) << failure.toStdString();
+    const auto dxf = [](const QString& path) {
+        try {
+            ka::DxfImporter importer;
+            importer.ReadFile(path, true, true, nullptr);
+            const auto edges = importer.CreateEdges(1.0f);
+            return QStringLiteral("read %1 entities, %2 edges, %3 points")
+                .arg(importer.Entities().size())
+                .arg(edges.size())
+                .arg(importer.Points().isEmpty() ? QStringLiteral("no") : QStringLiteral("with"));
+        } catch (const ka::Exception& e) {
+            return e.Message();
+        }
+    };
+    const struct
+    {
+        const char* file;
+        std::function<QString(const QString&)> read;
+        const char* outcome; // its end
+    } cases[] = {
+        {"placed.cf2", Cf2Outcome, "placed.cf2 places more than 250000 lines and arcs."},
+        {"ok.cf2", Cf2Outcome, "read 60 lines"}, // two, the arc's 50 and the four placements' two
+        {"control.dxf", dxf, "control.dxf has a spline of more than 5000 control or fit points."},
+        {"fit.dxf", dxf, "fit.dxf has a spline of more than 5000 control or fit points."},
+        {"limit.dxf", dxf, "read 1 entities, 1 edges, with points"},
+        {"ok.dxf", dxf, "read 2 entities, 2 edges, with points"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const PrivateTemporaryFolder temporary;
+        QString outcome;
+        const Cost cost = Measure([&] { outcome = c.read(fixtures + QLatin1Char('/') + QLatin1String(c.file)); });
+        std::cout << c.file << ": " << cost.ms << " ms, " << cost.peakKb / 1024 << " MB, " << cost.written
+                  << " bytes written\n";
+        EXPECT_TRUE(outcome.endsWith(QString::fromUtf8(c.outcome))) << outcome.toStdString();
+        EXPECT_LT(cost.ms, 2000);
+        EXPECT_GE(cost.peakKb, 0);
+        EXPECT_LT(cost.peakKb, 256 * 1024);
+        EXPECT_GE(cost.written, 0);
+        EXPECT_LT(cost.written, qint64(64) << 20);
+        EXPECT_EQ(temporary.Entries(), QString());
+    }
+}
+
 } // namespace

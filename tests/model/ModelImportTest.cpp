@@ -5,6 +5,8 @@
 #include "model/ImportLog.h"
 #include "model/LiveModelCount.h"
 #include "model/Model.h"
+#include "support/ResourceCost.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -274,6 +277,55 @@ TEST(ModelImportTest, ResourcePathsLinesAndFailures)
     }
     WriteImportFixture(dir.filePath("corrupt.stl"), QByteArray(84, '\0') + QByteArray("\xff\xff", 2));
     EXPECT_THROW(Model(dir.filePath("corrupt.stl"), false), ka::Exception);
+}
+
+TEST(ModelImportTest, FacesTooCostlyToCutIntoTrianglesAreRefusedBeforeTheSteps)
+{
+    QString failure;
+    const QString fixtures = ka::testing::MakeScriptFixtures(
+        ka::testing::SourceDir() + QStringLiteral("/tests/model/hostile_models.py"), QStringLiteral("models"), &failure);
+    ASSERT_FALSE(fixtures.isEmpty()) << failure.toStdString();
+    const struct
+    {
+        const char* file;
+        const char* message; // after the path; empty: the file imports
+    } cases[] = {
+        {"corners.obj", " has a face of more than 10000 corners"},
+        {"polygons.obj", " has more large polygons than can be cut into triangles"},
+        {"ok.obj", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ka::testing::PrivateTemporaryFolder temporary;
+        const QString path = fixtures + QLatin1Char('/') + QLatin1String(c.file);
+        QString message;
+        int triangles = 0;
+        const ka::testing::Cost cost = ka::testing::Measure([&] {
+            try {
+                const Model model(path, false);
+                for (const ka::Mesh& mesh : model.meshes)
+                    triangles += mesh.faces.FaceCount(3);
+            } catch (const ka::Exception& e) {
+                message = e.Message();
+            }
+        });
+        std::printf("%s: %lld ms, %lld KB, %lld bytes written\n", c.file, qint64(cost.ms), qint64(cost.peakKb),
+                    qint64(cost.written));
+        if (*c.message) {
+            EXPECT_EQ(message.toStdString(), (path + QLatin1String(c.message)).toStdString());
+        } else {
+            EXPECT_EQ(message, QString());
+            // The cube's quadrilaterals and the lid, cut (a sliver of the lid may go as degenerate).
+            EXPECT_GE(triangles, 12 + 490);
+            EXPECT_LE(triangles, 12 + 498);
+        }
+        EXPECT_LT(cost.ms, 2000);
+        EXPECT_GE(cost.peakKb, 0);
+        EXPECT_LT(cost.peakKb, 256 * 1024);
+        EXPECT_GE(cost.written, 0);
+        EXPECT_LT(cost.written, qint64(64) << 20);
+        EXPECT_EQ(temporary.Entries(), QString());
+    }
 }
 
 TEST(ModelImportTest, LiveModelsKeepTheLogStreamAttached)

@@ -6,6 +6,7 @@
 #include "model/UVDataWriter.h"
 #include "model/core/ThreadObserver.h"
 #include "support/FileSizeLimit.h"
+#include "support/ResourceCost.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -364,18 +365,6 @@ TEST_F(SingleObjectFileTest, MetadataLoadsFromTheStartOfLargeFiles)
         EXPECT_TRUE(ka::LoadMetaData(bigPath, read));
         EXPECT_EQ(read.name.size(), 120000) << version;
     }
-}
-
-// Bytes the process has handed to write calls so far ("wchar" of /proc/self/io), or -1.
-qint64 WrittenBytes()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("wchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
 }
 
 TEST_F(SingleObjectFileTest, PayloadsPastTheirKindOrRatioAreRefusedBeforeAnyIsWritten)

@@ -1,6 +1,9 @@
 #include "support/ResourceCost.h"
 
+#include "support/TestEnvironment.h"
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 
@@ -35,19 +38,48 @@ qint64 ProcessorMs()
            + (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) / 1000;
 }
 
+qint64 WrittenBytes()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 Cost Measure(const std::function<void()>& f)
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1; // peak = current
     clear.close();
     const qint64 before = StatusKb("VmRSS:");
+    const qint64 written = WrittenBytes();
     const qint64 start = ProcessorMs();
     f();
     Cost cost;
     cost.ms = ProcessorMs() - start;
+    cost.written = written < 0 ? -1 : WrittenBytes() - written;
     // Memory handed back while f ran can leave the peak just under the size before.
     cost.peakKb = reset ? std::max<qint64>(0, StatusKb("VmHWM:") - before) : -1;
     return cost;
+}
+
+PrivateTemporaryFolder::PrivateTemporaryFolder()
+    : m_previous(qgetenv("TMPDIR")), m_folder(MakeTempFolder(QStringLiteral("tmpdir")))
+{
+    qputenv("TMPDIR", m_folder.toLocal8Bit());
+}
+
+PrivateTemporaryFolder::~PrivateTemporaryFolder()
+{
+    qputenv("TMPDIR", m_previous);
+}
+
+QString PrivateTemporaryFolder::Entries() const
+{
+    return QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' '));
 }
 
 } // namespace ka::testing

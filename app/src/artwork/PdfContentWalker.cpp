@@ -33,8 +33,6 @@ struct WalkPathOp
     float v[6];
 };
 
-constexpr int kWalkFormDepth = 32;
-
 struct PdfWalker
 {
     pdf_processor super;
@@ -122,10 +120,10 @@ void ReportFullTint(fz_context* ctx, PdfWalker* w, fz_colorspace* cs)
     ReportColorant(ctx, w, cs, full);
 }
 
-[[noreturn]] void StopAtLimit(fz_context* ctx, PdfWalker* w)
+[[noreturn]] void StopAtLimit(fz_context* ctx, PdfWalker* w, PdfWalkLimit limit)
 {
     if (w->sink->overLimit)
-        *w->sink->overLimit = 1;
+        *w->sink->overLimit = limit;
     fz_throw(ctx, FZ_ERROR_ABORT, "the content is too large to walk");
 }
 
@@ -134,7 +132,7 @@ void ReportFullTint(fz_context* ctx, PdfWalker* w, fz_colorspace* cs)
 void CountOperator(fz_context* ctx, PdfWalker* w, int weight = 1)
 {
     if (w->sink->operatorLimit > 0 && (w->operators += weight) > w->sink->operatorLimit)
-        StopAtLimit(ctx, w);
+        StopAtLimit(ctx, w, PdfTooManyOperators);
 }
 
 // Entering a form opens and reads its stream again, as costly as this many operators.
@@ -143,7 +141,7 @@ constexpr int kFormWeight = 200;
 void AddSegment(fz_context* ctx, PdfWalker* w, float x0, float y0, float x1, float y1)
 {
     if (w->sink->segmentLimit > 0 && ++w->segmentsTotal > w->sink->segmentLimit)
-        StopAtLimit(ctx, w);
+        StopAtLimit(ctx, w, PdfTooManySegments);
     if (w->count == w->capacity) {
         const int grown = w->capacity ? w->capacity * 2 : 64;
         w->segments = static_cast<float*>(fz_realloc(ctx, w->segments, size_t(grown) * 4 * sizeof(float)));
@@ -418,6 +416,8 @@ void PaintText(fz_context* ctx, PdfWalker* w)
 void PushState(fz_context* ctx, pdf_processor* proc)
 {
     PdfWalker* w = Walker(proc);
+    if (w->sink->stateLimit > 0 && w->top >= w->sink->stateLimit)
+        StopAtLimit(ctx, w, PdfStatesTooDeep);
     if (w->top + 1 == w->cap) {
         const int grown = w->cap * 2;
         w->stack = static_cast<WalkState*>(fz_realloc(ctx, w->stack, size_t(grown) * sizeof(WalkState)));
@@ -917,7 +917,9 @@ void WalkForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* f
 {
     CountOperator(ctx, Walker(proc), kFormWeight);
     PdfWalker* w = Walker(proc);
-    if (w->hidden || w->depth >= kWalkFormDepth ||
+    if (w->depth >= kPdfWalkFormDepth && w->sink->stopAtDeepForms && !w->hidden)
+        StopAtLimit(ctx, w, PdfFormsTooDeep);
+    if (w->hidden || w->depth >= kPdfWalkFormDepth ||
         (w->usage && pdf_is_ocg_hidden(ctx, w->doc, nullptr, w->usage, pdf_dict_get(ctx, form, PDF_NAME(OC)))) ||
         pdf_mark_obj(ctx, form)) {
         // A form that cannot be entered (it contains itself) is kept as it is.
@@ -1115,6 +1117,29 @@ void WalkPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const ch
     {
         // Resources first: the installed header names the two the other way round.
         pdf_process_contents(ctx, &w->super, doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), nullptr);
+        pdf_close_processor(ctx, &w->super);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_processor(ctx, &w->super);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+}
+
+void WalkAllPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const PdfWalkSink& sink)
+{
+    PdfWalker* w = NewWalker(ctx, doc, nullptr, sink);
+    fz_try(ctx)
+    {
+        pdf_process_contents(ctx, &w->super, doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), nullptr);
+        // An appearance is drawn as a form within a saved state, as the renderer does.
+        for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot))
+            pdf_process_annot(ctx, &w->super, annot, nullptr);
+        for (pdf_annot* widget = pdf_first_widget(ctx, page); widget; widget = pdf_next_widget(ctx, widget))
+            pdf_process_annot(ctx, &w->super, widget, nullptr);
         pdf_close_processor(ctx, &w->super);
     }
     fz_always(ctx)

@@ -21,16 +21,30 @@ struct PdfWalkSink
     void (*colorant)(void* user, const char* name, const float rgb[3]) = nullptr;
     /// For rewriting: true for a spot ink to take out of the content.
     int (*removed)(void* user, const char* name) = nullptr;
-    /// Bounds of one walk, forms counted each time they are drawn (0: none): content operators
-    /// and path segments. Past one, the walk stops with the library's abort error and
-    /// overLimit (when given) is set to 1.
+    /// Bounds of one walk, forms counted each time they are drawn (0: none): content operators,
+    /// path segments and saved graphics states (q and forms) at once. Past one, the walk stops
+    /// with the library's abort error and overLimit (when given) is set to the bound's
+    /// ka::PdfWalkLimit.
     long long operatorLimit = 0;
     long long segmentLimit = 0;
+    int stateLimit = 0;
+    /// Forms nested deeper than the walk enters: skipped (0), or a stop (1).
+    int stopAtDeepForms = 0;
     int* overLimit = nullptr;
 };
 
+/// Which bound stopped a walk.
+enum PdfWalkLimit { PdfWithinLimits = 0, PdfTooManyOperators, PdfTooManySegments, PdfStatesTooDeep, PdfFormsTooDeep };
+
+/// How deep a walk enters forms within forms.
+constexpr int kPdfWalkFormDepth = 32;
+
 /// usage null: every layer counts; "View": the document's current layer states.
 void WalkPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const char* usage, const PdfWalkSink& sink);
+
+/// Walks everything the page draws when it is rendered, layers hidden or not: its content, then
+/// the appearances of its annotations and form fields; for the bounds of sink.
+void WalkAllPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const PdfWalkSink& sink);
 
 /// Writes the page's content again without the inks sink.removed names: a fill or stroke in such
 /// an ink paints tint 0 (no ink) or, where it overprints, nothing (opacity 0); images and shadings

@@ -26,6 +26,15 @@ struct PdfInflatedStream
     fz_buffer* decoded = nullptr;
 };
 
+/// What a page's content costs to read, measured once for an open document: the decoded bytes of
+/// its content and forms (each counted once, capped a little past the limit), and the bound of a
+/// walk over all it draws that it passes (a ka::PdfWalkLimit; bytes past the limit: none walked).
+struct PdfContentMeasure
+{
+    qint64 bytes = 0;
+    int overLimit = 0;
+};
+
 /// One open document of the library: its context, the document and the bytes it reads from.
 struct PdfEngine
 {
@@ -39,10 +48,9 @@ struct PdfEngine
     QByteArray bytes;
     /// The library's last error or warning text, for messages.
     char lastMessage[256] = {};
-    /// Decoded bytes of each page's content and forms, by the page's object number, measured
-    /// once for the document (capped a little past the limit): a page's passes never inflate a
-    /// compression bomb again to find out.
-    QHash<int, qint64> contentBytes;
+    /// The measure of each page's content, by the page's object number: a page's passes never
+    /// inflate a compression bomb or walk a form bomb again to find out.
+    QHash<int, PdfContentMeasure> contentMeasures;
     /// The filtered streams of the pages within the limit, decoded while measured, by object
     /// number; kept while the document is open.
     QHash<int, PdfInflatedStream> inflated;

@@ -271,35 +271,82 @@ bool InstallDecoded(PdfEngine& e, PdfInflatedStream& s)
 
 } // namespace
 
-bool PdfPage::ContentWithinLimit() const
+namespace {
+
+// The decoded bytes of everything the page draws, each stream once, into total; the filtered
+// streams decoded on the way are kept in found. Call it inside fz_try only (seen and found live
+// in the caller, beyond the library's jumps).
+void MeasureContentBytes(PdfEngine& e, pdf_page* page, QSet<int>& seen, PdfDecodedStreams& found, qint64& total)
+{
+    const qint64 limit = PdfPage::kMaxContentBytes;
+    fz_context* ctx = e.ctx;
+    pdf_obj* contents = pdf_dict_get(ctx, page->obj, PDF_NAME(Contents));
+    if (pdf_is_array(ctx, contents)) {
+        for (int i = 0, n = pdf_array_len(ctx, contents); i < n && total <= limit; ++i) {
+            pdf_obj* part = pdf_array_get(ctx, contents, i);
+            if (pdf_is_stream(ctx, part))
+                AddStreamBytes(e, part, found, total, limit);
+        }
+    } else if (pdf_is_stream(ctx, contents)) {
+        AddStreamBytes(e, contents, found, total, limit);
+    }
+    AddFormBytes(e, pdf_page_resources(ctx, page), seen, found, total, limit);
+    // The appearances of annotations and form fields are drawn with the page.
+    for (int widgets = 0; widgets < 2; ++widgets) {
+        for (pdf_annot* annot = widgets ? pdf_first_widget(ctx, page) : pdf_first_annot(ctx, page);
+             annot && total <= limit; annot = widgets ? pdf_next_widget(ctx, annot) : pdf_next_annot(ctx, annot)) {
+            pdf_obj* ap = pdf_annot_ap(ctx, annot);
+            const int number = pdf_to_num(ctx, ap);
+            if (!pdf_is_stream(ctx, ap) || number <= 0 || seen.contains(number))
+                continue;
+            seen.insert(number);
+            AddStreamBytes(e, ap, found, total, limit);
+            AddFormBytes(e, pdf_dict_get(ctx, ap, PDF_NAME(Resources)), seen, found, total, limit);
+        }
+    }
+}
+
+// The bound a walk over all the page draws passes (a PdfWalkLimit), or PdfWithinLimits.
+int MeasureContentWalk(PdfEngine& e, pdf_page* page)
+{
+    PdfWalkSink sink;
+    int overLimit = PdfWithinLimits;
+    sink.operatorLimit = PdfPage::kMaxPageOperators;
+    sink.stateLimit = PdfPage::kMaxSavedStates;
+    sink.stopAtDeepForms = 1;
+    sink.overLimit = &overLimit;
+    fz_try(e.ctx)
+    {
+        WalkAllPdfContent(e.ctx, e.doc, page, sink);
+    }
+    fz_catch(e.ctx)
+    {
+        // Damaged content is reported by the pass that reads it; a bound is kept in overLimit.
+    }
+    return overLimit;
+}
+
+} // namespace
+
+void PdfPage::RequireContentWithinLimit() const
 {
     PdfEngine& e = m_document->Engine();
     pdf_page* page = LibraryPage(m_page);
     const int number = pdf_to_num(e.ctx, page->obj);
-    auto known = e.contentBytes.constFind(number);
-    if (known == e.contentBytes.constEnd()) {
-        qint64 total = 0;
+    auto known = e.contentMeasures.constFind(number);
+    if (known == e.contentMeasures.constEnd()) {
+        PdfContentMeasure measure;
         QSet<int> seen;
         PdfDecodedStreams found;
         fz_try(e.ctx)
         {
-            pdf_obj* contents = pdf_dict_get(e.ctx, page->obj, PDF_NAME(Contents));
-            if (pdf_is_array(e.ctx, contents)) {
-                for (int i = 0, n = pdf_array_len(e.ctx, contents); i < n && total <= kMaxContentBytes; ++i) {
-                    pdf_obj* part = pdf_array_get(e.ctx, contents, i);
-                    if (pdf_is_stream(e.ctx, part))
-                        AddStreamBytes(e, part, found, total, kMaxContentBytes);
-                }
-            } else if (pdf_is_stream(e.ctx, contents)) {
-                AddStreamBytes(e, contents, found, total, kMaxContentBytes);
-            }
-            AddFormBytes(e, pdf_page_resources(e.ctx, page), seen, found, total, kMaxContentBytes);
+            MeasureContentBytes(e, page, seen, found, measure.bytes);
         }
         fz_catch(e.ctx)
         {
             // As above: what could be counted is counted.
         }
-        if (total <= kMaxContentBytes) {
+        if (measure.bytes <= kMaxContentBytes) {
             for (auto it = found.begin(); it != found.end(); ++it) {
                 if (InstallDecoded(e, it.value())) {
                     e.inflated.insert(it.key(), it.value());
@@ -308,15 +355,22 @@ bool PdfPage::ContentWithinLimit() const
             }
         }
         DropDecoded(e.ctx, found);
-        known = e.contentBytes.insert(number, total);
+        if (measure.bytes <= kMaxContentBytes)
+            measure.overLimit = MeasureContentWalk(e, page);
+        known = e.contentMeasures.insert(number, measure);
     }
-    return *known <= kMaxContentBytes;
-}
-
-void PdfPage::RequireContentWithinLimit() const
-{
-    if (!ContentWithinLimit())
+    if (known->bytes > kMaxContentBytes)
         throw PdfException(PdfText("The content of the PDF page is larger than %1 MB").arg(kMaxContentBytes / (1024 * 1024)));
+    switch (known->overLimit) {
+    case PdfTooManyOperators:
+        throw PdfException(PdfText("The content of the PDF page has more than %1 operators").arg(kMaxPageOperators));
+    case PdfStatesTooDeep:
+        throw PdfException(PdfText("The content of the PDF page saves more than %1 graphics states at once").arg(kMaxSavedStates));
+    case PdfFormsTooDeep:
+        throw PdfException(PdfText("The content of the PDF page nests forms more than %1 deep").arg(kPdfWalkFormDepth));
+    default:
+        break;
+    }
 }
 
 PdfPage::~PdfPage()
@@ -882,7 +936,7 @@ void PdfPage::RemoveSpotColours(const QSet<QString>& colorants)
 {
     RequireContentWithinLimit();
     PdfEngine& e = m_document->Engine();
-    e.contentBytes.remove(pdf_to_num(e.ctx, LibraryPage(m_page)->obj)); // new content follows
+    e.contentMeasures.remove(pdf_to_num(e.ctx, LibraryPage(m_page)->obj)); // new content follows
     PdfWalkSink sink;
     sink.user = const_cast<QSet<QString>*>(&colorants);
     sink.removed = IsRemovedSpot;
@@ -900,8 +954,7 @@ QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPag
 {
     if (!page)
         return {};
-    if (!page->ContentWithinLimit())
-        throw PdfException(PdfText("The artwork has too many paths to import (%1)").arg(0));
+    page->RequireContentWithinLimit();
     PdfEngine& e = page->m_document->Engine();
     PathListing listing;
     listing.crop = page->GetBox(CropBox);
@@ -910,7 +963,6 @@ QVector<PdfPage::ColouredPath> PdfPage::ExtractPaths(const QSharedPointer<PdfPag
     sink.user = &listing;
     sink.path = ListPath;
     int overLimit = 0;
-    sink.operatorLimit = kMaxPathOperators;
     sink.segmentLimit = kMaxPathSegments;
     sink.overLimit = &overLimit;
 

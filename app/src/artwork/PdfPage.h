@@ -102,16 +102,23 @@ public:
     /// (the page frame) is left out.
     /// layerIndices (positions of ka::PdfDocument::GetLayers) picks the layers whose paths count;
     /// empty: every path. The document's layer states are the same afterwards.
-    /// Past kMaxPathOperators content operators or kMaxPathSegments segments (forms counted
-    /// each time they are drawn) it throws ka::PdfException "The artwork has too many paths to
-    /// import (N)", N the paths found until then.
+    /// Past kMaxPathSegments segments (forms counted each time they are drawn) it throws
+    /// ka::PdfException "The artwork has too many paths to import (N)", N the paths found until
+    /// then.
     static QVector<ColouredPath> ExtractPaths(const QSharedPointer<PdfPage>& page, const QVector<int>& layerIndices);
 
-    /// Decoded bytes of a page's content streams and of the forms they can draw (each counted
-    /// once) beyond which no pass reads the page: "The content of the PDF page is larger than
-    /// %1 MB", and for ExtractPaths the too-many-paths message with no paths.
+    /// Bounds of a page beyond which no pass reads it (bounds, spot inks, rasters, renders,
+    /// paths), measured once per open document and said in the pass's ka::PdfException:
+    /// decoded bytes of the content streams and of the forms and appearances they can draw
+    /// (each counted once), "The content of the PDF page is larger than %1 MB"; content
+    /// operators of everything the page draws, forms counted each time they are drawn (entering
+    /// one as 200), "The content of the PDF page has more than %1 operators";
+    /// graphics states saved at once (q, forms, appearances), "The content of the PDF page
+    /// saves more than %1 graphics states at once"; forms within forms, "The content of the PDF
+    /// page nests forms more than %1 deep".
     static constexpr long long kMaxContentBytes = 64LL * 1024 * 1024;
-    static constexpr long long kMaxPathOperators = 4000000;
+    static constexpr long long kMaxPageOperators = 4000000;
+    static constexpr int kMaxSavedStates = 256;
     static constexpr long long kMaxPathSegments = 1000000;
 
     struct Render;
@@ -120,10 +127,10 @@ private:
     PdfPage(const QSharedPointer<PdfDocument>& doc, void* page);
 
     Render Prepare(const QRectF& area, int dpi, bool areaTopEdge);
-    /// Whether the page's decoded content stays within kMaxContentBytes (measured once per
-    /// open document). The measure decodes the page's filtered content streams and forms, and
-    /// within the limit they stay decoded in the open document: no later pass inflates them.
-    bool ContentWithinLimit() const;
+    /// Measures the page's content against the bounds above once per open document and throws
+    /// the message of the first it passes. The measure decodes the page's filtered content
+    /// streams and forms, and within the limit they stay decoded in the open document: no later
+    /// pass inflates them.
     void RequireContentWithinLimit() const;
 
     QSharedPointer<PdfDocument> m_document;

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <tinyxml2.h>
 
@@ -54,6 +53,54 @@ const XMLElement* CxfFindSibling(const XMLElement* first, const char* name, cons
             return e;
     }
     return nullptr;
+}
+
+// The length of the number at the start of text (after leading white space, which start
+// skips): [+-]?(digits[.digits]|.digits)([eE][+-]?digits)?, 0 when there is none.
+int CxfNumberLength(const QChar* text, int size, int& start)
+{
+    int i = 0;
+    while (i < size && text[i].isSpace())
+        ++i;
+    start = i;
+    const auto digit = [&](int at) { return at < size && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9'); };
+    if (i < size && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    const int mantissa = i;
+    while (digit(i))
+        ++i;
+    const bool whole = i > mantissa;
+    if (i < size && text[i] == QLatin1Char('.') && (whole || digit(i + 1))) {
+        ++i;
+        while (digit(i))
+            ++i;
+    }
+    if (i == mantissa)
+        return 0;
+    if (i < size && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int e = i + 1;
+        if (e < size && (text[e] == QLatin1Char('+') || text[e] == QLatin1Char('-')))
+            ++e;
+        if (digit(e)) {
+            while (digit(e))
+                ++e;
+            i = e;
+        }
+    }
+    return i - start;
+}
+
+float CxfNumber(const QChar* text, int size)
+{
+    int start = 0;
+    const int length = CxfNumberLength(text, size, start);
+    if (length == 0)
+        return 0.0f;
+    bool ok = false;
+    const double value = QStringView(text + start, length).toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 3.0e38)
+        return 0.0f;
+    return float(value);
 }
 
 QString CxfText(const XMLElement* element)
@@ -164,6 +211,11 @@ QString CxfReader::WarningTitle()
     return CxfTr("CXF Parse Error");
 }
 
+QString CxfReader::TooManyValues()
+{
+    return CxfTr("Error: The spectrum of this CXF file has more than %1 values").arg(kMaxSpectrumValues);
+}
+
 void CxfReader::Warn(const QString& text)
 {
     m_warnings.append(text);
@@ -262,7 +314,11 @@ bool CxfReader::ReadVersion4(const QString& path, int& start, int& increment, QV
         return false;
     }
     if (const XMLElement* spectrum = colourValues->FirstChildElement("cc:ReflectanceSpectrum")) {
-        ParseValues(CxfText(spectrum), values);
+        if (!ParseValues(CxfText(spectrum), values)) {
+            values.clear();
+            Warn(TooManyValues());
+            return false;
+        }
         const XMLElement* range = CxfChain(root, {"cc:Resources", "cc:ColorSpecificationCollection",
                                                   "cc:ColorSpecification", "cc:MeasurementSpec", "cc:WavelengthRange"});
         const char* startText = range ? range->Attribute("StartWL") : nullptr;
@@ -309,6 +365,11 @@ bool CxfReader::ReadVersion3(const QString& path, int& start, int& increment, QV
     }
     QStringList names;
     for (const XMLElement* e = first; e; e = e->NextSiblingElement("Value")) {
+        if (values.size() == kMaxSpectrumValues) {
+            values.clear();
+            Warn(TooManyValues());
+            return false;
+        }
         const char* name = e->Attribute("Name");
         names.append(name ? QString::fromUtf8(name) : QString());
         values.append(LeadingNumber(CxfText(e)));
@@ -324,12 +385,24 @@ bool CxfReader::ReadVersion3(const QString& path, int& start, int& increment, QV
     return true;
 }
 
-void CxfReader::ParseValues(const QString& text, QVector<float>& values)
+bool CxfReader::ParseValues(const QString& text, QVector<float>& values)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList pieces = text.split(blanks, Qt::SkipEmptyParts);
-    for (const QString& piece : pieces)
-        values.append(LeadingNumber(piece));
+    const QChar* c = text.constData();
+    const int size = text.size();
+    for (int i = 0; i < size;) {
+        while (i < size && c[i].isSpace())
+            ++i;
+        int end = i;
+        while (end < size && !c[end].isSpace())
+            ++end;
+        if (end == i)
+            break;
+        if (values.size() == kMaxSpectrumValues)
+            return false;
+        values.append(CxfNumber(c + i, end - i));
+        i = end;
+    }
+    return true;
 }
 
 void CxfReader::Convert(int start, int increment, const QVector<float>& values, const SpectralConverter& converter,
@@ -385,16 +458,7 @@ int CxfReader::LeadingInteger(const QString& text)
 
 float CxfReader::LeadingNumber(const QString& text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
-    const QRegularExpressionMatch match = number.match(text);
-    if (!match.hasMatch())
-        return 0.0f;
-    bool ok = false;
-    const double value = match.captured(1).toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::fabs(value) > 3.0e38)
-        return 0.0f;
-    return float(value);
+    return CxfNumber(text.constData(), text.size());
 }
 
 } // namespace ka

@@ -28,6 +28,10 @@ public:
     const QStringList& Warnings() const { return m_warnings; }
     /// The title of the warning boxes.
     static QString WarningTitle();
+    /// Values a spectrum may hold (measured spectra hold 31 to 81; 1 nm steps over 380-1380 nm
+    /// are the most any instrument gives); a file with more is refused with TooManyValues.
+    static constexpr int kMaxSpectrumValues = 1001;
+    static QString TooManyValues();
 
     void Read();
     /// 4 for a "cc:CxF" root, 3 for a "CXF" root; false when the file does not parse or has
@@ -36,8 +40,8 @@ public:
     bool ReadVersion4(const QString& path, int& start, int& increment, QVector<float>& values, bool& isLab);
     bool ReadVersion3(const QString& path, int& start, int& increment, QVector<float>& values);
     /// Appends every white-space separated number of a spectrum text; a piece without a leading
-    /// number counts as 0.
-    static void ParseValues(const QString& text, QVector<float>& values);
+    /// number counts as 0. False, with kMaxSpectrumValues appended, for a text of more.
+    static bool ParseValues(const QString& text, QVector<float>& values);
     /// Sets the colour from CIELab values (isLab, relative to D65) or a reflectance spectrum.
     void Convert(int start, int increment, const QVector<float>& values, const SpectralConverter& converter,
                  bool isLab);

@@ -20,6 +20,7 @@ namespace ka {
 namespace {
 
 constexpr qint64 kUnzipPiece = 1048576;
+constexpr qint64 kMB = 1024 * 1024;
 
 QString ZipTr(const char* text)
 {
@@ -208,7 +209,12 @@ bool ZipFolder(const QString& folder, const QString& archivePath)
     return true;
 }
 
-bool Unzip(const QString& archivePath, const QString& destination)
+qint64 UnzipCap(qint64 archiveBytes)
+{
+    return qMin(kMaxUnzipBytes, kUnzipAllowance + kMaxUnzipRatio * qMax<qint64>(0, archiveBytes));
+}
+
+bool Unzip(const QString& archivePath, const QString& destination, QString* refusal)
 {
     UnzipCleanup cleanup;
     const QString dest = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
@@ -229,6 +235,32 @@ bool Unzip(const QString& archivePath, const QString& destination)
         return fail();
 
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    // What the archive says it holds, before anything is written: the reads stop at the stated
+    // sizes, so these bound what extraction writes.
+    if (count > kMaxUnzipEntries) {
+        if (refusal)
+            *refusal = ZipTr("%1 holds more than %2 files").arg(archivePath).arg(kMaxUnzipEntries);
+        return fail();
+    }
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return fail();
+        total += qint64(qMin<zip_uint64_t>(st.size, zip_uint64_t(kMaxUnzipBytes) + 1));
+        if (total > kMaxUnzipBytes)
+            break;
+    }
+    const qint64 cap = UnzipCap(QFileInfo(archivePath).size());
+    if (total > cap) {
+        if (refusal)
+            *refusal = ZipTr("%1 unpacks to more than %2 MB (%3 MB), more than an archive of its size can hold")
+                           .arg(archivePath)
+                           .arg(double(cap) / double(kMB), 0, 'f', 1)
+                           .arg(double(total) / double(kMB), 0, 'f', 1);
+        return fail();
+    }
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -262,8 +294,9 @@ QString ExtractZae(const QString& packagePath)
     if (!temp.isValid())
         KA_THROW(ZipTr("Unable to decompress %1").arg(packagePath), 0);
     const QString folder = QDir::cleanPath(temp.path());
-    if (!Unzip(packagePath, folder))
-        KA_THROW(ZipTr("Unable to decompress %1").arg(packagePath), 0); // temp removes the folder
+    QString refusal;
+    if (!Unzip(packagePath, folder, &refusal)) // temp removes the folder
+        KA_THROW(refusal.isEmpty() ? ZipTr("Unable to decompress %1").arg(packagePath) : refusal, 0);
 
     QFile manifest(folder + QStringLiteral("/manifest.xml"));
     if (!manifest.open(QIODevice::ReadOnly))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QFileInfo;
 struct zip;
@@ -21,7 +22,21 @@ bool AddFolderToZip(const QFileInfo& folder, const QString& prefix, zip* archive
 /// Extracts every entry of archivePath below destination (created when missing). Entries whose
 /// names would land outside destination (absolute names, "..", symbolic links) make the whole
 /// extraction fail. On failure everything this call created is removed again.
-bool Unzip(const QString& archivePath, const QString& destination);
+/// Before anything is written the stated sizes of all entries are added up: an archive of more
+/// than kMaxUnzipEntries entries or more bytes than UnzipCap allows for its size is refused, with
+/// the reason in refusal when given ("<archive> holds more than N files", "<archive> unpacks to
+/// more than N MB (M MB), more than an archive of its size can hold").
+bool Unzip(const QString& archivePath, const QString& destination, QString* refusal = nullptr);
+
+/// Bounds of an extraction: what zip's deflate can give (about 1000 to 1) is far past what
+/// models and their pictures compress to.
+constexpr qint64 kMaxUnzipBytes = qint64(4) << 30;
+constexpr qint64 kUnzipAllowance = qint64(64) << 20;
+constexpr qint64 kMaxUnzipRatio = 64;
+constexpr int kMaxUnzipEntries = 10000;
+/// The bytes an archive of archiveBytes may unpack to: kUnzipAllowance + kMaxUnzipRatio times its
+/// size, never more than kMaxUnzipBytes.
+qint64 UnzipCap(qint64 archiveBytes);
 
 /// Extracts a zipped Collada package into a new private temporary folder and returns the full
 /// path of its root document, named by "dae_root" in the package's "manifest.xml". The folder

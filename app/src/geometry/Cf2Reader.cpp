@@ -1,5 +1,7 @@
 #include "geometry/Cf2Reader.h"
 
+#include "geometry/DxfImporter.h"
+
 #include "model/core/Exception.h"
 
 #include <QCoreApplication>
@@ -40,8 +42,8 @@ Cf2Reader::~Cf2Reader() = default;
 
 void Cf2Reader::GetLines(QVector<QLineF>& cutLines, QVector<QLineF>& creaseLines) const
 {
-    cutLines = m_cutLines;
-    creaseLines = m_creaseLines;
+    cutLines = m_drawing.cut;
+    creaseLines = m_drawing.crease;
 }
 
 QList<QByteArray> Cf2Reader::Fields(int line) const
@@ -92,7 +94,7 @@ void Cf2Reader::Parse()
     if (main < 0)
         throw Exception(Cf2Tr("%1 is not a CF2 die-line: it has no MAIN section.").arg(name), 1);
     ReadMain(main + 1);
-    FlipVertical(m_cutLines, m_creaseLines);
+    FlipVertical(m_drawing.cut, m_drawing.crease);
 }
 
 void Cf2Reader::ReadMain(int from)
@@ -107,9 +109,9 @@ void Cf2Reader::ReadMain(int from)
             m_unitScale = 25.4f;
         } else if (record == "C") {
             // A placed sub-block goes straight to the result, before the section's own lines.
-            Append(m_cutLines, m_creaseLines, CallSub(fields, i + 1, 0));
+            Append(m_drawing, CallSub(fields, i + 1, 0));
         } else if (record == "END") {
-            Append(m_cutLines, m_creaseLines, own);
+            Append(m_drawing, own);
             return;
         } else {
             AddRecord(fields, own);
@@ -200,21 +202,25 @@ Cf2Reader::Lines Cf2Reader::ReadSubBody(int from, int depth)
             return body;
         }
         if (record == "C")
-            Append(body.cut, body.crease, CallSub(fields, i + 1, depth));
+            Append(body, CallSub(fields, i + 1, depth));
         else
             AddRecord(fields, body); // unit records and everything else inside a block are ignored
     }
     throw Exception(Cf2Tr("%1 is truncated: a sub-block has no END.").arg(QDir::toNativeSeparators(m_path)), 1);
 }
 
-void Cf2Reader::Append(QVector<QLineF>& cut, QVector<QLineF>& crease, const Lines& from)
+void Cf2Reader::Append(Lines& to, const Lines& from)
 {
-    // Each line counts once, where it lands: a body holds what its placements add, and the drawing
-    // what its own placements add, so no list grows past the limit.
-    if (qint64(cut.size()) + crease.size() + from.Count() > kMaxLines)
-        throw Exception(Cf2Tr("%1 places more than %2 lines.").arg(QDir::toNativeSeparators(m_path)).arg(kMaxLines), 1);
-    cut += from.cut;
-    crease += from.crease;
+    // Each line and record counts once, where it lands: a body holds what its placements add, and
+    // the drawing what its own placements add, so no list grows past the limits.
+    const QString name = QDir::toNativeSeparators(m_path);
+    if (qint64(to.Count()) + from.Count() > kMaxLines)
+        throw Exception(Cf2Tr("%1 places more than %2 lines.").arg(name).arg(kMaxLines), 1);
+    if (qint64(to.records) + from.records > DxfImporter::kMaxEntities)
+        throw Exception(Cf2Tr("%1 places more than %2 lines and arcs.").arg(name).arg(DxfImporter::kMaxEntities), 1);
+    to.cut += from.cut;
+    to.crease += from.crease;
+    to.records += from.records;
 }
 
 bool Cf2Reader::AddRecord(const QList<QByteArray>& fields, Lines& lines) const
@@ -223,6 +229,7 @@ bool Cf2Reader::AddRecord(const QList<QByteArray>& fields, Lines& lines) const
     if (record == "L") {
         if (fields.size() < 8)
             return true;
+        ++lines.records;
         const int type = QString::fromLatin1(fields[2]).toInt();
         const float x1 = Number(fields[4]) * m_unitScale, y1 = Number(fields[5]) * m_unitScale;
         const float x2 = Number(fields[6]) * m_unitScale, y2 = Number(fields[7]) * m_unitScale;
@@ -233,6 +240,7 @@ bool Cf2Reader::AddRecord(const QList<QByteArray>& fields, Lines& lines) const
     if (record == "A") {
         if (fields.size() < 11)
             return true;
+        ++lines.records;
         const int type = QString::fromLatin1(fields[2]).toInt();
         const float sx = Number(fields[4]) * m_unitScale, sy = Number(fields[5]) * m_unitScale;
         const float ex = Number(fields[6]) * m_unitScale, ey = Number(fields[7]) * m_unitScale;

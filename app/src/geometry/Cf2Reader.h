@@ -40,7 +40,8 @@ public:
     /// Sub-blocks placed inside sub-blocks deeper than this are refused as damaged.
     static constexpr int kMaxNesting = 16;
     /// A drawing (or one sub-block) of more lines than this, each placed line counted once, is
-    /// refused as damaged.
+    /// refused as damaged; so is one of more line and arc records than a DXF drawing may hold
+    /// entities (DxfImporter::kMaxEntities), each placed record counted once.
     static constexpr int kMaxLines = 4000000;
     /// A file line longer than this many characters is refused as damaged (real records are a
     /// few dozen characters).
@@ -55,6 +56,7 @@ private:
     {
         QVector<QLineF> cut;
         QVector<QLineF> crease;
+        int records = 0; // the line and arc records placed
         int Count() const { return cut.size() + crease.size(); }
     };
 
@@ -70,15 +72,15 @@ private:
     void AddArc(const QPointF& start, const QPointF& end, const QPointF& centre, int direction, int type,
                 Lines& lines) const;
     static void AddLine(const QLineF& line, int type, Lines& lines);
-    // Appends from to the two lists, counting the lines against kMaxLines.
-    void Append(QVector<QLineF>& cut, QVector<QLineF>& crease, const Lines& from);
+    // Appends from to to, counting the lines against kMaxLines and the records against
+    // DxfImporter::kMaxEntities.
+    void Append(Lines& to, const Lines& from);
     static void FlipVertical(QVector<QLineF>& cut, QVector<QLineF>& crease);
     QList<QByteArray> Fields(int line) const;
     static float Number(const QByteArray& field);
 
     QString m_path;
-    QVector<QLineF> m_cutLines;
-    QVector<QLineF> m_creaseLines;
+    Lines m_drawing;
     float m_unitScale = 1.0f;
     int m_placements = 0;
 

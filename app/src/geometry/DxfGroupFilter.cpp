@@ -132,6 +132,11 @@ private:
 
     void Point()
     {
+        if (m_kind == Spline && m_entityPoints + 1 > DxfImporter::kMaxSplinePoints)
+            throw Exception(DxfFilterTr("%1 has a spline of more than %2 control or fit points.")
+                                .arg(m_name)
+                                .arg(DxfImporter::kMaxSplinePoints),
+                            1);
         if (++m_entityPoints > DxfImporter::kMaxEntityPoints)
             throw Exception(DxfFilterTr("%1 has a polyline or spline of more than %2 points.")
                                 .arg(m_name)

@@ -19,7 +19,7 @@ namespace ka {
 /// (naming fileName) for data that is not DXF text, a file that ends before its EOF group, and a
 /// group whose code or number cannot be read, and, as soon as the splitting reaches them, more
 /// entities than DxfImporter::kMaxEntities or more polyline and spline points than the importer's
-/// limits (one entity's and the drawing's).
+/// limits (one entity's, one spline's and the drawing's).
 std::string FilterDxfText(const QByteArray& data, const QString& fileName);
 
 } // namespace ka

@@ -28,6 +28,9 @@ public:
     static constexpr int kMaxEntities = 250000;
     /// A polyline or spline of more points (vertices, control or fit points) than this is refused.
     static constexpr int kMaxEntityPoints = 100000;
+    /// A spline of more control and fit points than this is refused: sampling and fitting one
+    /// stays well under a second.
+    static constexpr int kMaxSplinePoints = 5000;
     /// A drawing whose polylines and splines hold more points than this together is refused.
     static constexpr int kMaxDrawingPoints = 500000;
     /// Sampling that would give more points than this in one build is refused as damaged.

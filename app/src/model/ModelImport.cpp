@@ -155,6 +155,33 @@ void ImportNodeTree(const aiNode* root, const aiScene& scene, QVector<Node>& nod
     }
 }
 
+// Throws when the scene as read holds more faces or corners than post-processing is given.
+void CheckImportedSize(const aiScene& scene, const QByteArray& path)
+{
+    const QString name = QString::fromUtf8(path);
+    unsigned long long faces = 0, corners = 0, polygonWork = 0;
+    for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
+        const aiMesh* mesh = scene.mMeshes[m];
+        if (!mesh || !mesh->mFaces)
+            continue;
+        faces += mesh->mNumFaces;
+        if (faces > kMaxImportFaces)
+            throw Exception(archive::Tr("%1 has more than %2 faces").arg(name).arg(kMaxImportFaces), 0);
+        for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
+            const unsigned int n = mesh->mFaces[f].mNumIndices;
+            if (n > kMaxImportFaceCorners)
+                throw Exception(archive::Tr("%1 has a face of more than %2 corners").arg(name).arg(kMaxImportFaceCorners), 0);
+            corners += n;
+            if (n > 4)
+                polygonWork += qulonglong(n) * n;
+        }
+        if (corners > kMaxImportCorners)
+            throw Exception(archive::Tr("%1 has more than %2 face corners").arg(name).arg(kMaxImportCorners), 0);
+        if (polygonWork > kMaxImportPolygonWork)
+            throw Exception(archive::Tr("%1 has more large polygons than can be cut into triangles").arg(name), 0);
+    }
+}
+
 } // namespace
 
 const aiScene* ImportAssimpScene(const QByteArray& path, bool minimal)
@@ -162,12 +189,19 @@ const aiScene* ImportAssimpScene(const QByteArray& path, bool minimal)
     // The files the imported file names (material libraries and the like) are read only from its
     // own folder.
     AssimpFolderIO io(QString::fromUtf8(path));
-    if (minimal)
-        return aiImportFileEx(path.constData(), kMinimalImportSteps, io.Io());
     std::unique_ptr<aiPropertyStore, PropertyStoreDeleter> store(aiCreatePropertyStore());
-    aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
-    aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
-    return aiImportFileExWithProperties(path.constData(), kImportSteps, io.Io(), store.get());
+    if (!minimal) {
+        aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
+        aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
+    }
+    // Read without steps, counted, then post-processed as one import with the steps would be.
+    std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(
+        aiImportFileExWithProperties(path.constData(), 0, io.Io(), store.get()));
+    if (!scene)
+        return nullptr;
+    CheckImportedSize(*scene, path);
+    // A failed step releases the scene itself.
+    return aiApplyPostProcessing(scene.release(), minimal ? kMinimalImportSteps : kImportSteps);
 }
 
 Model::Model(const QString& path, bool minimal) : Model()
