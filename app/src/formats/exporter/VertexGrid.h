@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/primitives/NestedGridIndex.h"
+
 #include <QHash>
 #include <QVector>
 #include <QVector3D>
@@ -35,11 +37,10 @@ using WeldTolerances = std::array<float, 9>;
 /// coordinates.
 ///
 /// Kept vertices are filed under the cube of edge 5.0 their position falls in, so a lookup tests
-/// only the vertices of the cells its tolerance box touches. Inside each cube they are filed again
-/// in fine cells about as wide as the position tolerance: a lookup tests only the fine cells within
-/// the position tolerance, and takes the earliest match of the cube, which is the match the cube's
-/// whole list would give. A grid lives on its caller's stack and serves one thread; vertices and
-/// indexMap are read once the last vertex is in.
+/// only the vertices of the cells its tolerance box touches; inside each cube they are filed again
+/// in fine cells about as wide as the position tolerance (NestedGridIndex), which give the same
+/// first match. A grid lives on its caller's stack and serves one thread; vertices and indexMap
+/// are read once the last vertex is in.
 template <typename Vertex>
 class BasicVertexGrid
 {
@@ -67,25 +68,8 @@ public:
 private:
     int Cell(float coordinate, int axis) const;
     int FindInCells(const Vertex& vertex, const std::array<int, 3>& low, const std::array<int, 3>& high) const;
-    int FindInFineCells(const Vertex& vertex, const std::array<int, 3>& low, const std::array<int, 3>& high) const;
-    quint64 FineKey(const std::array<qint64, 3>& fine) const;
-    void FileFine(int index);
-    int FineChain(quint64 key) const;
 
-    QHash<quint64, QVector<int>> m_cells;
-    // Fine cells per cube edge (0: no fine cells, the tolerance is too wide or not a number).
-    int m_fine = 0;
-    // The fine search reaches this far about a position, the position tolerance and a margin.
-    double m_fineReach = 0.0;
-    // An open-addressed table of fine cells: key, first and last kept vertex; each kept vertex
-    // names the next one of its fine cell in m_fineNext (-1 at the end), in insertion order.
-    QVector<quint64> m_fineKeys;
-    QVector<int> m_fineFirst;
-    QVector<int> m_fineLast;
-    QVector<int> m_fineNext;
-    int m_fineCount = 0;
-    // Kept vertices whose position is not finite: they take part in every lookup of their cube.
-    QHash<quint64, QVector<int>> m_unplaced;
+    NestedGridIndex m_cells;
     QVector3D m_origin;
     WeldTolerances m_tolerances;
 };
