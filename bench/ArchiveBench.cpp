@@ -1,8 +1,11 @@
 // Throughput of the keyed archive on a 50 MB payload of mesh-like data (positions, normals,
 // texture coordinates and triangle indices of a finely tessellated surface), beside plain zlib
-// compress and uncompress of the very same payload bytes, all in one run.
+// compress and uncompress of the very same payload bytes, all in one run. Writes are measured at
+// 12.5, 50 and 200 MB of payload with the deflate on one thread and on eight, each beside one
+// serial compress2 stream of the same bytes (what a save cost when it was one stream).
 
 #include "BenchTiming.h"
+#include "formats/io/Compression.h"
 #include "model/core/DocumentReader.h"
 #include "model/core/DocumentWriter.h"
 #include "model/core/Serialise.h"
@@ -21,6 +24,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -47,12 +51,17 @@ struct MeshData : public ka::Serialise
     }
 };
 
-// A torus grid: each vertex costs 24 + 24 + 16 bytes and its two triangles 24 bytes of payload.
-const MeshData& Mesh()
+// A torus grid: each vertex costs 24 + 24 + 16 bytes and its two triangles 24 bytes of payload;
+// 800 rings (568000 vertices) make a payload of about 50 MB; the smoke run takes 16.
+const int kRings = ka::bench::SmokeOr(800, 16);
+
+const MeshData& Mesh(int rings = kRings)
 {
-    static MeshData mesh = [] {
-        MeshData m;
-        const int rings = 800, sides = 710; // 568000 vertices: a payload of about 50 MB
+    static std::map<int, MeshData> meshes;
+    MeshData& mesh = meshes[rings];
+    if (mesh.vertices.isEmpty()) {
+        MeshData& m = mesh;
+        const int sides = 710;
         const float pi = 3.14159265f;
         for (int i = 0; i < rings; ++i) {
             for (int j = 0; j < sides; ++j) {
@@ -66,8 +75,7 @@ const MeshData& Mesh()
                 m.indices << a << b << c << c << b << d;
             }
         }
-        return m;
-    }();
+    }
     return mesh;
 }
 
@@ -83,27 +91,36 @@ QString ArchivePath()
 }
 
 // The uncompressed payload as saved (the same bytes zlib gets below).
-const QByteArray& Payload()
+const QByteArray& Payload(int rings = kRings)
 {
-    static QByteArray payload = [] {
-        ka::SaveSingleObject(ArchivePath(), Mesh());
-        return ka::bench::ArchivePayload(ArchivePath());
-    }();
+    static std::map<int, QByteArray> payloads;
+    QByteArray& payload = payloads[rings];
+    if (payload.isEmpty()) {
+        const QString path = ArchivePath() + QStringLiteral(".p%1").arg(rings);
+        ka::SaveSingleObject(path, Mesh(rings));
+        payload = ka::bench::ArchivePayload(path);
+        QFile::remove(path);
+    }
     return payload;
 }
 
-void SetThroughput(benchmark::State& state)
+void SetThroughput(benchmark::State& state, int rings = kRings)
 {
-    ka::bench::SetPayloadThroughput(state, Payload());
+    ka::bench::SetPayloadThroughput(state, Payload(rings));
 }
 
+// Arguments: archive version, rings, deflate threads (0: one a core).
 void BM_ArchiveWrite(benchmark::State& state)
 {
     const int version = int(state.range(0));
+    const int rings = int(state.range(1));
+    Payload(rings); // the mesh is built before any timing
+    ka::SetDeflateThreads(int(state.range(2)));
     for (auto _ : state)
-        ka::SaveSingleObject(ArchivePath() + QStringLiteral(".w"), Mesh(), {}, version);
+        ka::SaveSingleObject(ArchivePath() + QStringLiteral(".w"), Mesh(rings), {}, version);
+    ka::SetDeflateThreads(0);
     state.counters["file_MB"] = double(QFile(ArchivePath() + QStringLiteral(".w")).size()) / 1e6;
-    SetThroughput(state);
+    SetThroughput(state, rings);
 }
 
 void BM_ArchiveRead(benchmark::State& state)
@@ -121,9 +138,10 @@ void BM_ArchiveRead(benchmark::State& state)
     SetThroughput(state);
 }
 
+// One serial compress2 stream of the payload of state.range(0) rings.
 void BM_ZlibCompress(benchmark::State& state)
 {
-    ka::bench::ZlibCompress(state, Payload());
+    ka::bench::ZlibCompress(state, Payload(int(state.range(0))));
 }
 
 void BM_ZlibUncompress(benchmark::State& state)
@@ -131,9 +149,17 @@ void BM_ZlibUncompress(benchmark::State& state)
     ka::bench::ZlibUncompress(state, Payload());
 }
 
-BENCHMARK(BM_ArchiveWrite)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each size: the save on one thread, on eight, and the one-stream baseline, side by side; medians
+// come from --benchmark_repetitions=3.
+BENCHMARK(BM_ArchiveWrite)
+    ->Args({4, kRings / 4, 1})->Args({4, kRings / 4, 8})
+    ->Args({4, kRings, 1})->Args({4, kRings, 8})
+    ->Args({4, 4 * kRings, 1})->Args({4, 4 * kRings, 8})
+    ->Args({2, kRings, 0})
+    ->ArgNames({"version", "rings", "threads"})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ZlibCompress)->Arg(kRings / 4)->Arg(kRings)->Arg(4 * kRings)->ArgName("rings")
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ArchiveRead)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

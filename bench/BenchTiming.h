@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -25,6 +26,22 @@ inline bool ListingOnly(int argc, char** argv)
             return true;
     }
     return false;
+}
+
+/// Whether the program runs as the test build's smoke run (ZUNO_BENCH_SMOKE set to anything but
+/// "0"): every row once at a size that takes moments, so a row that aborts fails the tests. Read
+/// when benchmarks register, so the registrations can use it.
+inline bool Smoke()
+{
+    const char* value = std::getenv("ZUNO_BENCH_SMOKE");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+/// full in a measuring run, smoke in the smoke run.
+template <typename T>
+T SmokeOr(T full, T smoke)
+{
+    return Smoke() ? smoke : full;
 }
 
 /// The usual end of a benchmark program's main: Google Benchmark's flags taken off argv, the

@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <list>
+#include <map>
 #include <vector>
 
 namespace {
@@ -91,20 +92,28 @@ const ka::DielineFaceList& Dieline()
 }
 
 /// The curved builder's fold-data road: checks, fold data per face on one mesh, the fold tree.
-int FoldDataRoad()
+// The road on a die-line; folds, when given, gets the fold tree's record count.
+int FoldDataRoadOn(const ka::DielineFaceList& dieline, int* folds = nullptr)
 {
-    ka::DielineFaceList faces = Dieline();
+    ka::DielineFaceList faces = dieline;
     ka::ValidateDieline(faces);
     ka::PromoteFoldedInnerFaces(faces);
     ka::Mesh mesh(0);
-    QVector<ka::PFoldData> folds;
+    QVector<ka::PFoldData> foldRecords;
     QVector<ka::PFaceData> records;
     QVector<ka::PBridgeData> bridges;
     for (const ka::DielineFace& face : faces)
-        ka::BuildFaceFoldData(face, mesh, folds, records, bridges);
+        ka::BuildFaceFoldData(face, mesh, foldRecords, records, bridges);
     ka::PhysicalFoldData data;
-    ka::BuildFoldTree(faces, data, folds, records, bridges, 0);
+    ka::BuildFoldTree(faces, data, foldRecords, records, bridges, 0);
+    if (folds)
+        *folds = data.folds.size();
     return mesh.faces.FaceCount();
+}
+
+int FoldDataRoad()
+{
+    return FoldDataRoadOn(Dieline());
 }
 
 int LegacyRoad()
@@ -343,6 +352,52 @@ void BM_CurvedLegacySameFaces(benchmark::State& state)
     });
     state.counters["triangles"] = triangles;
 }
+
+// Growth of both fold builders on grids of 100 columns and 10, 100 and 1,000 rows (1,000, 10,000
+// and 100,000 faces, each fold at 30 degrees): the folded carton builder and the curved builder's
+// fold-data road, each build timed once a round (medians from --benchmark_repetitions=3).
+const ka::DielineFaceList& GridDieline(int rows)
+{
+    static std::map<int, ka::DielineFaceList> grids;
+    auto found = grids.find(rows);
+    if (found == grids.end())
+        found = grids.emplace(rows, ka::testing::FoldGrid(100, rows, 10.0f, 30.0f)).first;
+    return found->second;
+}
+
+void BM_LegacyCartonGrid(benchmark::State& state)
+{
+    const ka::DielineFaceList& faces = GridDieline(int(state.range(0)));
+    int parts = 0;
+    for (auto _ : state) {
+        ka::Model model;
+        QMap<uint, uint> foldEdges;
+        ka::CreateLegacyCarton(faces, 1, {}, {}, model, foldEdges, 0.5f);
+        parts = model.nodes.size();
+    }
+    state.counters["faces"] = double(faces.size());
+    state.counters["nodes"] = parts;
+}
+
+void BM_FoldDataRoadGrid(benchmark::State& state)
+{
+    const ka::DielineFaceList& grid = GridDieline(int(state.range(0)));
+    int folds = 0;
+    for (auto _ : state)
+        FoldDataRoadOn(grid, &folds);
+    state.counters["faces"] = double(grid.size());
+    state.counters["folds"] = folds;
+}
+
+// The smoke run builds 100, 200 and 300 faces.
+void GridSizes(benchmark::internal::Benchmark* b)
+{
+    for (int rows : {ka::bench::SmokeOr(10, 1), ka::bench::SmokeOr(100, 2), ka::bench::SmokeOr(1000, 3)})
+        b->Arg(rows);
+    b->ArgName("rows")->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+BENCHMARK(BM_LegacyCartonGrid)->Apply(GridSizes);
+BENCHMARK(BM_FoldDataRoadGrid)->Apply(GridSizes);
 
 BENCHMARK(BM_CurvedFirstBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvedRebuild)->Unit(benchmark::kMillisecond);

@@ -5,11 +5,20 @@
 // two sides of a file run in turns within one benchmark, the order swapped every iteration (a
 // side run after the other found the heap grown and the file cached, which flattered it), with
 // both first calls and the medians.
+//
+// The document reads STL files with its own reader: a 1M-triangle scan-like STL (a waved grid at
+// 0.1 spacing, so each cube of the weld holds thousands of corners) read and welded, and read,
+// welded and made into a model (texture coordinates and tangents), each beside a raw parse of the
+// same file plus a weld by one hash on exact coordinates; and the weld alone beside the weld the
+// reader did before its cubes had fine cells (tests/formats/StlWeldReference.h).
 
 #include "BenchTiming.h"
 
+#include "formats/StlReader.h"
 #include "model/AssimpImport.h"
 #include "model/Model.h"
+
+#include "formats/StlWeldReference.h"
 
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
@@ -25,11 +34,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
-constexpr int kStlColumns = 1000, kStlRows = 500;   // 2 x 1000 x 500 = 1,000,000 triangles
-constexpr int kObjColumns = 500, kObjRows = 200;    // 2 x 500 x 200 = 200,000 triangles
+// 2 x 1000 x 500 = 1,000,000 and 2 x 500 x 200 = 200,000 triangles; the smoke run takes 2 x 20 x 10.
+const int kStlColumns = ka::bench::SmokeOr(1000, 20), kStlRows = ka::bench::SmokeOr(500, 10);
+const int kObjColumns = ka::bench::SmokeOr(500, 20), kObjRows = ka::bench::SmokeOr(200, 10);
 
 QTemporaryDir& BenchFolder()
 {
@@ -45,6 +57,11 @@ QString StlPath()
 QString ObjPath()
 {
     return BenchFolder().filePath("surface.obj");
+}
+
+QString ScanPath()
+{
+    return BenchFolder().filePath("scan.stl");
 }
 
 // A gently waved height field, so neighbouring triangles share their corners.
@@ -72,7 +89,8 @@ void AppendStlTriangle(QByteArray& out, const float (&p)[3][3])
     out.append(2, '\0');
 }
 
-void WriteBenchFiles()
+// The waved grid as a binary STL, spacing apart on x and y.
+void WriteGridStl(const QString& path, float spacing)
 {
     QByteArray stl(80, '\0');
     char count[4];
@@ -81,16 +99,22 @@ void WriteBenchFiles()
     stl.reserve(84 + 50 * 2 * kStlColumns * kStlRows);
     for (int y = 0; y < kStlRows; ++y)
         for (int x = 0; x < kStlColumns; ++x) {
-            const float a[3] = {float(x), float(y), BenchHeight(x, y)};
-            const float b[3] = {float(x + 1), float(y), BenchHeight(x + 1, y)};
-            const float c[3] = {float(x + 1), float(y + 1), BenchHeight(x + 1, y + 1)};
-            const float d[3] = {float(x), float(y + 1), BenchHeight(x, y + 1)};
+            const float a[3] = {float(x) * spacing, float(y) * spacing, BenchHeight(x, y)};
+            const float b[3] = {float(x + 1) * spacing, float(y) * spacing, BenchHeight(x + 1, y)};
+            const float c[3] = {float(x + 1) * spacing, float(y + 1) * spacing, BenchHeight(x + 1, y + 1)};
+            const float d[3] = {float(x) * spacing, float(y + 1) * spacing, BenchHeight(x, y + 1)};
             AppendStlTriangle(stl, {{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}});
             AppendStlTriangle(stl, {{a[0], a[1], a[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}});
         }
-    QFile stlFile(StlPath());
+    QFile stlFile(path);
     if (!stlFile.open(QIODevice::WriteOnly) || stlFile.write(stl) != stl.size())
-        std::fprintf(stderr, "could not write %s\n", qPrintable(StlPath()));
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+}
+
+void WriteBenchFiles()
+{
+    WriteGridStl(StlPath(), 1.0f);
+    WriteGridStl(ScanPath(), 0.1f);
 
     QByteArray obj;
     char line[128];
@@ -168,6 +192,103 @@ BENCHMARK(BM_ImportBesideAssimp)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4)
     ->UseManualTime();
+
+// A raw parse of a binary STL (every corner and its facet normal, degenerate facets dropped as
+// the reader drops them) and a weld by one hash on exact coordinates: the least an STL import can do.
+int RawParseAndHashWeld(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 84)
+        return -1;
+    const quint32 count = qFromLittleEndian<quint32>(bytes.constData() + 80);
+    struct Key
+    {
+        float x, y, z;
+        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key& k) const
+        {
+            quint32 b[3];
+            std::memcpy(b, &k, 12);
+            return size_t((quint64(b[0]) * 0x9E3779B1u) ^ (quint64(b[1]) * 0x85EBCA77u) ^ (quint64(b[2]) * 0xC2B2AE3Du));
+        }
+    };
+    std::unordered_map<Key, int, KeyHash> welded;
+    welded.reserve(count);
+    std::vector<int> indices;
+    std::vector<QVector3D> normals;
+    indices.reserve(size_t(count) * 3);
+    for (quint32 t = 0; t < count && 84 + 50 * qint64(t + 1) <= bytes.size(); ++t) {
+        float f[12];
+        std::memcpy(f, bytes.constData() + 84 + 50 * qint64(t), 48);
+        const Key a{f[3], f[4], f[5]}, b{f[6], f[7], f[8]}, c{f[9], f[10], f[11]};
+        if (a == b || b == c || a == c)
+            continue;
+        for (const Key& k : {a, b, c}) {
+            const auto found = welded.emplace(k, int(welded.size()));
+            indices.push_back(found.first->second);
+            if (found.second)
+                normals.emplace_back(f[0], f[1], f[2]);
+        }
+    }
+    benchmark::DoNotOptimize(indices.data());
+    return int(welded.size());
+}
+
+// Arguments: 0 reads and welds, 1 also makes the model (the document's whole STL import).
+void BM_StlReaderBesideRawParseAndHashWeld(benchmark::State& state)
+{
+    const bool model = state.range(0) == 1;
+    state.SetLabel(model ? "read, weld and model" : "read and weld");
+    int ours = 0, reference = 0;
+    ka::bench::InterleavedPair(
+        state,
+        [&] {
+            const ka::StlReader reader(ScanPath(), true);
+            ours = reader.SolidCount() == 1 ? reader.SolidVertices(0).size() : -1;
+            if (model)
+                benchmark::DoNotOptimize(reader.ToModel().get());
+        },
+        [&] { reference = RawParseAndHashWeld(ScanPath()); });
+    state.counters["vertices"] = ours;
+    state.counters["reference_vertices"] = reference;
+}
+
+BENCHMARK(BM_StlReaderBesideRawParseAndHashWeld)->ArgName("with_model")->Arg(0)->Arg(1)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The weld alone on the scan's unwelded corners: the reader's (fine cells) beside the cube lists
+// it searched before, which must give the same vertices.
+void BM_StlWeldBesideCubeLists(benchmark::State& state)
+{
+    const ka::StlReader raw(ScanPath(), false);
+    const QVector<QVector3D>& corners = raw.SolidVertices(0);
+    const QVector<QVector3D>& cornerNormals = raw.SolidNormals(0);
+    int ours = 0, before = 0;
+    QVector<QVector3D> vertices, normals;
+    QVector<quint32> indices;
+    ka::bench::InterleavedPair(
+        state,
+        [&] {
+            const ka::StlReader welded(ScanPath(), true);
+            ours = welded.SolidVertices(0).size();
+        },
+        [&] {
+            ka::testing::CubeListStlWeld(corners, cornerNormals, vertices, normals, indices);
+            before = vertices.size();
+        });
+    if (ours != before)
+        state.SkipWithError("the fine cells welded differently from the cube lists");
+    state.counters["vertices"] = ours;
+    state.counters["before_vertices"] = before;
+}
+
+BENCHMARK(BM_StlWeldBesideCubeLists)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void DiscardMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 

@@ -2,11 +2,14 @@
 // triangles each carry their own corners, with normals and texture coordinates): the exporters'
 // weld through the spatial vertex grid beside assimp's aiProcess_JoinIdenticalVertices on the same
 // corners, read from a binary PLY in memory, in one run. Assimp joins only exactly equal corners;
-// the grid also compares within tolerances, so the comparison bounds it from below.
+// the grid also compares within tolerances, so the comparison bounds it from below. Both run at
+// 125k, 500k and 2M triangles (the growth); medians come from --benchmark_repetitions=3.
 
 #include "BenchTiming.h"
 
 #include "formats/exporter/ExporterUtils.h"
+#include "formats/exporter/CubeListWeld.h"
+#include "formats/exporter/VertexGrid.h"
 #include "formats/exporter/WeldTestMeshes.h"
 #include "model/FaceArray.h"
 
@@ -18,38 +21,44 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
-// 12 x 408^2 = 1,997,568 triangles.
-constexpr int kWeldSubdivisions = 408;
+// 12 x 408^2 = 1,997,568 triangles at the largest size; the smoke run takes 12 x 12^2.
+const int kWeldSubdivisions = ka::bench::SmokeOr(408, 12);
 
-const ka::testing::TriangleSoup& WeldBenchSoup()
+const ka::testing::TriangleSoup& WeldBenchSoup(int subdivisions)
 {
-    static const ka::testing::TriangleSoup soup = ka::testing::DisplacedSphereSoup(kWeldSubdivisions);
-    return soup;
+    static std::map<int, ka::testing::TriangleSoup> soups;
+    auto found = soups.find(subdivisions);
+    if (found == soups.end())
+        found = soups.emplace(subdivisions, ka::testing::DisplacedSphereSoup(subdivisions)).first;
+    return found->second;
 }
 
-const ka::FaceArray& WeldBenchFaces()
+const ka::FaceArray& WeldBenchFaces(int subdivisions)
 {
-    static const ka::FaceArray faces = [] {
-        ka::FaceArray f;
-        const int corners = WeldBenchSoup().positions.size();
+    static std::map<int, ka::FaceArray> all;
+    ka::FaceArray& f = all[subdivisions];
+    if (f.FaceCount() == 0) {
+        const int corners = WeldBenchSoup(subdivisions).positions.size();
         QVector<uint> indices(corners);
         for (int i = 0; i < corners; ++i)
             indices[i] = uint(i);
         f.SetTriangles(indices.constData(), corners / 3);
-        return f;
-    }();
-    return faces;
+    }
+    return f;
 }
 
 // The same corners as a binary little-endian PLY: position, normal and (s, t) per corner.
-const QByteArray& WeldBenchPly()
+QByteArray WeldBenchPly(int subdivisions)
 {
-    static const QByteArray ply = [] {
-        const ka::testing::TriangleSoup& soup = WeldBenchSoup();
+    const QByteArray ply = [subdivisions] {
+        const ka::testing::TriangleSoup& soup = WeldBenchSoup(subdivisions);
         const int corners = soup.positions.size();
         QByteArray out = QByteArray("ply\nformat binary_little_endian 1.0\nelement vertex ")
                          + QByteArray::number(corners)
@@ -80,13 +89,14 @@ const QByteArray& WeldBenchPly()
 
 void BM_WeldForExport(benchmark::State& state)
 {
-    const ka::testing::TriangleSoup& soup = WeldBenchSoup();
+    const int subdivisions = int(state.range(0));
+    const ka::testing::TriangleSoup& soup = WeldBenchSoup(subdivisions);
     int kept = 0;
-    ka::bench::FirstCallThenSteadyState(state, "weld", [&] {
+    ka::bench::FirstCallThenSteadyState(state, "weld" + std::to_string(subdivisions), [&] {
         QVector<QVector3D> positions, normals;
         QVector<QVector<QVector3D>> channels;
         ka::FaceArray faces;
-        ka::ExporterUtils::WeldForExport(soup.positions, soup.normals, {soup.uvs}, {2}, WeldBenchFaces(), 0.001f,
+        ka::ExporterUtils::WeldForExport(soup.positions, soup.normals, {soup.uvs}, {2}, WeldBenchFaces(subdivisions), 0.001f,
                                          0.98f, 0.001f, positions, normals, channels, faces);
         kept = positions.size();
         benchmark::DoNotOptimize(kept);
@@ -96,9 +106,54 @@ void BM_WeldForExport(benchmark::State& state)
     state.counters["vertices_out"] = double(kept);
 }
 
+// The grid alone on the soup's corners with the export tolerances: its fine cells (the weld as it
+// is) beside the cube lists it searched before (tests/formats/exporter/CubeListWeld.h), which
+// must give the same weld.
+QVector<ka::WeldVertex> WeldBenchVertices(int subdivisions)
+{
+    const ka::testing::TriangleSoup& soup = WeldBenchSoup(subdivisions);
+    QVector<ka::WeldVertex> vertices(soup.positions.size());
+    for (int i = 0; i < vertices.size(); ++i)
+        vertices[i] = {soup.positions[i], soup.normals[i], {QVector3D(soup.uvs[i].x(), soup.uvs[i].y(), 0.0f)}};
+    return vertices;
+}
+
+const ka::WeldTolerances kWeldBenchTolerances = {0.001f, 0.001f, 0.001f, 0.98f, 0.001f, 0.001f, 0.001f, 0.001f, 0.001f};
+
+void BM_GridFineCells(benchmark::State& state)
+{
+    const QVector<ka::WeldVertex> vertices = WeldBenchVertices(int(state.range(0)));
+    QVector<int> indexMap;
+    int kept = 0;
+    for (auto _ : state) {
+        ka::VertexGrid grid(QVector3D(), kWeldBenchTolerances);
+        for (const ka::WeldVertex& v : vertices)
+            grid.Insert(v);
+        kept = grid.vertices.size();
+        indexMap = grid.indexMap;
+    }
+    if (indexMap != ka::testing::CubeListWeld(vertices, QVector3D(), kWeldBenchTolerances))
+        state.SkipWithError("the fine cells welded differently from the cube lists");
+    state.counters["vertices_in"] = double(vertices.size());
+    state.counters["vertices_out"] = double(kept);
+}
+
+void BM_GridCubeListsBefore(benchmark::State& state)
+{
+    const QVector<ka::WeldVertex> vertices = WeldBenchVertices(int(state.range(0)));
+    int kept = 0;
+    for (auto _ : state) {
+        const QVector<int> indexMap = ka::testing::CubeListWeld(vertices, QVector3D(), kWeldBenchTolerances);
+        kept = indexMap.isEmpty() ? 0 : *std::max_element(indexMap.begin(), indexMap.end()) + 1;
+    }
+    state.counters["vertices_in"] = double(vertices.size());
+    state.counters["vertices_out"] = double(kept);
+}
+
 void BM_AssimpJoinIdenticalVertices(benchmark::State& state)
 {
-    const QByteArray& ply = WeldBenchPly();
+    const int subdivisions = int(state.range(0));
+    const QByteArray ply = WeldBenchPly(subdivisions);
     Assimp::Importer importer;
     unsigned joined = 0;
     for (auto _ : state) {
@@ -112,15 +167,24 @@ void BM_AssimpJoinIdenticalVertices(benchmark::State& state)
         scene = importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices);
         joined = scene ? scene->mMeshes[0]->mNumVertices : 0;
     }
-    state.counters["triangles"] = double(WeldBenchSoup().positions.size() / 3);
-    state.counters["vertices_in"] = double(WeldBenchSoup().positions.size());
+    state.counters["triangles"] = double(WeldBenchSoup(subdivisions).positions.size() / 3);
+    state.counters["vertices_in"] = double(WeldBenchSoup(subdivisions).positions.size());
     state.counters["vertices_out"] = double(joined);
 }
 
 } // namespace
 
-BENCHMARK(BM_WeldForExport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AssimpJoinIdenticalVertices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Ours at the three sizes, then assimp's at the same three.
+void WeldSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("subdivisions")->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+BENCHMARK(BM_WeldForExport)->Apply(WeldSizes)->Arg(kWeldSubdivisions / 4)->Arg(kWeldSubdivisions / 2)->Arg(kWeldSubdivisions);
+BENCHMARK(BM_AssimpJoinIdenticalVertices)->Apply(WeldSizes)->Arg(kWeldSubdivisions / 4)->Arg(kWeldSubdivisions / 2)
+    ->Arg(kWeldSubdivisions);
+BENCHMARK(BM_GridFineCells)->Apply(WeldSizes)->Arg(kWeldSubdivisions / 4)->Arg(kWeldSubdivisions / 2)->Arg(kWeldSubdivisions);
+BENCHMARK(BM_GridCubeListsBefore)->Apply(WeldSizes)->Arg(kWeldSubdivisions / 4)->Arg(kWeldSubdivisions / 2)
+    ->Arg(kWeldSubdivisions);
 
 int main(int argc, char** argv)
 {

@@ -1,14 +1,17 @@
 #include "formats/StlReader.h"
 
+#include "StlWeldReference.h"
 #include "model/Model.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -180,6 +183,39 @@ TEST(StlReader, WeldingSmoothsOnlyGentleEdges)
         // Both ends of the edge across the boundary weld: 12 corners, 10 vertices.
         EXPECT_EQ(welded.SolidVertices(0).size(), 10);
     }
+}
+
+// A dense scan-like surface (a waved grid, corners shared exactly, a few moved by up to 0.002,
+// creases and cube borders): the reader's weld is exactly the weld the cube lists give.
+TEST(StlReader, DenseWeldIsExactlyTheCubeListWeld)
+{
+    QRandomGenerator rng(7);
+    constexpr int kSide = 60;
+    auto corner = [&](int x, int y) {
+        const float h = (x % 17 < 8 ? 0.3f : -0.3f) * float(x % 17) + 0.2f * std::sin(float(y) * 0.3f);
+        return QVector3D(float(x) * 0.25f - 4.0f, float(y) * 0.25f + 2.5f, h);
+    };
+    QVector<Facet> facets;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            QVector3D a = corner(x, y), b = corner(x + 1, y), c = corner(x + 1, y + 1), d = corner(x, y + 1);
+            if (rng.bounded(10) == 0)
+                a += QVector3D(float(rng.generateDouble() - 0.5), float(rng.generateDouble() - 0.5), 0) * 0.004f;
+            for (const auto& t : {std::array<QVector3D, 3>{a, b, c}, std::array<QVector3D, 3>{a, c, d}})
+                facets.append({QVector3D::crossProduct(t[1] - t[0], t[2] - t[0]).normalized(), t[0], t[1], t[2]});
+        }
+    const QString path = WriteBinary("dense.stl", facets);
+    const StlReader raw(path, false);
+    const StlReader welded(path, true);
+    ASSERT_EQ(raw.SolidCount(), 1);
+    ASSERT_EQ(welded.SolidCount(), 1);
+    QVector<QVector3D> vertices, normals;
+    QVector<quint32> indices;
+    ka::testing::CubeListStlWeld(raw.SolidVertices(0), raw.SolidNormals(0), vertices, normals, indices);
+    EXPECT_LT(vertices.size(), raw.SolidVertices(0).size() / 3); // it really welds
+    EXPECT_TRUE(welded.SolidVertices(0) == vertices);
+    EXPECT_TRUE(welded.SolidNormals(0) == normals);
+    EXPECT_TRUE(welded.SolidIndices(0) == indices);
 }
 
 TEST(StlReader, ModelOfTwoSolids)

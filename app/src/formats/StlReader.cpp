@@ -2,6 +2,7 @@
 
 #include "geometry/primitives/AABoundingBox.h"
 #include "geometry/primitives/GridCells.h"
+#include "geometry/primitives/NestedGridIndex.h"
 #include "model/Model.h"
 
 #include <QCoreApplication>
@@ -36,11 +37,6 @@ QStringList StlPieces(const QByteArray& line)
 bool StlCoincide(const QVector3D& a, const QVector3D& b)
 {
     return a.x() == b.x() && a.y() == b.y() && a.z() == b.z();
-}
-
-int StlCell(float coordinate, float origin)
-{
-    return GridCell(coordinate, origin, kStlCellSize);
 }
 
 } // namespace
@@ -227,44 +223,36 @@ bool StlReader::ReadBinary(QIODevice& file)
     return true;
 }
 
-int StlReader::FindWeldPartner(const QVector3D& vertex, const QVector3D& normal, const QVector3D& origin,
+int StlReader::FindWeldPartner(const QVector3D& vertex, const QVector3D& normal, const NestedGridIndex& grid,
                                const QVector<QVector3D>& welded, const QVector<QVector3D>& firstNormals) const
 {
     const QVector3D low = vertex - QVector3D(kStlWeldReach, kStlWeldReach, kStlWeldReach);
     const QVector3D high = vertex + QVector3D(kStlWeldReach, kStlWeldReach, kStlWeldReach);
     // Signed cell ranges: a box across the grid origin spans cells -1 and 0.
-    for (int x = StlCell(low.x(), origin.x()); x <= StlCell(high.x(), origin.x()); ++x) {
-        for (int y = StlCell(low.y(), origin.y()); y <= StlCell(high.y(), origin.y()); ++y) {
-            for (int z = StlCell(low.z(), origin.z()); z <= StlCell(high.z(), origin.z()); ++z) {
-                const auto cell = m_grid.constFind(EncodeCellKey(x, y, z));
-                if (cell == m_grid.constEnd())
-                    continue;
-                for (int k : cell.value()) {
-                    if ((vertex - welded[k]).lengthSquared() >= kStlWeldDistanceSquared)
-                        continue;
-                    const double dot = std::clamp(double(QVector3D::dotProduct(normal, firstNormals[k])), -1.0, 1.0);
-                    if (std::acos(dot) * 57.29577951308232 < kStlWeldAngleDegrees)
-                        return k;
-                }
-            }
-        }
-    }
-    return -1;
+    const std::array<int, 3> from{grid.Cell(low.x(), 0), grid.Cell(low.y(), 1), grid.Cell(low.z(), 2)};
+    const std::array<int, 3> to{grid.Cell(high.x(), 0), grid.Cell(high.y(), 1), grid.Cell(high.z(), 2)};
+    return grid.FirstMatch(vertex, from, to, [&](int k) {
+        if ((vertex - welded[k]).lengthSquared() >= kStlWeldDistanceSquared)
+            return false;
+        const double dot = std::clamp(double(QVector3D::dotProduct(normal, firstNormals[k])), -1.0, 1.0);
+        return std::acos(dot) * 57.29577951308232 < kStlWeldAngleDegrees;
+    });
 }
 
 void StlReader::Weld()
 {
     m_indices.clear();
-    m_grid.clear();
     const AABoundingBox box(m_vertices, 0, -1);
     const QVector3D origin = box.valid ? (box.minima + box.maxima) * 0.5f : QVector3D();
+    // Partners lie within the square root of the squared tolerance.
+    NestedGridIndex grid(origin, kStlCellSize, std::sqrt(double(kStlWeldDistanceSquared)));
     QVector<QVector3D> welded;
     QVector<QVector3D> firstNormals;
     QVector<QVector<QVector3D>> normalLists;
     for (int i = 0; i < m_vertices.size(); ++i) {
         const QVector3D& v = m_vertices[i];
         const QVector3D& n = m_normals[i];
-        const int partner = FindWeldPartner(v, n, origin, welded, firstNormals);
+        const int partner = FindWeldPartner(v, n, grid, welded, firstNormals);
         if (partner >= 0) {
             m_indices.append(quint32(partner));
             normalLists[partner].append(n);
@@ -274,8 +262,7 @@ void StlReader::Weld()
         welded.append(v);
         firstNormals.append(n);
         normalLists.append({n});
-        m_grid[EncodeCellKey(StlCell(v.x(), origin.x()), StlCell(v.y(), origin.y()), StlCell(v.z(), origin.z()))]
-            .append(index);
+        grid.Add(index, v);
         m_indices.append(quint32(index));
     }
     QVector<QVector3D> normals(welded.size());
@@ -297,7 +284,6 @@ void StlReader::Weld()
     }
     m_vertices = welded;
     m_normals = normals;
-    m_grid.clear();
 }
 
 std::unique_ptr<Model> StlReader::ToModel() const

@@ -13,6 +13,7 @@ class QIODevice;
 namespace ka {
 
 class Model;
+class NestedGridIndex;
 
 /// \brief Reads a stereolithography file, ASCII or binary, into one triangle list per solid, welds
 /// coincident vertices with angle-limited normal smoothing when asked, and builds a model of it:
@@ -65,7 +66,7 @@ private:
     // triangle's own, so that such files weld and shade.
     void AppendTriangle(const QVector3D& normal, const QVector3D& a, const QVector3D& b, const QVector3D& c);
     void StoreSolid(const QString& name);
-    int FindWeldPartner(const QVector3D& vertex, const QVector3D& normal, const QVector3D& origin,
+    int FindWeldPartner(const QVector3D& vertex, const QVector3D& normal, const NestedGridIndex& grid,
                         const QVector<QVector3D>& welded, const QVector<QVector3D>& firstNormals) const;
 
     QString m_path;
@@ -81,7 +82,6 @@ private:
     bool m_weld = true;
     QString m_error;
     // The welding grid of the solid being welded: cell key to welded vertex indices.
-    QHash<quint64, QVector<int>> m_grid;
 };
 
 } // namespace ka

@@ -1,9 +1,14 @@
 #include "formats/exporter/VertexGrid.h"
 #include "geometry/primitives/GridCells.h"
+#include "CubeListWeld.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QRandomGenerator>
+
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -130,6 +135,64 @@ TEST(VertexGrid, FirstMatchByCellThenInsertionOrder)
         EXPECT_EQ(grid.Find(Vertex(QVector3D(0, 0, 0), between)), 1);
         EXPECT_EQ(grid.Find(Vertex(QVector3D(0, 0, 0), QVector3D(0, 0, 1))), -1);
     }
+}
+
+// Fine cells change no weld: dense clouds with near copies at and around the tolerance, across
+// cube borders, far off and not finite, under the exporters' tolerances and others, weld exactly as
+// the cube lists did.
+TEST(VertexGrid, FineCellsWeldExactlyAsTheCubeListsDid)
+{
+    QRandomGenerator rng(181);
+    auto uniform = [&rng](double from, double to) { return float(from + (to - from) * rng.generateDouble()); };
+    const QVector3D normals[] = {{0, 0, 1}, {1, 0, 0}, QVector3D(1, 1, 1).normalized(), {0, 0, -1}};
+    QVector<WeldVertex> cloud;
+    for (int i = 0; i < 2500; ++i) {
+        // Positions in a 12-unit box straddling cube borders, on a 0.01 lattice so copies meet.
+        QVector3D p(std::round(uniform(-6, 6) * 100) / 100, std::round(uniform(3, 7) * 100) / 100,
+                    std::round(uniform(-1, 1) * 100) / 100);
+        const QVector3D uv(uniform(0, 1), uniform(0, 1), 0);
+        for (int copy = 0, copies = 1 + int(rng.bounded(3)); copy < copies; ++copy) {
+            const float jitter = copy == 0 ? 0.0f : std::pow(10.0f, uniform(-6, -1));
+            const QVector3D q = p + QVector3D(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)) * jitter;
+            cloud.append(Vertex(q, normals[rng.bounded(4)], {uv + QVector3D(jitter, 0, 0)}));
+        }
+    }
+    // Exactly on the borders, far off, and not finite.
+    for (float border : {-5.0f, 0.0f, 5.0f, 4.99999f, 5.00001f})
+        for (int k = 0; k < 3; ++k)
+            cloud.append(Vertex(QVector3D(border, 5.0f, 0.0f), normals[k % 2], {QVector3D()}));
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const QVector3D& odd : {QVector3D(1e12f, 0, 0), QVector3D(1e12f, 0, 0), QVector3D(-3e38f, 2, 2),
+                                 QVector3D(inf, 0, 0), QVector3D(nan, 5, 0), QVector3D(1, 5, nan)}) {
+        cloud.insert(int(rng.bounded(cloud.size())), Vertex(odd, normals[0], {QVector3D()}));
+        cloud.append(Vertex(odd, normals[0], {QVector3D()}));
+    }
+    const struct
+    {
+        const char* name;
+        WeldTolerances tolerances;
+    } cases[] = {
+        {"export", Tolerances(0.001f, 0.98f)},
+        {"tangent frames", {0.0001f, 0.0001f, 0.0001f, 0.98f, 0.001f, 0.001f, 0.001f, 0.0001f, 0.001f}},
+        {"exact", {0, 0, 0, -1, 0, 0, 0, 0, 0}},
+        {"box wider than the distance", {0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 0, 1e-6f, 0.01f}},
+        {"distance wider than the box", {0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0.04f, 1.0f}},
+        {"negative distance", {0.01f, 0.01f, 0.01f, -1, 0, 0, 0, -1, 1}},
+        {"a quarter cube", {0.3f, 0.3f, 0.3f, 0.9f, 0, 0, 0, 1.2f, 1}},
+    };
+    int welded = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QVector3D& origin : {QVector3D(), QVector3D(0.37f, -2.5f, 1.0f)}) {
+            VertexGrid grid(origin, c.tolerances);
+            for (const WeldVertex& v : cloud)
+                grid.Insert(v);
+            const QVector<int> expected = ka::testing::CubeListWeld(cloud, origin, c.tolerances);
+            EXPECT_TRUE(grid.indexMap == expected);
+            welded += cloud.size() - grid.vertices.size();
+        }
+    }
+    EXPECT_GT(welded, 5000); // the clouds really weld
 }
 
 TEST(VertexGrid, TextureChannelsUpToTheKeptVertexCount)

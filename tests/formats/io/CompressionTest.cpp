@@ -128,6 +128,36 @@ TEST(CompressionTest, DevicesRoundTripAndLeaveWhatFollowsUnread)
     EXPECT_FALSE(ka::UncompressDevice(&badIn, &badOut));
 }
 
+// Devices are deflated in 1 MiB blocks on threads: whatever the size (empty, under a block, on a
+// block or batch boundary, many batches) and the thread count, the stream is one complete zlib
+// stream of the same bytes.
+TEST(CompressionTest, BlockParallelDevicesAreOneStreamWhateverTheThreads)
+{
+    const int mib = 1048576;
+    for (const int n : {0, 1, 40000, mib, mib + 1, 4 * mib, 9 * mib + 77}) {
+        const QByteArray input = n > 50000 ? CompressionMeshBytes(n) : CompressionRandomBytes(n, quint32(n));
+        QByteArray first;
+        for (const int threads : {1, 2, 3}) {
+            QBuffer source(const_cast<QByteArray*>(&input));
+            source.open(QIODevice::ReadOnly);
+            QBuffer packed;
+            packed.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(ka::CompressDevice(&source, &packed, threads)) << n;
+            const QByteArray stream = packed.data();
+            if (threads == 1)
+                first = stream;
+            EXPECT_TRUE(stream == first) << n << " at " << threads;
+            QByteArray check(n + 1, '\0');
+            uLongf size = uLongf(check.size());
+            ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(check.data()), &size,
+                                 reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size())),
+                      Z_OK)
+                << n << " at " << threads;
+            EXPECT_TRUE(check.left(int(size)) == input) << n << " at " << threads;
+        }
+    }
+}
+
 TEST(CompressionTest, StreamPrefixStopsAtTheLimit)
 {
     for (int n : {1000, 1048576}) {

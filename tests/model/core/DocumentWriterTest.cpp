@@ -5,13 +5,17 @@
 #include "model/core/Exception.h"
 #include "model/core/Hash.h"
 #include "model/core/ThreadObserver.h"
+#include "formats/io/Compression.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QColor>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QRectF>
+#include <QTemporaryDir>
 #include <QVector3D>
 
 namespace {
@@ -133,6 +137,65 @@ TEST(DocumentWriterTest, EmptyArchiveHoldsTheRootHeaderInBothForms)
         EXPECT_EQ(payload.toHex(), (Be32(ka::HashString(QStringLiteral("labelEdge"))) + Be32(0)).toHex()) << version;
         EXPECT_EQ(ReadBe32(out.data(), 4), quint32(version));
     }
+}
+
+// A payload of several deflate blocks saved on several threads is one ordinary zlib stream: the
+// bytes do not depend on the thread count, the archive reader and zlib give back exactly what was
+// written, and python3's zlib reads it to its end with a matching checksum.
+TEST(DocumentWriterTest, ABlockParallelSaveReadsBackByteIdenticalThroughTheReaderAndPython)
+{
+    QVector<unsigned char> raw(6 * 1048576 + 12345);
+    for (int i = 0; i < raw.size(); ++i)
+        raw[i] = (unsigned char)((i % 251) * (i % 7) + (i / 3000) + ((i * 2654435761u) >> 29));
+    auto save = [&raw](int threads) {
+        ka::SetDeflateThreads(threads);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        {
+            ka::DocumentWriter writer(&out);
+            writer.WriteRawBytes(QStringLiteral("bytes"), raw);
+            writer.WriteValue(QStringLiteral("after"), qint32(7));
+            writer.Close();
+        }
+        ka::SetDeflateThreads(0);
+        return out.data();
+    };
+    const QByteArray serial = save(1);
+    const QByteArray parallel = save(5);
+    ASSERT_GT(parallel.size(), 8);
+    EXPECT_EQ(serial, parallel);
+    // One sync-flush marker at least for every block boundary: the payload really went in blocks.
+    EXPECT_GE(parallel.count(QByteArray("\x00\x00\xff\xff", 4)), 6);
+
+    const QByteArray rawBytes(reinterpret_cast<const char*>(raw.constData()), raw.size());
+    const QByteArray expected = WriterRoot(Field(QStringLiteral("bytes"), Be32(quint32(raw.size())) + rawBytes)
+                                           + Field(QStringLiteral("after"), Be32(7)));
+    EXPECT_TRUE(PayloadOf(parallel) == expected);
+    EXPECT_TRUE(ZlibUncompress(parallel.mid(8), expected.size() + 1) == expected);
+
+    QBuffer in(const_cast<QByteArray*>(&parallel));
+    in.open(QIODevice::ReadOnly);
+    ka::DocumentReader reader(&in);
+    QVector<unsigned char> back;
+    qint32 after = 0;
+    EXPECT_TRUE(reader.ReadRawBytes(QStringLiteral("bytes"), back));
+    EXPECT_TRUE(reader.ReadValue(QStringLiteral("after"), after));
+    EXPECT_TRUE(back == raw);
+    EXPECT_EQ(after, 7);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("parallel.mdl"));
+    ASSERT_TRUE(WriteFileBytes(path, parallel));
+    const QString python = QStringLiteral(
+        "import hashlib, sys, zlib\n"
+        "data = open(sys.argv[1], 'rb').read()[8:]\n"
+        "d = zlib.decompressobj()\n"
+        "out = d.decompress(data) + d.flush()\n"
+        "assert d.eof and not d.unused_data, 'stream not complete'\n"
+        "print(len(out), hashlib.sha256(out).hexdigest())\n");
+    const QString printed = ka::testing::ToolOutput(QStringLiteral("python3"), {QStringLiteral("-c"), python, path});
+    EXPECT_EQ(printed.trimmed(), QStringLiteral("%1 %2").arg(expected.size()).arg(QString::fromLatin1(
+                                     QCryptographicHash::hash(expected, QCryptographicHash::Sha256).toHex())));
 }
 
 TEST(DocumentWriterTest, VersionTwoPayloadIsOneQtCompressedArray)

@@ -3,6 +3,7 @@
 #include "geometry/primitives/GridCells.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ka {
 
@@ -19,11 +20,18 @@ qint64 GridFirstVisit(int keyCoordinate, int low, int high)
     return offset <= qint64(high) - qint64(low) ? offset : -1;
 }
 
+// A match lies within the square root of the squared-distance tolerance; an infinite or
+// non-numeric tolerance lets any distance match.
+double VertexGridMatchDistance(float squared)
+{
+    return std::isfinite(squared) ? std::sqrt(std::max(double(squared), 0.0)) : double(squared);
+}
+
 } // namespace
 
 template <typename Vertex>
 BasicVertexGrid<Vertex>::BasicVertexGrid(const QVector3D& origin, const WeldTolerances& tolerances)
-    : m_origin(origin), m_tolerances(tolerances)
+    : m_cells(origin, kCellSize, VertexGridMatchDistance(tolerances[7])), m_origin(origin), m_tolerances(tolerances)
 {
 }
 
@@ -65,38 +73,27 @@ template <typename Vertex>
 int BasicVertexGrid<Vertex>::FindInCells(const Vertex& vertex, const std::array<int, 3>& low,
                                          const std::array<int, 3>& high) const
 {
+    auto matches = [&](int index) { return Matches(vertices[index], vertex, m_tolerances); };
     auto testCell = [&](const QVector<int>& cell) {
         for (int index : cell) {
-            if (Matches(vertices[index], vertex, m_tolerances))
+            if (matches(index))
                 return index;
         }
         return -1;
     };
+    const QHash<quint64, QVector<int>>& cubes = m_cells.Cubes();
     double span = 1.0;
     for (size_t axis = 0; axis < 3; ++axis)
         span *= double(high[axis]) - double(low[axis]) + 1.0;
-    if (span <= double(m_cells.size())) {
-        // Signed loops, packed only into the key: a box across cells -1 and 0 visits both.
-        for (int x = low[0]; x <= high[0]; ++x) {
-            for (int y = low[1]; y <= high[1]; ++y) {
-                for (int z = low[2]; z <= high[2]; ++z) {
-                    const auto cell = m_cells.constFind(PackGridCellKey(x, y, z));
-                    if (cell == m_cells.constEnd())
-                        continue;
-                    const int found = testCell(cell.value());
-                    if (found >= 0)
-                        return found;
-                }
-            }
-        }
-        return -1;
-    }
+    // Signed loops, packed only into the key: a box across cells -1 and 0 visits both.
+    if (span <= double(cubes.size()))
+        return m_cells.FirstMatch(vertex.position, low, high, matches);
     // A box wider than the grid has cells (a huge tolerance): the filled cells it touches, in the
     // order the loops above would meet them, instead of billions of empty ones.
     QVector<std::array<qint64, 4>> order;
     int keyIndex = 0;
     QVector<quint64> keys;
-    for (auto it = m_cells.constBegin(); it != m_cells.constEnd(); ++it) {
+    for (auto it = cubes.constBegin(); it != cubes.constEnd(); ++it) {
         int c[3];
         UnpackGridCellKey(it.key(), &c[0], &c[1], &c[2]);
         std::array<qint64, 4> visit{};
@@ -113,7 +110,7 @@ int BasicVertexGrid<Vertex>::FindInCells(const Vertex& vertex, const std::array<
     }
     std::sort(order.begin(), order.end());
     for (const auto& visit : order) {
-        const int found = testCell(m_cells.value(keys[int(visit[3])]));
+        const int found = testCell(cubes.value(keys[int(visit[3])]));
         if (found >= 0)
             return found;
     }
@@ -127,9 +124,7 @@ int BasicVertexGrid<Vertex>::Insert(const Vertex& vertex)
     if (index < 0) {
         vertices.append(vertex);
         index = vertices.size() - 1;
-        m_cells[PackGridCellKey(Cell(vertex.position.x(), 0), Cell(vertex.position.y(), 1),
-                                Cell(vertex.position.z(), 2))]
-            .append(index);
+        m_cells.Add(index, vertex.position);
     }
     indexMap.append(index);
     return index;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/primitives/NestedGridIndex.h"
+
 #include <QHash>
 #include <QVector>
 #include <QVector3D>
@@ -35,8 +37,10 @@ using WeldTolerances = std::array<float, 9>;
 /// coordinates.
 ///
 /// Kept vertices are filed under the cube of edge 5.0 their position falls in, so a lookup tests
-/// only the vertices of the cells its tolerance box touches. A grid lives on its caller's stack
-/// and serves one thread; vertices and indexMap are read once the last vertex is in.
+/// only the vertices of the cells its tolerance box touches; inside each cube they are filed again
+/// in fine cells about as wide as the position tolerance (NestedGridIndex), which give the same
+/// first match. A grid lives on its caller's stack and serves one thread; vertices and indexMap
+/// are read once the last vertex is in.
 template <typename Vertex>
 class BasicVertexGrid
 {
@@ -65,7 +69,7 @@ private:
     int Cell(float coordinate, int axis) const;
     int FindInCells(const Vertex& vertex, const std::array<int, 3>& low, const std::array<int, 3>& high) const;
 
-    QHash<quint64, QVector<int>> m_cells;
+    NestedGridIndex m_cells;
     QVector3D m_origin;
     WeldTolerances m_tolerances;
 };

@@ -2,12 +2,22 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QThread>
 
 #include <zlib.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace ka {
 
@@ -149,37 +159,214 @@ int UncompressBuffer(const unsigned char* source, int length, QVector<unsigned c
     return int(total);
 }
 
-bool CompressDevice(QIODevice* in, QIODevice* out)
+namespace {
+
+// The payload is cut into blocks of this size; each is deflated on its own with the 32 KiB before
+// it as its dictionary, so the blocks join into one stream no reader can tell from a serial one.
+constexpr qint64 kBlock = 262144;
+constexpr int kWindow = 32768;
+
+struct DeflatedBlock
+{
+    QByteArray bytes;
+    uLong adler = 1;
+    qint64 length = 0;
+    bool ok = false;
+};
+
+// Raw deflate of one block (no header, no checksum), primed with dictionary and ended with a sync
+// flush, or, for the last block, with the final block of the stream.
+void DeflateBlock(const char* data, qint64 length, const char* dictionary, int dictionaryLength, bool last,
+                  DeflatedBlock& result)
+{
+    result.ok = false;
+    result.length = length;
+    result.adler = adler32(1, reinterpret_cast<const Bytef*>(data), uInt(length));
+    z_stream strm{};
+    if (deflateInit2(&strm, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    struct End
+    {
+        z_stream& s;
+        ~End() { deflateEnd(&s); }
+    } end{strm};
+    if (dictionaryLength > 0
+        && deflateSetDictionary(&strm, reinterpret_cast<const Bytef*>(dictionary), uInt(dictionaryLength)) != Z_OK)
+        return;
+    result.bytes.resize(int(deflateBound(&strm, uLong(length)) + 16));
+    strm.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    strm.avail_in = uInt(length);
+    strm.next_out = reinterpret_cast<Bytef*>(result.bytes.data());
+    strm.avail_out = uInt(result.bytes.size());
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    int ret = deflate(&strm, flush);
+    // deflateBound leaves room for the flush marker too; a second call only if zlib disagrees.
+    while (ret == Z_OK && strm.avail_out == 0) {
+        const qint64 produced = result.bytes.size();
+        result.bytes.resize(int(produced * 2));
+        strm.next_out = reinterpret_cast<Bytef*>(result.bytes.data() + produced);
+        strm.avail_out = uInt(result.bytes.size() - produced);
+        ret = deflate(&strm, flush);
+    }
+    if (last ? ret != Z_STREAM_END : (ret != Z_OK && ret != Z_BUF_ERROR))
+        return;
+    result.bytes.resize(int(result.bytes.size() - strm.avail_out));
+    result.ok = true;
+}
+
+std::atomic<int> g_deflateThreads{0};
+
+int DeflateThreads(int threads)
+{
+    if (threads > 0)
+        return threads;
+    if (const int chosen = g_deflateThreads.load(); chosen > 0)
+        return chosen;
+    // The cores this process may run on, not all the machine has.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, QThread::idealThreadCount());
+}
+
+} // namespace
+
+void SetDeflateThreads(int threads)
+{
+    g_deflateThreads = std::max(0, threads);
+}
+
+bool CompressDevice(QIODevice* in, QIODevice* out, int threads)
 {
     if (!in || !out)
         return false;
-    Deflater deflater(Z_DEFAULT_COMPRESSION);
-    if (!deflater.ok)
-        return false;
-    z_stream& strm = deflater.strm;
+    threads = DeflateThreads(threads);
 
-    QByteArray inBuf(kDeviceChunk, Qt::Uninitialized);
-    QByteArray outBuf(kDeviceChunk, Qt::Uninitialized);
-    int flush = Z_NO_FLUSH;
-    do {
-        const qint64 got = in->read(inBuf.data(), kDeviceChunk);
-        if (got < 0)
-            return false;
-        flush = in->bytesAvailable() <= 0 ? Z_FINISH : Z_NO_FLUSH;
-        strm.next_in = reinterpret_cast<Bytef*>(inBuf.data());
-        strm.avail_in = uInt(got);
-        do {
-            strm.next_out = reinterpret_cast<Bytef*>(outBuf.data());
-            strm.avail_out = kDeviceChunk;
-            const int ret = deflate(&strm, flush);
-            if (ret == Z_STREAM_ERROR)
+    // The zlib header of the default level (what deflateInit writes), then the blocks, then the
+    // checksum of all the data.
+    static const char header[2] = {char(0x78), char(0x9C)};
+    if (out->write(header, 2) != 2)
+        return false;
+
+    // One block of input: the window before it (its dictionary), then the block itself.
+    struct Job
+    {
+        QByteArray input;
+        int dictionary = 0;
+        bool last = false;
+        DeflatedBlock result;
+        bool done = false;
+    };
+    auto deflateJob = [](Job& job) {
+        DeflateBlock(job.input.constData() + job.dictionary, job.input.size() - job.dictionary, job.input.constData(),
+                     job.dictionary, job.last, job.result);
+    };
+
+    // Blocks are read and written in order on this thread while the workers deflate up to two a
+    // thread ahead: enough to keep every core busy without holding the whole payload.
+    const int inFlight = threads * 2;
+    std::deque<std::unique_ptr<Job>> jobs; // in stream order
+    std::deque<Job*> queue;                // read, not yet taken by a worker
+    std::mutex mutex;
+    std::condition_variable wake, finished;
+    bool stopping = false;
+    auto worker = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                return;
+            Job* job = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            deflateJob(*job);
+            lock.lock();
+            job->done = true;
+            finished.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    if (threads > 1) {
+        pool.reserve(size_t(threads));
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back(worker);
+    }
+    struct Join
+    {
+        std::vector<std::thread>& pool;
+        std::mutex& mutex;
+        std::condition_variable& wake;
+        bool& stopping;
+        ~Join()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stopping = true;
+            }
+            wake.notify_all();
+            for (std::thread& thread : pool)
+                thread.join();
+        }
+    } join{pool, mutex, wake, stopping};
+
+    uLong adler = 1;
+    bool ok = true;
+    // Writes the oldest block once it is deflated.
+    auto writeFront = [&] {
+        Job* job = jobs.front().get();
+        if (pool.empty()) {
+            deflateJob(*job);
+        } else {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return job->done; });
+        }
+        const DeflatedBlock& block = job->result;
+        if (!block.ok || out->write(block.bytes.constData(), block.bytes.size()) != block.bytes.size())
+            ok = false;
+        adler = adler32_combine(adler, block.adler, z_off_t(block.length));
+        jobs.pop_front();
+    };
+
+    QByteArray window; // the last kWindow bytes read
+    bool ended = false;
+    while (ok && !ended) {
+        auto job = std::make_unique<Job>();
+        job->dictionary = window.size();
+        job->input.resize(int(window.size() + kBlock));
+        std::memcpy(job->input.data(), window.constData(), size_t(window.size()));
+        qint64 got = 0;
+        while (got < kBlock) {
+            const qint64 n = in->read(job->input.data() + job->dictionary + got, kBlock - got);
+            if (n < 0)
                 return false;
-            const qint64 have = kDeviceChunk - qint64(strm.avail_out);
-            if (have > 0 && out->write(outBuf.constData(), have) != have)
-                return false;
-        } while (strm.avail_out == 0);
-    } while (flush != Z_FINISH);
-    return true;
+            if (n == 0)
+                break;
+            got += n;
+        }
+        job->input.resize(int(job->dictionary + got));
+        // A short block or the device's end ends the stream; a device that cannot tell its end gets
+        // an empty last block after its final full one.
+        ended = got < kBlock || in->atEnd();
+        job->last = ended;
+        const int keep = int(std::min<qint64>(kWindow, job->input.size()));
+        window = job->input.right(keep);
+        Job* raw = job.get();
+        jobs.push_back(std::move(job));
+        if (!pool.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.push_back(raw);
+            }
+            wake.notify_one();
+        }
+        while (ok && int(jobs.size()) > (ended ? 0 : inFlight))
+            writeFront();
+    }
+    if (!ok)
+        return false;
+    const char trailer[4] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
+    return out->write(trailer, 4) == 4;
 }
 
 bool UncompressDevice(QIODevice* in, QIODevice* out, bool* streamEnded, qint64 maxBytes, bool* exceeded)

@@ -32,8 +32,15 @@ int UncompressBuffer(const unsigned char* source, int length, QVector<unsigned c
                      qint64 maxBytes = -1);
 
 /// Compresses everything readable from in (from its position) into out as one complete zlib
-/// stream, in 128 KiB pieces. False when a read fails or a write is short.
-bool CompressDevice(QIODevice* in, QIODevice* out);
+/// stream at the default level. The data is deflated in 256 KiB blocks on threads threads (0: the
+/// count SetDeflateThreads chose, or one for each core the process may run on), each block primed with the 32 KiB before it and ended with a sync flush, so the stream
+/// is an ordinary one every zlib reader inflates, and its bytes do not depend on the thread count.
+/// Memory: about 1 MiB a thread. False when a read fails or a write is short.
+bool CompressDevice(QIODevice* in, QIODevice* out, int threads = 0);
+
+/// The thread count CompressDevice uses when it is given none (saves use it), for measuring a
+/// save at a chosen count; 0 goes back to one for each core the process may run on.
+void SetDeflateThreads(int threads);
 
 /// Inflates a zlib stream read from in (from its position) into out, in 128 KiB pieces. Stops at
 /// the end of the stream, leaving what follows it unread on a random-access device, or when in
