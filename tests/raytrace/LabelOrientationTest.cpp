@@ -5,13 +5,10 @@
 
 #include "raytrace/LumoRenderer.h"
 
-#include "raytrace/LumoRendererObserver.h"
 #include "raytrace/RendererPlugins.h"
-#include "raytrace/loader/Wrappers.h"
 
 #include "gl/OffscreenRenderer.h"
 #include "gl/SceneRenderer.h"
-#include "lighting/image/FloatImage.h"
 #include "model/Label.h"
 #include "model/Material.h"
 #include "model/Model.h"
@@ -19,7 +16,6 @@
 #include "support/LayerRasters.h"
 #include "support/TestEnvironment.h"
 
-#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -31,17 +27,6 @@ using namespace ka::testing;
 
 constexpr int kSide = 96;
 constexpr float kPanel = 40.0f; // mm, the label's size too
-
-class Frames : public ka::LumoRendererObserver
-{
-public:
-    void Created() override {}
-    void IntermediateRenderAvailable(float) override {}
-    void FinalRenderAvailable() override { frames.release(); }
-    void RenderError(int) override { errors.release(); }
-    QSemaphore frames;
-    QSemaphore errors;
-};
 
 /// The letter F in black on a clear 40 x 40 raster: its stem on the left, its arms pointing right
 /// from the top and the middle.
@@ -184,41 +169,12 @@ Artwork DarkPixels(const QImage& picture)
     return a;
 }
 
-/// Under a sky of radiance 1 on every side.
+/// Under a sky of radiance 1 on every side, from eye looking down -z.
 QImage RayTraced(ka::Model model, const QVector3D& eye)
 {
-    Frames observer;
-    ka::LumoRenderer renderer(kLumoId, 20);
-    renderer.AddObserver(&observer);
-    ka::FloatImage sky(16, 8, 3, ka::FloatImage::Tags::Colour);
-    sky.Fill(1.0f);
-    // A new scene takes its lighting afresh.
-    renderer.UpdateGeometry(&model, 1, {}, 0);
-    renderer.SetEnvironmentLighting(sky);
-    renderer.SetCamera(QStringLiteral("pinhole"));
     QMatrix4x4 camera;
     camera.translate(eye);
-    renderer.SetCameraMatrix(camera);
-    renderer.SetCameraFOV(45.0f);
-    renderer.SetCameraResolution(QSize(kSide, kSide));
-    renderer.SetNumRenderSamples(4);
-    renderer.SetBackplateColour(QColor(128, 128, 128), QColor(128, 128, 128));
-    renderer.TriggerRender();
-    QImage image;
-    if (observer.frames.tryAcquire(1, 60000)) {
-        int width = 0, height = 0, rowLength = 0;
-        const unsigned char* frame = renderer.MapFramebuffer(&width, &height, &rowLength);
-        image = QImage(width, height, QImage::Format_ARGB32);
-        for (int y = 0; frame && y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const unsigned char* px = frame + (y * rowLength + x) * 4;
-                image.setPixel(x, y, qRgb(px[0], px[1], px[2]));
-            }
-        renderer.UnmapFramebuffer();
-    }
-    EXPECT_EQ(observer.errors.available(), 0);
-    renderer.Shutdown();
-    return image;
+    return RayTracedPicture(&model, 1, camera, QSize(kSide, kSide), 4);
 }
 
 // The eye of the fitted camera the OpenGL picture uses, looking down -z at the model's centre.

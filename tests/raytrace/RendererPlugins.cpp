@@ -3,9 +3,13 @@
 #include "raytrace/loader/TestPlugins.h"
 #include "support/TestEnvironment.h"
 
+#include "lighting/image/FloatImage.h"
+#include "raytrace/LumoRenderer.h"
+#include "raytrace/LumoRendererObserver.h"
 #include "raytrace/loader/Loader.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -72,6 +76,58 @@ bool WaitFor(const std::function<bool()>& condition)
         QThread::msleep(2);
     }
     return true;
+}
+
+namespace {
+
+class FrameCounter : public ka::LumoRendererObserver
+{
+public:
+    void Created() override {}
+    void IntermediateRenderAvailable(float) override {}
+    void FinalRenderAvailable() override { frames.release(); }
+    void RenderError(int) override { errors.release(); }
+    QSemaphore frames;
+    QSemaphore errors;
+};
+
+} // namespace
+
+QImage RayTracedPicture(ka::Model* models, int count, const QMatrix4x4& camera, const QSize& size, int samples)
+{
+    LoadRendererPluginsOnce();
+    FrameCounter observer;
+    ka::LumoRenderer renderer(kLumoId, 20);
+    renderer.AddObserver(&observer);
+    ka::FloatImage sky(16, 8, 3, ka::FloatImage::Tags::Colour);
+    sky.Fill(1.0f);
+    // A new scene takes its lighting afresh.
+    renderer.UpdateGeometry(models, count, {}, 0);
+    renderer.SetEnvironmentLighting(sky);
+    renderer.SetCamera(QStringLiteral("pinhole"));
+    renderer.SetCameraMatrix(camera);
+    renderer.SetCameraFOV(45.0f);
+    renderer.SetCameraResolution(size);
+    renderer.SetNumRenderSamples(samples);
+    renderer.SetBackplateColour(QColor(128, 128, 128), QColor(128, 128, 128));
+    renderer.TriggerRender();
+    QImage image;
+    if (observer.frames.tryAcquire(1, 60000)) {
+        int width = 0, height = 0, rowLength = 0;
+        const unsigned char* frame = renderer.MapFramebuffer(&width, &height, &rowLength);
+        image = QImage(width, height, QImage::Format_ARGB32);
+        for (int y = 0; frame && y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* px = frame + (y * rowLength + x) * 4;
+                image.setPixel(x, y, qRgb(px[0], px[1], px[2]));
+            }
+        renderer.UnmapFramebuffer();
+    } else {
+        ADD_FAILURE() << "no ray-traced frame within a minute";
+    }
+    EXPECT_EQ(observer.errors.available(), 0);
+    renderer.Shutdown();
+    return image;
 }
 
 } // namespace ka::testing

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QImage>
+#include <QMatrix4x4>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+namespace ka {
+class Model;
+}
 
 namespace ka::testing {
 
@@ -28,6 +34,10 @@ void SteerRecording(const char* name, const char* value);
 void ResetRecordingRender();
 /// The lines of the call log that start with prefix.
 QStringList RecordingLines(const QString& prefix);
+/// The models ray-traced by our ray tracer (kLumoId, loaded first) under a sky of radiance 1 on
+/// every side, through a pinhole camera of 45 degrees (camera, its matrix from camera to world) on
+/// a mid-grey backplate; a null picture, with a failure, when no frame comes within a minute.
+QImage RayTracedPicture(ka::Model* models, int count, const QMatrix4x4& camera, const QSize& size, int samples);
 /// Waits up to five seconds for condition, letting the thread sleep between looks.
 bool WaitFor(const std::function<bool()>& condition);
 

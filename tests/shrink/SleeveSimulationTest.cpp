@@ -219,10 +219,10 @@ TEST(SleeveSimulation, FitPushesTheFilmOutOfThePack)
         ka::Progress progress;
         sleeve.FitToPack({box}, {0}, {}, &progress, 1, 0, -1);
         const QVector3D n = QVector3D::crossProduct(corners[1] - corners[0], corners[2] - corners[0]).normalized();
-        // The box's highest top corner over the film, measured from 0.01 under the film.
+        // The box's highest top corner over the film, and the clearance the film keeps over it.
         float depth = 0.0f;
         for (const QVector3D& top : {QVector3D(5, 5, 5), QVector3D(-5, 5, 5), QVector3D(5, -5, 5), QVector3D(-5, -5, 5)})
-            depth = std::max(depth, QVector3D::dotProduct(top - corners[0], n) + 0.01f);
+            depth = std::max(depth, QVector3D::dotProduct(top - corners[0], n) + 0.2f);
         ASSERT_GT(depth, 0.5f);
         for (const Sleeve::Particle& p : sleeve.Data()->particles) {
             EXPECT_NEAR(p.nudge.length(), depth, 1e-3) << h[0];
@@ -251,6 +251,11 @@ struct ShrinkRun
 ShrinkRun RunShrink(const ka::Model& pack, int threads, int ticks)
 {
     const ka::testing::ThreadAllowance allowance{size_t(threads)};
+    // The tick's batch cursor is shared by every sleeve: a net of one triangle runs it back to the
+    // start, so that every run fits the same batches at the same ticks.
+    Sleeve rewind;
+    rewind.TakeRecord(StuckTriangles(1));
+    rewind.Step(0, {}, {}, {}, nullptr, nullptr, nullptr, nullptr);
     ShrinkRun run;
     run.sleeve = ka::testing::SleeveRound(pack);
     run.sleeve.ApplyShrinkScales();
@@ -290,7 +295,8 @@ TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
     for (const Sleeve::Particle& p : particles)
         stuck += p.mass == 0.0f ? 1 : 0;
     EXPECT_GT(stuck, particles.size() / 4);
-    // No drawn point lies inside the pack's surface.
+    // No drawn point lies inside the pack's surface, and no drawn face comes nearer to it than a
+    // label printed on the pack is drawn over it (0.05): the film covers the pack's labels.
     QVector<float> xyz(3 * one.sleeve.VertexCount());
     one.sleeve.GetVertices(xyz.data());
     for (int i = 0; i < one.sleeve.VertexCount(); ++i) {
@@ -299,6 +305,16 @@ TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
             ASSERT_GE(std::hypot(x, z), 30.0f - 0.05f) << i;
         }
     }
+    float nearest = 1e9f;
+    for (const Sleeve::Triangle& t : one.sleeve.Data()->triangles) {
+        QVector3D centre;
+        for (int p : {t.p0, t.p1, t.p2})
+            centre += QVector3D(xyz[3 * p], xyz[3 * p + 1], xyz[3 * p + 2]) / 3.0f;
+        if (centre.y() < 1.0f || centre.y() > 39.0f)
+            continue;
+        nearest = std::min(nearest, std::hypot(centre.x(), centre.z()) - 30.0f);
+    }
+    EXPECT_GT(nearest, 0.1f) << "a film face over the pack's side";
 
     // Bit for bit the same with 1 and 8 threads.
     const auto& other = eight.sleeve.Data()->particles;

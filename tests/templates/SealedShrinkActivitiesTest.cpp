@@ -248,20 +248,7 @@ TEST_F(SealedShrinkRuns, AddedFilmEnclosesItsPack)
                                     .arg(size.z())
                                     .arg(c.horizontal)));
         auto dialog = Open(c.horizontal, size);
-        dialog->on_placeItemButton_clicked();
-        QPushButton* vacuum = Button(*dialog, "deflateButton");
-        vacuum->setChecked(true);
-        RunTicks(200);
-        vacuum->setChecked(false);
-        RunTicks(2);
-        QPushButton* shrink = Button(*dialog, "startShrinkButton");
-        ASSERT_TRUE(shrink->isEnabled());
-        shrink->click();
-        RunTicks(200);
-        shrink->click();
-        RunTicks(3);
-        Button(*dialog, "addModelButton")->click();
-        ASSERT_EQ(dialog->result(), QDialog::Accepted);
+        ASSERT_TRUE(ka::testing::ShrinkIntoTheProject(*dialog));
         ka::Model& film = m_document->models.last();
         ASSERT_EQ(film.metadata.name, QStringLiteral("Sealed Shrink Film"));
         EXPECT_EQ(ka::testing::BoxCornersOutside(film, size, QVector3D()), QVector<float>(8, 0.0f));

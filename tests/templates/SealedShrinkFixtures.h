@@ -51,6 +51,38 @@ inline void AnswerSaveAsWith(const QString& name)
     });
 }
 
+/// The user's steps in the order the dialog enables them: place the pack in the bag, vacuum and
+/// shrink for a number of passes of the event loop each, then add the film to the project. False,
+/// with the dialog left open, when a step's button is not enabled in its turn.
+inline bool ShrinkIntoTheProject(SealedShrinkTemplate& dialog, int passes = 200)
+{
+    const auto button = [&dialog](const char* name) { return dialog.findChild<QPushButton*>(QLatin1String(name)); };
+    const auto run = [](int n) {
+        for (int i = 0; i < n; ++i)
+            QCoreApplication::processEvents();
+    };
+    dialog.on_placeItemButton_clicked();
+    QPushButton* vacuum = button("deflateButton");
+    if (!vacuum->isEnabled())
+        return false;
+    vacuum->setChecked(true);
+    run(passes);
+    vacuum->setChecked(false);
+    run(2);
+    QPushButton* shrink = button("startShrinkButton");
+    if (!shrink->isEnabled())
+        return false;
+    shrink->click();
+    run(passes);
+    shrink->click();
+    run(3);
+    QPushButton* add = button("addModelButton");
+    if (!add->isEnabled())
+        return false;
+    add->click();
+    return dialog.result() == QDialog::Accepted;
+}
+
 /// Every suite that opens the sealed shrink template: a user's seam outline ("Deep", its seal at
 /// least 5 deep) is in the bag folder before the process first lists the seam curves; each case
 /// starts with empty preset and substrate folders, no remembered substrate and an empty project
