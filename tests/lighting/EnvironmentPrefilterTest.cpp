@@ -268,7 +268,8 @@ TEST(EnvironmentPrefilterTest, TexelWithoutWeightTakesTheNearestSourceTexel)
 }
 
 // numpy integrates the cosine lobe over every source texel: the irradiance (which the spherical
-// harmonics approximate) and the power-32 lobe of the last specular level.
+// harmonics approximate) and the power-32 lobe of the last specular level, from a source of the
+// level's size and from one four times finer.
 TEST(EnvironmentPrefilterTest, FacesMatchNumpyBruteForceIntegrals)
 {
     const int s = 16;
@@ -280,20 +281,23 @@ TEST(EnvironmentPrefilterTest, FacesMatchNumpyBruteForceIntegrals)
         return qRgb(byte(0.45 + 0.3 * d.x + 0.3 * patch), byte(0.5 + 0.25 * d.y + 0.1 * d.z * d.z),
                     byte(0.35 + 0.2 * (d.x * d.x - d.z * d.z) + 0.15 * d.y + 0.4 * patch));
     };
-    const QVector<QImage> faces = PfFaces(s, colour);
     const QString folder = ka::testing::MakeTempFolder(QStringLiteral("prefilter"));
-    const QString facesPath = folder + QStringLiteral("/faces.rgb");
-    {
-        QFile file(facesPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    auto written = [&](const QVector<QImage>& faces) {
+        const int size = faces[0].width();
+        const QString path = folder + QStringLiteral("/faces%1.rgb").arg(size);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         for (const QImage& face : faces)
-            for (int y = 0; y < s; ++y)
-                for (int x = 0; x < s; ++x) {
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
                     const QRgb p = face.pixel(x, y);
                     const char rgb[3] = {char(qRed(p)), char(qGreen(p)), char(qBlue(p))};
                     file.write(rgb, 3);
                 }
-    }
+        return path;
+    };
+    const QVector<QImage> faces = PfFaces(s, colour);
+    const QString facesPath = written(faces);
     auto reference = [](const QStringList& arguments) {
         return ka::testing::ScriptFloats(QStringLiteral("tests/lighting/prefilter_reference.py"), arguments);
     };
@@ -324,6 +328,15 @@ TEST(EnvironmentPrefilterTest, FacesMatchNumpyBruteForceIntegrals)
     EXPECT_LE(worstAgainst(specular[3], reference({QStringLiteral("specular"), facesPath, QStringLiteral("16"),
                                                    QStringLiteral("16"), QStringLiteral("32")}),
                            16),
+              3.0);
+    // A source four times finer than that level: its wide lobe is filtered from the source halved
+    // (texels of 32), and must still meet the integral over every texel of 64.
+    const QVector<QImage> fine = PfFaces(64, colour);
+    const QVector<QVector<QImage>> fromFine = ka::GenerateSpecularLightingMaps(fine, 64, 4, false);
+    ASSERT_EQ(fromFine.size(), 4);
+    EXPECT_LE(worstAgainst(fromFine[3], reference({QStringLiteral("specular"), written(fine), QStringLiteral("64"),
+                                                   QStringLiteral("8"), QStringLiteral("32")}),
+                           8),
               3.0);
 }
 

@@ -239,6 +239,44 @@ TEST_F(LightingMapCacheTest, StoredMapsLightTheViewsUntilTheSourceChanges)
     EXPECT_EQ(LightingMapCache::RunCount(), runs + 2);
 }
 
+// A strip of six faces of their own colours.
+QImage FacesStrip(int face, const QRgb colours[6])
+{
+    QImage strip(6 * face, face, QImage::Format_RGB32);
+    for (int f = 0; f < 6; ++f)
+        for (int y = 0; y < face; ++y)
+            for (int x = 0; x < face; ++x)
+                strip.setPixel(f * face + x, y, colours[f]);
+    return strip;
+}
+
+// Stored strips and a source rebuilt from them put every face in the same place: a rig lit from
+// its strips lights as the same rig did when its level 0 was filtered again.
+TEST_F(LightingMapCacheTest, StoredStripsFaceWhereTheirSourceDoes)
+{
+    const QRgb colours[6] = {qRgb(220, 40, 40), qRgb(40, 220, 40), qRgb(40, 40, 220),
+                             qRgb(220, 220, 40), qRgb(40, 220, 220), qRgb(220, 40, 220)};
+    const QImage level0 = FacesStrip(64, colours);
+    ka::Environment rig(QImage(), level0, FacesStrip(8, colours),
+                        {level0, FacesStrip(32, colours), FacesStrip(16, colours), FacesStrip(8, colours)});
+    ASSERT_TRUE(rig.HoldsPrefilteredMaps());
+    ka::Environment filtered = rig;
+    filtered.SetSourceImage(rig.CubeStripToFloatEquirectangular(level0, 512, 256));
+    const LightingMaps stored = LightingMaps::Make(rig, true);
+    const LightingMaps made = LightingMaps::Make(filtered, true);
+    ASSERT_FALSE(stored.IsNull());
+    ASSERT_FALSE(made.IsNull());
+    const std::vector<float> a = CubeTexels(stored.specular, 0, 16), b = CubeTexels(made.specular, 0, 64);
+    ASSERT_EQ(a.size(), size_t(6 * 4 * 4 * 3));
+    ASSERT_EQ(b.size(), size_t(6 * 4 * 4 * 3));
+    for (int face = 0; face < 6; ++face) {
+        // The texel at a quarter of the face from its corner, well inside it.
+        const size_t i = size_t(face * 16 + 1 * 4 + 1) * 3;
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(a[i + ch], b[i + ch], 0.06f) << "face " << face << " channel " << ch;
+    }
+}
+
 std::vector<float> PbrReference(const QStringList& arguments)
 {
     return ka::testing::ScriptFloats(QStringLiteral("tests/lighting/pbr_reference.py"), arguments);

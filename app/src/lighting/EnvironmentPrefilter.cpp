@@ -5,10 +5,9 @@
 #include "formats/io/CubeMapLayout.h"
 
 #include <QCoreApplication>
-#include <QFuture>
 #include <QScopeGuard>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <array>
@@ -422,77 +421,182 @@ QVector<QImage> GenerateDiffuseLightingMap(const QVector<QImage>& faces, int siz
     return result;
 }
 
-void FilterCubeFaces(FilterParams& params, int firstFace, int lastFace, bool reportProgress,
-                     const CancelObserver& observer)
+namespace {
+
+// d^power for the cosines of a lobe from the filter's threshold up, tabulated and read with
+// linear interpolation. The threshold is where the weight falls under a millionth: across the
+// table it falls through the same 14 e-folds whatever the power, so 4096 steps hold it to a few
+// parts in a million, and no sample pays for a pow. A lobe narrower than one source texel (the
+// threshold held at the texel's angle) spans far more e-folds: there the power is taken exactly.
+class PowerTable
+{
+public:
+    PowerTable(double power, double threshold) : m_power(power), m_low(threshold)
+    {
+        const double cutoff = power > 0.0 ? std::pow(1e-6, 1.0 / power) : 0.0;
+        m_exact = cutoff > threshold + 1e-9 || !(threshold < 1.0);
+        if (m_exact)
+            return;
+        m_scale = (kSteps - 1) / (1.0 - m_low);
+        for (int i = 0; i < kSteps; ++i)
+            m_values[i] = std::pow(m_low + i / m_scale, power);
+    }
+    double operator()(double d) const
+    {
+        if (m_exact)
+            return std::pow(d, m_power);
+        if (d < m_low)
+            return 0.0;
+        const double t = (d - m_low) * m_scale;
+        const int i = std::min(int(t), kSteps - 2);
+        const double f = std::min(t - i, 1.0);
+        return m_values[i] + (m_values[i + 1] - m_values[i]) * f;
+    }
+
+private:
+    static constexpr int kSteps = 4096;
+    double m_power = 1.0;
+    bool m_exact = false;
+    double m_low = 0.0;
+    double m_scale = 0.0;
+    std::array<double, kSteps> m_values{};
+};
+
+// Rows y0 to y1 (exclusive) of one destination face.
+void FilterRows(const FilterParams& params, int face, int y0, int y1, bool reportProgress,
+                const CancelObserver& observer)
 {
     const QVector<FloatImage>& source = *params.sourceFaces;
     const QVector<FloatImage>& table = *params.texelTable;
-    QVector<FloatImage>& destination = *params.destinationFaces;
+    FloatImage& out = (*params.destinationFaces)[face];
     const int sourceSize = source[0].Width();
     const int sourceChannels = source[0].Channels();
-    const int size = destination[0].Width();
-    const int channels = destination[0].Channels();
+    const int size = out.Width();
+    const int channels = out.Channels();
     const double texelAngle = std::atan2(1.0, double(sourceSize)) * 180.0 / kPi;
     const double filterAngle = std::min(90.0, std::max(params.coneAngle / 2.0, texelAngle));
     const double threshold = std::cos(filterAngle * kPi / 180.0);
     const Footprint footprint(sourceSize, params.edgeFixupType, filterAngle);
     const double power =
         params.cosinePower + ((params.lightingModel == 1 || params.lightingModel == 3) ? 1.0 : 0.0);
+    const PowerTable powerWeight(params.filterType == 4 ? power : 1.0, threshold);
     Box boxes[6];
-    for (int face = firstFace; face <= lastFace; ++face) {
-        FloatImage& out = destination[face];
-        for (int y = 0; y < size; ++y) {
-            const double v = TexelCoordinate(y, size, params.edgeFixupType);
-            for (int x = 0; x < size; ++x) {
-                if (observer.IsCancelled())
-                    return;
-                const Vec3 centre = FaceDirection(face, TexelCoordinate(x, size, params.edgeFixupType), v);
-                footprint.Compute(centre, boxes);
-                double totals[4] = {0.0, 0.0, 0.0, 0.0};
-                double totalWeight = 0.0;
-                for (int f = 0; f < 6; ++f) {
-                    const Box& box = boxes[f];
-                    if (box.Empty())
-                        continue;
-                    for (int sy = box.y0; sy <= box.y1; ++sy) {
-                        const float* t = table[f].ConstScanLine(sy) + 4 * box.x0;
-                        const float* p = source[f].ConstScanLine(sy) + sourceChannels * box.x0;
-                        for (int sx = box.x0; sx <= box.x1; ++sx, t += 4, p += sourceChannels) {
-                            const double d = t[0] * centre.x + t[1] * centre.y + t[2] * centre.z;
-                            if (d < threshold || d <= 0.0)
-                                continue;
-                            double w;
-                            switch (params.filterType) {
-                            case 4: w = std::pow(d, power); break;
-                            case 0: w = 1.0; break;
-                            case 2: w = d; break;
-                            default:
-                                w = params.weightTable ? (*params.weightTable)[std::clamp(int(d * 4095.0), 0, 4095)]
-                                                       : 0.0;
-                            }
-                            if (params.useSolidAngle)
-                                w *= t[3];
-                            for (int ch = 0; ch < channels; ++ch)
-                                totals[ch] += w * (ch < sourceChannels ? p[ch] : 1.0f);
-                            totalWeight += w;
+    for (int y = y0; y < y1; ++y) {
+        const double v = TexelCoordinate(y, size, params.edgeFixupType);
+        for (int x = 0; x < size; ++x) {
+            if (observer.IsCancelled())
+                return;
+            const Vec3 centre = FaceDirection(face, TexelCoordinate(x, size, params.edgeFixupType), v);
+            footprint.Compute(centre, boxes);
+            double totals[4] = {0.0, 0.0, 0.0, 0.0};
+            double totalWeight = 0.0;
+            for (int f = 0; f < 6; ++f) {
+                const Box& box = boxes[f];
+                if (box.Empty())
+                    continue;
+                for (int sy = box.y0; sy <= box.y1; ++sy) {
+                    const float* t = table[f].ConstScanLine(sy) + 4 * box.x0;
+                    const float* p = source[f].ConstScanLine(sy) + sourceChannels * box.x0;
+                    for (int sx = box.x0; sx <= box.x1; ++sx, t += 4, p += sourceChannels) {
+                        const double d = t[0] * centre.x + t[1] * centre.y + t[2] * centre.z;
+                        if (d < threshold || d <= 0.0)
+                            continue;
+                        double w;
+                        switch (params.filterType) {
+                        case 4: w = powerWeight(d); break;
+                        case 0: w = 1.0; break;
+                        case 2: w = d; break;
+                        default:
+                            w = params.weightTable ? (*params.weightTable)[std::clamp(int(d * 4095.0), 0, 4095)] : 0.0;
                         }
+                        if (w <= 0.0)
+                            continue;
+                        if (params.useSolidAngle)
+                            w *= t[3];
+                        for (int ch = 0; ch < channels; ++ch)
+                            totals[ch] += w * (ch < sourceChannels ? p[ch] : 1.0f);
+                        totalWeight += w;
                     }
                 }
-                float* o = out.Pixel(x, y);
-                if (totalWeight > 0.0) {
-                    for (int ch = 0; ch < channels; ++ch)
-                        o[ch] = float(totals[ch] / totalWeight);
-                } else {
-                    const Texel nearest = DirectionToTexel(centre, sourceSize);
-                    const float* p = source[nearest.face].ConstPixel(nearest.x, nearest.y);
-                    for (int ch = 0; ch < channels; ++ch)
-                        o[ch] = ch < sourceChannels ? p[ch] : 1.0f;
-                }
             }
-            if (reportProgress)
-                Advance();
+            float* o = out.Pixel(x, y);
+            if (totalWeight > 0.0) {
+                for (int ch = 0; ch < channels; ++ch)
+                    o[ch] = float(totals[ch] / totalWeight);
+            } else {
+                const Texel nearest = DirectionToTexel(centre, sourceSize);
+                const float* p = source[nearest.face].ConstPixel(nearest.x, nearest.y);
+                for (int ch = 0; ch < channels; ++ch)
+                    o[ch] = ch < sourceChannels ? p[ch] : 1.0f;
+            }
         }
+        if (reportProgress)
+            Advance();
     }
+}
+
+// The faces at half the size: each texel the mean of the four it covers. Null for faces of odd size.
+QVector<FloatImage> HalvedFaces(const QVector<FloatImage>& faces)
+{
+    const int s = faces[0].Width();
+    if (s < 2 || s % 2 != 0)
+        return {};
+    QVector<FloatImage> halved;
+    for (const FloatImage& face : faces) {
+        const int channels = face.Channels();
+        FloatImage half(s / 2, s / 2, channels, face.Tag());
+        for (int y = 0; y < s / 2; ++y) {
+            const float* a = face.ConstScanLine(2 * y);
+            const float* b = face.ConstScanLine(2 * y + 1);
+            float* o = half.ScanLine(y);
+            for (int x = 0; x < s / 2; ++x)
+                for (int ch = 0; ch < channels; ++ch) {
+                    const int i = 2 * x * channels + ch;
+                    o[x * channels + ch] = 0.25f * (a[i] + a[i + channels] + b[i] + b[i + channels]);
+                }
+        }
+        halved.append(half);
+    }
+    return halved;
+}
+
+// The source a cosine-power level is filtered from: the source halved while its texels stay
+// within a third of the lobe's half-width and no smaller than the level (a wide lobe gains nothing
+// from texels far finer than itself, and costs their square).
+const QVector<FloatImage>& SourceForLobe(QVector<QVector<FloatImage>>& chain, double power, int levelSize)
+{
+    const double halfWidth = std::acos(std::pow(0.5, 1.0 / std::max(power, 1.0)));
+    int m = 0;
+    for (;;) {
+        const int next = chain[m][0].Width() / 2;
+        if (next < levelSize || std::atan2(2.0, double(next)) > halfWidth / 3.0)
+            break;
+        if (m + 1 >= chain.size()) {
+            const QVector<FloatImage> halved = HalvedFaces(chain[m]);
+            if (halved.isEmpty())
+                break;
+            chain.append(halved);
+        }
+        ++m;
+    }
+    return chain[m];
+}
+
+// Rows per piece of work: enough pieces for every core, few enough that each is worth a task.
+int RowsPerPiece(int size)
+{
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    return std::max(1, (6 * size) / (4 * threads));
+}
+
+} // namespace
+
+void FilterCubeFaces(FilterParams& params, int firstFace, int lastFace, bool reportProgress,
+                     const CancelObserver& observer)
+{
+    const int size = (*params.destinationFaces)[0].Width();
+    for (int face = firstFace; face <= lastFace; ++face)
+        FilterRows(params, face, 0, size, reportProgress, observer);
 }
 
 void FilterMipChain(const QVector<FloatImage>& sourceFaces, QVector<QVector<FloatImage>>& levels,
@@ -502,6 +606,8 @@ void FilterMipChain(const QVector<FloatImage>& sourceFaces, QVector<QVector<Floa
     double carriedPower = settings.cosinePower * (blinn ? 0.25 : 1.0);
     double mipAngle = settings.initialMipAngle;
     const int count = levels.size();
+    // The source and its halvings, made as the lobes ask for them.
+    QVector<QVector<FloatImage>> sourceChain{sourceFaces};
     for (int l = 0; l < count; ++l) {
         if (observer.IsCancelled())
             return;
@@ -525,7 +631,9 @@ void FilterMipChain(const QVector<FloatImage>& sourceFaces, QVector<QVector<Floa
             if (l > 0)
                 mipAngle *= settings.mipAngleScale;
         }
-        const QVector<FloatImage>& source = (cosinePower || l == 0) ? sourceFaces : levels[l - 1];
+        const QVector<FloatImage>& source = cosinePower ? SourceForLobe(sourceChain, power, levels[l][0].Width())
+                                            : l == 0 ? sourceFaces
+                                                     : levels[l - 1];
         const QVector<float> weights = WeightTable(settings.filterType, float(cone));
         const QVector<FloatImage> table = TexelTable(source[0].Width(), settings.edgeFixupType);
         FilterParams params;
@@ -539,14 +647,24 @@ void FilterMipChain(const QVector<FloatImage>& sourceFaces, QVector<QVector<Floa
         params.cosinePower = float(power);
         params.lightingModel = settings.lightingModel;
         params.edgeFixupType = settings.edgeFixupType;
-        QVector<QFuture<void>> futures;
-        for (int face = 0; face < 5; ++face)
-            futures.append(QtConcurrent::run(QThreadPool::globalInstance(), [&params, face, &observer] {
-                FilterCubeFaces(params, face, face, false, observer);
-            }));
-        FilterCubeFaces(params, 5, 5, true, observer);
-        for (QFuture<void>& future : futures)
-            future.waitForFinished();
+        // Rows of every face shared over the pool; face 5's rows move the progress on, as many
+        // steps as the level has rows.
+        struct Piece
+        {
+            int face, y0, y1;
+        };
+        QVector<Piece> pieces;
+        const int size = levels[l][0].Width();
+        const int rows = RowsPerPiece(size);
+        for (int face = 0; face < 6; ++face)
+            for (int y = 0; y < size; y += rows)
+                pieces.append({face, y, std::min(size, y + rows)});
+        // Each face made its own here, so the pieces write into it side by side without a copy.
+        for (FloatImage& face : levels[l])
+            face.Bits();
+        QtConcurrent::blockingMap(pieces, [&params, &observer](const Piece& piece) {
+            FilterRows(params, piece.face, piece.y0, piece.y1, piece.face == 5, observer);
+        });
         if (!observer.IsCancelled())
             FixupEdges(levels[l], settings.edgeFixupType, settings.fixupWidth);
     }
