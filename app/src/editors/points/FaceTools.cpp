@@ -509,6 +509,25 @@ void CreateFace(Mesh& mesh, const QVector<int>& picked, const QVector<QVector3D>
         at.removeLast();
     }
     const int n = indices.size();
+    // A free point's texture coordinate: its place in the polygon's plane across the polygon's box,
+    // one per point, so the fan's triangles share it.
+    QVector3D plane;
+    for (int i = 0; i < n; ++i)
+        if (std::isfinite(at[i].x()) && std::isfinite(at[(i + 1) % n].x()))
+            plane += QVector3D::crossProduct(at[i], at[(i + 1) % n]);
+    plane.normalize();
+    const QVector3D side = std::abs(plane.x()) < 0.9f ? QVector3D(1, 0, 0) : QVector3D(0, 1, 0);
+    const QVector3D u = QVector3D::crossProduct(plane, side).normalized(), v = QVector3D::crossProduct(plane, u);
+    AABoundingBox flat;
+    for (const QVector3D& p : qAsConst(at))
+        if (std::isfinite(p.x()))
+            flat.AddPoint(QVector3D(QVector3D::dotProduct(p, u), QVector3D::dotProduct(p, v), 0));
+    const auto freeCoord = [&](const QVector3D& p) {
+        const QVector3D size = flat.valid ? flat.maxima - flat.minima : QVector3D();
+        const auto along = [](float x, float lo, float span) { return span > 0.0f ? (x - lo) / span : 0.0f; };
+        return QVector3D(along(QVector3D::dotProduct(p, u), flat.minima.x(), size.x()),
+                         along(QVector3D::dotProduct(p, v), flat.minima.y(), size.y()), 0);
+    };
     QVector<PointEditorTriangle> fan;
     for (int i = 2; i < n; ++i) {
         const int corners[3] = {0, i - 1, i};
@@ -519,7 +538,6 @@ void CreateFace(Mesh& mesh, const QVector<int>& picked, const QVector<QVector3D>
             continue;
         PointEditorTriangle t;
         const QVector3D normal = TriangleNormal(at[0], at[i - 1], at[i]);
-        const QVector3D freeCoords[3] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
         for (int k = 0; k < 3; ++k) {
             const int v = indices[corners[k]];
             t.positions[k] = at[corners[k]];
@@ -532,7 +550,7 @@ void CreateFace(Mesh& mesh, const QVector<int>& picked, const QVector<QVector3D>
                 if (QVector3D::dotProduct(own, normal) > kSmoothCorner)
                     t.normals[k] = mesh.normals.value(v);
             } else {
-                t.textureCoords[k] = freeCoords[k];
+                t.textureCoords[k] = freeCoord(at[corners[k]]);
             }
         }
         fan.append(t);
