@@ -301,21 +301,22 @@ TEST(FaceToolsTest, CreateTurnAndSplit)
 {
     // Two existing vertices with texture coordinates, two free points: a fan of two triangles. The
     // picked points face the same way as the face, so its corners there are those points; the
-    // free point both triangles use has two texture coordinates, so two vertices.
+    // free points take their place across the polygon's box (u up the y axis, v down the x axis),
+    // one vertex each.
     Mesh mesh;
     mesh.vertices = {{0, 0, 0}, {1, 0, 0}};
     mesh.normals = {{0, 0, 1}, {0, 0, 1}};
     mesh.textureCoords = {{{0.25f, 0.5f, 0}, {0.75f, 0.5f, 0}}};
     Mesh created = mesh;
     FT::CreateFace(created, {0, 1, -2, -2}, {{}, {}, {1, 1, 0}, {0, 1, 0}});
-    ASSERT_EQ(Faces(created), (QVector<Triple>{{0, 1, 2}, {0, 3, 4}}));
-    const QVector<QVector3D> at = {{1, 1, 0}, {1, 1, 0}, {0, 1, 0}};
-    const QVector<QVector3D> coords = {{1, 0, 0}, {0, 1, 0}, {1, 0, 0}};
-    for (int k = 0; k < 3; ++k) {
+    ASSERT_EQ(Faces(created), (QVector<Triple>{{0, 1, 2}, {0, 2, 3}}));
+    const QVector<QVector3D> at = {{1, 1, 0}, {0, 1, 0}};
+    const QVector<QVector3D> coords = {{1, 0, 0}, {1, 1, 0}};
+    for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(created.vertices[2 + k], at[k]) << k;
         EXPECT_EQ(created.textureCoords[0][2 + k], coords[k]) << k;
     }
-    for (int v = 0; v < 5; ++v)
+    for (int v = 0; v < 4; ++v)
         EXPECT_EQ(created.normals[v], QVector3D(0, 0, 1));
     ExpectChannelsInStep(created);
     // A picked point facing across the new face keeps its normal: the face's corner there is a

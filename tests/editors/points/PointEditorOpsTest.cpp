@@ -1,4 +1,5 @@
 #include "editors/points/PointEditorOps.h"
+#include "editors/points/PositionClasses.h"
 
 #include "model/core/PhysicsConstraint.h"
 
@@ -324,3 +325,68 @@ TEST(PointEditorOps, BlendTowardsRefusesAnotherVertexCount)
 }
 
 } // namespace
+
+namespace point_editor_ops_weld_test {
+
+/// Two triangles side by side; the second's corners on the shared edge are appended copies that
+/// differ from the first's in what the case says.
+TEST(PointEditorOps, WeldAppendedJoinsOnlyCopiesOfEqualAttributes)
+{
+    struct Case
+    {
+        const char* name;
+        QVector3D normal; // of the copies
+        QVector3D uv;     // added to the copies' texture coordinates
+        QVector3D shift;  // of the copies' positions
+        int vertices;     // afterwards
+    };
+    const Case cases[] = {
+        {"equal", {0, 0, 1}, {}, {}, 4},
+        {"normal apart", {0, 1, 0}, {}, {}, 6},
+        {"texture apart", {0, 0, 1}, {0.5f, 0, 0}, {}, 6},
+        {"a millionth of the size off", {0, 0, 1}, {}, {0, 1e-7f, 0}, 4},
+        {"a ten-thousandth off", {0, 0, 1}, {}, {0, 1e-4f, 0}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ka::Mesh mesh;
+        mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        mesh.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+        mesh.textureCoords = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
+        mesh.faces.AddTriangle(0, 1, 2);
+        ka::PointEditorOps::AppendVertices(mesh, {QVector3D(1, 0, 0) + c.shift, {1, 1, 0}, QVector3D(0, 1, 0) + c.shift},
+                                           {c.normal, {0, 0, 1}, c.normal});
+        mesh.textureCoords[0][3] = QVector3D(1, 0, 0) + c.uv;
+        mesh.textureCoords[0][4] = QVector3D(1, 1, 0);
+        mesh.textureCoords[0][5] = QVector3D(0, 1, 0) + c.uv;
+        mesh.faces.AddTriangle(3, 4, 5);
+        const QVector<int> table = ka::PointEditorOps::WeldAppended(mesh, 3);
+        EXPECT_EQ(mesh.vertices.size(), c.vertices);
+        EXPECT_EQ(mesh.textureCoords[0].size(), c.vertices);
+        const uint* second = mesh.faces.Face(1);
+        if (c.vertices == 4) {
+            EXPECT_EQ(table, QVector<int>({0, 1, 2, 1, 3, 2}));
+            EXPECT_EQ(QVector<uint>(second, second + 3), QVector<uint>({1, 3, 2}));
+        } else {
+            EXPECT_TRUE(table.isEmpty());
+            EXPECT_EQ(QVector<uint>(second, second + 3), QVector<uint>({3, 4, 5}));
+        }
+    }
+}
+
+/// Coincident points by exact position: −0 is 0, not a number is nothing, classes in the order
+/// their first point comes.
+TEST(PointEditorOps, PositionClassesGroupExactPositions)
+{
+    const float nan = std::nanf("");
+    const ka::PositionClasses classes({{1, 2, 3}, {0, 0, 0}, {nan, 0, 0}, {1, 2, 3}, {-0.0f, 0, -0.0f}, {1, 2, 3.0001f}});
+    EXPECT_EQ(classes.ClassCount(), 3);
+    EXPECT_EQ(classes.PointsAt(3), QVector<int>({0, 3}));
+    EXPECT_EQ(classes.PointsAt(4), QVector<int>({1, 4}));
+    EXPECT_EQ(classes.ClassOf(2), -1);
+    EXPECT_TRUE(classes.PointsAt(2).isEmpty());
+    EXPECT_EQ(classes.ClassOf(5), 2);
+    EXPECT_EQ(classes.ClassOf(6), -1);
+}
+
+} // namespace point_editor_ops_weld_test

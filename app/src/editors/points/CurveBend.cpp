@@ -1,5 +1,6 @@
 #include "editors/points/CurveBend.h"
 
+#include "editors/points/PositionClasses.h"
 #include "geometry/ArcPath.h"
 
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numeric>
 
 namespace ka {
 namespace CurveBend {
@@ -19,20 +19,6 @@ namespace {
 constexpr float kSliceTolerance = 0.001f;
 /// How far each perpendicular bisector reaches from its chord's middle.
 constexpr double kBisectorReach = 1.0e7;
-
-/// Positions ordered coordinate by coordinate; one that is not a number sorts after all others,
-/// so the order stays strict.
-bool Before(const QVector3D& a, const QVector3D& b)
-{
-    for (int k = 0; k < 3; ++k) {
-        const bool an = std::isnan(a[k]), bn = std::isnan(b[k]);
-        if (an != bn)
-            return bn;
-        if (!an && a[k] != b[k])
-            return a[k] < b[k];
-    }
-    return false;
-}
 
 QLineF Bisector(const QPointF& a, const QPointF& b)
 {
@@ -48,22 +34,19 @@ QLineF Bisector(const QPointF& a, const QPointF& b)
 Coincidence Coincidence::Of(const QVector<QVector3D>& positions)
 {
     Coincidence result;
-    const int n = positions.size();
-    QVector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return Before(positions[a], positions[b]); });
-    result.groupOf.resize(n);
-    for (int i = 0; i < n; ++i) {
-        const int v = order[i];
-        // Equal positions sort next to each other; a position that is not a number equals none.
-        if (i == 0 || !(positions[order[i - 1]] == positions[v]))
-            result.groups.append(QVector<int>());
-        result.groups.last().append(v);
-        result.groupOf[v] = result.groups.size() - 1;
+    const PositionClasses classes(positions);
+    result.groups.resize(classes.ClassCount());
+    for (int c = 0; c < classes.ClassCount(); ++c)
+        result.groups[c] = QVector<int>(classes.Members(c), classes.Members(c) + classes.MemberCount(c));
+    result.groupOf.resize(positions.size());
+    for (int v = 0; v < positions.size(); ++v) {
+        result.groupOf[v] = classes.ClassOf(v);
+        // A position that is not a number equals none: a group of its own.
+        if (result.groupOf[v] < 0) {
+            result.groupOf[v] = result.groups.size();
+            result.groups.append(QVector<int>{v});
+        }
     }
-    for (QVector<int>& group : result.groups)
-        std::sort(group.begin(), group.end());
     return result;
 }
 

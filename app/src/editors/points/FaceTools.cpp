@@ -1,7 +1,9 @@
 #include "editors/points/FaceTools.h"
 
 #include "editors/points/PointEditorOps.h"
+#include "editors/points/PositionClasses.h"
 #include "editors/points/VertexFaceTable.h"
+#include "editors/points/WeldGrid.h"
 #include "geometry/primitives/AABoundingBox.h"
 #include "geometry/primitives/Intersection.h"
 #include "model/Progress.h"
@@ -125,50 +127,16 @@ bool Contains(const QVector<QVector3D>& list, const QVector3D& n, float within)
     return std::any_of(list.cbegin(), list.cend(), [&](const QVector3D& m) { return (m - n).length() <= within; });
 }
 
-/// Ids of points in cells ten times the neighbour distance: everything within that distance of a
-/// point lies in the 27 cells around it, so a look-up costs the points nearby, not all of them.
-class NearGrid
+/// The indices of the grid's points near p (within kNear, and some farther), each once, ascending.
+QVector<int> NearIndices(const WeldGrid& grid, std::initializer_list<QVector3D> around)
 {
-public:
-    void Add(const QVector3D& p, int id) { m_cells[CellOf(p)].append(id); }
-
-    /// The ids in the cells around p, each once, ascending.
-    QVector<int> Around(const QVector3D& p) const
-    {
-        QVector<int> ids;
-        const std::array<qint64, 3> c = CellOf(p);
-        for (qint64 dx = -1; dx <= 1; ++dx)
-            for (qint64 dy = -1; dy <= 1; ++dy)
-                for (qint64 dz = -1; dz <= 1; ++dz) {
-                    const auto it = m_cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
-                    if (it != m_cells.end())
-                        ids += it->second;
-                }
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        return ids;
-    }
-
-private:
-    static constexpr double kCell = 10.0 * double(kNear);
-
-    static std::array<qint64, 3> CellOf(const QVector3D& p)
-    {
-        const auto index = [](float v) {
-            return std::isfinite(v) ? qint64(std::floor(double(v) / kCell)) : qint64(0);
-        };
-        return {index(p.x()), index(p.y()), index(p.z())};
-    }
-
-    struct Hash
-    {
-        size_t operator()(const std::array<qint64, 3>& c) const
-        {
-            return std::hash<qint64>()((c[0] * 73856093) ^ (c[1] * 19349663) ^ (c[2] * 83492791));
-        }
-    };
-    std::unordered_map<std::array<qint64, 3>, QVector<int>, Hash> m_cells;
-};
+    QVector<int> ids;
+    for (const QVector3D& p : around)
+        grid.ForNear(p, [&ids](int i) { ids.append(i); });
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
 
 /// The normals of the faces around v, in face order, each once (equal within the given distance).
 QVector<QVector3D> DistinctFaceNormals(const VertexFaceTable& table, const QVector<QVector3D>& positions, int v,
@@ -400,13 +368,14 @@ bool SmoothNormals(Mesh& mesh, const QVector<int>& points, double angleDegrees)
         mesh.normals[v] = sum.normalized();
     }
     // Points at one position share the normals within the angle.
-    std::map<std::array<float, 3>, QVector<int>> groups;
-    for (int v : qAsConst(unique)) {
-        const QVector3D& p = mesh.vertices[v];
-        groups[{p.x(), p.y(), p.z()}].append(v);
-    }
-    for (const auto& entry : groups) {
-        const QVector<int>& members = entry.second;
+    QVector<QVector3D> at;
+    for (int v : qAsConst(unique))
+        at.append(mesh.vertices[v]);
+    const PositionClasses groups(at);
+    for (int g = 0; g < groups.ClassCount(); ++g) {
+        QVector<int> members;
+        for (int k = 0; k < groups.MemberCount(g); ++k)
+            members.append(unique[groups.Members(g)[k]]);
         if (members.size() < 2)
             continue;
         QVector<QVector3D> smoothed;
@@ -550,6 +519,25 @@ void CreateFace(Mesh& mesh, const QVector<int>& picked, const QVector<QVector3D>
         at.removeLast();
     }
     const int n = indices.size();
+    // A free point's texture coordinate: its place in the polygon's plane across the polygon's box,
+    // one per point, so the fan's triangles share it.
+    QVector3D plane;
+    for (int i = 0; i < n; ++i)
+        if (std::isfinite(at[i].x()) && std::isfinite(at[(i + 1) % n].x()))
+            plane += QVector3D::crossProduct(at[i], at[(i + 1) % n]);
+    plane.normalize();
+    const QVector3D side = std::abs(plane.x()) < 0.9f ? QVector3D(1, 0, 0) : QVector3D(0, 1, 0);
+    const QVector3D u = QVector3D::crossProduct(plane, side).normalized(), v = QVector3D::crossProduct(plane, u);
+    AABoundingBox flat;
+    for (const QVector3D& p : qAsConst(at))
+        if (std::isfinite(p.x()))
+            flat.AddPoint(QVector3D(QVector3D::dotProduct(p, u), QVector3D::dotProduct(p, v), 0));
+    const auto freeCoord = [&](const QVector3D& p) {
+        const QVector3D size = flat.valid ? flat.maxima - flat.minima : QVector3D();
+        const auto along = [](float x, float lo, float span) { return span > 0.0f ? (x - lo) / span : 0.0f; };
+        return QVector3D(along(QVector3D::dotProduct(p, u), flat.minima.x(), size.x()),
+                         along(QVector3D::dotProduct(p, v), flat.minima.y(), size.y()), 0);
+    };
     QVector<PointEditorTriangle> fan;
     for (int i = 2; i < n; ++i) {
         const int corners[3] = {0, i - 1, i};
@@ -560,7 +548,6 @@ void CreateFace(Mesh& mesh, const QVector<int>& picked, const QVector<QVector3D>
             continue;
         PointEditorTriangle t;
         const QVector3D normal = TriangleNormal(at[0], at[i - 1], at[i]);
-        const QVector3D freeCoords[3] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
         for (int k = 0; k < 3; ++k) {
             const int v = indices[corners[k]];
             t.positions[k] = at[corners[k]];
@@ -573,7 +560,7 @@ void CreateFace(Mesh& mesh, const QVector<int>& picked, const QVector<QVector3D>
                 if (QVector3D::dotProduct(own, normal) > kSmoothCorner)
                     t.normals[k] = mesh.normals.value(v);
             } else {
-                t.textureCoords[k] = freeCoords[k];
+                t.textureCoords[k] = freeCoord(at[corners[k]]);
             }
         }
         fan.append(t);
@@ -847,17 +834,15 @@ void ExtrudeFaces(const Mesh& mesh, const QVector<int>& faceTriples, float depth
     QVector<Record> records;
     const auto near = [](const QVector3D& p, const QVector3D& q) { return (p - q).length() <= kNear; };
     // The edges by the position of their first end.
-    NearGrid edgeGrid;
-    for (int j = 0; j < edges.size(); ++j)
-        edgeGrid.Add(at[edges[j].a], j);
+    QVector<QVector3D> firstEnds;
+    for (const Edge& e : qAsConst(edges))
+        firstEnds.append(at[e.a]);
+    const WeldGrid edgeGrid(firstEnds, 10.0f * kNear, kNear);
     std::set<std::tuple<int, float, float, float>> recorded;
     for (int k = 0; k < edges.size(); ++k) {
         const QVector3D ka = at[edges[k].a], kb = at[edges[k].b];
-        QVector<int> candidates = edgeGrid.Around(ka) + edgeGrid.Around(kb);
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         QVector<int> matching;
-        for (int j : qAsConst(candidates)) {
+        for (int j : NearIndices(edgeGrid, {ka, kb})) {
             const QVector3D ja = at[edges[j].a], jb = at[edges[j].b];
             if ((near(ja, ka) || near(ja, kb)) && (near(jb, ka) || near(jb, kb)))
                 matching.append(j);
@@ -873,13 +858,14 @@ void ExtrudeFaces(const Mesh& mesh, const QVector<int>& faceTriples, float depth
                 }
         }
     }
-    NearGrid recordGrid;
-    for (int i = 0; i < records.size(); ++i)
-        recordGrid.Add(records[i].position, i);
+    QVector<QVector3D> recordPositions;
+    for (const Record& r : qAsConst(records))
+        recordPositions.append(r.position);
+    const WeldGrid recordGrid(recordPositions, 10.0f * kNear, kNear);
     QHash<int, QVector3D> inner;
     for (const Record& r : qAsConst(records)) {
         QVector<QVector3D> normals;
-        for (int i : recordGrid.Around(r.position)) {
+        for (int i : NearIndices(recordGrid, {r.position})) {
             const Record& o = records[i];
             if ((o.position - r.position).length() < kNear && !normals.contains(o.normal))
                 normals.append(o.normal);
@@ -1096,11 +1082,7 @@ bool Tessellate(Mesh& mesh, const QVector<int>& triples, QVector<int>& first, Pr
     VertexFaceTable table;
     table.Build(mesh.faces, vertexCount);
     // The faces beside the selected ones: those with a corner at a selected corner's position.
-    std::map<std::array<float, 3>, QVector<int>> byPosition;
-    for (int v = 0; v < vertexCount; ++v) {
-        const QVector3D& p = mesh.vertices[v];
-        byPosition[{p.x(), p.y(), p.z()}].append(v);
-    }
+    const PositionClasses byPosition(mesh.vertices);
     const QSet<int> chosen(selected.begin(), selected.end());
     std::map<int, std::array<bool, 3>> neighbours;
     for (int t : selected) {
@@ -1108,8 +1090,7 @@ bool Tessellate(Mesh& mesh, const QVector<int>& triples, QVector<int>& first, Pr
         Corners(mesh, t, corner[0], corner[1], corner[2]);
         QSet<int> candidates;
         for (int v : corner) {
-            const QVector3D& p = mesh.vertices[v];
-            for (int w : byPosition[{p.x(), p.y(), p.z()}]) {
+            for (int w : byPosition.PointsAt(v)) {
                 const int* faces = table.FacesOf(w);
                 for (int k = 0; k < table.FaceCountOf(w); ++k)
                     if (!chosen.contains(faces[k]))

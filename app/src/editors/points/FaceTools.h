@@ -69,7 +69,9 @@ bool FlipFaces(Mesh& mesh, const QVector<int>& faceTriples, QVector<int>* revers
 bool UnifyNormals(Mesh& mesh);
 
 /// The fan (0, i - 1, i) of the picked points (a vertex index, or -2 for a free point at the
-/// listed position), each triangle over three new vertices.
+/// listed position), appended with AppendTriangles. A corner at a picked point whose normal lies
+/// within 60 degrees of the face's takes that normal (so it becomes that point), else the face's;
+/// a free point's texture coordinate is its place in the polygon's plane across the polygon's box.
 void CreateFace(Mesh& mesh, const QVector<int>& picked, const QVector<QVector3D>& points);
 
 /// Swaps the diagonal of the two triangles on the edge between the two positions (matched exactly

@@ -46,7 +46,6 @@ void PhysicsCollisions::Build(const Mesh& physical)
     m_tree = std::make_unique<DynamicAabbTree>();
     m_leaves.clear();
     m_faces = FaceArray();
-    m_facesPerPoint = QVector<QVector<int>>(physical.vertices.size());
     for (int f = 0; f < physical.faces.FaceCount(); ++f) {
         if (physical.faces.FaceVertexCount(f) != 3)
             continue;
@@ -58,9 +57,8 @@ void PhysicsCollisions::Build(const Mesh& physical)
         m_faces.AddTriangle(face[0], face[1], face[2]);
         m_leaves.append(m_tree->Insert(FaceBox(m_faces, index, physical.vertices),
                                        reinterpret_cast<void*>(quintptr(index))));
-        for (int k = 0; k < 3; ++k)
-            m_facesPerPoint[int(face[k])].append(index);
     }
+    m_facesPerPoint.Build(m_faces, physical.vertices.size());
 }
 
 void PhysicsCollisions::AddCollider(const Mesh& mesh, int record)
@@ -100,12 +98,14 @@ bool PhysicsCollisions::Resolve(const QVector<QVector3D>& old, QVector<QVector3D
         float best = kNoHit;
         float u, v, w, t;
         if (m_tree) {
-            const QVector<int> none;
-            const QVector<int>& own = m_facesPerPoint.value(netPoint.value(i, -1), none);
+            // The faces of the point itself, ascending.
+            const int point = netPoint.value(i, -1);
+            const int* own = m_facesPerPoint.FacesOf(point);
+            const int* ownEnd = own ? own + m_facesPerPoint.FaceCountOf(point) : nullptr;
             m_tree->QuerySegment(start, end, stack, leaves);
             for (const DynamicAabbTreeNode* leaf : qAsConst(leaves)) {
                 const int f = int(quintptr(leaf->value));
-                if (own.contains(f))
+                if (own && std::binary_search(own, ownEnd, f))
                     continue;
                 const uint* face = m_faces.Face(f);
                 const QVector3D a = net.value(int(face[0])), b = net.value(int(face[1])), c = net.value(int(face[2]));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/points/VertexFaceTable.h"
 #include "model/Mesh.h"
 
 #include <QVector>
@@ -36,7 +37,7 @@ public:
     bool IsBuilt() const { return m_tree != nullptr; }
     int ColliderCount() const { return m_colliders.size(); }
     const QVector<int>& ColliderRecords() const { return m_records; }
-    const QVector<QVector<int>>& FacesPerPoint() const { return m_facesPerPoint; }
+    const VertexFaceTable& FacesPerPoint() const { return m_facesPerPoint; }
 
     /// For every i whose moved position differs from old: moved[i] is put back in front of the first
     /// face its path crosses. netPoint[i] names the net point of i (whose own faces are skipped);
@@ -57,7 +58,7 @@ private:
     std::unique_ptr<DynamicAabbTree> m_tree;
     QVector<DynamicAabbTreeNode*> m_leaves;
     FaceArray m_faces;
-    QVector<QVector<int>> m_facesPerPoint;
+    VertexFaceTable m_facesPerPoint; ///< over m_faces
     QVector<std::shared_ptr<Collider>> m_colliders;
     QVector<int> m_records;
 };

@@ -1,6 +1,6 @@
 #include "editors/points/PhysicsLockPairs.h"
 
-#include <QHash>
+#include "editors/points/PositionClasses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,19 +9,6 @@ namespace ka {
 namespace PhysicsLockPairs {
 
 namespace {
-
-struct PositionKey
-{
-    float x, y, z;
-    bool operator==(const PositionKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-
-uint qHash(const PositionKey& k, uint seed = 0)
-{
-    // -0 and 0 compare equal and must hash alike.
-    return ::qHash(k.x == 0.0f ? 0.0f : k.x, seed) ^ (::qHash(k.y == 0.0f ? 0.0f : k.y, seed) * 31u)
-           ^ (::qHash(k.z == 0.0f ? 0.0f : k.z, seed) * 131u);
-}
 
 /// Walks the pairs within distance on the axis: positions sorted along it, each against the
 /// following ones until the gap is too wide.
@@ -45,18 +32,21 @@ void ForPairsWithin(const Distinct& distinct, int axis, float distance, Visit vi
 Distinct Gather(const QVector<int>& points, const QVector<QVector3D>& positions)
 {
     Distinct d;
-    QHash<PositionKey, int> seen;
     const int n = std::min(points.size(), positions.size());
+    const PositionClasses classes(positions.mid(0, n));
+    // Each position's entry, in the order the positions come; one that is not a number has its own.
+    QVector<int> entryOf(classes.ClassCount(), -1);
     for (int k = 0; k < n; ++k) {
-        const QVector3D& p = positions[k];
-        const PositionKey key{p.x(), p.y(), p.z()};
-        auto it = seen.find(key);
-        if (it == seen.end()) {
-            it = seen.insert(key, d.positions.size());
-            d.positions.append(p);
+        const int c = classes.ClassOf(k);
+        int entry = c >= 0 ? entryOf[c] : -1;
+        if (entry < 0) {
+            entry = d.positions.size();
+            if (c >= 0)
+                entryOf[c] = entry;
+            d.positions.append(positions[k]);
             d.members.append(QVector<int>());
         }
-        d.members[it.value()].append(points[k]);
+        d.members[entry].append(points[k]);
     }
     return d;
 }

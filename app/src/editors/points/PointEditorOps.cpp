@@ -329,7 +329,23 @@ QVector<int> WeldAppended(Mesh& mesh, int firstNew)
                 return false;
         return true;
     };
-    const WeldGrid grid(mesh.vertices, near, near);
+    // Only the vertices about the new ones can take them: the grid holds those alone, so a small
+    // tool on a large mesh costs one pass over its positions.
+    AABoundingBox around;
+    around.AddPoints(mesh.vertices, firstNew, n - firstNew);
+    const QVector3D reach(near, near, near);
+    const QVector3D lo = around.minima - reach, hi = around.maxima + reach;
+    QVector<int> candidates;
+    QVector<QVector3D> at;
+    for (int v = 0; v < n; ++v) {
+        const QVector3D& p = mesh.vertices[v];
+        if (v >= firstNew || (p.x() >= lo.x() && p.y() >= lo.y() && p.z() >= lo.z() && p.x() <= hi.x()
+                              && p.y() <= hi.y() && p.z() <= hi.z())) {
+            candidates.append(v);
+            at.append(p);
+        }
+    }
+    const WeldGrid grid(at, near, near);
     QVector<int> to(n);
     for (int v = 0; v < n; ++v)
         to[v] = v;
@@ -338,7 +354,8 @@ QVector<int> WeldAppended(Mesh& mesh, int firstNew)
         const QVector3D& p = mesh.vertices[v];
         int target = v;
         // The lowest earlier vertex that is its own representative and matches.
-        grid.ForNear(p, [&](int w) {
+        grid.ForNear(p, [&](int i) {
+            const int w = candidates[i];
             if (w < target && to[w] == w && (mesh.vertices[w] - p).length() <= near && sameAttributes(v, w))
                 target = w;
         });

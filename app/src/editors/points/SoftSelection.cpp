@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace ka {
@@ -13,43 +11,6 @@ namespace ka {
 namespace {
 
 const QVector4D kUnselected(0.0f, 0.0f, 1.0f, 1.0f);
-
-// Exact position equality as a hash key: the coordinates' bit patterns, with −0 taken as +0 (they
-// compare equal).
-struct PositionKey
-{
-    quint32 bits[3];
-    bool operator==(const PositionKey& o) const
-    {
-        return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2];
-    }
-};
-
-struct PositionKeyHash
-{
-    size_t operator()(const PositionKey& k) const
-    {
-        quint64 h = k.bits[0];
-        h = h * 0x9E3779B97F4A7C15ULL ^ k.bits[1];
-        h = h * 0x9E3779B97F4A7C15ULL ^ k.bits[2];
-        return size_t(h ^ (h >> 29));
-    }
-};
-
-bool IsNumber(const QVector3D& p)
-{
-    return !std::isnan(p.x()) && !std::isnan(p.y()) && !std::isnan(p.z());
-}
-
-PositionKey KeyOf(const QVector3D& p)
-{
-    PositionKey key;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float value = p[axis] == 0.0f ? 0.0f : p[axis];
-        std::memcpy(&key.bits[axis], &value, sizeof(float));
-    }
-    return key;
-}
 
 } // namespace
 
@@ -90,30 +51,8 @@ void SoftSelection::IndexPositions()
 {
     if (m_positionsIndexed)
         return;
-    const int n = m_points.size();
-    std::unordered_map<PositionKey, int, PositionKeyHash> classes;
-    classes.reserve(size_t(n));
-    m_classOf = QVector<int>(n, -1);
-    QVector<int> counts;
-    for (int i = 0; i < n; ++i) {
-        if (!IsNumber(m_points[i]))
-            continue;
-        const auto found = classes.emplace(KeyOf(m_points[i]), int(classes.size()));
-        m_classOf[i] = found.first->second;
-        if (found.second)
-            counts.append(0);
-        ++counts[m_classOf[i]];
-    }
-    m_classStart = QVector<int>(counts.size() + 1, 0);
-    for (int c = 0; c < counts.size(); ++c)
-        m_classStart[c + 1] = m_classStart[c] + counts[c];
-    m_classMembers = QVector<int>(m_classStart.last());
-    QVector<int> fill = m_classStart;
-    for (int i = 0; i < n; ++i) {
-        if (m_classOf[i] >= 0)
-            m_classMembers[fill[m_classOf[i]]++] = i;
-    }
-    m_classStamp = QVector<int>(counts.size(), 0);
+    m_classes = PositionClasses(m_points);
+    m_classStamp = QVector<int>(m_classes.ClassCount(), 0);
     m_positionsIndexed = true;
 }
 
@@ -121,36 +60,9 @@ void SoftSelection::BuildAdjacency()
 {
     if (m_adjacencyBuilt)
         return;
-    const int n = m_points.size();
-    const int faceCount = m_faces.FaceCount();
-    // Corners of faces that cannot be walked (fewer than three, or naming a point that does not
-    // exist) are left at n, which no point has.
-    m_corners = QVector<uint>(3 * faceCount, uint(n));
-    for (int f = 0; f < faceCount; ++f) {
-        if (m_faces.FaceVertexCount(f) < 3)
-            continue;
-        const uint* face = m_faces.Face(f);
-        if (face && face[0] < uint(n) && face[1] < uint(n) && face[2] < uint(n))
-            std::copy(face, face + 3, m_corners.begin() + 3 * f);
-    }
-    m_faceStart = QVector<int>(n + 1, 0);
-    auto listed = [&](int f, int k) {
-        const uint* c = m_corners.constData() + 3 * f;
-        // A face naming a corner twice is listed once for it.
-        return c[k] < uint(n) && !(k > 0 && c[k] == c[0]) && !(k > 1 && c[k] == c[1]);
-    };
-    for (int f = 0; f < faceCount; ++f)
-        for (int k = 0; k < 3; ++k)
-            if (listed(f, k))
-                ++m_faceStart[int(m_corners[3 * f + k]) + 1];
-    for (int i = 0; i < n; ++i)
-        m_faceStart[i + 1] += m_faceStart[i];
-    m_pointFaces = QVector<int>(m_faceStart.last());
-    QVector<int> fill = m_faceStart;
-    for (int f = 0; f < faceCount; ++f)
-        for (int k = 0; k < 3; ++k)
-            if (listed(f, k))
-                m_pointFaces[fill[int(m_corners[3 * f + k])]++] = f;
+    // Faces that cannot be walked (fewer than three corners, or naming a point that does not exist)
+    // are in no point's list.
+    m_table.Build(m_faces, m_points.size());
     m_adjacencyBuilt = true;
 }
 
@@ -158,11 +70,11 @@ void SoftSelection::Members(int point, const int*& first, int& count) const
 {
     first = nullptr;
     count = 0;
-    if (point < 0 || point >= m_classOf.size() || m_classOf[point] < 0)
+    const int c = m_classes.ClassOf(point);
+    if (c < 0)
         return;
-    const int c = m_classOf[point];
-    first = m_classMembers.constData() + m_classStart[c];
-    count = m_classStart[c + 1] - m_classStart[c];
+    first = m_classes.Members(c);
+    count = m_classes.MemberCount(c);
 }
 
 QVector<int> SoftSelection::PointsAt(int point)
@@ -234,40 +146,41 @@ void SoftSelection::CollectNeighbours(const int* points, int count)
     m_neighbours.clear();
     if (count <= 0)
         return;
-    const int ringClass = m_classOf[points[0]];
-    const int* faces = m_pointFaces.constData() + m_faceStart[points[0]];
-    int faceCount = m_faceStart[points[0] + 1] - m_faceStart[points[0]];
+    const int ringClass = m_classes.ClassOf(points[0]);
+    const int* faces = m_table.FacesOf(points[0]);
+    int faceCount = m_table.FaceCountOf(points[0]);
     if (count > 1) {
         // Faces of several coincident points, merged into face order.
         m_faceList.clear();
         for (int i = 0; i < count; ++i)
-            for (int k = m_faceStart[points[i]]; k < m_faceStart[points[i] + 1]; ++k)
-                m_faceList.append(m_pointFaces[k]);
+            for (int k = 0; k < m_table.FaceCountOf(points[i]); ++k)
+                m_faceList.append(m_table.FacesOf(points[i])[k]);
         std::sort(m_faceList.begin(), m_faceList.end());
         m_faceList.erase(std::unique(m_faceList.begin(), m_faceList.end()), m_faceList.end());
         faces = m_faceList.constData();
         faceCount = m_faceList.size();
     }
     ++m_stamp;
-    auto take = [&](uint v) {
-        const int c = m_classOf[int(v)];
+    auto take = [&](int v) {
+        const int c = m_classes.ClassOf(v);
         if (c < 0 || m_classStamp[c] == m_stamp)
             return;
         m_classStamp[c] = m_stamp;
-        m_neighbours.append(int(v));
+        m_neighbours.append(v);
     };
     for (int i = 0; i < faceCount; ++i) {
-        const uint* face = m_corners.constData() + 3 * faces[i];
-        const uint a = face[0], b = face[1], c = face[2];
-        if (m_classOf[int(a)] == ringClass) {
+        int a, b, c;
+        if (!m_table.Triangle(faces[i], a, b, c))
+            continue;
+        if (m_classes.ClassOf(a) == ringClass) {
             take(b);
             take(c);
         }
-        if (m_classOf[int(b)] == ringClass) {
+        if (m_classes.ClassOf(b) == ringClass) {
             take(a);
             take(c);
         }
-        if (m_classOf[int(c)] == ringClass) {
+        if (m_classes.ClassOf(c) == ringClass) {
             take(a);
             take(b);
         }

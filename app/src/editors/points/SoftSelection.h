@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/points/PositionClasses.h"
+#include "editors/points/VertexFaceTable.h"
 #include "geometry/primitives/AABoundingBox.h"
 #include "model/FaceArray.h"
 
@@ -79,12 +81,8 @@ private:
     AABoundingBox m_bounds;
     bool m_positionsIndexed = false;
     bool m_adjacencyBuilt = false;
-    QVector<int> m_classOf;          ///< coincidence class of each point, −1 for no class
-    QVector<int> m_classStart;       ///< members of class c: m_classMembers[m_classStart[c] .. m_classStart[c + 1]]
-    QVector<int> m_classMembers;
-    QVector<int> m_faceStart;        ///< faces of point p: m_pointFaces[m_faceStart[p] .. m_faceStart[p + 1]]
-    QVector<int> m_pointFaces;
-    QVector<uint> m_corners;         ///< first three corners of every face
+    PositionClasses m_classes;       ///< the points by exact position
+    VertexFaceTable m_table;         ///< the faces around each point
     QVector<int> m_ringStart{0};     ///< ring k: m_ringPoints[m_ringStart[k] .. m_ringStart[k + 1]]
     QVector<int> m_ringPoints;
     QVector<int> m_neighbours;
