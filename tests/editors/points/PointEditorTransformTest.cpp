@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QSettings>
@@ -194,6 +195,76 @@ TEST_F(PointEditorTransformTest, GizmoDragMovesTheSelectionAsOneUndoStep)
     EXPECT_EQ(InDocument(), saved);
     dock.saveButton->click();
     EXPECT_EQ(InDocument(0)[60], Working()[60]);
+}
+
+TEST_F(PointEditorTransformTest, DragStepWritesTheMovedRunsOnlyAndDrawsAsAWholeUpload)
+{
+    PointEditor& dock = Open();
+    dock.softSelectionSlider->setValue(2);
+    Select({12, 13, 40});
+    const PointEditorPreview& v = view();
+    const QVector<int> points = v.renderer.SelectedPointIndices();
+    const QVector<float> weights = v.renderer.SelectionWeights();
+    ASSERT_GT(points.size(), 3); // the soft radius reaches neighbours
+    const QVector<float> colouring = v.renderer.Weights();
+    const QImage before = Frame();
+    dock.UserStoreUndoData();
+    dock.scenePositionChanged(QVector3D(0.5f, 0.25f, 0.0f), QVector3D(), false);
+    // The moved points as runs of the buffer (gaps up to 8 written along), never all 121.
+    const QVector<int> moved = [&] {
+        QVector<int> m;
+        for (int i = 0; i < Working().size(); ++i)
+            if (dock.undoPositions.contains(i) && Working()[i] != dock.undoPositions.value(i))
+                m.append(i);
+        return m;
+    }();
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_GE(v.renderer.LastMoveRuns(), 2);
+    EXPECT_LE(v.renderer.LastMoveWritten(), moved.last() - moved.first() + 1);
+    EXPECT_LT(v.renderer.LastMoveWritten(), 60);
+    EXPECT_EQ(v.renderer.Weights(), colouring);
+    EXPECT_EQ(v.renderer.SelectedPointIndices(), points);
+    EXPECT_EQ(v.renderer.SelectionWeights(), weights);
+    EXPECT_EQ(v.VertexPositions(), Working());
+    const QImage stepped = Frame();
+    EXPECT_NE(stepped, before);
+    // The same positions uploaded whole, with the selection coloured again: the same picture.
+    QVector<QVector3D> selected;
+    for (int p : points)
+        selected.append(Working()[p]);
+    view().SetVertexPositions(Working(), selected, points, {}, {}, weights);
+    EXPECT_EQ(Frame(), stepped);
+    // Coincident classes follow the moved positions when next asked.
+    EXPECT_EQ(view().renderer.CoincidentPoints(12), QVector<int>({12}));
+}
+
+TEST_F(PointEditorTransformTest, DragStepOnALargeMeshCostsTheMovedPointsNotTheMesh)
+{
+    document->SetMesh(model, 0, Grid(240, 1.0f, "Large"), true);
+    PointEditor& dock = Open();
+    Select({1000});
+    Frame();
+    const QVector<int> points = view().renderer.SelectedPointIndices();
+    const QVector<float> weights = view().renderer.SelectionWeights();
+    auto median = [](QVector<qint64> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    QVector<qint64> step, whole;
+    for (int k = 0; k < 5; ++k) {
+        dock.UserStoreUndoData();
+        QElapsedTimer clock;
+        clock.start();
+        dock.scenePositionChanged(QVector3D(0.01f, 0.0f, 0.0f), QVector3D(), false);
+        step.append(clock.nsecsElapsed());
+        clock.restart();
+        view().SetVertexPositions(Working(), {Working()[1000]}, points, {}, {}, weights);
+        whole.append(clock.nsecsElapsed());
+    }
+    EXPECT_EQ(view().renderer.LastMoveWritten(), 1);
+    // 58 081 vertices: writing one costs a small part of writing them all.
+    EXPECT_LT(10 * median(step), median(whole)) << median(step) / 1000 << " us per step, " << median(whole) / 1000
+                                                << " us whole";
 }
 
 TEST_F(PointEditorTransformTest, SoftSelectionFollowsWithTheFalloff)

@@ -467,6 +467,27 @@ void PointEditorPreview::SetVertexPositions(const QVector<QVector3D>& vertices, 
     update();
 }
 
+bool PointEditorPreview::MoveVertexPositions(const MovedPoints& moved, const QVector<QVector3D>& selectedPositions)
+{
+    if (!Current())
+        return false;
+    m_longestEdge = -1.0f;
+    bool done = false;
+    Guarded([&] {
+        done = renderer.MoveVertices(moved.Indices(), moved.Positions(), selectedPositions);
+        if (done)
+            UpdateSelectionCentre(selectedPositions);
+    });
+    if (!done)
+        return false;
+    QVector<int> selected = renderer.SelectedPointIndices();
+    QVector<QVector3D> positions = selectedPositions;
+    Q_EMIT vertexSelectionChanged(selected, positions);
+    NotifySelectionCentre();
+    update();
+    return true;
+}
+
 void PointEditorPreview::SetSoftSelectionRadius(float radius)
 {
     renderer.softRadius = radius;
@@ -911,7 +932,7 @@ bool PointEditorPreview::IsBackFacing(const QVector3D& a, const QVector3D& b, co
 }
 
 bool PointEditorPreview::IsVertexPickable(int vertex, const QMatrix4x4& modelView,
-                                          const QVector<int>& hiddenFaces) const
+                                          const std::unordered_set<int>& hiddenFaces) const
 {
     const VertexFaceTable& table = Adjacency();
     const int count = table.FaceCountOf(vertex);
@@ -919,7 +940,7 @@ bool PointEditorPreview::IsVertexPickable(int vertex, const QMatrix4x4& modelVie
     const QVector<QVector3D>& v = renderer.vertices;
     for (int i = 0; i < count; ++i) {
         const int f = list[i];
-        if (hiddenFaces.contains(f))
+        if (hiddenFaces.count(f) > 0)
             return false;
         int a, b, c;
         if (ignoreBackFaces && Triangle(f, a, b, c) && !Faces(modelView, v[a], v[b], v[c]))
@@ -1169,7 +1190,8 @@ int PointEditorPreview::HoverVertex(const QPoint& pos)
     if (!Current())
         return -1;
     const QMatrix4x4 mv = ModelView();
-    const QVector<int> hidden = renderer.HiddenFaces();
+    const QVector<int> hiddenList = renderer.HiddenFaces();
+    const std::unordered_set<int> hidden(hiddenList.begin(), hiddenList.end());
     const int found = NearestInWindow(pos, renderer.vertices, [&](int i) { return IsVertexPickable(i, mv, hidden); });
     lastHoverVertex = found;
     return found;
