@@ -1268,6 +1268,30 @@ bool PointEditorPreview::PickEdge(const QPoint& pos, QVector<QVector3D>& ends, Q
     return true;
 }
 
+QVector3D PointEditorPreview::AlongAxes(const QVector3D& drag, const QVector3D& viewNormal, const QVector3D& a,
+                                        const QVector3D& b)
+{
+    // Each axis as the view shows it (its part in the view plane); an axis seen end on cannot be
+    // dragged along.
+    constexpr float kEndOn = 1e-4f;
+    const QVector3D u = a.normalized(), w = b.normalized();
+    const QVector3D up = u - QVector3D::dotProduct(u, viewNormal) * viewNormal;
+    const QVector3D wp = w - QVector3D::dotProduct(w, viewNormal) * viewNormal;
+    const float uu = QVector3D::dotProduct(up, up), ww = QVector3D::dotProduct(wp, wp);
+    const float uw = QVector3D::dotProduct(up, wp);
+    const float du = QVector3D::dotProduct(drag, up), dw = QVector3D::dotProduct(drag, wp);
+    const float det = uu * ww - uw * uw;
+    if (!b.isNull() && det > kEndOn * std::max(uu, ww)) {
+        // The move s a + t b whose view is the drag: the two axes' normal equations.
+        const float sa = (du * ww - dw * uw) / det;
+        const float tb = (dw * uu - du * uw) / det;
+        return sa * u + tb * w;
+    }
+    if (uu >= ww || b.isNull())
+        return uu > kEndOn ? (du / uu) * u : QVector3D();
+    return ww > kEndOn ? (dw / ww) * w : QVector3D();
+}
+
 QVector3D PointEditorPreview::ScreenToPlane(const QPoint& pos)
 {
     if (!Current())
@@ -1963,9 +1987,17 @@ void PointEditorPreview::DragStep(const QPoint& pos)
             const bool z = code == 2 || code == 4 || code == 5 || code == 6;
             transformValue = QVector3D(x ? d.x() : 0.0f, y ? d.y() : 0.0f, z ? d.z() : 0.0f);
         } else {
-            const QVector3D ax = d.x() * X, ay = d.y() * Y, az = d.z() * Z;
-            const QVector3D values[7] = {ax, ay, az, ax + ay, ay + az, ax + az, ax + ay + az};
-            transformValue = code >= 0 && code < 7 ? values[code] : QVector3D();
+            // The drag (in the view plane) projected on the handle's local axes: the selection moves
+            // along the arrow or plane dragged, under the pointer; the centre handle moves freely.
+            const QVector3D n = RenderContext::GetMatrix(RenderContext::View).row(2).toVector3D().normalized();
+            const QVector3D* one[3] = {&X, &Y, &Z};
+            const int pairs[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+            if (code >= 0 && code <= 2)
+                transformValue = AlongAxes(d, n, *one[code], QVector3D());
+            else if (code >= 3 && code <= 5)
+                transformValue = AlongAxes(d, n, *one[pairs[code - 3][0]], *one[pairs[code - 3][1]]);
+            else if (code == 6)
+                transformValue = d;
         }
         Q_EMIT positionChanged(transformValue, transformAxis, false);
         pressPos = pos;

@@ -91,6 +91,10 @@ public:
     /// Appends the vertices lying exactly on selected positions that are not selected yet.
     void AddCoincidentPoints(QVector<QVector3D>& positions, QVector<int>& points);
     bool IsBackFacing(const QVector3D& a, const QVector3D& b, const QVector3D& c) const;
+    /// The move along axis a (and b for a plane handle) whose view is drag, a vector in the view
+    /// plane of normal viewNormal: the selection stays under the pointer along the handle.
+    static QVector3D AlongAxes(const QVector3D& drag, const QVector3D& viewNormal, const QVector3D& a,
+                               const QVector3D& b);
     bool IsVertexPickable(int vertex, const QMatrix4x4& modelView, const std::unordered_set<int>& hiddenFaces) const;
 
     // Modes.
