@@ -1034,11 +1034,20 @@ void PointEditor::ApplyHiddenFaces(const QVector<int>& newFaces, const QVector<i
         hidden.clear();
     else {
         // A face listed twice would be subtracted twice from the faces drawn.
-        QSet<int> listed(previousFaces.cbegin(), previousFaces.cend());
-        QVector<int> added;
+        int top = 0;
+        for (int f : previousFaces)
+            top = std::max(top, f + 1);
         for (int f : newFaces)
-            if (!listed.contains(f)) {
-                listed.insert(f);
+            top = std::max(top, f + 1);
+        QVector<uchar> listed(top, 0);
+        for (int f : previousFaces)
+            if (f >= 0)
+                listed[f] = 1;
+        QVector<int> added;
+        added.reserve(newFaces.size() + previousFaces.size());
+        for (int f : newFaces)
+            if (f >= 0 && !listed[f]) {
+                listed[f] = 1;
                 added.append(f);
             }
         hidden = added + previousFaces;

@@ -197,11 +197,14 @@ void PointEditorMeshRenderer::BuildMeshArray(int record)
     const bool current = record == m_currentIndex;
     QVector<uint> visible = triangles;
     if (!entry.hiddenFaces.isEmpty()) {
-        const QSet<int> hidden(entry.hiddenFaces.begin(), entry.hiddenFaces.end());
+        QVector<uchar> hidden(mesh.faces.FaceCount(), 0);
+        for (int f : entry.hiddenFaces)
+            if (f >= 0 && f < hidden.size())
+                hidden[f] = 1;
         visible.clear();
         QVector<QVector3D> visiblePositions;
         for (int t = 0; t < faceOf.size(); ++t) {
-            const bool isHidden = hidden.contains(faceOf[t]);
+            const bool isHidden = hidden[faceOf[t]] != 0;
             for (int k = 0; k < 3; ++k) {
                 const uint v = triangles[3 * t + k];
                 if (current) {
