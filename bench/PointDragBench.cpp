@@ -79,6 +79,8 @@ struct DockScene
             }
         dock->Preview()->SetSelectionLists(positions, points, triples, {}, true, {}, true);
         dock->UserSelectionCentreChanged(dock->Preview()->SelectionCentre(points));
+        // The selection is drawn before the user can act on it: its repaint is not the next step's.
+        QApplication::processEvents();
     }
 
     QSharedPointer<ka::Document> document;
@@ -118,6 +120,10 @@ void BM_RecalculateAllNormals(benchmark::State& state)
     qint64 total = 0;
     int steps = 0;
     for (auto _ : state) {
+        // What the last step left to draw is drawn before the next click.
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
         g_dock->dock->RecalculateSelectedNormals();
@@ -194,6 +200,7 @@ void BM_HideAndShowEveryFace(benchmark::State& state)
         state.PauseTiming();
         state.counters["hidden"] = g_dock->dock->Records()[0].hiddenFaces.size();
         g_dock->dock->CommandStack()->Stack()->undo();
+        QApplication::processEvents();
         state.ResumeTiming();
     }
     PerStep(state, total, steps);
