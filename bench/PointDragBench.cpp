@@ -90,6 +90,26 @@ struct DockScene
 
 DockScene* g_dock = nullptr;
 
+/// Counts the frames the dock's view paints (under Xvfb each is drawn by the software renderer).
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QObject* watched) : m_watched(watched) { watched->installEventFilter(this); }
+    ~PaintCounter() override { m_watched->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QObject* m_watched;
+};
+
 QVector<int> AllPoints()
 {
     QVector<int> all(g_dock->Mesh().vertices.size());
@@ -117,6 +137,7 @@ void PerStep(benchmark::State& state, qint64 nanoseconds, int steps)
 void BM_RecalculateAllNormals(benchmark::State& state)
 {
     g_dock->Select(AllPoints(), false);
+    PaintCounter frames(g_dock->dock->Preview());
     qint64 total = 0;
     int steps = 0;
     for (auto _ : state) {
@@ -131,6 +152,7 @@ void BM_RecalculateAllNormals(benchmark::State& state)
         ++steps;
     }
     state.counters["vertices"] = g_dock->Mesh().vertices.size();
+    state.counters["repaints"] = double(frames.paints) / std::max(steps, 1);
     PerStep(state, total, steps);
 }
 
@@ -188,13 +210,18 @@ void BM_HideAndShowEveryFace(benchmark::State& state)
 {
     qint64 total = 0;
     int steps = 0;
+    int paints = 0;
     for (auto _ : state) {
         state.PauseTiming();
         g_dock->Select(AllPoints(), true);
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
-        g_dock->dock->hideButton->click();
+        {
+            PaintCounter frames(g_dock->dock->Preview());
+            g_dock->dock->hideButton->click();
+            paints += frames.paints;
+        }
         total += clock.nsecsElapsed();
         ++steps;
         state.PauseTiming();
@@ -203,6 +230,7 @@ void BM_HideAndShowEveryFace(benchmark::State& state)
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["repaints"] = double(paints) / std::max(steps, 1);
     PerStep(state, total, steps);
 }
 
