@@ -130,6 +130,20 @@ void VertexBuffer::Lock(int mode, qint64 first, qint64 count)
     m_locked = true;
 }
 
+void VertexBuffer::Update(qint64 first, qint64 count, const void* data)
+{
+    if (m_locked)
+        KA_THROW(VertexFormatText("Already locked"), 1);
+    if (first < 0 || count < 0 || first + count > m_vertexCount)
+        KA_THROW(VertexFormatText("Buffer overrun"), 3);
+    if (count == 0)
+        return;
+    QOpenGLFunctions_3_2_Core& gl = RenderContext::GL();
+    gl.glBindBuffer(GL_ARRAY_BUFFER, m_name);
+    gl.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(first * m_stride), GLsizeiptr(count * m_stride), data);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void VertexBuffer::Unlock()
 {
     if (!m_locked)

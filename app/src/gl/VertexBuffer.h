@@ -58,6 +58,10 @@ public:
     void Set(qint64 vertex, const QVector3D& v);
     void Set(qint64 vertex, const QVector4D& v);
 
+    /// Replaces count vertices from first with data (count × stride bytes) in one glBufferSubData;
+    /// the buffer must not be locked.
+    void Update(qint64 first, qint64 count, const void* data);
+
     void Bind();
     void Release();
 

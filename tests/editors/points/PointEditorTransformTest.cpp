@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLineF>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QSettings>
@@ -194,6 +196,125 @@ TEST_F(PointEditorTransformTest, GizmoDragMovesTheSelectionAsOneUndoStep)
     EXPECT_EQ(InDocument(), saved);
     dock.saveButton->click();
     EXPECT_EQ(InDocument(0)[60], Working()[60]);
+}
+
+TEST_F(PointEditorTransformTest, DragStepWritesTheMovedRunsOnlyAndDrawsAsAWholeUpload)
+{
+    PointEditor& dock = Open();
+    dock.softSelectionSlider->setValue(2);
+    Select({12, 13, 40});
+    const PointEditorPreview& v = view();
+    const QVector<int> points = v.renderer.SelectedPointIndices();
+    const QVector<float> weights = v.renderer.SelectionWeights();
+    ASSERT_GT(points.size(), 3); // the soft radius reaches neighbours
+    const QVector<float> colouring = v.renderer.Weights();
+    const QImage before = Frame();
+    dock.UserStoreUndoData();
+    dock.scenePositionChanged(QVector3D(0.5f, 0.25f, 0.0f), QVector3D(), false);
+    // The moved points as runs of the buffer (gaps up to 8 written along), never all 121.
+    const QVector<int> moved = [&] {
+        QVector<int> m;
+        for (int i = 0; i < Working().size(); ++i)
+            if (dock.undoPositions.contains(i) && Working()[i] != dock.undoPositions.value(i))
+                m.append(i);
+        return m;
+    }();
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_GE(v.renderer.LastMoveRuns(), 2);
+    EXPECT_LE(v.renderer.LastMoveWritten(), moved.last() - moved.first() + 1);
+    EXPECT_LT(v.renderer.LastMoveWritten(), 60);
+    EXPECT_EQ(v.renderer.Weights(), colouring);
+    EXPECT_EQ(v.renderer.SelectedPointIndices(), points);
+    EXPECT_EQ(v.renderer.SelectionWeights(), weights);
+    EXPECT_EQ(v.VertexPositions(), Working());
+    const QImage stepped = Frame();
+    EXPECT_NE(stepped, before);
+    // The same positions uploaded whole, with the selection coloured again: the same picture.
+    QVector<QVector3D> selected;
+    for (int p : points)
+        selected.append(Working()[p]);
+    view().SetVertexPositions(Working(), selected, points, {}, {}, weights);
+    EXPECT_EQ(Frame(), stepped);
+    // Coincident classes follow the moved positions when next asked.
+    EXPECT_EQ(view().renderer.CoincidentPoints(12), QVector<int>({12}));
+}
+
+TEST_F(PointEditorTransformTest, DragStepOnALargeMeshCostsTheMovedPointsNotTheMesh)
+{
+    document->SetMesh(model, 0, Grid(240, 1.0f, "Large"), true);
+    PointEditor& dock = Open();
+    Select({1000});
+    Frame();
+    const QVector<int> points = view().renderer.SelectedPointIndices();
+    const QVector<float> weights = view().renderer.SelectionWeights();
+    auto median = [](QVector<qint64> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    QVector<qint64> step, whole;
+    for (int k = 0; k < 5; ++k) {
+        dock.UserStoreUndoData();
+        QElapsedTimer clock;
+        clock.start();
+        dock.scenePositionChanged(QVector3D(0.01f, 0.0f, 0.0f), QVector3D(), false);
+        step.append(clock.nsecsElapsed());
+        clock.restart();
+        view().SetVertexPositions(Working(), {Working()[1000]}, points, {}, {}, weights);
+        whole.append(clock.nsecsElapsed());
+    }
+    EXPECT_EQ(view().renderer.LastMoveWritten(), 1);
+    // 58 081 vertices: writing one costs a small part of writing them all.
+    EXPECT_LT(10 * median(step), median(whole)) << median(step) / 1000 << " us per step, " << median(whole) / 1000
+                                                << " us whole";
+}
+
+TEST_F(PointEditorTransformTest, LocalGizmoMovesAlongTheArrowDragged)
+{
+    // Normals tilted out of the view: the local axes are neither the world's nor seen full length.
+    const QVector3D tilts[] = {QVector3D(0.3f, 0.5f, 1.0f).normalized(), QVector3D(-0.5f, 0.6f, 1.0f).normalized()};
+    for (const QVector3D& tilt : tilts) {
+        Mesh grid = Grid(10, 1.0f, "First");
+        grid.normals = QVector<QVector3D>(grid.vertices.size(), tilt);
+        document->SetMesh(model, 0, grid, true);
+        PointEditor& dock = Open();
+        dock.gizmoOrientationCheckBox->setChecked(true);
+        Select({60, 61, 71});
+        Frame();
+        QVector3D axes[3];
+        view().renderer.GizmoAxes(axes[2], axes[0], axes[1]);
+        ASSERT_LT(std::abs(axes[0].z()) + std::abs(axes[1].z()), 1.99f);
+        const float s = view().renderer.GizmoScale();
+        for (int k = 0; k < 2; ++k) {
+            const QVector3D axis = axes[k];
+            const QVector3D centre = view().SelectionCentre(QVector<int>({60, 61, 71}));
+            const QPoint arrow = Px(centre + 0.8f * s * axis);
+            // The arrow's direction on the screen, and the drag along it and across it.
+            const QPointF along = QPointF(arrow - Px(centre)) / QLineF(QPointF(Px(centre)), QPointF(arrow)).length();
+            const QPointF across(-along.y(), along.x());
+            for (const bool alongArrow : {true, false}) {
+                const QVector<QVector3D> before = Working();
+                const QPointF step = 40.0 * (alongArrow ? along : across);
+                QMouseEvent hover(QEvent::MouseMove, QPointF(arrow), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&view(), &hover);
+                ASSERT_EQ(view().renderer.ActiveGizmoHandle(), k) << "tilt " << tilt.x() << "," << tilt.y();
+                Drag(arrow, arrow + step.toPoint(), 4);
+                const QVector3D moved = Working()[60] - before[60];
+                EXPECT_LT((Working()[61] - before[61] - moved).length(), 1e-5f);
+                // Along the axis only, as far as the pointer went along the arrow on the screen.
+                EXPECT_LT((moved - QVector3D::dotProduct(moved, axis) * axis).length(), 1e-3f)
+                    << "axis " << k << " tilt " << tilt.x() << "," << tilt.y();
+                const QPointF shown = QPointF(moved.x(), -moved.y()) * PixelsPerUnit();
+                const double expected = alongArrow ? QLineF(QPointF(), step.toPoint()).length() : 0.0;
+                EXPECT_NEAR(QPointF::dotProduct(shown, along), expected, 2.0)
+                    << "axis " << k << " along " << alongArrow << " tilt " << tilt.x() << "," << tilt.y();
+                EXPECT_NEAR(QPointF::dotProduct(shown, across), 0.0, 2.0) << "axis " << k << " along " << alongArrow;
+                dock.CommandStack()->Stack()->undo();
+                ASSERT_EQ(Working(), before);
+            }
+        }
+        TearDown();
+        editor = nullptr;
+    }
 }
 
 TEST_F(PointEditorTransformTest, SoftSelectionFollowsWithTheFalloff)

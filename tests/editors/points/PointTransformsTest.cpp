@@ -26,13 +26,13 @@ TEST(PointTransformsTest, SoftFalloffFollowsTheWeights)
     step.first = QVector3D(10, -4, 0.1f);
 
     // Radius 0: the weights count for nothing.
-    const QMap<int, QVector3D> hard = PT::Apply(step, positions, points, weights);
+    const ka::MovedPoints hard = PT::Apply(step, positions, points, weights);
     ASSERT_EQ(hard.size(), 4);
     for (int v : points)
         EXPECT_EQ(hard[v], positions[v] + step.first) << v;
 
     step.softRadius = 5.0f;
-    const QMap<int, QVector3D> soft = PT::Apply(step, positions, points, weights);
+    const ka::MovedPoints soft = PT::Apply(step, positions, points, weights);
     ASSERT_EQ(soft.size(), 4);
     EXPECT_EQ(soft[0], positions[0] + step.first); // a picked point moves fully
     EXPECT_EQ(soft[2], positions[2]);              // a point at the radius stays
@@ -57,8 +57,8 @@ TEST(PointTransformsTest, StillPointsEnterOnlyTheFinalStep)
     step.first = QVector3D();
     EXPECT_TRUE(PT::Apply(step, positions, {0, 1}, {}).isEmpty());
     step.final = true;
-    const QMap<int, QVector3D> all = PT::Apply(step, positions, {0, 1, 7, -1}, {});
-    ASSERT_EQ(all.keys(), QList<int>({0, 1})); // indices off the mesh are skipped
+    const ka::MovedPoints all = PT::Apply(step, positions, {0, 1, 7, -1}, {});
+    ASSERT_EQ(all.Indices(), QVector<int>({0, 1})); // indices off the mesh are skipped
     EXPECT_EQ(all[0], positions[0]);
     EXPECT_EQ(all[1], positions[1]);
     // A later entry of a vertex (edge and face selections repeat them) moves it once.
@@ -138,8 +138,8 @@ TEST(PointTransformsTest, ScaleAboutTheCentreAndAllTogether)
     EXPECT_EQ(first, QVector3D(3, 1, 0));
     step.first = QVector3D(std::nanf(""), inf, 0);
     step.centre = QVector3D(0, 0, 0);
-    const QMap<int, QVector3D> flat = PT::Apply(step, {{1, 2, 0}, {-3, 4, 0}}, {0, 1}, {});
-    for (const QVector3D& q : flat)
+    const ka::MovedPoints flat = PT::Apply(step, {{1, 2, 0}, {-3, 4, 0}}, {0, 1}, {});
+    for (const QVector3D& q : flat.Positions())
         for (int k = 0; k < 3; ++k)
             EXPECT_TRUE(std::isfinite(q[k]));
 }

@@ -34,7 +34,7 @@ TEST(VertexToolsTest, AlignTakesTheBoxCentreOrTheFirstPoint)
                            Row{true, false, false, false, {{2, 1, 0}, {2, 5, 2}, {2, 9, 4}}},
                            Row{false, false, true, true, {{0, 1, 0}, {4, 5, 0}, {2, 9, 0}}},
                            Row{false, false, false, false, at}}) {
-        const QMap<int, QVector3D> moved = VT::AlignPoints(points, at, row.x, row.y, row.z, row.first);
+        const ka::MovedPoints moved = VT::AlignPoints(points, at, row.x, row.y, row.z, row.first);
         ASSERT_EQ(moved.size(), 3);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(moved[points[i]], row.expected[i]) << i;

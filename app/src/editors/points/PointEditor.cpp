@@ -46,6 +46,8 @@
 #include <array>
 #include <cmath>
 #include <set>
+#include <unordered_set>
+#include <vector>
 
 namespace ka {
 namespace {
@@ -804,7 +806,7 @@ void PointEditor::SwitchToMesh(int index)
     RefreshPhysicsLockDisplay();
 }
 
-void PointEditor::ApplyPartialVertexTransform(const QMap<int, QVector3D>& positions, const PointEditorPhysicsNet& net,
+void PointEditor::ApplyPartialVertexTransform(const MovedPoints& positions, const PointEditorPhysicsNet& net,
                                               const QVector<int>& points, const QVector<int>& faces,
                                               const QVector<int>& edges, const QVector<float>& weights,
                                               int meshIndex, bool updateDocument)
@@ -817,14 +819,29 @@ void PointEditor::ApplyPartialVertexTransform(const QMap<int, QVector3D>& positi
         SwitchToMesh(meshIndex);
     Guarded([&] {
         PointEditorMeshState& record = m_records[m_current];
-        for (auto it = positions.constBegin(); it != positions.constEnd(); ++it)
-            if (it.key() >= 0 && it.key() < record.mesh.vertices.size())
-                record.mesh.vertices[it.key()] = it.value();
+        const QVector<int>& moved = positions.Indices();
+        const QVector<QVector3D>& to = positions.Positions();
+        QVector<QVector3D>& vertices = record.mesh.vertices;
+        // Moves of vertices the mesh no longer has (a step made on an older mesh) are left out.
+        bool inRange = true;
+        for (int k = 0; k < moved.size(); ++k) {
+            if (moved[k] >= 0 && moved[k] < vertices.size())
+                vertices[moved[k]] = to[k];
+            else
+                inRange = false;
+        }
         QVector<QVector3D> selected;
         selected.reserve(points.size());
         for (int p : points)
-            selected.append(record.mesh.vertices.value(p));
-        m_preview->SetVertexPositions(record.mesh.vertices, selected, points, faces, edges, weights);
+            selected.append(vertices.value(p));
+        // Under the view's own selection only the moved vertices are written; a step's undo or
+        // redo under another selection gives the view its selection back as well.
+        const PointEditorMeshRenderer& view = m_preview->renderer;
+        const bool sameSelection = points == view.SelectedPointIndices() && faces == view.SelectedFaceIndices()
+                                   && edges == view.SelectedEdgeIndices() && weights == view.SelectionWeights();
+        if (!(inRange && sameSelection && vertices.size() == view.vertices.size()
+              && m_preview->MoveVertexPositions(positions, selected)))
+            m_preview->SetVertexPositions(vertices, selected, points, faces, edges, weights);
         if (updateDocument && autoUpdateCheckBox->isChecked())
             m_document->SetMesh(record.modelIndex, record.meshIndex, record.mesh, false);
         if (PhysicsActive() && !net.IsEmpty() && net.Positions().size() == m_physicsNet->Positions().size()) {
@@ -1017,11 +1034,20 @@ void PointEditor::ApplyHiddenFaces(const QVector<int>& newFaces, const QVector<i
         hidden.clear();
     else {
         // A face listed twice would be subtracted twice from the faces drawn.
-        QSet<int> listed(previousFaces.cbegin(), previousFaces.cend());
-        QVector<int> added;
+        int top = 0;
+        for (int f : previousFaces)
+            top = std::max(top, f + 1);
         for (int f : newFaces)
-            if (!listed.contains(f)) {
-                listed.insert(f);
+            top = std::max(top, f + 1);
+        QVector<uchar> listed(top, 0);
+        for (int f : previousFaces)
+            if (f >= 0)
+                listed[f] = 1;
+        QVector<int> added;
+        added.reserve(newFaces.size() + previousFaces.size());
+        for (int f : newFaces)
+            if (f >= 0 && !listed[f]) {
+                listed[f] = 1;
                 added.append(f);
             }
         hidden = added + previousFaces;
@@ -1213,7 +1239,7 @@ void PointEditor::EnsureCurveSnapshot()
         TakeCurveSnapshot();
 }
 
-void PointEditor::BendAlongCurve(const QVector3D& handle, const QVector3D& axis, QMap<int, QVector3D>& positions,
+void PointEditor::BendAlongCurve(const QVector3D& handle, const QVector3D& axis, MovedPoints& positions,
                                  const QVector<int>& points, const QVector<float>& weights, float softRadius)
 {
     if (points.size() < 3)
@@ -1356,7 +1382,7 @@ void PointEditor::scenePositionChanged(const QVector3D& first, const QVector3D& 
     step.angles = angles;
     if (mode == PointTransforms::Rotate)
         m_preview->GizmoAxes(step.axes[2], step.axes[0], step.axes[1]);
-    QMap<int, QVector3D> moved = PointTransforms::Apply(step, m_preview->VertexPositions(), points, weights);
+    MovedPoints moved = PointTransforms::Apply(step, m_preview->VertexPositions(), points, weights);
     if (mode == PointTransforms::Curve)
         BendAlongCurve(first, second, moved, points, weights, renderer.softRadius);
     PointEditorPhysicsNet netAfter;
@@ -1903,6 +1929,10 @@ void PointEditor::RecalculateSelectedNormals()
     VertexFaceTable table;
     table.Build(after.faces, vertexCount);
     QVector<uchar> seen(vertexCount, 0);
+    // Each face's normal once, however many selected corners it has.
+    std::vector<QVector3D> faceNormals(size_t(after.faces.FaceCount()));
+    std::vector<uchar> faceDone(faceNormals.size(), 0);
+    std::vector<QVector3D> collected;
     for (int v : points) {
         if (v < 0 || v >= vertexCount || seen[v])
             continue;
@@ -1911,19 +1941,25 @@ void PointEditor::RecalculateSelectedNormals()
         if (count == 0)
             continue;
         const int* faces = table.FacesOf(v);
-        QVector<QVector3D> collected;
+        collected.clear();
         for (int k = 0; k < count; ++k) {
-            int a, b, c;
-            if (!table.Triangle(faces[k], a, b, c))
+            const size_t f = size_t(faces[k]);
+            if (!faceDone[f]) {
+                int a, b, c;
+                faceDone[f] = table.Triangle(faces[k], a, b, c) ? 1 : 2;
+                if (faceDone[f] == 1)
+                    faceNormals[f] = TriangleNormal(after.vertices[a], after.vertices[b], after.vertices[c]);
+            }
+            if (faceDone[f] != 1)
                 continue;
-            const QVector3D n = TriangleNormal(after.vertices[a], after.vertices[b], after.vertices[c]);
+            const QVector3D& n = faceNormals[f];
             const bool known = std::any_of(collected.cbegin(), collected.cend(),
                                            [&](const QVector3D& m) { return (m - n).length() <= 0.0001f; });
             if (!known)
-                collected.append(n);
+                collected.push_back(n);
         }
         QVector3D sum;
-        for (const QVector3D& n : qAsConst(collected))
+        for (const QVector3D& n : collected)
             sum += n;
         after.normals[v] = sum.normalized();
     }
@@ -1936,7 +1972,9 @@ void PointEditor::RecalculateSelectedNormals()
     command->hiddenBefore = command->hiddenAfter = m_records[m_current].hiddenFaces;
     command->setsBefore = command->setsAfter = m_selectionSets;
     m_commands->Push(command);
-    m_preview->SetSelectionLists(positions, points, selectedFaces, {}, true, {}, true);
+    // The step's reload keeps a selection that still fits the mesh; only one it dropped is set again.
+    if (m_preview->renderer.SelectedPointIndices() != points || m_preview->renderer.SelectedFaceIndices() != selectedFaces)
+        m_preview->SetSelectionLists(positions, points, selectedFaces, {}, true, {}, true);
     progress.Step();
     progress.EndSection();
     progress.finished();
@@ -1956,14 +1994,31 @@ void PointEditor::on_hideButton_clicked()
     const Mesh& mesh = m_records[m_current].mesh;
     const QVector<int> previous = renderer.HiddenFaces();
     // A face hidden already is not listed again: the draw count subtracts every listed face.
-    const QSet<int> hiddenBefore(previous.cbegin(), previous.cend());
-    const QSet<int> selected(points.cbegin(), points.cend());
+    QVector<uchar> hiddenBefore(mesh.faces.FaceCount(), 0);
+    for (int f : previous)
+        if (f >= 0 && f < hiddenBefore.size())
+            hiddenBefore[f] = 1;
+    QVector<uchar> selected(mesh.vertices.size(), 0);
+    for (int p : points)
+        if (p >= 0 && p < selected.size())
+            selected[p] = 1;
+    const auto isSelected = [&](uint v) { return v < uint(selected.size()) && selected[int(v)]; };
     // Selected triangles as sorted corner triples, so a face matches whatever corner it starts with.
-    QSet<QString> triangles;
+    using Triple = std::array<int, 3>;
+    struct TripleHash
+    {
+        size_t operator()(const Triple& t) const
+        {
+            return size_t((quint64(uint(t[0])) * 0x9E3779B97F4A7C15ull) ^ (quint64(uint(t[1])) << 21)
+                          ^ (quint64(uint(t[2])) * 0xC2B2AE3D27D4EB4Full));
+        }
+    };
+    std::unordered_set<Triple, TripleHash> triangles;
+    triangles.reserve(size_t(selectedFaces.size() / 3));
     auto key = [](int a, int b, int c) {
-        int v[3] = {a, b, c};
-        std::sort(v, v + 3);
-        return QStringLiteral("%1,%2,%3").arg(v[0]).arg(v[1]).arg(v[2]);
+        Triple v{a, b, c};
+        std::sort(v.begin(), v.end());
+        return v;
     };
     for (int k = 0; k + 2 < selectedFaces.size(); k += 3)
         triangles.insert(key(selectedFaces[k], selectedFaces[k + 1], selectedFaces[k + 2]));
@@ -1976,12 +2031,12 @@ void PointEditor::on_hideButton_clicked()
     for (int f = 0; f < faceCount; ++f) {
         if (f > 0 && f % facesPerStep == 0)
             progress.Step();
-        if (hiddenBefore.contains(f) || mesh.faces.FaceVertexCount(f) < 3)
+        if (hiddenBefore[f] || mesh.faces.FaceVertexCount(f) < 3)
             continue;
         const uint* c = mesh.faces.Face(f);
-        const bool chosen = triangles.isEmpty()
-                                ? selected.contains(int(c[0])) || selected.contains(int(c[1])) || selected.contains(int(c[2]))
-                                : triangles.contains(key(int(c[0]), int(c[1]), int(c[2])));
+        const bool chosen = triangles.empty()
+                                ? isSelected(c[0]) || isSelected(c[1]) || isSelected(c[2])
+                                : triangles.count(key(int(c[0]), int(c[1]), int(c[2]))) > 0;
         if (chosen)
             hide.append(f);
     }
@@ -2489,7 +2544,7 @@ void PointEditor::AlignPoints(bool alignX, bool alignY, bool alignZ, bool alignT
     if (positions.isEmpty() || !RecordExists(m_current))
         return;
     UserStoreUndoData();
-    const QMap<int, QVector3D> moved =
+    const MovedPoints moved =
         VertexTools::AlignPoints(renderer.SelectedPointIndices(), positions, alignX, alignY, alignZ, alignToFirst);
     // No axis chosen moves nothing: no step either.
     if (moved.isEmpty() || !(alignX || alignY || alignZ))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/points/CurveBend.h"
+#include "editors/points/MovedPoints.h"
 #include "editors/points/PointEditorMeshState.h"
 #include "editors/points/PointEditorPhysicsNet.h"
 #include "editors/points/PointEditorSelectionSet.h"
@@ -69,7 +70,7 @@ public:
 
     // Called back by the undo commands. None lets an error leave: it is reported and the step
     // does nothing.
-    void ApplyPartialVertexTransform(const QMap<int, QVector3D>& positions, const PointEditorPhysicsNet& net,
+    void ApplyPartialVertexTransform(const MovedPoints& positions, const PointEditorPhysicsNet& net,
                                      const QVector<int>& points, const QVector<int>& faces,
                                      const QVector<int>& edges, const QVector<float>& weights, int meshIndex,
                                      bool updateDocument);
@@ -139,7 +140,7 @@ public:
     QVector3D dragStartScale{1, 1, 1};
     QVector3D dragStartRotation;
     QVector3D storedCurveCentre;
-    QMap<int, QVector3D> undoPositions;
+    MovedPoints undoPositions;
     PointEditorPhysicsNet undoPhysicsNet;
     float extrusionDepth = 0.0f;
 
@@ -277,7 +278,7 @@ private:
     void EnsureCurveSnapshot();
     /// Fills positions with the bend of the selection towards the handle at handle; the curve
     /// handle moves onto the bent region.
-    void BendAlongCurve(const QVector3D& handle, const QVector3D& axis, QMap<int, QVector3D>& positions,
+    void BendAlongCurve(const QVector3D& handle, const QVector3D& axis, MovedPoints& positions,
                         const QVector<int>& points, const QVector<float>& weights, float softRadius);
     /// A typed value in one of the three transform boxes.
     void TypedTransform();
@@ -313,7 +314,7 @@ private:
     bool PhysicsActive() const;
     /// Hands the moved points to the net, relaxes it, stops it at the surfaces and fills moved
     /// with every mapped vertex.
-    void PhysicsStep(QMap<int, QVector3D>& moved);
+    void PhysicsStep(MovedPoints& moved);
     /// Key M: the record after the current one, the first after the last.
     void NextMesh();
     /// The undo or redo key of the platform; true when it was one.

@@ -6,8 +6,8 @@
 
 namespace ka {
 TransformPartialVertsCmd::TransformPartialVertsCmd(const QString& text, PointEditor* editor,
-                                                   const QMap<int, QVector3D>& newPositions,
-                                                   const QMap<int, QVector3D>& oldPositions,
+                                                   const MovedPoints& newPositions,
+                                                   const MovedPoints& oldPositions,
                                                    const PointEditorPhysicsNet& netAfter,
                                                    const PointEditorPhysicsNet& netBefore, const QVector<int>& points,
                                                    const QVector<int>& faces, const QVector<int>& edges,

@@ -5,7 +5,8 @@
 #include "editors/points/PointEditorSelectionSet.h"
 #include "model/Model.h"
 
-#include <QMap>
+#include "editors/points/MovedPoints.h"
+
 #include <QString>
 #include <QUndoCommand>
 #include <QVector>
@@ -46,8 +47,8 @@ public:
 class TransformPartialVertsCmd : public PointEditorCommand
 {
 public:
-    TransformPartialVertsCmd(const QString& text, PointEditor* editor, const QMap<int, QVector3D>& newPositions,
-                             const QMap<int, QVector3D>& oldPositions, const PointEditorPhysicsNet& netAfter,
+    TransformPartialVertsCmd(const QString& text, PointEditor* editor, const MovedPoints& newPositions,
+                             const MovedPoints& oldPositions, const PointEditorPhysicsNet& netAfter,
                              const PointEditorPhysicsNet& netBefore, const QVector<int>& points,
                              const QVector<int>& faces, const QVector<int>& edges, const QVector<float>& weights,
                              const QVector3D& curveCentre, int meshIndex, bool updateDocument);
@@ -55,8 +56,8 @@ public:
     void redo() override;
     int id() const override { return PointEditorCommandId::TransformPartialVerts; }
 
-    QMap<int, QVector3D> oldPositions;
-    QMap<int, QVector3D> newPositions;
+    MovedPoints oldPositions;
+    MovedPoints newPositions;
     QVector<int> points;
     QVector<int> faces;
     QVector<int> edges;

@@ -197,11 +197,14 @@ void PointEditorMeshRenderer::BuildMeshArray(int record)
     const bool current = record == m_currentIndex;
     QVector<uint> visible = triangles;
     if (!entry.hiddenFaces.isEmpty()) {
-        const QSet<int> hidden(entry.hiddenFaces.begin(), entry.hiddenFaces.end());
+        QVector<uchar> hidden(mesh.faces.FaceCount(), 0);
+        for (int f : entry.hiddenFaces)
+            if (f >= 0 && f < hidden.size())
+                hidden[f] = 1;
         visible.clear();
         QVector<QVector3D> visiblePositions;
         for (int t = 0; t < faceOf.size(); ++t) {
-            const bool isHidden = hidden.contains(faceOf[t]);
+            const bool isHidden = hidden[faceOf[t]] != 0;
             for (int k = 0; k < 3; ++k) {
                 const uint v = triangles[3 * t + k];
                 if (current) {
@@ -273,6 +276,55 @@ void PointEditorMeshRenderer::SetVertices(const QVector<QVector3D>& newVertices,
         m_soft.SetGeometry(vertices, m_mesh.faces, allBounds);
     }
     SetSelection(positions, points, faces, edges, false, weightList, true);
+}
+
+bool PointEditorMeshRenderer::MoveVertices(const QVector<int>& indices, const QVector<QVector3D>& positions,
+                                           const QVector<QVector3D>& selectedPositions)
+{
+    const QSharedPointer<VertexArray> array = m_meshArrays.value(m_currentIndex);
+    const int n = vertices.size();
+    if (!array || indices.size() != positions.size()
+        || (!indices.isEmpty() && (indices.first() < 0 || indices.last() >= n)))
+        return false;
+    // Runs of moved vertices, a short gap of unmoved ones written along to save calls.
+    constexpr int kGap = 8;
+    VertexBuffer& buffer = *array->Bindings().at(0).buffer;
+    m_lastMoveRuns = 0;
+    m_lastMoveWritten = 0;
+    const int count = indices.size();
+    int k = 0;
+    while (k < count) {
+        const int first = indices[k];
+        int last = first;
+        vertices[first] = positions[k];
+        allBounds.AddPoint(positions[k]);
+        ++k;
+        while (k < count && indices[k] > last && indices[k] - last <= kGap) {
+            last = indices[k];
+            vertices[last] = positions[k];
+            allBounds.AddPoint(positions[k]);
+            ++k;
+        }
+        const int length = last - first + 1;
+        m_moveScratch.resize(6 * length);
+        float* out = m_moveScratch.data();
+        for (int v = first; v <= last; ++v) {
+            const QVector3D& p = vertices[v];
+            const QVector3D normal = m_normals.value(v);
+            *out++ = p.x();
+            *out++ = p.y();
+            *out++ = p.z();
+            *out++ = normal.x();
+            *out++ = normal.y();
+            *out++ = normal.z();
+        }
+        buffer.Update(first, length, m_moveScratch.constData());
+        ++m_lastMoveRuns;
+        m_lastMoveWritten += length;
+    }
+    m_soft.MovePoints(indices, positions);
+    m_soft.selectedPositions = selectedPositions;
+    return true;
 }
 
 void PointEditorMeshRenderer::SetSelection(const QVector<QVector3D>& positions, const QVector<int>& points,

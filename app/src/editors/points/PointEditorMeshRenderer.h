@@ -47,6 +47,15 @@ public:
     void SetVertices(const QVector<QVector3D>& newVertices, const QVector<QVector3D>& positions,
                      const QVector<int>& points, const QVector<int>& faces, const QVector<int>& edges,
                      const QVector<float>& weightList);
+    /// A drag step: the listed vertices (ascending) move, their runs of the vertex buffer are
+    /// written and nothing else; the selection, its colours and the index buffers stay, and the
+    /// selected points take selectedPositions. False (nothing done) without the current mesh's
+    /// buffers or for an index outside the vertices.
+    bool MoveVertices(const QVector<int>& indices, const QVector<QVector3D>& positions,
+                      const QVector<QVector3D>& selectedPositions);
+    /// The vertex-buffer writes of the last MoveVertices: runs and vertices written.
+    int LastMoveRuns() const { return m_lastMoveRuns; }
+    int LastMoveWritten() const { return m_lastMoveWritten; }
 
     // Selection.
     void SetSelection(const QVector<QVector3D>& positions, const QVector<int>& points, const QVector<int>& faces,
@@ -177,6 +186,9 @@ private:
     QRectF m_backdropRect{0, 0, 0, 0};
     QImage m_backdropImage;
     int m_drawIndexCount = 0;
+    int m_lastMoveRuns = 0;
+    int m_lastMoveWritten = 0;
+    QVector<float> m_moveScratch;
     QVector3D m_pivotPoint;
 };
 

@@ -125,10 +125,10 @@ bool PointEditor::PhysicsActive() const
     return m_physicsNet && m_preview && m_preview->ToolMode() == 1;
 }
 
-void PointEditor::PhysicsStep(QMap<int, QVector3D>& moved)
+void PointEditor::PhysicsStep(MovedPoints& moved)
 {
-    for (auto it = moved.constBegin(); it != moved.constEnd(); ++it)
-        m_physicsNet->SetPosition(m_vertexToNet.value(it.key(), -1), it.value());
+    for (int k = 0; k < moved.Indices().size(); ++k)
+        m_physicsNet->SetPosition(m_vertexToNet.value(moved.Indices()[k], -1), moved.Positions()[k]);
     moved.clear();
     m_physicsNet->Relax(50);
     const QVector<QVector3D> net = m_physicsNet->Positions();

@@ -467,6 +467,27 @@ void PointEditorPreview::SetVertexPositions(const QVector<QVector3D>& vertices, 
     update();
 }
 
+bool PointEditorPreview::MoveVertexPositions(const MovedPoints& moved, const QVector<QVector3D>& selectedPositions)
+{
+    if (!Current())
+        return false;
+    m_longestEdge = -1.0f;
+    bool done = false;
+    Guarded([&] {
+        done = renderer.MoveVertices(moved.Indices(), moved.Positions(), selectedPositions);
+        if (done)
+            UpdateSelectionCentre(selectedPositions);
+    });
+    if (!done)
+        return false;
+    QVector<int> selected = renderer.SelectedPointIndices();
+    QVector<QVector3D> positions = selectedPositions;
+    Q_EMIT vertexSelectionChanged(selected, positions);
+    NotifySelectionCentre();
+    update();
+    return true;
+}
+
 void PointEditorPreview::SetSoftSelectionRadius(float radius)
 {
     renderer.softRadius = radius;
@@ -911,7 +932,7 @@ bool PointEditorPreview::IsBackFacing(const QVector3D& a, const QVector3D& b, co
 }
 
 bool PointEditorPreview::IsVertexPickable(int vertex, const QMatrix4x4& modelView,
-                                          const QVector<int>& hiddenFaces) const
+                                          const std::unordered_set<int>& hiddenFaces) const
 {
     const VertexFaceTable& table = Adjacency();
     const int count = table.FaceCountOf(vertex);
@@ -919,7 +940,7 @@ bool PointEditorPreview::IsVertexPickable(int vertex, const QMatrix4x4& modelVie
     const QVector<QVector3D>& v = renderer.vertices;
     for (int i = 0; i < count; ++i) {
         const int f = list[i];
-        if (hiddenFaces.contains(f))
+        if (hiddenFaces.count(f) > 0)
             return false;
         int a, b, c;
         if (ignoreBackFaces && Triangle(f, a, b, c) && !Faces(modelView, v[a], v[b], v[c]))
@@ -1169,7 +1190,8 @@ int PointEditorPreview::HoverVertex(const QPoint& pos)
     if (!Current())
         return -1;
     const QMatrix4x4 mv = ModelView();
-    const QVector<int> hidden = renderer.HiddenFaces();
+    const QVector<int> hiddenList = renderer.HiddenFaces();
+    const std::unordered_set<int> hidden(hiddenList.begin(), hiddenList.end());
     const int found = NearestInWindow(pos, renderer.vertices, [&](int i) { return IsVertexPickable(i, mv, hidden); });
     lastHoverVertex = found;
     return found;
@@ -1244,6 +1266,30 @@ bool PointEditorPreview::PickEdge(const QPoint& pos, QVector<QVector3D>& ends, Q
     ends = {v[bestA], v[bestB]};
     indices = {bestA, bestB};
     return true;
+}
+
+QVector3D PointEditorPreview::AlongAxes(const QVector3D& drag, const QVector3D& viewNormal, const QVector3D& a,
+                                        const QVector3D& b)
+{
+    // Each axis as the view shows it (its part in the view plane); an axis seen end on cannot be
+    // dragged along.
+    constexpr float kEndOn = 1e-4f;
+    const QVector3D u = a.normalized(), w = b.normalized();
+    const QVector3D up = u - QVector3D::dotProduct(u, viewNormal) * viewNormal;
+    const QVector3D wp = w - QVector3D::dotProduct(w, viewNormal) * viewNormal;
+    const float uu = QVector3D::dotProduct(up, up), ww = QVector3D::dotProduct(wp, wp);
+    const float uw = QVector3D::dotProduct(up, wp);
+    const float du = QVector3D::dotProduct(drag, up), dw = QVector3D::dotProduct(drag, wp);
+    const float det = uu * ww - uw * uw;
+    if (!b.isNull() && det > kEndOn * std::max(uu, ww)) {
+        // The move s a + t b whose view is the drag: the two axes' normal equations.
+        const float sa = (du * ww - dw * uw) / det;
+        const float tb = (dw * uu - du * uw) / det;
+        return sa * u + tb * w;
+    }
+    if (uu >= ww || b.isNull())
+        return uu > kEndOn ? (du / uu) * u : QVector3D();
+    return ww > kEndOn ? (dw / ww) * w : QVector3D();
 }
 
 QVector3D PointEditorPreview::ScreenToPlane(const QPoint& pos)
@@ -1941,9 +1987,17 @@ void PointEditorPreview::DragStep(const QPoint& pos)
             const bool z = code == 2 || code == 4 || code == 5 || code == 6;
             transformValue = QVector3D(x ? d.x() : 0.0f, y ? d.y() : 0.0f, z ? d.z() : 0.0f);
         } else {
-            const QVector3D ax = d.x() * X, ay = d.y() * Y, az = d.z() * Z;
-            const QVector3D values[7] = {ax, ay, az, ax + ay, ay + az, ax + az, ax + ay + az};
-            transformValue = code >= 0 && code < 7 ? values[code] : QVector3D();
+            // The drag (in the view plane) projected on the handle's local axes: the selection moves
+            // along the arrow or plane dragged, under the pointer; the centre handle moves freely.
+            const QVector3D n = RenderContext::GetMatrix(RenderContext::View).row(2).toVector3D().normalized();
+            const QVector3D* one[3] = {&X, &Y, &Z};
+            const int pairs[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+            if (code >= 0 && code <= 2)
+                transformValue = AlongAxes(d, n, *one[code], QVector3D());
+            else if (code >= 3 && code <= 5)
+                transformValue = AlongAxes(d, n, *one[pairs[code - 3][0]], *one[pairs[code - 3][1]]);
+            else if (code == 6)
+                transformValue = d;
         }
         Q_EMIT positionChanged(transformValue, transformAxis, false);
         pressPos = pos;

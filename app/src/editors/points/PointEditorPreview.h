@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/points/MovedPoints.h"
 #include "editors/points/PointEditorMeshRenderer.h"
 #include "editors/points/PointEditorMeshState.h"
 #include "editors/points/VertexFaceTable.h"
@@ -20,6 +21,7 @@
 #include <QVector3D>
 
 #include <functional>
+#include <unordered_set>
 
 class QMouseEvent;
 class QWheelEvent;
@@ -65,6 +67,10 @@ public:
     void SetVertexPositions(const QVector<QVector3D>& vertices, const QVector<QVector3D>& positions,
                             const QVector<int>& points, const QVector<int>& faces, const QVector<int>& edges,
                             const QVector<float>& weights);
+    /// Moved vertices of the current mesh under the same selection (a drag step): only their
+    /// buffer runs are written; the selected points take selectedPositions. False when the view
+    /// could not take them (the caller then sets all positions).
+    bool MoveVertexPositions(const MovedPoints& moved, const QVector<QVector3D>& selectedPositions);
     void SetSoftSelectionRadius(float radius);
     /// The steps after every whole change of the selection: gizmo, signals, repaint.
     void AnnounceSelection(QVector<int> points, QVector<QVector3D> positions);
@@ -85,7 +91,11 @@ public:
     /// Appends the vertices lying exactly on selected positions that are not selected yet.
     void AddCoincidentPoints(QVector<QVector3D>& positions, QVector<int>& points);
     bool IsBackFacing(const QVector3D& a, const QVector3D& b, const QVector3D& c) const;
-    bool IsVertexPickable(int vertex, const QMatrix4x4& modelView, const QVector<int>& hiddenFaces) const;
+    /// The move along axis a (and b for a plane handle) whose view is drag, a vector in the view
+    /// plane of normal viewNormal: the selection stays under the pointer along the handle.
+    static QVector3D AlongAxes(const QVector3D& drag, const QVector3D& viewNormal, const QVector3D& a,
+                               const QVector3D& b);
+    bool IsVertexPickable(int vertex, const QMatrix4x4& modelView, const std::unordered_set<int>& hiddenFaces) const;
 
     // Modes.
     void SetToolMode(int mode);

@@ -59,10 +59,10 @@ QVector3D ShownAngles(const QVector3D& degrees)
     return a;
 }
 
-QMap<int, QVector3D> Apply(const Step& step, const QVector<QVector3D>& positions, const QVector<int>& points,
+MovedPoints Apply(const Step& step, const QVector<QVector3D>& positions, const QVector<int>& points,
                            const QVector<float>& weights)
 {
-    QMap<int, QVector3D> moved;
+    MovedPoints moved;
     if (step.mode == Curve)
         return moved;
     QMatrix4x4 matrix;

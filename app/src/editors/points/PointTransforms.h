@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMap>
+#include "editors/points/MovedPoints.h"
+
 #include <QVector>
 #include <QVector3D>
 
@@ -44,7 +45,7 @@ struct Step
 /// The new positions of the selected points: vertex index to position (a later entry of the
 /// same vertex wins). Points that do not move are left out unless the step is final; indices
 /// outside positions are skipped. Curve steps give nothing here (the bend has its own routine).
-QMap<int, QVector3D> Apply(const Step& step, const QVector<QVector3D>& positions, const QVector<int>& points,
+MovedPoints Apply(const Step& step, const QVector<QVector3D>& positions, const QVector<int>& points,
                            const QVector<float>& weights);
 
 /// The payload of a typed value V in the three boxes, given what they show: the move or scale

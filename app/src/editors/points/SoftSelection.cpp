@@ -47,6 +47,16 @@ void SoftSelection::SetGeometry(const QVector<QVector3D>& points, const FaceArra
     m_inRing = QVector<uchar>(points.size(), 0);
 }
 
+void SoftSelection::MovePoints(const QVector<int>& indices, const QVector<QVector3D>& positions)
+{
+    const int n = std::min(indices.size(), positions.size());
+    for (int k = 0; k < n; ++k)
+        if (indices[k] >= 0 && indices[k] < m_points.size())
+            m_points[indices[k]] = positions[k];
+    if (n > 0)
+        m_positionsIndexed = false;
+}
+
 void SoftSelection::IndexPositions()
 {
     if (m_positionsIndexed)

@@ -31,6 +31,9 @@ public:
     /// The face adjacency is rebuilt only when the faces change; the positions' index always.
     void SetGeometry(const QVector<QVector3D>& points, const FaceArray& faces, const AABoundingBox& bounds);
     const QVector<QVector3D>& Points() const { return m_points; }
+    /// Moves the listed points; the faces, weights and selection stay, and the coincidence classes
+    /// are found again when next needed.
+    void MovePoints(const QVector<int>& indices, const QVector<QVector3D>& positions);
 
     /// Resets every weight to 1 and every colour to blue, then selects and colours from origins: with
     /// no radius the origins themselves at weight 0, else the soft selection grown from softOrigins

@@ -95,10 +95,10 @@ int DuplicateVertex(Mesh& mesh, int v)
 
 } // namespace
 
-QMap<int, QVector3D> AlignPoints(const QVector<int>& points, const QVector<QVector3D>& positions, bool alignX,
+MovedPoints AlignPoints(const QVector<int>& points, const QVector<QVector3D>& positions, bool alignX,
                                  bool alignY, bool alignZ, bool alignToFirst)
 {
-    QMap<int, QVector3D> moved;
+    MovedPoints moved;
     if (positions.isEmpty())
         return moved;
     AABoundingBox box;

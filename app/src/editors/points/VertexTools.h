@@ -2,8 +2,8 @@
 
 #include "model/Mesh.h"
 #include "model/Progress.h"
+#include "editors/points/MovedPoints.h"
 
-#include <QMap>
 #include <QVector>
 #include <QVector3D>
 
@@ -16,7 +16,7 @@ namespace VertexTools {
 
 /// The new positions of the selected points on the chosen axes: the centre of their box, or the
 /// first selected position. A vertex listed twice keeps its last entry. Empty without positions.
-QMap<int, QVector3D> AlignPoints(const QVector<int>& points, const QVector<QVector3D>& positions, bool alignX,
+MovedPoints AlignPoints(const QVector<int>& points, const QVector<QVector3D>& positions, bool alignX,
                                  bool alignY, bool alignZ, bool alignToFirst);
 
 /// Gives every face corner of a selected vertex after its first one a copy of the vertex (every
