@@ -304,8 +304,6 @@ TEST(HostilePdfTest, EveryPassOfAPageEndsQuicklyInTheSameMessage)
                 spots = page->GetSpotColours();
             }
         });
-        std::printf("%s: %lld ms, %lld KB, %lld bytes written\n", c.file, qint64(cost.ms), qint64(cost.peakKb),
-                    qint64(cost.written));
         const QStringList expected(QVector<QString>(6, c.outcome.isEmpty() ? QStringLiteral("ok") : c.outcome).toList());
         EXPECT_EQ(outcomes.join(QLatin1String(" | ")).toStdString(), expected.join(QLatin1String(" | ")).toStdString());
         if (c.outcome.isEmpty()) {
@@ -313,11 +311,7 @@ TEST(HostilePdfTest, EveryPassOfAPageEndsQuicklyInTheSameMessage)
             ASSERT_EQ(spots.size(), 1);
             EXPECT_EQ(spots[0].name, QStringLiteral("Gold"));
         }
-        EXPECT_LT(cost.ms, 2000);
-        EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
-        EXPECT_LT(cost.peakKb, 256 * 1024);
-        EXPECT_GE(cost.written, 0);
-        EXPECT_LT(cost.written, qint64(64) << 20);
+        ExpectHostileInputBounds(cost, QString::fromUtf8(c.file));
         EXPECT_EQ(temporary.Entries(), QString());
     }
 }

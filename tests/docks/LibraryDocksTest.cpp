@@ -26,6 +26,7 @@
 #include <ctime>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QDrag>
@@ -294,7 +295,7 @@ TEST_F(LibraryDocksTest, ListsCategoriesSearchesAndSkipsBadFiles)
     EXPECT_EQ(Texts(*modelDock->Form().modelListWidget), (QStringList{"Damaged"}));
 }
 
-TEST_F(LibraryDocksTest, CategoryRepairRewritesOnlyTheScannedFile)
+TEST_F(LibraryDocksTest, TheFoldersCategoryIsTakenInMemoryAndNoFileIsWritten)
 {
     const QString materials = shared + QStringLiteral("/Materials");
     const QString misfiled = WriteMaterial(materials, QStringLiteral("Metals/Old Brass.mat"), QStringLiteral("Brass"),
@@ -308,29 +309,47 @@ TEST_F(LibraryDocksTest, CategoryRepairRewritesOnlyTheScannedFile)
                                              QStringLiteral("General"));
     const QString namesakeModel = WriteModel(models, QStringLiteral("Cans/Tin.mdl"), QStringLiteral("Tin Two"),
                                              QStringLiteral("Cans"));
-    const QByteArray before[] = {Bytes(namesake), Bytes(elsewhere), Bytes(namesakeModel)};
-    const QByteArray misfiledBefore = Bytes(misfiled);
+    const QStringList files = {misfiled, namesake, elsewhere, misfiledModel, namesakeModel};
+    QVector<QByteArray> before;
+    QVector<QDateTime> modified;
+    for (const QString& file : files) {
+        before << Bytes(file);
+        modified << QFileInfo(file).lastModified();
+    }
     MakeDocks();
-
-    ka::MaterialMetaData meta;
-    ka::LoadMetaData(misfiled, meta);
-    EXPECT_EQ(meta.category, QStringLiteral("Metals"));
-    EXPECT_EQ(meta.name, QStringLiteral("Brass"));
-    EXPECT_NE(Bytes(misfiled), misfiledBefore);
-    ka::Material reread;
-    ka::LoadSingleObject(misfiled, reread);
-    EXPECT_EQ(reread.meta.name, QStringLiteral("Brass"));
-    ka::ModelMetaData modelMeta;
-    ka::LoadMetaData(misfiledModel, modelMeta);
-    EXPECT_EQ(modelMeta.category, QStringLiteral("Cans"));
-    EXPECT_EQ(Bytes(namesake), before[0]);
-    EXPECT_EQ(Bytes(elsewhere), before[1]);
-    EXPECT_EQ(Bytes(namesakeModel), before[2]);
-    EXPECT_FALSE(QFile::exists(models + QStringLiteral("/Cans/Tin Two.mdl")));
-    // Once repaired, a rescan leaves the file alone.
-    const QByteArray repaired = Bytes(misfiled);
     materialDock->RefreshList(true, true);
-    EXPECT_EQ(Bytes(misfiled), repaired);
+    for (int i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(Bytes(files[i]), before[i]) << files[i].toStdString();
+        EXPECT_EQ(QFileInfo(files[i]).lastModified(), modified[i]) << files[i].toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(models + QStringLiteral("/Cans/Tin Two.mdl")));
+
+    // Listed under the folder's category, and the material read from the file takes it.
+    QListWidgetItem* item = nullptr;
+    Ui_materialDWClass& m = materialDock->Form();
+    for (int i = 0; i < m.materialListWidget->count(); ++i)
+        if (materialDock->MaterialPath(m.materialListWidget->item(i)) == misfiled)
+            item = m.materialListWidget->item(i);
+    ASSERT_NE(item, nullptr);
+    int listed = 0;
+    for (const auto& entry : materialDock->Entries()) {
+        if (entry.path == misfiled) {
+            ++listed;
+            EXPECT_EQ(entry.meta.category, QStringLiteral("Metals"));
+            EXPECT_EQ(entry.meta.name, QStringLiteral("Brass"));
+        }
+    }
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(modelDock->Entries().value(QStringLiteral("Tin@Cans")).path, misfiledModel);
+    EXPECT_EQ(modelDock->Entries().value(QStringLiteral("Tin@Cans")).meta.category, QStringLiteral("Cans"));
+    item->setSelected(true);
+    const uint body = uint(document->models[0].meshes[0].Id());
+    document->SetSelection({body}, {body});
+    m.applyFrontButton->click();
+    const ka::Material& applied = document->models[0].materials[document->models[0].meshes[0].materialIndex];
+    EXPECT_EQ(applied.meta.name, QStringLiteral("Brass"));
+    EXPECT_EQ(applied.meta.category, QStringLiteral("Metals"));
+    EXPECT_EQ(Bytes(misfiled), before[0]);
 }
 
 TEST_F(LibraryDocksTest, ApplyPutsTheMaterialOnObjectsAndBothLabelSides)

@@ -15,7 +15,6 @@
 #include <lcms2.h>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -375,8 +374,6 @@ TEST(CxfReader, SpectraLongerThanInstrumentsMeasureAreRefusedQuickly)
             warnings = reader.Warnings();
             colour = reader.Colour();
         });
-        std::printf("%s: %lld ms, %lld KB, %lld bytes written\n", c.file, qint64(cost.ms), qint64(cost.peakKb),
-                    qint64(cost.written));
         if (c.reads) {
             EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
             EXPECT_GT(colour.red(), 150); // a red ink
@@ -385,11 +382,7 @@ TEST(CxfReader, SpectraLongerThanInstrumentsMeasureAreRefusedQuickly)
             EXPECT_EQ(warnings, refused);
             EXPECT_EQ(colour, QColor(0, 0, 0));
         }
-        EXPECT_LT(cost.ms, 2000);
-        EXPECT_GE(cost.peakKb, 0);
-        EXPECT_LT(cost.peakKb, 256 * 1024);
-        EXPECT_GE(cost.written, 0);
-        EXPECT_LT(cost.written, qint64(64) << 20);
+        ka::testing::ExpectHostileInputBounds(cost, QString::fromUtf8(c.file));
         EXPECT_EQ(temporary.Entries(), QString());
     }
 }

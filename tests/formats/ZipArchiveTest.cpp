@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include <utility>
 #include <vector>
@@ -247,8 +246,6 @@ TEST(ZipArchiveTest, PackagesThatUnpackPastTheirSizeAreRefusedBeforeAnyIsWritten
                 message = e.Message();
             }
         });
-        std::printf("%s: %lld ms, %lld KB, %lld bytes written\n", c.file, qint64(cost.ms), qint64(cost.peakKb),
-                    qint64(cost.written));
         if (*c.message) {
             // 64 MB and 64 times the package's size.
             const double cap = (64.0 * 1024 * 1024 + 64.0 * double(QFileInfo(path).size())) / (1024 * 1024);
@@ -263,11 +260,7 @@ TEST(ZipArchiveTest, PackagesThatUnpackPastTheirSizeAreRefusedBeforeAnyIsWritten
             EXPECT_TRUE(root.startsWith(temporary.Path())) << root.toStdString();
             EXPECT_TRUE(ZipReadText(root).contains("<COLLADA"));
         }
-        EXPECT_LT(cost.ms, 2000);
-        EXPECT_GE(cost.peakKb, 0);
-        EXPECT_LT(cost.peakKb, 256 * 1024);
-        EXPECT_GE(cost.written, 0);
-        EXPECT_LT(cost.written, qint64(64) << 20);
+        ExpectHostileInputBounds(cost, QString::fromUtf8(c.file));
     }
 }
 

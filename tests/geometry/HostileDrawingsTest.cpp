@@ -183,14 +183,8 @@ TEST(HostileDrawingsTest, ScriptedDrawingsEndQuicklyInTheirLimitOrRead)
         const PrivateTemporaryFolder temporary;
         QString outcome;
         const Cost cost = Measure([&] { outcome = c.read(fixtures + QLatin1Char('/') + QLatin1String(c.file)); });
-        std::cout << c.file << ": " << cost.ms << " ms, " << cost.peakKb / 1024 << " MB, " << cost.written
-                  << " bytes written\n";
         EXPECT_TRUE(outcome.endsWith(QString::fromUtf8(c.outcome))) << outcome.toStdString();
-        EXPECT_LT(cost.ms, 2000);
-        EXPECT_GE(cost.peakKb, 0);
-        EXPECT_LT(cost.peakKb, 256 * 1024);
-        EXPECT_GE(cost.written, 0);
-        EXPECT_LT(cost.written, qint64(64) << 20);
+        ExpectHostileInputBounds(cost, QString::fromUtf8(c.file));
         EXPECT_EQ(temporary.Entries(), QString());
     }
 }

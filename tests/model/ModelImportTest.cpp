@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -309,8 +308,6 @@ TEST(ModelImportTest, FacesTooCostlyToCutIntoTrianglesAreRefusedBeforeTheSteps)
                 message = e.Message();
             }
         });
-        std::printf("%s: %lld ms, %lld KB, %lld bytes written\n", c.file, qint64(cost.ms), qint64(cost.peakKb),
-                    qint64(cost.written));
         if (*c.message) {
             EXPECT_EQ(message.toStdString(), (path + QLatin1String(c.message)).toStdString());
         } else {
@@ -319,11 +316,7 @@ TEST(ModelImportTest, FacesTooCostlyToCutIntoTrianglesAreRefusedBeforeTheSteps)
             EXPECT_GE(triangles, 12 + 490);
             EXPECT_LE(triangles, 12 + 498);
         }
-        EXPECT_LT(cost.ms, 2000);
-        EXPECT_GE(cost.peakKb, 0);
-        EXPECT_LT(cost.peakKb, 256 * 1024);
-        EXPECT_GE(cost.written, 0);
-        EXPECT_LT(cost.written, qint64(64) << 20);
+        ka::testing::ExpectHostileInputBounds(cost, QString::fromUtf8(c.file));
         EXPECT_EQ(temporary.Entries(), QString());
     }
 }

@@ -4,6 +4,7 @@
 #include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "model/UVDataWriter.h"
+#include "model/Model.h"
 #include "model/core/ThreadObserver.h"
 #include "support/FileSizeLimit.h"
 #include "support/ResourceCost.h"
@@ -412,6 +413,47 @@ TEST_F(SingleObjectFileTest, PayloadsPastTheirKindOrRatioAreRefusedBeforeAnyIsWr
         EXPECT_TRUE(QDir(spool).isEmpty()) << c.file;
     }
     qputenv("TMPDIR", oldTemp);
+}
+
+TEST_F(SingleObjectFileTest, ListsOfMoreRecordsThanTheirBytesCanHoldAreRefusedBeforeTheyAreMade)
+{
+    QString failure;
+    const QString fixtures =
+        MakeScriptFixtures(SourceDir() + QStringLiteral("/tests/model/hostile_archives.py"), QStringLiteral("lists"), &failure);
+    ASSERT_FALSE(fixtures.isEmpty()) << failure.toStdString();
+    const struct
+    {
+        const char* file;
+        const char* message; // its beginning; empty: the file loads
+        int meshes;
+    } cases[] = {
+        {"meshes.mdl", "Read corrupt data: a list says it holds 2000000 values, ", 0},
+        {"two.mdl", "", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const PrivateTemporaryFolder temporary;
+        const QString path = fixtures + QLatin1Char('/') + QLatin1String(c.file);
+        QString message;
+        int meshes = -1;
+        const Cost cost = Measure([&] {
+            ka::Model model;
+            try {
+                ka::LoadSingleObject(path, model);
+            } catch (const ka::Exception& e) {
+                message = e.Message();
+            }
+            meshes = model.meshes.size();
+        });
+        if (*c.message) {
+            EXPECT_TRUE(message.startsWith(QLatin1String(c.message))) << message.toStdString();
+        } else {
+            EXPECT_EQ(message, QString());
+            EXPECT_EQ(meshes, c.meshes);
+        }
+        ExpectHostileInputBounds(cost, QString::fromUtf8(c.file));
+        EXPECT_EQ(temporary.Entries(), QString());
+    }
 }
 
 } // namespace

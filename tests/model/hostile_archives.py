@@ -8,6 +8,9 @@ usage: hostile_archives.py FOLDER
   uv.uvw        a 3.6 MB UV data file holding 145 million UVs (3.5 GB of payload), well formed
   other.uvw     the same size claim under a root key that is not the archive's
   small.uvw     three UVs: a file of the kind that loads
+  meshes.mdl    a model whose mesh list holds two million meshes of no field each (16 MB of
+                payload: each element one empty field of a key no record has)
+  two.mdl       the same with two such meshes: a model that loads
 """
 
 import os
@@ -68,6 +71,13 @@ def main():
     sound = header("labelEdge", 8 + len(record)) + header("single", len(record)) + record
     with open(os.path.join(folder, "small.uvw"), "wb") as f:
         f.write(archive(sound, 0))
+
+    for name, meshes in (("meshes.mdl", 2_000_000), ("two.mdl", 2)):
+        elements = meshes * 8
+        model = (header("labelEdge", 8 + 8 + 4 + elements) + header("single", 8 + 4 + elements)
+                 + header("meshes", 4 + elements) + struct.pack(">i", meshes))
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(archive(model, elements))
     return 0
 
 

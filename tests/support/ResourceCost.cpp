@@ -2,6 +2,8 @@
 
 #include "support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ka::testing {
 
@@ -64,6 +67,17 @@ Cost Measure(const std::function<void()>& f)
     // Memory handed back while f ran can leave the peak just under the size before.
     cost.peakKb = reset ? std::max<qint64>(0, StatusKb("VmHWM:") - before) : -1;
     return cost;
+}
+
+void ExpectHostileInputBounds(const Cost& cost, const QString& what)
+{
+    std::printf("%s: %lld ms, %lld KB, %lld bytes written\n", qPrintable(what), qint64(cost.ms), qint64(cost.peakKb),
+                qint64(cost.written));
+    EXPECT_LT(cost.ms, 2000) << what.toStdString();
+    EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
+    EXPECT_LT(cost.peakKb, 256 * 1024) << what.toStdString();
+    EXPECT_GE(cost.written, 0) << "writes cannot be measured here";
+    EXPECT_LT(cost.written, qint64(64) << 20) << what.toStdString();
 }
 
 PrivateTemporaryFolder::PrivateTemporaryFolder()

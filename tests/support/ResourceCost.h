@@ -27,6 +27,11 @@ qint64 ProcessorMs();
 /// reset to the current size first) and what it wrote.
 Cost Measure(const std::function<void()>& f);
 
+/// Prints what reading one hostile input cost ("<what>: N ms, N KB, N bytes written") and checks
+/// the bounds every reader keeps for it: under 2 s of processor time, 256 MB of memory above
+/// the baseline and 64 MB written.
+void ExpectHostileInputBounds(const Cost& cost, const QString& what);
+
 /// Points the process's temporary folder (TMPDIR) at a fresh folder of its own while it lives, so
 /// what a reader writes or leaves there can be told from other programs' files.
 class PrivateTemporaryFolder

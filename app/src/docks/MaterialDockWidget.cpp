@@ -147,22 +147,9 @@ void MaterialDockWidget::RefreshList(bool rebuildCategories, bool rescan)
 void MaterialDockWidget::ScanFolder(const QString& path)
 {
     LibraryFolders::Scan(path, QStringLiteral("mat"), m_categories, m_skipped, [&](const QString& file) {
-        const QString category = QFileInfo(QFileInfo(file).absolutePath()).fileName();
         MaterialMetaData meta;
         LoadMetaData(file, meta);
-        if (meta.category != category) {
-            // Listed under its folder's category in any case; the file itself is rewritten with
-            // it where it may be (a shared library the user cannot write keeps its files).
-            Material material;
-            LoadSingleObject(file, material);
-            material.meta.category = category;
-            try {
-                SaveSingleObject(file, material, {}, 4);
-            } catch (const Exception&) {
-                // The file stays as it was; the list shows the folder's category.
-            }
-            meta.category = category;
-        }
+        meta.category = LibraryFolders::Category(file);
         meta.filename = file;
         m_entries.append({meta, file, QString()});
     });
@@ -261,6 +248,7 @@ void MaterialDockWidget::Apply(QListWidgetItem* item, const QVector<uint>& ids, 
         Status(tr("Material library: could not read %1").arg(e.Message()));
         return;
     }
+    material.meta.category = LibraryFolders::Category(path);
     QVector<uint> objects;
     QVector<uint> labels;
     for (uint id : ids)
@@ -346,6 +334,7 @@ void MaterialDockWidget::EditMaterial(QListWidgetItem* item)
         Prompt::Warning(this, tr("Material Library"), error.Message());
         return;
     }
+    material.meta.category = LibraryFolders::Category(path);
     MaterialEditor editor(m_document, &material, m_materialsFolder, false, false, false, this);
     if (Prompt::Exec(editor) == QDialog::Accepted)
         RefreshList(true, true);

@@ -175,21 +175,7 @@ void ModelLibraryDockWidget::ScanFolder(const QString& path, bool addCategories)
         [&](const QString& file) {
             ModelMetaData meta;
             LoadMetaData(file, meta);
-            const QString folder = QFileInfo(file).absolutePath();
-            const QString own = QFileInfo(folder).fileName();
-            if (meta.category != own) {
-                // Listed under its folder's category in any case; the file itself is rewritten
-                // with it where it may be (a shared library the user cannot write keeps its files).
-                Model model;
-                LoadSingleObject(file, model);
-                model.metadata.category = own;
-                try {
-                    SaveSingleObject(file, model, {}, 4);
-                } catch (const Exception&) {
-                    // The file stays as it was; the list shows the folder's category.
-                }
-                meta.category = own;
-            }
+            meta.category = LibraryFolders::Category(file);
             meta.filename = file;
             m_entries.insert(meta.name + QLatin1Char('@') + meta.category, {meta, file});
         },
@@ -308,6 +294,7 @@ void ModelLibraryDockWidget::userModelDrop(const QString& path)
             Status(tr("Model library: could not read %1").arg(e.Message()));
             return;
         }
+        model.metadata.category = LibraryFolders::Category(path);
         if (QUndoStack* stack = AppGlobals::UndoStack())
             stack->push(new AddModel(m_document, model));
         return;

@@ -72,6 +72,11 @@ QStringList LibraryFolders::FirstLevelFolders(const QString& path)
     return folders;
 }
 
+QString LibraryFolders::Category(const QString& file)
+{
+    return QFileInfo(QFileInfo(file).absolutePath()).fileName();
+}
+
 QString LibraryFolders::WriteRoot(const QString& standardFolder, bool alternativeActive,
                                  const QString& alternativeFolder)
 {

@@ -18,6 +18,10 @@ public:
     /// categories (without repeats) when collectCategories is set.
     static void Scan(const QString& path, const QString& suffix, QStringList& categories, QStringList& skipped,
                      const std::function<void(const QString&)>& take, bool collectCategories = true);
+    /// The category a library file is listed under: its folder's name. A scan lists the file under
+    /// it and the object read from the file takes it in memory; the file is never rewritten
+    /// for it (a shared library the user cannot write lists its files all the same).
+    static QString Category(const QString& file);
     /// The files of skipped not yet in reported, joined for one status message (empty when none);
     /// they join reported and skipped is emptied, so a file stays named once however often it
     /// is rescanned.

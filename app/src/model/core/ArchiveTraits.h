@@ -106,5 +106,19 @@ constexpr qint64 MinEncodedSize()
         return 1;
 }
 
+// The bytes one value of a kind holds in memory once read, for the list counts that are checked
+// before memory is reserved: records behind pointers count with their allocation; numbers and
+// vectors of numbers (0) are never larger than their stored bytes.
+template <typename T>
+constexpr qint64 MemorySize()
+{
+    if constexpr (std::is_pointer_v<T>)
+        return qint64(sizeof(std::remove_cv_t<std::remove_pointer_t<T>>)) + 16;
+    else if constexpr (PlainComponents<T> > 0)
+        return 0;
+    else
+        return qint64(sizeof(T));
+}
+
 } // namespace archive
 } // namespace ka

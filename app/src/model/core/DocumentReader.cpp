@@ -34,6 +34,11 @@ archive::DeviceRegistry<DocumentReader>& Readers()
 constexpr qint64 kFreeImagePixels = 65536;
 constexpr qint64 kMaxPixelsPerByte = 8 * kZlibMaxRatio;
 
+// The memory a list of records, texts or lists may take: its stored bytes times this, and this
+// much more for any list.
+constexpr qint64 kListMemoryPerByte = 8;
+constexpr qint64 kListFreeBytes = qint64(16) << 20;
+
 // Smallest stored icon entry: image flag, file name length, size (two ints), mode and state.
 constexpr qint64 kMinIconEntryBytes = 4 + 4 + 8 + 4 + 4;
 
@@ -361,16 +366,26 @@ void DocumentReader::RequireInsideField()
         ThrowCorrupt(); // a value longer than its field: the field is damaged
 }
 
-void DocumentReader::RequireCount(qint64 count, qint64 minSize)
+void DocumentReader::RequireCount(qint64 count, qint64 minSize, qint64 memorySize)
 {
     if (count < 0)
         ThrowCorrupt();
     const qint64 position = m_payload.device()->pos();
+    const qint64 remaining = m_fieldEnds.last() - position;
     const qint64 need = count * std::max<qint64>(minSize, 1);
-    if (need > m_fieldEnds.last() - position)
+    if (need > remaining)
         ThrowCorrupt(); // more than the field holds: a damaged count
     if (need > PayloadSize() - position)
         ThrowPastEnd();
+    // Stored values of a list take some bytes each; in memory a few times as many at the most,
+    // beyond a small list's allowance.
+    const qint64 memory = count * memorySize;
+    const qint64 allowed = kListFreeBytes + kListMemoryPerByte * remaining;
+    if (memory > allowed)
+        throw archive::CorruptData(archive::Tr("a list says it holds %1 values, %2 MB in memory, more than its %3 MB can hold")
+                                       .arg(count)
+                                       .arg(double(memory) / (1 << 20), 0, 'f', 1)
+                                       .arg(double(remaining) / (1 << 20), 0, 'f', 1));
 }
 
 void DocumentReader::ExtendPayload(qint64 end)

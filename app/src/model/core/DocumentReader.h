@@ -121,8 +121,11 @@ private:
     bool HeaderAt(qint64 position, quint32& hash, quint32& length) const;
     // Throws unless the value just read ended inside the field it was read from.
     void RequireInsideField();
-    // Throws unless count elements of at least minSize bytes each fit in what remains of the field.
-    void RequireCount(qint64 count, qint64 minSize);
+    // Throws unless count elements of at least minSize bytes each fit in what remains of the field,
+    // and (memorySize > 0) count elements of memorySize bytes in memory fit what those bytes can
+    // describe: a list of records or texts that default almost every value is refused before its
+    // elements are made.
+    void RequireCount(qint64 count, qint64 minSize, qint64 memorySize = 0);
     void ExtendPayload(qint64 end);
     [[noreturn]] void ThrowCorrupt() const;
     // DecodeImage of one image in the JPEG image form; encoded (when given) gets the bytes it used.
@@ -234,7 +237,7 @@ bool DocumentReader::ReadList(const QString& key, C& list)
     if (!BeginField(key))
         return false;
     const qint32 count = m_counts.last();
-    RequireCount(count, archive::MinEncodedSize<T>());
+    RequireCount(count, archive::MinEncodedSize<T>(), archive::MemorySize<T>());
     if constexpr (std::is_same_v<C, QVector<T>>) {
         list.resize(count);
     } else {
@@ -358,7 +361,7 @@ void DocumentReader::ReadInnerSequence(C& container)
     m_payload >> count;
     if (m_payload.status() != QDataStream::Ok)
         return;
-    RequireCount(count, archive::MinEncodedSize<T>());
+    RequireCount(count, archive::MinEncodedSize<T>(), archive::MemorySize<T>());
     if constexpr (archive::PlainComponents<T> > 0 && std::is_same_v<C, QVector<T>>) {
         // Numbers are read in blocks, as in lists (the same bytes as one value after another).
         container.resize(int(count));
@@ -389,7 +392,8 @@ void DocumentReader::ReadInnerMap(QMap<K, V>& map)
     m_payload >> count;
     if (m_payload.status() != QDataStream::Ok)
         return;
-    RequireCount(count, archive::MinEncodedSize<K>() + archive::MinEncodedSize<V>());
+    RequireCount(count, archive::MinEncodedSize<K>() + archive::MinEncodedSize<V>(),
+                 archive::MemorySize<K>() + archive::MemorySize<V>() + 32); // and a map node
     for (quint32 i = 0; i < count; ++i) {
         K key{};
         V value{};
