@@ -5,6 +5,7 @@
 
 #include "BenchTiming.h"
 #include "document/Document.h"
+#include "formats/io/Compression.h"
 
 #include "ZlibBaseline.h"
 #include "support/TestModels.h"
@@ -18,6 +19,9 @@
 
 
 namespace {
+
+// Each torus 1000 x 500 vertices (1M triangles); the smoke run takes 20 x 10.
+const int kTorusRings = ka::bench::SmokeOr(1000, 20), kTorusSides = ka::bench::SmokeOr(500, 10);
 
 QTemporaryDir& Folder()
 {
@@ -35,7 +39,7 @@ ka::Document& Project()
     static ka::Document document(false);
     if (document.models.isEmpty()) {
         for (int i = 0; i < 4; ++i)
-            document.models.append(ka::testing::TorusModel(QStringLiteral("Torus %1").arg(i), 1000, 500));
+            document.models.append(ka::testing::TorusModel(QStringLiteral("Torus %1").arg(i), kTorusRings, kTorusSides));
     }
     return document;
 }
@@ -55,10 +59,13 @@ void SetThroughput(benchmark::State& state)
     ka::bench::SetPayloadThroughput(state, Payload());
 }
 
+// Argument: the deflate threads (one: the payload as one serial stream's cost).
 void BM_ProjectSave(benchmark::State& state)
 {
+    ka::SetDeflateThreads(int(state.range(0)));
     for (auto _ : state)
         Project().Save(ProjectPath() + QStringLiteral(".w"), true, 4);
+    ka::SetDeflateThreads(0);
     state.counters["file_MB"] = double(QFile(ProjectPath() + QStringLiteral(".w")).size()) / 1e6;
     SetThroughput(state);
 }
@@ -68,7 +75,7 @@ void BM_ProjectLoad(benchmark::State& state)
     for (auto _ : state) {
         ka::Document loaded(false);
         loaded.Load(ProjectPath(), false);
-        if (loaded.models.size() != 4 || loaded.models[0].meshes[0].vertices.size() != 500000)
+        if (loaded.models.size() != 4 || loaded.models[0].meshes[0].vertices.size() != kTorusRings * kTorusSides)
             state.SkipWithError("read back a different project");
     }
     SetThroughput(state);
@@ -84,7 +91,7 @@ void BM_ZlibUncompress(benchmark::State& state)
     ka::bench::ZlibUncompress(state, Payload());
 }
 
-BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ProjectSave)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->Iterations(2);

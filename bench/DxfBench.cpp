@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kEntities = 20000;
+const int kEntities = ka::bench::SmokeOr(20000, 200); // the smoke run takes 200
 
 QTemporaryDir& Folder()
 {

@@ -21,8 +21,9 @@
 
 namespace {
 
-constexpr int kModels = 20;
-constexpr int kDivisions = 65; // 4 x 3 x 65 x 65 = 50,700 triangles a box
+// 4 x 3 x 65 x 65 = 50,700 triangles a box; the smoke run takes 2 boxes of 4 x 3 x 4 x 4.
+const int kModels = ka::bench::SmokeOr(20, 2);
+const int kDivisions = ka::bench::SmokeOr(65, 4);
 
 QTemporaryDir& Folder()
 {

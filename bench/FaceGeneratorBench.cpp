@@ -130,7 +130,8 @@ void BM_GeosPolygonize(benchmark::State& state)
 // so a change in the machine's load falls on both alike.
 void RegisterSizes()
 {
-    for (int n : {9, 13, 18, 26, 36}) {
+    // The smoke run takes the two smallest.
+    for (int n : ka::bench::Smoke() ? std::vector<int>{3, 4} : std::vector<int>{9, 13, 18, 26, 36}) {
         benchmark::RegisterBenchmark("BM_Generate", BM_Generate)->Arg(n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_GeosPolygonize", BM_GeosPolygonize)->Arg(n)->Unit(benchmark::kMillisecond);
     }

@@ -3,6 +3,7 @@
 // - projected and wrapped grids of 100 x 100 points over a label a little narrower than the can;
 // - the largest grid a request may ask for, 1000 x 1000 points, wrapped.
 
+#include "BenchTiming.h"
 #include "geometry/DistortionGrid.h"
 #include "model/SurfaceTestModels.h"
 
@@ -12,8 +13,9 @@
 
 namespace {
 
-constexpr int kSegments = 500;
-constexpr int kRings = 500;
+// The smoke run takes a 40 x 40 can and grids of 10 and 20 points a side.
+const int kSegments = ka::bench::SmokeOr(500, 40);
+const int kRings = ka::bench::SmokeOr(500, 40);
 constexpr float kRadius = 30.0f;
 constexpr float kHeight = 100.0f;
 
@@ -53,13 +55,13 @@ void BM_ProjectedDistortionGrid(benchmark::State& state)
 {
     RunGrid(state, false);
 }
-BENCHMARK(BM_ProjectedDistortionGrid)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectedDistortionGrid)->Arg(ka::bench::SmokeOr(100, 10))->Unit(benchmark::kMillisecond);
 
 void BM_WrappedDistortionGrid(benchmark::State& state)
 {
     RunGrid(state, true);
 }
-BENCHMARK(BM_WrappedDistortionGrid)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrappedDistortionGrid)->Arg(ka::bench::SmokeOr(100, 10))->Arg(ka::bench::SmokeOr(1000, 20))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

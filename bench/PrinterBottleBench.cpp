@@ -63,9 +63,11 @@ void AddWall(Mesh& mesh, int segments, int rows, float radius, float y0, float y
 Model& Bottle()
 {
     static Model model = [] {
+        // The smoke run takes 20 segments by 10 rows.
         Mesh mesh;
-        AddWall(mesh, 500, 150, 40.0f, 0.0f, 250.0f, false);
-        AddWall(mesh, 500, 150, 37.0f, 3.0f, 247.0f, true);
+        const int segments = ka::bench::SmokeOr(500, 20), rows = ka::bench::SmokeOr(150, 10);
+        AddWall(mesh, segments, rows, 40.0f, 0.0f, 250.0f, false);
+        AddWall(mesh, segments, rows, 37.0f, 3.0f, 247.0f, true);
         Model m;
         m.meshes = {mesh};
         m.rootNode = 0;
@@ -145,7 +147,7 @@ void BM_BottleRayTestBesideEmbree(benchmark::State& state)
 void BM_CapOutlineBesideGlu(benchmark::State& state)
 {
     // An open tube of 10 000 segments along z, cut open at z = 0.
-    constexpr int kSegments = 10000;
+    const int kSegments = ka::bench::SmokeOr(10000, 100);
     Mesh tube;
     QVector<QVector2D> outline;
     for (int r = 0; r < 2; ++r)

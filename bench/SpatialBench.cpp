@@ -24,8 +24,9 @@
 
 namespace {
 
-constexpr int kMeshFaces = 200000;
-constexpr int kHullPoints = 100000;
+// The smoke run takes a hundredth.
+const int kMeshFaces = ka::bench::SmokeOr(200000, 2000);
+const int kHullPoints = ka::bench::SmokeOr(100000, 1000);
 
 const ka::Mesh& Mesh()
 {

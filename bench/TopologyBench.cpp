@@ -3,6 +3,7 @@
 //   whose texture seam doubles one column of vertices, as a bottle body comes from its builder;
 // - wrapping a 100 x 50 label round its front (both passes).
 
+#include "BenchTiming.h"
 #include "model/MeshTopology.h"
 #include "model/SurfaceTestModels.h"
 
@@ -10,8 +11,9 @@
 
 namespace {
 
-constexpr int kSegments = 500;
-constexpr int kRings = 500;
+// The smoke run takes 40 x 40 quads.
+const int kSegments = ka::bench::SmokeOr(500, 40);
+const int kRings = ka::bench::SmokeOr(500, 40);
 constexpr float kRadius = 30.0f;
 constexpr float kHeight = 100.0f;
 

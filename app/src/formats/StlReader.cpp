@@ -211,13 +211,28 @@ bool StlReader::ReadBinary(QIODevice& file)
     const quint32 count = qFromLittleEndian<quint32>(countBytes);
     m_vertices.clear();
     m_normals.clear();
-    for (quint32 t = 0; t < count; ++t) {
-        const QVector3D normal = ReadVector(file);
-        const QVector3D a = ReadVector(file);
-        const QVector3D b = ReadVector(file);
-        const QVector3D c = ReadVector(file);
-        file.read(2);
-        AppendTriangle(normal, a, b, c);
+    // The facets are read in pieces of 1 MB rather than a vector at a time (the file's length was
+    // checked against its count, so the lists reserved are no larger than the file allows).
+    m_vertices.reserve(int(std::min<quint64>(count, quint64(file.size()) / 50) * 3));
+    m_normals.reserve(m_vertices.capacity());
+    constexpr qint64 kFacet = 50, kPiece = 20000;
+    QByteArray piece;
+    for (quint32 t = 0; t < count;) {
+        const qint64 facets = std::min<qint64>(kPiece, qint64(count) - t);
+        piece = file.read(facets * kFacet);
+        for (qint64 f = 0; f < facets; ++f, ++t) {
+            QVector3D v[4];
+            for (int k = 0; k < 4; ++k) {
+                const qint64 at = f * kFacet + 12 * k;
+                if (at + 12 > piece.size())
+                    continue; // a vector that cannot be read in full stays zero
+                float values[3];
+                for (int i = 0; i < 3; ++i)
+                    values[i] = qFromLittleEndian<float>(piece.constData() + at + 4 * i);
+                v[k] = QVector3D(values[0], values[1], values[2]);
+            }
+            AppendTriangle(v[0], v[1], v[2], v[3]);
+        }
     }
     StoreSolid(m_name);
     return true;

@@ -73,14 +73,14 @@ void NestedGridIndex::FineRange(const QVector3D& position, int axis, int cube, q
 
 int NestedGridIndex::FineChain(quint64 key) const
 {
-    if (m_keys.isEmpty())
+    if (m_slots.isEmpty())
         return -1;
-    const quint64 mask = quint64(m_keys.size() - 1);
+    const quint64 mask = quint64(m_slots.size() - 1);
+    const Slot* slots = m_slots.constData();
     for (quint64 slot = NestedMix(key) & mask;; slot = (slot + 1) & mask) {
-        const quint64 at = m_keys[int(slot)];
-        if (at == key)
-            return m_first[int(slot)];
-        if (at == kNoFineKey)
+        if (slots[slot].key == key)
+            return slots[slot].first;
+        if (slots[slot].key == kNoFineKey)
             return -1;
     }
 }
@@ -104,23 +104,19 @@ void NestedGridIndex::Add(int index, const QVector3D& position)
         m_unplaced[PackGridCellKey(x, y, z)].append(index);
         return;
     }
-    if ((m_filled + 1) * 2 > m_keys.size()) {
-        const QVector<quint64> keys = m_keys;
-        const QVector<int> first = m_first, last = m_last;
-        const int capacity = std::max(1024, keys.size() * 2);
-        m_keys.fill(kNoFineKey, capacity);
-        m_first.resize(capacity);
-        m_last.resize(capacity);
+    if ((m_filled + 1) * 2 > m_slots.size()) {
+        const QVector<Slot> old = m_slots;
+        const int capacity = std::max(1024, old.size() * 2);
+        m_slots.fill({kNoFineKey, -1, -1}, capacity);
+        Slot* slots = m_slots.data();
         const quint64 mask = quint64(capacity - 1);
-        for (int i = 0; i < keys.size(); ++i) {
-            if (keys[i] == kNoFineKey)
+        for (const Slot& kept : old) {
+            if (kept.key == kNoFineKey)
                 continue;
-            quint64 slot = NestedMix(keys[i]) & mask;
-            while (m_keys[int(slot)] != kNoFineKey)
+            quint64 slot = NestedMix(kept.key) & mask;
+            while (slots[slot].key != kNoFineKey)
                 slot = (slot + 1) & mask;
-            m_keys[int(slot)] = keys[i];
-            m_first[int(slot)] = first[i];
-            m_last[int(slot)] = last[i];
+            slots[slot] = kept;
         }
     }
     const int cubes[3] = {x, y, z};
@@ -130,18 +126,17 @@ void NestedGridIndex::Add(int index, const QVector3D& position)
         fine[axis] = NestedFineCell(u, cubes[axis], m_fine);
     }
     const quint64 key = FineKey(fine[0], fine[1], fine[2]);
-    const quint64 mask = quint64(m_keys.size() - 1);
+    const quint64 mask = quint64(m_slots.size() - 1);
+    Slot* slots = m_slots.data();
     quint64 slot = NestedMix(key) & mask;
-    while (m_keys[int(slot)] != kNoFineKey && m_keys[int(slot)] != key)
+    while (slots[slot].key != kNoFineKey && slots[slot].key != key)
         slot = (slot + 1) & mask;
-    if (m_keys[int(slot)] == key) {
-        m_next[m_last[int(slot)]] = index;
-        m_last[int(slot)] = index;
+    if (slots[slot].key == key) {
+        m_next[slots[slot].last] = index;
+        slots[slot].last = index;
         return;
     }
-    m_keys[int(slot)] = key;
-    m_first[int(slot)] = index;
-    m_last[int(slot)] = index;
+    slots[slot] = {key, index, index};
     ++m_filled;
 }
 

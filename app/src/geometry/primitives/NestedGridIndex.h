@@ -54,11 +54,16 @@ private:
     // Fine cells per cube edge (0: none, the match distance is too wide or not a number).
     int m_fine = 0;
     double m_fineReach = 0.0;
-    // An open-addressed table of fine cells: key, first and last point; each point names the next
-    // one of its fine cell in m_next (-1 at the end), in the order they were added.
-    QVector<quint64> m_keys;
-    QVector<int> m_first;
-    QVector<int> m_last;
+    // An open-addressed table of fine cells (one cache line holds several): key, first and last
+    // point; each point names the next one of its fine cell in m_next (-1 at the end), in the
+    // order they were added.
+    struct Slot
+    {
+        quint64 key;
+        int first;
+        int last;
+    };
+    QVector<Slot> m_slots;
     QVector<int> m_next;
     int m_filled = 0;
     QHash<quint64, QVector<int>> m_unplaced;
