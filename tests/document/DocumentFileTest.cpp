@@ -8,6 +8,7 @@
 #include "model/SingleObjectFile.h"
 #include "model/core/ThreadObserver.h"
 #include "model/SegmentHit.h"
+#include "support/FullDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -520,6 +521,35 @@ TEST_F(DocumentFile, SavesKeepTheOldFileOnFailureAndArtworkOnRequest)
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).filter(QStringLiteral("art")), QStringList{"art.zun"});
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Run only inside AFullDiskIsSaidToBeFull's child, where the folder is a small disk of its own.
+TEST_F(DocumentFile, DISABLED_OnAFullDisk_SaveSaysSoAndKeepsTheOldFile)
+{
+    const QString folder = ka::testing::FullDiskFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    Document document(false);
+    document.models = {FileModel("Box")};
+    const QString path = folder + QStringLiteral("/box.zun");
+    ASSERT_TRUE(OnPool([&] { document.Save(path, true, 4); }).isNull());
+    const QByteArray before = FileBytes(path);
+    ASSERT_TRUE(ka::testing::FillDisk(folder));
+    document.cameraFov = 50.0f;
+    const auto failure = OnPool([&] { document.Save(path, true, 4); });
+    ASSERT_FALSE(failure.isNull());
+    EXPECT_TRUE(failure->Message().startsWith(QLatin1String("The disk is full"))) << failure->Message().toStdString();
+    EXPECT_TRUE(failure->Message().contains(path)) << failure->Message().toStdString();
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"box.zun", "filler"}));
+}
+
+TEST_F(DocumentFile, AFullDiskIsSaidToBeFull)
+{
+    const ka::testing::FullDiskRun run =
+        ka::testing::RunWithFullDisk(QStringLiteral("DocumentFile.DISABLED_OnAFullDisk_SaveSaysSoAndKeepsTheOldFile"));
+    if (!run.started)
+        GTEST_SKIP() << "no mount namespace can be made here: " << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
 } // namespace

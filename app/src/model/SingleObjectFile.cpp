@@ -38,8 +38,9 @@ void SaveSingle(const QString& path, const QMap<QString, QVariant>& options, int
             throw;
         }
     }
-    if (!CommitSaveFile(file))
-        throw Exception(Tr("Unable to write to %1").arg(path), 0);
+    QString failure;
+    if (!CommitSaveFile(file, &failure))
+        throw Exception(failure, 0);
 }
 
 void LoadSingle(const QString& path, bool metaOnly, const std::function<void(DocumentReader&)>& read)

@@ -6,11 +6,15 @@
 #include "support/ResourceCost.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,16 @@ protected:
 
     QNetworkAccessManager manager;
 };
+
+// A job archive of 100,000 bytes in dir, as the job export leaves one.
+QString WriteJobArchive(const QTemporaryDir& dir)
+{
+    const QString archive = dir.filePath(QStringLiteral("sdfupload.zip"));
+    QFile file(archive);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100000, 'z'));
+    return archive;
+}
 
 QString SharingPartText(const QJsonObject& part)
 {
@@ -256,6 +270,55 @@ TEST_F(SharingProtocolTest, SignInAndModelFormsReadBackByEmail)
     EXPECT_EQ(SharingPartText(file), QStringLiteral("PK-bytes"));
 }
 
+// A service that spaces its bytes never trips the transfer time-out: the question's deadline and
+// the transfer's minimum rate end the request, and the failure says which.
+TEST_F(SharingProtocolTest, TrickledRepliesEndWithWhatHappened)
+{
+    ka::WarrowNetwork::SetRequestDeadlineMs(2000);
+    ka::WarrowNetwork::SetMinimumRate(200, 1500);
+    struct Restore
+    {
+        ~Restore()
+        {
+            ka::WarrowNetwork::SetRequestDeadlineMs(0);
+            ka::WarrowNetwork::SetMinimumRate(0, 0);
+        }
+    } restore;
+    const auto trickle = [](const QByteArray& body) { return TrickleReply(body, 700); };
+    WarrowStandIn standIn(QJsonObject{
+        {"replies", QJsonObject{{"/verify.php", QJsonArray{trickle("VERIFY_OK&1&5" + QByteArray(40, ' '))}},
+                                {"/dataupload.php", QJsonArray{trickle("https://share.example/job/9" + QByteArray(40, ' '))}},
+                                {"/v2/users/authenticate", QJsonArray{trickle(R"({"api_key": "k"})" + QByteArray(40, ' '))}}}}});
+    QTemporaryDir dir;
+    const QString archive = WriteJobArchive(dir);
+    const VantryProtocol::Job job{QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("Box"), {}, {}};
+    struct Case
+    {
+        const char* name;
+        std::function<QNetworkReply*()> post;
+        bool augment;
+        const char* says;
+    };
+    const std::vector<Case> cases{
+        {"verify", [&] { return VantryProtocol::PostVerify(manager, standIn.Base(), job); }, false,
+         "did not complete its reply within 2 seconds"},
+        {"upload", [&] { return VantryProtocol::PostUpload(manager, standIn.Base(), job, archive); }, false,
+         "slower than 200 bytes a second"},
+        {"sign-in", [&] { return AugmentProtocol::PostSignIn(manager, standIn.Base(), "ann", "pw"); }, true,
+         "did not complete its reply within 2 seconds"},
+    };
+    for (const Case& c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkReply* reply = c.post();
+        const QByteArray body = Finish(reply);
+        const QString failure = c.augment ? AugmentProtocol::ReplyFailure(*reply, body)
+                                          : VantryProtocol::ReplyFailure(*reply, body);
+        EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << c.name << ": " << failure.toStdString();
+        EXPECT_LT(timer.elapsed(), 8000) << c.name;
+    }
+}
+
 TEST_F(SharingProtocolTest, LongRepliesAreCutOff)
 {
     WarrowStandIn standIn(StandInScript(QStringLiteral("/verify.php"),
@@ -279,12 +342,7 @@ TEST_F(SharingProtocolTest, UploadRepliesCountOnlyWhenWhole)
     TlsStandIn standIn;
     ASSERT_GT(standIn.Port(), 0);
     QTemporaryDir dir;
-    const QString archive = dir.filePath(QStringLiteral("sdfupload.zip"));
-    {
-        QFile file(archive);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(100000, 'z'));
-    }
+    const QString archive = WriteJobArchive(dir);
     const VantryProtocol::Job job{QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("Box"), {}, {}};
     const QString closed = QStringLiteral("https://127.0.0.1:%1").arg(ClosedLoopbackPort());
     QVector<ServiceFailure> cases = ServiceFailures("https://share.example/job/9");

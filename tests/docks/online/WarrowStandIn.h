@@ -150,6 +150,18 @@ inline QJsonObject CutReply(const QByteArray& body)
     return reply;
 }
 
+/// A reply whose body comes one byte at a time, every delayMs.
+inline QJsonObject TrickleReply(const QByteArray& body, int delayMs)
+{
+    QJsonObject reply = StandInReply(body);
+    QJsonArray ones;
+    for (int i = 1; i < body.size(); ++i)
+        ones.append(1);
+    reply[QStringLiteral("chunks")] = ones;
+    reply[QStringLiteral("delay_ms")] = delayMs;
+    return reply;
+}
+
 /// A redirect to target.
 inline QJsonObject RedirectReply(const QString& target, int status = 302)
 {

@@ -1,4 +1,5 @@
 #include "docks/online/WarrowStandIn.h"
+#include "support/FullDisk.h"
 
 #include "dialogs/SectionalProgressBar.h"
 #include "docks/online/WarrowDataRequester.h"
@@ -19,8 +20,28 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZUNO_TEST_HAS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZUNO_TEST_HAS_ASAN 1
+#endif
+#endif
+#if ZUNO_TEST_HAS_ASAN
+// The sanitizer runtime's count of live heap bytes (its interface header is not installed with GCC).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -415,6 +436,169 @@ TEST_F(WarrowTransfersTest, StandInReadsAFormMadeByCurl)
     EXPECT_EQ(PartText(parts[0].toObject()), QStringLiteral("lid"));
     EXPECT_EQ(parts[1].toObject()[QStringLiteral("filename")].toString(), QStringLiteral("x.bin"));
     EXPECT_EQ(parts[1].toObject()[QStringLiteral("body_hex")].toString(), QStringLiteral("00017a7a"));
+}
+
+
+/// Bytes the heap holds for live allocations (under AddressSanitizer its own count: what it keeps
+/// of freed blocks in quarantine is no memory in use).
+qint64 HeapBytesInUse()
+{
+#if ZUNO_TEST_HAS_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    return qint64(mallinfo2().uordblks);
+#endif
+}
+
+
+TEST_F(WarrowTransfersTest, SlowAndOversizedRepliesEndAndSayWhatHappened)
+{
+    // Short limits; the transfer time-out stays long: a byte every 700 ms never trips it.
+    ka::WarrowNetwork::SetRequestDeadlineMs(2500);
+    ka::WarrowNetwork::SetMinimumRate(200, 1500);
+    ka::WarrowNetwork::SetMaxFileBytes(1024 * 1024);
+    struct Restore
+    {
+        ~Restore()
+        {
+            ka::WarrowNetwork::SetRequestDeadlineMs(0);
+            ka::WarrowNetwork::SetMinimumRate(0, 0);
+            ka::WarrowNetwork::SetMaxFileBytes(0);
+        }
+    } restore;
+
+    const QByteArray signIn = QByteArray("USER_FOUND&1&0") + QByteArray(60, ' ');
+    const QByteArray file = QByteArray("!PAK") + QByteArray(300, 'g');
+    const QString path = QStringLiteral("/data/17/3/812/lid.mdl");
+    WarrowStandIn standIn(QJsonObject{
+        {"replies", QJsonObject{{"/datarequest.php", QJsonArray{TrickleReply(signIn, 700)}},
+                                {"/dataremove.php", QJsonArray{TrickleReply("Succes Removing Job&x&812      ", 700)}}}},
+        {"files", QJsonObject{{path, TrickleReply(file, 700)},
+                              {"/accounts/Slow.png", TrickleReply(QByteArray(80, 'p'), 700)},
+                              {"/big/announced.mdl", EndlessReply("!PAKbig")},
+                              {"/big/chunked.mdl", EndlessReply("!PAKbig", true)}}}});
+    QTemporaryDir dir;
+
+    // Each request, through its client: the error it ends with.
+    const auto download = [&](const QString& from) {
+        ka::WarrowDownloader downloader(ka::WebLibraryItem(), &m_owner);
+        QSignalSpy failed(&downloader, &ka::WarrowDownloader::downloadFailed);
+        QSignalSpy done(&downloader, &ka::WarrowDownloader::downloadedFileToDisk);
+        EXPECT_TRUE(downloader.PrepareDownloadToFile(standIn.Url(from), dir.filePath(QStringLiteral("item.mdl"))));
+        downloader.StartDownloadToFile();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return failed.size() + done.size() > 0; }, 30000));
+        EXPECT_EQ(done.size(), 0);
+        return failed.isEmpty() ? QString() : failed[0][1].toString();
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<QString()> run;
+        const char* says;
+    };
+    const std::vector<Case> cases{
+        {"sign-in trickled",
+         [&] {
+             QString error;
+             EXPECT_EQ(Send(standIn.Url(QStringLiteral("/datarequest.php")), 1, nullptr, &error), QStringList{QString()});
+             return error;
+         },
+         "did not complete its reply within 2.5 seconds"},
+        {"delete trickled",
+         [&] {
+             ka::WarrowDeleter deleter(ka::WebLibraryItem(), &m_owner);
+             QSignalSpy finished(&deleter, &ka::WarrowDeleter::deleterFinished);
+             EXPECT_TRUE(deleter.PrepareDelete(standIn.Url("/dataremove.php"), "ann", "pw", "17", "3", "812"));
+             deleter.StartDelete();
+             EXPECT_TRUE(finished.wait(30000));
+             EXPECT_EQ(finished.value(0).value(1).toString(), QString());
+             return deleter.ErrorText();
+         },
+         "did not complete its reply within 2.5 seconds"},
+        {"icon trickled",
+         [&] {
+             ka::WarrowDownloader downloader(ka::WebLibraryItem(), &m_owner);
+             QSignalSpy done(&downloader, &ka::WarrowDownloader::downloadedBuffer);
+             downloader.DownloadToBuffer(standIn.Url(QStringLiteral("/accounts/Slow.png")));
+             EXPECT_TRUE(done.wait(30000));
+             EXPECT_TRUE(downloader.Buffer().isEmpty());
+             return downloader.ErrorText();
+         },
+         "did not complete its reply within 2.5 seconds"},
+        {"download trickled", [&] { return download(path); }, "slower than 200 bytes a second for 1.5 seconds"},
+        {"download announced past the cap", [&] { return download(QStringLiteral("/big/announced.mdl")); },
+         "larger than 1 MB"},
+        {"download sent past the cap", [&] { return download(QStringLiteral("/big/chunked.mdl")); }, "larger than 1 MB"},
+    };
+    for (const Case& c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = c.run();
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1String("canceled"))) << c.name;
+        EXPECT_LT(timer.elapsed(), 10000) << c.name;
+    }
+    // A failed download leaves nothing where the file would be.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+TEST_F(WarrowTransfersTest, ADownloadGoesToItsFileAsItArrives)
+{
+    // 192 MB from a sender that never waits: the network layer may hold no more than its read
+    // buffer ahead of the file.
+    ka::WarrowNetwork::SetMaxFileBytes(192 * 1024 * 1024);
+    struct Restore
+    {
+        ~Restore() { ka::WarrowNetwork::SetMaxFileBytes(0); }
+    } restore;
+    WarrowStandIn standIn(QJsonObject{{"files", QJsonObject{{"/big/chunked.mdl", EndlessReply("!PAKbig", true)}}}});
+    QTemporaryDir dir;
+    ka::WarrowDownloader downloader(ka::WebLibraryItem(), &m_owner);
+    QSignalSpy failed(&downloader, &ka::WarrowDownloader::downloadFailed);
+    ASSERT_TRUE(downloader.PrepareDownloadToFile(standIn.Url(QStringLiteral("/big/chunked.mdl")),
+                                                 dir.filePath(QStringLiteral("item.mdl"))));
+    const qint64 before = HeapBytesInUse();
+    qint64 peak = before;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] { peak = std::max(peak, HeapBytesInUse()); });
+    sample.start(20);
+    // The main thread is slow to take what arrives, as it is while the program draws.
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [] { QThread::msleep(30); });
+    busy.start(0);
+    downloader.StartDownloadToFile();
+    ASSERT_TRUE(failed.wait(120000));
+    EXPECT_TRUE(failed[0][1].toString().contains(QLatin1String("larger than 192 MB"))) << failed[0][1].toString().toStdString();
+    EXPECT_LT(peak - before, qint64(64) * 1024 * 1024);
+}
+
+// Run only inside ADownloadOntoAFullDiskSaysSo's child, where the folder is a small disk of its own.
+TEST_F(WarrowTransfersTest, DISABLED_OnAFullDisk_DownloadSaysSo)
+{
+    const QString folder = ka::testing::FullDiskFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_TRUE(ka::testing::FillDisk(folder));
+    const QString path = QStringLiteral("/data/17/3/812/lid.mdl");
+    WarrowStandIn standIn(StandInScript(path, {StandInReply(QByteArray("!PAK") + QByteArray(200000, 'g'))}));
+    const QString target = folder + QStringLiteral("/lid.mdl");
+    ka::WarrowDownloader downloader(ka::WebLibraryItem(), &m_owner);
+    QSignalSpy failed(&downloader, &ka::WarrowDownloader::downloadFailed);
+    ASSERT_TRUE(downloader.PrepareDownloadToFile(standIn.Url(path), target));
+    downloader.StartDownloadToFile();
+    ASSERT_TRUE(failed.wait(20000));
+    const QString message = failed[0][1].toString();
+    EXPECT_TRUE(message.startsWith(QLatin1String("The disk is full"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(target)) << message.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+}
+
+TEST_F(WarrowTransfersTest, ADownloadOntoAFullDiskSaysSo)
+{
+    const ka::testing::FullDiskRun run =
+        ka::testing::RunWithFullDisk(QStringLiteral("WarrowTransfersTest.DISABLED_OnAFullDisk_DownloadSaysSo"));
+    if (!run.started)
+        GTEST_SKIP() << "no mount namespace can be made here: " << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
 } // namespace

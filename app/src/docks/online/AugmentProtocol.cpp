@@ -53,11 +53,13 @@ bool FindApiKeyIn(const QJsonValue& value, QString* key)
     return false;
 }
 
-QNetworkReply* PostAugment(QNetworkAccessManager& manager, const QUrl& url, QHttpMultiPart* form)
+QNetworkReply* PostAugment(QNetworkAccessManager& manager, const QUrl& url, QHttpMultiPart* form,
+                           WarrowNetwork::Pace pace)
 {
     QNetworkReply* reply = manager.post(WarrowNetwork::Request(url), form);
     form->setParent(reply);
     VantryProtocol::Bound(reply, AugmentProtocol::kMaxReplyBytes);
+    WarrowNetwork::Watch(reply, pace);
     return reply;
 }
 
@@ -133,7 +135,7 @@ QNetworkReply* AugmentProtocol::PostSignIn(QNetworkAccessManager& manager, const
     form->append(WarrowNetwork::TextPart(QStringLiteral("login"), login));
     form->append(WarrowNetwork::TextPart(QStringLiteral("password"), password));
     form->append(WarrowNetwork::TextPart(QStringLiteral("from"), QLatin1String(kAugmentFrom)));
-    return PostAugment(manager, AugmentEndpoint(base, "/v2/users/authenticate"), form);
+    return PostAugment(manager, AugmentEndpoint(base, "/v2/users/authenticate"), form, WarrowNetwork::Pace::Answer);
 }
 
 QNetworkReply* AugmentProtocol::PostUpload(QNetworkAccessManager& manager, const QString& base, const QString& apiKey,
@@ -157,7 +159,7 @@ QNetworkReply* AugmentProtocol::PostUpload(QNetworkAccessManager& manager, const
     part.setBodyDevice(file);
     file->setParent(form);
     form->append(part);
-    return PostAugment(manager, AugmentEndpoint(base, "/v2/model3ds"), form);
+    return PostAugment(manager, AugmentEndpoint(base, "/v2/model3ds"), form, WarrowNetwork::Pace::Transfer);
 }
 
 } // namespace ka

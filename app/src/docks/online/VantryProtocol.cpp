@@ -89,6 +89,7 @@ QNetworkReply* VantryProtocol::PostVerify(QNetworkAccessManager& manager, const 
     QNetworkReply* reply = manager.post(WarrowNetwork::Request(VantryEndpoint(server, "/verify.php")), form);
     form->setParent(reply);
     Bound(reply, kMaxReplyBytes);
+    WarrowNetwork::Watch(reply, WarrowNetwork::Pace::Answer);
     return reply;
 }
 
@@ -113,6 +114,7 @@ QNetworkReply* VantryProtocol::PostUpload(QNetworkAccessManager& manager, const 
     QNetworkReply* reply = manager.post(WarrowNetwork::Request(VantryEndpoint(server, "/dataupload.php")), form);
     form->setParent(reply);
     Bound(reply, kMaxReplyBytes);
+    WarrowNetwork::Watch(reply, WarrowNetwork::Pace::Transfer);
     return reply;
 }
 

@@ -68,6 +68,7 @@ bool WarrowDataRequester::SendRequest(const QUrl& serverUrl, const QString& user
     // the bound below is reached and the abort takes effect.
     m_reply->setReadBufferSize(256 * 1024);
     WarrowNetwork::RefuseAnnouncedLength(m_reply, WarrowNetwork::kMaxReplyBytes);
+    WarrowNetwork::Watch(m_reply, WarrowNetwork::Pace::Answer);
     connect(m_reply, &QNetworkReply::readyRead, this, &WarrowDataRequester::fileReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &WarrowDataRequester::dataRequestFinished);
     return true;

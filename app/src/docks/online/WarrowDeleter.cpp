@@ -39,6 +39,8 @@ void WarrowDeleter::StartDelete()
     m_reply = WarrowNetwork::ManagerFor(parent())->post(WarrowNetwork::Request(m_url), m_form);
     m_form->setParent(m_reply);
     m_form = nullptr;
+    m_reply->setReadBufferSize(256 * 1024);
+    WarrowNetwork::Watch(m_reply, WarrowNetwork::Pace::Answer);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
         if (!m_overflow && !WarrowNetwork::ReadBounded(m_reply, m_bytes, WarrowNetwork::kMaxReplyBytes))
             m_overflow = true;
@@ -54,7 +56,11 @@ void WarrowDeleter::deleterFinishedDelete()
     if (!m_overflow && !WarrowNetwork::ReadBounded(reply, m_bytes, WarrowNetwork::kMaxReplyBytes))
         m_overflow = true;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (m_overflow || reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
+    if (m_overflow)
+        m_error = WarrowNetwork::ReplyFailure(*reply, QStringLiteral("Warrow"), m_bytes, WarrowNetwork::kMaxReplyBytes);
+    else if (const QString stopped = WarrowNetwork::StoppedText(*reply, QStringLiteral("Warrow")); !stopped.isEmpty())
+        m_error = stopped;
+    else if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
         m_error = reply->error() != QNetworkReply::NoError ? reply->errorString()
                                                            : tr("The online library answered with HTTP status %1.").arg(status);
     m_reply = nullptr;

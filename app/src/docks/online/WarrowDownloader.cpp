@@ -1,6 +1,7 @@
 #include "docks/online/WarrowDownloader.h"
 
 #include "docks/online/WarrowNetwork.h"
+#include "formats/io/WriteFailure.h"
 #include "model/core/ArchiveFormat.h"
 
 #include <QNetworkAccessManager>
@@ -80,6 +81,11 @@ void WarrowDownloader::Start()
     m_head.clear();
     QNetworkAccessManager* manager = WarrowNetwork::ManagerFor(parent());
     m_reply = manager->get(WarrowNetwork::Request(m_url));
+    // The network thread reads no further ahead than this: what arrives faster than the disk takes
+    // it waits in the connection, not in memory.
+    m_reply->setReadBufferSize(kReadAheadBytes);
+    WarrowNetwork::RefuseAnnouncedLength(m_reply, Limit());
+    WarrowNetwork::Watch(m_reply, m_toBuffer ? WarrowNetwork::Pace::Answer : WarrowNetwork::Pace::Transfer);
     connect(m_reply, &QNetworkReply::readyRead, this, &WarrowDownloader::fileReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &WarrowDownloader::fileDownloadFinished);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &WarrowDownloader::downloadProgress);
@@ -90,21 +96,40 @@ void WarrowDownloader::fileReadyRead()
     if (!m_reply || m_failed)
         return;
     if (m_toBuffer) {
-        if (!WarrowNetwork::ReadBounded(m_reply, m_buffer, WarrowNetwork::kMaxBufferBytes)) {
+        if (!WarrowNetwork::ReadBounded(m_reply, m_buffer, Limit())) {
             m_failed = true;
-            m_error = tr("The file at %1 is larger than allowed.").arg(m_urlText);
+            m_error = TooLargeText();
         }
         return;
     }
-    const QByteArray bytes = m_reply->readAll();
-    if (m_head.size() < 4)
-        m_head += bytes.left(4 - m_head.size());
-    m_written += bytes.size();
-    if (m_written > WarrowNetwork::kMaxFileBytes || m_file->write(bytes) != bytes.size()) {
-        m_failed = true;
-        m_error = tr("Unable to write to %1").arg(m_filePath);
-        m_reply->abort();
+    while (m_reply && m_reply->bytesAvailable() > 0 && !m_failed) {
+        const QByteArray bytes = m_reply->read(kReadAheadBytes);
+        if (m_head.size() < 4)
+            m_head += bytes.left(4 - m_head.size());
+        m_written += bytes.size();
+        if (m_written > Limit()) {
+            m_failed = true;
+            m_error = TooLargeText();
+        } else if (m_file->write(bytes) != bytes.size() || !m_file->flush()) {
+            m_failed = true;
+            m_error = WriteFailureText(m_file.get(), m_filePath);
+        }
+        if (m_failed)
+            m_reply->abort();
     }
+}
+
+qint64 WarrowDownloader::Limit() const
+{
+    return m_toBuffer ? WarrowNetwork::kMaxBufferBytes : WarrowNetwork::MaxFileBytes();
+}
+
+QString WarrowDownloader::TooLargeText() const
+{
+    return tr("The file at %1 is larger than %2 MB, more than an online library file can be; the download was "
+              "stopped.")
+        .arg(m_urlText)
+        .arg(double(Limit()) / (1024 * 1024), 0, 'g', 4);
 }
 
 void WarrowDownloader::fileDownloadFinished()
@@ -114,8 +139,15 @@ void WarrowDownloader::fileDownloadFinished()
         return;
     fileReadyRead();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!m_failed && WarrowNetwork::WasCutOff(*reply)) {
+        m_failed = true;
+        m_error = TooLargeText();
+    }
     if (!m_failed) {
-        if (reply->error() != QNetworkReply::NoError)
+        const QString stopped = WarrowNetwork::StoppedText(*reply, QStringLiteral("Warrow"));
+        if (!stopped.isEmpty())
+            m_error = stopped;
+        else if (reply->error() != QNetworkReply::NoError)
             m_error = reply->errorString();
         else if (status < 200 || status > 299)
             m_error = tr("The online library answered with HTTP status %1 for %2.").arg(status).arg(m_urlText);
@@ -138,7 +170,7 @@ void WarrowDownloader::fileDownloadFinished()
     if (!m_failed) {
         committed = m_file->commit();
         if (!committed)
-            m_error = tr("Unable to write to %1").arg(m_filePath);
+            m_error = WriteFailureText(m_file.get(), m_filePath);
     } else {
         m_file->cancelWriting();
         m_file->commit();

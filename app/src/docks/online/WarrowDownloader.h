@@ -50,8 +50,13 @@ private Q_SLOTS:
     void fileDownloadFinished();
 
 private:
+    /// Bytes the network layer holds for a reply before it waits for them to be taken.
+    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
     void Start();
     bool IsShort(QNetworkReply* reply) const;
+    qint64 Limit() const;
+    QString TooLargeText() const;
 
     WebLibraryItem m_item;
     QByteArray m_buffer;

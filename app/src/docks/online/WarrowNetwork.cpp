@@ -6,15 +6,24 @@
 #include <QNetworkReply>
 #include <QObject>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <atomic>
+#include <memory>
 
 namespace ka {
 
 const char* const WarrowNetwork::kCutOffProperty = "zunoReplyTooLong";
+const char* const WarrowNetwork::kStoppedProperty = "zunoReplyStopped";
 
 namespace {
 std::atomic<bool> g_plainLoopback{false};
 std::atomic<int> g_timeoutMs{30000};
+std::atomic<int> g_deadlineMs{120000};
+std::atomic<qint64> g_maxFileBytes{WarrowNetwork::kMaxFileBytes};
+std::atomic<qint64> g_minimumRate{1024};
+std::atomic<int> g_rateWindowMs{30000};
 const char* const kManagerName = "warrowNetworkManager";
 
 QString Disposition(const QString& name)
@@ -55,6 +64,123 @@ int WarrowNetwork::TransferTimeoutMs()
 void WarrowNetwork::SetTransferTimeoutMs(int milliseconds)
 {
     g_timeoutMs = milliseconds > 0 ? milliseconds : 30000;
+}
+
+qint64 WarrowNetwork::MaxFileBytes()
+{
+    return g_maxFileBytes.load();
+}
+
+void WarrowNetwork::SetMaxFileBytes(qint64 bytes)
+{
+    g_maxFileBytes = bytes > 0 && bytes <= kMaxFileBytes ? bytes : kMaxFileBytes;
+}
+
+int WarrowNetwork::RequestDeadlineMs()
+{
+    return g_deadlineMs.load();
+}
+
+void WarrowNetwork::SetRequestDeadlineMs(int milliseconds)
+{
+    g_deadlineMs = milliseconds > 0 ? milliseconds : 120000;
+}
+
+qint64 WarrowNetwork::MinimumBytesPerSecond()
+{
+    return g_minimumRate.load();
+}
+
+int WarrowNetwork::RateWindowMs()
+{
+    return g_rateWindowMs.load();
+}
+
+void WarrowNetwork::SetMinimumRate(qint64 bytesPerSecond, int windowMs)
+{
+    g_minimumRate = bytesPerSecond > 0 ? bytesPerSecond : 1024;
+    g_rateWindowMs = windowMs > 0 ? windowMs : 30000;
+}
+
+void WarrowNetwork::Watch(QNetworkReply* reply, Pace pace)
+{
+    const auto stop = [reply](const char* why) {
+        if (reply->isRunning()) {
+            reply->setProperty(kStoppedProperty, QLatin1String(why));
+            reply->abort();
+        }
+    };
+    auto* timer = new QTimer(reply);
+    if (pace == Pace::Answer) {
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [stop]() { stop("deadline"); });
+        timer->start(RequestDeadlineMs());
+        return;
+    }
+    // Bytes moved either way count; a sent upload waits for its answer as a question does.
+    struct Moved
+    {
+        qint64 sent = 0;
+        qint64 received = 0;
+        qint64 atLastLook = 0;
+        bool uploadDone = false;
+        QElapsedTimer sinceUploadDone;
+    };
+    auto moved = std::make_shared<Moved>();
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer,
+                     [moved](qint64 received, qint64) { moved->received = received; });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, [moved](qint64 sent, qint64 total) {
+        moved->sent = sent;
+        if (total > 0 && sent >= total && !moved->uploadDone) {
+            moved->uploadDone = true;
+            moved->sinceUploadDone.start();
+        }
+    });
+    const int window = RateWindowMs();
+    const qint64 floor = MinimumBytesPerSecond() * window / 1000;
+    QObject::connect(timer, &QTimer::timeout, reply, [moved, floor, stop]() {
+        const qint64 now = moved->sent + moved->received;
+        const qint64 step = now - moved->atLastLook;
+        moved->atLastLook = now;
+        if (moved->uploadDone && moved->received == 0) {
+            if (moved->sinceUploadDone.elapsed() > RequestDeadlineMs())
+                stop("deadline");
+            return;
+        }
+        if (step < floor)
+            stop("rate");
+    });
+    timer->start(window);
+}
+
+QString WarrowNetwork::StoppedText(const QNetworkReply& reply, const QString& service)
+{
+    const QString why = reply.property(kStoppedProperty).toString();
+    if (why == QLatin1String("deadline"))
+        return QObject::tr("The %1 service did not complete its reply within %2 seconds; the request was ended. "
+                           "Please check your connection and try again.")
+            .arg(service)
+            .arg(RequestDeadlineMs() / 1000.0);
+    if (why == QLatin1String("rate"))
+        return QObject::tr("The transfer from the %1 service was slower than %2 bytes a second for %3 seconds; it "
+                           "was ended. Please check your connection and try again.")
+            .arg(service)
+            .arg(MinimumBytesPerSecond())
+            .arg(RateWindowMs() / 1000.0);
+    // Qt ends a reply that stays silent past the transfer time-out with a cancel: one that was not
+    // cut off for its length went quiet.
+    if (reply.error() == QNetworkReply::TimeoutError
+        || (reply.error() == QNetworkReply::OperationCanceledError && !WasCutOff(reply)))
+        return QObject::tr("The %1 service did not answer within %2 seconds. Please check your connection and try "
+                           "again.")
+            .arg(service)
+            .arg(TransferTimeoutMs() / 1000.0);
+    return {};
+}
+
+bool WarrowNetwork::WasCutOff(const QNetworkReply& reply)
+{
+    return reply.property(kCutOffProperty).toBool();
 }
 
 QNetworkAccessManager* WarrowNetwork::ManagerFor(QObject* owner)
@@ -135,6 +261,9 @@ QString WarrowNetwork::ReplyFailure(const QNetworkReply& reply, const QString& s
                            "was dropped.")
             .arg(service)
             .arg(cutOffAt);
+    const QString stopped = StoppedText(reply, service);
+    if (!stopped.isEmpty())
+        return stopped;
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && (status < 200 || status > 299)) {
         QString text = QObject::tr("The %1 service answered with HTTP status %2 %3.")
@@ -155,12 +284,6 @@ QString WarrowNetwork::ReplyFailure(const QNetworkReply& reply, const QString& s
     switch (reply.error()) {
     case QNetworkReply::NoError:
         return {};
-    case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::TimeoutError:
-        return QObject::tr("The %1 service did not answer within %2 seconds. Please check your connection and try "
-                           "again.")
-            .arg(service)
-            .arg(TransferTimeoutMs() / 1000.0);
     default:
         break;
     }

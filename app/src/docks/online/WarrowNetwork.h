@@ -24,8 +24,10 @@ public:
     static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
     /// Largest icon fetched into memory.
     static constexpr qint64 kMaxBufferBytes = 8 * 1024 * 1024;
-    /// Largest item file fetched onto disk.
+    /// Largest item file fetched onto disk (MaxFileBytes; smaller for tests).
     static constexpr qint64 kMaxFileBytes = qint64(2) * 1024 * 1024 * 1024;
+    static qint64 MaxFileBytes();
+    static void SetMaxFileBytes(qint64 bytes);
 
     /// Empty when requests may go to url; otherwise why not. Only https goes anywhere; plain
     /// http only to the loopback address and only while AllowPlainLoopback is on (tests).
@@ -34,6 +36,31 @@ public:
 
     static int TransferTimeoutMs();
     static void SetTransferTimeoutMs(int milliseconds);
+
+    /// The whole of a question and its answer (sign-in, lists, deletes, icons) within this time,
+    /// however the service spaces its bytes: the transfer time-out alone ends only a silence.
+    static int RequestDeadlineMs();
+    static void SetRequestDeadlineMs(int milliseconds);
+    /// A file transfer (a download or an upload) keeps at least this many bytes a second over
+    /// every window of RateWindowMs; once an upload is sent, its answer has the request deadline.
+    static qint64 MinimumBytesPerSecond();
+    static int RateWindowMs();
+    static void SetMinimumRate(qint64 bytesPerSecond, int windowMs);
+
+    /// How a reply is held to time: a question's answer, or a file transfer.
+    enum class Pace
+    {
+        Answer,
+        Transfer,
+    };
+    /// Ends reply (aborted, marked with kStoppedProperty) when it outlasts the request deadline
+    /// (Answer) or falls below the minimum rate (Transfer).
+    static void Watch(QNetworkReply* reply, Pace pace);
+    /// The property set on a reply ended by Watch: "deadline" or "rate".
+    static const char* const kStoppedProperty;
+    /// What happened to a reply that Watch ended, or that the transfer time-out ended; empty
+    /// otherwise.
+    static QString StoppedText(const QNetworkReply& reply, const QString& service);
 
     /// The owner's network manager, made on first use as its child, so that all requests of one
     /// owner share Qt's connections per host.
@@ -63,6 +90,9 @@ public:
     /// for being longer than that many bytes.
     static QString ReplyFailure(const QNetworkReply& reply, const QString& service, const QByteArray& body,
                                 qint64 cutOffAt = 0);
+
+    /// The bytes of a reply that ReadBounded, RefuseAnnouncedLength or a caller's own bound cut off.
+    static bool WasCutOff(const QNetworkReply& reply);
 
     /// A name the service gave that may become one URL segment or one local file name: not empty,
     /// no separators, no "..", no control characters, not starting with ".".

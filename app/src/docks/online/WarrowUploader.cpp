@@ -75,6 +75,8 @@ void WarrowUploader::StartUpload()
     m_reply = manager->post(WarrowNetwork::Request(m_url), m_form);
     m_form->setParent(m_reply);
     m_form = nullptr;
+    m_reply->setReadBufferSize(256 * 1024);
+    WarrowNetwork::Watch(m_reply, WarrowNetwork::Pace::Transfer);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
         if (!m_overflow && !WarrowNetwork::ReadBounded(m_reply, m_bytes, WarrowNetwork::kMaxReplyBytes))
             m_overflow = true;
@@ -87,7 +89,12 @@ void WarrowUploader::StartUpload()
 
 void WarrowUploader::uploadError(QNetworkReply::NetworkError code)
 {
-    m_error = m_reply ? m_reply->errorString() : QString();
+    if (m_reply) {
+        const QString stopped = WarrowNetwork::StoppedText(*m_reply, QStringLiteral("Warrow"));
+        m_error = stopped.isEmpty() ? m_reply->errorString() : stopped;
+    } else {
+        m_error.clear();
+    }
     Q_EMIT fileUploadedError(code, m_error);
 }
 

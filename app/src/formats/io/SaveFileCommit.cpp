@@ -1,19 +1,30 @@
 #include "formats/io/SaveFileCommit.h"
 
+#include "formats/io/WriteFailure.h"
+
 #include <QSaveFile>
 
 namespace ka {
 
-bool CommitSaveFile(QSaveFile& file)
+bool CommitSaveFile(QSaveFile& file, QString* failure)
 {
-    if (!file.isOpen())
+    const auto fail = [&file, failure]() {
+        // Before the cancel: it puts its own words in place of the system's.
+        if (failure != nullptr)
+            *failure = WriteFailureText(&file, file.fileName());
         return false;
+    };
+    if (!file.isOpen())
+        return fail();
     if (!file.flush() || file.error() != QFileDevice::NoError) {
+        fail();
         file.cancelWriting();
         file.commit(); // removes the new file; the target stays as it was
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return fail();
+    return true;
 }
 
 } // namespace ka

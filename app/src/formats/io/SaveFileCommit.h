@@ -1,6 +1,7 @@
 #pragma once
 
 class QSaveFile;
+class QString;
 
 namespace ka {
 
@@ -8,6 +9,7 @@ namespace ka {
 /// file over its target. A disk that fills up shows only when the last buffered bytes are written,
 /// which QSaveFile::commit() does without looking at the outcome: it would rename a truncated file
 /// over the older one. On any failure the new file is discarded and the target keeps every byte.
-bool CommitSaveFile(QSaveFile& file);
+/// failure, when given, receives why (that the disk is full, where it is).
+bool CommitSaveFile(QSaveFile& file, QString* failure = nullptr);
 
 } // namespace ka

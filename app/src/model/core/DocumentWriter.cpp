@@ -1,6 +1,7 @@
 #include "model/core/DocumentWriter.h"
 
 #include "formats/io/Compression.h"
+#include "formats/io/WriteFailure.h"
 #include "model/core/ArchiveFormat.h"
 #include "model/core/Exception.h"
 #include "model/core/Hash.h"
@@ -39,11 +40,11 @@ DocumentWriter::DocumentWriter(QIODevice* device, const QMap<QString, QVariant>&
         } else {
             m_payloadFile.setFileTemplate(QDir::tempPath() + QStringLiteral("/zuno-payload-XXXXXX"));
             if (!m_payloadFile.open())
-                throw Exception(archive::Tr("Unable to write"), 0);
+                ThrowWriteFailure();
             m_spool = std::make_unique<PayloadSpool>(&m_payloadFile);
         }
         if (!m_spool->open(QIODevice::WriteOnly))
-            throw Exception(archive::Tr("Unable to write"), 0);
+            ThrowWriteFailure();
         QIODevice* payloadDevice = m_spool.get();
         m_payload.setDevice(payloadDevice);
         archive::ConfigureStream(m_payload);
@@ -94,7 +95,17 @@ void DocumentWriter::CheckStream(QDataStream& stream)
             throw Exception(archive::Tr("Writer closed"), 2);
     }
     if (stream.status() == QDataStream::WriteFailed || m_out.status() == QDataStream::WriteFailed)
-        throw Exception(archive::Tr("Unable to write"), 0);
+        ThrowWriteFailure();
+}
+
+void DocumentWriter::ThrowWriteFailure() const
+{
+    // The payload's temporary file and the file itself may sit on different disks.
+    if (IsDiskFull(&m_payloadFile))
+        throw Exception(DiskFullText(QDir::tempPath()), 0);
+    if (const auto* file = qobject_cast<const QFileDevice*>(m_out.device()); IsDiskFull(file))
+        throw Exception(DiskFullText(file->fileName()), 0);
+    throw Exception(archive::Tr("Unable to write"), 0);
 }
 
 void DocumentWriter::BeginField(const QString& key, qint64& start)
@@ -112,7 +123,7 @@ void DocumentWriter::EndField(qint64 start)
     CheckStream(m_payload);
     const qint64 length = m_spool->Position() - start;
     if (length > qint64(0xFFFFFFFFu) || !m_spool->Patch(start - 4, quint32(length)))
-        throw Exception(archive::Tr("Unable to write"), 0);
+        ThrowWriteFailure();
 }
 
 void DocumentWriter::WriteValue(const QString& key, bool value) { WriteValue<bool>(key, value); }
@@ -292,7 +303,7 @@ void DocumentWriter::Finish(bool reportFailures)
                 qCompress(reinterpret_cast<const uchar*>(payload.constData()), payload.size());
             m_spool->close();
             if (block.isEmpty())
-                throw Exception(archive::Tr("Unable to write"), 0);
+                ThrowWriteFailure();
             m_out << block;
             CheckStream(m_out);
         } else if (m_spool->InMemory()) {
@@ -300,13 +311,13 @@ void DocumentWriter::Finish(bool reportFailures)
             QByteArray payload = m_spool->Memory();
             QBuffer buffer(&payload);
             if (!buffer.open(QIODevice::ReadOnly) || !CompressDevice(&buffer, m_out.device()))
-                throw Exception(archive::Tr("Unable to write"), 0);
+                ThrowWriteFailure();
             m_spool->close();
             m_payloadFile.close();
         } else {
             if (!m_spool->Flush() || !m_payloadFile.flush() || !m_payloadFile.seek(0)
                 || !CompressDevice(&m_payloadFile, m_out.device()))
-                throw Exception(archive::Tr("Unable to write"), 0);
+                ThrowWriteFailure();
             m_spool->close();
             m_payloadFile.close();
         }

@@ -108,6 +108,8 @@ private:
     void WriteEncodedData(const QByteArray& encoded);
     void Finish(bool reportFailures);
     void Unregister();
+    /// Throws the failure of a write: that a disk is full where one is, else "Unable to write".
+    [[noreturn]] void ThrowWriteFailure() const;
 
     qint32 m_state = Open;
     QDataStream m_out;
