@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTest>
 
 namespace ka {
 namespace {
@@ -309,8 +310,12 @@ TEST_F(PreferencesTest, TheWheelDirectionIsShownAndSaved)
         ASSERT_TRUE(box);
         EXPECT_TRUE(box->isChecked());
         EXPECT_EQ(box->text(), QStringLiteral("Mouse Wheel Up Zooms In"));
-        box->setChecked(false);
         dialog.show();
+        if (auto* tabs = dialog.findChild<QTabWidget*>())
+            tabs->setCurrentWidget(dialog.findChild<QWidget*>(QStringLiteral("optionsTab")));
+        if (QTest::qWaitForWindowExposed(&dialog))
+            testing::KeepScreenshot(dialog, QStringLiteral("3d-options.png"));
+        box->setChecked(false);
         Save(dialog);
     }
     EXPECT_EQ(Ini().value(QLatin1String(kWheelUpZoomsInKey)), QStringLiteral("false"));
