@@ -306,15 +306,15 @@ TEST_F(PreferencesTest, TheWheelDirectionIsShownAndSaved)
 {
     {
         Preferences dialog(nullptr);
-        QCheckBox* box = Widget<QCheckBox>(dialog, "wheelZoomCheckBox");
-        ASSERT_TRUE(box);
-        EXPECT_TRUE(box->isChecked());
-        EXPECT_EQ(box->text(), QStringLiteral("Mouse Wheel Up Zooms In"));
         dialog.show();
         if (auto* tabs = dialog.findChild<QTabWidget*>())
             tabs->setCurrentWidget(dialog.findChild<QWidget*>(QStringLiteral("optionsTab")));
         if (QTest::qWaitForWindowExposed(&dialog))
             testing::KeepScreenshot(dialog, QStringLiteral("3d-options.png"));
+        QCheckBox* box = Widget<QCheckBox>(dialog, "wheelZoomCheckBox");
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(box->text(), QStringLiteral("Mouse Wheel Up Zooms In"));
         box->setChecked(false);
         Save(dialog);
     }
