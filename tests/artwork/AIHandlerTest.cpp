@@ -23,6 +23,7 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QRandomGenerator>
+#include <QUndoStack>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,8 @@ protected:
     {
         AppGlobals::Settings()->remove(QStringLiteral("Preferences/PackZ/location"));
         ScriptedPrompts::Instance().Reset();
+        // The hand-overs are undo steps on this document, which goes with the test.
+        AppGlobals::UndoStack()->clear();
     }
 
     // Launches (through the seam) and connects a stand-in plug-in that announces the version.
@@ -289,9 +292,9 @@ EditorLabelPacket NextLabelSet(QLocalSocket& peer)
     return packet;
 }
 
-TEST_F(AIHandlerTest, LabelSetsUpdateArtworkAndNewLabelsAreAcknowledged)
+// A model whose second node carries a triangle, and a label on it.
+Model CarrierWithLabel()
 {
-    // A model whose second node carries a triangle, and a label on it.
     Model model;
     Mesh mesh;
     mesh.primitiveTypes = 4;
@@ -307,7 +310,12 @@ TEST_F(AIHandlerTest, LabelSetsUpdateArtworkAndNewLabelsAreAcknowledged)
     model.nodes = {root, carrier};
     model.rootNode = 0;
     model.labels.append(Label(QStringLiteral("Front"), 0, 50, 40));
-    document->models.append(model);
+    return model;
+}
+
+TEST_F(AIHandlerTest, LabelSetsUpdateArtworkAndNewLabelsAreAcknowledged)
+{
+    document->models.append(CarrierWithLabel());
     // The label list grows below: keep copies, not references into it.
     const Label label = document->models[0].labels[0];
     ASSERT_FALSE(label.layers.isEmpty());
@@ -347,6 +355,49 @@ TEST_F(AIHandlerTest, LabelSetsUpdateArtworkAndNewLabelsAreAcknowledged)
     // Label changes go out again, no longer marked.
     Q_EMIT document->labelChanged(label.id);
     EXPECT_FALSE(NextLabelSet(*peer).afterNewLabel);
+}
+
+// What the outside editor hands over is an undo step of its own: the artwork of a label set, and
+// a new label. Undo takes each back, redo brings it again with the same label.
+TEST_F(AIHandlerTest, ArtworkAndNewLabelsFromTheEditorAreUndoSteps)
+{
+    QUndoStack& stack = *AppGlobals::UndoStack();
+    stack.clear();
+    document->models.append(CarrierWithLabel());
+    const Label label = document->models[0].labels[0];
+    auto peer = Plugin(5, 0);
+    Received(*peer, 4);
+    peer->readAll();
+
+    QSignalSpy saved(document.data(), &Document::aISaveDataUpdated);
+    PeerWrite(*peer, ArtworkPacket(EditorCode::kZuno, qint32(label.id), qint32(label.layers[0].id)));
+    ASSERT_TRUE(SpinLinkUntil([&] { return saved.count() == 1; }));
+    const auto art = [&] { return document->models[0].labels[0].layers[0].frontLayerArt.size(); };
+    ASSERT_EQ(art(), 1);
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.text(0), QStringLiteral("Update Artwork"));
+    stack.undo();
+    EXPECT_EQ(art(), 0);
+    stack.redo();
+    EXPECT_EQ(art(), 1);
+
+    const uint carrierId = uint(document->models[0].nodes[1].Id());
+    document->SetSelection({carrierId}, {carrierId});
+    link.OpenInEditor(QStringLiteral("/art/new.ai"), int(label.id));
+    Received(*peer, 4);
+    peer->readAll();
+    PeerWrite(*peer, ArtworkPacket(EditorCode::kNewl, 1, 0));
+    NextLabelSet(*peer);
+    ASSERT_EQ(document->models[0].labels.size(), 2);
+    const uint newId = document->models[0].labels[1].id;
+    ASSERT_EQ(stack.count(), 2);
+    stack.undo();
+    EXPECT_EQ(document->models[0].labels.size(), 1);
+    EXPECT_EQ(art(), 1) << "the earlier artwork stays";
+    stack.redo();
+    ASSERT_EQ(document->models[0].labels.size(), 2);
+    EXPECT_EQ(document->models[0].labels[1].id, newId);
+    stack.clear();
 }
 
 TEST_F(AIHandlerTest, HostilePluginChangesNoFilesAndNoOtherLabel)

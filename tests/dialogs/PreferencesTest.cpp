@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTest>
 
 namespace ka {
 namespace {
@@ -305,12 +306,16 @@ TEST_F(PreferencesTest, TheWheelDirectionIsShownAndSaved)
 {
     {
         Preferences dialog(nullptr);
+        dialog.show();
+        if (auto* tabs = dialog.findChild<QTabWidget*>())
+            tabs->setCurrentWidget(dialog.findChild<QWidget*>(QStringLiteral("optionsTab")));
+        if (QTest::qWaitForWindowExposed(&dialog))
+            testing::KeepScreenshot(dialog, QStringLiteral("3d-options.png"));
         QCheckBox* box = Widget<QCheckBox>(dialog, "wheelZoomCheckBox");
         ASSERT_TRUE(box);
         EXPECT_TRUE(box->isChecked());
         EXPECT_EQ(box->text(), QStringLiteral("Mouse Wheel Up Zooms In"));
         box->setChecked(false);
-        dialog.show();
         Save(dialog);
     }
     EXPECT_EQ(Ini().value(QLatin1String(kWheelUpZoomsInKey)), QStringLiteral("false"));

@@ -175,6 +175,11 @@ TEST_F(CartonDockTest, FoldRowsWithoutNamesSayTheirFaceAndWhereItLies)
     // The flat die-line spans x 0..20 and y -10..20: the top flap's centre (5, 15) lies in the
     // left third across and the top third up.
     EXPECT_EQ(RowNames(*dock), (QStringList{"Face 1 - Top Left", "Face 2 - Bottom Left", "Face 3 - Right"}));
+    dock->setFloating(true);
+    dock->resize(340, 220);
+    dock->show();
+    if (QTest::qWaitForWindowExposed(dock.get()))
+        ka::testing::KeepScreenshot(*dock, QStringLiteral("fold-rows.png"));
     EXPECT_EQ(ka::CartonPartDisplayName(document->models[0], NodeNamed(document->models[0], "Face0")),
               QStringLiteral("Face 0 - Left"));
 

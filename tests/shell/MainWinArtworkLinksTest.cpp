@@ -410,6 +410,46 @@ TEST_F(MainWinArtworkLinksTest, OpenActionAddsAPdfLabelAndQualityRendersItAgain)
     EXPECT_EQ(window.PdfEditorWindow(), nullptr);
 }
 
+// With the PDF editor window open, a label made from a PDF is rendered by that editor at once: it
+// has its artwork, and the label with its artwork is one undo step.
+TEST_F(MainWinArtworkLinksTest, ANewLabelMadeWhileThePdfEditorIsOpenGetsItsArtwork)
+{
+    settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 1);
+    settings()->setValue(QStringLiteral("Preferences/textureSize"), 1024);
+    QTemporaryDir folder;
+    const QString letter = WritePdf(folder, QStringLiteral("box.final.pdf"), 612, 792);
+    ka::MainWin window;
+    const Ui::MainWinClass& ui = window.Form();
+    const QSharedPointer<ka::Document> document = window.CurrentDocument();
+    AddSelectedBox(*document);
+    // The editor opens on the labels there are.
+    document->models[0].labels = {ka::Label(QStringLiteral("Back"), 0, 50, 40)};
+    const QVector<uint> selection = document->Selection();
+    ui.actionLinkIllustrator->trigger();
+    ASSERT_NE(window.PdfEditorWindow(), nullptr);
+    document->SetSelection(selection, selection);
+    QUndoStack& stack = *ka::AppGlobals::UndoStack();
+    const int steps = stack.count();
+
+    ScriptedPrompts::Instance().AnswerFiles({letter});
+    ui.actionOpeninIllustrator->trigger();
+    ASSERT_EQ(document->LabelCount(), 2);
+    const uint labelId = document->Selection().value(0);
+    ASSERT_NE(document->LabelById(labelId), nullptr);
+    const ka::LayerArtwork* raster = FirstRaster(*document->LabelById(labelId));
+    ASSERT_NE(raster, nullptr) << "the open editor rendered the new label";
+    EXPECT_NEAR(int(raster->rasterWidth), 100.0 / 72.0 * 1024.0 / 8.5, 2.0);
+    EXPECT_NE(window.PdfEditorWindow(), nullptr) << "the editor stays open";
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+
+    ASSERT_EQ(stack.count(), steps + 1);
+    stack.undo();
+    EXPECT_EQ(document->LabelCount(), 1);
+    stack.redo();
+    ASSERT_NE(document->LabelById(labelId), nullptr);
+    EXPECT_NE(FirstRaster(*document->LabelById(labelId)), nullptr) << "redo brings the artwork back";
+}
+
 // A page with a square of the spot colour "Gold".
 QByteArray GoldPdf()
 {
@@ -920,7 +960,9 @@ TEST_F(MainWinArtworkLinksTest, OutsideEditorHearsOfLayersAndSavesBeforePasteCon
     EXPECT_EQ(ReadCode(*peer), ka::testing::LinkInt32(ka::EditorCode::kSave));
     EXPECT_EQ(stack->count(), commands);
     PeerSendsArtwork(*peer, front.id);
-    ASSERT_TRUE(SpinLinkUntil([&] { return stack->count() == commands + 1; }, 10000));
+    // The saved artwork is an undo step of its own, then the conversion.
+    ASSERT_TRUE(SpinLinkUntil([&] { return stack->count() == commands + 2; }, 10000));
+    EXPECT_EQ(stack->command(stack->count() - 2)->text(), QStringLiteral("Update Artwork"));
     EXPECT_EQ(stack->command(stack->count() - 1)->text(), QStringLiteral("Convert Carton to Mesh"));
     EXPECT_EQ(link.SaveReason(), 0);
     stack->undo();

@@ -110,8 +110,11 @@ TEST_F(MainWinUVEditorTest, OpensOnALabelFromItsRowAndFromTheObjectDock)
     ASSERT_EQ(document.Selection(), QVector<uint>{labelId});
     EXPECT_TRUE(dock->uvEditButton->isEnabled());
 
+    SaveShot(dock, QStringLiteral("object-dock-label-selected.png"));
     std::unique_ptr<QMenu> menu(dock->TreeMenu(labelRow()));
     ASSERT_TRUE(menu);
+    menu->adjustSize();
+    SaveShot(menu.get(), QStringLiteral("label-row-menu.png"));
     QAction* entry = nullptr;
     for (QAction* action : menu->actions())
         if (action->text() == QStringLiteral("UV Editor"))

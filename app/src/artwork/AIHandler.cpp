@@ -4,8 +4,12 @@
 #include "common/PlatformHelpers.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
+#include "document/commands/AddLabel.h"
+#include "document/commands/UpdateLabelArtwork.h"
 #include "model/ByteBuffer.h"
 #include "model/DistortionGridRequest.h"
+#include "model/EditorLabelPacket.h"
+#include "model/Label.h"
 #include "model/EditorMessageCodes.h"
 
 #include <QCoreApplication>
@@ -229,7 +233,13 @@ void AIHandler::ProcessMessage()
         ProcessVersion();
     } else if (code == EditorCode::kZuno) {
         Status(LinkText("Receiving update from %1.... Please Wait").arg(m_editorName), 0);
-        m_document->UpdateArtworkFromEditor(*m_buffer, m_editorName, m_launchedKind, false);
+        // The artwork arrives as one undo step; a packet that does not read whole still reports
+        // that nothing came, but leaves no step.
+        const EditorLabelPacket packet = m_document->ReadEditorPacket(*m_buffer);
+        if (packet.records.empty())
+            m_document->ApplyArtworkUpdate(packet, m_editorName, m_launchedKind, false);
+        else
+            DocCmd::PushOrRun(UpdateLabelArtwork::FromEditor(m_document, packet, m_editorName, m_launchedKind, false));
     } else if (code == EditorCode::kNewl) {
         ProcessNewLabel();
     } else if (code == EditorCode::kDstd) {
@@ -268,12 +278,21 @@ void AIHandler::ProcessNewLabel()
 {
     Status(LinkText("Receiving New Label from %1.... Please Wait").arg(m_editorName), 0);
     QCoreApplication::processEvents();
-    uint newLabelId = 0;
-    // The packet follows the code.
+    // The packet follows the code; its first record becomes a label on the selection, as one undo
+    // step.
     m_buffer->Rewind();
     qint32 code = 0;
     m_buffer->GetInt32(code);
-    if (m_document->AddLabelsFromEditor(*m_buffer, &newLabelId, m_launchedKind) < 1) {
+    EditorLabelPacket packet{int(m_document->editorVersionMajor), int(m_document->editorVersionMinor)};
+    Label label;
+    int modelIndex = -1;
+    if (!packet.Read(*m_buffer) || !m_document->LabelFromEditor(packet, &label, &modelIndex, nullptr)) {
+        Status(LinkText("Add Label Failed"), 3000);
+        return;
+    }
+    DocCmd::PushOrRun(new AddLabel(m_document, modelIndex, label));
+    const uint newLabelId = m_document->LabelById(label.id) ? label.id : 0;
+    if (newLabelId == 0) {
         Status(LinkText("Add Label Failed"), 3000);
         return;
     }

@@ -495,24 +495,13 @@ void PDFEditor::on_deleteArtworkButton_clicked()
             auto* command = new UpdateLabelArtwork(
                 document, {labelId}, [labelId, front](Document& target) { target.ClearLabelArtworkFile(labelId, front); },
                 tr("Remove Artwork"));
-            PushOrRun(command);
+            DocCmd::PushOrRun(command);
         }
         suppressUpdates = true;
         ShowSidePosition(QPointF(0, 0));
         form->layersListWidget->clear();
         suppressUpdates = false;
         saved = false;
-    }
-}
-
-void PDFEditor::PushOrRun(QUndoCommand* command)
-{
-    // Without the program's undo stack (a renderer of its own) the edit is simply made.
-    if (QUndoStack* stack = AppGlobals::UndoStack()) {
-        stack->push(command);
-    } else {
-        command->redo();
-        delete command;
     }
 }
 

@@ -175,8 +175,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    /// Pushes the edit on the program's undo stack, or makes it when there is none.
-    static void PushOrRun(QUndoCommand* command);
     /// Whether the set carries an artwork file its label does not hold yet.
     bool CarriesNewFiles(const EditorLabelPacket& set) const;
     LabelTab* CurrentTab();

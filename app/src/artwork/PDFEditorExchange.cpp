@@ -316,7 +316,7 @@ void PDFEditor::SendArtworkToDocument(HandOver how)
         if (how == HandOver::Rerender && !CarriesNewFiles(set)) {
             document->ApplyArtworkUpdate(set, tr("PDFEditor"), 1, false);
         } else {
-            PushOrRun(UpdateLabelArtwork::FromEditor(document, set, tr("PDFEditor"), 1, false));
+            DocCmd::PushOrRun(UpdateLabelArtwork::FromEditor(document, set, tr("PDFEditor"), 1, false));
         }
         if (!failures.isEmpty())
             Q_EMIT document->updateStatus(failures.join(QLatin1String("; ")), kNoArtworkStatusMs);

@@ -373,6 +373,9 @@ public:
     /// Rewinds the buffer and applies the packet in it; a packet that does not read whole changes
     /// nothing and reports that no artwork came.
     void UpdateArtworkFromEditor(ByteBuffer& buffer, const QString& editorName, int artSource, bool silent);
+    /// Rewinds the buffer and reads the packet in it at the editor's version; a packet that does
+    /// not read whole comes back with no records.
+    EditorLabelPacket ReadEditorPacket(ByteBuffer& buffer) const;
     /// Layer artwork, editor files, spot colours, bend and PDF layout of each record's label; then
     /// a status text unless silent, allLabelMaterialsChanged and aISaveDataUpdated.
     void ApplyArtworkUpdate(const EditorLabelPacket& packet, const QString& editorName, int artSource, bool silent);

@@ -132,7 +132,7 @@ bool Document::WriteLabelDataSet(ByteBuffer& buffer, bool flag) const
     return packet.Write(buffer);
 }
 
-void Document::UpdateArtworkFromEditor(ByteBuffer& buffer, const QString& editorName, int artSource, bool silent)
+EditorLabelPacket Document::ReadEditorPacket(ByteBuffer& buffer) const
 {
     buffer.Rewind();
     EditorLabelPacket packet{int(editorVersionMajor), int(editorVersionMinor)};
@@ -140,7 +140,12 @@ void Document::UpdateArtworkFromEditor(ByteBuffer& buffer, const QString& editor
     // some labels updated and others not.
     if (!packet.Read(buffer))
         packet.records.clear();
-    ApplyArtworkUpdate(packet, editorName, artSource, silent);
+    return packet;
+}
+
+void Document::UpdateArtworkFromEditor(ByteBuffer& buffer, const QString& editorName, int artSource, bool silent)
+{
+    ApplyArtworkUpdate(ReadEditorPacket(buffer), editorName, artSource, silent);
 }
 
 void Document::ApplyArtworkUpdate(const EditorLabelPacket& packet, const QString& editorName, int artSource,

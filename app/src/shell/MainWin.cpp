@@ -365,7 +365,9 @@ void MainWin::ConnectDocument(const QString& fileName, bool modified)
         connect(document, &Document::editUVs, this, &MainWin::showUVEditor),
         connect(document, &Document::finishedEditingUVs, this, &MainWin::closeUVEditor),
         connect(document, &Document::editPoints, this, &MainWin::showPointEditor),
-        connect(document, &Document::aISaveDataUpdated, this, &MainWin::aiDataSaved),
+        // Queued: the artwork the editor saved arrives as an undo step, and what waited for the
+        // save (a project save, a conversion, a paste) follows that step, never runs inside it.
+        connect(document, &Document::aISaveDataUpdated, this, &MainWin::aiDataSaved, Qt::QueuedConnection),
         connect(document, &Document::labelSizeChanged, this, &MainWin::labelValueChanged),
         connect(document, &Document::labelRotationChanged, this, &MainWin::labelRotationValueChanged),
         connect(document, &Document::duplicateModelsAndLabels, this, &MainWin::DuplicateModels),

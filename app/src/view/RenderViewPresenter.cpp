@@ -1,6 +1,6 @@
 #include "view/RenderViewPresenter.h"
 
-#include "common/AppGlobals.h"
+#include "document/commands/DocCmd.h"
 #include "document/Document.h"
 #include "geometry/primitives/Intersection.h"
 #include "gl/RenderContext.h"
@@ -10,7 +10,6 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QUndoStack>
 #include <QWheelEvent>
 
 namespace ka {
@@ -136,13 +135,8 @@ QPoint RenderViewPresenter::EventPosition(const QMouseEvent* event)
 
 void RenderViewPresenter::PushCommand(QUndoCommand* command)
 {
-    if (QUndoStack* stack = AppGlobals::UndoStack()) {
-        stack->push(command);
-    } else {
-        // Without a stack (a tool run of the view) the edit still happens, only not undoably.
-        command->redo();
-        delete command;
-    }
+    // Without a stack (a tool run of the view) the edit still happens, only not undoably.
+    DocCmd::PushOrRun(command);
 }
 
 QPoint RenderViewPresenter::CursorPosition() const

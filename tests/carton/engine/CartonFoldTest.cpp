@@ -284,7 +284,8 @@ TEST(CartonFoldQueries, ListsOneEntryPerFoldNode)
     model.nodes[carton.foldNode].modifiers[1].foldangle = 15.0f;
     const QVector<ka::CartonFoldEntry> entries = ka::CartonFoldEntries(model);
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0].name, QStringLiteral("Face2"));
+    // The builders' "Face2" says nothing on the die-line: the entry names the face and where it lies.
+    EXPECT_EQ(entries[0].name, QStringLiteral("Face 2 - Top"));
     EXPECT_EQ(entries[0].edgeID, 7);
     EXPECT_EQ(entries[0].nodeID, model.nodes[carton.foldNode].Id());
     EXPECT_EQ(entries[0].angle, 15.0f);

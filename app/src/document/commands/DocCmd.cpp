@@ -1,9 +1,12 @@
 #include "document/commands/DocCmd.h"
 
+#include "common/AppGlobals.h"
+
 #include "document/Document.h"
 #include "model/core/Exception.h"
 
 #include <QCoreApplication>
+#include <QUndoStack>
 
 namespace ka {
 
@@ -32,6 +35,16 @@ DocCmd::StepScope::StepScope()
 DocCmd::StepScope::~StepScope()
 {
     --g_stepsUnderWay;
+}
+
+void DocCmd::PushOrRun(QUndoCommand* command)
+{
+    if (QUndoStack* stack = AppGlobals::UndoStack()) {
+        stack->push(command);
+    } else {
+        command->redo();
+        delete command;
+    }
 }
 
 bool DocCmd::StepUnderWay()

@@ -29,6 +29,9 @@ public:
     /// A command's redo or undo is changing a document (GUI thread): what the document signals
     /// meanwhile is that undo step, which the undo stack counts, not an edit of its own.
     static bool StepUnderWay();
+    /// Pushes the command on the program's undo stack, or makes it and drops it when there is none
+    /// (a renderer or tool of its own).
+    static void PushOrRun(QUndoCommand* command);
 
 protected:
     /// Runs one step of a redo or undo; a ka::Exception stops the step and is reported. While a
