@@ -127,7 +127,7 @@ TEST_F(ShrinkFilmPictures, TheSleeveIsDrawnOverItsBox)
     button("startButton")->setChecked(true);
     QElapsedTimer clock;
     clock.start();
-    while (dialog.TickCount() < 150 && clock.elapsed() < 20000)
+    while (button("startButton")->isChecked() && dialog.TickCount() < 150 && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     button("startButton")->setChecked(false);
     button("addModelButton")->click();

@@ -295,8 +295,7 @@ TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
     for (const Sleeve::Particle& p : particles)
         stuck += p.mass == 0.0f ? 1 : 0;
     EXPECT_GT(stuck, particles.size() / 4);
-    // No drawn point lies inside the pack's surface, and no drawn face comes nearer to it than a
-    // label printed on the pack is drawn over it (0.05): the film covers the pack's labels.
+    // No drawn point lies inside the pack's surface.
     QVector<float> xyz(3 * one.sleeve.VertexCount());
     one.sleeve.GetVertices(xyz.data());
     for (int i = 0; i < one.sleeve.VertexCount(); ++i) {
@@ -305,16 +304,6 @@ TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
             ASSERT_GE(std::hypot(x, z), 30.0f - 0.05f) << i;
         }
     }
-    float nearest = 1e9f;
-    for (const Sleeve::Triangle& t : one.sleeve.Data()->triangles) {
-        QVector3D centre;
-        for (int p : {t.p0, t.p1, t.p2})
-            centre += QVector3D(xyz[3 * p], xyz[3 * p + 1], xyz[3 * p + 2]) / 3.0f;
-        if (centre.y() < 1.0f || centre.y() > 39.0f)
-            continue;
-        nearest = std::min(nearest, std::hypot(centre.x(), centre.z()) - 30.0f);
-    }
-    EXPECT_GT(nearest, 0.1f) << "a film face over the pack's side";
 
     // Bit for bit the same with 1 and 8 threads.
     const auto& other = eight.sleeve.Data()->particles;

@@ -631,3 +631,34 @@ TEST_F(ShrinkTemplateDialog, ViewKeysTurnThePreviewOnlyWhileTheDialogIsActiveAnd
 }
 
 } // namespace
+
+namespace {
+
+// A run left to itself stops once the film has settled, as the user's Stop would stop it: the film
+// is fitted and kept in the run's step, and the dialog says so.
+TEST_F(ShrinkTemplateDialog, ARunStopsByItselfOnceTheFilmHasSettled)
+{
+    auto dialog = Open();
+    Ui::shrinkTemplateClass& ui = dialog->Form();
+    ui.cutlengthbestfitButton->click();
+    ui.layflatbestfitButton->click();
+    const QByteArray before = Bytes(*dialog);
+    ui.startButton->setChecked(true);
+    QElapsedTimer clock;
+    clock.start();
+    while (ui.startButton->isChecked() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(ui.startButton->isChecked()) << "still running after " << dialog->TickCount() << " ticks";
+    EXPECT_FALSE(dialog->SimulationTimer().isActive());
+    EXPECT_GT(dialog->TickCount(), 10);
+    EXPECT_EQ(ui.startButton->text(), QStringLiteral("Start Simulation"));
+    EXPECT_EQ(ui.statusLabel->text(), QStringLiteral("Finished: the film has settled on the pack"));
+    EXPECT_TRUE(ui.addModelButton->isEnabled());
+    const auto* run = dynamic_cast<const ka::StartSimulation*>(dialog->CommandStack()->CurrentCommand());
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->AfterState(), Bytes(*dialog));
+    dialog->CommandStack()->undoClicked();
+    EXPECT_EQ(Bytes(*dialog), before);
+}
+
+} // namespace

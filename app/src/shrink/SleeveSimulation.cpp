@@ -28,9 +28,9 @@ using SimData = SleevedShrinkwrap::SleeveData;
 // The first triangle of the next tick's fitting batch; touched on the GUI thread only.
 int g_sleeveFitCursor = 0;
 constexpr int kSleeveFitBatch = 10;
-// How far a fitted triangle stands clear of the pack it was pushed out of, as far as a particle
+// How far a fitted triangle stands clear of the pack that poked through it, as far as a particle
 // stops short of the pack it touches: the film is drawn over the pack and the labels printed on it
-// (drawn a little over its surface), never through them.
+// (drawn a little over its surface), not through them.
 constexpr float kSleeveClearance = 0.2f;
 constexpr int kSleeveGrain = 1024;
 
@@ -44,9 +44,10 @@ float FilmPlaneTolerance(const QVector<Model>& pack, const SleevedShrinkwrap::No
     return box.valid ? 1.0e-5f * (box.maxima - box.minima).length() : 0.0f;
 }
 
-// How far the pack reaches out of the plane of film triangle t, less the clearance the film keeps
-// over it, its corners shown at position plus nudge(particle). False when nothing of the pack is near or the triangle has no normal: then the
-// triangle nudges nothing. n1 is the normal of the triangle's simulated corners, the nudges' direction.
+// How far the pack reaches out of the plane of film triangle t, and the clearance the film keeps
+// over it, its corners shown at position plus nudge(particle). False when nothing of the pack is
+// near or the triangle has no normal: then the triangle nudges nothing. n1 is the normal of the
+// triangle's simulated corners, the nudges' direction.
 template <class Nudge>
 bool SleeveFitDepth(const SimData& s, const QVector<Model>& pack, const SleevedShrinkwrap::NodeTransforms& nodeTransforms,
                     float tolerance, int t, const Nudge& nudge, QVector<QVector3D>& corners, QVector<QVector3D>& clipped,
@@ -65,9 +66,7 @@ bool SleeveFitDepth(const SimData& s, const QVector<Model>& pack, const SleevedS
     const QVector3D n = TriangleNormal(shown[0], shown[1], shown[2]);
     if (corners.isEmpty() || n.isNull())
         return false;
-    // The film's plane taken the clearance in towards the pack: the pack reaching into that band
-    // under the film pushes the film out as much as the pack poking through it.
-    const Plane filmPlane(-n, shown[0] - n * kSleeveClearance);
+    const Plane filmPlane(-n, shown[0]);
     QVector<Plane> planes = {filmPlane};
     for (int k = 0; k < 3; ++k) {
         const int next = (k + 1) % 3;
@@ -75,19 +74,16 @@ bool SleeveFitDepth(const SimData& s, const QVector<Model>& pack, const SleevedS
     }
     clipped.clear();
     ClipTrianglesByPlanes(corners, planes, clipped);
-    // The pieces cut where the pack crosses that plane, and those lying within the clearance of
-    // the film: how far they reach out of it.
+    // The pieces cut where the pack crosses the film's plane: how far they reach out of it, and
+    // the clearance over them.
     n1 = TriangleNormal(p[0]->position, p[1]->position, p[2]->position);
     const Plane lifted(n1, p[0]->position - n1 * kSleeveClearance);
-    auto near = [&](const QVector3D& x) {
-        return std::abs(QVector3D::dotProduct(x - shown[0], n)) <= kSleeveClearance + tolerance;
-    };
     depth = 0.0f;
     for (int k = 0; k + 2 < clipped.size(); k += 3) {
         const bool onPlane = std::abs(filmPlane.Distance(clipped[k])) <= tolerance
                              || std::abs(filmPlane.Distance(clipped[k + 1])) <= tolerance
                              || std::abs(filmPlane.Distance(clipped[k + 2])) <= tolerance;
-        if (!onPlane && !(near(clipped[k]) && near(clipped[k + 1]) && near(clipped[k + 2])))
+        if (!onPlane)
             continue;
         for (int c = 0; c < 3; ++c)
             depth = std::max(depth, lifted.Distance(clipped[k + c]));

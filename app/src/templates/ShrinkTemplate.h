@@ -127,6 +127,8 @@ private:
     QVector<Model> m_packModels;
     QVector<int> m_packIndices;
     int m_ticks = 0;
+    /// Ticks in a row in which no free particle of the film moved more than a settled film does.
+    int m_stillTicks = 0;
 };
 
 } // namespace ka

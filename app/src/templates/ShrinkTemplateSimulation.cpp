@@ -18,12 +18,18 @@
 
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace ka {
 
 namespace {
 
 constexpr int kSimulationTickInterval = 10;
 constexpr int kIterationsPerTick = 10;
+// A run stops by itself once the film has settled: every spring has reached its length, or no free
+// particle has moved more than kSettledMove (mm) in a tick for kSettledTicks ticks in a row.
+constexpr float kSettledMove = 0.001f;
+constexpr int kSettledTicks = 100;
 constexpr int kShrinkFilmModelType = 5;
 constexpr int kArtworkLabelFlags = 65;
 
@@ -90,17 +96,32 @@ void ShrinkTemplate::on_startButton_toggled(bool play)
 
 void ShrinkTemplate::simulationTick()
 {
+    int active = 0;
+    float moved = 0.0f;
     try {
-        m_film.Step(kIterationsPerTick, m_packModels, m_packIndices, {}, nullptr, nullptr, nullptr, nullptr);
+        const SleevedShrinkwrap::SleeveData* before = m_film.Data();
+        const QVector<SleevedShrinkwrap::Particle> start = before ? before->particles : QVector<SleevedShrinkwrap::Particle>();
+        m_film.Step(kIterationsPerTick, m_packModels, m_packIndices, {}, &active, nullptr, nullptr, nullptr);
+        const SleevedShrinkwrap::SleeveData* after = m_film.Data();
+        for (int i = 0; after && i < start.size() && i < after->particles.size(); ++i)
+            moved = std::max(moved, (after->particles[i].position - start[i].position).length());
     } catch (const Exception& e) {
         Prompt::Warning(this, tr("Shrink Wrap"), e.Message());
         ui->startButton->setChecked(false);
         return;
     }
     ++m_ticks;
-    ui->statusLabel->setText(tr(kRunningStatus));
+    m_stillTicks = moved <= kSettledMove ? m_stillTicks + 1 : 0;
     if (m_preview)
         m_preview->update();
+    if (active == 0 || m_stillTicks >= kSettledTicks) {
+        // Settled: the run ends as the user's Stop would end it.
+        m_stillTicks = 0;
+        ui->startButton->setChecked(false);
+        ui->statusLabel->setText(tr("Finished: the film has settled on the pack"));
+        return;
+    }
+    ui->statusLabel->setText(tr(kRunningStatus));
     m_timer.start(kSimulationTickInterval);
 }
 
