@@ -411,6 +411,23 @@ TEST(FaceToolsTest, EdgeAndFaceExtrusion)
         ExpectChannelsInStep(out);
     }
 
+    // The grid's first edge, picked either way: the wall runs it against the grid's face (0, 1, 12),
+    // from 1 to 0, so the two fit together one way round.
+    for (const QVector<int>& picked : {QVector<int>{0, 1}, QVector<int>{1, 0}}) {
+        QVector<int> first, second;
+        const Mesh walled = FT::Extrude(grid, picked, true, 2.0f, false, first, second);
+        int against = 0, along = 0;
+        for (int f = 200; f < walled.faces.FaceCount(); ++f) {
+            const Triple t = Faces(walled)[f];
+            for (int k = 0; k < 3; ++k) {
+                against += t[k] == 1 && t[(k + 1) % 3] == 0 ? 1 : 0;
+                along += t[k] == 0 && t[(k + 1) % 3] == 1 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(against, 1) << picked[0];
+        EXPECT_EQ(along, 0) << picked[0];
+    }
+
     // Two triangles of the first cell, sharing the edge 0-12: four walls of two triangles.
     QVector<int> first, second;
     const QVector<int> cell = {0, 1, 12, 0, 12, 11};

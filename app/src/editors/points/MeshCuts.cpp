@@ -377,7 +377,8 @@ void SplitNeighbours(const Mesh& mesh, CutResult& result)
     const QVector<QVector3D> noUV;
     const QVector<QVector3D>& uv = mesh.textureCoords.isEmpty() ? noUV : mesh.textureCoords[0];
     for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
-        if (result.removedFaces.contains(f) || mesh.faces.FaceVertexCount(f) < 3)
+        // A polygon of more corners is left whole: its first three are not all of it.
+        if (result.removedFaces.contains(f) || mesh.faces.FaceVertexCount(f) != 3)
             continue;
         const uint* c = mesh.faces.Face(f);
         const int corner[3] = {int(c[0]), int(c[1]), int(c[2])};

@@ -1,6 +1,8 @@
 #include "editors/uv/UVMeshOps.h"
 
-#include <QHash>
+#include "editors/points/PositionClasses.h"
+#include "editors/points/WeldGrid.h"
+
 #include <QSet>
 
 #include <unordered_map>
@@ -8,8 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
-#include <cstring>
 
 namespace ka {
 
@@ -80,57 +82,18 @@ void ForEachVertexList(Mesh& mesh, Apply apply)
     apply(mesh.vertices); // last: the others compare their length with the vertex count before
 }
 
-quint32 Bits(float value)
+/// The points in cells wide enough for SamePosition: two coordinates the same within 1e-5 of their
+/// size lie no farther apart than 1e-5 of the largest coordinate of the list.
+WeldGrid SameGrid(const QVector<QVector3D>& points)
 {
-    if (value == 0.0f)
-        value = 0.0f; // −0 and +0 are one place
-    quint32 bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+    float largest = 0.0f;
+    for (const QVector3D& p : points)
+        for (int k = 0; k < 3; ++k)
+            if (std::isfinite(p[k]))
+                largest = std::max(largest, std::fabs(p[k]));
+    const float reach = std::max(1e-5f * largest, 1e-30f);
+    return WeldGrid(points, reach, reach);
 }
-
-/// Cells of 256 float steps: two components equal within 1e-5 of their size lie at most
-/// 1e-5 × 2^24 ≈ 168 steps apart, so in the same or a neighbouring cell.
-struct Cell
-{
-    qint64 x, y, z;
-    bool operator==(const Cell& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-
-uint qHash(const Cell& c, uint seed = 0)
-{
-    return ::qHash(c.x, seed) ^ (::qHash(c.y, seed) * 31u) ^ (::qHash(c.z, seed) * 1031u);
-}
-
-Cell CellOf(const QVector3D& p)
-{
-    return {qint64(Bits(p.x()) >> 8), qint64(Bits(p.y()) >> 8), qint64(Bits(p.z()) >> 8)};
-}
-
-using PositionKey = std::array<quint32, 9>;
-
-PositionKey TriangleKey(const QVector3D& a, const QVector3D& b, const QVector3D& c)
-{
-    std::array<std::array<quint32, 3>, 3> p{{{Bits(a.x()), Bits(a.y()), Bits(a.z())},
-                                             {Bits(b.x()), Bits(b.y()), Bits(b.z())},
-                                             {Bits(c.x()), Bits(c.y()), Bits(c.z())}}};
-    std::sort(p.begin(), p.end());
-    PositionKey key;
-    for (int i = 0; i < 9; ++i)
-        key[size_t(i)] = p[size_t(i / 3)][size_t(i % 3)];
-    return key;
-}
-
-struct KeyHash
-{
-    size_t operator()(const PositionKey& k) const
-    {
-        size_t h = 1469598103934665603ull;
-        for (quint32 v : k)
-            h = (h ^ v) * 1099511628211ull;
-        return h;
-    }
-};
 
 } // namespace
 
@@ -154,7 +117,7 @@ bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
 
     // Only points at one place can weld: a hash on position keeps the search near linear.
     QVector<int> order;
-    QHash<Cell, QVector<int>> cells;
+    QVector<QVector3D> orderPositions;
     QVector<char> processed(n, 0);
     {
         QVector<char> listed(n, 0);
@@ -162,9 +125,10 @@ bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
             if (s >= 0 && s < n && !listed[s]) {
                 listed[s] = 1;
                 order.append(s);
-                cells[CellOf(mesh.vertices[s])].append(s);
+                orderPositions.append(mesh.vertices[s]);
             }
     }
+    const WeldGrid cells = SameGrid(orderPositions);
 
     QVector<uint> corners = CornerList(mesh.faces);
     const CornerIndex byVertex = IndexCorners(corners, n);
@@ -177,21 +141,13 @@ bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
         processed[a] = 1;
         QVector<int> group{a};
         const QVector3D pa = mesh.vertices[a];
-        const Cell home = CellOf(pa);
-        for (qint64 dx = -1; dx <= 1; ++dx)
-            for (qint64 dy = -1; dy <= 1; ++dy)
-                for (qint64 dz = -1; dz <= 1; ++dz) {
-                    const auto it = cells.constFind({home.x + dx, home.y + dy, home.z + dz});
-                    if (it == cells.constEnd())
-                        continue;
-                    for (int b : it.value()) {
-                        if (processed[b] || (uvAt(b) - uvAt(a)).length() > distance ||
-                            !SamePosition(pa, mesh.vertices[b]))
-                            continue;
-                        processed[b] = 1;
-                        group.append(b);
-                    }
-                }
+        cells.ForNear(pa, [&](int i) {
+            const int b = order[i];
+            if (processed[b] || (uvAt(b) - uvAt(a)).length() > distance || !SamePosition(pa, mesh.vertices[b]))
+                return;
+            processed[b] = 1;
+            group.append(b);
+        });
         if (group.size() < 2)
             continue;
         QVector3D lo = mesh.vertices[group[0]];
@@ -271,20 +227,32 @@ void UVMeshOps::Break(Mesh& mesh, const QVector<int>& selection)
 
 QVector<int> UVMeshOps::TrianglesAtPositions(const Mesh& mesh, const QVector<int>& triangles)
 {
-    const int n = mesh.vertices.size();
-    auto valid = [n](int i) { return i >= 0 && i < n; };
-    std::unordered_set<PositionKey, KeyHash> wanted;
-    for (int t = 0; t + 2 < triangles.size(); t += 3)
-        if (valid(triangles[t]) && valid(triangles[t + 1]) && valid(triangles[t + 2]))
-            wanted.insert(TriangleKey(mesh.vertices[triangles[t]], mesh.vertices[triangles[t + 1]],
-                                      mesh.vertices[triangles[t + 2]]));
+    // A triangle by the sorted classes of its corners' exact positions.
+    const PositionClasses classes(mesh.vertices);
+    const auto key = [&](int a, int b, int c) {
+        std::array<int, 3> k{classes.ClassOf(a), classes.ClassOf(b), classes.ClassOf(c)};
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    const auto hash = [](const std::array<int, 3>& k) {
+        return std::hash<qint64>()((qint64(k[0]) * 1000003 + k[1]) * 1000003 + k[2]);
+    };
+    std::unordered_set<std::array<int, 3>, decltype(hash)> wanted(16, hash);
+    for (int t = 0; t + 2 < triangles.size(); t += 3) {
+        const std::array<int, 3> k = key(triangles[t], triangles[t + 1], triangles[t + 2]);
+        if (k[0] >= 0)
+            wanted.insert(k);
+    }
     QVector<int> found;
     for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
         const uint* c = mesh.faces.Face(f);
-        if (mesh.faces.FaceVertexCount(f) < 3 || !valid(int(c[0])) || !valid(int(c[1])) || !valid(int(c[2])))
+        if (mesh.faces.FaceVertexCount(f) < 3)
             continue;
-        if (wanted.count(TriangleKey(mesh.vertices[int(c[0])], mesh.vertices[int(c[1])], mesh.vertices[int(c[2])])))
-            found << int(c[0]) << int(c[1]) << int(c[2]);
+        const int a = int(std::min<uint>(c[0], uint(INT_MAX))), b = int(std::min<uint>(c[1], uint(INT_MAX))),
+                  d = int(std::min<uint>(c[2], uint(INT_MAX)));
+        const std::array<int, 3> k = key(a, b, d);
+        if (k[0] >= 0 && wanted.count(k))
+            found << a << b << d;
     }
     return found;
 }
@@ -502,10 +470,8 @@ struct GridNode
 class GridSearch
 {
 public:
-    GridSearch(const Mesh& mesh, const QVector<QVector3D>& uv) : uv(uv)
+    GridSearch(const Mesh& mesh, const QVector<QVector3D>& uv) : uv(uv), cells(SameGrid(uv))
     {
-        for (int i = 0; i < uv.size(); ++i)
-            cells[CellOf(uv[i])].append(i);
         const int faceCount = mesh.faces.FaceCount();
         triangles.reserve(faceCount * 3);
         for (int f = 0; f < faceCount; ++f) {
@@ -521,16 +487,10 @@ public:
     QVector<int> Matching(const QVector3D& p) const
     {
         QVector<int> found;
-        const Cell home = CellOf(p);
-        for (qint64 dx = -1; dx <= 1; ++dx)
-            for (qint64 dy = -1; dy <= 1; ++dy)
-                for (qint64 dz = -1; dz <= 1; ++dz) {
-                    const auto it = cells.constFind({home.x + dx, home.y + dy, home.z + dz});
-                    if (it != cells.constEnd())
-                        for (int k : it.value())
-                            if (UVMeshOps::SamePosition(uv[k], p))
-                                found.append(k);
-                }
+        cells.ForNear(p, [&](int k) {
+            if (UVMeshOps::SamePosition(uv[k], p))
+                found.append(k);
+        });
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -586,7 +546,7 @@ public:
 
 private:
     const QVector<QVector3D>& uv;
-    QHash<Cell, QVector<int>> cells;
+    WeldGrid cells;
     QVector<uint> triangles;
     CornerIndex byVertex;
 };
