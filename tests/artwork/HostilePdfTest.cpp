@@ -6,7 +6,7 @@
 #include "artwork/PdfPage.h"
 #include "artwork/PdfTestWriter.h"
 #include "formats/io/Compression.h"
-#include "support/ResourceCost.h"
+#include "support/HostileInput.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "formats/CxfWarnings.h"
 #include "formats/SpectralConverter.h"
 #include "formats/Spectrum.h"
-#include "support/ResourceCost.h"
+#include "support/HostileInput.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "formats/ZipArchive.h"
 
 #include "model/core/Exception.h"
-#include "support/ResourceCost.h"
+#include "support/HostileInput.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

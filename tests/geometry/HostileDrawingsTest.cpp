@@ -4,7 +4,7 @@
 #include "geometry/Cf2Reader.h"
 #include "geometry/DxfImporter.h"
 #include "model/core/Exception.h"
-#include "support/ResourceCost.h"
+#include "support/HostileInput.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

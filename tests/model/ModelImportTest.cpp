@@ -5,7 +5,7 @@
 #include "model/ImportLog.h"
 #include "model/LiveModelCount.h"
 #include "model/Model.h"
-#include "support/ResourceCost.h"
+#include "support/HostileInput.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "model/Model.h"
 #include "model/core/ThreadObserver.h"
 #include "support/FileSizeLimit.h"
-#include "support/ResourceCost.h"
+#include "support/HostileInput.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // one must end in a clear refusal quickly, with little memory and no temporary file left behind.
 
 #include "SceneTestUtil.h"
-#include "support/ResourceCost.h"
+#include "support/HostileInput.h"
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageFiles.h"
 #include "model/core/ArchiveFormat.h"
@@ -118,26 +118,6 @@ QByteArray Deflated(const QByteArray& bytes)
     return DeflateZeros(bytes, 0);
 }
 
-// Points the process's temporary folder (QDir::tempPath) at a folder of its own while it lives, so
-// what the loaders leave there can be told from other programs' files.
-class PrivateTemporaryFolder
-{
-public:
-    PrivateTemporaryFolder() : m_old(qgetenv("TMPDIR")), m_folder(MakeTempFolder(QStringLiteral("tmpdir")))
-    {
-        qputenv("TMPDIR", m_folder.toLocal8Bit());
-    }
-    ~PrivateTemporaryFolder() { qputenv("TMPDIR", m_old); }
-    std::string Entries() const
-    {
-        return QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
-    }
-
-private:
-    QByteArray m_old;
-    QString m_folder;
-};
-
 struct HostileCase
 {
     const char* name;
@@ -233,7 +213,7 @@ TEST(HostileFilesTest, EachIsRefusedQuicklyWithLittleMemoryAndNoTemporaryFile)
         EXPECT_LT(cost.ms, 2000);
         EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
         EXPECT_LT(cost.peakKb, 256 * 1024);
-        EXPECT_EQ(temporaries.Entries(), "");
+        EXPECT_EQ(temporaries.Entries(), QString());
     }
 }
 
@@ -269,7 +249,7 @@ TEST(HostileFilesTest, ImportedFilesReadMaterialLibrariesOnlyInsideTheirFolder)
     EXPECT_FALSE(colours.contains(red));
     EXPECT_LT(cost.ms, 2000);
     EXPECT_LT(cost.peakKb, 256 * 1024);
-    EXPECT_EQ(temporaries.Entries(), "");
+    EXPECT_EQ(temporaries.Entries(), QString());
 
     // A library of that file name inside the folder is the one read.
     write(root + QStringLiteral("/model/outside.mtl"), "newmtl paint\nKd 0 0 1\n");

@@ -1,0 +1,36 @@
+#pragma once
+
+// The tables of hostile inputs beside the readers: the bounds every reader keeps for one input
+// and a temporary folder of its own for the reads.
+
+#include "support/ResourceCost.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace ka::testing {
+
+/// Prints what reading one hostile input cost ("<what>: N ms, N KB, N bytes written") and checks
+/// the bounds every reader keeps for it: under 2 s of processor time, 256 MB of memory above
+/// the baseline and 64 MB written.
+void ExpectHostileInputBounds(const Cost& cost, const QString& what);
+
+/// Points the process's temporary folder (TMPDIR) at a fresh folder of its own while it lives, so
+/// what a reader writes or leaves there can be told from other programs' files.
+class PrivateTemporaryFolder
+{
+public:
+    PrivateTemporaryFolder();
+    ~PrivateTemporaryFolder();
+    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
+    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
+    const QString& Path() const { return m_folder; }
+    /// The names in the folder, hidden ones included, separated by spaces.
+    QString Entries() const;
+
+private:
+    QByteArray m_previous;
+    QString m_folder;
+};
+
+} // namespace ka::testing
