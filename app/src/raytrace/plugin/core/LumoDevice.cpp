@@ -10,6 +10,8 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <sched.h>
+
 #include <thread>
 
 namespace ka::lumo {
@@ -30,7 +32,13 @@ unsigned LumoDevice::Seed() { return gSeed.load(); }
 
 int LumoDevice::Threads(int resourcePercent)
 {
-    const int hardware = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // The cores this process may run on (a container or taskset may grant fewer than the machine
+    // has): more threads than those only take turns.
+    int hardware = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        hardware = std::max(1, CPU_COUNT(&allowed));
     const int percent = std::min(100, std::max(1, resourcePercent));
     return std::max(1, hardware * percent / 100);
 }

@@ -36,7 +36,7 @@ public:
 
     /// Null, with a message, when Embree cannot make a device.
     static LumoDevice* Create(int resourcePercent);
-    /// The device's share of the machine's threads for a resource percentage.
+    /// The device's share, for a resource percentage, of the cores the process may run on.
     static int Threads(int resourcePercent);
     ~LumoDevice() override;
 
