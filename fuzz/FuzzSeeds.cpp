@@ -34,6 +34,21 @@
 #include "templates/BagTemplateInfo.h"
 #include "templates/Shape.h"
 #include "templates/Substrate.h"
+#include "docks/online/WarrowProtocol.h"
+#include "formats/ZipArchive.h"
+#include "lighting/image/FloatImage.h"
+#include "lighting/image/ImageFiles.h"
+#include "materials/FresnelLens.h"
+#include "materials/FresnelPattern.h"
+#include "model/UVDataWriter.h"
+#include "raytrace/HiresSettings.h"
+#include "scene/DynamicBackground.h"
+#include "templates/turned/DrawPointWriter.h"
+#include "templates/turned/PointInfo.h"
+#include "templates/turned/SpinnerShapeInfo.h"
+#include "templates/turned/SpinnerShapeWriter.h"
+
+#include <lcms2.h>
 
 #include <QApplication>
 #include <QDir>
@@ -45,7 +60,10 @@
 
 #include "RenderNodeSeeds.h"
 
+#include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 #include <functional>
 
 namespace {
@@ -533,6 +551,175 @@ void U3dSeeds()
     WriteSeed("u3d", QStringLiteral("truncated.u3d"), square.left(square.size() / 2));
 }
 
+// The data files of the template dialogs and editors, each after the byte that chooses its reader.
+void TemplateDataSeeds(const QString& scratch)
+{
+    const auto seed = [&scratch](int kind, const QString& name, const ka::Serialise& record) {
+        const QString path = scratch + QLatin1Char('/') + name;
+        ka::SaveSingleObject(path, record, {}, 4);
+        WriteSeed("template_data", name, QByteArray(1, char(kind)) + ReadBytes(path));
+    };
+    ka::DrawPointWriter bottle;
+    for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, std::pair{30.0f, 0.0f}, std::pair{32.0f, 60.0f}, std::pair{0.0f, 62.0f}}) {
+        ka::PointInfo point;
+        point.xpos = x;
+        point.ypos = y;
+        bottle.data.append(point);
+    }
+    seed(0, QStringLiteral("outline.btd"), bottle);
+    ka::SpinnerShapeWriter modeller;
+    for (float z : {0.0f, 40.0f}) {
+        ka::SpinnerShapeInfo shape;
+        for (int i = 0; i < 12; ++i) {
+            const double a = 2 * M_PI * i / 12;
+            shape.path3D.append(QVector3D(float(20 * std::cos(a)), float(20 * std::sin(a)), z));
+        }
+        modeller.data.append(shape);
+    }
+    seed(1, QStringLiteral("stack.std"), modeller);
+    seed(2, QStringLiteral("square.uvw"), ka::UVDataWriter({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+    seed(3, QStringLiteral("still.hrs"), ka::HiresSettings());
+    ka::FresnelLens lens;
+    lens.lineData = {{QLineF(0, 0, 10, 0), QLineF(10, 0, 10, 10), QLineF(10, 10, 0, 0)}};
+    seed(4, QStringLiteral("triangle.lns"), lens);
+    ka::FresnelPattern pattern;
+    pattern.pageWidth = 210.0f;
+    pattern.pageHeight = 297.0f;
+    seed(5, QStringLiteral("a4.ptn"), pattern);
+    seed(6, QStringLiteral("plain.bkg"), ka::DynamicBackground());
+}
+
+// A zipped Collada package as the program's export writes it: a manifest naming the document.
+void ZaeSeeds(const QString& scratch)
+{
+    const QString folder = scratch + QStringLiteral("/zae-package");
+    QDir().mkpath(folder + QStringLiteral("/textures"));
+    const auto put = [&folder](const QString& name, const QByteArray& bytes) {
+        QFile file(folder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            throw ka::Exception(QStringLiteral("Unable to write %1").arg(file.fileName()), 0);
+    };
+    put(QStringLiteral("manifest.xml"),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dae_root>./box.dae</dae_root>\n");
+    put(QStringLiteral("box.dae"), "<?xml version=\"1.0\"?><COLLADA version=\"1.4.1\"></COLLADA>\n");
+    put(QStringLiteral("textures/label.png"), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    const QString archive = scratch + QStringLiteral("/box.zae");
+    if (!ka::ZipFolder(folder, archive))
+        throw ka::Exception(QStringLiteral("Unable to zip %1").arg(folder), 0);
+    WriteSeed("zae", QStringLiteral("box.zae"), ReadBytes(archive));
+}
+
+// Pictures as the program writes them, and an sRGB profile, each after the bytes that choose the
+// way in and the suffix.
+void ImageSeeds(const QString& scratch)
+{
+    const QImage picture = Pattern(16, 12, 60);
+    const struct
+    {
+        const char* suffix;
+        int kind;
+        int choice;
+    } eight[] = {{"png", ka::ImageFileKind::Png, 0}, {"jpg", ka::ImageFileKind::Jpeg, 1},
+                 {"tif", ka::ImageFileKind::Tiff, 2}, {"tga", ka::ImageFileKind::Targa, 3}};
+    for (const auto& e : eight) {
+        const QString path = scratch + QStringLiteral("/picture.") + QLatin1String(e.suffix);
+        if (ka::SaveImageFile(path, picture, {}, e.kind) != ka::ImageFileResult::Done)
+            throw ka::Exception(QStringLiteral("Unable to write %1").arg(path), 0);
+        WriteSeed("image_files", QStringLiteral("picture.") + QLatin1String(e.suffix),
+                  QByteArray(1, '\0') + char(e.choice) + ReadBytes(path));
+    }
+    const ka::FloatImage source = FloatPattern(16, 8);
+    for (const auto& [suffix, kind, choice] : {std::tuple{"exr", ka::FloatImageFileKind::Exr, 6},
+                                               std::tuple{"hdr", ka::FloatImageFileKind::Hdr, 7}}) {
+        const QString path = scratch + QStringLiteral("/source.") + QLatin1String(suffix);
+        if (ka::SaveFloatImageFile(path, source, kind) != ka::ImageFileResult::Done)
+            throw ka::Exception(QStringLiteral("Unable to write %1").arg(path), 0);
+        const QByteArray bytes = ReadBytes(path);
+        WriteSeed("image_files", QStringLiteral("float.") + QLatin1String(suffix), QByteArray(1, '\1') + char(choice) + bytes);
+        WriteSeed("image_files", QStringLiteral("memory.") + QLatin1String(suffix),
+                  QByteArray(1, '\2') + char(kind == ka::FloatImageFileKind::Hdr ? 1 : 0) + bytes);
+    }
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number length = 0;
+    cmsSaveProfileToMem(srgb, nullptr, &length);
+    QByteArray profile(int(length), '\0');
+    cmsSaveProfileToMem(srgb, profile.data(), &length);
+    cmsCloseProfile(srgb);
+    WriteSeed("image_files", QStringLiteral("srgb.icc"), QByteArray(1, '\3') + char(0) + profile);
+}
+
+// Replies of the online services as their stand-ins in tests/docks/online give them, after the
+// byte that chooses the parser.
+void OnlineReplySeeds()
+{
+    const struct
+    {
+        int kind;
+        const char* name;
+        const char* reply;
+    } replies[] = {
+        {1, "sign-in", "USER_FOUND&1&0"},
+        {0, "accounts", "ACCOUNT_FOUND?Shop@17@administrator?Other@@user?Bad@1&x"},
+        {2, "variants", "VARIANTS_FOUND&Models@3&Materials@&Bad&Lighting@9"},
+        {3, "items", "JOB_FOUND&JOB_START@lid@812@2048@Brand%SKU@JOB_END&JOB_START@cap@813@10@@JOB_END\n"},
+        {6, "users", "USER_DATA_FOUND&ann?secret?5?Ann A?ann@x?1?administrator&bob?pw?6?Bob?b@x?0?administrator&"},
+        {7, "account-details", "ACCOUNT_DATA_FOUND&Shop?17?1?100?20?3?1?4?2?10?x&Few?1?1"},
+        {8, "account-added", "ACCOUNT_ADD&SUCCESS&42"},
+        {11, "user-added", "USER_ADD&SUCCESS&58\n"},
+        {9, "uploaded", "Success Uploading&x&812\n"},
+        {10, "deleted", "Succes Removing Job&x&812"},
+        {14, "verified", "VERIFY_OK&1&5"},
+        {14, "share-link", "https://share.example/job/9"},
+        {15, "api-key", R"({"user": {"api_key": "k-123", "name": "ann"}})"},
+        {15, "model-created", R"({"model3d": {"name": "Box", "id": 7}})"},
+    };
+    for (const auto& r : replies)
+        WriteSeed("online_replies", QLatin1String(r.name), QByteArray(1, char(r.kind)) + QByteArray(r.reply));
+}
+
+// What a render node answers the distributed ray tracer: its welcome, the receipt of an upload
+// and the result of one pass of a 4 × 2 frame (as one band and as two, after a late result).
+void NodeLinkSeeds()
+{
+    using namespace ka::lumo;
+    const auto welcome = [](bool served) {
+        WireWriter out;
+        out.U32(wire::kVersion);
+        out.Text("node-1");
+        out.U8(served ? 1 : 0);
+        out.Text(served ? "" : "10.0.0.9");
+        out.U32(4096);
+        out.U64(4096ull * 4096ull);
+        return out.Frame(wire::Type::Welcome);
+    };
+    const auto receipt = [] {
+        WireWriter out;
+        out.U32(0);
+        return out.Frame(wire::Type::Uploaded);
+    };
+    const auto band = [](std::uint32_t generation, int row0, int rows) {
+        WireWriter out;
+        out.U32(generation);
+        out.U32(0);
+        out.U32(1);
+        out.U32(std::uint32_t(row0));
+        out.U32(std::uint32_t(rows));
+        for (int i = 0; i < rows * 4 * 3; ++i)
+            out.F32(0.125f * float(i % 8));
+        return out.Frame(wire::Type::PassResult);
+    };
+    const auto stream = [](const std::vector<std::vector<unsigned char>>& messages) {
+        QByteArray bytes;
+        for (const auto& m : messages)
+            bytes += QByteArray(reinterpret_cast<const char*>(m.data()), int(m.size()));
+        return bytes;
+    };
+    WriteSeed("node_link", QStringLiteral("one-band"), stream({welcome(true), receipt(), band(7, 0, 2)}));
+    WriteSeed("node_link", QStringLiteral("late-then-two-bands"),
+              stream({welcome(true), receipt(), band(6, 0, 2), band(7, 0, 1), band(7, 1, 1)}));
+    WriteSeed("node_link", QStringLiteral("busy"), stream({welcome(false)}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -564,6 +751,11 @@ int main(int argc, char** argv)
         TemplateRecordSeeds(scratch.path());
         ModellerShapeSeeds();
         U3dSeeds();
+        TemplateDataSeeds(scratch.path());
+        ZaeSeeds(scratch.path());
+        ImageSeeds(scratch.path());
+        OnlineReplySeeds();
+        NodeLinkSeeds();
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;

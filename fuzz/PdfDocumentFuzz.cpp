@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    // Artwork of a few megabytes, as the page budgets are meant to hold for.
+    if (size > (8u << 20))
         return 0;
     try {
         const auto doc = ka::PdfDocument::OpenFromMemory(reinterpret_cast<const char*>(data), int(size));

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -269,6 +271,116 @@ TEST_F(DielineOutlineDxf, PlacementAtWidthAnchorAndSide)
     EXPECT_NEAR(seal[0].p1().x(), -20.0, 1e-3);
     EXPECT_NEAR(seal[0].p1().y(), 63.0, 1e-3);
     EXPECT_NEAR(seal[0].p2().x(), 220.0, 1e-3);
+}
+
+// The joining as it always was, one scan of every piece for each join: the reference.
+QVector<ka::DielineOutline::SegmentGroup> JoinByScanning(QVector<ka::DielineOutline::SegmentGroup> items, float tolerance)
+{
+    const auto reversed = [](const QVector<QLineF>& segments) {
+        QVector<QLineF> result;
+        for (int i = segments.size() - 1; i >= 0; --i)
+            result.append(QLineF(segments[i].p2(), segments[i].p1()));
+        return result;
+    };
+    QVector<ka::DielineOutline::SegmentGroup> result;
+    const float limit = tolerance * tolerance;
+    while (!items.isEmpty()) {
+        ka::DielineOutline::SegmentGroup group = items.takeFirst();
+        if (group.segments.isEmpty())
+            continue;
+        for (;;) {
+            float best = std::numeric_limits<float>::max();
+            int bestItem = -1, bestCase = -1;
+            const QPointF gs = group.segments.first().p1(), ge = group.segments.last().p2();
+            for (int i = 0; i < items.size(); ++i) {
+                if (items[i].colour != group.colour || items[i].segments.isEmpty())
+                    continue;
+                const QPointF is = items[i].segments.first().p1(), ie = items[i].segments.last().p2();
+                const QPointF pairs[4][2] = {{is, gs}, {ie, gs}, {is, ge}, {ie, ge}};
+                for (int k = 0; k < 4; ++k) {
+                    const double dx = pairs[k][0].x() - pairs[k][1].x(), dy = pairs[k][0].y() - pairs[k][1].y();
+                    const float d = float(dx * dx + dy * dy);
+                    if (d < best) {
+                        best = d;
+                        bestItem = i;
+                        bestCase = k;
+                    }
+                }
+            }
+            if (bestItem < 0 || !(best < limit))
+                break;
+            const QVector<QLineF> piece = items.takeAt(bestItem).segments;
+            switch (bestCase) {
+            case 0: group.segments = reversed(piece) + group.segments; break;
+            case 1: group.segments = piece + group.segments; break;
+            case 2: group.segments += piece; break;
+            default: group.segments += reversed(piece); break;
+            }
+        }
+        result.append(group);
+    }
+    return result;
+}
+
+TEST(DielineOutlineJoin, PiecesJoinAsByScanningAndManyInLinearTime)
+{
+    using Group = ka::DielineOutline::SegmentGroup;
+    // Ends on a grid finer than the tolerance, so that many lie within it of several others, in two
+    // colours, with empty pieces and points that are not numbers among them.
+    std::mt19937 random(180);
+    for (int round = 0; round < 300; ++round) {
+        QVector<Group> items;
+        const int count = 1 + int(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            Group g{random() % 3 == 0 ? QColor(Qt::blue) : QColor(Qt::red), {}};
+            const int lines = int(random() % 4);
+            auto point = [&random] {
+                return QPointF(0.004 * double(random() % 12), 0.004 * double(random() % 12));
+            };
+            QPointF at = point();
+            for (int l = 0; l < lines; ++l) {
+                QPointF next = point();
+                if (random() % 50 == 0)
+                    next.setX(std::numeric_limits<double>::quiet_NaN());
+                g.segments.append(QLineF(at, next));
+                at = next;
+            }
+            items.append(g);
+        }
+        const QVector<Group> joined = ka::DielineOutline::JoinSegments(items, 0.01f);
+        const QVector<Group> expected = JoinByScanning(items, 0.01f);
+        ASSERT_EQ(joined.size(), expected.size()) << "round " << round;
+        for (int g = 0; g < joined.size(); ++g) {
+            EXPECT_EQ(joined[g].colour, expected[g].colour) << "round " << round;
+            ASSERT_EQ(joined[g].segments.size(), expected[g].segments.size()) << "round " << round;
+            for (int l = 0; l < joined[g].segments.size(); ++l) {
+                const QLineF a = joined[g].segments[l], b = expected[g].segments[l];
+                const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+                EXPECT_TRUE(same(a.x1(), b.x1()) && same(a.y1(), b.y1()) && same(a.x2(), b.x2()) && same(a.y2(), b.y2()))
+                    << "round " << round << " group " << g << " line " << l;
+            }
+        }
+    }
+
+    // The most pieces an outline drawing may have, one seam cut into them and shuffled, half of
+    // them drawn backwards: one group, in order, in well under the seconds a scan of every piece
+    // for each join took.
+    constexpr int kPieces = 20000;
+    QVector<Group> pieces;
+    for (int i = 0; i < kPieces; ++i) {
+        const QPointF a(i * 0.5, std::sin(i * 0.01)), b((i + 1) * 0.5, std::sin((i + 1) * 0.01));
+        pieces.append(Group{QColor(Qt::red), {i % 2 ? QLineF(b, a) : QLineF(a, b)}});
+    }
+    std::shuffle(pieces.begin() + 1, pieces.end(), random);
+    QElapsedTimer timer;
+    timer.start();
+    const QVector<Group> seam = ka::DielineOutline::JoinSegments(pieces, 0.01f);
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(seam.size(), 1);
+    ASSERT_EQ(seam[0].segments.size(), kPieces);
+    for (int l = 1; l < kPieces; ++l)
+        ASSERT_EQ(seam[0].segments[l - 1].p2(), seam[0].segments[l].p1()) << l;
+    EXPECT_LT(ms, 3000);
 }
 
 } // namespace

@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace ka {
 
@@ -258,20 +262,65 @@ void DielineOutline::ReadDxfOutline(const QString& path)
 
 QVector<DielineOutline::SegmentGroup> DielineOutline::JoinSegments(QVector<SegmentGroup> items, float tolerance)
 {
-    QVector<SegmentGroup> result;
+    // Each group grows from the first piece left by the nearest end of a piece of its colour, as
+    // long as one lies within the tolerance (the nearest first; on a tie the earlier piece, then
+    // its start before its end, and the group's start before its end). The ends are found through a
+    // grid of cells the tolerance wide (two cells each way cover any rounding), so a drawing of
+    // many pieces joins in about linear time.
     const float limit = tolerance * tolerance;
-    while (!items.isEmpty()) {
-        SegmentGroup group = items.takeFirst();
-        if (group.segments.isEmpty())
+    const double cell = tolerance > 0.0f ? double(tolerance) : 1.0;
+    using Key = std::pair<qint64, qint64>;
+    const auto keyOf = [cell](const QPointF& p, qint64 dx, qint64 dy) {
+        const auto index = [cell](double v) { return qint64(std::floor(std::clamp(v / cell, -1e15, 1e15))); };
+        return Key{index(p.x()) + dx, index(p.y()) + dy};
+    };
+    const auto finite = [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+    std::map<Key, std::vector<int>> ends; // cell -> pieces with an end in it (each piece once per cell)
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].segments.isEmpty())
             continue;
+        for (const QPointF& end : {items[i].segments.first().p1(), items[i].segments.last().p2()}) {
+            if (!finite(end))
+                continue; // an end that is not a number joins nothing
+            std::vector<int>& at = ends[keyOf(end, 0, 0)];
+            if (at.empty() || at.back() != i)
+                at.push_back(i);
+        }
+    }
+    std::vector<bool> taken(size_t(items.size()), false);
+
+    QVector<SegmentGroup> result;
+    for (int first = 0; first < items.size(); ++first) {
+        if (taken[size_t(first)])
+            continue;
+        taken[size_t(first)] = true;
+        if (items[first].segments.isEmpty())
+            continue;
+        const QColor colour = items[first].colour;
+        // The pieces in order; reversed ones already turned.
+        std::deque<QVector<QLineF>> pieces{items[first].segments};
         for (;;) {
+            const QPointF groupStart = pieces.front().first().p1();
+            const QPointF groupEnd = pieces.back().last().p2();
             float best = std::numeric_limits<float>::max();
             int bestItem = -1;
             int bestCase = -1;
-            const QPointF groupStart = group.segments.first().p1();
-            const QPointF groupEnd = group.segments.last().p2();
-            for (int i = 0; i < items.size(); ++i) {
-                if (items[i].colour != group.colour || items[i].segments.isEmpty())
+            std::vector<int> candidates;
+            for (const QPointF& end : {groupStart, groupEnd}) {
+                if (!finite(end))
+                    continue;
+                for (qint64 dx = -2; dx <= 2; ++dx) {
+                    for (qint64 dy = -2; dy <= 2; ++dy) {
+                        const auto found = ends.find(keyOf(end, dx, dy));
+                        if (found != ends.end())
+                            candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+                    }
+                }
+            }
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            for (const int i : candidates) {
+                if (taken[size_t(i)] || items[i].colour != colour)
                     continue;
                 const QPointF itemStart = items[i].segments.first().p1();
                 const QPointF itemEnd = items[i].segments.last().p2();
@@ -290,14 +339,18 @@ QVector<DielineOutline::SegmentGroup> DielineOutline::JoinSegments(QVector<Segme
             }
             if (bestItem < 0 || !(best < limit))
                 break;
-            const QVector<QLineF> piece = items.takeAt(bestItem).segments;
+            taken[size_t(bestItem)] = true;
+            const QVector<QLineF>& piece = items[bestItem].segments;
             switch (bestCase) {
-            case 0: group.segments = OutlineReversed(piece) + group.segments; break;
-            case 1: group.segments = piece + group.segments; break;
-            case 2: group.segments += piece; break;
-            default: group.segments += OutlineReversed(piece); break;
+            case 0: pieces.push_front(OutlineReversed(piece)); break;
+            case 1: pieces.push_front(piece); break;
+            case 2: pieces.push_back(piece); break;
+            default: pieces.push_back(OutlineReversed(piece)); break;
             }
         }
+        SegmentGroup group{colour, {}};
+        for (const QVector<QLineF>& piece : pieces)
+            group.segments += piece;
         result.append(group);
     }
     return result;

@@ -2,7 +2,9 @@
 
 #include "raytrace/plugin/core/LumoLog.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace ka::lumo {
@@ -81,12 +83,18 @@ Vec3 LumoTexture::LookupClamped(float u, float v) const { return Bilinear(u, v, 
 
 Vec3 LumoTexture::Bilinear(float u, float v, bool wrap) const
 {
+    // A coordinate that is no number (a damaged mesh's) looks up the first texel, and one far
+    // outside is held just beyond the edge before it becomes an index: the same texels result.
+    if (!std::isfinite(u))
+        u = 0.0f;
+    if (!std::isfinite(v))
+        v = 0.0f;
     if (wrap) {
         u -= std::floor(u);
         v -= std::floor(v);
     }
-    const float fx = u * width_ - 0.5f;
-    const float fy = v * height_ - 0.5f;
+    const float fx = std::clamp(u * width_ - 0.5f, -1.0f, float(width_));
+    const float fy = std::clamp(v * height_ - 0.5f, -1.0f, float(height_));
     const int x0 = static_cast<int>(std::floor(fx));
     const int y0 = static_cast<int>(std::floor(fy));
     const float tx = fx - x0;
