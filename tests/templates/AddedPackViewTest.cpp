@@ -4,7 +4,10 @@
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "document/Document.h"
+#include "gl/MappedImage.h"
+#include "gl/OffscreenRenderer.h"
 #include "model/Model.h"
+#include "model/Progress.h"
 #include "support/GoldenImage.h"
 #include "support/TestEnvironment.h"
 #include "templates/PillowTemplate.h"
@@ -117,7 +120,14 @@ QVector<int> AddAndLook(QSharedPointer<ka::Document>& document, std::unique_ptr<
     if (!QTest::qWaitForWindowExposed(view.get()))
         return {};
     const auto frame = [&view] { return view->grabFramebuffer().convertToFormat(QImage::Format_ARGB32); };
-    const QImage empty = frame();
+    // The pack is measured in pictures made off screen, which leave the floor grid out: the grid
+    // moves to the pack's base when it comes.
+    const auto picture = [&view] {
+        ka::OffscreenRenderer renderer(view->width(), view->height(), 72, view.get(), 0);
+        const ka::MappedImageHandle made = renderer.Render(view->GetDocument()->CurrentFrame(), ka::DefaultProgress());
+        return made && made->IsValid() ? made->Image()->convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    const QImage empty = picture();
     {
         Dialog dialog(document);
         dialog.accept();
@@ -128,9 +138,10 @@ QVector<int> AddAndLook(QSharedPointer<ka::Document>& document, std::unique_ptr<
     document->SetCameraPitch(25.0f);
     const QImage image = frame();
     Keep(image, QLatin1String(name) + QStringLiteral(".png"));
-    ExpectFitted(image, empty);
+    const QImage measured = picture();
+    ExpectFitted(measured, empty);
     EXPECT_TRUE(ka::testing::MatchesGolden(image, QStringLiteral("templates"), QLatin1String(name), 4, 60));
-    return PackColumn(image, empty);
+    return PackColumn(measured, empty);
 }
 
 TEST_F(AddedPackViewTest, ShipperAndPillowAreLitAndFitted)

@@ -361,12 +361,12 @@ TEST_F(RenderViewTest, NewProjectShowsTheFloorOnScreenAndTheContactUnderItsFirst
     Keep(empty, QStringLiteral("view-new-project"));
     const auto notBackground = [](QRgb c) { return c != qRgb(128, 128, 128); };
     const QRect sky(0, 0, 320, 110);
-    const QRect ground(0, 130, 320, 110);
+    const QRect ground(0, 180, 320, 60);
     EXPECT_EQ(CountPixels(empty, sky, notBackground), 0) << "nothing above the horizon";
     const int floorPixels = CountPixels(empty, ground, [](QRgb c) { return qGreen(c) > 128 + 8; });
     const int linePixels = CountPixels(empty, ground, [](QRgb c) { return qGreen(c) < 128 - 8; });
     EXPECT_GT(floorPixels, ground.width() * ground.height() / 2) << "the floor's plane";
-    EXPECT_GT(linePixels, 300) << "the grid's lines";
+    EXPECT_GT(linePixels, 150) << "the grid's lines";
     {
         ka::OffscreenRenderer renderer(64, 64, 72, view.get(), 0);
         const ka::MappedImageHandle picture = renderer.Render(document->CurrentFrame(), ka::DefaultProgress());

@@ -5,6 +5,10 @@ in vec2 v_floor;
 uniform vec2 u_centre;
 uniform float u_extent;
 uniform float u_spacing;
+// The eye, and how far the view reaches: the floor fades out before the far plane cuts it.
+uniform vec3 u_eye;
+uniform float u_height;
+uniform float u_reach;
 out vec4 o_colour;
 
 float Lines(vec2 coordinate)
@@ -20,7 +24,9 @@ float Lines(vec2 coordinate)
 void main()
 {
     float r = length(v_floor - u_centre) / u_extent;
-    float fade = 1.0 - smoothstep(0.35, 1.0, r);
+    float fade = 1.0 - smoothstep(0.15, 1.0, r);
+    float away = length(vec3(v_floor.x, u_height, v_floor.y) - u_eye) / u_reach;
+    fade *= 1.0 - smoothstep(0.7, 0.97, away);
     float fine = Lines(v_floor / u_spacing);
     float strong = Lines(v_floor / (u_spacing * 10.0));
     vec3 floorColour = vec3(0.66);

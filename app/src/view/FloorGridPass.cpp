@@ -33,11 +33,11 @@ FloorGridPass::Layout FloorGridPass::LayoutFor(const AABoundingBox& sceneBounds)
     // A power of ten, so the lines fall on round millimetres: about three cells across the
     // scene, never finer than a millimetre.
     layout.spacing = std::max(1.0f, std::pow(10.0f, std::floor(std::log10(diagonal / 3.0f))));
-    layout.extent = std::max(3.0f * diagonal, 30.0f * layout.spacing);
+    layout.extent = std::max(6.0f * diagonal, 30.0f * layout.spacing);
     return layout;
 }
 
-void FloorGridPass::Draw(const AABoundingBox& sceneBounds, const QVector3D& eye, const Viewport& vp)
+void FloorGridPass::Draw(const AABoundingBox& sceneBounds, const QVector3D& eye, float farPlane, const Viewport& vp)
 {
     const Layout layout = LayoutFor(sceneBounds);
     // Seen from below there is nothing to stand on, and the grid would only hide the packs' bottoms.
@@ -59,6 +59,9 @@ void FloorGridPass::Draw(const AABoundingBox& sceneBounds, const QVector3D& eye,
     m_program->SetUniform("u_centre", QVector2D(layout.centre.x(), layout.centre.z()));
     m_program->SetUniform("u_extent", layout.extent);
     m_program->SetUniform("u_spacing", layout.spacing);
+    m_program->SetUniform("u_eye", eye);
+    m_program->SetUniform("u_height", layout.centre.y());
+    m_program->SetUniform("u_reach", std::max(farPlane, 1.0f));
     RenderContext::SetViewport(vp.TileRect());
     RenderContext::SetDepthTest(0);
     RenderContext::SetDepthWrite(false);

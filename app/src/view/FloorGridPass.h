@@ -40,8 +40,9 @@ public:
     FloorGridPass& operator=(const FloorGridPass&) = delete;
 
     static Layout LayoutFor(const AABoundingBox& sceneBounds);
-    /// Draws with the current view and projection unless the eye is below the floor.
-    void Draw(const AABoundingBox& sceneBounds, const QVector3D& eye, const Viewport& vp);
+    /// Draws with the current view and projection unless the eye is below the floor, fading out
+    /// before farPlane (the projection's far distance) would cut it.
+    void Draw(const AABoundingBox& sceneBounds, const QVector3D& eye, float farPlane, const Viewport& vp);
     /// Drops the GL resources.
     void Release();
     bool HasResources() const { return m_program || m_square; }

@@ -172,7 +172,7 @@ void RenderView::DrawFrame(const Viewport& viewport, const TimeLineFrame& frame)
     // The floor, where no reflection lies on it; the models are drawn over it.
     const FloorReflections& reflections = m_document->floorReflections;
     if ((flags & Viewport::FloorGrid) && !(flags & Viewport::NoPicture) && !reflections.active)
-        m_floorGrid.Draw(m_sceneBounds, CameraEyePosition(camera), vp);
+        m_floorGrid.Draw(m_sceneBounds, CameraEyePosition(camera), m_far, vp);
 
     // 9. Floor reflection.
     bool keepDrawLists = false;
