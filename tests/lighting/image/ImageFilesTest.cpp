@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -341,6 +342,45 @@ TEST(ImageFilesTest, LoadingPalettesMissingCorruptAndResourceFiles)
     ASSERT_EQ(ka::LoadImageFile(":/oem/logo.png", logo), 0);
     EXPECT_FALSE(logo.isNull());
     EXPECT_EQ(logo.size(), QImage(":/oem/logo.png").size());
+}
+
+// An OpenEXR header whose attribute claims far more bytes than the file holds: refused before
+// OpenEXR allocates the claimed size, from a file and from memory; the undamaged file still loads.
+TEST(ImageFilesTest, ExrAttributesLargerThanTheFileAreRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    FloatImage picture(8, 4, 3, FloatImage::Tags::Colour);
+    const QString good = dir.filePath(QStringLiteral("good.exr"));
+    ASSERT_EQ(ka::SaveFloatImageFile(good, picture, ka::FloatImageFileKind::Exr), 0);
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 8);
+    // An attribute of a kind OpenEXR keeps as opaque bytes, first in the header: 2 GB, claimed.
+    QByteArray claim("zunoNote\0opaqueKind\0", 20);
+    const char size[4] = {'\x00', '\xff', '\xff', '\x7f'};
+    claim.append(size, 4);
+    const QByteArray damaged = bytes.left(8) + claim + bytes.mid(8);
+    const QString bad = dir.filePath(QStringLiteral("bad.exr"));
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(damaged);
+    out.close();
+
+    QElapsedTimer timer;
+    timer.start();
+    FloatImage fromFile, fromMemory;
+    EXPECT_EQ(ka::LoadImageFile(bad, fromFile), ka::ImageFileResult::Done);
+    EXPECT_EQ(ka::LoadFloatImageFromMemory(damaged, false, fromMemory), ka::ImageFileResult::Done);
+    EXPECT_TRUE(fromFile.IsNull());
+    EXPECT_TRUE(fromMemory.IsNull());
+    EXPECT_LT(timer.elapsed(), 2000);
+
+    FloatImage back;
+    EXPECT_EQ(ka::LoadImageFile(good, back), ka::ImageFileResult::Done);
+    EXPECT_EQ(back.Width(), 8);
+    EXPECT_EQ(ka::LoadFloatImageFromMemory(bytes, false, back), ka::ImageFileResult::Done);
+    EXPECT_EQ(back.Height(), 4);
 }
 
 TEST(ImageFilesTest, HdrSaverLiftsColours)

@@ -4,9 +4,11 @@
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageColourAdjust.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <FreeImage.h>
 
@@ -123,6 +125,62 @@ bool HeaderAccepted(FIBITMAP* header)
            || ImageSizeAccepted(FreeImage_GetWidth(header), FreeImage_GetHeight(header), FreeImage_GetBPP(header));
 }
 
+// Whether every attribute an OpenEXR file's headers state fits in the file. OpenEXR allocates an
+// attribute it does not know at the size the file gives before it reads a byte of it: a few hundred
+// bytes that claim a two-gigabyte attribute would cost that much memory. Reads from the start of
+// device and leaves it there.
+bool ExrAttributesFit(QIODevice& device)
+{
+    const qint64 total = device.size();
+    const auto fail = [&device]() {
+        device.seek(0);
+        return false;
+    };
+    char head[8];
+    if (!device.seek(0) || device.read(head, 8) != 8)
+        return fail();
+    const bool multipart = (quint8(head[5]) & 0x10) != 0; // the version field's flag 0x1000
+    const auto readName = [&device](QByteArray& name) {
+        name.clear();
+        char c = 0;
+        while (device.getChar(&c)) {
+            if (c == '\0')
+                return true;
+            name += c;
+            if (name.size() > 255)
+                return false;
+        }
+        return false;
+    };
+    bool ended = false;
+    while (!ended) {
+        QByteArray name, type;
+        if (!readName(name))
+            return fail();
+        if (name.isEmpty()) {
+            // The end of one header; a multi-part file ends its list of headers with a second one.
+            if (!multipart)
+                break;
+            char next = 0;
+            if (!device.peek(&next, 1))
+                return fail();
+            if (next == '\0')
+                break;
+            continue;
+        }
+        if (!readName(type))
+            return fail();
+        char sizeBytes[4];
+        if (device.read(sizeBytes, 4) != 4)
+            return fail();
+        const qint32 size = qFromLittleEndian<qint32>(sizeBytes);
+        if (size < 0 || size > total - device.pos() || !device.seek(device.pos() + size))
+            return fail();
+    }
+    device.seek(0);
+    return true;
+}
+
 // Opens the file read-only and decodes it. The header is read first, where the format can read
 // one alone, so a file that states a huge picture costs no pixel memory. Returns NoImage when the
 // file cannot be opened, TooLarge for a refused header, else Done (bitmap null when undecodable).
@@ -140,6 +198,8 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
     }
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return ImageFileResult::Done;
+    if (format == FIF_EXR && !ExrAttributesFit(file))
+        return ImageFileResult::Done; // damaged: undecodable
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const Bitmap header(FreeImage_LoadFromHandle(format, &io, &handle, FIF_LOAD_NOPIXELS));
         file.seek(0);
@@ -388,6 +448,12 @@ int LoadFloatImageFromMemory(const uchar* data, qint64 size, bool isHdr, FloatIm
 {
     if (!data || size <= 0 || size > qint64(std::numeric_limits<DWORD>::max()))
         return ImageFileResult::Done;
+    if (!isHdr && size <= qint64(std::numeric_limits<int>::max())) {
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadOnly) || !ExrAttributesFit(buffer))
+            return ImageFileResult::Done; // damaged: undecodable
+    }
     // FreeImage only reads from a memory stream opened on caller-owned bytes.
     Memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
     if (!memory)

@@ -3,6 +3,7 @@
 #include "raytrace/plugin/core/LumoObject.h"
 #include "raytrace/plugin/core/LumoTexture.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace ka::lumo {
@@ -169,6 +170,9 @@ float LumoEnvironment::Pdf(const Vec3& direction) const
     const Vec3 d = ToMap(direction);
     const float u = 0.5f + std::atan2(d.x, -d.z) / (2 * kPi);
     const float theta = std::acos(std::max(-1.0f, std::min(1.0f, d.y)));
+    // A direction that is no number (from a sample of a texel sum that is none) has no density.
+    if (!(std::isfinite(u) && std::isfinite(theta)))
+        return 0;
     const int x = std::min(width_ - 1, std::max(0, static_cast<int>(u * width_)));
     const int y = std::min(height_ - 1, std::max(0, static_cast<int>(theta / kPi * height_)));
     const float sinTheta = std::sin(theta);
