@@ -44,6 +44,17 @@ T SmokeOr(T full, T smoke)
     return Smoke() ? smoke : full;
 }
 
+/// For a row measured over at least Tenths / 10 seconds: that minimum in a measuring run, one
+/// iteration in the smoke run (`->Apply(ka::bench::MinTimeOrOnce<20>)`).
+template <int Tenths>
+void MinTimeOrOnce(benchmark::internal::Benchmark* b)
+{
+    if (Smoke())
+        b->Iterations(1);
+    else
+        b->MinTime(Tenths / 10.0);
+}
+
 /// The usual end of a benchmark program's main: Google Benchmark's flags taken off argv, the
 /// benchmarks chosen by them run. 1 for an argument it does not know.
 inline int RunSpecified(int& argc, char** argv)

@@ -64,8 +64,8 @@ void BM_GeosOffsetCurve(benchmark::State& state)
     state.counters["vertices"] = profile.size();
 }
 
-BENCHMARK(BM_OffsetProfile)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GeosOffsetCurve)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OffsetProfile)->Arg(ka::bench::SmokeOr(50, 20))->Arg(ka::bench::SmokeOr(500, 30))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GeosOffsetCurve)->Arg(ka::bench::SmokeOr(50, 20))->Arg(ka::bench::SmokeOr(500, 30))->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kDivisions = 200;
+const int kDivisions = ka::bench::SmokeOr(200, 20); // the smoke run takes 20
 
 // The flattened profile of a wavy bottle with at least vertices vertices.
 const QVector<QPointF>& Profile(int vertices)
@@ -126,8 +126,8 @@ void BM_AssimpJoinIdenticalVertices(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TurnSection)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AssimpJoinIdenticalVertices)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnSection)->Arg(ka::bench::SmokeOr(50, 20))->Arg(ka::bench::SmokeOr(500, 30))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssimpJoinIdenticalVertices)->Arg(ka::bench::SmokeOr(50, 20))->Arg(ka::bench::SmokeOr(500, 30))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

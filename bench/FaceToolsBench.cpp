@@ -14,7 +14,7 @@ namespace {
 using TriMesh = ka::bench::OpenTriMesh;
 
 // 708 x 708 cells, two triangles each: 1,002,528 triangles.
-constexpr int kCells = 708;
+const int kCells = ka::bench::SmokeOr(708, 30); // the smoke run takes 30
 
 const ka::Mesh& Grid()
 {

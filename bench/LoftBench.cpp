@@ -2,6 +2,7 @@
 // smoothing alone, beside OpenMesh's update_normals (face and vertex normals) on the same
 // triangles welded into an OpenMesh triangle mesh, in one run. Counter: triangles.
 
+#include "BenchTiming.h"
 #include "model/Progress.h"
 #include "templates/turned/Spinner3DObject.h"
 #include "templates/turned/SweepMesh.h"
@@ -18,8 +19,9 @@
 
 namespace {
 
-constexpr int kDivisions = 200;
-constexpr int kSections = 300;
+// The smoke run takes 20 divisions and 30 sections.
+const int kDivisions = ka::bench::SmokeOr(200, 20);
+const int kSections = ka::bench::SmokeOr(300, 30);
 
 struct NormalTraits : public OpenMesh::DefaultTraits
 {

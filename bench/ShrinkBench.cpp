@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int kShrinkColumns = 409, kShrinkRows = 408; // 6 x 409 x 408 = 1,001,232 vertices
+// 6 x 409 x 408 = 1,001,232 vertices; the smoke run takes 6 x 20 x 20.
+const int kShrinkColumns = ka::bench::SmokeOr(409, 20), kShrinkRows = ka::bench::SmokeOr(408, 20);
 
 float ShrinkBenchHeight(int x, int y)
 {
@@ -144,9 +145,9 @@ void BM_AssimpJoinIdenticalVertices(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ProgramWeldAndInflate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ProgramContentsModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AssimpJoinIdenticalVertices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ProgramWeldAndInflate)->Unit(benchmark::kMillisecond)->Apply(ka::bench::MinTimeOrOnce<20>);
+BENCHMARK(BM_ProgramContentsModel)->Unit(benchmark::kMillisecond)->Apply(ka::bench::MinTimeOrOnce<20>);
+BENCHMARK(BM_AssimpJoinIdenticalVertices)->Unit(benchmark::kMillisecond)->Apply(ka::bench::MinTimeOrOnce<20>);
 
 int main(int argc, char** argv)
 {

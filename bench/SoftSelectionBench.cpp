@@ -4,6 +4,7 @@
 // the same vertices by the same rule. The growth also runs once on a thread with a 1 MB stack.
 // Counters: points selected by each.
 
+#include "BenchTiming.h"
 #include "editors/points/PointColourSink.h"
 #include "editors/points/SoftSelection.h"
 
@@ -23,7 +24,7 @@ namespace {
 using Kernel = CGAL::Simple_cartesian<double>;
 using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
 
-constexpr int kSide = 548;
+const int kSide = ka::bench::SmokeOr(548, 40); // the smoke run takes 40
 constexpr float kSpacing = 4.0f;
 constexpr float kRadius = 2048.0f;
 

@@ -23,9 +23,9 @@ namespace {
 // 16 charts of 15 cells x 199 cells: 16 x 16 x 200 = 51 200 vertices, 3 000 of them seam copies.
 constexpr int kCharts = 16;
 constexpr int kChartCells = 15;
-constexpr int kRows = 200;
+const int kRows = ka::bench::SmokeOr(200, 10); // the smoke run takes 10
 // 317 x 317 = 100 489 vertices in one shell.
-constexpr int kConnectedSide = 317;
+const int kConnectedSide = ka::bench::SmokeOr(317, 20); // the smoke run takes 20
 
 /// A panel of charts side by side; each chart has its own vertices, so a chart's first column
 /// repeats the previous chart's last one at the same place and UV.
