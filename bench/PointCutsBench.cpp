@@ -7,6 +7,7 @@
 // Each starts from a copy made outside the timing. Counters: vertices after the weld, faces after
 // the cut.
 
+#include "BenchTiming.h"
 #include "editors/points/MeshCuts.h"
 #include "editors/points/VertexTools.h"
 #include "model/Progress.h"
@@ -28,8 +29,9 @@ using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Point = Kernel::Point_3;
 using SurfaceMesh = CGAL::Surface_mesh<Point>;
 
-constexpr int kStripCells = 708;
-constexpr int kCutCells = 316;
+// The smoke run takes 20 x 20 cells.
+const int kStripCells = ka::bench::SmokeOr(708, 20);
+const int kCutCells = ka::bench::SmokeOr(316, 20);
 constexpr int kCirclePoints = 64;
 
 /// rows x rows unit cells; with strips every row of cells has vertices of its own.

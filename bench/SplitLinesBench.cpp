@@ -73,8 +73,9 @@ const QVector<Chain>& Sheet()
 {
     static const QVector<Chain> sheet = [] {
         QVector<Chain> s;
-        for (int row = 0; row < 5; ++row) {
-            for (int column = 0; column < 8; ++column)
+        // The smoke run takes one box.
+        for (int row = 0; row < ka::bench::SmokeOr(5, 1); ++row) {
+            for (int column = 0; column < ka::bench::SmokeOr(8, 1); ++column)
                 s += Box(column * 230.0, row * 230.0);
         }
         return s;
