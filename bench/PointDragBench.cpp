@@ -242,14 +242,15 @@ void BM_FlipEveryFace(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         g_dock->Select(AllPoints(), true);
-        const int before = g_dock->dock->CommandStack()->Stack()->count();
+        // The index, not the count: a push after the Hide row's undo replaces the undone step.
+        const int before = g_dock->dock->CommandStack()->Stack()->index();
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
         g_dock->dock->on_flipNormalsButton_clicked();
         total += clock.nsecsElapsed();
         ++steps;
-        state.counters["steps_made"] = g_dock->dock->CommandStack()->Stack()->count() - before;
+        state.counters["steps_made"] = g_dock->dock->CommandStack()->Stack()->index() - before;
     }
     PerStep(state, total, steps);
 }

@@ -57,9 +57,10 @@ struct FilmBenchScene
                                      Line{QLineF(x, -y, -x, -y), 1}, Line{QLineF(-x, -y, -x, y), -1}};
         film.Setup(lines, {QVector2D(0, 1), QVector2D(0, -1)}, 0, 0, QVector3D(),
                    {QLineF(-x, y + seal, x, y + seal), QLineF(x, -y - seal, -x, -y - seal)}, {});
-        // The template's placement, shortened: inflate, push the pack in, settle, vacuum a little.
+        // The template's placement, shortened: inflate, push the pack in, settle, vacuum a little
+        // (the smoke run inflates 100 passes at most).
         const float l0 = film.LinksLength();
-        for (int pass = 0; pass < 2000 && film.LinkStretch() < 1.06f * l0; ++pass)
+        for (int pass = 0; pass < ka::bench::SmokeOr(2000, 100) && film.LinkStretch() < 1.06f * l0; ++pass)
             film.Inflate(0.1f);
         QVector<QVector3D> points;
         for (const QVector3D& p : raw.meshes[0].vertices)
