@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -35,6 +37,15 @@ inline bool Smoke()
 {
     const char* value = std::getenv("ZUNO_BENCH_SMOKE");
     return value && *value && std::strcmp(value, "0") != 0;
+}
+
+/// For a program that draws, called before its application object: Mesa's software driver is
+/// unloaded when the display connection closes, before the leak check runs, and the block it keeps
+/// would then show under no library name, which the suppressions cannot match (as the test main
+/// does for the GL suites). Loaded here and never unloaded, it keeps its name.
+inline void KeepGlDriverLoaded()
+{
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 }
 
 /// full in a measuring run, smoke in the smoke run.
@@ -69,10 +80,16 @@ inline int RunSpecified(int& argc, char** argv)
 
 /// Runs call once before the timed loop: the very first time a benchmark (per argument) runs in
 /// this process that call is timed and kept as the counter "first_ms"; Google Benchmark may run
-/// the function several times to choose its iteration count, and later runs only warm up.
+/// the function several times to choose its iteration count, and later runs only warm up. The smoke
+/// run calls it only in the loop.
 template <typename Call>
 void FirstCallThenSteadyState(benchmark::State& state, const std::string& key, Call&& call)
 {
+    if (Smoke()) {
+        for (auto _ : state)
+            call();
+        return;
+    }
     static std::map<std::string, double> firstCalls;
     const auto found = firstCalls.find(key);
     if (found == firstCalls.end()) {

@@ -7,6 +7,7 @@
 // (MeshDisplacer::IsotropicRemesh) and CGAL's Polygon_mesh_processing::isotropic_remeshing with
 // the same ten iterations. Counters: triangles in, triangles out.
 
+#include "BenchTiming.h"
 #include "geometry/DisplacementTestUtil.h"
 #include "model/Material.h"
 #include "model/Model.h"
@@ -29,15 +30,18 @@ namespace {
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
 
-constexpr int kCells = 316;
+const int kCells = ka::bench::SmokeOr(316, 32); // the smoke run takes 32
 constexpr double kTarget = 1.0;
+// The smoke run takes a 25 mm plane and a 128 x 128 height image.
+const float kPlane = ka::bench::SmokeOr(100.0f, 25.0f);
+const int kImage = ka::bench::SmokeOr(1024, 128);
 
 QImage HeightImage()
 {
-    QImage image(1024, 1024, QImage::Format_RGB32);
+    QImage image(kImage, kImage, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    painter.fillRect(QRect(307, 307, 410, 410), Qt::white);
+    painter.fillRect(QRect(kImage * 3 / 10, kImage * 3 / 10, kImage * 2 / 5, kImage * 2 / 5), Qt::white);
     return image;
 }
 
@@ -53,7 +57,7 @@ const ka::Model& Document()
         node.meshes = {0};
         m.nodes.append(node);
         m.nodes[0].children = {1};
-        ka::Mesh plane = ka::testing::GridPlane(100.0f, kCells);
+        ka::Mesh plane = ka::testing::GridPlane(kPlane, kCells);
         plane.primitiveTypes = 4;
         m.meshes.append(plane);
         ka::Material material(false, false);
@@ -146,9 +150,9 @@ void BM_CgalRegionRemesh(benchmark::State& state)
     state.counters["trianglesOut"] = int(result.number_of_faces());
 }
 
-BENCHMARK(BM_TemplatePreviewUpdate)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_OurRegionRemesh)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_CgalRegionRemesh)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TemplatePreviewUpdate)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(2, 1));
+BENCHMARK(BM_OurRegionRemesh)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(2, 1));
+BENCHMARK(BM_CgalRegionRemesh)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(2, 1));
 
 } // namespace
 

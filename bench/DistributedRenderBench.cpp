@@ -33,8 +33,11 @@ namespace {
 
 constexpr int kLocal = 101;
 constexpr int kDistributed = 102;
-constexpr int kSize = 512;
-constexpr int kSamples = 128;
+// The smoke run takes 32 x 32 at 8 samples, and passes of 16 x 16 at 16 samples.
+const int kSize = ka::bench::SmokeOr(512, 32);
+const int kSamples = ka::bench::SmokeOr(128, 8);
+const int kPassSize = ka::bench::SmokeOr(64, 16);
+const int kPassSamples = ka::bench::SmokeOr(256, 16);
 
 std::string g_bin;
 
@@ -239,14 +242,14 @@ void BM_OneNode(benchmark::State& state) { Render(state, kDistributed, 1); }
 void BM_ThreeNodes(benchmark::State& state) { Render(state, kDistributed, 3); }
 // Small passes over one node, where the round trip of a pass is most of its time: alone, and with
 // five idle peers connected to the node.
-void BM_PassRoundTrip(benchmark::State& state) { Render(state, kDistributed, 1, 0, 64, 256); }
-void BM_PassRoundTripFiveIdlePeers(benchmark::State& state) { Render(state, kDistributed, 1, 5, 64, 256); }
+void BM_PassRoundTrip(benchmark::State& state) { Render(state, kDistributed, 1, 0, kPassSize, kPassSamples); }
+void BM_PassRoundTripFiveIdlePeers(benchmark::State& state) { Render(state, kDistributed, 1, 5, kPassSize, kPassSamples); }
 
-BENCHMARK(BM_LocalRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_OneNode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_ThreeNodes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_PassRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_PassRoundTripFiveIdlePeers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LocalRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ka::bench::SmokeOr(2, 1));
+BENCHMARK(BM_OneNode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ka::bench::SmokeOr(2, 1));
+BENCHMARK(BM_ThreeNodes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ka::bench::SmokeOr(2, 1));
+BENCHMARK(BM_PassRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ka::bench::SmokeOr(5, 1));
+BENCHMARK(BM_PassRoundTripFiveIdlePeers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ka::bench::SmokeOr(5, 1));
 
 } // namespace
 

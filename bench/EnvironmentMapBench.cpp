@@ -28,7 +28,9 @@
 
 namespace {
 
-constexpr int kMapWidth = 2048, kMapHeight = 1024, kFace = 512;
+// The smoke run takes a 128 x 64 map, cube faces of 32 and specular faces of 16.
+const int kMapWidth = ka::bench::SmokeOr(2048, 128), kMapHeight = ka::bench::SmokeOr(1024, 64),
+          kFace = ka::bench::SmokeOr(512, 32), kSpecularFace = ka::bench::SmokeOr(128, 16);
 
 QTemporaryDir& EmFolder()
 {
@@ -140,14 +142,14 @@ void BM_GenerateSpecularLightingMaps(benchmark::State& state)
 {
     QVector<QImage> faces;
     for (int f = 0; f < 6; ++f) {
-        QImage face(128, 128, QImage::Format_RGB32);
-        for (int y = 0; y < 128; ++y)
-            for (int x = 0; x < 128; ++x)
+        QImage face(kSpecularFace, kSpecularFace, QImage::Format_RGB32);
+        for (int y = 0; y < kSpecularFace; ++y)
+            for (int x = 0; x < kSpecularFace; ++x)
                 face.setPixel(x, y, qRgb((x * 2) & 0xFF, (y * 2) & 0xFF, 40 * f));
         faces.append(face);
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(ka::GenerateSpecularLightingMaps(faces, 128, 4, false));
+        benchmark::DoNotOptimize(ka::GenerateSpecularLightingMaps(faces, kSpecularFace, 4, false));
 }
 BENCHMARK(BM_GenerateSpecularLightingMaps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -21,6 +21,8 @@ namespace {
 constexpr float kDegrees = 150.0f;
 constexpr float kOffsetX = 20.0f;
 constexpr float kOffsetY = -10.0f;
+// The smoke run takes lenses of 5 and 10 mm.
+const int kSmallLens = ka::bench::SmokeOr(100, 5), kLargeLens = ka::bench::SmokeOr(300, 10);
 
 QVector<QVector<QLineF>> Outline(double size)
 {
@@ -46,7 +48,7 @@ void BM_LensPictures(benchmark::State& state)
     });
     state.counters["pixels"] = px;
 }
-BENCHMARK(BM_LensPictures)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LensPictures)->Arg(kSmallLens)->Arg(kLargeLens)->Unit(benchmark::kMillisecond);
 
 void BM_LensRayCast(benchmark::State& state)
 {
@@ -61,7 +63,7 @@ void BM_LensRayCast(benchmark::State& state)
     state.counters["centre_nx"] = material.ConstPixel(px / 2, px / 2)[0];
     state.counters["centre_ny"] = material.ConstPixel(px / 2, px / 2)[1];
 }
-BENCHMARK(BM_LensRayCast)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LensRayCast)->Arg(kSmallLens)->Arg(kLargeLens)->Unit(benchmark::kMillisecond);
 
 void BM_NumpyRayCast(benchmark::State& state)
 {
@@ -70,7 +72,7 @@ void BM_NumpyRayCast(benchmark::State& state)
                                    QString::number(kOffsetX), QString::number(kOffsetY)},
                                   {QStringLiteral("centre_nx"), QStringLiteral("centre_ny")});
 }
-BENCHMARK(BM_NumpyRayCast)->Arg(100)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumpyRayCast)->Arg(kSmallLens)->Arg(kLargeLens)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kColumns = 8;
 constexpr int kRows = 5;
+// The smoke run takes pages of 20 mm with 3 mm lenses and 40 mm with 6 mm lenses.
+const int kSmallPage = ka::bench::SmokeOr(200, 20), kLargePage = ka::bench::SmokeOr(600, 40);
 
 // Two lens shapes, so that overlapping neighbours differ: an octagon and a diamond.
 ka::FresnelLens MakeLens(float size, bool octagon, float degrees)
@@ -64,9 +66,9 @@ ka::FresnelPattern Layout(float page, float lens)
 
 ka::FresnelPattern& Pattern(int page)
 {
-    static ka::FresnelPattern small = Layout(200.0f, 30.0f);
-    static ka::FresnelPattern large = Layout(600.0f, 80.0f);
-    return page == 200 ? small : large;
+    static ka::FresnelPattern small = Layout(float(kSmallPage), ka::bench::SmokeOr(30.0f, 3.0f));
+    static ka::FresnelPattern large = Layout(float(kLargePage), ka::bench::SmokeOr(80.0f, 6.0f));
+    return page == kSmallPage ? small : large;
 }
 
 double Sum(const ka::FloatImage& map)
@@ -90,7 +92,7 @@ void BM_PageMap(benchmark::State& state)
     state.counters["pixels"] = map.Width();
     state.counters["sum"] = Sum(map);
 }
-BENCHMARK(BM_PageMap)->Arg(200)->Arg(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageMap)->Arg(kSmallPage)->Arg(kLargePage)->Unit(benchmark::kMillisecond);
 
 // Writes the two lenses' masks (one byte a pixel, the red level) and reliefs (two float32 a pixel)
 // and the layout (page pixels, then one "lens x0 y0" line per lens in stacking order).
@@ -138,7 +140,7 @@ void BM_NumpyPageMap(benchmark::State& state)
     ka::bench::RunPythonReference(state, QStringLiteral(ZUNO_BENCH_SOURCE_DIR "/fresnel_pattern_reference.py"),
                                   {folder.path()}, {QStringLiteral("sum")});
 }
-BENCHMARK(BM_NumpyPageMap)->Arg(200)->Arg(600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumpyPageMap)->Arg(kSmallPage)->Arg(kLargePage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

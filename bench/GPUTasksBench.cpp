@@ -34,7 +34,9 @@
 
 namespace {
 
-constexpr int kHeightSize = 2048;
+// The smoke run takes a 128 x 64 panorama, a 128 x 128 height map and specular faces of 16 and 32.
+const int kHeightSize = ka::bench::SmokeOr(2048, 128);
+const int kPanoramaWidth = ka::bench::SmokeOr(1024, 128);
 
 struct Rig
 {
@@ -73,12 +75,13 @@ void Finish()
 const ka::FloatImage& Panorama()
 {
     static const ka::FloatImage image = [] {
-        ka::FloatImage p(1024, 512, 3, ka::FloatImage::Tags::Colour);
-        for (int y = 0; y < 512; ++y) {
+        const int width = kPanoramaWidth, height = kPanoramaWidth / 2;
+        ka::FloatImage p(width, height, 3, ka::FloatImage::Tags::Colour);
+        for (int y = 0; y < height; ++y) {
             float* row = p.ScanLine(y);
-            for (int x = 0; x < 1024; ++x) {
+            for (int x = 0; x < width; ++x) {
                 row[x * 3] = 0.5f + 0.5f * std::sin(x * 0.01f);
-                row[x * 3 + 1] = float(y) / 511.0f;
+                row[x * 3 + 1] = float(y) / float(height - 1);
                 row[x * 3 + 2] = ((x / 64 + y / 64) % 2) ? 0.9f : 0.1f;
             }
         }
@@ -143,7 +146,7 @@ void BM_DefaultLightingMapsOfAView(benchmark::State& state)
     });
     state.counters["quality"] = ka::LightingMapCache::Quality(true);
 }
-BENCHMARK(BM_DefaultLightingMapsOfAView)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultLightingMapsOfAView)->Iterations(ka::bench::SmokeOr(5, 1))->Unit(benchmark::kMillisecond);
 
 void BM_SpecularLevelsOnTheProcessor(benchmark::State& state)
 {
@@ -151,7 +154,7 @@ void BM_SpecularLevelsOnTheProcessor(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(ka::GenerateSpecularLightingMaps(faces, faces[0].width(), 4, false));
 }
-BENCHMARK(BM_SpecularLevelsOnTheProcessor)->ArgName("face")->Arg(256)->Arg(512)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpecularLevelsOnTheProcessor)->ArgName("face")->Arg(ka::bench::SmokeOr(256, 16))->Arg(ka::bench::SmokeOr(512, 32))->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_NormalMapOnTheGPU(benchmark::State& state)
 {
@@ -164,14 +167,14 @@ void BM_NormalMapOnTheGPU(benchmark::State& state)
         Finish();
     });
 }
-BENCHMARK(BM_NormalMapOnTheGPU)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalMapOnTheGPU)->Iterations(ka::bench::SmokeOr(2, 1))->Unit(benchmark::kMillisecond);
 
 void BM_NormalMapOnTheProcessor(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(ka::FloatImage::FromHeightMap(HeightMap(), ka::FloatImage::Clamp, 0.9f));
 }
-BENCHMARK(BM_NormalMapOnTheProcessor)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalMapOnTheProcessor)->Iterations(ka::bench::SmokeOr(2, 1))->Unit(benchmark::kMillisecond);
 
 void BM_NormalMapWithOpenCV(benchmark::State& state)
 {
@@ -181,11 +184,12 @@ void BM_NormalMapWithOpenCV(benchmark::State& state)
         timer.start();
         process.start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral(ZUNO_BENCH_SOURCE_DIR "/normal_map_reference.py"), QString::number(kHeightSize)});
-        bool ok = process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit
-                  && process.exitCode() == 0;
+        const bool ran = process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit
+                         && process.exitCode() == 0;
         const double whole = double(timer.nsecsElapsed()) / 1e6;
+        bool ok = false;
         const double work = QString::fromLatin1(process.readAllStandardOutput()).trimmed().toDouble(&ok);
-        if (!ok) {
+        if (!ran || !ok) {
             state.SkipWithError("python3 with numpy and cv2 did not run (scripts/setup installs them)");
             return;
         }
@@ -200,6 +204,7 @@ BENCHMARK(BM_NormalMapWithOpenCV)->Iterations(1)->UseManualTime()->Unit(benchmar
 
 int main(int argc, char** argv)
 {
+    ka::bench::KeepGlDriverLoaded();
     QGuiApplication app(argc, argv);
     const int result = ka::bench::RunSpecified(argc, argv);
     if (std::unique_ptr<Rig>& rig = RigHolder()) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kSize = 4096;
+const int kSize = ka::bench::SmokeOr(4096, 256); // the smoke run takes 256
 constexpr float kScale = 10.0f;
 
 // White discs on black, so the blur has edges everywhere.
@@ -41,14 +41,14 @@ void BM_HeightImage(benchmark::State& state)
         benchmark::DoNotOptimize(height.ConstBits());
     });
 }
-BENCHMARK(BM_HeightImage)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeightImage)->Iterations(ka::bench::SmokeOr(2, 1))->Unit(benchmark::kMillisecond);
 
 void BM_ImageMagickBlur(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("relief.png"));
     Relief().save(in);
-    const int r = 173;
+    const int r = (173 * kSize + 2048) / 4096; // 173 at 4096
     const QString sigma = QString::number((r + 1) / 3.3333, 'f', 4);
     const QStringList arguments = {in, QStringLiteral("-colorspace"), QStringLiteral("gray"), QStringLiteral("-blur"),
                                    QStringLiteral("0x") + sigma, dir.filePath(QStringLiteral("blurred.png"))};
@@ -64,7 +64,7 @@ void BM_ImageMagickBlur(benchmark::State& state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(BM_ImageMagickBlur)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageMagickBlur)->Iterations(ka::bench::SmokeOr(2, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

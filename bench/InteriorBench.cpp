@@ -23,6 +23,12 @@ namespace {
 
 using namespace ka;
 
+// The smoke run takes a container of 24 segments by 10 rows, a section every 10 mm and a skin of
+// 24 by 10.
+const int kContainerSegments = ka::bench::SmokeOr(500, 24), kContainerRows = ka::bench::SmokeOr(200, 10);
+const float kSectionStep = ka::bench::SmokeOr(1.0f, 10.0f);
+const int kSkinSegments = ka::bench::SmokeOr(1250, 24), kSkinRows = ka::bench::SmokeOr(200, 10);
+
 /// 500 segments by 200 rows: 200 000 wall triangles and 1000 cap triangles, 250 mm tall.
 Model& Container()
 {
@@ -30,8 +36,8 @@ Model& Container()
         testing::CylinderShape shape;
         shape.radius = 40.0f;
         shape.height = 250.0f;
-        shape.segments = 500;
-        shape.rows = 200;
+        shape.segments = kContainerSegments;
+        shape.rows = kContainerRows;
         Model m = testing::ContainerModel({testing::CylinderMesh(shape)});
         m.EnsureMeshTrees();
         return m;
@@ -52,7 +58,7 @@ void StackSegments(Model& model, QVector<QVector3D>& from, QVector<QVector3D>& t
 {
     const AABoundingBox box = model.BoundingBox();
     const float reach = std::max(box.Size().x(), box.Size().z()) + 50.0f;
-    for (float t = 0.0f; t < 244.9f; t += 1.0f) {
+    for (float t = 0.0f; t < 244.9f; t += kSectionStep) {
         const QVector3D c(box.Centre().x(), box.minima.y() + 5.0f + t, box.Centre().z());
         for (int a = 0; a <= 360; ++a) {
             QMatrix4x4 m;
@@ -112,8 +118,8 @@ void BM_PlasticWeldBesideAdmesh(benchmark::State& state)
     testing::CylinderShape shape;
     shape.radius = 40.0f;
     shape.height = 250.0f;
-    shape.segments = 1250;
-    shape.rows = 200;
+    shape.segments = kSkinSegments;
+    shape.rows = kSkinRows;
     const Mesh skin = testing::CylinderMesh(shape);
     QVector<QVector3D> soupV, soupN;
     for (int f = 0; f < skin.faces.FaceCount(); ++f)
@@ -125,6 +131,7 @@ void BM_PlasticWeldBesideAdmesh(benchmark::State& state)
     const QString stl = dir.filePath(QStringLiteral("skin.stl"));
     testing::WriteStl(stl, soupV, soupN);
     int welded = 0;
+    bool admeshRan = true;
     ka::bench::InterleavedPair(
         state,
         [&] {
@@ -137,8 +144,11 @@ void BM_PlasticWeldBesideAdmesh(benchmark::State& state)
             QProcess admesh;
             admesh.start(QStringLiteral("admesh"), {QStringLiteral("--exact"), QStringLiteral("--nearby"),
                                                     QStringLiteral("--tolerance=0.001"), stl});
-            admesh.waitForFinished(-1);
+            admeshRan = admesh.waitForFinished(-1) && admesh.exitStatus() == QProcess::NormalExit &&
+                        admesh.exitCode() == 0 && admeshRan;
         });
+    if (!admeshRan)
+        state.SkipWithError("admesh did not run (scripts/setup installs it)");
     state.counters["triangles"] = double(soupV.size() / 3);
     state.counters["welded_vertices"] = double(welded);
 }
@@ -159,9 +169,9 @@ void BM_ApplyInterior(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SectionStackBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_PlasticWeldBesideAdmesh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_ApplyInterior)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SectionStackBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_PlasticWeldBesideAdmesh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_ApplyInterior)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
 
 int main(int argc, char** argv)
 {

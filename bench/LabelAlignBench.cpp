@@ -21,8 +21,9 @@
 
 namespace {
 
-constexpr int kAround = 500;
-constexpr int kAlong = 200; // 2 × 500 × 200 = 200,000 triangles
+// The smoke run takes 2 × 40 × 20 triangles.
+const int kAround = ka::bench::SmokeOr(500, 40);
+const int kAlong = ka::bench::SmokeOr(200, 20); // 2 × 500 × 200 = 200,000 triangles
 
 // The bottle's radius at height y (mm): body 35, a shoulder from 150 to 190, neck 12 up to 220.
 float BottleRadius(float y)

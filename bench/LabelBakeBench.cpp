@@ -23,6 +23,9 @@
 
 namespace {
 
+// The smoke run bakes at 64 and 128.
+const int kSmall = ka::bench::SmokeOr(2048, 64), kLarge = ka::bench::SmokeOr(4096, 128);
+
 struct Rasters
 {
     QImage artwork;
@@ -91,7 +94,7 @@ void BM_BakeLabel(benchmark::State& state)
     });
     state.counters["pixels"] = size;
 }
-BENCHMARK(BM_BakeLabel)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BakeLabel)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 void BM_ImageMagickCompose(benchmark::State& state)
 {
@@ -124,12 +127,13 @@ void BM_ImageMagickCompose(benchmark::State& state)
     }
     state.counters["pixels"] = size;
 }
-BENCHMARK(BM_ImageMagickCompose)->Arg(2048)->Arg(4096)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageMagickCompose)->Arg(kSmall)->Arg(kLarge)->Iterations(ka::bench::SmokeOr(2, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    ka::bench::KeepGlDriverLoaded();
     QGuiApplication application(argc, argv);
     ka::InstallMaterialTextureBaker();
     return ka::bench::RunSpecified(argc, argv);

@@ -34,14 +34,16 @@ using ka::Material;
 using ka::Mesh;
 using ka::Model;
 
-constexpr int kTexture = 4096;
+// The smoke run takes a 256 x 256 texture over 50 x 20 cells, with 128 x 80 label pictures.
+const int kTexture = ka::bench::SmokeOr(4096, 256);
+const int kSegments = ka::bench::SmokeOr(500, 50), kRows = ka::bench::SmokeOr(200, 20);
 
 // A bottle of 500 x 200 cells (200k triangles): a straight body of radius 30 up to 70 of its 120,
 // then a shoulder narrowing to a neck of radius 12. Two 80 x 50 labels, front and back.
 Model& Bottle()
 {
     static Model model = [] {
-        Mesh mesh = ka::testing::CylinderMesh(500, 200, 30.0f, 120.0f, true);
+        Mesh mesh = ka::testing::CylinderMesh(kSegments, kRows, 30.0f, 120.0f, true);
         for (QVector3D& v : mesh.vertices) {
             const float y = v.y() + 60.0f;
             const float shoulder = y < 70.0f ? 1.0f : 1.0f - 0.6f * std::min(1.0f, (y - 70.0f) / 30.0f);
@@ -51,14 +53,14 @@ Model& Bottle()
         Model bottle = ka::testing::SingleNodeModel({mesh});
         bottle.materials[0].SetSource(Material::Diffuse, Material::ColourSource(QColor(40, 120, 60)));
         const int node = bottle.nodes[0].Id();
-        QImage picture(1024, 640, QImage::Format_ARGB32);
+        QImage picture(ka::bench::SmokeOr(1024, 128), ka::bench::SmokeOr(640, 80), QImage::Format_ARGB32);
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
                 picture.setPixel(x, y, qRgba(x / 4, y / 4, 128, 255));
         for (int side = 0; side < 2; ++side) {
             Label label(QStringLiteral("Label"), 0, 80, 50);
-            // Ring 60 (y = -24) at the front column 250, or at the back column 0.
-            const int face = 2 * (60 * 500 + (side == 0 ? 250 : 0));
+            // Ring 60 of 200 (y = -24) at the front column 250 of 500, or at the back column 0.
+            const int face = 2 * (kRows * 3 / 10 * kSegments + (side == 0 ? kSegments / 2 : 0));
             label.origin = Label::Origin(uint(node), uint(bottle.meshes[0].Id()), face, 1, 0, 0);
             label.up = QVector3D(0, 1, 0);
             label.SetValidNodes({uint(node)});
@@ -186,11 +188,12 @@ void BM_MergeLabelsBesideEmbree(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MergeLabelsBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_MergeLabelsBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(ka::bench::SmokeOr(3, 1));
 
 int main(int argc, char** argv)
 {
     // The merge bakes each label's material as the program does, normal maps on a GPU context.
+    ka::bench::KeepGlDriverLoaded();
     QGuiApplication app(argc, argv);
     ka::InstallMaterialTextureBaker();
     return ka::bench::RunSpecified(argc, argv);

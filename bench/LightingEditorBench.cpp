@@ -33,10 +33,12 @@ ka::LightMapProject Project()
 {
     ka::LightMapProject project;
     project.backgroundType = 1;
-    QImage background(2048, 1024, QImage::Format_ARGB32);
-    for (int y = 0; y < 1024; ++y)
-        for (int x = 0; x < 2048; ++x)
-            background.setPixel(x, y, qRgb(x / 8, y / 4, 90));
+    // The smoke run takes a 128 x 64 background.
+    const int width = ka::bench::SmokeOr(2048, 128), height = width / 2;
+    QImage background(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            background.setPixel(x, y, qRgb(x * 256 / width, y * 256 / height, 90));
     project.backgroundImage = background;
     for (int i = 0; i < 8; ++i) {
         ka::ShadowLight light;
@@ -71,7 +73,7 @@ void BM_LightingEditorFullUpdate(benchmark::State& state)
     }
     state.SetLabel(dock.LightingRigError().isEmpty() ? "renderer on pocl" : "renderer on the processor");
 }
-BENCHMARK(BM_LightingEditorFullUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LightingEditorFullUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ka::bench::SmokeOr(3, 1));
 
 void BM_ImageMagickBlurAndColourMatrix(benchmark::State& state)
 {

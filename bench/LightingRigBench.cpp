@@ -16,6 +16,9 @@
 
 namespace {
 
+// The smoke run takes a 128 x 64 background.
+const int kBackgroundWidth = ka::bench::SmokeOr(2048, 128);
+
 ka::CLLightingRig* Rig(bool device)
 {
     static std::unique_ptr<ka::CLLightingRig> onDevice, onProcessor;
@@ -38,10 +41,11 @@ void BM_UpdateLightingRig(benchmark::State& state)
         state.SkipWithError("no OpenCL device");
         return;
     }
-    QImage background(2048, 1024, QImage::Format_ARGB32);
-    for (int y = 0; y < 1024; ++y)
-        for (int x = 0; x < 2048; ++x)
-            background.setPixel(x, y, qRgb(x / 8, y / 4, 90));
+    const int width = kBackgroundWidth, height = kBackgroundWidth / 2;
+    QImage background(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            background.setPixel(x, y, qRgb(x * 256 / width, y * 256 / height, 90));
     QVector<ka::ShadowLight> lights;
     QVector<QImage> pictures;
     for (int i = 0; i < count; ++i) {
@@ -74,10 +78,10 @@ void BM_UpdateLightingRig(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateLightingRig)
     ->ArgNames({"device", "lights", "sigma"})
-    ->ArgsProduct({{0, 1}, {1, 5, 20}, {0, 50}})
+    ->ArgsProduct({{0, 1}, {1, 5, 20}, {0, ka::bench::SmokeOr(50, 5)}}) // the smoke run blurs by 5
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(ka::bench::SmokeOr(3, 1));
 
 } // namespace
 

@@ -32,9 +32,10 @@
 
 namespace {
 
-constexpr int kFrames = 100;
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+// The smoke run takes 5 frames of 160 x 120.
+const int kFrames = ka::bench::SmokeOr(100, 5);
+const int kWidth = ka::bench::SmokeOr(640, 160);
+const int kHeight = ka::bench::SmokeOr(480, 120);
 
 /// Answers the completion box with "  Ok  ".
 class OkPrompts : public ka::PromptHandler
@@ -175,15 +176,16 @@ void BM_FfmpegCommandLine(benchmark::State& state)
     ReportPerFrame(state, total, runs);
 }
 
-BENCHMARK(BM_RenderFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EncodeFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WholeExport)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FfmpegCommandLine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderFrames)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_EncodeFrames)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_WholeExport)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_FfmpegCommandLine)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    ka::bench::KeepGlDriverLoaded();
     QApplication app(argc, argv);
     const bool listing = ka::bench::ListingOnly(argc, argv);
     benchmark::Initialize(&argc, argv);

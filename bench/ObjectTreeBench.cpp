@@ -18,8 +18,9 @@
 
 namespace {
 
-constexpr int kNodes = 5000;
-constexpr int kMaterials = 500;
+// The smoke run takes 50 nodes and 5 materials.
+const int kNodes = ka::bench::SmokeOr(5000, 50);
+const int kMaterials = ka::bench::SmokeOr(500, 5);
 
 // One model: a root and 4 999 child nodes, each node holding one mesh, the meshes spread over the
 // materials in turn.

@@ -3,6 +3,7 @@
 // no-ink pass, beside `mutool draw -r 300` of the same page (a whole process writing an
 // uncompressed PAM to /dev/null). The page is written by this program, so the run needs no files.
 
+#include "BenchTiming.h"
 #include "artwork/PdfDocument.h"
 #include "artwork/PdfPage.h"
 #include "artwork/PdfTestWriter.h" // tests/artwork
@@ -17,6 +18,8 @@
 #include <cstdio>
 
 namespace {
+
+const int kDpi = ka::bench::SmokeOr(300, 30); // the smoke run takes 30 dpi
 
 QTemporaryDir& BenchFolder()
 {
@@ -75,11 +78,12 @@ QByteArray LabelPage()
 void BM_Rasterise(benchmark::State& state)
 {
     const bool noInk = state.range(0) != 0;
-    state.SetLabel(noInk ? "A4, 300 dpi, with the no-ink pass" : "A4, 300 dpi, colour only");
+    const QLatin1String pass(noInk ? "with the no-ink pass" : "colour only");
+    state.SetLabel(QStringLiteral("A4, %1 dpi, %2").arg(kDpi).arg(pass).toStdString());
     const auto doc = ka::PdfDocument::Open(LabelPath());
     const auto page = ka::PdfPage::Get(doc, 1);
     for (auto _ : state) {
-        const ka::RasterBuffer raster = page->Rasterise(QRectF(), false, false, noInk, 300);
+        const ka::RasterBuffer raster = page->Rasterise(QRectF(), false, false, noInk, kDpi);
         benchmark::DoNotOptimize(raster.ConstData());
         state.counters["pixels"] = double(raster.Width()) * raster.Height();
     }
@@ -87,9 +91,10 @@ void BM_Rasterise(benchmark::State& state)
 
 void BM_MutoolDraw(benchmark::State& state)
 {
-    state.SetLabel("mutool draw -r 300, whole process");
+    state.SetLabel(QStringLiteral("mutool draw -r %1, whole process").arg(kDpi).toStdString());
     const QByteArray command =
-        "mutool draw -q -r 300 -F pam -o /dev/null '" + QFile::encodeName(LabelPath()) + "' 1 2>/dev/null";
+        "mutool draw -q -r " + QByteArray::number(kDpi) + " -F pam -o /dev/null '" + QFile::encodeName(LabelPath()) +
+        "' 1 2>/dev/null";
     for (auto _ : state) {
         if (std::system(command.constData()) != 0) {
             state.SkipWithError("mutool (Debian mupdf-tools) did not run");
@@ -98,8 +103,8 @@ void BM_MutoolDraw(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Rasterise)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_MutoolDraw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Rasterise)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1))->UseRealTime();
+BENCHMARK(BM_MutoolDraw)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1))->UseRealTime();
 
 void DiscardPdfBenchMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 

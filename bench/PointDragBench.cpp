@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kCells = 400;
+const int kCells = ka::bench::SmokeOr(400, 32); // the smoke run takes 32
 constexpr int kView = 800;
 
 ka::Mesh WavyGrid(float width)
@@ -118,13 +118,14 @@ QVector<int> AllPoints()
     return all;
 }
 
-/// A block of 101 x 101 points in the middle of the grid.
+/// A block of 101 x 101 points in the middle of the grid (9 x 9 in the smoke run).
 QVector<int> Block()
 {
     QVector<int> block;
     const int side = kCells + 1;
-    for (int row = 150; row <= 250; ++row)
-        for (int column = 150; column <= 250; ++column)
+    const int first = kCells * 3 / 8, last = kCells * 5 / 8;
+    for (int row = first; row <= last; ++row)
+        for (int column = first; column <= last; ++column)
             block.append(row * side + column);
     return block;
 }
@@ -241,14 +242,15 @@ void BM_FlipEveryFace(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         g_dock->Select(AllPoints(), true);
-        const int before = g_dock->dock->CommandStack()->Stack()->count();
+        // The index, not the count: a push after the Hide row's undo replaces the undone step.
+        const int before = g_dock->dock->CommandStack()->Stack()->index();
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
         g_dock->dock->on_flipNormalsButton_clicked();
         total += clock.nsecsElapsed();
         ++steps;
-        state.counters["steps_made"] = g_dock->dock->CommandStack()->Stack()->count() - before;
+        state.counters["steps_made"] = g_dock->dock->CommandStack()->Stack()->index() - before;
     }
     PerStep(state, total, steps);
 }
@@ -317,19 +319,20 @@ void BM_FaceBand3mmAnd180mm(benchmark::State& state)
     state.counters["ratio"] = double(smallTotal) / double(std::max<qint64>(largeTotal, 1));
 }
 
-BENCHMARK(BM_RecalculateAllNormals)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenMeshUpdateVertexNormals)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DragStepTenThousandPoints)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_DragStepEveryPoint)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HideAndShowEveryFace)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FlipEveryFace)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RepaintView)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FaceBand3mmAnd180mm)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_RecalculateAllNormals)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_OpenMeshUpdateVertexNormals)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_DragStepTenThousandPoints)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(10, 1));
+BENCHMARK(BM_DragStepEveryPoint)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1));
+BENCHMARK(BM_HideAndShowEveryFace)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_FlipEveryFace)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_RepaintView)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1));
+BENCHMARK(BM_FaceBand3mmAnd180mm)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(6, 1));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    ka::bench::KeepGlDriverLoaded();
     QApplication app(argc, argv);
     if (ka::bench::ListingOnly(argc, argv))
         return ka::bench::RunSpecified(argc, argv);

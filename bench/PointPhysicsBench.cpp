@@ -22,7 +22,7 @@
 namespace {
 
 // 158 x 158 cells, two triangles each: 49,928 triangles.
-constexpr int kCells = 158;
+const int kCells = ka::bench::SmokeOr(158, 16); // the smoke run takes 16
 
 ka::Mesh Sheet(float z, float wave)
 {
@@ -109,8 +109,8 @@ void BM_BulletSoftBodyStep(benchmark::State& state)
     state.counters["links"] = body->m_links.size();
 }
 
-BENCHMARK(BM_PointPhysicsStep)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BulletSoftBodyStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PointPhysicsStep)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1));
+BENCHMARK(BM_BulletSoftBodyStep)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1));
 
 } // namespace
 

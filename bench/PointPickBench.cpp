@@ -31,9 +31,10 @@
 
 namespace {
 
-constexpr int kCells = 708; // 2 x 708^2 = 1 002 528 triangles
+// The smoke run takes 2 x 30^2 triangles and 4 moves a sweep.
+const int kCells = ka::bench::SmokeOr(708, 30); // 2 x 708^2 = 1 002 528 triangles
 constexpr int kView = 800;
-constexpr int kMoves = 32;
+const int kMoves = ka::bench::SmokeOr(32, 4);
 
 /// The grid as a binary STL, so that the mesh arrives the way an imported model does.
 bool WriteGridStl(const QString& path)
@@ -245,17 +246,18 @@ void BM_BandFaces(benchmark::State& state)
     g_scene->view->SetSelectionType(0);
 }
 
-BENCHMARK(BM_HoverAddFace)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HoverTurnEdge)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HoverGizmo)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_EmbreeSamePickRays)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BandPoints)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BandFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HoverAddFace)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1));
+BENCHMARK(BM_HoverTurnEdge)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1));
+BENCHMARK(BM_HoverGizmo)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1));
+BENCHMARK(BM_EmbreeSamePickRays)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1));
+BENCHMARK(BM_BandPoints)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_BandFaces)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    ka::bench::KeepGlDriverLoaded();
     QApplication app(argc, argv);
     const bool listing = ka::bench::ListingOnly(argc, argv);
     if (listing)

@@ -26,8 +26,9 @@
 namespace {
 
 constexpr int kRaytracerId = 101;
-constexpr int kSize = 512;
-constexpr int kSamples = 16;
+// The smoke run takes 32 x 32 pixels at 2 samples on a sphere of 20 rings of 40 quads.
+const int kSize = ka::bench::SmokeOr(512, 32);
+const int kSamples = ka::bench::SmokeOr(16, 2);
 constexpr float kFov = 40;
 const float kEye[3] = {0, 0, 3.2f};
 
@@ -42,7 +43,7 @@ const ScanMesh& Mesh()
 {
     static const ScanMesh mesh = [] {
         ScanMesh m;
-        const int rings = 500, segments = 1000;
+        const int rings = ka::bench::SmokeOr(500, 20), segments = ka::bench::SmokeOr(1000, 40);
         const float pi = 3.14159265f;
         for (int i = 0; i <= rings; ++i) {
             const float theta = pi * i / rings;
@@ -177,8 +178,8 @@ void BM_LumoRender(benchmark::State& state)
     lu::DeviceRelease(device);
 }
 
-BENCHMARK(BM_EmbreePrimaryRays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LumoRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EmbreePrimaryRays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_LumoRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ka::bench::SmokeOr(3, 1));
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // lengths of the result: mean / target, coefficient of variation (stddev / mean), and the share
 // of edges within the band [0.8, 4/3] × target that both methods aim at.
 
+#include "BenchTiming.h"
 #include "geometry/DisplacementTestUtil.h"
 #include "geometry/MeshDisplacer.h"
 #include "model/Mesh.h"
@@ -25,7 +26,7 @@ using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
 
 // 224 × 224 cells of two triangles: 100352 triangles, 1 mm apart and jittered, so that the
 // shortest edge is below 4 mm and our target edge length is its lower limit of 1 mm.
-constexpr int kCells = 224;
+const int kCells = ka::bench::SmokeOr(224, 24); // the smoke run takes 24
 constexpr double kTarget = 1.0;
 
 const ka::Mesh& Sheet()
@@ -132,21 +133,22 @@ void BM_CgalIsotropicRemesh(benchmark::State& state)
 /// smoothness 0.5), as the displacement template runs it; no reference exists for this one.
 void BM_DisplaceDisc(benchmark::State& state)
 {
-    const ka::Mesh plane = ka::testing::GridPlane(100.0f, 100);
+    const ka::Mesh plane = ka::testing::GridPlane(ka::bench::SmokeOr(100.0f, 25.0f), ka::bench::SmokeOr(100, 20));
     const ka::testing::ChannelUVs uvs(plane);
     ka::Mesh result;
     for (auto _ : state) {
         ka::MeshDisplacer displacer;
-        displacer.SetImage(ka::testing::DiscImage(1024, 512.0f, 512.0f, 200.0f));
+        displacer.SetImage(ka::bench::Smoke() ? ka::testing::DiscImage(128, 64.0f, 64.0f, 25.0f)
+                                              : ka::testing::DiscImage(1024, 512.0f, 512.0f, 200.0f));
         displacer.Displace(plane, &uvs, false, result, ka::DefaultProgress());
         benchmark::DoNotOptimize(result.vertices.data());
     }
     state.counters["triangles"] = result.faces.FaceCount();
 }
 
-BENCHMARK(BM_DisplaceDisc)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_OurIsotropicRemesh)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CgalIsotropicRemesh)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DisplaceDisc)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(2, 1));
+BENCHMARK(BM_OurIsotropicRemesh)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_CgalIsotropicRemesh)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
 
 } // namespace
 

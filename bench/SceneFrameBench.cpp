@@ -45,8 +45,9 @@
 
 namespace {
 
-constexpr int kRings = 500, kSegments = 500; // 2 x 500 x 500 = 500,000 triangles
-constexpr int kWidth = 1280, kHeight = 720;
+// The smoke run (and its child processes, which inherit it) takes 2 x 20 x 20 triangles at 128 x 72.
+const int kRings = ka::bench::SmokeOr(500, 20), kSegments = ka::bench::SmokeOr(500, 20); // 2 x 500 x 500 = 500,000 triangles
+const int kWidth = ka::bench::SmokeOr(1280, 128), kHeight = ka::bench::SmokeOr(720, 72);
 
 QTemporaryDir& BenchFolder()
 {
@@ -258,7 +259,7 @@ BENCHMARK(BM_SteadyFrame)
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->Apply(ka::bench::MinTimeOrOnce<20>);
 
 /// A new renderer's first frame: vertex and index upload, program generation and compilation.
 void BM_FirstFrame(benchmark::State& state)
@@ -275,7 +276,7 @@ void BM_FirstFrame(benchmark::State& state)
         state.counters["programs"] = renderer.Counters().programsGenerated;
     }
 }
-BENCHMARK(BM_FirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstFrame)->Iterations(ka::bench::SmokeOr(3, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Wall time of one process (f3d, or this program as a child), in milliseconds; negative when it
 /// failed.
@@ -294,14 +295,14 @@ double ProcessRun(const QString& program, const QStringList& arguments)
 double ProcessMedian(const QString& program, const QStringList& arguments)
 {
     std::vector<double> runs;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < ka::bench::SmokeOr(3, 1); ++i) {
         const double ms = ProcessRun(program, arguments);
         if (ms < 0.0)
             return -1.0;
         runs.push_back(ms);
     }
     std::sort(runs.begin(), runs.end());
-    return runs[1];
+    return runs[runs.size() / 2];
 }
 
 // The child's arguments: it renders into a PNG, or only reads the file; the file comes last.
@@ -393,6 +394,7 @@ int OurWholeProcess(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    ka::bench::KeepGlDriverLoaded(); // the child process draws too
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], kOursOutput) == 0 || std::strcmp(argv[i], kOursNoRender) == 0)
             return OurWholeProcess(argc, argv);

@@ -32,8 +32,10 @@ namespace {
 
 using Film = ka::SealedShrinkwrapPhysics;
 
-constexpr int kFaceCells = 91; // 6 faces × 91² × 2 = 99,372 triangles
-const QVector3D kHalf(50, 50, 50);
+// The smoke run takes a bag and box a third the size, the box of 6 faces × 10² × 2 triangles.
+const int kFaceCells = ka::bench::SmokeOr(91, 10); // 6 faces × 91² × 2 = 99,372 triangles
+const double kScale = ka::bench::SmokeOr(1.0, 1.0 / 3.0);
+const QVector3D kHalf = float(kScale) * QVector3D(50, 50, 50);
 
 ka::Model FilmBenchBox(float grow)
 {
@@ -50,14 +52,15 @@ struct FilmBenchScene
     FilmBenchScene()
     {
         using Line = ka::SealedShrinkwrap::Line;
-        const double x = 150, y = 200, seal = 10;
+        const double x = 150 * kScale, y = 200 * kScale, seal = 10;
         const QVector<Line> lines = {Line{QLineF(-x, y, x, y), 0}, Line{QLineF(x, y, x, -y), -1},
                                      Line{QLineF(x, -y, -x, -y), 1}, Line{QLineF(-x, -y, -x, y), -1}};
         film.Setup(lines, {QVector2D(0, 1), QVector2D(0, -1)}, 0, 0, QVector3D(),
                    {QLineF(-x, y + seal, x, y + seal), QLineF(x, -y - seal, -x, -y - seal)}, {});
-        // The template's placement, shortened: inflate, push the pack in, settle, vacuum a little.
+        // The template's placement, shortened: inflate, push the pack in, settle, vacuum a little
+        // (the smoke run inflates 100 passes at most).
         const float l0 = film.LinksLength();
-        for (int pass = 0; pass < 2000 && film.LinkStretch() < 1.06f * l0; ++pass)
+        for (int pass = 0; pass < ka::bench::SmokeOr(2000, 100) && film.LinkStretch() < 1.06f * l0; ++pass)
             film.Inflate(0.1f);
         QVector<QVector3D> points;
         for (const QVector3D& p : raw.meshes[0].vertices)
@@ -261,14 +264,14 @@ void BM_EmbreeSegmentCasts(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FilmShrinkStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilmDeflateStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilmRelaxLinks)->Arg(1)->Arg(8)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilmTriangleTree)->Arg(1)->Arg(8)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilmCheckShrinkIntegrity)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilmFirstCheckShrinkIntegrity)->Arg(1)->Arg(8)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilmCopyAndDeflate)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PackSceneBuild)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmShrinkStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(20, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmDeflateStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmRelaxLinks)->Arg(1)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmTriangleTree)->Arg(1)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmCheckShrinkIntegrity)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(4, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmFirstCheckShrinkIntegrity)->Arg(1)->Arg(8)->Iterations(ka::bench::SmokeOr(4, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmCopyAndDeflate)->Iterations(ka::bench::SmokeOr(5, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PackSceneBuild)->Iterations(ka::bench::SmokeOr(5, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -280,7 +283,7 @@ int main(int argc, char** argv)
                                  std::make_pair("BM_EmbreeSegmentCasts", BM_EmbreeSegmentCasts)})
             benchmark::RegisterBenchmark(side.first, side.second)
                 ->Arg(threads)
-                ->Iterations(20)
+                ->Iterations(ka::bench::SmokeOr(20, 1))
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     }

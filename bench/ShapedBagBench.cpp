@@ -4,6 +4,7 @@
 // no interim rings) and once with three different outlines and the mid shape at 150 % (interim
 // and transition rings everywhere). Counters: rings in the loft, triangles of the model.
 
+#include "BenchTiming.h"
 #include "document/Document.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv)
 {
     // The platform the environment gives (Xvfb in CI): the layout artwork's relief is drawn on the
     // GPU task context, which the offscreen platform cannot make.
+    ka::bench::KeepGlDriverLoaded();
     QApplication app(argc, argv); // the rings and the layout are graphics items
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

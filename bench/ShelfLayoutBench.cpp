@@ -21,9 +21,10 @@
 
 namespace {
 
-constexpr int kItems = 30;
-constexpr int kAcross = 10;
-constexpr int kDeep = 10;
+// The smoke run takes 3 items made 2 x 2 x 1.
+const int kItems = ka::bench::SmokeOr(30, 3);
+const int kAcross = ka::bench::SmokeOr(10, 2);
+const int kDeep = ka::bench::SmokeOr(10, 2);
 
 ka::Model ProductModel(int k)
 {

@@ -22,10 +22,12 @@ namespace {
 
 using ka::SleevedShrinkwrap;
 
-constexpr int kAround = 400;
-constexpr int kRows = 250; // 400 × 250 × 2 side triangles, with the two end fans 200,800
+// The smoke run takes a bottle of 40 × 25, film cells of 5 and 2 ticks.
+const int kAround = ka::bench::SmokeOr(400, 40);
+const int kRows = ka::bench::SmokeOr(250, 25); // 400 × 250 × 2 side triangles, with the two end fans 200,800
 constexpr float kHeight = 300.0f;
-constexpr int kTicksBeforeFit = 20;
+const int kTicksBeforeFit = ka::bench::SmokeOr(20, 2);
+const float kCell = ka::bench::SmokeOr(1.25f, 5.0f);
 
 // The bottle's radius at height y: a body of radius 63 up to 190, a shoulder down to a neck of 16.
 float BottleRadius(float y)
@@ -83,7 +85,7 @@ struct SleeveBenchScene
 
     SleeveBenchScene()
     {
-        laidOut.TakeRecord(SleevedShrinkwrap::BuildCircularSleeve(300.0f, 200.0f, 0.0f, 200.0f, 0.0f, 0.0f, 1.25f, 0.5f,
+        laidOut.TakeRecord(SleevedShrinkwrap::BuildCircularSleeve(300.0f, 200.0f, 0.0f, 200.0f, 0.0f, 0.0f, kCell, 0.5f,
                                                                   QVector3D(), 0, 0, false, 0.5f, 1.0f, 1.0f));
         laidOut.ApplyShrinkScales();
         laidOut.PrepareSimulation();
@@ -172,8 +174,8 @@ void BM_SleeveFitToPack(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SleeveStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(kTicksBeforeFit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SleeveFitToPack)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SleeveStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(kTicksBeforeFit, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SleeveFitToPack)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(2, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kSize = 4096;
+const int kSize = ka::bench::SmokeOr(4096, 256); // the smoke run takes 256
 
 // Artwork-like content: smooth gradients, hard-edged panels and some noise.
 const QImage& LabelImage()
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
                     ->Args({format, threads})
                     ->ArgNames({"dxt", "threads"})
                     ->Unit(benchmark::kMillisecond)
-                    ->Iterations(3)
+                    ->Iterations(ka::bench::SmokeOr(3, 1))
                     ->UseRealTime();
     return ka::bench::RunSpecified(argc, argv);
 }

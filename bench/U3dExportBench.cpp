@@ -27,10 +27,11 @@
 
 namespace {
 
-constexpr int kModels = 20;
-constexpr int kDivisions = 65; // 4 x 3 x 65 x 65 = 50,700 triangles a box
-constexpr int kTextured = 4;
-constexpr int kTextureSize = 2048;
+// The smoke run takes 2 boxes of 4 divisions, one of them textured at 64 x 64.
+const int kModels = ka::bench::SmokeOr(20, 2);
+const int kDivisions = ka::bench::SmokeOr(65, 4); // 4 x 3 x 65 x 65 = 50,700 triangles a box
+const int kTextured = ka::bench::SmokeOr(4, 1);
+const int kTextureSize = ka::bench::SmokeOr(2048, 64);
 
 QTemporaryDir& Folder()
 {
@@ -139,8 +140,8 @@ void BM_U3dWriteOnly(benchmark::State& state)
     state.counters["u3d_mb"] = double(bytes) / 1e6;
 }
 
-BENCHMARK(BM_U3dExportBesideAssimpCollada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_U3dWriteOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_U3dExportBesideAssimpCollada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_U3dWriteOnly)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
 
 } // namespace
 
