@@ -159,7 +159,7 @@ private:
     bool m_artworkEditorConnected = false;
     MergeState m_merge[4];
     /// The alignment's casts, kept while the model and its pose are unchanged.
-    PackScenes m_alignScenes;
+    PackScenes m_alignScenes{1};
 };
 
 } // namespace ka

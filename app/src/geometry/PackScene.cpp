@@ -478,8 +478,8 @@ const PackScene& PackScenes::For(const Model& model, const Model::Overrides& ove
             return *m_scenes.first();
         }
     }
-    constexpr int kKept = 4;
-    if (m_scenes.size() >= kKept)
+    // The oldest goes before the new one is built, so that the two are never held at once.
+    while (m_scenes.size() >= m_kept)
         m_scenes.removeLast();
     m_scenes.prepend(std::make_shared<const PackScene>(model, overrides));
     return *m_scenes.first();

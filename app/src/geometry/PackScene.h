@@ -7,6 +7,7 @@
 #include <QVector3D>
 #include <QVector>
 
+#include <algorithm>
 #include <memory>
 
 namespace ka {
@@ -77,11 +78,14 @@ private:
 class PackScenes
 {
 public:
-    PackScenes() = default;
-    PackScenes(const PackScenes&) {}
-    PackScenes& operator=(const PackScenes&)
+    /// Keeps up to kept scenes: a simulation casts against several models, a dialog or dock
+    /// against one.
+    explicit PackScenes(int kept = 4) : m_kept(std::max(kept, 1)) {}
+    PackScenes(const PackScenes& other) : m_kept(other.m_kept) {}
+    PackScenes& operator=(const PackScenes& other)
     {
         m_scenes.clear();
+        m_kept = other.m_kept;
         return *this;
     }
 
@@ -91,6 +95,7 @@ private:
     /// Most recently used first; a few, since a simulation casts against its contents and the
     /// pack's edges, and a sleeve against each selected model.
     QVector<std::shared_ptr<const PackScene>> m_scenes;
+    int m_kept = 4;
 };
 
 } // namespace ka

@@ -48,7 +48,8 @@ Model ExporterUtils::ExtractMeshModel(const Model& model, int meshIndex)
     Mesh mesh = model.meshes[meshIndex];
     mesh.materialIndex = 0;
     probe.meshes.append(mesh);
-    probe.RebuildMeshTrees();
+    // No mesh trees: the pass casts through a pack scene, and the model's own queries build them
+    // when first asked.
     return probe;
 }
 

@@ -62,7 +62,7 @@ private:
     InteriorParameters m_parameters;
     QVector<QVector<QVector3D>> m_sectionNormals;
     /// The reference model's segment casts, kept while it is unchanged.
-    PackScenes m_scenes;
+    PackScenes m_scenes{1};
 };
 
 } // namespace ka
