@@ -1,12 +1,16 @@
 // The interior fill builder on a 250 mm container of 200k triangles: one section stack through
-// the model's segment casts beside Embree 3 casting the same segments on the same mesh, the plastic
+// its pack-scene casts beside Embree 3 casting the same segments on the same mesh; the stack's
+// segments alone and the label dock's alignment cast (from 10 m out towards the centre) through the
+// pack scene and through the model's own query, each beside Embree in the same run; the plastic
 // weld of a 500k-triangle skin beside admesh's nearby weld of the same STL, and Apply Interior end
 // to end.
 
 #include "BenchTiming.h"
 #include "EmbreeMesh.h"
 
+#include "geometry/PackScene.h"
 #include "model/Model.h"
+#include "model/SegmentHit.h"
 #include "model/Progress.h"
 #include "support/StlChecks.h"
 #include "templates/interior/InteriorBuilder.h"
@@ -18,6 +22,8 @@
 #include <QMatrix4x4>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 namespace {
 
@@ -84,6 +90,7 @@ void BM_SectionStackBesideEmbree(benchmark::State& state)
     const int faces = mesh.faces.FaceCount();
 
     int rings = 0, embreeHits = 0;
+    std::uint32_t digest = 0;
     InteriorBuilder builder(model, working, Parameters());
     ka::bench::InterleavedPair(
         state,
@@ -94,6 +101,10 @@ void BM_SectionStackBesideEmbree(benchmark::State& state)
             int base = 0;
             builder.BuildSectionStack(true, 0.0f, boxes, stack, heights, false, base);
             rings = stack.size();
+            // Every ring point and height: the same digest for the same stack.
+            digest = ka::bench::Digest(heights.constData(), sizeof(float) * size_t(heights.size()));
+            for (const InteriorBuilder::Ring& ring : stack)
+                digest = ka::bench::Digest(ring.constData(), sizeof(QVector2D) * size_t(ring.size()), digest);
         },
         [&] {
             RTCIntersectContext context;
@@ -107,10 +118,78 @@ void BM_SectionStackBesideEmbree(benchmark::State& state)
     state.counters["segments"] = double(from.size());
     state.counters["triangles"] = double(faces);
     state.counters["stack_entries"] = double(rings);
+    state.counters["stack_digest"] = double(digest);
     state.counters["embree_hits"] = double(embreeHits);
     rtcReleaseScene(scene);
     rtcReleaseDevice(device);
 }
+
+// The same segments as a caller casts them, one pass over all of them: through a kept pack scene
+// (the interior builder's and the label dock's route) or through the model's own query (theirs
+// before), beside Embree's rtcIntersect1 on a plain scene of the mesh.
+void CastsBesideEmbree(benchmark::State& state, const QVector<QVector3D>& from, const QVector<QVector3D>& to,
+                       int sides, bool packScene)
+{
+    Model& model = Container();
+    RTCDevice device = rtcNewDevice("threads=1");
+    RTCScene scene = ka::bench::EmbreeMeshScene(device, model.meshes[0]);
+    const auto built = std::chrono::steady_clock::now();
+    const PackScene pack(model, Model::NoOverrides());
+    state.counters["pack_scene_build_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - built).count();
+    int hits = 0, embreeHits = 0;
+    ka::bench::InterleavedPair(
+        state,
+        [&] {
+            int found = 0;
+            for (int i = 0; i < from.size(); ++i) {
+                const QList<SegmentHit*> list = packScene ? pack.Hits(from[i], to[i], sides)
+                                                          : model.RayIntersect(from[i], to[i], Model::NoOverrides(), sides);
+                found += list.size();
+                qDeleteAll(list);
+            }
+            hits = found;
+        },
+        [&] {
+            RTCIntersectContext context;
+            rtcInitIntersectContext(&context);
+            int found = 0;
+            for (int i = 0; i < from.size(); ++i)
+                found += ka::bench::EmbreeSegmentHits(scene, context, from[i], to[i]) ? 1 : 0;
+            embreeHits = found;
+        });
+    state.counters["segments"] = double(from.size());
+    state.counters["hits"] = double(hits);
+    state.counters["embree_hits"] = double(embreeHits);
+    rtcReleaseScene(scene);
+    rtcReleaseDevice(device);
+}
+
+void SectionCasts(benchmark::State& state, bool packScene)
+{
+    QVector<QVector3D> from, to;
+    StackSegments(Container(), from, to);
+    // From inside the container: the wall's back faces, as the stack's slices cast them.
+    CastsBesideEmbree(state, from, to, 2, packScene);
+}
+
+void BM_SectionCastsPackSceneBesideEmbree(benchmark::State& state) { SectionCasts(state, true); }
+void BM_SectionCastsModelQueryBesideEmbree(benchmark::State& state) { SectionCasts(state, false); }
+
+// The label dock's Apply on the container's front: one segment from 10 m outside the front centre
+// towards the box centre, cast 1000 times.
+void AlignCasts(benchmark::State& state, bool packScene)
+{
+    const AABoundingBox box = Container().BoundingBox();
+    const QVector3D centre = box.Centre();
+    const QVector3D front(centre.x(), centre.y(), box.maxima.z());
+    const QVector<QVector3D> from(1000, front + 10000.0f * (front - centre).normalized());
+    const QVector<QVector3D> to(1000, centre);
+    CastsBesideEmbree(state, from, to, 1, packScene);
+}
+
+void BM_AlignCastPackSceneBesideEmbree(benchmark::State& state) { AlignCasts(state, true); }
+void BM_AlignCastModelQueryBesideEmbree(benchmark::State& state) { AlignCasts(state, false); }
 
 void BM_PlasticWeldBesideAdmesh(benchmark::State& state)
 {
@@ -170,6 +249,10 @@ void BM_ApplyInterior(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SectionStackBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_SectionCastsPackSceneBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_SectionCastsModelQueryBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_AlignCastPackSceneBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(ka::bench::SmokeOr(3, 1));
+BENCHMARK(BM_AlignCastModelQueryBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(ka::bench::SmokeOr(3, 1));
 BENCHMARK(BM_PlasticWeldBesideAdmesh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(ka::bench::SmokeOr(3, 1));
 BENCHMARK(BM_ApplyInterior)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(3, 1));
 

@@ -1,16 +1,20 @@
 // The 3D-printer bottle pass: the ray test sorting a 300k-triangle bottle into outer and inner
-// wall beside Embree 3's rtcOccluded1 of the same segments, and the cap of a 10k-segment cut
+// wall beside Embree 3's rtcOccluded1 of the same segments; the sort's casts alone, through the
+// pack scene the pass builds and through the model's own query (the pass before), each with its
+// scene or tree built, beside the same Embree casts; and the cap of a 10k-segment cut
 // outline beside the GLU tessellator alone on the same outline, in one run.
 
 #include "BenchTiming.h"
 #include "EmbreeMesh.h"
 
 #include "formats/exporter/ExporterUtils.h"
+#include "geometry/PackScene.h"
 #include "geometry/Tessellation.h"
 #include "model/Mesh.h"
 #include "model/Model.h"
 #include "model/Node.h"
 #include "model/Progress.h"
+#include "model/SegmentHit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,14 +116,44 @@ bool EmbreeOccluded(RTCScene scene, RTCIntersectContext& context, const QVector3
     return ray.tfar < 0.0f;
 }
 
+// How many of the segments Embree finds occluded.
+int EmbreeOccludedCount(RTCScene scene, const QVector<QVector3D>& from, const QVector<QVector3D>& to)
+{
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    int occluded = 0;
+    for (int i = 0; i < from.size(); ++i)
+        occluded += EmbreeOccluded(scene, context, from[i], to[i]) ? 1 : 0;
+    return occluded;
+}
+
+// The ray test's segments on the bottle and a plain Embree scene of its mesh.
+struct BottleSegments
+{
+    QVector<QVector3D> from, to;
+    RTCDevice device = rtcNewDevice(nullptr);
+    RTCScene embree;
+
+    explicit BottleSegments(const Model& bottle) : embree(ka::bench::EmbreeMeshScene(device, bottle.meshes[0]))
+    {
+        RayTestSegments(bottle.meshes[0], from, to);
+    }
+    ~BottleSegments()
+    {
+        rtcReleaseScene(embree);
+        rtcReleaseDevice(device);
+    }
+};
+
 void BM_BottleRayTestBesideEmbree(benchmark::State& state)
 {
     const Model& bottle = Bottle();
-    QVector<QVector3D> from, to;
-    RayTestSegments(bottle.meshes[0], from, to);
-    RTCDevice device = rtcNewDevice(nullptr);
-    RTCScene embree = ka::bench::EmbreeMeshScene(device, bottle.meshes[0]);
+    const BottleSegments segments(bottle);
+    const QVector<QVector3D>& from = segments.from;
+    const QVector<QVector3D>& to = segments.to;
+    RTCScene embree = segments.embree;
     int ringVertices = 0, occluded = 0;
+    std::uint32_t digest = 0;
     Progress progress;
     ka::bench::InterleavedPair(
         state,
@@ -128,21 +162,55 @@ void BM_BottleRayTestBesideEmbree(benchmark::State& state)
             const Model opened = ExporterUtils::PrepareBottleForPrinting(bottle, 0, 0, -1, -1, false, false, false,
                                                                          false, false, false, true, false, 0, progress);
             ringVertices = opened.meshes[0].vertices.size() - bottle.meshes[0].vertices.size();
+            // The opened mesh's corners and faces: the same digest for the same sort.
+            const Mesh& m = opened.meshes[0];
+            digest = ka::bench::Digest(m.vertices.constData(), sizeof(QVector3D) * size_t(m.vertices.size()));
+            for (int f = 0; f < m.faces.FaceCount(); ++f)
+                digest = ka::bench::Digest(m.faces.Face(f), sizeof(uint) * size_t(m.faces.FaceVertexCount(f)), digest);
         },
-        [&] {
-            RTCIntersectContext context;
-            rtcInitIntersectContext(&context);
-            occluded = 0;
-            for (int i = 0; i < from.size(); ++i)
-                occluded += EmbreeOccluded(embree, context, from[i], to[i]) ? 1 : 0;
-        });
+        [&] { occluded = EmbreeOccludedCount(embree, from, to); });
     state.counters["triangles"] = double(bottle.meshes[0].faces.FaceCount());
     state.counters["embree_inner"] = double(occluded);
     // The ring's vertices: the lids it replaces have as many triangles as it has.
     state.counters["ring_vertices"] = double(ringVertices);
-    rtcReleaseScene(embree);
-    rtcReleaseDevice(device);
+    state.counters["opened_digest"] = double(digest);
 }
+
+// The wall sort's casts: a probe model of the bottle mesh, its scene (or tree) built, and every
+// segment cast on it.
+void BottleCastsBesideEmbree(benchmark::State& state, bool packScene)
+{
+    const Model& bottle = Bottle();
+    const BottleSegments segments(bottle);
+    const QVector<QVector3D>& from = segments.from;
+    const QVector<QVector3D>& to = segments.to;
+    RTCScene embree = segments.embree;
+    int inner = 0, occluded = 0;
+    ka::bench::InterleavedPair(
+        state,
+        [&] {
+            Model probe = ExporterUtils::ExtractMeshModel(bottle, 0);
+            int found = 0;
+            if (packScene) {
+                const PackScene scene(probe, Model::NoOverrides());
+                for (int i = 0; i < from.size(); ++i)
+                    found += scene.Any(from[i], to[i], 3) ? 1 : 0;
+            } else {
+                for (int i = 0; i < from.size(); ++i) {
+                    const QList<SegmentHit*> hits = probe.RayIntersect(from[i], to[i], {}, 3);
+                    found += hits.isEmpty() ? 0 : 1;
+                    qDeleteAll(hits);
+                }
+            }
+            inner = found;
+        },
+        [&] { occluded = EmbreeOccludedCount(embree, from, to); });
+    state.counters["inner"] = double(inner);
+    state.counters["embree_inner"] = double(occluded);
+}
+
+void BM_BottleCastsPackSceneBesideEmbree(benchmark::State& state) { BottleCastsBesideEmbree(state, true); }
+void BM_BottleCastsModelQueryBesideEmbree(benchmark::State& state) { BottleCastsBesideEmbree(state, false); }
 
 void BM_CapOutlineBesideGlu(benchmark::State& state)
 {
@@ -183,6 +251,8 @@ void BM_CapOutlineBesideGlu(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_BottleRayTestBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_BottleCastsPackSceneBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_BottleCastsModelQueryBesideEmbree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CapOutlineBesideGlu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv)

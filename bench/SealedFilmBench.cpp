@@ -7,12 +7,12 @@
 // one meets it) through the simulations' pack scene beside the same casts through plain Embree in
 // the same run. The placement is shortened, so the film is still loose round the box.
 
-#include "shrink/FilmBoxModel.h" // tests/shrink: the box model of the film tests
+#include "geometry/FilmBoxModel.h" // tests/geometry: the box model of the film tests
 
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "model/SegmentHit.h"
-#include "shrink/PackScene.h"
+#include "geometry/PackScene.h"
 #include "shrink/SealedShrinkwrap.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 #include "shrink/ContentsModel.h"
-#include "shrink/VertexWelder.h"
+#include "geometry/VertexWelder.h"
 
 #include "model/Mesh.h"
 #include "model/Model.h"

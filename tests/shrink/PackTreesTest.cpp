@@ -1,7 +1,7 @@
 #include "shrink/PackTrees.h"
 
 #include "model/Model.h"
-#include "shrink/FilmBoxModel.h"
+#include "geometry/FilmBoxModel.h"
 
 #include <gtest/gtest.h>
 

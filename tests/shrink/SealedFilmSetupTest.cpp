@@ -2,7 +2,7 @@
 
 #include "support/CaughtException.h"
 #include "shrink/SealedFilmTestSupport.h"
-#include "shrink/VertexWelder.h"
+#include "geometry/VertexWelder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shrink/FilmBoxModel.h"
+#include "geometry/FilmBoxModel.h"
 #include "shrink/SealedShrinkwrap.h"
 
 #include <gtest/gtest.h>

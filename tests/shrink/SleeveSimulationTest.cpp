@@ -2,7 +2,7 @@
 
 #include "model/Model.h"
 #include "model/Progress.h"
-#include "shrink/FilmBoxModel.h"
+#include "geometry/FilmBoxModel.h"
 #include "shrink/SleeveParticlePasses.h"
 #include "shrink/SleeveTestSupport.h"
 #include "support/ThreadAllowance.h"

@@ -3,7 +3,7 @@
 #include "model/core/DocumentReader.h"
 #include "model/core/DocumentWriter.h"
 #include "model/OutlineHelpers.h"
-#include "shrink/FilmBoxModel.h"
+#include "geometry/FilmBoxModel.h"
 #include "shrink/SleeveTestSupport.h"
 #include "shrink/ShrinkSnapshot.h"
 #include "support/CaughtException.h"

@@ -462,7 +462,7 @@ void LabelDockWidget::on_applyAlignmentButton_clicked()
     const QVector3D start = target + 10000.0f * Unit(target - centre);
 
     const QHash<int, QMatrix4x4> nodeTransforms = m_document->CurrentFrame().nodeMatrices;
-    QList<SegmentHit*> hits = model.RayIntersect(start, centre, nodeTransforms, 1);
+    QList<SegmentHit*> hits = m_alignScenes.For(model, nodeTransforms).Hits(start, centre, 1);
     if (hits.isEmpty())
         FindNearestSurfaceHit(start, centre, model, nodeTransforms, hits, target);
     if (hits.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Document.h"
+#include "geometry/PackScene.h"
 #include "geometry/primitives/AABoundingBox.h"
 
 #include "ui_labelDW.h"
@@ -157,6 +158,8 @@ private:
     bool m_updating = false;
     bool m_artworkEditorConnected = false;
     MergeState m_merge[4];
+    /// The alignment's casts, kept while the model and its pose are unchanged.
+    PackScenes m_alignScenes{1};
 };
 
 } // namespace ka

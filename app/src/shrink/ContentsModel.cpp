@@ -3,7 +3,7 @@
 #include "model/Mesh.h"
 #include "model/Model.h"
 #include "model/NodeModifier.h"
-#include "shrink/VertexWelder.h"
+#include "geometry/VertexWelder.h"
 
 #include <QVector3D>
 

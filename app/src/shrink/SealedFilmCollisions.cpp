@@ -7,8 +7,8 @@
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "model/SegmentHit.h"
-#include "shrink/PackScene.h"
-#include "shrink/VertexWelder.h"
+#include "geometry/PackScene.h"
+#include "geometry/VertexWelder.h"
 
 #include <QMatrix4x4>
 

@@ -13,7 +13,7 @@
 #include "geometry/primitives/Intersection.h"
 #include "model/Model.h"
 #include "model/SegmentHit.h"
-#include "shrink/PackScene.h"
+#include "geometry/PackScene.h"
 
 #include <QSet>
 

@@ -6,7 +6,7 @@
 #include "geometry/primitives/Intersection.h"
 #include "model/core/Exception.h"
 #include "shrink/SealFlangeGeometry.h"
-#include "shrink/VertexWelder.h"
+#include "geometry/VertexWelder.h"
 
 #include <QDateTime>
 

@@ -4,7 +4,7 @@
 #include "shrink/SealedShrinkwrapPhysics.h"
 
 #include "model/core/Exception.h"
-#include "shrink/VertexWelder.h"
+#include "geometry/VertexWelder.h"
 
 #include <tbb/parallel_for.h>
 

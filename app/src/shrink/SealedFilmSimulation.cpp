@@ -5,7 +5,7 @@
 
 #include "model/Model.h"
 #include "model/SegmentHit.h"
-#include "shrink/PackScene.h"
+#include "geometry/PackScene.h"
 #include "shrink/ShrinkParticleCollisions.h"
 
 #include <tbb/parallel_for.h>

@@ -2,7 +2,7 @@
 
 #include "geometry/Tessellation.h"
 #include "shrink/SealFlangeGeometry.h"
-#include "shrink/VertexWelder.h"
+#include "geometry/VertexWelder.h"
 
 #include <cfloat>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "geometry/DynamicAabbTree.h"
 #include "model/core/Plane.h"
 #include "model/core/Serialise.h"
-#include "shrink/PackScene.h"
+#include "geometry/PackScene.h"
 #include "shrink/SealedShrinkwrapLine.h"
 #include "shrink/Shrinkwrap.h"
 

@@ -1,6 +1,6 @@
 #include "shrink/ShrinkParticleCollisions.h"
 
-#include "shrink/PackScene.h"
+#include "geometry/PackScene.h"
 #include "model/SegmentHit.h"
 
 namespace ka {

@@ -1,6 +1,6 @@
 #include "shrink/SleeveParticlePasses.h"
 
-#include "shrink/PackScene.h"
+#include "geometry/PackScene.h"
 #include "model/SegmentHit.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "shrink/SleevePointWelder.h"
 
-#include "shrink/VertexWelder.h"
+#include "geometry/VertexWelder.h"
 
 #include <cmath>
 

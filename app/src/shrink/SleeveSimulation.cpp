@@ -7,7 +7,7 @@
 #include "geometry/primitives/Intersection.h"
 #include "model/Model.h"
 #include "model/Progress.h"
-#include "shrink/PackScene.h"
+#include "geometry/PackScene.h"
 #include "shrink/SleeveParticlePasses.h"
 
 #include <QElapsedTimer>

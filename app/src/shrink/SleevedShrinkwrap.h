@@ -2,7 +2,7 @@
 
 #include "model/core/Plane.h"
 #include "model/core/Serialise.h"
-#include "shrink/PackScene.h"
+#include "geometry/PackScene.h"
 #include "shrink/PackTrees.h"
 #include "shrink/Shrinkwrap.h"
 

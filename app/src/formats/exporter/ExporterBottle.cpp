@@ -1,5 +1,6 @@
 #include "formats/exporter/ExporterUtils.h"
 
+#include "geometry/PackScene.h"
 #include "geometry/primitives/AABoundingBox.h"
 #include "geometry/primitives/Intersection.h"
 #include "model/FaceArray.h"
@@ -47,7 +48,8 @@ Model ExporterUtils::ExtractMeshModel(const Model& model, int meshIndex)
     Mesh mesh = model.meshes[meshIndex];
     mesh.materialIndex = 0;
     probe.meshes.append(mesh);
-    probe.RebuildMeshTrees();
+    // No mesh trees: the pass casts through a pack scene, and the model's own queries build them
+    // when first asked.
     return probe;
 }
 
@@ -106,18 +108,16 @@ Model ExporterUtils::PrepareBottleForPrinting(const Model& source, int bottleMod
         const AABoundingBox box(mesh.vertices, 0, mesh.vertices.size());
         const QVector3D centre = box.valid ? box.Centre() : QVector3D();
         const float reach = box.valid ? float(0.5 * double(box.Size().length()) + 100.0) : 100.0f;
-        Model probe = ExtractMeshModel(result, bottleMesh);
+        const PackScene probe(ExtractMeshModel(result, bottleMesh), Model::NoOverrides());
         const QVector<int> triangles = MeshTriangles(mesh);
         for (int t = 0; t + 2 < triangles.size(); t += 3) {
             const int a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
             const QVector3D g = (mesh.vertices[a] + mesh.vertices[b] + mesh.vertices[c]) / 3.0f;
             const QVector3D d = (g - centre).normalized();
-            const QList<SegmentHit*> hits = probe.RayIntersect(g + 0.01f * d, g + reach * d, {}, 3);
-            if (hits.isEmpty())
+            if (!probe.Any(g + 0.01f * d, g + reach * d, 3))
                 exterior << a << b << c;
             else
                 interior << c << b << a;
-            qDeleteAll(hits);
         }
         if (cutOpening && !removeInterior && !HasTopOpening(result, bottleMesh, exterior))
             CutTopOpening(result, bottleMesh, exterior, interior, 0);

@@ -1,5 +1,6 @@
 #include "templates/interior/InteriorBuilder.h"
 
+#include "geometry/PackScene.h"
 #include "geometry/Tessellation.h"
 #include "geometry/primitives/Intersection.h"
 #include "model/Model.h"
@@ -31,9 +32,9 @@ QString Tr(const char* text)
 }
 
 /// The hit points of a segment, in the order the model reports them.
-QVector<QVector3D> HitPoints(Model& model, const QVector3D& from, const QVector3D& to, int sides)
+QVector<QVector3D> HitPoints(const PackScene& scene, const QVector3D& from, const QVector3D& to, int sides)
 {
-    const QList<SegmentHit*> hits = model.RayIntersect(from, to, Model::NoOverrides(), sides);
+    const QList<SegmentHit*> hits = scene.Hits(from, to, sides);
     QVector<QVector3D> points;
     points.reserve(hits.size());
     for (const SegmentHit* hit : hits)
@@ -135,7 +136,12 @@ InteriorBuild InteriorBuilder::BuildFill(Progress& progress)
 
 AABoundingBox InteriorBuilder::SliceContainer(float height, Ring& ring, bool backFacesOnly)
 {
-    const AABoundingBox box = m_reference.BoundingBox();
+    return SliceContainer(height, ring, backFacesOnly, m_scenes.For(m_reference), m_reference.BoundingBox());
+}
+
+AABoundingBox InteriorBuilder::SliceContainer(float height, Ring& ring, bool backFacesOnly, const PackScene& scene,
+                                              const AABoundingBox& box)
+{
     const float th = m_parameters.wallThickness;
     const float reach = std::max(box.maxima.z() - box.minima.z(), box.maxima.x() - box.minima.x()) + 50.0f;
     const QVector3D c = box.valid ? QVector3D((box.minima.x() + box.maxima.x()) * 0.5f, height,
@@ -155,7 +161,7 @@ AABoundingBox InteriorBuilder::SliceContainer(float height, Ring& ring, bool bac
             m.translate(-c);
             e = m.map(e0);
         }
-        QVector<QVector3D> collected = HitPoints(m_reference, c, e, sides);
+        QVector<QVector3D> collected = HitPoints(scene, c, e, sides);
         if (m_parameters.cornerStyle == CornerContoured) {
             // Step outwards past the first hit of each batch to reach the surfaces behind it.
             QVector<QVector3D> batch = collected;
@@ -170,7 +176,7 @@ AABoundingBox InteriorBuilder::SliceContainer(float height, Ring& ring, bool bac
                 const QVector3D next(float(line.p2().x()), height, float(line.p2().y()));
                 batch.clear();
                 if (next != c)
-                    batch = HitPoints(m_reference, next, e, sides);
+                    batch = HitPoints(scene, next, e, sides);
             }
         }
         QVector3D chosen;
@@ -199,6 +205,7 @@ float InteriorBuilder::BuildSectionStack(bool interior, float fillInset, QVector
                                          QVector<Ring>& rings, QVector<float>& heights, bool applyHeadSpace,
                                          int& baseRingCount)
 {
+    const PackScene& scene = m_scenes.For(m_reference);
     const float r = m_parameters.cornerRadius;
     const float headSpace = m_parameters.headSpace;
     const float b = m_parameters.baseHeight;
@@ -207,7 +214,7 @@ float InteriorBuilder::BuildSectionStack(bool interior, float fillInset, QVector
     const QVector3D c = box.valid ? box.Centre() : QVector3D();
 
     const QVector<QVector3D> floorHits =
-        HitPoints(m_reference, c, QVector3D(c.x(), c.y() - (box.maxima.y() - box.minima.y()), c.z()), BackFaces);
+        HitPoints(scene, c, QVector3D(c.x(), c.y() - (box.maxima.y() - box.minima.y()), c.z()), BackFaces);
     const float floorY = floorHits.isEmpty() ? box.minima.y() : floorHits.first().y();
     const float probeTop = b + floorY + 10.0f;
 
@@ -236,7 +243,7 @@ float InteriorBuilder::BuildSectionStack(bool interior, float fillInset, QVector
             t = span;
         const float y = startY + t;
         Ring ring;
-        AABoundingBox ringBox = SliceContainer(y, ring, true);
+        AABoundingBox ringBox = SliceContainer(y, ring, true, scene, box);
         if (!ringBox.valid) {
             // No wall at this height: nothing to store.
             t += 1.0f;
@@ -273,7 +280,7 @@ float InteriorBuilder::BuildSectionStack(bool interior, float fillInset, QVector
                 InteriorGeometry::InsetRing(k, copy, copyBox);
                 const float xj = copyBox.minima.x();
                 const float zj = copyBox.valid ? (copyBox.minima.y() + copyBox.maxima.y()) / 2.0f : 0.0f;
-                const QVector<QVector3D> probe = HitPoints(m_reference, QVector3D(xj, probeTop, zj),
+                const QVector<QVector3D> probe = HitPoints(scene, QVector3D(xj, probeTop, zj),
                                                            QVector3D(xj, probeTop - 100.0f, zj), BackFaces);
                 const float baseY = probe.size() == 1 ? probe.first().y() + offset : y;
                 rings.prepend(copy);

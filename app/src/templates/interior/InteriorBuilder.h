@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/PackScene.h"
 #include "templates/interior/InteriorGeometry.h"
 #include "templates/interior/InteriorParameters.h"
 
@@ -43,6 +44,9 @@ public:
     QVector<QVector<QVector3D>>& SectionNormals() { return m_sectionNormals; }
 
 private:
+    /// SliceContainer on the reference model's scene and box, which a stack finds once.
+    AABoundingBox SliceContainer(float height, Ring& ring, bool backFacesOnly, const PackScene& scene,
+                                 const AABoundingBox& box);
     void BuildBaseDisc(const Ring& ring, QVector<QVector3D>& V, QVector<QVector3D>& N, QVector<QVector3D>& T,
                        QVector<uint>& I, float height, float vRim);
     void BuildTopDisc(const Ring& ring, QVector<QVector3D>& V, QVector<QVector3D>& N, QVector<QVector3D>& T,
@@ -57,6 +61,8 @@ private:
     Model& m_working;
     InteriorParameters m_parameters;
     QVector<QVector<QVector3D>> m_sectionNormals;
+    /// The reference model's segment casts, kept while it is unchanged.
+    PackScenes m_scenes{1};
 };
 
 } // namespace ka

@@ -1,8 +1,8 @@
-#include "shrink/PackScene.h"
+#include "geometry/PackScene.h"
 
 #include "model/SegmentHit.h"
 #include "model/core/Exception.h"
-#include "shrink/VertexWelder.h"
+#include "geometry/VertexWelder.h"
 
 #include <QCoreApplication>
 
@@ -89,7 +89,17 @@ struct PackScene::Scene
 
 namespace {
 
-// A cast's state as the filter sees it: which sides count and the best hit so far, for ties.
+// The nearest hit so far of one geometry, when a cast keeps one per geometry.
+struct PackGeometryBest
+{
+    float t = std::numeric_limits<float>::infinity();
+    unsigned triangle = RTC_INVALID_GEOMETRY_ID;
+    float u = 0.0f, v = 0.0f;
+    float ngX = 0.0f, ngY = 0.0f, ngZ = 0.0f;
+};
+
+// A cast's state as the filter sees it: which sides count and the best hit so far, for ties; with
+// perGeometry set, the best hit of each geometry instead, every hit refused so the cast goes on.
 struct PackCastContext
 {
     RTCIntersectContext context;
@@ -98,6 +108,7 @@ struct PackCastContext
     float bestT = std::numeric_limits<float>::infinity();
     unsigned bestGeometry = RTC_INVALID_GEOMETRY_ID;
     unsigned bestTriangle = RTC_INVALID_GEOMETRY_ID;
+    PackGeometryBest* perGeometry = nullptr;
 };
 
 // Which face of a triangle the segment meets, from Embree's geometry normal, which points along
@@ -124,6 +135,20 @@ void PackFilter(const RTCFilterFunctionNArguments* args)
         }
         // Equal distances go to the lower geometry and triangle, whatever order the tree offers them in.
         const float t = RTCRayN_tfar(args->ray, args->N, k);
+        if (cast->perGeometry) {
+            PackGeometryBest& best = cast->perGeometry[geometry];
+            if (t < best.t || (t == best.t && triangle < best.triangle)) {
+                best.t = t;
+                best.triangle = triangle;
+                best.u = RTCHitN_u(args->hit, args->N, k);
+                best.v = RTCHitN_v(args->hit, args->N, k);
+                best.ngX = RTCHitN_Ng_x(args->hit, args->N, k);
+                best.ngY = RTCHitN_Ng_y(args->hit, args->N, k);
+                best.ngZ = RTCHitN_Ng_z(args->hit, args->N, k);
+            }
+            args->valid[k] = 0;
+            continue;
+        }
         if (t == cast->bestT
             && (geometry > cast->bestGeometry || (geometry == cast->bestGeometry && triangle > cast->bestTriangle))) {
             args->valid[k] = 0;
@@ -291,12 +316,34 @@ bool PackScene::Matches(const Model& model, const Model::Overrides& overrides) c
     return same && next == s.instances.size();
 }
 
-bool PackScene::Nearest(const QVector3D& from, const QVector3D& to, int sides, SegmentHit& hit) const
+namespace {
+
+// The record of a hit on triangle of instance at t along the segment, with Embree's u, v and
+// geometry normal.
+void PackHitRecord(const PackScene::Instance& instance, const QVector3D& from, const QVector3D& direction,
+                   unsigned triangle, float t, float u, float v, float ngX, float ngY, float ngZ, SegmentHit& hit)
 {
-    const Scene& s = *m_scene;
-    if (s.instances.empty())
-        return false;
-    RTCRayHit rayHit;
+    const int side = PackSide(direction, ngX, ngY, ngZ);
+    const QVector3D normal = QVector3D(ngX, ngY, ngZ).normalized();
+    hit.nodeId = instance.nodeId;
+    hit.meshId = instance.meshId;
+    hit.faceIndex = instance.faceOfTriangle.empty() ? int(triangle) : instance.faceOfTriangle[triangle];
+    hit.t = t;
+    hit.point = from + t * direction;
+    hit.side = side;
+    hit.normal = side == 2 ? -normal : normal;
+    // The weights in the corner order of the side's test, as the model's query gives them.
+    const float w0 = 1.0f - u - v;
+    hit.weights[0] = side == 2 ? v : w0;
+    hit.weights[1] = u;
+    hit.weights[2] = side == 2 ? w0 : v;
+}
+
+// Embree's nearest-hit query of the segment (with perGeometry, every geometry's nearest hit kept
+// there); false for a segment of no length.
+bool PackIntersect(RTCScene scene, const QVector3D& from, const QVector3D& to, int sides,
+                   PackGeometryBest* perGeometry, RTCRayHit& rayHit)
+{
     if (!PackRay(from, to, rayHit.ray))
         return false;
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
@@ -306,28 +353,49 @@ bool PackScene::Nearest(const QVector3D& from, const QVector3D& to, int sides, S
     rtcInitIntersectContext(&cast.context);
     cast.direction = to - from;
     cast.sides = sides;
-    rtcIntersect1(s.scene, &cast.context, &rayHit);
-    if (rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID)
-        return false;
-    const Instance& instance = s.instances[rayHit.hit.geomID];
-    const unsigned triangle = rayHit.hit.primID;
-    const int side = PackSide(cast.direction, rayHit.hit.Ng_x, rayHit.hit.Ng_y, rayHit.hit.Ng_z);
-    const QVector3D normal = QVector3D(rayHit.hit.Ng_x, rayHit.hit.Ng_y, rayHit.hit.Ng_z).normalized();
-    const float u = rayHit.hit.u;
-    const float v = rayHit.hit.v;
-    hit.nodeId = instance.nodeId;
-    hit.meshId = instance.meshId;
-    hit.faceIndex = instance.faceOfTriangle.empty() ? int(triangle) : instance.faceOfTriangle[triangle];
-    hit.t = rayHit.ray.tfar;
-    hit.point = from + rayHit.ray.tfar * cast.direction;
-    hit.side = side;
-    hit.normal = side == 2 ? -normal : normal;
-    // The weights in the corner order of the side's test, as the model's query gives them.
-    const float w0 = 1.0f - u - v;
-    hit.weights[0] = side == 2 ? v : w0;
-    hit.weights[1] = u;
-    hit.weights[2] = side == 2 ? w0 : v;
+    cast.perGeometry = perGeometry;
+    rtcIntersect1(scene, &cast.context, &rayHit);
     return true;
+}
+
+} // namespace
+
+bool PackScene::Nearest(const QVector3D& from, const QVector3D& to, int sides, SegmentHit& hit) const
+{
+    const Scene& s = *m_scene;
+    RTCRayHit rayHit;
+    if (s.instances.empty() || !PackIntersect(s.scene, from, to, sides, nullptr, rayHit)
+        || rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+        return false;
+    PackHitRecord(s.instances[rayHit.hit.geomID], from, to - from, rayHit.hit.primID, rayHit.ray.tfar, rayHit.hit.u,
+                  rayHit.hit.v, rayHit.hit.Ng_x, rayHit.hit.Ng_y, rayHit.hit.Ng_z, hit);
+    return true;
+}
+
+QList<SegmentHit*> PackScene::Hits(const QVector3D& from, const QVector3D& to, int sides) const
+{
+    QList<SegmentHit*> hits;
+    const Scene& s = *m_scene;
+    // One geometry: its nearest hit is the scene's, and the cast may stop short at each hit found.
+    if (s.instances.size() <= 1) {
+        SegmentHit hit;
+        if (Nearest(from, to, sides, hit))
+            hits.append(new SegmentHit(hit));
+        return hits;
+    }
+    std::vector<PackGeometryBest> best(s.instances.size());
+    RTCRayHit rayHit;
+    if (!PackIntersect(s.scene, from, to, sides, best.data(), rayHit))
+        return hits;
+    for (size_t g = 0; g < best.size(); ++g) {
+        const PackGeometryBest& b = best[g];
+        if (b.triangle == RTC_INVALID_GEOMETRY_ID)
+            continue;
+        auto* hit = new SegmentHit;
+        PackHitRecord(s.instances[g], from, to - from, b.triangle, b.t, b.u, b.v, b.ngX, b.ngY, b.ngZ, *hit);
+        hits.append(hit);
+    }
+    return hits;
 }
 
 bool PackScene::Any(const QVector3D& from, const QVector3D& to, int sides) const
@@ -410,8 +478,8 @@ const PackScene& PackScenes::For(const Model& model, const Model::Overrides& ove
             return *m_scenes.first();
         }
     }
-    constexpr int kKept = 4;
-    if (m_scenes.size() >= kKept)
+    // The oldest goes before the new one is built, so that the two are never held at once.
+    while (m_scenes.size() >= m_kept)
         m_scenes.removeLast();
     m_scenes.prepend(std::make_shared<const PackScene>(model, overrides));
     return *m_scenes.first();

@@ -1,4 +1,4 @@
-#include "shrink/VertexWelder.h"
+#include "geometry/VertexWelder.h"
 
 #include <cmath>
 

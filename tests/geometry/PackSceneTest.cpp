@@ -1,8 +1,8 @@
-#include "shrink/PackScene.h"
+#include "geometry/PackScene.h"
 
 #include "model/Model.h"
 #include "model/SegmentHit.h"
-#include "shrink/FilmBoxModel.h"
+#include "geometry/FilmBoxModel.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +129,49 @@ TEST(PackSceneTest, CastsAsTheModelsOwnQuery)
     }
     ka::SegmentHit hit;
     EXPECT_FALSE(scene.Nearest(QVector3D(1, 1, 1), QVector3D(1, 1, 1), 3, hit));
+}
+
+// Segments from around the first box through it towards points on the second: every node's
+// nearest hit, in the model's walk order, as the model's own query gives them.
+TEST(PackSceneTest, HitsAsTheModelsOwnQuery)
+{
+    TwoBoxes boxes;
+    const ka::PackScene scene(boxes.model, boxes.overrides);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int both = 0;
+    for (int c = 0; c < 300; ++c) {
+        const QVector3D from = QVector3D(-40, 0, 0) + QVector3D(10 * unit(random), 4 * unit(random), 4 * unit(random));
+        const QVector3D target = boxes.placed[1].map(QVector3D(8 * unit(random), 5 * unit(random), 7 * unit(random)));
+        const QVector3D to = from + 1.3f * (target - from);
+        for (int sides : {1, 2, 3}) {
+            const QList<ka::SegmentHit*> reference = boxes.model.RayIntersect(from, to, boxes.overrides, sides);
+            const QList<ka::SegmentHit*> hits = scene.Hits(from, to, sides);
+            ASSERT_EQ(hits.size(), reference.size()) << c << " " << sides;
+            both += hits.size() == 2 ? 1 : 0;
+            for (int i = 0; i < hits.size(); ++i) {
+                const ka::SegmentHit& h = *hits[i];
+                const ka::SegmentHit& r = *reference[i];
+                EXPECT_EQ(h.nodeId, r.nodeId) << c << " " << sides;
+                EXPECT_EQ(h.meshId, r.meshId) << c << " " << sides;
+                EXPECT_EQ(h.faceIndex, r.faceIndex) << c << " " << sides;
+                EXPECT_EQ(h.side, r.side) << c << " " << sides;
+                EXPECT_NEAR(h.t, r.t, 1e-4f) << c << " " << sides;
+                EXPECT_LT((h.point - r.point).length(), 1e-3f) << c << " " << sides;
+                EXPECT_LT((h.normal - r.normal).length(), 1e-4f) << c << " " << sides;
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(h.weights[k], r.weights[k], 1e-3f) << c << " " << sides;
+            }
+            qDeleteAll(hits);
+            qDeleteAll(reference);
+        }
+    }
+    // Most casts meet both boxes (of 900, with the sides of each).
+    EXPECT_GT(both, 450);
+    // A segment of no length, and a model whose ray tests are off, meet nothing.
+    EXPECT_TRUE(scene.Hits(QVector3D(1, 1, 1), QVector3D(1, 1, 1), 3).isEmpty());
+    boxes.model.SetRayTestsEnabled(false);
+    EXPECT_TRUE(ka::PackScene(boxes.model, boxes.overrides).Hits(QVector3D(-40, 0, 0), QVector3D(100, 0, 0), 3).isEmpty());
 }
 
 TEST(PackSceneTest, KeptWhileTheModelIsUnchanged)

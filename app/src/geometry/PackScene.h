@@ -2,22 +2,25 @@
 
 #include "model/Model.h"
 
+#include <QList>
 #include <QMatrix4x4>
 #include <QVector3D>
 #include <QVector>
 
+#include <algorithm>
 #include <memory>
 
 namespace ka {
 
 struct SegmentHit;
 
-/// \brief A pack model's triangles in world space in one Embree scene, for the segment casts of the
-/// shrink simulations.
+/// \brief A model's triangles in world space in one Embree scene, for segment casts: those of the
+/// shrink simulations, the 3D-printer bottle's wall sort, the interior's sections and the label
+/// dock's alignment.
 ///
 /// Built once from a model and its node overrides; after that it is only read, so any number of
-/// threads may cast against it at once. A cast writes its one hit into the caller's record and
-/// allocates nothing. The model keeps its own mesh trees for the program's other queries.
+/// threads may cast against it at once. Nearest and Any write into the caller's record and allocate
+/// nothing. The model keeps its own mesh trees for the program's other queries.
 ///
 /// The nearest hit does not depend on how the scene's tree came out: hits at the same distance
 /// are decided by geometry and face index, so the simulations give the same result on any number
@@ -39,6 +42,10 @@ public:
     /// faces, 2 back faces, 3 both), as Model::RayIntersect reports it: world point and unit normal
     /// facing the segment's start, t as a fraction of the segment, side 1 or 2.
     bool Nearest(const QVector3D& from, const QVector3D& to, int sides, SegmentHit& hit) const;
+    /// The nearest hit of every node and mesh the segment meets, in the order of the model's node
+    /// walk, as Model::RayIntersect returns them (the caller deletes the records); ties go to the
+    /// lower face index.
+    QList<SegmentHit*> Hits(const QVector3D& from, const QVector3D& to, int sides) const;
     /// Whether the segment hits any face the sides select.
     bool Any(const QVector3D& from, const QVector3D& to, int sides) const;
 
@@ -71,11 +78,14 @@ private:
 class PackScenes
 {
 public:
-    PackScenes() = default;
-    PackScenes(const PackScenes&) {}
-    PackScenes& operator=(const PackScenes&)
+    /// Keeps up to kept scenes: a simulation casts against several models, a dialog or dock
+    /// against one.
+    explicit PackScenes(int kept = 4) : m_kept(std::max(kept, 1)) {}
+    PackScenes(const PackScenes& other) : m_kept(other.m_kept) {}
+    PackScenes& operator=(const PackScenes& other)
     {
         m_scenes.clear();
+        m_kept = other.m_kept;
         return *this;
     }
 
@@ -85,6 +95,7 @@ private:
     /// Most recently used first; a few, since a simulation casts against its contents and the
     /// pack's edges, and a sleeve against each selected model.
     QVector<std::shared_ptr<const PackScene>> m_scenes;
+    int m_kept = 4;
 };
 
 } // namespace ka
