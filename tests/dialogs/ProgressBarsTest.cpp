@@ -53,11 +53,12 @@ struct BarForm
 TEST(ProgressBarsTest, SplitBarShowsThousandthsAndHidesWhenDone)
 {
     {
-        // No companion and no button: only the bar comes and goes.
+        // No companion and no button: only the bar comes and goes, once the work has run a second.
         BarForm f;
         ka::SplitProgressBar progress(&f.bar, nullptr, nullptr);
         EXPECT_FALSE(f.bar.isVisible());
         EXPECT_EQ(f.bar.maximum(), 1000);
+        QThread::msleep(1010);
         // The bar shows what the progress window shows (499 of 1000 for 0.4999, its own test).
         const float fractions[] = {0.4999f, 1.0f, 0.0f};
         ka::SplitProgressDialog window(QString(), QString(), true, false, nullptr);
@@ -104,6 +105,52 @@ TEST(ProgressBarsTest, SplitBarShowsThousandthsAndHidesWhenDone)
         EXPECT_FALSE(progress.cancelled());
         f.cancel.click();
         EXPECT_TRUE(progress.cancelled());
+    }
+}
+
+/// A widget that counts its paints, standing for the 3D view beside a bar.
+class PaintCounter : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+TEST(ProgressBarsTest, QuickWorkWithoutCancelNeitherShowsTheBarNorRepaints)
+{
+    BarForm f;
+    PaintCounter view(&f.form);
+    view.setGeometry(140, 100, 100, 40);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.form));
+    QCoreApplication::processEvents();
+    const int before = view.paints;
+    {
+        ka::SplitProgressBar progress(&f.bar, nullptr, nullptr);
+        view.update(); // the view has a new picture to draw when the work reports
+        for (const float fraction : {0.0f, 0.5f, 1.0f})
+            progress.setProgress(fraction);
+        EXPECT_FALSE(progress.cancelled());
+        EXPECT_FALSE(f.bar.isVisible()) << "no bar in the work's first second";
+        EXPECT_EQ(view.paints, before) << "no report drew the window";
+        QThread::msleep(1010);
+        progress.setProgress(0.75f);
+        EXPECT_TRUE(f.bar.isVisible()) << "longer work shows its bar";
+        EXPECT_EQ(f.bar.value(), 750);
+        EXPECT_GT(view.paints, before) << "and draws what was due";
+        progress.finished();
+        EXPECT_FALSE(f.bar.isVisible());
+    }
+    {
+        // With a Cancel button the first report shows the bar at once, so that quick work can be stopped.
+        ka::SplitProgressBar progress(&f.bar, nullptr, &f.cancel);
+        progress.setProgress(0.25f);
+        EXPECT_TRUE(f.bar.isVisible());
+        EXPECT_TRUE(f.cancel.isVisible());
+        progress.finished();
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using ka::ModelMetaData;
@@ -92,6 +94,54 @@ TEST(DocumentMeshEdits, SetMeshAndTextureCoordinates)
     coords[3] = QVector3D(0, 1, 0);
     EXPECT_EQ(document->models[0].meshes[1].textureCoords[0], coords);
     EXPECT_EQ(log.names(), QStringList({"modelChanged", "updateView"}));
+}
+
+/// The heights at which a vertical ray through (0.6, 0.6) meets the mesh with the identifier.
+QVector<float> HeightsHit(ka::Model& model, int meshId)
+{
+    QVector<float> heights;
+    for (const ka::SegmentHit* hit : model.RayIntersect(QVector3D(0.6f, 0.6f, 5), QVector3D(0.6f, 0.6f, -5),
+                                                        ka::Model::NoOverrides(), 3)) {
+        if (hit->meshId == meshId)
+            heights.append(hit->point.z());
+        delete hit;
+    }
+    return heights;
+}
+
+TEST(DocumentMeshEdits, SetMeshSearchTreesFollowPositionsAndFaces)
+{
+    auto document = DocumentWith({FileModel("A")});
+    ka::Model& model = document->models[0];
+    document->SetMesh(0, 1, ka::testing::BoxMeshBetween(QVector3D(), QVector3D(1, 1, 1)), true);
+    const int id = model.meshes[1].Id();
+    ASSERT_EQ(HeightsHit(model, id), QVector<float>({1.0f}));
+    struct Case
+    {
+        const char* what;
+        std::function<void(ka::Mesh&)> edit;
+        float height;
+    };
+    const Case cases[] = {
+        {"new normals", [](ka::Mesh& m) { m.normals.fill(QVector3D(0, 0, 1)); }, 1.0f},
+        {"top raised", [](ka::Mesh& m) { for (int v = 4; v < 8; ++v) m.vertices[v].setZ(2); }, 2.0f},
+        {"bottom face only",
+         [](ka::Mesh& m) {
+             const uint bottom[] = {0, 1, 3, 0, 3, 2};
+             m.faces.SetTriangles(bottom, 2);
+         },
+         0.0f},
+    };
+    for (const Case& c : cases) {
+        ka::Mesh edited = model.meshes[1];
+        c.edit(edited);
+        SignalLog log(document.data());
+        document->SetMesh(0, 1, edited, true);
+        // The view's buffers reset whatever changed; a ray meets what the mesh now holds.
+        EXPECT_EQ(log.names(), QStringList({"resetVBOs", "resetIBOs", "modelChanged", "updateView"})) << c.what;
+        EXPECT_EQ(HeightsHit(model, id), QVector<float>({c.height})) << c.what;
+        EXPECT_EQ(model.meshes[1], edited) << c.what;
+    }
 }
 
 TEST(DocumentMeshEdits, CartonGuideLinesAndEditableData)

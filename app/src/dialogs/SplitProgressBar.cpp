@@ -10,13 +10,17 @@ namespace ka {
 namespace {
 constexpr int kBarMaximum = 1000;
 constexpr qint64 kShowInterval = 40; // ms
-}
+// Without a Cancel button, how long the work runs before its bar is first drawn. One pump
+// repaints the whole window, a software-drawn 3D view's a quarter of a second.
+constexpr qint64 kQuietStart = 1000; // ms
+} // namespace
 
 SplitProgressBar::SplitProgressBar(QProgressBar* bar, QWidget* companion, QAbstractButton* cancelButton)
     : m_bar(bar)
     , m_companion(companion)
     , m_cancelButton(cancelButton)
 {
+    m_started.start();
     const KeepCurrentContext keep;
     if (m_bar) {
         m_bar->setMaximum(kBarMaximum);
@@ -43,6 +47,8 @@ void SplitProgressBar::PumpEvents() const
 
 bool SplitProgressBar::Due() const
 {
+    if (!m_cancelButton && m_started.elapsed() < kQuietStart)
+        return false;
     // Every pump repaints the whole window (a 3D view's too): a long run of quick steps shows its
     // bar and handles input a few dozen times a second, never once per step.
     if (m_shown.isValid() && m_shown.elapsed() < kShowInterval)
@@ -61,8 +67,11 @@ void SplitProgressBar::setProgress(float fraction)
         return;
     // The first step that shows the bar and its Cancel is always drawn and handles input at once,
     // so a run shorter than the interval can still be cancelled.
-    const bool firstShown = !m_widgetsShown;
+    const bool firstShown = !m_widgetsShown && m_cancelButton;
     const bool due = Due() || firstShown;
+    // Showing the bar repaints the window too: quick work without a Cancel button shows nothing.
+    if (!due && !m_widgetsShown)
+        return;
     {
         const KeepCurrentContext keep;
         if (!m_widgetsShown)

@@ -18,7 +18,9 @@ namespace ka {
 /// The bar (range 0 to 1000), its optional companion widget and optional Cancel button stay hidden
 /// until the first report and hide again when the work finishes or is cancelled. Reports handle
 /// pending events through ka::PumpProgressEvents: without a Cancel button no user input is
-/// handled meanwhile, with one only the button takes input. A null bar makes every report silent;
+/// handled meanwhile, with one only the button takes input. Without a Cancel button the bar is not
+/// shown, nor events handled, in the work's first second: the wait cursor covers quick work, which
+/// then never pays for a repaint of the whole window. A null bar makes every report silent;
 /// cancelled() still answers.
 class SplitProgressBar : public QObject, public Progress
 {
@@ -49,6 +51,8 @@ private:
     bool m_cancelRequested = false;
     // Since the bar was last repainted and the events pumped.
     mutable QElapsedTimer m_shown;
+    // Since the object was made: the work's age.
+    QElapsedTimer m_started;
     bool m_widgetsShown = false;
 };
 

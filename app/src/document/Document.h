@@ -743,7 +743,9 @@ public:
     void RemoveChildNode(int modelIndex, int nodeIndex, int childIndex);
     /// The model and the first mesh of the model's root or of the node with the identifier.
     void FirstMeshOfObject(uint id, int* modelIndex, int* meshIndex) const;
-    /// Replaces the whole mesh (identifier included); emits the buffer signals.
+    /// Replaces the whole mesh (identifier included); emits the buffer signals. With rebuildTrees,
+    /// the model's mesh trees are rebuilt unless the positions and faces are the old ones (an edit
+    /// of normals, colours or coordinates keeps them).
     void SetMesh(int modelIndex, int meshIndex, const Mesh& mesh, bool rebuildTrees);
     void SetMeshTextureCoords(int modelIndex, int meshIndex, const QVector<QVector3D>& coords, int channel,
                               bool resetBuffers);
@@ -993,9 +995,10 @@ private:
 
     void ApplyDefaultBackground();
     void TakeDefaultMapImages();
-    /// After a geometry edit of one model: its mesh trees rebuilt, then resetVBOs, resetIBOs,
-    /// modelChanged and updateView.
+    /// After a geometry edit of one model: its mesh trees rebuilt, then ModelBuffersChanged.
     void ModelGeometryChanged(Model& model);
+    /// resetVBOs, resetIBOs, modelChanged and updateView for the model.
+    void ModelBuffersChanged(const Model& model);
     /// CollectNodeIds, leaving out the subtrees of nodes named skippedName (none when empty).
     void AppendSubtreeIds(int modelIndex, int nodeIndex, const QString& skippedName, QVector<uint>& ids) const;
     void RestoreKeyFrames(const QVector<TimeLineElement>& keyFrames);

@@ -101,12 +101,20 @@ void Document::SetMesh(int modelIndex, int meshIndex, const Mesh& mesh, bool reb
     if (!MeshEditInRange(models, modelIndex, meshIndex))
         return;
     Model& model = models[modelIndex];
-    model.meshes[meshIndex] = mesh;
+    Mesh& stored = model.meshes[meshIndex];
+    // The trees index positions and faces only. Copies of one mesh share their lists, so this is
+    // mostly a pointer comparison; a rebuild takes a tenth of a second at 300k triangles.
+    const bool sameGeometry = stored.vertices == mesh.vertices && stored.faces == mesh.faces;
+    stored = mesh;
     int nodeIndex = -1;
     FindNodeOfMesh(modelIndex, meshIndex, &nodeIndex);
     if (nodeIndex >= 0)
         model.ComputeTangents(nodeIndex, 0);
-    if (rebuildTrees)
+    if (!rebuildTrees)
+        return;
+    if (sameGeometry)
+        ModelBuffersChanged(model);
+    else
         ModelGeometryChanged(model);
 }
 

@@ -21,6 +21,11 @@ void ReplacementClearSelection(QVector<uint>& selection, QVector<uint>& below)
 void Document::ModelGeometryChanged(Model& model)
 {
     model.RebuildMeshTrees();
+    ModelBuffersChanged(model);
+}
+
+void Document::ModelBuffersChanged(const Model& model)
+{
     const QVector<uint> ids{uint(model.Id())};
     Q_EMIT resetVBOs(ids);
     Q_EMIT resetIBOs(ids);

@@ -808,6 +808,15 @@ TEST_F(PointEditorDockTest, RecalculatedNormalsOfALargeMeshStayQuick)
     EXPECT_LT(elapsed, 5000); // under the sanitizers; a scan of every face per vertex takes hours
     const QVector<QVector3D>& normals = dock.Records()[0].mesh.normals;
     EXPECT_EQ(std::count(normals.begin(), normals.end(), QVector3D(0, 0, 1)), grid.vertices.size());
+    // The document has them too, and its search tree (kept: the positions did not change) still
+    // finds the grid.
+    ka::Model& model = document->models[index];
+    EXPECT_EQ(model.meshes[0].normals, normals);
+    QList<ka::SegmentHit*> hits = model.RayIntersect(QVector3D(10.3f, 20.6f, 5), QVector3D(10.3f, 20.6f, -5),
+                                                     ka::Model::NoOverrides(), 3);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_NEAR(hits[0]->point.z(), 0.0f, 1e-5f);
+    qDeleteAll(hits);
 }
 
 /// A strip of two squares: six vertices, four triangles.
