@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <FreeImage.h>
 
@@ -361,6 +362,13 @@ TEST(ImageFilesTest, ExrAttributesLargerThanTheFileAreRefusedAtOnce)
     const char size[4] = {'\x00', '\xff', '\xff', '\x7f'};
     claim.append(size, 4);
     const QByteArray damaged = bytes.left(8) + claim + bytes.mid(8);
+    // A channel list that does not end inside its attribute (OpenEXR reads on to the file's end).
+    QByteArray unended = bytes;
+    const int list = unended.indexOf(QByteArray("chlist\0", 7));
+    ASSERT_GT(list, 0);
+    const int listSize = qFromLittleEndian<qint32>(unended.constData() + list + 7);
+    ASSERT_GT(listSize, 1);
+    unended[list + 7 + 4 + listSize - 1] = 'Z'; // its terminating empty name
     const QString bad = dir.filePath(QStringLiteral("bad.exr"));
     QFile out(bad);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -372,6 +380,7 @@ TEST(ImageFilesTest, ExrAttributesLargerThanTheFileAreRefusedAtOnce)
     FloatImage fromFile, fromMemory;
     EXPECT_EQ(ka::LoadImageFile(bad, fromFile), ka::ImageFileResult::Done);
     EXPECT_EQ(ka::LoadFloatImageFromMemory(damaged, false, fromMemory), ka::ImageFileResult::Done);
+    EXPECT_EQ(ka::LoadFloatImageFromMemory(unended, false, fromMemory), ka::ImageFileResult::Done);
     EXPECT_TRUE(fromFile.IsNull());
     EXPECT_TRUE(fromMemory.IsNull());
     EXPECT_LT(timer.elapsed(), 2000);

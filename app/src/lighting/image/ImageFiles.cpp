@@ -125,10 +125,11 @@ bool HeaderAccepted(FIBITMAP* header)
            || ImageSizeAccepted(FreeImage_GetWidth(header), FreeImage_GetHeight(header), FreeImage_GetBPP(header));
 }
 
-// Whether every attribute an OpenEXR file's headers state fits in the file. OpenEXR allocates an
-// attribute it does not know at the size the file gives before it reads a byte of it: a few hundred
-// bytes that claim a two-gigabyte attribute would cost that much memory. Reads from the start of
-// device and leaves it there.
+// Whether every attribute an OpenEXR file's headers state fits in the file, and its channel list in
+// its attribute. OpenEXR allocates an attribute it does not know at the size the file gives before
+// it reads a byte of it (a few hundred bytes that claim a two-gigabyte attribute would cost that
+// much memory), and reads a channel list past its attribute, to the end of the file, where it
+// stalls. Reads from the start of device and leaves it there.
 bool ExrAttributesFit(QIODevice& device)
 {
     const qint64 total = device.size();
@@ -174,8 +175,35 @@ bool ExrAttributesFit(QIODevice& device)
         if (device.read(sizeBytes, 4) != 4)
             return fail();
         const qint32 size = qFromLittleEndian<qint32>(sizeBytes);
-        if (size < 0 || size > total - device.pos() || !device.seek(device.pos() + size))
+        if (size < 0 || size > total - device.pos())
             return fail();
+        if (type == "chlist") {
+            // OpenEXR reads a channel list up to its own end, not the attribute's: it must end
+            // exactly there, each channel of a known pixel type and sampled at least once a pixel.
+            const QByteArray list = device.read(size);
+            int at = 0;
+            for (;;) {
+                const int end = list.indexOf('\0', at);
+                if (end < 0 || end - at > 255)
+                    return fail();
+                if (end == at) {
+                    if (end + 1 != list.size())
+                        return fail();
+                    break;
+                }
+                at = end + 1;
+                if (list.size() - at < 16)
+                    return fail();
+                const qint32 pixelType = qFromLittleEndian<qint32>(list.constData() + at);
+                const qint32 xSampling = qFromLittleEndian<qint32>(list.constData() + at + 8);
+                const qint32 ySampling = qFromLittleEndian<qint32>(list.constData() + at + 12);
+                if (pixelType < 0 || pixelType > 2 || xSampling < 1 || ySampling < 1)
+                    return fail();
+                at += 16;
+            }
+        } else if (!device.seek(device.pos() + size)) {
+            return fail();
+        }
     }
     device.seek(0);
     return true;
