@@ -59,14 +59,7 @@ Rasters MakeRasters(int size)
 
 ka::LayerArtwork Art(const QImage& image, int renderType)
 {
-    ka::LayerArtwork art;
-    art.artwork = ka::testing::CompressedArgb(image);
-    art.numcolors = 4;
-    art.rasterWidth = quint32(image.width());
-    art.rasterHeight = quint32(image.height());
-    art.artBounds = QRectF(0, 0, 100, 100);
-    art.renderType = renderType;
-    return art;
+    return ka::testing::ArgbArtwork(image, QRectF(0, 0, 100, 100), renderType);
 }
 
 ka::Label ThreeLayerLabel(const Rasters& r)

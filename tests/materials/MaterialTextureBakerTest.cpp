@@ -26,14 +26,7 @@ using Channel = ka::Material::ColourSource;
 
 LayerArtwork Art(const QImage& image, const QRectF& bounds, int renderType)
 {
-    LayerArtwork art;
-    art.artwork = CompressedArgb(image);
-    art.numcolors = 4;
-    art.rasterWidth = quint32(image.width());
-    art.rasterHeight = quint32(image.height());
-    art.artBounds = bounds;
-    art.renderType = renderType;
-    return art;
+    return ka::testing::ArgbArtwork(image, bounds, renderType);
 }
 
 // Only the size of the raster matters to the size rules.

@@ -15,6 +15,7 @@
 #include "scene/TimeLineFrame.h"
 #include "support/LayerRasters.h"
 #include "support/TestEnvironment.h"
+#include "support/TestModels.h"
 
 
 #include <gtest/gtest.h>
@@ -49,16 +50,8 @@ QImage LetterF()
 ka::Label ArtworkLabel(int flags, float side)
 {
     ka::Label label(QStringLiteral("Artwork"), flags, side, side);
-    const QImage art = LetterF();
-    ka::LayerArtwork raster;
-    raster.artwork = CompressedArgb(art);
-    raster.numcolors = 4;
-    raster.rasterWidth = quint32(art.width());
-    raster.rasterHeight = quint32(art.height());
-    raster.artBounds = QRectF(0, 0, side, side);
-    raster.renderType = 2;
     ka::Layer layer(QStringLiteral("art"), ka::Layer::ArtworkLayer);
-    layer.frontLayerArt.append(raster);
+    layer.frontLayerArt.append(ArgbArtwork(LetterF(), QRectF(0, 0, side, side), 2));
     label.layers.append(layer);
     return label;
 }
@@ -102,37 +95,10 @@ ka::Model LabelledTube()
 {
     constexpr int kRound = 32, kRows = 8;
     constexpr float kRadius = 15.0f, kHeight = 60.0f;
-    ka::Mesh mesh;
-    QVector<QVector3D> uv;
+    QVector<QPair<float, float>> profile;
     for (int j = 0; j <= kRows; ++j)
-        for (int i = 0; i <= kRound; ++i) {
-            const float a = float(2.0 * M_PI * i / kRound);
-            const float y = kHeight * (float(j) / kRows - 0.5f);
-            mesh.vertices.append({kRadius * std::sin(a), y, kRadius * std::cos(a)});
-            mesh.normals.append({std::sin(a), 0.0f, std::cos(a)});
-            uv.append({float(i) / kRound, float(j) / kRows, 0.0f});
-        }
-    mesh.textureCoords = {uv};
-    mesh.numUVComponents = {2};
-    mesh.primitiveTypes = 4;
-    for (int j = 0; j < kRows; ++j)
-        for (int i = 0; i < kRound; ++i) {
-            const uint a = uint(j * (kRound + 1) + i);
-            mesh.faces.AddTriangle(a, a + 1, a + kRound + 2);
-            mesh.faces.AddTriangle(a, a + kRound + 2, a + kRound + 1);
-        }
-    ka::Material white;
-    white.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(235, 235, 235)));
-    ka::Model model;
-    model.meshes = {mesh};
-    model.materials = {white};
-    model.nodes.append(ka::Node());
-    model.rootNode = 0;
-    ka::Node child;
-    child.meshes = {0};
-    child.parent = 0;
-    model.nodes[0].children = {1};
-    model.nodes.append(child);
+        profile.append({kRadius, kHeight * (float(j) / kRows - 0.5f)});
+    ka::Model model = TurnedModel(profile, kRound, QColor(235, 235, 235));
     const uint node = uint(model.nodes[1].Id());
     ka::Label label = ArtworkLabel(0, 30.0f);
     label.SetValidNodes({node});

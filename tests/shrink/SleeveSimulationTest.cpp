@@ -277,7 +277,20 @@ ShrinkRun RunShrink(const ka::Model& pack, int threads, int ticks)
     }
     ka::Progress progress;
     run.sleeve.FitToPack({pack}, {0}, {}, &progress, 1, 0, -1);
+    run.sleeve.StandClearOfPack({pack}, {0}, {}, &progress);
     return run;
+}
+
+// How far p stands out of the test pack's side: over the facet of its angle round the axis.
+float OverTheSide(const QVector3D& p)
+{
+    constexpr int kAround = 64;
+    const double step = 2.0 * M_PI / kAround;
+    double angle = std::atan2(double(p.x()), double(p.z()));
+    if (angle < 0.0)
+        angle += 2.0 * M_PI;
+    const double centre = (std::floor(angle / step) + 0.5) * step;
+    return float(p.x() * std::sin(centre) + p.z() * std::cos(centre) - 30.0 * std::cos(step / 2.0));
 }
 
 TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
@@ -315,6 +328,35 @@ TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
     }
     EXPECT_EQ(one.sleeve.Data()->activesprings, eight.sleeve.Data()->activesprings);
     EXPECT_EQ(one.lastActive, eight.lastActive);
+}
+
+// Where the film rests on the curved side, every point of its triangles, not only their corners,
+// stands clear of the pack by more than a label drawn over the pack reaches (0.05).
+TEST(SleeveSimulation, TheFilmStandsClearOfACurvedPackAcrossItsTriangles)
+{
+    const ka::Model pack = ka::testing::SleeveTestPack();
+    const ShrinkRun run = RunShrink(pack, 2, 50);
+    const Record& s = *run.sleeve.Data();
+    float nearest = 1.0e9f;
+    int resting = 0;
+    for (const Sleeve::Triangle& t : s.triangles) {
+        const Sleeve::Particle* p[3] = {&s.particles[t.p0], &s.particles[t.p1], &s.particles[t.p2]};
+        if (p[0]->mass != 0.0f || p[1]->mass != 0.0f || p[2]->mass != 0.0f)
+            continue;
+        const QVector3D c[3] = {p[0]->position + p[0]->nudge, p[1]->position + p[1]->nudge,
+                                p[2]->position + p[2]->nudge};
+        if (std::min({c[0].y(), c[1].y(), c[2].y()}) < 1.0f || std::max({c[0].y(), c[1].y(), c[2].y()}) > 39.0f)
+            continue;
+        ++resting;
+        // The corners, the edges' thirds and the centre.
+        for (const QVector3D& q : {c[0], c[1], c[2], (c[0] + c[1] + c[2]) / 3.0f, (2 * c[0] + c[1]) / 3.0f,
+                                   (c[0] + 2 * c[1]) / 3.0f, (2 * c[1] + c[2]) / 3.0f, (c[1] + 2 * c[2]) / 3.0f,
+                                   (2 * c[2] + c[0]) / 3.0f, (c[2] + 2 * c[0]) / 3.0f})
+            nearest = std::min(nearest, OverTheSide(q));
+    }
+    EXPECT_GT(resting, s.triangles.size() / 4);
+    EXPECT_GE(nearest, 0.1f - 1.0e-3f);
+    EXPECT_LT(nearest, 0.5f) << "the film rests on the pack";
 }
 
 TEST(SleeveSimulation, FitSeesTheNudgesOfTheTrianglesBeforeIt)

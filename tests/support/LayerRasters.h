@@ -3,8 +3,11 @@
 // Layer rasters as the program stores them, made with zlib itself (include only in test programs
 // that link ZLIB::ZLIB).
 
+#include "model/LayerArtwork.h"
+
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QVector>
 
 #include <zlib.h>
@@ -54,6 +57,19 @@ inline QVector<char> CompressedGreyAlpha(const QImage& image)
         }
     }
     return CompressedRaster(raw);
+}
+
+/// A layer's ARGB raster of image, spread over bounds (mm) on its label, in four colours.
+inline ka::LayerArtwork ArgbArtwork(const QImage& image, const QRectF& bounds, int renderType)
+{
+    ka::LayerArtwork art;
+    art.artwork = CompressedArgb(image);
+    art.numcolors = 4;
+    art.rasterWidth = quint32(image.width());
+    art.rasterHeight = quint32(image.height());
+    art.artBounds = bounds;
+    art.renderType = renderType;
+    return art;
 }
 
 } // namespace ka::testing

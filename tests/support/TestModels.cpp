@@ -58,6 +58,43 @@ ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor&
     return model;
 }
 
+ka::Model TurnedModel(const QVector<QPair<float, float>>& profile, int around, const QColor& diffuse)
+{
+    ka::Mesh mesh;
+    QVector<QVector3D> uv;
+    const int rows = profile.size() - 1;
+    for (int j = 0; j <= rows; ++j)
+        for (int i = 0; i <= around; ++i) {
+            const float a = float(2.0 * M_PI * i / around);
+            const float r = profile[j].first;
+            mesh.vertices.append({r * std::sin(a), profile[j].second, r * std::cos(a)});
+            mesh.normals.append({std::sin(a), 0.0f, std::cos(a)});
+            uv.append({float(i) / around, float(j) / rows, 0.0f});
+        }
+    mesh.textureCoords = {uv};
+    mesh.numUVComponents = {2};
+    mesh.primitiveTypes = 4;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < around; ++i) {
+            const uint a = uint(j * (around + 1) + i);
+            mesh.faces.AddTriangle(a, a + 1, a + around + 2);
+            mesh.faces.AddTriangle(a, a + around + 2, a + around + 1);
+        }
+    ka::Material material;
+    material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(diffuse));
+    ka::Model model;
+    model.meshes = {mesh};
+    model.materials = {material};
+    model.nodes.append(ka::Node());
+    model.rootNode = 0;
+    ka::Node child;
+    child.meshes = {0};
+    child.parent = 0;
+    model.nodes[0].children = {1};
+    model.nodes.append(child);
+    return model;
+}
+
 ka::Model TorusModel(const QString& name, int rings, int sides)
 {
     const float pi = 3.14159265f;

@@ -21,6 +21,12 @@ ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor&
 /// texture coordinates, two triangles a grid cell, one mesh on the root node, a plain material.
 ka::Model TorusModel(const QString& name, int rings, int sides);
 
+/// A pack turned about y from a profile of (radius, height) points, lowest first: around faces
+/// round, the seam's vertices doubled, its outside counter-clockwise, normals pointing straight out
+/// from the axis, texture coordinates running 0..1 round it and up the profile. Its one mesh lies
+/// on the root node's one child, with a plain material of that colour.
+ka::Model TurnedModel(const QVector<QPair<float, float>>& profile, int around, const QColor& diffuse);
+
 /// How far each corner of a box (x, y and z each from the low side to the high one, x fastest)
 /// stands outside a closed film model: 0 when the segment from the box's centre to the corner
 /// crosses no film and every ray from the corner meets it; otherwise how far the corner must move

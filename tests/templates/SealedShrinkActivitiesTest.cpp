@@ -257,3 +257,73 @@ TEST_F(SealedShrinkRuns, AddedFilmEnclosesItsPack)
 }
 
 } // namespace
+
+namespace {
+
+// A shrink run left to itself shrinks the film as far as its substrate is rated for and stops once
+// the film has settled, as the user's Stop would stop it: the film is checked and kept in the run's
+// step, and it still wraps the pack.
+TEST_F(SealedShrinkRuns, AShrinkRunStopsByItselfOnceTheFilmHasSettled)
+{
+    const QVector3D size(16, 10, 16);
+    auto dialog = Open(false, size);
+    dialog->on_placeItemButton_clicked();
+    QPushButton* vacuum = Button(*dialog, "deflateButton");
+    vacuum->setChecked(true);
+    RunTicks(200);
+    vacuum->setChecked(false);
+    RunTicks(2);
+    const QByteArray vacuumed = SSCommand::CaptureState(dialog->Bag());
+    QPushButton* shrink = Button(*dialog, "startShrinkButton");
+    shrink->setChecked(true);
+    QElapsedTimer clock;
+    clock.start();
+    while (shrink->isChecked() && clock.elapsed() < 180000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(shrink->isChecked()) << "still running after " << dialog->TickCount() << " ticks";
+    const int ticks = dialog->TickCount();
+    RecordProperty("ticks", ticks);
+    // The default substrate is rated 20 % both ways, shrunk by 0.0002 a tick over a rate divisor
+    // of 3: 3000 ticks, then at least 100 still ones.
+    EXPECT_GE(ticks, 3100);
+    EXPECT_LT(ticks, 8000);
+    EXPECT_EQ(dialog->RatedShrink(), QVector2D(0.2f, 0.2f));
+    EXPECT_NEAR(dialog->Bag().ShrunkShare().x(), 0.2f, 1e-5f);
+    EXPECT_NEAR(dialog->Bag().ShrunkShare().y(), 0.2f, 1e-5f);
+    EXPECT_EQ(dialog->Activity(), SealedShrinkTemplate::none);
+    EXPECT_EQ(shrink->text(), QStringLiteral("Start Simulation"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+              QStringLiteral("Finished: the film has settled on the pack"));
+    EXPECT_TRUE(dialog->Bag().Physics().Data().dirty & ka::SealedShrinkwrapPhysics::PushOutApplied);
+    RunTicks(20);
+    EXPECT_EQ(dialog->TickCount(), ticks) << "no tick runs after the stop";
+    EXPECT_TRUE(Button(*dialog, "addModelButton")->isEnabled());
+    EXPECT_TRUE(Button(*dialog, "undoButton")->isEnabled());
+    const auto* run = dynamic_cast<const ka::SSCStateCommand*>(dialog->CommandStack()->CurrentCommand());
+    ASSERT_TRUE(run);
+    const QByteArray shrunk = SSCommand::CaptureState(dialog->Bag());
+    EXPECT_EQ(run->AfterState(), shrunk);
+
+    // The count of the shrink is part of the film: undo and redo follow it, and a second run
+    // shrinks no further, it only settles.
+    dialog->CommandStack()->undoClicked();
+    EXPECT_EQ(SSCommand::CaptureState(dialog->Bag()), vacuumed);
+    EXPECT_EQ(dialog->Bag().ShrunkShare(), QVector2D());
+    dialog->CommandStack()->redoClicked();
+    EXPECT_EQ(SSCommand::CaptureState(dialog->Bag()), shrunk);
+    shrink->setChecked(true);
+    clock.restart();
+    while (shrink->isChecked() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(shrink->isChecked());
+    EXPECT_LE(dialog->TickCount() - ticks, 1000);
+    EXPECT_NEAR(dialog->Bag().ShrunkShare().x(), 0.2f, 1e-5f);
+
+    Button(*dialog, "addModelButton")->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    ka::Model& film = m_document->models.last();
+    EXPECT_EQ(ka::testing::BoxCornersOutside(film, size, QVector3D()), QVector<float>(8, 0.0f));
+    EXPECT_EQ(ka::testing::BoxEdgePointsOutside(film, size, QVector3D(), 0.25f), 0) << "along the ridges";
+}
+
+} // namespace

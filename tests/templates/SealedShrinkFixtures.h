@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,9 +53,10 @@ inline void AnswerSaveAsWith(const QString& name)
 }
 
 /// The user's steps in the order the dialog enables them: place the pack in the bag, vacuum and
-/// shrink for a number of passes of the event loop each, then add the film to the project. False,
-/// with the dialog left open, when a step's button is not enabled in its turn.
-inline bool ShrinkIntoTheProject(SealedShrinkTemplate& dialog, int passes = 200)
+/// shrink for a number of passes of the event loop each (or, untilSettled, leave the shrink to stop
+/// by itself), then add the film to the project. False, with the dialog left open, when a step's
+/// button is not enabled in its turn or the shrink does not stop by itself within three minutes.
+inline bool ShrinkIntoTheProject(SealedShrinkTemplate& dialog, int passes = 200, bool untilSettled = false)
 {
     const auto button = [&dialog](const char* name) { return dialog.findChild<QPushButton*>(QLatin1String(name)); };
     const auto run = [](int n) {
@@ -73,8 +75,17 @@ inline bool ShrinkIntoTheProject(SealedShrinkTemplate& dialog, int passes = 200)
     if (!shrink->isEnabled())
         return false;
     shrink->click();
-    run(passes);
-    shrink->click();
+    if (untilSettled) {
+        QElapsedTimer clock;
+        clock.start();
+        while (shrink->isChecked() && clock.elapsed() < 180000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (shrink->isChecked())
+            return false;
+    } else {
+        run(passes);
+        shrink->click();
+    }
     run(3);
     QPushButton* add = button("addModelButton");
     if (!add->isEnabled())

@@ -284,7 +284,7 @@ void SealedShrinkwrapPhysics::LayOut(const QVector<FilmLine>& lines, const QVect
 
     ClassifyLinkDirections();
     MeasureLinkRestLengths();
-    SetLinkShrinkRates(3.0f);
+    SetLinkShrinkRates(kShrinkRateDivisor);
     ShuffleLinks();
     double sum = 0.0;
     for (const Link& l : f.links)

@@ -407,6 +407,7 @@ void SealedShrinkwrapPhysics::Shrink(float xShrink, float yShrink, const Model& 
     if (d->dirty & NormalsStale)
         ComputeNormals();
     FilmData& f = *d;
+    f.shrunk += QVector2D(xShrink, yShrink) / kShrinkRateDivisor;
     Link* links = f.links.data();
     ForEachFilmElement(f.links.size(), [links, xShrink, yShrink](int k) {
         Link& l = links[k];

@@ -167,6 +167,7 @@ void SealedShrinkwrapPhysics::Write(DocumentWriter& writer) const
     writer.WriteValue(QStringLiteral("cartonguides"), f.cartonguides);
     writer.WriteValue(QStringLiteral("seamstring"), f.seamstring);
     writer.WriteValue(QStringLiteral("firstconnectrvert"), qint32(f.firstconnectrvert));
+    writer.WriteValue(QStringLiteral("shrunk"), f.shrunk);
 }
 
 void SealedShrinkwrapPhysics::Read(DocumentReader& reader)
@@ -206,6 +207,9 @@ void SealedShrinkwrapPhysics::Read(DocumentReader& reader)
     reader.ReadValue(QStringLiteral("cartonguides"), f.cartonguides);
     reader.ReadValue(QStringLiteral("seamstring"), f.seamstring);
     reader.ReadValue(QStringLiteral("firstconnectrvert"), f.firstconnectrvert);
+    // Films stored before the shrink was counted start counting from their stored shape.
+    if (!reader.ReadValue(QStringLiteral("shrunk"), f.shrunk))
+        f.shrunk = QVector2D();
     // The read triangles and links are not those of the copied tree and incidence.
     for (Triangle& t : f.triangles)
         t.leaf = nullptr;

@@ -40,6 +40,7 @@ SealedShrinkwrapPhysics::FilmData::FilmData(const FilmData& other)
       pouvs(other.pouvs),
       cartonguides(other.cartonguides),
       dirty(other.dirty),
+      shrunk(other.shrunk),
       linkIncidenceOffsets(other.linkIncidenceOffsets),
       linkIncidence(other.linkIncidence),
       relaxOrder(other.relaxOrder),
@@ -75,6 +76,25 @@ SealedShrinkwrapPhysics::SealedShrinkwrapPhysics() : d(new FilmData) {}
 SealedShrinkwrapPhysics::SealedShrinkwrapPhysics(const SealedShrinkwrapPhysics& other) = default;
 SealedShrinkwrapPhysics& SealedShrinkwrapPhysics::operator=(const SealedShrinkwrapPhysics& other) = default;
 SealedShrinkwrapPhysics::~SealedShrinkwrapPhysics() = default;
+
+QVector2D SealedShrinkwrapPhysics::ShrinkLeft(const QVector2D& rated) const
+{
+    // Within a millionth counts as reached, so that rounding never leaves a last crumb to shrink.
+    constexpr float kReached = 1.0e-6f;
+    const auto left = [](float rating, float shrunk) {
+        return rating - shrunk > kReached ? (rating - shrunk) * kShrinkRateDivisor : 0.0f;
+    };
+    return QVector2D(left(rated.x(), d->shrunk.x()), left(rated.y(), d->shrunk.y()));
+}
+
+float SealedShrinkwrapPhysics::LastStepMove() const
+{
+    const FilmData& f = *d;
+    float most = 0.0f;
+    for (int i = 0; i < qMin(f.particles.size(), f.previousParticles.size()); ++i)
+        most = qMax(most, (f.particles[i].position - f.previousParticles[i].position).lengthSquared());
+    return std::sqrt(most);
+}
 
 void SealedShrinkwrapPhysics::Clear() { d = new FilmData; }
 

@@ -59,6 +59,10 @@ public:
     /// in it.
     static constexpr float kPushOutClearance = 0.2f;
 
+    /// A link's shrink rate is its laid-out length over this: shrink amounts adding up to it would
+    /// take the link down to nothing.
+    static constexpr float kShrinkRateDivisor = 3.0f;
+
     struct Link
     {
         int a = 0;
@@ -165,6 +169,9 @@ public:
         QVector<QVector2D> pouvs;
         QVector<QVector<float>> cartonguides;
         uint dirty = 0;
+        /// The share of its laid-out length every link has lost to the shrink so far, along the
+        /// layout's x and y: the shrink amounts applied over kShrinkRateDivisor.
+        QVector2D shrunk;
         /// The links at each particle, as link index × 2 + end (0 its a, 1 its b), in ascending link
         /// order: entries linkIncidence[linkIncidenceOffsets[p]] up to the next particle's offset.
         /// Derived from the links' ends, which no step changes; empty until first needed, and
@@ -226,6 +233,13 @@ public:
     /// particle offsets, and replacement triangles for render triangles that cut edgeModel.
     /// Cancelling through progress leaves the film without a push-out.
     void CheckShrinkIntegrity(const Model& edgeModel, const Model& contents, Progress& progress);
+    /// The share of its laid-out length every link has lost to the shrink so far (x, y).
+    QVector2D ShrunkShare() const { return d->shrunk; }
+    /// The shrink amounts that take the film from ShrunkShare to the rated shares (a substrate's
+    /// shrink as a fraction); 0 along an axis whose rating is reached.
+    QVector2D ShrinkLeft(const QVector2D& rated) const;
+    /// How far the particle that moved most moved in the last vacuum or shrink step; 0 before any.
+    float LastStepMove() const;
 
     // The passes the activities are made of.
     void ResetPushOut();

@@ -213,6 +213,11 @@ public:
     /// fitted; mode 1 (the final pass) fits every triangle not yet fitted and marks none.
     void FitToPack(const QVector<Model>& models, const QVector<int>& indices, const NodeTransforms& nodeTransforms,
                    Progress* progress, int mode, int first, int count);
+    /// The last fitting step, after the final FitToPack (SleeveClearance.cpp): lifts the film where
+    /// the pack comes closer under any of its triangles than the labels drawn over the pack may
+    /// reach, so that it stands a particle's stopping distance clear of the pack there.
+    void StandClearOfPack(const QVector<Model>& models, const QVector<int>& indices,
+                          const NodeTransforms& nodeTransforms, Progress* progress);
     /// The first triangle of the next tick's batch, shared by every sleeve.
     static int FitBatchCursor();
 

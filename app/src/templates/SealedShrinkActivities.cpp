@@ -33,6 +33,11 @@ constexpr int kSettlePasses = 20;
 // neither (one without links, whose stretch stays 0).
 constexpr int kMaxInflatePasses = 2000;
 constexpr float kStepDistance = 0.1f;
+// A shrink run stops by itself once the film has shrunk as far as its substrate is rated and has
+// settled: no particle has moved more than kSettledMove (mm) in a tick for kSettledTicks ticks in a
+// row.
+constexpr float kSettledMove = 0.001f;
+constexpr int kSettledTicks = 100;
 constexpr int kShrinkFilmModelType = 5;
 constexpr int kArtworkLabelFlags = 0x41;
 
@@ -159,10 +164,15 @@ void SealedShrinkTemplate::StartActivity(PhysicsActivity activity)
         const ShrinkSubstrate substrate = LoadSelectedSubstrate();
         float first = substrate.vertShrink / 100.0f * 0.001f;
         float second = substrate.horizShrink / 100.0f * 0.001f;
-        if (ui->horizontalRadio->isChecked())
+        QVector2D rated(substrate.vertShrink / 100.0f, substrate.horizShrink / 100.0f);
+        if (ui->horizontalRadio->isChecked()) {
             std::swap(first, second);
+            rated = QVector2D(rated.y(), rated.x());
+        }
         m_shrinkRates[0] = first;
         m_shrinkRates[1] = second;
+        m_ratedShrink = rated;
+        m_stillTicks = 0;
     }
     run.button->setText(tr(run.running));
     m_cmdStack->Push(new SSCStartSimulation(tr(run.undoText), &m_shrinkwrap, &m_stage, int(activity), &m_timer));
@@ -274,9 +284,13 @@ void SealedShrinkTemplate::simulationTick()
             m_shrinkwrap.Deflate(kStepDistance, m_contents);
             break;
         }
-        case shrink:
-            m_shrinkwrap.Shrink(m_shrinkRates[0], m_shrinkRates[1], m_contents);
+        case shrink: {
+            // The film shrinks no further than its substrate is rated for; then it only settles.
+            const QVector2D left = m_shrinkwrap.ShrinkLeft(m_ratedShrink);
+            m_shrinkwrap.Shrink(std::min(m_shrinkRates[0], left.x()), std::min(m_shrinkRates[1], left.y()),
+                                m_contents);
             break;
+        }
         }
     } catch (const Exception& e) {
         ActivityFailed(e.Message());
@@ -284,6 +298,18 @@ void SealedShrinkTemplate::simulationTick()
     }
     if (m_preview)
         m_preview->update();
+    if (m_physicsActivity == shrink) {
+        ++m_ticks;
+        const bool rated = m_shrinkwrap.ShrinkLeft(m_ratedShrink).isNull();
+        m_stillTicks = rated && m_shrinkwrap.LastStepMove() <= kSettledMove ? m_stillTicks + 1 : 0;
+        if (m_stillTicks >= kSettledTicks) {
+            // Settled: the run ends as the user's Stop would end it.
+            m_stillTicks = 0;
+            ui->startShrinkButton->setChecked(false);
+            ui->statusLabel->setText(tr("Finished: the film has settled on the pack"));
+            return;
+        }
+    }
     m_timer.start(0);
 }
 

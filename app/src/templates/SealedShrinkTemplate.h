@@ -139,6 +139,11 @@ public:
     PhysicsActivity Activity() const { return m_physicsActivity; }
     TemplateCmdStack* CommandStack() const { return m_cmdStack; }
     QVector2D ShrinkRates() const { return QVector2D(m_shrinkRates[0], m_shrinkRates[1]); }
+    /// The shrink the run's substrate is rated for, as a share of the film's laid-out length, along
+    /// the layout's x and y.
+    QVector2D RatedShrink() const { return m_ratedShrink; }
+    /// The shrink ticks run since the dialog opened.
+    int TickCount() const { return m_ticks; }
     const QVector<QVector3D>& ContentPoints() const { return m_contentPoints; }
     QVector3D ContentCentre() const { return m_contentCentre; }
     MatPreview* Preview() const { return m_preview; }
@@ -257,6 +262,10 @@ private:
     QVector<QVector3D> m_contentPoints;
     QVector3D m_contentCentre;
     float m_shrinkRates[2] = {0.0f, 0.0f};
+    QVector2D m_ratedShrink;
+    int m_ticks = 0;
+    /// Shrink ticks in a row, since the rated shrink was reached, in which the film kept still.
+    int m_stillTicks = 0;
     QVector<QWidget*> m_controls;
     QVector<bool> m_savedEnabled;
     PlacementCounts m_lastPlacement;

@@ -71,9 +71,11 @@ void ShrinkTemplate::on_startButton_toggled(bool play)
     m_timer.stop();
     {
         SplitProgressDialog progress(tr("Shrink Wrap"), tr("Checking shrink integrity"), true, false, this);
-        progress.BeginSection(2, QString());
+        progress.BeginSection(3, QString());
         try {
             m_film.FitToPack(m_packModels, m_packIndices, {}, &progress, 1, 0, -1);
+            progress.Step();
+            m_film.StandClearOfPack(m_packModels, m_packIndices, {}, &progress);
         } catch (const Exception& e) {
             Prompt::Warning(this, tr("Shrink Wrap"), e.Message());
         }
