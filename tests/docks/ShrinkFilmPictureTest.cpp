@@ -88,15 +88,15 @@ ka::Model LabelledBottle()
     return model;
 }
 
-/// The pixels that show the bottle's deep blue label as it is, undimmed: through the film, where
-/// the film over it dims it to a paler blue.
-int LabelPixels(const QImage& picture)
+/// The pixels that show the bottle's deep blue label (bluer than its red and green by more than
+/// margin) as it is, undimmed: through the film, where the film over it dims it to a paler blue.
+int LabelPixels(const QImage& picture, int margin)
 {
     int count = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb p = picture.pixel(x, y);
-            count += qBlue(p) - std::max(qRed(p), qGreen(p)) > 120 ? 1 : 0;
+            count += qBlue(p) - std::max(qRed(p), qGreen(p)) > margin ? 1 : 0;
         }
     return count;
 }
@@ -220,8 +220,8 @@ TEST_F(ShrinkFilmPictures, TheBottlesLabelStaysUnderTheSleeve)
         if (HasFatalFailure())
             return;
         KeepPictures(QStringLiteral("bottle-%1-opengl").arg(QLatin1String(side.name)), empty, bare, wrapped);
-        EXPECT_GT(LabelPixels(bare), 10000) << "the view shows the label";
-        EXPECT_EQ(LabelPixels(wrapped), 0) << "the label shows through the sleeve in the view";
+        EXPECT_GT(LabelPixels(bare, 120), 10000) << "the view shows the label";
+        EXPECT_EQ(LabelPixels(wrapped, 120), 0) << "the label shows through the sleeve in the view";
 
         QMatrix4x4 look;
         look.lookAt(side.eye, target, QVector3D(0, 1, 0));
@@ -231,8 +231,9 @@ TEST_F(ShrinkFilmPictures, TheBottlesLabelStaysUnderTheSleeve)
         ASSERT_FALSE(traced.isNull() || tracedBare.isNull());
         KeepPictures(QStringLiteral("bottle-%1-raytraced").arg(QLatin1String(side.name)), tracedBare, tracedBare,
                      traced);
-        EXPECT_GT(LabelPixels(tracedBare), 1500) << "the ray tracer shows the label";
-        EXPECT_EQ(LabelPixels(traced), 0) << "the label shows through the sleeve in the ray-traced picture";
+        // The traced film dims the label less, and its grain blurs a seam of label to a few pixels.
+        EXPECT_GT(LabelPixels(tracedBare, 120), 1500) << "the ray tracer shows the label";
+        EXPECT_EQ(LabelPixels(traced, 60), 0) << "the label shows through the sleeve in the ray-traced picture";
     }
 }
 
