@@ -982,11 +982,14 @@ bool GeneratePBRLightingStrips(const FloatImage& source, float gamma, QImage& ir
     ProgressDialog* progress = Progress();
     CancelObserver observer;
     const int levels = 4;
+    // A step per row of the rough levels and of the irradiance, and per 16 rows of the mirror
+    // level, whose rows take one sample a texel: the steps keep pace with the work.
+    constexpr int kMirrorRowsPerStep = 16;
     if (progress) {
-        int rows = kPbrIrradianceFace;
-        for (int l = 0; l < levels; ++l)
-            rows += kPbrFace >> l;
-        progress->SetMaximum(6 * rows);
+        int steps = kPbrIrradianceFace + kPbrFace / kMirrorRowsPerStep;
+        for (int l = 1; l < levels; ++l)
+            steps += kPbrFace >> l;
+        progress->SetMaximum(6 * steps);
         progress->AddObserver(&observer);
         progress->SetLabelText(PrefilterText("Creating level %1 of %2").arg(1).arg(levels));
     }
@@ -1004,7 +1007,8 @@ bool GeneratePBRLightingStrips(const FloatImage& source, float gamma, QImage& ir
             float* o = out.ScanLine(y);
             for (int x = 0; x < kPbrFace; ++x, o += 3)
                 PanoramaSample(source, FaceDirection(face, TexelCoordinate(x, kPbrFace, 0), v), gamma, o);
-            Advance();
+            if ((y + 1) % kMirrorRowsPerStep == 0)
+                Advance();
         }
     });
     while (!observer.IsCancelled() && chain.last()[0].Width() > 1)
