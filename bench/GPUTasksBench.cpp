@@ -28,6 +28,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_2_Core>
 #include <QProcess>
+#include <QThreadPool>
 
 #include <cmath>
 #include <memory>
@@ -131,6 +132,18 @@ void BM_PBRMapsOnTheGPU(benchmark::State& state)
     });
 }
 BENCHMARK(BM_PBRMapsOnTheGPU)->ArgName("quality")->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The maps of quality 1 as the lighting editor's Save makes them, on the processor (the global
+// pool); the row above at quality 1 is its reference.
+void BM_PBRMapsOnTheProcessor(benchmark::State& state)
+{
+    QImage irradiance;
+    QVector<QImage> specular;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ka::GeneratePBRLightingStrips(Panorama(), 1.0f, irradiance, specular));
+    state.counters["threads"] = QThreadPool::globalInstance()->maxThreadCount();
+}
+BENCHMARK(BM_PBRMapsOnTheProcessor)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DefaultLightingMapsOfAView(benchmark::State& state)
 {

@@ -1,28 +1,23 @@
 // The lighting editor's environment library in "Maps": listing, default, New, Add, Save with the
-// prefilter on Mesa, Delete, Revert, Export read back by outside tools, and names that stay inside.
+// prefilter on a worker, Delete, Revert, Export read back by outside tools, and names that stay inside.
 #include "docks/LightingEditorTestFixture.h"
 
 #include "support/FileSizeLimit.h"
 
-#include "lighting/GeneratePBRIrradianceAndSpecularCubemapTask.h"
+#include "dialogs/ExtendedQProgressDialog.h"
+#include "dialogs/ProgressDialog.h"
 #include "lighting/image/ImageFiles.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
 class LightingEditorLibraryTest : public LightingEditorDockTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        LightingEditorDockTest::SetUpTestSuite();
-        // The prefilter's own sizes with few samples: Mesa renders them on the processor.
-        ka::GeneratePBRIrradianceAndSpecularCubemapTask::SetSampleCountForTesting(4);
-    }
-    static void TearDownTestSuite() { ka::GeneratePBRIrradianceAndSpecularCubemapTask::SetSampleCountForTesting(0); }
-
     QString Folder()
     {
         if (m_folder.isEmpty())
@@ -248,6 +243,91 @@ TEST_F(LightingEditorLibraryTest, SaveWritesAMapOurLoaderReads)
         << prompts.Messages().last().text.toStdString();
     EXPECT_TRUE(d.HasUnsavedEdits());
     EXPECT_EQ(d.MapName(), QStringLiteral("studio"));
+}
+
+// Save prefilters on a worker under the program's progress window: the GUI thread's event loop
+// runs on, the window shows, and the document then lights from the saved maps. Cancel writes
+// nothing and leaves the document's environment as it was; Save again writes the edit.
+TEST_F(LightingEditorLibraryTest, SavePrefiltersUnderTheProgressWindowAndCancelKeepsTheFile)
+{
+    document->environment = EnvironmentWithProject(0.0f);
+    LightingEditorDockWidget& d = OpenDock();
+    d.addLightButton->click();
+    ka::ProgressDialog* driver = ka::AppGlobals::ProgressDriver();
+    ASSERT_NE(driver, nullptr);
+
+    // Each save polled from the event loop: ticks while it runs, the window's title, and its
+    // Cancel clicked once the levels are under way when asked.
+    struct Poll
+    {
+        int ticks = 0;
+        int shown = 0;
+        QString title;
+        bool cancelled = false;
+    };
+    auto save = [&](bool asked, bool cancel, const QString& screenshot) {
+        Poll poll;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++poll.ticks;
+            ka::ExtendedQProgressDialog* window = driver->Window();
+            if (!window || !window->isVisible())
+                return;
+            ++poll.shown;
+            poll.title = window->windowTitle();
+            if (poll.shown == 1 || window->value() < 1 || poll.cancelled)
+                return;
+            if (!screenshot.isEmpty() && poll.shown == 2)
+                ka::testing::KeepScreenshot(*window, screenshot);
+            if (cancel) {
+                poll.cancelled = true;
+                window->findChild<QPushButton*>()->click();
+            }
+        });
+        timer.start(5);
+        const bool written = asked ? d.SaveEnvironmentAs(QString()) : d.SaveCurrentEnvironment();
+        timer.stop();
+        EXPECT_EQ(written, !cancel);
+        return poll;
+    };
+
+    AnswerName(QStringLiteral("studio"));
+    const Poll first = save(true, false, QStringLiteral("save-progress.png"));
+    EXPECT_GE(first.shown, 3) << "the window showed while the GUI thread ran on";
+    EXPECT_GE(first.ticks, first.shown);
+    EXPECT_EQ(first.title, QStringLiteral("Saving Environment"));
+    ka::Environment saved;
+    ka::LoadSingleObject(MapFile(QStringLiteral("studio")), saved);
+    EXPECT_EQ(saved.project.lights.size(), 2);
+    ASSERT_EQ(saved.SpecularLevelCount(), 4);
+    EXPECT_EQ(saved.DiffuseImage().size(), QSize(6 * 32, 32));
+    // The document lights from what was saved, not from its source filtered again.
+    EXPECT_TRUE(document->environment.HoldsPrefilteredMaps());
+    EXPECT_EQ(document->environment.diffuseHash, saved.diffuseHash);
+    EXPECT_EQ(document->environment.specularHash, saved.specularHash);
+    EXPECT_FALSE(d.HasUnsavedEdits());
+
+    // An edit, then a cancelled save: the file and the document's environment stay as they were.
+    d.addLightButton->click();
+    ASSERT_TRUE(d.HasUnsavedEdits());
+    const QByteArray before = Contents(MapFile(QStringLiteral("studio")));
+    const ka::Environment kept = document->environment;
+    const int messages = ScriptedPrompts::Instance().Messages().size();
+    const Poll cancelled = save(false, true, QString());
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(Contents(MapFile(QStringLiteral("studio"))), before);
+    EXPECT_TRUE(document->environment.SharesImagesWith(kept));
+    EXPECT_EQ(document->environment.SourceImage().ConstBits(), kept.SourceImage().ConstBits());
+    EXPECT_TRUE(d.HasUnsavedEdits());
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), messages) << "a cancel is no error";
+    EXPECT_EQ(QDir(MapsFolder()).entryList(QDir::Files), QStringList{QStringLiteral("studio.env")})
+        << "no temporary file is left";
+
+    // Save again: the edit reaches the file.
+    save(false, false, QString());
+    ka::LoadSingleObject(MapFile(QStringLiteral("studio")), saved);
+    EXPECT_EQ(saved.project.lights.size(), 3);
+    EXPECT_FALSE(d.HasUnsavedEdits());
 }
 
 TEST_F(LightingEditorLibraryTest, ExportsReadBackByOutsideTools)

@@ -444,3 +444,106 @@ TEST(EnvironmentPrefilterTest, CrossesKeepTheFacesInPlace)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<float> PfPbrReference(const QStringList& arguments)
+{
+    return ka::testing::ScriptFloats(QStringLiteral("tests/lighting/pbr_reference.py"), arguments);
+}
+
+// The texels of a strip's faces whose column and row are multiples of stride, face by face, in 0..1.
+std::vector<float> PfStripTexels(const QImage& strip, int stride)
+{
+    std::vector<float> texels;
+    for (int face = 0; face < 6; ++face) {
+        const QImage image = ka::CubeFaceFromLayout(strip, 2, face);
+        for (int y = 0; y < image.height(); y += stride)
+            for (int x = 0; x < image.width(); x += stride) {
+                const QRgb p = image.pixel(x, y);
+                texels.insert(texels.end(), {qRed(p) / 255.0f, qGreen(p) / 255.0f, qBlue(p) / 255.0f});
+            }
+    }
+    return texels;
+}
+
+} // namespace
+
+// The maps the lighting editor's Save stores, made on the processor, against numpy's integrals of
+// the same sky: the irradiance and the three GGX levels, in 8-bit steps. With the sun eight times
+// as bright the sky reaches 4: filtered as it is, the rough levels and the irradiance near the sun
+// stay far brighter than the same sky held at 1 first gives them.
+TEST(EnvironmentPrefilterTest, PbrStripsMatchNumpyIntegralsOfSkiesAboveOne)
+{
+    const int width = 512, height = 256;
+    for (const char* sun : {"1", "8"}) {
+        SCOPED_TRACE(sun);
+        const QStringList bright{QStringLiteral("--sun"), QString::fromLatin1(sun)};
+        const std::vector<float> sky = PfPbrReference(bright + QStringList{QStringLiteral("panorama"), QString::number(width),
+                                                                         QString::number(height)});
+        ASSERT_EQ(sky.size(), size_t(width) * height * 3);
+        ka::FloatImage source(width, height, 3, ka::FloatImage::Tags::Colour);
+        ka::FloatImage clipped(width, height, 3, ka::FloatImage::Tags::Colour);
+        for (int y = 0; y < height; ++y)
+            for (int i = 0; i < width * 3; ++i) {
+                source.ScanLine(y)[i] = sky[size_t(y) * width * 3 + i];
+                clipped.ScanLine(y)[i] = std::min(1.0f, sky[size_t(y) * width * 3 + i]);
+            }
+        QImage irradiance;
+        QVector<QImage> specular;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(ka::GeneratePBRLightingStrips(source, 1.0f, irradiance, specular));
+        std::printf("sun %s: the maps in %lld ms\n", sun, static_cast<long long>(clock.elapsed()));
+        ASSERT_EQ(irradiance.size(), QSize(6 * 32, 32));
+        ASSERT_EQ(specular.size(), 4);
+        for (int level = 0; level < 4; ++level)
+            EXPECT_EQ(specular[level].size(), QSize(6 * (512 >> level), 512 >> level));
+
+        struct Case
+        {
+            const char* what;
+            QImage strip;
+            int stride;
+            QStringList reference;
+        };
+        const Case cases[] = {
+            {"irradiance", irradiance, 2, {QStringLiteral("irradiance"), QStringLiteral("32"), QStringLiteral("2")}},
+            {"level 1", specular[1], 16, {QStringLiteral("ggx"), QStringLiteral("256"), QStringLiteral("16"), QStringLiteral("0.1666")}},
+            {"level 2", specular[2], 8, {QStringLiteral("ggx"), QStringLiteral("128"), QStringLiteral("8"), QStringLiteral("0.2")}},
+            {"level 3", specular[3], 4, {QStringLiteral("ggx"), QStringLiteral("64"), QStringLiteral("4"), QStringLiteral("0.4")}},
+        };
+        QImage clippedIrradiance;
+        QVector<QImage> clippedSpecular;
+        if (std::strcmp(sun, "1") != 0)
+            ASSERT_TRUE(ka::GeneratePBRLightingStrips(clipped, 1.0f, clippedIrradiance, clippedSpecular));
+        for (const Case& c : cases) {
+            const std::vector<float> ours = PfStripTexels(c.strip, c.stride);
+            const std::vector<float> theirs = PfPbrReference(bright + c.reference);
+            ASSERT_EQ(ours.size(), theirs.size()) << c.what;
+            double sum = 0.0, worst = 0.0;
+            for (size_t i = 0; i < ours.size(); ++i) {
+                // The strips hold 8-bit texels: the integral is held at 1 as they are.
+                const double d = 255.0 * std::abs(double(ours[i]) - std::min(1.0, double(theirs[i])));
+                sum += d;
+                worst = std::max(worst, d);
+            }
+            const double mean = sum / double(ours.size());
+            std::printf("sun %s, %s: mean %.2f, worst %.2f levels\n", sun, c.what, mean, worst);
+            EXPECT_LE(mean, 2.0) << c.what;
+            EXPECT_LE(worst, 8.0) << c.what;
+            if (clippedSpecular.isEmpty() || std::strcmp(c.what, "level 1") == 0)
+                continue;
+            // The same sky held at 1 before filtering: the sun's light is lost.
+            const QImage clippedStrip = std::strcmp(c.what, "irradiance") == 0 ? clippedIrradiance
+                                        : std::strcmp(c.what, "level 2") == 0 ? clippedSpecular[2]
+                                                                              : clippedSpecular[3];
+            const std::vector<float> lost = PfStripTexels(clippedStrip, c.stride);
+            double brightest = 0.0;
+            for (size_t i = 0; i < ours.size(); ++i)
+                brightest = std::max(brightest, 255.0 * double(ours[i] - lost[i]));
+            std::printf("sun %s, %s: up to %.0f levels above the clipped sky's\n", sun, c.what, brightest);
+            EXPECT_GE(brightest, 20.0) << c.what;
+        }
+    }
+}

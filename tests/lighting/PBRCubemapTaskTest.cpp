@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -288,3 +289,63 @@ TEST_F(PBRCubemapTaskTest, LightFallsWhereTheProcessorPrefilterPutsIt)
 }
 
 } // namespace
+
+namespace {
+
+// An equirectangular sky with a bright spot off every axis and colours that change across it
+// (column x at longitude 2 pi (x + 0.5) / w - pi, row 0 at the zenith).
+FloatImage SpotSky(int w, int h)
+{
+    const QVector3D spot = QVector3D(0.45f, 0.55f, -0.7f).normalized();
+    FloatImage image(w, h, 3, FloatImage::Tags::Colour);
+    for (int y = 0; y < h; ++y) {
+        const double latitude = M_PI / 2 - M_PI * (y + 0.5) / h;
+        float* row = image.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const double longitude = 2 * M_PI * (x + 0.5) / w - M_PI;
+            const QVector3D d(float(std::cos(latitude) * std::cos(longitude)), float(std::sin(latitude)),
+                              float(std::cos(latitude) * std::sin(longitude)));
+            const float glow = std::exp(-(1.0f - QVector3D::dotProduct(d, spot)) * 10.0f);
+            row[3 * x] = 0.15f + 0.8f * glow;
+            row[3 * x + 1] = 0.3f + 0.25f * d.y();
+            row[3 * x + 2] = 0.45f + 0.3f * d.x() * d.z();
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+// The lighting editor's Save makes its maps on the processor: strip for strip they are what GPU
+// task kind 4 reads back at quality 1, face by face in the same place, at the same sizes.
+TEST_F(PBRCubemapTaskTest, ProcessorMapsAreTheTasksStripForStrip)
+{
+    const FloatImage sky = SpotSky(1024, 512);
+    QImage gpuIrradiance, cpuIrradiance;
+    QVector<QImage> gpuSpecular, cpuSpecular;
+    Pbr::SetSampleCountForTesting(64);
+    Pbr::GenerateImages(sky, 1, 1.0f, gpuIrradiance, gpuSpecular);
+    ASSERT_TRUE(ka::GeneratePBRLightingStrips(sky, 1.0f, cpuIrradiance, cpuSpecular));
+    ASSERT_EQ(gpuSpecular.size(), 4);
+    ASSERT_EQ(cpuSpecular.size(), 4);
+    QVector<QImage> gpu{gpuIrradiance}, cpu{cpuIrradiance};
+    gpu += gpuSpecular;
+    cpu += cpuSpecular;
+    for (int i = 0; i < gpu.size(); ++i) {
+        ASSERT_EQ(cpu[i].size(), gpu[i].size()) << "strip " << i;
+        double sum = 0.0;
+        int worst = 0;
+        for (int y = 0; y < gpu[i].height(); ++y)
+            for (int x = 0; x < gpu[i].width(); ++x) {
+                const QRgb a = gpu[i].pixel(x, y), b = cpu[i].pixel(x, y);
+                for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+                    sum += std::abs(d);
+                    worst = std::max(worst, std::abs(d));
+                }
+            }
+        const double mean = sum / (3.0 * gpu[i].width() * gpu[i].height());
+        std::printf("strip %d: mean %.2f, worst %d levels apart\n", i, mean, worst);
+        EXPECT_LE(mean, 1.0) << "strip " << i;
+        EXPECT_LE(worst, 6) << "strip " << i;
+    }
+}

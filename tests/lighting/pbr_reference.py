@@ -5,6 +5,8 @@
     pbr_reference.py irradiance SIZE STRIDE OUT
     pbr_reference.py ggx SIZE STRIDE ROUGHNESS OUT
 
+Any mode takes --sun K first: the sun K times as bright (K = 8 takes the sky far above 1).
+
 panorama: the sky as an equirectangular float32 RGB image (rows from the zenith down; column x at
 longitude 2 pi (x + 0.5) / WIDTH - pi, direction (cos lat cos lon, sin lat, cos lat sin lon)).
 irradiance, ggx: the texels of six SIZE x SIZE cube faces in OpenGL's face order and texel directions
@@ -33,10 +35,13 @@ SUN = unit((0.5, 0.6, 0.62))
 LAMP = unit((-0.7, 0.1, -0.7))
 
 
+SUN_SCALE = 1.0
+
+
 def sky(d):
-    """RGB in 0..1 of unit directions d (N x 3)."""
+    """RGB of unit directions d (N x 3), in 0..1 unless the sun is scaled up."""
     x, y, z = d[:, 0], d[:, 1], d[:, 2]
-    sun = np.exp(-(1.0 - d @ SUN) * 8.0)
+    sun = SUN_SCALE * np.exp(-(1.0 - d @ SUN) * 8.0)
     lamp = np.exp(-(1.0 - d @ LAMP) * 20.0)
     r = 0.3 + 0.2 * y + 0.45 * sun
     g = 0.35 + 0.15 * x + 0.4 * lamp
@@ -75,6 +80,10 @@ def integrate(targets, weight_of_cosines):
 
 
 def main():
+    global SUN_SCALE
+    if sys.argv[1] == "--sun":
+        SUN_SCALE = float(sys.argv[2])
+        del sys.argv[1:3]
     mode = sys.argv[1]
     if mode == "panorama":
         width, height = int(sys.argv[2]), int(sys.argv[3])

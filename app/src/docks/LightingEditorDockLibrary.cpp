@@ -4,23 +4,27 @@
 
 #include "common/AppGlobals.h"
 #include "common/LibraryItemName.h"
+#include "dialogs/ProgressDialog.h"
 #include "dialogs/SaveAsNoCat.h"
 #include "dialogs/SplitProgressBar.h"
 #include "dialogs/prompt/Prompt.h"
 #include "formats/io/SaveFileCommit.h"
-#include "lighting/GeneratePBRIrradianceAndSpecularCubemapTask.h"
+#include "lighting/EnvironmentPrefilter.h"
 #include "lighting/image/EquirectangularProjection.h"
 #include "lighting/image/ImageFiles.h"
 #include "model/SingleObjectFile.h"
 #include "model/core/Exception.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace ka {
 
@@ -34,6 +38,36 @@ const QString kLibraryMapFilters =
 // The listed file behind a selector entry (the entry shows the name up to the first dot).
 constexpr int kEntryFileRole = Qt::UserRole + 2;
 
+
+// The views' lighting maps of a source, prefiltered on a worker under the program's progress
+// window; made is false when its Cancel stopped them.
+struct PrefilteredMaps
+{
+    bool made = false;
+    QImage irradiance;
+    QVector<QImage> specular;
+};
+
+PrefilteredMaps Prefilter(const FloatImage& source, float gamma)
+{
+    auto task = [source, gamma] {
+        PrefilteredMaps maps;
+        maps.made = GeneratePBRLightingStrips(source, gamma, maps.irradiance, maps.specular);
+        return maps;
+    };
+    QFutureWatcher<PrefilteredMaps> watcher;
+    ProgressDialog* progress = AppGlobals::ProgressDriver();
+    if (progress) {
+        progress->WatchFinished(&watcher);
+        watcher.setFuture(QtConcurrent::run(progress->ForOperation(task)));
+        progress->Start(QCoreApplication::translate("LightingEditorDockWidget", "Saving Environment"),
+                        QCoreApplication::translate("LightingEditorDockWidget", "Prefiltering the lighting"), false);
+    } else {
+        watcher.setFuture(QtConcurrent::run(task));
+    }
+    watcher.waitForFinished();
+    return watcher.result();
+}
 
 bool IsHdrFile(const QString& path)
 {
@@ -308,19 +342,22 @@ bool LightingEditorDockWidget::WriteEnvironmentFile(const QImage& map, const Flo
         return false;
     }
     progress.BeginSection(5, tr("Saving Environment"));
+    PrefilteredMaps maps;
     try {
         const QImage preview = map.scaled(220, 110, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         progress.Step();
         const QImage strip = EquirectangularToCubeStrip(map, faceSize);
         progress.Step();
-        QImage irradiance;
-        QVector<QImage> specular;
-        GeneratePBRIrradianceAndSpecularCubemapTask::GenerateImages(hdr, 1, usesDynamicRange ? 0.4545454f : 1.0f,
-                                                                    irradiance, specular);
-        if (irradiance.isNull() || specular.size() < 2)
+        maps = Prefilter(hdr, usesDynamicRange ? 0.4545454f : 1.0f);
+        if (!maps.made) {
+            // Cancelled: nothing is written and the document keeps what it had.
+            progress.EndSection();
+            return false;
+        }
+        if (maps.irradiance.isNull() || maps.specular.size() < 2)
             throw Exception(tr("The lighting of %1 could not be prefiltered.").arg(name));
         progress.Step();
-        Environment environment(preview, strip, irradiance, specular);
+        Environment environment(preview, strip, maps.irradiance, maps.specular);
         environment.SetSourceImage(hdr, true);
         progress.Step();
         environment.project = BuildProject(name);
@@ -335,8 +372,19 @@ bool LightingEditorDockWidget::WriteEnvironmentFile(const QImage& map, const Flo
         return false;
     }
     if (m_document) {
-        m_document->environment.isNewAndUnsaved = false;
+        Environment& current = m_document->environment;
+        current.isNewAndUnsaved = false;
         m_document->environmentName = name;
+        // The document's lighting is the one just saved (its source unchanged while the maps were
+        // made): the views light from the saved maps rather than filtering the source again.
+        if (!current.SourceImage().IsNull() && current.SourceImage().ConstBits() == hdr.ConstBits()) {
+            current.SetDiffuse(maps.irradiance);
+            current.SetSpecularImages(maps.specular);
+            current.SetSourceImage(hdr, true);
+            Q_EMIT m_document->modified(true);
+            if (interactiveCheckBox->isChecked())
+                PushLightingToDocument();
+        }
     }
     progress.Step();
     progress.EndSection();

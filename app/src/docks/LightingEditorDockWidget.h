@@ -75,10 +75,14 @@ public:
     /// false when the file cannot be read or has another shape (nothing is changed then).
     bool ImportMap(const QString& path);
     /// Asks for a name (proposing name, else the map's) and writes the environment under it;
-    /// false when the write failed. A cancelled question counts as done.
+    /// false when the write failed or the prefilter was cancelled. A cancelled question counts as
+    /// done.
     bool SaveEnvironmentAs(const QString& name);
-    /// Writes map, hdr and the prefiltered images of hdr as the library's environment name;
-    /// false (after telling the user) when the file could not be written.
+    /// Writes map, hdr and the prefiltered images of hdr as the library's environment name. The
+    /// prefilter runs on a worker under the program's progress window; its Cancel writes nothing
+    /// and leaves the document as it was (false, with no message). False (after telling the user)
+    /// when the file could not be written. A document whose source is hdr takes the saved maps, so
+    /// the views light from them.
     bool WriteEnvironmentFile(const QImage& map, const FloatImage& hdr, int faceSize, bool usesDynamicRange,
                               const QString& name, Progress& progress);
     /// The ".env" file of an environment name inside the maps folder; empty for a name that could

@@ -121,7 +121,8 @@ struct Texel
     int face, x, y;
 };
 
-Texel DirectionToTexel(const Vec3& d, int s)
+// The face a direction falls on, and its face coordinates (-1 to 1) there.
+int FaceOf(const Vec3& d, double& u, double& v)
 {
     const double ax = std::abs(d.x), ay = std::abs(d.y), az = std::abs(d.z);
     int face;
@@ -136,11 +137,21 @@ Texel DirectionToTexel(const Vec3& d, int s)
         face = d.z >= 0 ? 4 : 5;
         m = az;
     }
-    if (!(m > 0.0))
-        return {0, 0, 0};
-    const Vec3 p{d.x / m, d.y / m, d.z / m};
-    const int x = int(std::floor((Dot(p, kFaceAxes[face][0]) + 1.0) * (s - 1) / 2.0));
-    const int y = int(std::floor((Dot(p, kFaceAxes[face][1]) + 1.0) * (s - 1) / 2.0));
+    if (!(m > 0.0)) {
+        u = v = -1.0;
+        return 0;
+    }
+    u = Dot(d, kFaceAxes[face][0]) / m;
+    v = Dot(d, kFaceAxes[face][1]) / m;
+    return face;
+}
+
+Texel DirectionToTexel(const Vec3& d, int s)
+{
+    double u, v;
+    const int face = FaceOf(d, u, v);
+    const int x = int(std::floor((u + 1.0) * (s - 1) / 2.0));
+    const int y = int(std::floor((v + 1.0) * (s - 1) / 2.0));
     return {face, std::clamp(x, 0, s - 1), std::clamp(y, 0, s - 1)};
 }
 
@@ -589,6 +600,26 @@ int RowsPerPiece(int size)
     return std::max(1, (6 * size) / (4 * threads));
 }
 
+// Rows of every face of a level shared over the pool: work(face, y0, y1) for pieces of rows.
+template <typename Work>
+void ForRowPieces(QVector<FloatImage>& faces, const Work& work)
+{
+    struct Piece
+    {
+        int face, y0, y1;
+    };
+    QVector<Piece> pieces;
+    const int size = faces[0].Width();
+    const int rows = RowsPerPiece(size);
+    for (int face = 0; face < 6; ++face)
+        for (int y = 0; y < size; y += rows)
+            pieces.append({face, y, std::min(size, y + rows)});
+    // Each face made its own here, so the pieces write into it side by side without a copy.
+    for (FloatImage& face : faces)
+        face.Bits();
+    QtConcurrent::blockingMap(pieces, [&work](const Piece& piece) { work(piece.face, piece.y0, piece.y1); });
+}
+
 } // namespace
 
 void FilterCubeFaces(FilterParams& params, int firstFace, int lastFace, bool reportProgress,
@@ -647,23 +678,9 @@ void FilterMipChain(const QVector<FloatImage>& sourceFaces, QVector<QVector<Floa
         params.cosinePower = float(power);
         params.lightingModel = settings.lightingModel;
         params.edgeFixupType = settings.edgeFixupType;
-        // Rows of every face shared over the pool; face 5's rows move the progress on, as many
-        // steps as the level has rows.
-        struct Piece
-        {
-            int face, y0, y1;
-        };
-        QVector<Piece> pieces;
-        const int size = levels[l][0].Width();
-        const int rows = RowsPerPiece(size);
-        for (int face = 0; face < 6; ++face)
-            for (int y = 0; y < size; y += rows)
-                pieces.append({face, y, std::min(size, y + rows)});
-        // Each face made its own here, so the pieces write into it side by side without a copy.
-        for (FloatImage& face : levels[l])
-            face.Bits();
-        QtConcurrent::blockingMap(pieces, [&params, &observer](const Piece& piece) {
-            FilterRows(params, piece.face, piece.y0, piece.y1, piece.face == 5, observer);
+        // Face 5's rows move the progress on, as many steps as the level has rows.
+        ForRowPieces(levels[l], [&params, &observer](int face, int y0, int y1) {
+            FilterRows(params, face, y0, y1, face == 5, observer);
         });
         if (!observer.IsCancelled())
             FixupEdges(levels[l], settings.edgeFixupType, settings.fixupWidth);
@@ -735,6 +752,308 @@ QVector<QVector<QImage>> GenerateLightingMaps(const QVector<QImage>& faces, int 
     QVector<QVector<QImage>> result{diffuse};
     result += specular;
     return result;
+}
+
+namespace {
+
+// The views' maps as GPU task kind 4 makes them at quality 1: a mirror level of 512 and GGX lobes of
+// these roughnesses on the levels below it, and irradiance faces of 32.
+constexpr int kPbrFace = 512;
+constexpr int kPbrIrradianceFace = 32;
+constexpr float kPbrRoughness[4] = {0.0f, 0.1666f, 0.2f, 0.4f};
+// Samples per texel of the rough levels. Each takes the environment level whose texels cover its
+// share of the lobe, so the tails come from coarse levels and few samples meet the integral.
+constexpr unsigned kPbrSamples = 64;
+
+Vec3 Cross(const Vec3& a, const Vec3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// A chain of cube levels (six faces each, each level half the one before) read as a seamless cube
+// texture with linear filtering between texels and levels. A tap beyond a face's edge is taken from
+// the texel of the neighbouring face that its direction falls on.
+class CubeSampler
+{
+public:
+    explicit CubeSampler(const QVector<QVector<FloatImage>>& chain) : m_chain(chain) {}
+
+    void Sample(const Vec3& d, double lod, double out[3]) const
+    {
+        const int last = m_chain.size() - 1;
+        lod = std::clamp(lod, 0.0, double(last));
+        const int level = std::min(int(lod), last);
+        const double t = lod - level;
+        double u, v;
+        const int face = FaceOf(d, u, v);
+        Bilinear(level, face, u, v, out);
+        if (t > 0.0 && level < last) {
+            double next[3];
+            Bilinear(level + 1, face, u, v, next);
+            for (int ch = 0; ch < 3; ++ch)
+                out[ch] += (next[ch] - out[ch]) * t;
+        }
+    }
+
+private:
+    void Bilinear(int level, int face, double u, double v, double out[3]) const
+    {
+        const QVector<FloatImage>& faces = m_chain[level];
+        const int s = faces[0].Width();
+        const double fx = (u + 1.0) * 0.5 * s - 0.5, fy = (v + 1.0) * 0.5 * s - 0.5;
+        const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+        const double tx = fx - x0, ty = fy - y0;
+        out[0] = out[1] = out[2] = 0.0;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+                const double w = (i ? tx : 1.0 - tx) * (j ? ty : 1.0 - ty);
+                if (w <= 0.0)
+                    continue;
+                const float* p = Tap(faces, face, x0 + i, y0 + j);
+                for (int ch = 0; ch < 3; ++ch)
+                    out[ch] += w * p[ch];
+            }
+    }
+
+    static const float* Tap(const QVector<FloatImage>& faces, int face, int x, int y)
+    {
+        const int s = faces[0].Width();
+        if (x >= 0 && y >= 0 && x < s && y < s)
+            return faces[face].ConstPixel(x, y);
+        const Vec3* a = kFaceAxes[face];
+        const double cu = TexelCoordinate(x, s, 0), cv = TexelCoordinate(y, s, 0);
+        const Vec3 d{a[0].x * cu + a[1].x * cv + a[2].x, a[0].y * cu + a[1].y * cv + a[2].y,
+                     a[0].z * cu + a[1].z * cv + a[2].z};
+        double u, v;
+        const int other = FaceOf(d, u, v);
+        const int ox = std::clamp(int(std::floor((u + 1.0) * 0.5 * s)), 0, s - 1);
+        const int oy = std::clamp(int(std::floor((v + 1.0) * 0.5 * s)), 0, s - 1);
+        return faces[other].ConstPixel(ox, oy);
+    }
+
+    const QVector<QVector<FloatImage>>& m_chain;
+};
+
+// The source seen along a cube direction: the panorama a quarter turn about the vertical, as the
+// views' cubes see it (cube direction (x, y, z) looks at the panorama's (-z, y, x); column 0 at
+// longitude -pi, row 0 at the zenith), linear between texels, round the seam, raised to gamma.
+void PanoramaSample(const FloatImage& source, const Vec3& d, float gamma, float out[3])
+{
+    const int w = source.Width(), h = source.Height(), channels = source.Channels();
+    const double longitude = std::atan2(d.x, -d.z);
+    const double latitude = std::asin(std::clamp(d.y, -1.0, 1.0));
+    const double fx = (longitude + kPi) / (2.0 * kPi) * w - 0.5;
+    const double fy = (0.5 * kPi - latitude) / kPi * h - 0.5;
+    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+    const double tx = fx - x0, ty = fy - y0;
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            const double weight = (i ? tx : 1.0 - tx) * (j ? ty : 1.0 - ty);
+            const float* p = source.ConstPixel(((x0 + i) % w + w) % w, std::clamp(y0 + j, 0, h - 1));
+            for (int ch = 0; ch < 3; ++ch)
+                sum[ch] += weight * p[ch < channels ? ch : 0];
+        }
+    for (int ch = 0; ch < 3; ++ch) {
+        const double value = std::isfinite(sum[ch]) ? std::max(sum[ch], 0.0) : 0.0;
+        out[ch] = float(gamma == 1.0f ? value : std::pow(value, double(gamma)));
+    }
+}
+
+QVector<FloatImage> BlankFaces(int size)
+{
+    QVector<FloatImage> faces;
+    for (int face = 0; face < 6; ++face)
+        faces.append(FloatImage(size, size, 3, FloatImage::Tags::Colour));
+    return faces;
+}
+
+double RadicalInverse(quint32 bits)
+{
+    bits = (bits << 16u) | (bits >> 16u);
+    bits = ((bits & 0x55555555u) << 1u) | ((bits & 0xAAAAAAAAu) >> 1u);
+    bits = ((bits & 0x33333333u) << 2u) | ((bits & 0xCCCCCCCCu) >> 2u);
+    bits = ((bits & 0x0F0F0F0Fu) << 4u) | ((bits & 0xF0F0F0F0u) >> 4u);
+    bits = ((bits & 0x00FF00FFu) << 8u) | ((bits & 0xFF00FF00u) >> 8u);
+    return double(bits) * 2.3283064365386963e-10;
+}
+
+// One sample of a GGX lobe seen along its normal: the light direction in the normal's frame
+// (normal +Z), its cosine and the environment level it reads.
+struct LobeSample
+{
+    Vec3 light;
+    double cosine;
+    double lod;
+};
+
+// The Hammersley samples of the GGX distribution of alpha = roughness^2 that light the side of the
+// normal; the level of each from its solid angle against an environment texel of faces of size face.
+QVector<LobeSample> GgxSamples(double roughness, unsigned count, int face)
+{
+    const double a = roughness * roughness, a2 = a * a;
+    const double texelSolidAngle = 4.0 * kPi / (6.0 * face * face);
+    QVector<LobeSample> samples;
+    for (unsigned i = 0; i < count; ++i) {
+        const double phi = 2.0 * kPi * i / count;
+        const double xi = RadicalInverse(i);
+        const double cosTheta = std::sqrt((1.0 - xi) / (1.0 + (a2 - 1.0) * xi));
+        const double sinTheta = std::sqrt(std::max(0.0, 1.0 - cosTheta * cosTheta));
+        const Vec3 half{std::cos(phi) * sinTheta, std::sin(phi) * sinTheta, cosTheta};
+        // Reflected about the half vector, the view along the normal becomes the light.
+        const Vec3 light{2.0 * cosTheta * half.x, 2.0 * cosTheta * half.y, 2.0 * cosTheta * half.z - 1.0};
+        if (light.z <= 0.0)
+            continue;
+        const double denominator = cosTheta * cosTheta * (a2 - 1.0) + 1.0;
+        const double distribution = a2 / (kPi * denominator * denominator);
+        // The density of the light direction: D (n.h) / (4 h.v), and h.v = n.h here.
+        const double density = distribution / 4.0 + 0.0001;
+        const double sampleSolidAngle = 1.0 / (count * density + 0.0001);
+        const double lod = roughness == 0.0 ? 0.0 : 0.5 * std::log2(sampleSolidAngle / texelSolidAngle);
+        samples.append({light, light.z, lod});
+    }
+    return samples;
+}
+
+// Rows y0 to y1 (exclusive) of one face of a GGX level.
+void GgxRows(const CubeSampler& environment, const QVector<LobeSample>& samples, FloatImage& out, int face, int y0,
+             int y1, const CancelObserver& observer)
+{
+    const int size = out.Width();
+    for (int y = y0; y < y1; ++y) {
+        if (observer.IsCancelled())
+            return;
+        const double v = TexelCoordinate(y, size, 0);
+        float* o = out.ScanLine(y);
+        for (int x = 0; x < size; ++x, o += 3) {
+            const Vec3 n = FaceDirection(face, TexelCoordinate(x, size, 0), v);
+            const Vec3 up = std::abs(n.z) < 0.999 ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
+            const Vec3 tangent = Normalised(Cross(up, n));
+            const Vec3 bitangent = Cross(n, tangent);
+            double colour[3] = {0.0, 0.0, 0.0};
+            double weight = 0.0;
+            for (const LobeSample& s : samples) {
+                const Vec3 l{tangent.x * s.light.x + bitangent.x * s.light.y + n.x * s.light.z,
+                             tangent.y * s.light.x + bitangent.y * s.light.y + n.y * s.light.z,
+                             tangent.z * s.light.x + bitangent.z * s.light.y + n.z * s.light.z};
+                double radiance[3];
+                environment.Sample(l, s.lod, radiance);
+                for (int ch = 0; ch < 3; ++ch)
+                    colour[ch] += radiance[ch] * s.cosine;
+                weight += s.cosine;
+            }
+            for (int ch = 0; ch < 3; ++ch)
+                o[ch] = weight > 0.0 ? float(colour[ch] / weight) : 0.0f;
+        }
+        Advance();
+    }
+}
+
+// Six faces as a strip of 8-bit texels, as a read-back of a float cube texture gives them: held
+// at 0 and 1, rounded.
+QImage StripOf(const QVector<FloatImage>& faces)
+{
+    auto byte = [](float value) {
+        if (!std::isfinite(value))
+            return value > 0 ? 255 : 0;
+        return int(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    };
+    QVector<QImage> images;
+    for (const FloatImage& face : faces) {
+        QImage image(face.Width(), face.Height(), QImage::Format_RGB32);
+        for (int y = 0; y < face.Height(); ++y) {
+            const float* p = face.ConstScanLine(y);
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < face.Width(); ++x, p += 3)
+                row[x] = qRgb(byte(p[0]), byte(p[1]), byte(p[2]));
+        }
+        images.append(image);
+    }
+    return CubeFacesToCross(images, 2);
+}
+
+} // namespace
+
+bool GeneratePBRLightingStrips(const FloatImage& source, float gamma, QImage& irradiance,
+                               QVector<QImage>& specularLevels)
+{
+    if (source.IsNull() || source.Width() < 1 || source.Height() < 1)
+        return false;
+    ProgressDialog* progress = Progress();
+    CancelObserver observer;
+    const int levels = 4;
+    // A step per row of the rough levels and of the irradiance, and per 16 rows of the mirror
+    // level, whose rows take one sample a texel: the steps keep pace with the work.
+    constexpr int kMirrorRowsPerStep = 16;
+    if (progress) {
+        int steps = kPbrIrradianceFace + kPbrFace / kMirrorRowsPerStep;
+        for (int l = 1; l < levels; ++l)
+            steps += kPbrFace >> l;
+        progress->SetMaximum(6 * steps);
+        progress->AddObserver(&observer);
+        progress->SetLabelText(PrefilterText("Creating level %1 of %2").arg(1).arg(levels));
+    }
+    const auto unregister = qScopeGuard([&] {
+        if (progress)
+            progress->RemoveObserver(&observer);
+    });
+
+    // The environment cube and its levels down to one texel; its level 0 is the mirror level.
+    QVector<QVector<FloatImage>> chain{BlankFaces(kPbrFace)};
+    ForRowPieces(chain[0], [&](int face, int y0, int y1) {
+        FloatImage& out = chain[0][face];
+        for (int y = y0; y < y1 && !observer.IsCancelled(); ++y) {
+            const double v = TexelCoordinate(y, kPbrFace, 0);
+            float* o = out.ScanLine(y);
+            for (int x = 0; x < kPbrFace; ++x, o += 3)
+                PanoramaSample(source, FaceDirection(face, TexelCoordinate(x, kPbrFace, 0), v), gamma, o);
+            if ((y + 1) % kMirrorRowsPerStep == 0)
+                Advance();
+        }
+    });
+    while (!observer.IsCancelled() && chain.last()[0].Width() > 1)
+        chain.append(HalvedFaces(chain.last()));
+    if (observer.IsCancelled())
+        return false;
+
+    const CubeSampler environment(chain);
+    QVector<QImage> specular{StripOf(chain[0])};
+    for (int l = 1; l < levels; ++l) {
+        if (progress)
+            progress->SetLabelText(PrefilterText("Creating level %1 of %2").arg(l + 1).arg(levels));
+        const QVector<LobeSample> samples = GgxSamples(kPbrRoughness[l], kPbrSamples, kPbrFace);
+        QVector<FloatImage> level = BlankFaces(kPbrFace >> l);
+        ForRowPieces(level, [&](int face, int y0, int y1) {
+            GgxRows(environment, samples, level[face], face, y0, y1, observer);
+        });
+        if (observer.IsCancelled())
+            return false;
+        specular.append(StripOf(level));
+    }
+
+    // Irradiance: the cosine-weighted mean over the hemisphere, from the environment level of the
+    // irradiance faces' own size.
+    if (progress)
+        progress->SetLabelText(PrefilterText("Generating diffuse lighting map"));
+    int sourceLevel = 0;
+    while (chain[sourceLevel][0].Width() > kPbrIrradianceFace)
+        ++sourceLevel;
+    const QVector<FloatImage> table = TexelTable(chain[sourceLevel][0].Width(), 0);
+    QVector<FloatImage> diffuse = BlankFaces(kPbrIrradianceFace);
+    FilterParams params;
+    params.sourceFaces = &chain[sourceLevel];
+    params.destinationFaces = &diffuse;
+    params.texelTable = &table;
+    params.coneAngle = 180.0f;
+    params.filterType = 2;
+    params.useSolidAngle = true;
+    params.edgeFixupType = 0;
+    ForRowPieces(diffuse, [&](int face, int y0, int y1) { FilterRows(params, face, y0, y1, true, observer); });
+    if (observer.IsCancelled())
+        return false;
+    irradiance = StripOf(diffuse);
+    specularLevels = specular;
+    return true;
 }
 
 } // namespace ka

@@ -80,6 +80,17 @@ void FilterMipChain(const QVector<FloatImage>& sourceFaces, QVector<QVector<Floa
 void FilterCubeFaces(FilterParams& params, int firstFace, int lastFace, bool reportProgress,
                      const CancelObserver& observer);
 
+/// The lighting maps of the views made on the processor as GPU task kind 4 makes them at quality 1
+/// (its sizes, roughnesses and GGX sampling), for the lighting editor's Save: the source is an
+/// equirectangular float panorama (row 0 at the zenith) raised to gamma, and radiance above 1 is
+/// filtered as it is, held at 1 only in the 8-bit strips. irradiance becomes a strip of six faces
+/// of 32, specularLevels four strips from faces of 512 (the mirror) to 64, laid out as a read-back
+/// of the task's cubes (Texture::GetImage, layout 2). Rows run on the calling thread and on Qt's
+/// global pool and are reported to the progress driver, whose cancel stops the run. False, with
+/// neither output set, when cancelled or for a null source.
+bool GeneratePBRLightingStrips(const FloatImage& source, float gamma, QImage& irradiance,
+                               QVector<QImage>& specularLevels);
+
 /// The six faces of a cross read back from a cube texture (Texture::GetImage): horizontal when
 /// wider than high (faces of width / 4), otherwise vertical (faces of width / 3).
 QVector<QImage> CrossToCubeFaces(const QImage& cross);
