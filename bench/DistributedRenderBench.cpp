@@ -4,7 +4,7 @@
 // of its own, all on this machine). Every row renders on the same threads in all: the local ray
 // tracer's count (the cores this process may use), which one node takes whole and three nodes
 // share out with --threads, so the figures compare the distribution, not more threads against
-// fewer cores. Reports samples per second and the threads of each; and the round trip of a small
+// fewer cores. Reports samples per second and the threads of each (render_threads); and the round trip of a small
 // pass over one node alone and with five idle peers connected to it.
 
 #include "BenchTiming.h"
@@ -240,7 +240,7 @@ void Render(benchmark::State& state, int library, int nodes, int idlePeers = 0, 
         if (lu::DeviceRender(s.device, s.scene, s.camera, size, size, nullptr) != 0)
             state.SkipWithError("the render failed");
     }
-    state.counters["threads"] = threads;
+    state.counters["render_threads"] = threads;
     state.counters["samples_per_s"] =
         benchmark::Counter(double(size) * size * samples, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["pass_round_trip_ms"] =

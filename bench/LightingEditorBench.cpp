@@ -79,7 +79,7 @@ void BM_LightingEditorFullUpdate(benchmark::State& state)
     }
     // A rig of its own makes the same choice of device as the dock's.
     state.SetLabel(ka::CLLightingRig().UsesDevice() ? "renderer on OpenCL" : "renderer on the processor");
-    state.counters["threads"] = QThreadPool::globalInstance()->maxThreadCount();
+    state.counters["worker_threads"] = QThreadPool::globalInstance()->maxThreadCount();
 }
 BENCHMARK(BM_LightingEditorFullUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ka::bench::SmokeOr(3, 1));
 
@@ -105,7 +105,7 @@ void ImageMagick(benchmark::State& state, const QStringList& operations)
             return;
         }
     }
-    state.counters["threads"] = threads;
+    state.counters["worker_threads"] = threads;
 }
 
 void BM_ImageMagickBlurAndColourMatrix(benchmark::State& state)

@@ -110,7 +110,14 @@ void BM_MutoolDraw(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Rasterise)->ArgNames({"no_ink", "opening"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1))->UseRealTime();
+BENCHMARK(BM_Rasterise)
+    ->ArgNames({"no_ink", "opening"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(ka::bench::SmokeOr(5, 1))
+    ->UseRealTime();
 BENCHMARK(BM_MutoolDraw)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1))->UseRealTime();
 
 void DiscardPdfBenchMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
