@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +47,17 @@ inline bool Smoke()
 inline void KeepGlDriverLoaded()
 {
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+}
+
+/// The cores this process may run on (a taskset grants fewer than the machine has): the thread
+/// count both sides of a pair are given.
+inline int AllowedCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&allowed));
 }
 
 /// full in a measuring run, smoke in the smoke run.

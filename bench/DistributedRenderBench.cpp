@@ -1,8 +1,11 @@
 // The distributed ray tracer over render nodes on the loopback beside the local ray tracer, in one
 // run: the golden scene (a glossy sphere and a box on a floor under a sky) at 512 x 512 with 128
 // samples, rendered by the local plug-in, over one node and over three nodes (each node a process
-// of its own with all cores, all on this machine). Reports samples per second of each; and the
-// round trip of a small pass over one node alone and with five idle peers connected to it.
+// of its own, all on this machine). Every row renders on the same threads in all: the local ray
+// tracer's count (the cores this process may use), which one node takes whole and three nodes
+// share out with --threads, so the figures compare the distribution, not more threads against
+// fewer cores. Reports samples per second and the threads of each (render_threads); and the round trip of a small
+// pass over one node alone and with five idle peers connected to it.
 
 #include "BenchTiming.h"
 
@@ -19,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <csignal>
@@ -41,10 +45,11 @@ const int kPassSamples = ka::bench::SmokeOr(256, 16);
 
 std::string g_bin;
 
-/// A render node on 127.0.0.1 at a port the system chose, killed when the benchmark ends.
+/// A render node on 127.0.0.1 at a port the system chose, rendering on the given threads, killed
+/// when the benchmark ends.
 class Node {
 public:
-    Node()
+    explicit Node(int threads)
     {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0)
@@ -53,7 +58,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipe[1], 2);
         const std::string program = g_bin + "/zuno-render-node";
-        const char* argv[] = {program.c_str(), "--listen", "127.0.0.1:0", "--name", "bench", nullptr};
+        const std::string count = std::to_string(threads);
+        const char* argv[] = {program.c_str(), "--listen", "127.0.0.1:0", "--name", "bench", "--threads", count.c_str(),
+                              nullptr};
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -201,8 +208,14 @@ void Render(benchmark::State& state, int library, int nodes, int idlePeers = 0, 
 {
     std::vector<std::unique_ptr<Node>> started;
     lu::ClearLibraryParameters(kDistributed);
+    // The local ray tracer's threads (the cores this process may use) shared out over the nodes,
+    // the first ones taking what does not divide.
+    const int local = ka::bench::AllowedCores();
+    int threads = nodes > 0 ? 0 : local;
     for (int k = 0; k < nodes; ++k) {
-        started.push_back(std::make_unique<Node>());
+        const int share = std::max(1, local / nodes + (k < local % nodes ? 1 : 0));
+        threads += share;
+        started.push_back(std::make_unique<Node>(share));
         if (started.back()->Port() == 0) {
             state.SkipWithError("a render node did not start");
             return;
@@ -227,6 +240,7 @@ void Render(benchmark::State& state, int library, int nodes, int idlePeers = 0, 
         if (lu::DeviceRender(s.device, s.scene, s.camera, size, size, nullptr) != 0)
             state.SkipWithError("the render failed");
     }
+    state.counters["render_threads"] = threads;
     state.counters["samples_per_s"] =
         benchmark::Counter(double(size) * size * samples, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["pass_round_trip_ms"] =

@@ -11,9 +11,13 @@
 namespace ka::bench {
 
 /// A committed scene holding the mesh's triangles; the caller releases it (rtcReleaseScene).
+/// Robust traversal, as the program's own Embree scene has: without it a segment through a vertex
+/// or along an edge can slip between the triangles there, and the reference would miss what the
+/// program's query must find (the label dock's cast at the front's centre missed every time).
 inline RTCScene EmbreeMeshScene(RTCDevice device, const Mesh& mesh)
 {
     RTCScene scene = rtcNewScene(device);
+    rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
     RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
     auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
                                                                  RTC_FORMAT_FLOAT3, 3 * sizeof(float),

@@ -1,9 +1,11 @@
 // Scene export of 20 boxes of about 50k triangles each (1M triangles in all) through
 // ka::Document::ExportScene (Collada) and ka::Document::ExportStl, beside assimp alone exporting
-// the same scene, imported from an OBJ the document wrote, to Collada and binary STL with
-// aiExportScene, all in one run. The OBJ's corners are joined on import, so assimp's scene has the
-// document's vertices (not one per triangle corner, six times as many to write); every row gives
-// the vertex and triangle count it wrote.
+// the same scene, imported from an OBJ the document wrote, with aiExportScene, all in one run. The
+// document's STL export writes through assimp's exporter for the extension "stl", the ASCII one,
+// so its pair is assimp's ASCII STL exporter; assimp's binary STL ("stlb") of the same scene is
+// given beside them for the format's own cost. The OBJ's corners are joined on import, so
+// assimp's scene has the document's vertices (not one per triangle corner, six times as many to
+// write); every row gives the vertex and triangle count it wrote and the bytes of its file.
 
 #include "BenchTiming.h"
 #include "document/Document.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -59,6 +63,16 @@ const aiScene* AssimpScene()
     return scene;
 }
 
+/// Whether the file written under that name is an ASCII STL ("solid" and a facet at its start).
+bool StlIsAscii(const char* name)
+{
+    QFile file(FilePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(400);
+    return start.startsWith("solid") && start.contains("facet");
+}
+
 struct SceneSize
 {
     qint64 vertices = 0;
@@ -87,8 +101,9 @@ SceneSize AssimpSize()
     return size;
 }
 
-void SetCounters(benchmark::State& state, const SceneSize& size)
+void SetCounters(benchmark::State& state, const SceneSize& size, const char* file)
 {
+    state.counters["bytes"] = double(QFileInfo(FilePath(file)).size());
     state.counters["vertices"] = double(size.vertices);
     state.counters["triangles"] = double(size.triangles);
     state.counters["triangles_per_s"] =
@@ -100,7 +115,7 @@ void BM_DocumentExportCollada(benchmark::State& state)
     for (auto _ : state)
         if (Scene().ExportScene(FilePath("ours.dae"), 0, QIcon(), QSize(-1, -1)) != ka::Document::ExportDone)
             state.SkipWithError("export failed");
-    SetCounters(state, DocumentSize());
+    SetCounters(state, DocumentSize(), "ours.dae");
 }
 
 void BM_DocumentExportStl(benchmark::State& state)
@@ -108,7 +123,9 @@ void BM_DocumentExportStl(benchmark::State& state)
     for (auto _ : state)
         if (Scene().ExportStl(FilePath("ours.stl")) != ka::Document::ExportDone)
             state.SkipWithError("export failed");
-    SetCounters(state, DocumentSize());
+    SetCounters(state, DocumentSize(), "ours.stl");
+    if (!StlIsAscii("ours.stl"))
+        state.SkipWithError("the document's STL is not ASCII: its pair below is assimp's ASCII exporter");
 }
 
 void AssimpExport(benchmark::State& state, const char* format, const char* name)
@@ -125,7 +142,7 @@ void AssimpExport(benchmark::State& state, const char* format, const char* name)
     for (auto _ : state)
         if (aiExportScene(scene, format, FilePath(name).toUtf8().constData(), 0) != aiReturn_SUCCESS)
             state.SkipWithError("assimp export failed");
-    SetCounters(state, AssimpSize());
+    SetCounters(state, AssimpSize(), name);
 }
 
 void BM_AssimpExportCollada(benchmark::State& state)
@@ -133,15 +150,23 @@ void BM_AssimpExportCollada(benchmark::State& state)
     AssimpExport(state, "collada", "assimp.dae");
 }
 
-void BM_AssimpExportStl(benchmark::State& state)
+void BM_AssimpExportStlAscii(benchmark::State& state)
 {
-    AssimpExport(state, "stlb", "assimp.stl");
+    AssimpExport(state, "stl", "assimp.stl");
+    if (!StlIsAscii("assimp.stl"))
+        state.SkipWithError("assimp's \"stl\" export is not ASCII");
+}
+
+void BM_AssimpExportStlBinary(benchmark::State& state)
+{
+    AssimpExport(state, "stlb", "assimp-binary.stl");
 }
 
 BENCHMARK(BM_DocumentExportCollada)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AssimpExportCollada)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentExportStl)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AssimpExportStl)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AssimpExportStlAscii)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AssimpExportStlBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -161,6 +161,8 @@ void CastsBesideEmbree(benchmark::State& state, const QVector<QVector3D>& from, 
     state.counters["segments"] = double(from.size());
     state.counters["hits"] = double(hits);
     state.counters["embree_hits"] = double(embreeHits);
+    if (hits > 0 && embreeHits == 0)
+        state.SkipWithError("Embree found none of the hits: the reference cast nothing");
     rtcReleaseScene(scene);
     rtcReleaseDevice(device);
 }

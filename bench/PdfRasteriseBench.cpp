@@ -1,7 +1,10 @@
 // Label artwork rasterising: an A4 page (CMYK background, 2000 RGB and CMYK curves, a spot ink
 // area, text and a 1024 x 1024 RGB image) at 300 dpi, the colour raster alone and with the
 // no-ink pass, beside `mutool draw -r 300` of the same page (a whole process writing an
-// uncompressed PAM to /dev/null). The page is written by this program, so the run needs no files.
+// uncompressed PAM to /dev/null). The mutool process opens and parses the file every time, so its
+// pair is the row that opens the file and gets the page inside its timing as well; the rows with
+// the document open give the raster alone. Both render on one thread. The page is written by this
+// program, so the run needs no files.
 
 #include "BenchTiming.h"
 #include "artwork/PdfDocument.h"
@@ -78,11 +81,15 @@ QByteArray LabelPage()
 void BM_Rasterise(benchmark::State& state)
 {
     const bool noInk = state.range(0) != 0;
+    const bool opening = state.range(1) != 0;
     const QLatin1String pass(noInk ? "with the no-ink pass" : "colour only");
-    state.SetLabel(QStringLiteral("A4, %1 dpi, %2").arg(kDpi).arg(pass).toStdString());
-    const auto doc = ka::PdfDocument::Open(LabelPath());
-    const auto page = ka::PdfPage::Get(doc, 1);
+    const QLatin1String parse(opening ? ", opened and parsed each time" : "");
+    state.SetLabel(QStringLiteral("A4, %1 dpi, %2%3").arg(kDpi).arg(pass).arg(parse).toStdString());
+    const auto open = ka::PdfDocument::Open(LabelPath());
+    const auto openPage = ka::PdfPage::Get(open, 1);
     for (auto _ : state) {
+        const auto doc = opening ? ka::PdfDocument::Open(LabelPath()) : open;
+        const auto page = opening ? ka::PdfPage::Get(doc, 1) : openPage;
         const ka::RasterBuffer raster = page->Rasterise(QRectF(), false, false, noInk, kDpi);
         benchmark::DoNotOptimize(raster.ConstData());
         state.counters["pixels"] = double(raster.Width()) * raster.Height();
@@ -103,7 +110,14 @@ void BM_MutoolDraw(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Rasterise)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1))->UseRealTime();
+BENCHMARK(BM_Rasterise)
+    ->ArgNames({"no_ink", "opening"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(ka::bench::SmokeOr(5, 1))
+    ->UseRealTime();
 BENCHMARK(BM_MutoolDraw)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1))->UseRealTime();
 
 void DiscardPdfBenchMessages(QtMsgType, const QMessageLogContext&, const QString&) {}

@@ -90,6 +90,8 @@ void BM_ShelfDuplicateAndLayout(benchmark::State& state)
 {
     Project& p = TheProject();
     ka::ShelfDockWidget& dock = *p.dock;
+    // A refused duplication would leave the row timing a loop over nothing.
+    int refused = 0;
     ka::bench::FirstCallThenSteadyState(state, "shelf", [&] {
         for (int r = 0; r < dock.modelListWidget->count(); ++r) {
             dock.modelListWidget->setCurrentRow(r);
@@ -97,9 +99,11 @@ void BM_ShelfDuplicateAndLayout(benchmark::State& state)
             const QSignalBlocker deep(dock.deepSpinBox);
             dock.acrossSpinBox->setValue(kAcross);
             dock.deepSpinBox->setValue(kDeep);
-            dock.DuplicateSelectedItem();
+            refused += dock.DuplicateSelectedItem() ? 0 : 1;
         }
     });
+    if (refused > 0 || dock.modelListWidget->count() == 0)
+        state.SkipWithError("the dock refused to duplicate an item");
     state.counters["items"] = dock.modelListWidget->count();
     state.counters["copies"] = double(dock.modelListWidget->count()) * kAcross * kDeep;
 }

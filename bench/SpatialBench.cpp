@@ -1,6 +1,9 @@
 // Spatial trees and the convex hull, in one run:
 // - the quantised tree over a 200k-triangle mesh: build time, and ray queries per second beside a
-//   brute-force pass over every face's box giving the same answer;
+//   brute-force pass over every face's box and beside Embree 3 (Debian libembree-dev), all giving
+//   the same answer. Embree's tree is built over the same leaf boxes (a user geometry of one box a
+//   face) and its query lists every box the segment crosses, as the tree's does, by a slab test in
+//   its intersect callback that never ends the ray; both build and query on one thread;
 // - the convex hull of 100k points beside libqhull (Debian libqhull-dev) in the same process on
 //   the same points; both give their first call and their steady state after a warm-up.
 
@@ -13,11 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <embree3/rtcore.h>
 #include <libqhull_r/libqhull_r.h>
 
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -108,54 +114,181 @@ LeafBoxes WidenedLeafBoxes(const ka::QuantizedBvh& tree, const ka::Mesh& mesh)
     return boxes;
 }
 
-/// The segment tested against every face's box in turn (slab test).
-void BruteForceRay(const LeafBoxes& boxes, const Segment& s, QVector<int>& hits)
+/// The slab test of one segment against leaf boxes, as RayTest makes it.
+struct Slab
 {
-    const QVector3D delta = s.to - s.from;
-    const QVector3D dir = delta.normalized();
-    const float reach = QVector3D::dotProduct(dir, delta);
-    float inv[3];
-    for (int a = 0; a < 3; ++a)
-        inv[a] = dir[a] == 0.0f ? 1e18f : 1.0f / dir[a];
-    hits.clear();
-    for (int f = 0; f < kMeshFaces; ++f) {
+    explicit Slab(const Segment& s) : from(s.from)
+    {
+        const QVector3D delta = s.to - s.from;
+        const QVector3D dir = delta.normalized();
+        reach = QVector3D::dotProduct(dir, delta);
+        for (int a = 0; a < 3; ++a)
+            inv[a] = dir[a] == 0.0f ? 1e18f : 1.0f / dir[a];
+    }
+    bool Crosses(const LeafBoxes& boxes, int f) const
+    {
         float entry = -INFINITY, exit = INFINITY;
         for (int a = 0; a < 3; ++a) {
-            const float t0 = (boxes.lo[size_t(f)][a] - s.from[a]) * inv[a];
-            const float t1 = (boxes.hi[size_t(f)][a] - s.from[a]) * inv[a];
+            const float t0 = (boxes.lo[size_t(f)][a] - from[a]) * inv[a];
+            const float t1 = (boxes.hi[size_t(f)][a] - from[a]) * inv[a];
             entry = std::max(entry, std::min(t0, t1));
             exit = std::min(exit, std::max(t0, t1));
         }
-        if (entry <= exit && entry < reach && exit > 0.0f)
-            hits.append(f);
+        return entry <= exit && entry < reach && exit > 0.0f;
     }
+
+    QVector3D from;
+    float inv[3];
+    float reach;
+};
+
+/// The segment tested against every face's box in turn.
+void BruteForceRay(const LeafBoxes& boxes, const Segment& s, QVector<int>& hits)
+{
+    const Slab slab(s);
+    hits.clear();
+    for (int f = 0; f < kMeshFaces; ++f)
+        if (slab.Crosses(boxes, f))
+            hits.append(f);
 }
 
-void BM_BruteForceRayTest(benchmark::State& state)
+/// The segments through query (from, to, hits) in the timing, after the first checked of them were
+/// answered as the tree answers outside it; the mismatches found are counted and returned.
+template <typename Query>
+int TimedRayQueries(benchmark::State& state, std::size_t checked, Query&& query)
 {
     const ka::QuantizedBvh& tree = Tree();
-    const LeafBoxes boxes = WidenedLeafBoxes(tree, Mesh());
     const std::vector<Segment>& segments = Segments();
     QVector<int> hits, treeHits;
-    // Both answer alike: checked on the first segments, outside the timing.
     int mismatches = 0;
-    for (size_t k = 0; k < 64; ++k) {
-        BruteForceRay(boxes, segments[k], hits);
+    for (std::size_t k = 0; k < std::min(checked, segments.size()); ++k) {
+        query(segments[k], hits);
         tree.RayTest(segments[k].from, segments[k].to, treeHits);
+        std::sort(hits.begin(), hits.end());
         std::sort(treeHits.begin(), treeHits.end());
         mismatches += hits == treeHits ? 0 : 1;
     }
-    size_t i = 0;
+    std::size_t i = 0;
     int64_t found = 0;
     for (auto _ : state) {
-        BruteForceRay(boxes, segments[i++ % segments.size()], hits);
+        query(segments[i++ % segments.size()], hits);
         found += hits.size();
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["hits/query"] = benchmark::Counter(double(found) / double(state.iterations()));
     state.counters["mismatches"] = mismatches;
+    return mismatches;
+}
+
+void BM_BruteForceRayTest(benchmark::State& state)
+{
+    const LeafBoxes boxes = WidenedLeafBoxes(Tree(), Mesh());
+    // A pass over every box is slow: the first segments are checked.
+    TimedRayQueries(state, 64, [&](const Segment& s, QVector<int>& hits) { BruteForceRay(boxes, s, hits); });
 }
 BENCHMARK(BM_BruteForceRayTest)->Unit(benchmark::kMicrosecond);
+
+/// A segment's query through Embree: the ray's own context first, as Embree hands it to the
+/// callbacks, then the segment's test and the list its crossed boxes go to.
+struct EmbreeBoxQuery
+{
+    RTCIntersectContext context;
+    const Slab* slab;
+    QVector<int>* hits;
+};
+
+/// Embree's tree over the leaf boxes (one user primitive a face), built on one thread; the caller
+/// releases the scene and the device.
+RTCScene EmbreeBoxScene(RTCDevice device, const LeafBoxes& boxes)
+{
+    RTCScene scene = rtcNewScene(device);
+    // Robust traversal: a box the segment only grazes is still handed to the callback's test.
+    rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_USER);
+    rtcSetGeometryUserPrimitiveCount(geometry, unsigned(boxes.lo.size()));
+    rtcSetGeometryUserData(geometry, const_cast<LeafBoxes*>(&boxes));
+    rtcSetGeometryBoundsFunction(
+        geometry,
+        [](const RTCBoundsFunctionArguments* args) {
+            const auto* b = static_cast<const LeafBoxes*>(args->geometryUserPtr);
+            const QVector3D& lo = b->lo[args->primID];
+            const QVector3D& hi = b->hi[args->primID];
+            *args->bounds_o = RTCBounds{lo.x(), lo.y(), lo.z(), 0.0f, hi.x(), hi.y(), hi.z(), 0.0f};
+        },
+        nullptr);
+    rtcSetGeometryIntersectFunction(geometry, [](const RTCIntersectFunctionNArguments* args) {
+        if (!args->valid[0])
+            return;
+        const auto* query = reinterpret_cast<const EmbreeBoxQuery*>(args->context);
+        const auto* b = static_cast<const LeafBoxes*>(args->geometryUserPtr);
+        // Listed, never taken as the hit: the ray goes on to every other box it crosses.
+        if (query->slab->Crosses(*b, int(args->primID)))
+            query->hits->append(int(args->primID));
+    });
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene, geometry);
+    rtcReleaseGeometry(geometry);
+    rtcCommitScene(scene);
+    return scene;
+}
+
+/// Every face whose box the segment crosses, through Embree's tree.
+void EmbreeRay(RTCScene scene, const Segment& s, QVector<int>& hits)
+{
+    hits.clear();
+    const Slab slab(s);
+    EmbreeBoxQuery query{{}, &slab, &hits};
+    rtcInitIntersectContext(&query.context);
+    const QVector3D dir = (s.to - s.from).normalized();
+    RTCRayHit ray{};
+    ray.ray.org_x = s.from.x();
+    ray.ray.org_y = s.from.y();
+    ray.ray.org_z = s.from.z();
+    ray.ray.dir_x = dir.x();
+    ray.ray.dir_y = dir.y();
+    ray.ray.dir_z = dir.z();
+    // From the start (Embree takes no negative start) to a little past the end: the callback's
+    // test decides there.
+    ray.ray.tnear = 0.0f;
+    ray.ray.tfar = slab.reach + 0.01f;
+    ray.ray.mask = 0xFFFFFFFFu;
+    ray.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(scene, &query.context, &ray);
+}
+
+RTCDevice OneThreadEmbree()
+{
+    return rtcNewDevice("threads=1");
+}
+
+void BM_EmbreeBoxTreeBuild(benchmark::State& state)
+{
+    const LeafBoxes boxes = WidenedLeafBoxes(Tree(), Mesh());
+    RTCDevice device = OneThreadEmbree();
+    for (auto _ : state) {
+        RTCScene scene = EmbreeBoxScene(device, boxes);
+        benchmark::DoNotOptimize(scene);
+        rtcReleaseScene(scene);
+    }
+    rtcReleaseDevice(device);
+    state.counters["faces"] = kMeshFaces;
+}
+BENCHMARK(BM_EmbreeBoxTreeBuild)->Unit(benchmark::kMillisecond);
+
+void BM_EmbreeBoxRayTest(benchmark::State& state)
+{
+    const LeafBoxes boxes = WidenedLeafBoxes(Tree(), Mesh());
+    RTCDevice device = OneThreadEmbree();
+    RTCScene scene = EmbreeBoxScene(device, boxes);
+    // Every segment is checked.
+    const int mismatches = TimedRayQueries(state, Segments().size(),
+                                           [&](const Segment& s, QVector<int>& hits) { EmbreeRay(scene, s, hits); });
+    rtcReleaseScene(scene);
+    rtcReleaseDevice(device);
+    if (mismatches > 0)
+        state.SkipWithError("Embree's boxes differ from the tree's: the pair would not answer the same");
+}
+BENCHMARK(BM_EmbreeBoxRayTest)->Unit(benchmark::kMicrosecond);
 
 /// Uniform in the unit ball, scaled; single precision as the program's meshes are.
 const QVector<QVector3D>& HullPoints()
