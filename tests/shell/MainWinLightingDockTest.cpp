@@ -99,4 +99,35 @@ TEST(MainWinLightingDockTest, NewAsksToSaveUnsavedLighting)
     EXPECT_FALSE(dock->HasUnsavedEdits());
 }
 
+// Yes to saving the lighting, then stepping back from its name: New stops, keeping the project and
+// the edits, and reports no failure.
+TEST(MainWinLightingDockTest, NewStopsWhenTheLightingSaveIsCancelled)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(3);
+    qputenv("POCL_MAX_PTHREAD_COUNT", "3");
+    auto window = std::make_unique<ka::MainWin>();
+    ka::LightingEditorDockWidget* dock = window->findChild<ka::LightingEditorDockWidget*>();
+    ASSERT_NE(dock, nullptr);
+    auto& prompts = ka::testing::ScriptedPrompts::Instance();
+    prompts.Reset();
+    auto document = QSharedPointer<ka::Document>::create(false);
+    window->SetDocument(document, QString(), false);
+    dock->newButton->click(); // a lighting never saved: its save asks for a name
+    ASSERT_TRUE(dock->HasUnsavedEdits());
+    prompts.AnswerMessage(ka::PromptButton::Yes);
+    prompts.AnswerDialog([](QDialog& dialog) {
+        dialog.reject();
+        return dialog.result();
+    });
+    window->Form().actionNew->trigger();
+    EXPECT_TRUE(dock->LastSaveCancelled());
+    QStringList titles;
+    for (const ka::MessageRequest& m : prompts.Messages())
+        titles << m.title;
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Environment Save Warning")});
+    EXPECT_EQ(window->CurrentDocument(), document);
+    EXPECT_TRUE(dock->HasUnsavedEdits());
+    prompts.Reset();
+}
+
 } // namespace

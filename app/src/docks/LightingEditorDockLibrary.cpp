@@ -306,16 +306,21 @@ bool LightingEditorDockWidget::SaveEnvironmentAs(const QString& name)
     QString proposed = name.isEmpty() ? m_mapName : name;
     if (proposed.isEmpty())
         proposed = m_newEnvironmentName;
+    m_saveCancelled = false;
     QString chosen;
-    if (!SaveAsNoCat::AskFileName(this, proposed, &chosen))
+    if (!SaveAsNoCat::AskFileName(this, proposed, &chosen)) {
+        m_saveCancelled = true;
         return true;
+    }
     const QString path = MapPath(chosen);
     if (path.isEmpty())
         return false;
     if (chosen != proposed && QFileInfo::exists(path) &&
         Prompt::Warning(this, tr("Overwrite warning"), tr("Are you sure you want to overwrite the environment %1").arg(chosen),
-                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes) {
+        m_saveCancelled = true;
         return true;
+    }
     SplitProgressBar progress(previewProgressBar, progressLabel, nullptr);
     const bool written = WriteEnvironmentFile(m_lightMapImage, HdrSourceImage(), int(m_lightMapImage.width() * 0.5),
                                               m_document->environment.UsesDynamicRange(), chosen, progress);
@@ -336,6 +341,7 @@ bool LightingEditorDockWidget::SaveEnvironmentAs(const QString& name)
 bool LightingEditorDockWidget::WriteEnvironmentFile(const QImage& map, const FloatImage& hdr, int faceSize,
                                                     bool usesDynamicRange, const QString& name, Progress& progress)
 {
+    m_saveCancelled = false;
     const QString path = MapPath(name);
     if (path.isEmpty() || map.isNull() || hdr.IsNull() || faceSize <= 0) {
         Prompt::Warning(this, tr("Environment Save Error"), tr("The environment %1 cannot be saved.").arg(name));
@@ -351,6 +357,7 @@ bool LightingEditorDockWidget::WriteEnvironmentFile(const QImage& map, const Flo
         maps = Prefilter(hdr, usesDynamicRange ? 0.4545454f : 1.0f);
         if (!maps.made) {
             // Cancelled: nothing is written and the document keeps what it had.
+            m_saveCancelled = true;
             progress.EndSection();
             return false;
         }
@@ -394,6 +401,7 @@ bool LightingEditorDockWidget::WriteEnvironmentFile(const QImage& map, const Flo
 
 bool LightingEditorDockWidget::SaveCurrentEnvironment()
 {
+    m_saveCancelled = false;
     if (!m_document)
         return false;
     if (m_newEnvironment)

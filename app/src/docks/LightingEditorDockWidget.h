@@ -66,6 +66,9 @@ public:
     static void ReportLightingRigError(QWidget* parent, const QString& details);
     /// The editing state differs from the environment file it came from.
     bool HasUnsavedEdits() const { return m_unsavedEdits; }
+    /// Whether the user stepped back from the last save (its name, the overwrite question or its
+    /// progress window's Cancel): nothing was written and nothing failed.
+    bool LastSaveCancelled() const { return m_saveCancelled; }
     /// Writes the edited lighting into the library under the document's environment name (a new
     /// environment asks for a name first); false when nothing was written.
     bool SaveCurrentEnvironment();
@@ -281,6 +284,7 @@ private:
     bool m_newEnvironment = false;
     QString m_mapName;
     bool m_unsavedEdits = false;
+    bool m_saveCancelled = false;
     float m_dynamicRange = 1.0f;
     std::unique_ptr<CLLightingRig> m_rig;
     QVector<QImage> m_lightPictures;

@@ -236,13 +236,18 @@ void MainWin::on_actionNew_triggered()
     if (m_lightingEditorDock && m_lightingEditorDock->HasUnsavedEdits() &&
         Prompt::Warning(this, tr("Environment Save Warning"),
                         tr("The lighting environment has edits that will be lost. Do you wish to save the environment?"),
-                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton) == PromptButton::Yes &&
-        !m_lightingEditorDock->SaveCurrentEnvironment()) {
-        Prompt::Warning(this, tr("Environment Save Failed"),
-                        tr("The lighting environment could not be automatically saved. \n\nThis may be due to it having "
-                           "never been saved before. Please go to the 'Lighting Editor Panel' to save your lighting "
-                           "changes."));
-        return;
+                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton) == PromptButton::Yes) {
+        const bool saved = m_lightingEditorDock->SaveCurrentEnvironment();
+        // A save the user stepped back from keeps the edits and the project: New does nothing.
+        if (m_lightingEditorDock->LastSaveCancelled())
+            return;
+        if (!saved) {
+            Prompt::Warning(this, tr("Environment Save Failed"),
+                            tr("The lighting environment could not be automatically saved. \n\nThis may be due to it "
+                               "having never been saved before. Please go to the 'Lighting Editor Panel' to save your "
+                               "lighting changes."));
+            return;
+        }
     }
     // Asked before anything changes: No leaves the document and the editors as they are.
     if (!AskToSaveChanges(tr("New Project"),
