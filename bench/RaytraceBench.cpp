@@ -48,33 +48,36 @@ struct ScanMesh {
     std::vector<unsigned> indices;
 };
 
-/// 500 rings of 1000 quads: 1,000,000 triangles, pushed in and out along the normal by a sum of
-/// incommensurate waves (deterministic "noise" of a scanned surface).
+/// A unit sphere of rings x segments quads, pushed in and out along the normal by a sum of
+/// incommensurate waves scaled by noise (deterministic "noise" of a scanned surface).
+ScanMesh Sphere(int rings, int segments, float noise)
+{
+    ScanMesh m;
+    const float pi = 3.14159265f;
+    for (int i = 0; i <= rings; ++i) {
+        const float theta = pi * i / rings;
+        for (int j = 0; j <= segments; ++j) {
+            const float phi = 2 * pi * (j % segments) / segments;
+            const float n[3] = {std::sin(theta) * std::cos(phi), std::cos(theta), -std::sin(theta) * std::sin(phi)};
+            const float waves = 0.03f * std::sin(17.0f * n[0] + 3.1f * n[1]) * std::cos(13.0f * n[2] - 1.7f) +
+                                0.015f * std::sin(41.0f * n[1] + 29.0f * n[2]) +
+                                0.008f * std::sin(97.0f * n[0] - 83.0f * n[2]);
+            for (int k = 0; k < 3; ++k)
+                m.positions.push_back(n[k] * (1 + noise * waves));
+        }
+    }
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            const unsigned a = i * (segments + 1) + j, b = a + segments + 1;
+            m.indices.insert(m.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    return m;
+}
+
+/// 500 rings of 1000 quads: 1,000,000 triangles of a scanned-looking sphere.
 const ScanMesh& Mesh()
 {
-    static const ScanMesh mesh = [] {
-        ScanMesh m;
-        const int rings = ka::bench::SmokeOr(500, 20), segments = ka::bench::SmokeOr(1000, 40);
-        const float pi = 3.14159265f;
-        for (int i = 0; i <= rings; ++i) {
-            const float theta = pi * i / rings;
-            for (int j = 0; j <= segments; ++j) {
-                const float phi = 2 * pi * (j % segments) / segments;
-                const float n[3] = {std::sin(theta) * std::cos(phi), std::cos(theta), -std::sin(theta) * std::sin(phi)};
-                const float noise = 0.03f * std::sin(17.0f * n[0] + 3.1f * n[1]) * std::cos(13.0f * n[2] - 1.7f) +
-                                    0.015f * std::sin(41.0f * n[1] + 29.0f * n[2]) +
-                                    0.008f * std::sin(97.0f * n[0] - 83.0f * n[2]);
-                for (int k = 0; k < 3; ++k)
-                    m.positions.push_back(n[k] * (1 + noise));
-            }
-        }
-        for (int i = 0; i < rings; ++i)
-            for (int j = 0; j < segments; ++j) {
-                const unsigned a = i * (segments + 1) + j, b = a + segments + 1;
-                m.indices.insert(m.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
-            }
-        return m;
-    }();
+    static const ScanMesh mesh = Sphere(ka::bench::SmokeOr(500, 20), ka::bench::SmokeOr(1000, 40), 1.0f);
     return mesh;
 }
 
@@ -170,12 +173,14 @@ struct BenchScene {
     int size = 0, samples = 0;
 };
 
-/// The scan sphere under a bright upper half of the sky (64 x 32): the simple scene.
-BenchScene SimpleScene()
+/// The scan sphere under a bright upper half of the sky (64 x 32): the simple scene; with smooth,
+/// the same sky over a smooth sphere of 32 x 64 quads (4,096 triangles), where shading outweighs
+/// the casts.
+BenchScene SimpleScene(bool smooth = false)
 {
     BenchScene s;
-    const ScanMesh& mesh = Mesh();
-    s.objects.push_back({"scan", mesh.positions, mesh.indices, "plastic", {0.7f, 0.6f, 0.5f}});
+    const ScanMesh& mesh = smooth ? Sphere(32, 64, 0.0f) : Mesh();
+    s.objects.push_back({smooth ? "sphere" : "scan", mesh.positions, mesh.indices, "plastic", {0.7f, 0.6f, 0.5f}});
     s.envWidth = 64;
     s.envHeight = 32;
     for (int i = 0; i < 64 * 32; ++i)
@@ -447,7 +452,7 @@ int RenderScene(const BenchScene& s, int samples, unsigned seed, const std::stri
 }
 
 /// The reference script's side: "--write-scene=NAME --into=FOLDER" and
-/// "--render-scene=NAME --samples=N --seed=S --out=FILE", NAME simple or packaging; -1 for a
+/// "--render-scene=NAME --samples=N --seed=S --out=FILE", NAME simple, sphere or packaging; -1 for a
 /// benchmark run.
 int SceneCommand(int argc, char** argv)
 {
@@ -462,11 +467,11 @@ int SceneCommand(int argc, char** argv)
     if (!write && !render)
         return -1;
     const std::string name = options[write ? "write-scene" : "render-scene"];
-    if (name != "simple" && name != "packaging") {
-        std::fprintf(stderr, "Unknown scene \"%s\" (simple or packaging)\n", name.c_str());
+    if (name != "simple" && name != "sphere" && name != "packaging") {
+        std::fprintf(stderr, "Unknown scene \"%s\" (simple, sphere or packaging)\n", name.c_str());
         return 1;
     }
-    const BenchScene s = name == "simple" ? SimpleScene() : PackagingScene();
+    const BenchScene s = name == "packaging" ? PackagingScene() : SimpleScene(name == "sphere");
     if (write)
         return WriteScene(s, options.count("into") ? options["into"] : ".", name);
     const int samples = options.count("samples") ? std::atoi(options["samples"].c_str()) : s.samples;

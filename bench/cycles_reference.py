@@ -1,7 +1,7 @@
 """The ray tracer beside Cycles (Debian's blender) on the same OBJ scenes, at equal noise.
 
     taskset -c 2-14 blender -b --factory-startup -noaudio --python bench/cycles_reference.py -- \
-        --bench build/bench/bin/bench_raytrace [--scene simple|packaging|both] [--rounds 3]
+        --bench build/bench/bin/bench_raytrace [--scene simple|sphere|packaging|all] [--rounds 3]
         [--folder DIR] [--reference-bench OTHER/bin/bench_raytrace]
 
 bench_raytrace writes each scene (an OBJ, its environment as floats, the camera and materials as
@@ -46,13 +46,13 @@ from mathutils import Matrix
 
 def arguments():
     argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
-    options = {"bench": None, "scene": "both", "rounds": "3", "folder": None, "reference-bench": None,
+    options = {"bench": None, "scene": "all", "rounds": "3", "folder": None, "reference-bench": None,
                "light-paths": "matched"}
     i = 0
     while i < len(argv):
         key = argv[i][2:]
         if not argv[i].startswith("--") or key not in options or i + 1 >= len(argv):
-            sys.exit("usage: blender -b --python cycles_reference.py -- --bench PATH [--scene simple|packaging|both] "
+            sys.exit("usage: blender -b --python cycles_reference.py -- --bench PATH [--scene simple|sphere|packaging|all] "
                      "[--rounds N] [--folder DIR] [--reference-bench PATH] [--light-paths matched|default]")
         options[key] = argv[i + 1]
         i += 2
@@ -295,7 +295,7 @@ def main():
     folder = options["folder"] or tempfile.mkdtemp(prefix="cycles-reference-")
     os.makedirs(folder, exist_ok=True)
     threads = len(os.sched_getaffinity(0))
-    names = ["simple", "packaging"] if options["scene"] == "both" else [options["scene"]]
+    names = ["simple", "sphere", "packaging"] if options["scene"] == "all" else [options["scene"]]
     summaries = [measure(options, folder, name, threads) for name in names]
     with open(os.path.join(folder, "cycles_reference.json"), "w") as f:
         json.dump(summaries, f, indent=2)
