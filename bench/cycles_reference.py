@@ -16,9 +16,11 @@ one over the root of the samples), so the ratio at equal noise is
 
     (ray tracer time x its noise^2) / (Cycles time x its noise^2).
 
-The same ratio at equal samples is the plain ratio of the times. Times are of the render alone:
+The same ratio at equal samples is the plain ratio of the times. Times are medians of the rounds
+and the noise is pooled over all of their pairs (a pair's noise moves with the few fireflies a
+sun leaves in it). Times are of the render alone:
 the ray tracer's after a warm-up render that builds its acceleration structure, Cycles' after a
-warm-up render with persistent data (its scene kept between renders). Medians of the rounds.
+warm-up render with persistent data (its scene kept between renders).
 With --reference-bench a second build's bench_raytrace (an older tree) runs in the same turns.
 
 Cycles is set up as the ray tracer works: box pixel filter one pixel wide, no adaptive sampling,
@@ -272,18 +274,22 @@ def measure(options, folder, name, threads):
             result[renderer] = {"ms": (ms_a + ms_b) / 2, "noise": n, "mean": mean}
             if r == 0:
                 save_png((a + b) / 2, os.path.join(folder, "%s-%s.png" % (name, renderer)))
-        for renderer in renderers:
-            if renderer != "cycles":
-                t, c = result[renderer], result["cycles"]
-                t["per_sample_ratio"] = t["ms"] / c["ms"]
-                t["equal_noise_ratio"] = (t["ms"] * t["noise"] ** 2) / (c["ms"] * c["noise"] ** 2)
         rounds.append(result)
         print("%s round %d (load %.1f): %s" % (name, r + 1, load, json.dumps(result)), flush=True)
     summary = {"scene": name, "size": spec["size"], "samples": samples, "threads": threads,
                "cycles_first_ms": warm_ms, "cycles_one_sample_ms": one_ms, "rounds": rounds}
+    # Times are medians of the rounds; noise is pooled over all their pairs (the root of the mean
+    # of the squares), since a few fireflies more or less in one pair move it much.
     for renderer in renderers:
-        summary[renderer] = {key: statistics.median(r[renderer][key] for r in rounds)
-                             for key in rounds[0][renderer]}
+        summary[renderer] = {"ms": statistics.median(r[renderer]["ms"] for r in rounds),
+                             "noise": math.sqrt(statistics.mean(r[renderer]["noise"] ** 2 for r in rounds)),
+                             "mean": statistics.mean(r[renderer]["mean"] for r in rounds)}
+    c = summary["cycles"]
+    for renderer in renderers:
+        if renderer != "cycles":
+            t = summary[renderer]
+            t["per_sample_ratio"] = t["ms"] / c["ms"]
+            t["equal_noise_ratio"] = (t["ms"] * t["noise"] ** 2) / (c["ms"] * c["noise"] ** 2)
     return summary
 
 
