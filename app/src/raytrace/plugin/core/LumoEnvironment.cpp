@@ -25,6 +25,38 @@ int FindInterval(const float* cdf, int count, float u)
     return lo;
 }
 
+/// For each of count equal steps of [0, 1), the interval FindInterval gives at the step's start.
+void BuildGuide(const float* cdf, int count, int* guide)
+{
+    for (int k = 0, i = 0; k < count; ++k) {
+        const float u = static_cast<float>(k) / count;
+        while (i < count - 1 && cdf[i + 1] <= u)
+            ++i;
+        guide[k] = i;
+    }
+}
+
+/// FindInterval through a guide: the search runs only between the intervals at the ends of u's
+/// step, and the whole cdf is searched where rounding left u outside them: for a cdf that never
+/// falls, the interval FindInterval gives.
+int FindGuided(const float* cdf, const int* guide, int count, float u)
+{
+    const int k = std::min(count - 1, std::max(0, static_cast<int>(u * count)));
+    int lo = guide[k];
+    const int hi = k + 1 < count ? guide[k + 1] : count - 1;
+    if (!(cdf[lo] <= u && (hi == count - 1 || cdf[hi + 1] > u)))
+        return FindInterval(cdf, count, u);
+    int top = hi;
+    while (lo < top) {
+        const int mid = (lo + top) / 2;
+        if (cdf[mid + 1] <= u)
+            lo = mid + 1;
+        else
+            top = mid;
+    }
+    return lo;
+}
+
 /// atan2(y, x) in (-pi, pi] by a minimax polynomial of the octant's arctangent (error under
 /// 2e-6 radians, far below a texel of the largest maps).
 float FastAtan2(float y, float x)
@@ -162,6 +194,12 @@ void LumoEnvironment::Prepare()
         rowCdf_[y] = total > 0 ? static_cast<float>(rowCdf_[y] / total) : static_cast<float>(y) / height_;
     for (float& p : texelPdf_)
         p = total > 0 ? static_cast<float>(p / total) : 0.0f;
+    rowGuide_.resize(height_);
+    BuildGuide(rowCdf_.data(), height_, rowGuide_.data());
+    columnGuide_.resize(static_cast<std::size_t>(height_) * width_);
+    for (int y = 0; y < height_; ++y)
+        BuildGuide(&columnCdf_[static_cast<std::size_t>(y) * (width_ + 1)], width_,
+                   &columnGuide_[static_cast<std::size_t>(y) * width_]);
 }
 
 void LumoEnvironment::Advance(float sinEdge, float cosEdge, float angle, bool small, float* s, float* c)
@@ -231,9 +269,9 @@ Vec3 LumoEnvironment::Sample(float u1, float u2, Vec3* radiance, float* pdf) con
         *radiance = Vec3(0.0f);
         return Vec3(0, 1, 0);
     }
-    const int y = FindInterval(rowCdf_.data(), height_, u1);
+    const int y = FindGuided(rowCdf_.data(), rowGuide_.data(), height_, u1);
     const float* cdf = &columnCdf_[static_cast<std::size_t>(y) * (width_ + 1)];
-    const int x = FindInterval(cdf, width_, u2);
+    const int x = FindGuided(cdf, &columnGuide_[static_cast<std::size_t>(y) * width_], width_, u2);
     // Reuse the remainders of the two draws for the position inside the texel.
     const float rowSpan = rowCdf_[y + 1] - rowCdf_[y];
     const float colSpan = cdf[x + 1] - cdf[x];

@@ -65,6 +65,9 @@ private:
     std::vector<float> rowCdf_;    // height_ + 1
     std::vector<float> columnCdf_; // height_ * (width_ + 1)
     std::vector<float> texelPdf_;  // probability of each texel
+    // Where each of height_ (width_ for a row) equal steps of the draw starts in the cdfs: a draw
+    // searches only the few intervals of its step.
+    std::vector<int> rowGuide_, columnGuide_;
     // sin and cos of the polar angle at the row edges (height_ + 1) and of the azimuth at the
     // column edges (width_ + 1); within a texel the angle grows by a step small enough for a
     // short series when the map is at least 32 x 16.
