@@ -11,10 +11,9 @@ namespace ka::lumo {
 namespace {
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-/// The first index i with cdf[i + 1] > u, for a cdf that starts at 0 and ends at 1.
-int FindInterval(const float* cdf, int count, float u)
+/// The first index i in [lo, hi] with cdf[i + 1] > u, or hi, for a cdf that never falls.
+int SearchInterval(const float* cdf, int lo, int hi, float u)
 {
-    int lo = 0, hi = count - 1;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (cdf[mid + 1] <= u)
@@ -24,6 +23,9 @@ int FindInterval(const float* cdf, int count, float u)
     }
     return lo;
 }
+
+/// The first index i with cdf[i + 1] > u, for a cdf that starts at 0 and ends at 1.
+int FindInterval(const float* cdf, int count, float u) { return SearchInterval(cdf, 0, count - 1, u); }
 
 /// For each of count equal steps of [0, 1), the interval FindInterval gives at the step's start.
 void BuildGuide(const float* cdf, int count, int* guide)
@@ -42,19 +44,11 @@ void BuildGuide(const float* cdf, int count, int* guide)
 int FindGuided(const float* cdf, const int* guide, int count, float u)
 {
     const int k = std::min(count - 1, std::max(0, static_cast<int>(u * count)));
-    int lo = guide[k];
+    const int lo = guide[k];
     const int hi = k + 1 < count ? guide[k + 1] : count - 1;
     if (!(cdf[lo] <= u && (hi == count - 1 || cdf[hi + 1] > u)))
         return FindInterval(cdf, count, u);
-    int top = hi;
-    while (lo < top) {
-        const int mid = (lo + top) / 2;
-        if (cdf[mid + 1] <= u)
-            lo = mid + 1;
-        else
-            top = mid;
-    }
-    return lo;
+    return SearchInterval(cdf, lo, hi, u);
 }
 
 /// atan2(y, x) in (-pi, pi] by a minimax polynomial of the octant's arctangent (error under
@@ -64,7 +58,7 @@ float FastAtan2(float y, float x)
     const float ax = std::fabs(x), ay = std::fabs(y);
     const float hi = std::max(ax, ay), lo = std::min(ax, ay);
     if (hi == 0)
-        return std::copysign(x < 0 || std::signbit(x) ? kPi : 0.0f, y);
+        return std::copysign(std::signbit(x) ? kPi : 0.0f, y);
     const float t = lo / hi, t2 = t * t;
     float a = t * (0.99997726f +
                    t2 * (-0.33262347f + t2 * (0.19354346f + t2 * (-0.11643287f + t2 * (0.05265332f + t2 * -0.01172120f)))));
