@@ -118,29 +118,40 @@ void LumoDevice::Resolve(const LumoScene& scene, const LumoCamera& camera, const
         resolvedSamples_[static_cast<std::size_t>(y)] = rowSamples ? rowSamples[y] : samples;
     const Backplate& plate = const_cast<LumoScene&>(scene).Plate();
     const bool neutral = contrast_ == 1 && brightness_ == 0 && saturation_ == 1 && hue_ == 0;
-    for (int y = 0; y < height_; ++y) {
-        const int rowCount = rowSamples ? rowSamples[y] : samples;
-        for (int x = 0; x < width_; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
-            Vec3 c = rowCount > 0 ? accumulation_[i] / static_cast<float>(rowCount) : Vec3(0.0f);
-            if (plate.foreground && plate.foregroundAlpha) {
-                const float u = (x + 0.5f) / width_, v = (y + 0.5f) / height_;
-                const float a = std::min(1.0f, std::max(0.0f, plate.foregroundAlpha->LookupClamped(u, v).x));
-                c = Lerp(c, plate.foreground->LookupClamped(u, v), a);
-            }
-            unsigned char* out = &framebuffer_[i * 4];
-            for (int k = 0; k < 3; ++k) {
-                float v = std::max(0.0f, c[k]);
-                if (camera.Gamma())
-                    v = std::pow(v, 1.0f / 2.2f);
-                (&c.x)[k] = v;
-            }
-            if (!neutral)
-                c = CorrectDisplay(c);
-            for (int k = 0; k < 3; ++k)
-                out[k] = static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, c[k] * 255.0f + 0.5f)));
-            out[3] = 255;
+    // Every pass resolves the whole frame for the progress shown: the rows are shared over the
+    // render's threads, each pixel computed as on one.
+    tbb::task_arena arena(threads_);
+    arena.execute([&] {
+        tbb::parallel_for(tbb::blocked_range<int>(0, height_), [&](const tbb::blocked_range<int>& rows) {
+            for (int y = rows.begin(); y != rows.end(); ++y)
+                ResolveRow(plate, camera, y, rowSamples ? rowSamples[y] : samples, neutral);
+        });
+    });
+}
+
+void LumoDevice::ResolveRow(const Backplate& plate, const LumoCamera& camera, int y, int rowCount, bool neutral)
+{
+    const bool gamma = camera.Gamma();
+    for (int x = 0; x < width_; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
+        Vec3 c = rowCount > 0 ? accumulation_[i] / static_cast<float>(rowCount) : Vec3(0.0f);
+        if (plate.foreground && plate.foregroundAlpha) {
+            const float u = (x + 0.5f) / width_, v = (y + 0.5f) / height_;
+            const float a = std::min(1.0f, std::max(0.0f, plate.foregroundAlpha->LookupClamped(u, v).x));
+            c = Lerp(c, plate.foreground->LookupClamped(u, v), a);
         }
+        unsigned char* out = &framebuffer_[i * 4];
+        for (int k = 0; k < 3; ++k) {
+            float v = std::max(0.0f, c[k]);
+            if (gamma)
+                v = std::pow(v, 1.0f / 2.2f);
+            (&c.x)[k] = v;
+        }
+        if (!neutral)
+            c = CorrectDisplay(c);
+        for (int k = 0; k < 3; ++k)
+            out[k] = static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, c[k] * 255.0f + 0.5f)));
+        out[3] = 255;
     }
 }
 

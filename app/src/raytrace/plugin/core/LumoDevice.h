@@ -19,6 +19,7 @@ namespace ka::lumo {
 class LumoCamera;
 class LumoIntegrator;
 class LumoScene;
+struct Backplate;
 
 
 /// A render device: the Embree device, the sample settings, the progressive accumulation and the
@@ -94,6 +95,7 @@ protected:
 
 private:
     void Resolve(const LumoScene& scene, const LumoCamera& camera, const int* rowSamples, int samples);
+    void ResolveRow(const Backplate& plate, const LumoCamera& camera, int y, int rowCount, bool neutral);
     Vec3 CorrectDisplay(Vec3 c) const;
 
     RTCDevice device_;

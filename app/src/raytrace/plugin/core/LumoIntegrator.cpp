@@ -9,6 +9,7 @@
 
 #include <embree3/rtcore.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace ka::lumo {
@@ -59,6 +60,19 @@ Vec3 Bumped(const BsdfNode* node, const LumoGeometry& geometry, unsigned prim, f
     return Dot(bent, bent) > 0 ? Normalize(bent) : n;
 }
 
+/// Whether the surfaces of a node let no light through (LumoBsdf::PassShare is 0 everywhere).
+bool Opaque(const BsdfNode* node)
+{
+    if (!node)
+        return true;
+    if (node->hasAlpha || node->type == BsdfNode::Type::Transparency || node->type == BsdfNode::Type::Floor)
+        return false;
+    if (node->type == BsdfNode::Type::Mixed || node->type == BsdfNode::Type::Multilayer ||
+        node->type == BsdfNode::Type::TwoSided)
+        return std::all_of(node->children.begin(), node->children.end(), Opaque);
+    return true;
+}
+
 } // namespace
 
 LumoIntegrator::LumoIntegrator(LumoScene& scene, const LumoCamera& camera, int strategy, float aspect)
@@ -69,7 +83,10 @@ LumoIntegrator::LumoIntegrator(LumoScene& scene, const LumoCamera& camera, int s
         const LumoGeometry* g = scene_.GeometryAt(i);
         if (!g)
             break;
-        graphs_.Compile(g->Material());
+        const BsdfNode* node = graphs_.Compile(g->Material());
+        // Shown floors are left out of the objects' scene that shadow rays meet.
+        const bool floor = g->Material() && g->Material()->Type() == "floor";
+        opaque_ = opaque_ && (floor || Opaque(node));
     }
 }
 
@@ -114,6 +131,27 @@ bool LumoIntegrator::Intersect(void* scenePtr, const Vec3& origin, const Vec3& d
 
 Vec3 LumoIntegrator::Transmittance(Vec3 origin, const Vec3& direction) const
 {
+    if (opaque_) {
+        const auto takes = [](float v) { return std::fabs(v) <= 1.0e18f; };
+        if (!(takes(origin.x) && takes(origin.y) && takes(origin.z) && takes(direction.x) && takes(direction.y) &&
+              takes(direction.z)))
+            return Vec3(1.0f);
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        RTCRay ray{};
+        ray.org_x = origin.x;
+        ray.org_y = origin.y;
+        ray.org_z = origin.z;
+        ray.dir_x = direction.x;
+        ray.dir_y = direction.y;
+        ray.dir_z = direction.z;
+        ray.tnear = 0;
+        ray.tfar = std::numeric_limits<float>::infinity();
+        ray.mask = 0xFFFFFFFFu;
+        rtcOccluded1(scene_.Objects(), &context, &ray);
+        // Embree sets tfar to -inf when something is in the way.
+        return ray.tfar < 0 ? Vec3(0.0f) : Vec3(1.0f);
+    }
     Vec3 share(1.0f);
     for (int passes = 0; passes < 64; ++passes) {
         Hit hit{};
@@ -145,14 +183,18 @@ Vec3 LumoIntegrator::Background(float sx, float sy, const Vec3& direction) const
     return scene_.Environment().Radiance(direction);
 }
 
-Vec3 LumoIntegrator::Escaped(const Vec3& direction, bool specularOnly, bool diffuseSeen) const
+Vec3 LumoIntegrator::Escaped(const Vec3& direction, bool specularOnly, bool diffuseSeen, float* envPdf) const
 {
+    const LumoEnvironment& env = scene_.Environment();
     if (specularOnly && scene_.Plate().mode != Backplate::Mode::None) {
         float sx, sy;
-        if (camera_.Project(direction, aspect_, &sx, &sy))
+        if (camera_.Project(direction, aspect_, &sx, &sy)) {
+            if (envPdf)
+                *envPdf = env.Pdf(direction);
             return Background(sx, sy, direction);
+        }
     }
-    const Vec3 l = scene_.Environment().Radiance(direction);
+    const Vec3 l = envPdf ? env.RadianceAndPdf(direction, envPdf) : env.Radiance(direction);
     return diffuseSeen ? l * scene_.Environment().DiffuseScale() : l;
 }
 
@@ -267,10 +309,12 @@ Vec3 LumoIntegrator::Trace(Vec3 origin, Vec3 direction, Sampler& rng, bool specu
             }
         }
         if (!found) {
-            const Vec3 l = Escaped(direction, specularOnly, diffuseSeen);
+            const bool weighed = !lastDelta && lightSampling && strategy_ != 0;
+            float envPdf = 0;
+            const Vec3 l = Escaped(direction, specularOnly, diffuseSeen, weighed ? &envPdf : nullptr);
             float w = 1.0f;
             if (!lastDelta && lightSampling)
-                w = strategy_ == 0 ? 0.0f : PowerHeuristic(lastPdf, env.Pdf(direction));
+                w = strategy_ == 0 ? 0.0f : PowerHeuristic(lastPdf, envPdf);
             radiance += beta * l * w;
             *escaped = depth == 0 || specularOnly;
             break;

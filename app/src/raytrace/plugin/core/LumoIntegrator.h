@@ -33,13 +33,18 @@ private:
     /// As Trace, but every lobe the first surface can choose is followed, each weighted by its share:
     /// the choice among layers, cut-outs and coats adds no noise where the camera looks.
     Vec3 SplitTrace(const Vec3& origin, const Vec3& direction, const Hit& first, Sampler& rng) const;
-    Vec3 Escaped(const Vec3& direction, bool specularOnly, bool diffuseSeen) const;
+    /// The light a ray finds where it leaves the scene; with envPdf, also the environment's density
+    /// of its direction (the direction is mapped to the environment's texels once for both).
+    Vec3 Escaped(const Vec3& direction, bool specularOnly, bool diffuseSeen, float* envPdf = nullptr) const;
 
     LumoScene& scene_;
     const LumoCamera& camera_;
     int strategy_;
     float aspect_;
     mutable LumoBsdf graphs_;
+    /// No object lets light through (no cut-out, transparency or layer of them): a shadow ray
+    /// only asks whether anything lies in its way.
+    bool opaque_ = true;
 };
 
 } // namespace ka::lumo

@@ -115,13 +115,34 @@ inline std::uint32_t HashSeed(std::uint32_t x)
     x ^= x >> 16;
     return x;
 }
+/// The second dimension's generator matrix applied a byte of the index at a time: entry [k][b]
+/// is the XOR of the matrix columns of the set bits of b in byte k.
+struct SobolSecondDimension {
+    std::uint32_t bytes[4][256];
+    SobolSecondDimension()
+    {
+        std::uint32_t column[32];
+        for (std::uint32_t i = 0, v = 1u << 31; i < 32; ++i, v ^= v >> 1)
+            column[i] = v;
+        for (int k = 0; k < 4; ++k)
+            for (std::uint32_t b = 0; b < 256; ++b) {
+                std::uint32_t x = 0;
+                for (int bit = 0; bit < 8; ++bit)
+                    if (b >> bit & 1)
+                        x ^= column[8 * k + bit];
+                bytes[k][b] = x;
+            }
+    }
+    std::uint32_t operator()(std::uint32_t index) const
+    {
+        return bytes[0][index & 255] ^ bytes[1][index >> 8 & 255] ^ bytes[2][index >> 16 & 255] ^ bytes[3][index >> 24];
+    }
+};
 inline void SobolPair(std::uint32_t index, std::uint32_t seed, float* out)
 {
+    static const SobolSecondDimension second;
     index = NestedUniformScramble(index, seed);
-    std::uint32_t a = ReverseBits(index), b = 0;
-    for (std::uint32_t v = 1u << 31, i = index; i; i >>= 1, v ^= v >> 1)
-        if (i & 1)
-            b ^= v;
+    std::uint32_t a = ReverseBits(index), b = second(index);
     seed = HashSeed(seed);
     a = NestedUniformScramble(a, seed);
     seed = HashSeed(seed);

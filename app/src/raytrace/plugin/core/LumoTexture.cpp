@@ -99,7 +99,12 @@ Vec3 LumoTexture::Bilinear(float u, float v, bool wrap) const
     const int y0 = static_cast<int>(std::floor(fy));
     const float tx = fx - x0;
     const float ty = fy - y0;
-    auto index = [wrap](int i, int n) { return wrap ? ((i % n) + n) % n : std::min(n - 1, std::max(0, i)); };
+    // Indices inside the map (nearly all) take no division.
+    auto index = [wrap](int i, int n) {
+        if (i >= 0 && i < n)
+            return i;
+        return wrap ? ((i % n) + n) % n : std::min(n - 1, std::max(0, i));
+    };
     const int xa = index(x0, width_), xb = index(x0 + 1, width_);
     const int ya = index(y0, height_), yb = index(y0 + 1, height_);
     return Lerp(Lerp(Texel(xa, ya), Texel(xb, ya), tx), Lerp(Texel(xa, yb), Texel(xb, yb), tx), ty);
