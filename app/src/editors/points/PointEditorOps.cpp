@@ -1,7 +1,9 @@
 #include "editors/points/PointEditorOps.h"
 
+#include "editors/points/PositionClasses.h"
 #include "editors/points/WeldGrid.h"
 #include "geometry/primitives/AABoundingBox.h"
+#include "model/Progress.h"
 #include "model/core/PhysicsConstraint.h"
 
 #include <QHash>
@@ -9,9 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ka {
 namespace PointEditorOps {
@@ -126,26 +128,23 @@ void RemapLocks(QVector<PhysicsConstraint>& locks, const QVector<int>& vertexTab
 
 namespace {
 
-/// The three corner positions of a triangle as sorted bit patterns: equal keys for exactly equal
-/// corners in any order.
-using CornerKey = std::array<quint32, 9>;
+/// The position classes of a triangle's three corners, sorted: equal keys for exactly equal corner
+/// positions in any order.
+using CornerKey = std::array<int, 3>;
 
-bool CornersOf(const Mesh& mesh, int face, CornerKey& key)
+bool CornersOf(const Mesh& mesh, int face, const PositionClasses& classes, int offset, CornerKey& key)
 {
     if (mesh.faces.FaceVertexCount(face) < 3)
         return false;
     const uint* c = mesh.faces.Face(face);
-    std::array<std::array<quint32, 3>, 3> corners;
     for (int k = 0; k < 3; ++k) {
         if (c[k] >= uint(mesh.vertices.size()))
             return false;
-        const QVector3D& p = mesh.vertices[int(c[k])];
-        const float xyz[3] = {p.x(), p.y(), p.z()};
-        std::memcpy(corners[size_t(k)].data(), xyz, sizeof xyz);
+        key[size_t(k)] = classes.ClassOf(offset + int(c[k]));
+        if (key[size_t(k)] < 0)
+            return false;
     }
-    std::sort(corners.begin(), corners.end());
-    for (size_t k = 0; k < 3; ++k)
-        std::copy(corners[k].begin(), corners[k].end(), key.begin() + 3 * k);
+    std::sort(key.begin(), key.end());
     return true;
 }
 
@@ -154,8 +153,8 @@ struct CornerKeyHash
     size_t operator()(const CornerKey& key) const
     {
         quint64 h = 1469598103934665603ull;
-        for (quint32 v : key)
-            h = (h ^ v) * 1099511628211ull;
+        for (int v : key)
+            h = (h ^ quint64(uint(v))) * 1099511628211ull;
         return size_t(h);
     }
 };
@@ -166,17 +165,20 @@ QVector<int> CarryHiddenFaces(const Mesh& before, const Mesh& after, const QVect
 {
     if (hidden.isEmpty())
         return {};
+    // One numbering of the positions of both meshes: before's vertices, then after's.
+    const PositionClasses classes(before.vertices + after.vertices);
+    const int offset = before.vertices.size();
     std::unordered_map<CornerKey, int, CornerKeyHash> wanted;
     wanted.reserve(size_t(hidden.size()));
     CornerKey key;
     for (int f : hidden)
-        if (f >= 0 && f < before.faces.FaceCount() && CornersOf(before, f, key))
+        if (f >= 0 && f < before.faces.FaceCount() && CornersOf(before, f, classes, 0, key))
             ++wanted[key];
     QVector<int> carried;
     carried.reserve(hidden.size());
     const int count = after.faces.FaceCount();
     for (int f = 0; f < count && !wanted.empty(); ++f) {
-        if (!CornersOf(after, f, key))
+        if (!CornersOf(after, f, classes, offset, key))
             continue;
         const auto it = wanted.find(key);
         if (it == wanted.end())
@@ -309,6 +311,56 @@ bool PositionBefore(const QVector3D& a, const QVector3D& b)
     return std::make_tuple(a.x(), a.y(), a.z()) < std::make_tuple(b.x(), b.y(), b.z());
 }
 
+bool SameAttributes(const Mesh& mesh, int v, int w)
+{
+    constexpr float kSameAttribute = 1e-4f;
+    const int n = mesh.vertices.size();
+    if (mesh.normals.size() == n && (mesh.normals[v].normalized() - mesh.normals[w].normalized()).length() > kSameAttribute)
+        return false;
+    for (const QVector<QVector3D>& channel : mesh.textureCoords)
+        if (channel.size() == n && (channel[v] - channel[w]).length() > kSameAttribute)
+            return false;
+    return true;
+}
+
+QVector<SeamCopy> SeamCopies(const Mesh& mesh, const QVector<int>& points)
+{
+    const int n = mesh.vertices.size();
+    QVector<uchar> taken(n, 0); // 1 listed, 2 a copy already
+    for (int p : points)
+        if (p >= 0 && p < n)
+            taken[p] = 1;
+    const PositionClasses classes(mesh.vertices);
+    QVector<SeamCopy> copies;
+    for (int p : points) {
+        const int c = classes.ClassOf(p);
+        if (c < 0 || classes.MemberCount(c) < 2)
+            continue;
+        const int* members = classes.Members(c);
+        for (int k = 0; k < classes.MemberCount(c); ++k) {
+            const int m = members[k];
+            if (taken[m] == 0 && !SameAttributes(mesh, p, m)) {
+                taken[m] = 2;
+                copies.append({m, p});
+            }
+        }
+    }
+    return copies;
+}
+
+void FollowSeams(MovedPoints& moved, const QVector<SeamCopy>& copies)
+{
+    if (copies.isEmpty() || moved.isEmpty())
+        return;
+    // Looked up first, inserted after: the lookups keep the sorted lists as they are.
+    QVector<std::pair<int, QVector3D>> follow;
+    for (const SeamCopy& s : copies)
+        if (moved.contains(s.leader) && !moved.contains(s.copy))
+            follow.append({s.copy, moved.value(s.leader)});
+    for (const auto& f : qAsConst(follow))
+        moved.insert(f.first, f.second);
+}
+
 QVector<int> WeldAppended(Mesh& mesh, int firstNew)
 {
     const int n = mesh.vertices.size();
@@ -319,16 +371,6 @@ QVector<int> WeldAppended(Mesh& mesh, int firstNew)
     box.AddPoints(mesh.vertices, 0, -1);
     const float size = box.valid ? (box.maxima - box.minima).length() : 0.0f;
     const float near = std::isfinite(size) && size > 0.0f ? 1e-6f * size : 1e-6f;
-    constexpr float kSameAttribute = 1e-4f;
-    const bool withNormals = mesh.normals.size() == n;
-    const auto sameAttributes = [&](int v, int w) {
-        if (withNormals && (mesh.normals[v].normalized() - mesh.normals[w].normalized()).length() > kSameAttribute)
-            return false;
-        for (const QVector<QVector3D>& channel : qAsConst(mesh.textureCoords))
-            if (channel.size() == n && (channel[v] - channel[w]).length() > kSameAttribute)
-                return false;
-        return true;
-    };
     // Only the vertices about the new ones can take them: the grid holds those alone, so a small
     // tool on a large mesh costs one pass over its positions.
     AABoundingBox around;
@@ -356,7 +398,7 @@ QVector<int> WeldAppended(Mesh& mesh, int firstNew)
         // The lowest earlier vertex that is its own representative and matches.
         grid.ForNear(p, [&](int i) {
             const int w = candidates[i];
-            if (w < target && to[w] == w && (mesh.vertices[w] - p).length() <= near && sameAttributes(v, w))
+            if (w < target && to[w] == w && (mesh.vertices[w] - p).length() <= near && SameAttributes(mesh, v, w))
                 target = w;
         });
         if (target != v) {
@@ -377,6 +419,126 @@ QVector<int> WeldAppended(Mesh& mesh, int firstNew)
     for (int v = 0; v < n; ++v)
         table[v] = keep[to[v]];
     return table;
+}
+
+QVector<int> FacesToHide(const Mesh& mesh, const QVector<int>& points, const QVector<int>& selectedTriangles,
+                         const QVector<int>& hidden, Progress& progress)
+{
+    const int faceCount = mesh.faces.FaceCount();
+    // A face hidden already is not listed again: the draw count subtracts every listed face.
+    QVector<uchar> hiddenBefore(faceCount, 0);
+    for (int f : hidden)
+        if (f >= 0 && f < faceCount)
+            hiddenBefore[f] = 1;
+    QVector<uchar> selected(mesh.vertices.size(), 0);
+    for (int p : points)
+        if (p >= 0 && p < selected.size())
+            selected[p] = 1;
+    const auto isSelected = [&](uint v) { return v < uint(selected.size()) && selected[int(v)]; };
+    // Selected triangles as sorted corner triples, so a face matches whatever corner it starts with.
+    using Triple = std::array<int, 3>;
+    struct TripleHash
+    {
+        size_t operator()(const Triple& t) const
+        {
+            return size_t((quint64(uint(t[0])) * 0x9E3779B97F4A7C15ull) ^ (quint64(uint(t[1])) << 21)
+                          ^ (quint64(uint(t[2])) * 0xC2B2AE3D27D4EB4Full));
+        }
+    };
+    std::unordered_set<Triple, TripleHash> triangles;
+    triangles.reserve(size_t(selectedTriangles.size() / 3));
+    auto key = [](int a, int b, int c) {
+        Triple v{a, b, c};
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    for (int k = 0; k + 2 < selectedTriangles.size(); k += 3)
+        triangles.insert(key(selectedTriangles[k], selectedTriangles[k + 1], selectedTriangles[k + 2]));
+    QVector<int> hide;
+    const int steps = std::max(1, std::min(faceCount, 100));
+    const int facesPerStep = std::max(1, faceCount / steps);
+    progress.BeginSection(steps, QString());
+    for (int f = 0; f < faceCount; ++f) {
+        if (f > 0 && f % facesPerStep == 0)
+            progress.Step();
+        if (hiddenBefore[f] || mesh.faces.FaceVertexCount(f) < 3)
+            continue;
+        const uint* c = mesh.faces.Face(f);
+        const bool chosen = triangles.empty()
+                                ? isSelected(c[0]) || isSelected(c[1]) || isSelected(c[2])
+                                : triangles.count(key(int(c[0]), int(c[1]), int(c[2]))) > 0;
+        if (chosen)
+            hide.append(f);
+    }
+    progress.Step();
+    progress.EndSection();
+    return hide;
+}
+
+QVector<int> AddHiddenFaces(const QVector<int>& hidden, const QVector<int>& faces)
+{
+    int top = 0;
+    for (int f : hidden)
+        top = std::max(top, f + 1);
+    for (int f : faces)
+        top = std::max(top, f + 1);
+    QVector<uchar> listed(top, 0);
+    for (int f : hidden)
+        if (f >= 0)
+            listed[f] = 1;
+    QVector<int> added;
+    added.reserve(faces.size() + hidden.size());
+    for (int f : faces)
+        if (f >= 0 && !listed[f]) {
+            listed[f] = 1;
+            added.append(f);
+        }
+    return added + hidden;
+}
+
+void SelectAt(const Mesh& mesh, const QVector<QVector3D>& reference, int type, QVector<QVector3D>& positions,
+              QVector<int>& points, QVector<int>& faces, QVector<int>& edges)
+{
+    positions.clear();
+    points.clear();
+    faces.clear();
+    edges.clear();
+    // One numbering of the mesh's positions and the reference ones: a vertex matches when its
+    // class holds a reference position.
+    const int n = mesh.vertices.size();
+    const PositionClasses classes(mesh.vertices + reference);
+    QVector<uchar> referenced(classes.ClassCount(), 0);
+    for (int r = 0; r < reference.size(); ++r)
+        if (classes.ClassOf(n + r) >= 0)
+            referenced[classes.ClassOf(n + r)] = 1;
+    const auto matches = [&](int v) { return v >= 0 && v < n && classes.ClassOf(v) >= 0 && referenced[classes.ClassOf(v)]; };
+    if (type == 0) {
+        for (int v = 0; v < n; ++v)
+            if (matches(v)) {
+                points.append(v);
+                positions.append(mesh.vertices[v]);
+            }
+        return;
+    }
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        if (mesh.faces.FaceVertexCount(f) < 3)
+            continue;
+        const uint* c = mesh.faces.Face(f);
+        const int corner[3] = {int(c[0]), int(c[1]), int(c[2])};
+        if (type == 1) {
+            for (int k = 0; k < 3; ++k)
+                if (matches(corner[k]) && matches(corner[(k + 1) % 3])) {
+                    edges << corner[k] << corner[(k + 1) % 3];
+                    positions << mesh.vertices[corner[k]] << mesh.vertices[corner[(k + 1) % 3]];
+                }
+        } else if (matches(corner[0]) && matches(corner[1]) && matches(corner[2])) {
+            for (int k = 0; k < 3; ++k) {
+                faces << corner[k];
+                positions << mesh.vertices[corner[k]];
+            }
+        }
+    }
+    points = type == 1 ? edges : faces;
 }
 
 int DeleteSelectedTriangles(Mesh& mesh, const QVector<int>& selectedTriangles)

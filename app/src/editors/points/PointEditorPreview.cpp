@@ -1,6 +1,7 @@
 #include "editors/points/PointEditorPreview.h"
 
 #include "common/StatusMessages.h"
+#include "editors/points/PositionClasses.h"
 #include "geometry/primitives/Intersection.h"
 #include "gl/RenderContext.h"
 #include "model/core/Exception.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -903,15 +905,20 @@ void PointEditorPreview::AddCoincidentPoints(QVector<QVector3D>& positions, QVec
     std::unordered_set<int> listed(points.begin(), points.end());
     QVector<QVector3D> extraPositions;
     QVector<int> extraPoints;
+    // A position its own point no longer stands on is looked up in one numbering of the mesh's
+    // positions and the selected ones, made once when first needed.
+    std::unique_ptr<PositionClasses> joint;
     for (int k = 0; k < positions.size(); ++k) {
         const int own = points.value(k, -1);
         QVector<int> same;
         if (own >= 0 && own < v.size() && v[own] == positions[k]) {
             same = renderer.CoincidentPoints(own);
         } else {
-            for (int i = 0; i < v.size(); ++i)
-                if (v[i] == positions[k])
-                    same << i;
+            if (!joint)
+                joint = std::make_unique<PositionClasses>(v + positions);
+            const int c = joint->ClassOf(v.size() + k);
+            for (int m = 0; c >= 0 && m < joint->MemberCount(c) && joint->Members(c)[m] < v.size(); ++m)
+                same << joint->Members(c)[m];
         }
         // A vertex joins once, however many selected points it lies on.
         for (int i : qAsConst(same))

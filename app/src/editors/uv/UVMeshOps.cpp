@@ -1,6 +1,7 @@
 #include "editors/uv/UVMeshOps.h"
 
 #include "editors/points/PositionClasses.h"
+#include "editors/points/VertexFaceTable.h"
 #include "editors/points/WeldGrid.h"
 
 #include <QSet>
@@ -17,13 +18,6 @@ namespace ka {
 
 namespace {
 
-/// The corners of every vertex, in face order: corners of vertex v are corner[first[v]..first[v+1]).
-struct CornerIndex
-{
-    QVector<int> first;
-    QVector<int> corner;
-};
-
 QVector<uint> CornerList(const FaceArray& faces)
 {
     QVector<uint> corners;
@@ -34,23 +28,6 @@ QVector<uint> CornerList(const FaceArray& faces)
             corners.append(c[i]);
     }
     return corners;
-}
-
-CornerIndex IndexCorners(const QVector<uint>& corners, int vertexCount)
-{
-    CornerIndex index;
-    index.first.fill(0, vertexCount + 1);
-    for (uint v : corners)
-        if (int(v) < vertexCount)
-            ++index.first[int(v) + 1];
-    for (int v = 0; v < vertexCount; ++v)
-        index.first[v + 1] += index.first[v];
-    index.corner.resize(index.first[vertexCount]);
-    QVector<int> fill = index.first;
-    for (int e = 0; e < corners.size(); ++e)
-        if (int(corners[e]) < vertexCount)
-            index.corner[fill[int(corners[e])]++] = e;
-    return index;
 }
 
 /// Faces of the same shapes as before, their indices taken from corners in order.
@@ -131,7 +108,8 @@ bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
     const WeldGrid cells = SameGrid(orderPositions);
 
     QVector<uint> corners = CornerList(mesh.faces);
-    const CornerIndex byVertex = IndexCorners(corners, n);
+    VertexFaceTable byVertex;
+    byVertex.BuildCorners(corners, n);
     QVector<char> removed(n, 0);
     QVector<QVector3D> vertices = mesh.vertices;
     int joined = 0;
@@ -160,10 +138,10 @@ bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
         std::sort(group.begin(), group.end());
         const int survivor = group[0];
         for (int g : qAsConst(group))
-            for (int c = byVertex.first[g]; c < byVertex.first[g + 1]; ++c) {
+            for (int c = 0; c < byVertex.CornerCountOf(g); ++c) {
                 if (g != survivor)
                     removed[g] = 1;
-                corners[byVertex.corner[c]] = uint(survivor);
+                corners[byVertex.CornersOf(g)[c]] = uint(survivor);
                 vertices[survivor] = (lo + hi) * 0.5f;
                 ++joined;
             }
@@ -207,19 +185,20 @@ void UVMeshOps::Break(Mesh& mesh, const QVector<int>& selection)
 {
     const int n = mesh.vertices.size();
     QVector<uint> corners = CornerList(mesh.faces);
-    const CornerIndex byVertex = IndexCorners(corners, n);
+    VertexFaceTable byVertex;
+    byVertex.BuildCorners(corners, n);
     QVector<char> done(n, 0);
     for (int s : selection) {
         if (s < 0 || s >= n || done[s])
             continue;
         done[s] = 1;
-        for (int c = byVertex.first[s] + 1; c < byVertex.first[s + 1]; ++c) {
+        for (int c = 1; c < byVertex.CornerCountOf(s); ++c) {
             const int count = mesh.vertices.size();
             ForEachVertexList(mesh, [s, count](auto& list) {
                 if (list.size() == count)
                     list.append(list[s]);
             });
-            corners[byVertex.corner[c]] = uint(count);
+            corners[byVertex.CornersOf(s)[c]] = uint(count);
         }
     }
     mesh.faces = Rebuilt(mesh.faces, corners);
@@ -274,15 +253,16 @@ void UVMeshOps::Connected(const Mesh& mesh, int start, QVector<int>& points, QVe
         for (int i = 0; i < 3; ++i)
             corners.append(i < count ? c[i] : uint(n)); // past every vertex: never followed
     }
-    const CornerIndex byVertex = IndexCorners(corners, n);
+    VertexFaceTable byVertex;
+    byVertex.BuildCorners(corners, n);
     QVector<char> visited(n, 0);
     QVector<char> faceTaken(faceCount, 0);
     points.append(start);
     visited[start] = 1;
     for (int q = 0; q < points.size(); ++q) {
         const int v = points[q];
-        for (int c = byVertex.first[v]; c < byVertex.first[v + 1]; ++c) {
-            const int f = byVertex.corner[c] / 3;
+        for (int c = 0; c < byVertex.CornerCountOf(v); ++c) {
+            const int f = byVertex.CornersOf(v)[c] / 3;
             if (faceTaken[f])
                 continue;
             faceTaken[f] = 1;
@@ -480,7 +460,7 @@ public:
             for (int k = 0; k < 3; ++k)
                 triangles.append(k < count && int(c[k]) < uv.size() ? c[k] : uint(uv.size()));
         }
-        byVertex = IndexCorners(triangles, uv.size());
+        byVertex.BuildCorners(triangles, uv.size());
     }
 
     /// Every index whose coordinate matches p, ascending.
@@ -503,8 +483,8 @@ public:
         QVector<int> faces;
         for (const GridNode* node : {&a, &b, &c})
             for (int k : Matching(node->position))
-                for (int e = byVertex.first[k]; e < byVertex.first[k + 1]; ++e)
-                    faces.append(byVertex.corner[e] / 3);
+                for (int e = 0; e < byVertex.CornerCountOf(k); ++e)
+                    faces.append(byVertex.CornersOf(k)[e] / 3);
         std::sort(faces.begin(), faces.end());
         faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
         const int n = uv.size();
@@ -548,7 +528,7 @@ private:
     const QVector<QVector3D>& uv;
     WeldGrid cells;
     QVector<uint> triangles;
-    CornerIndex byVertex;
+    VertexFaceTable byVertex;
 };
 
 /// The nodes of a selection: points at one place form one node.
