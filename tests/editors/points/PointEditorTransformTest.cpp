@@ -337,6 +337,21 @@ TEST_F(PointEditorTransformTest, ADraggedCornerOfASplitCubeTakesItsSeamCopiesAlo
             EXPECT_EQ(after.vertices[v], before.vertices[v] == corner ? to : before.vertices[v]) << v;
         EXPECT_EQ(OpenEdgesByPosition(after), 0);
         EXPECT_EQ(InDocument(record), after.vertices);
+        if (qEnvironmentVariableIsSet("ZUNO_SCREENSHOT_DIR")) {
+            // Solid, turned so that three sides show, the whole cube in the view.
+            dock.solidButton->click();
+            view().rotationX = 30.0f;
+            view().rotationY = -40.0f;
+            view().fitRequested = true;
+            Frame();
+            QTest::qWait(50);
+            window->grab().save(qEnvironmentVariable("ZUNO_SCREENSHOT_DIR")
+                                + QStringLiteral("/point-editor-seam-drag-%1.png").arg(record));
+            view().rotationX = view().rotationY = 0.0f;
+            view().fitRequested = true;
+            dock.wireFrameButton->click();
+            Frame();
+        }
         stack.undo();
         EXPECT_EQ(editor->Records()[record].mesh.vertices, before.vertices);
     }

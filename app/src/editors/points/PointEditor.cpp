@@ -451,24 +451,8 @@ void PointEditor::RestoreDocument()
             m_document->ReplaceModel(before, -1, std::min(atOpen, int(m_document->models.size())));
             continue;
         }
-        Model model = m_document->models[now];
-        bool wholeModel = model.meshes.size() != before.meshes.size();
-        for (const PointEditorMeshState& record : m_records)
-            wholeModel = wholeModel || (record.modelIndex == now && record.morphBaked);
-        if (wholeModel) {
-            // The mesh list changed, or a morph model was baked: its geometry goes back as a whole.
-            model.meshes = before.meshes;
-            model.animMeshes = before.animMeshes;
-            model.nodes = before.nodes;
-            model.rootNode = before.rootNode;
-            model.metadata.modelType = before.metadata.modelType;
-            model.metadata.interpolation = before.metadata.interpolation;
-        } else {
-            for (const PointEditorMeshState& record : m_records)
-                if (record.modelIndex == now && record.meshIndex < model.meshes.size())
-                    model.meshes[record.meshIndex] = record.openedMesh;
-        }
-        m_document->ReplaceModel(model, now, -1);
+        m_document->ReplaceModel(MeshListSurgery::RestoredModel(m_document->models[now], now, before, m_records), now,
+                                 -1);
         m_document->models[now].RebuildMeshTrees();
     }
     // Models the editor added (detached parts, primitives) leave again, highest first.
@@ -1017,15 +1001,7 @@ void PointEditor::ApplyDeleteMesh(const QVector<PointEditorMeshState>& records, 
             if (target.modelIndex < 0 || target.modelIndex >= m_document->models.size())
                 throw Exception(tr("The mesh of this step is no longer open in the editor."));
             m_document->RemoveMesh(target.modelIndex, target.meshIndex, *savedModel, removedModelIndex);
-            QVector<PointEditorMeshState> remaining = records;
-            remaining.remove(index);
-            for (PointEditorMeshState& r : remaining) {
-                if (*removedModelIndex >= 0 && r.modelIndex > *removedModelIndex)
-                    --r.modelIndex;
-                else if (*removedModelIndex < 0 && r.modelIndex == target.modelIndex && r.meshIndex > target.meshIndex)
-                    --r.meshIndex;
-            }
-            m_records = remaining;
+            m_records = MeshListSurgery::AfterMeshDeleted(records, index, *removedModelIndex);
             if (!m_records.isEmpty()) {
                 m_current = 0;
                 ShowCurrentColour();
