@@ -388,6 +388,10 @@ TEST(PointEditorOps, PositionClassesGroupExactPositions)
     EXPECT_TRUE(classes.PointsAt(2).isEmpty());
     EXPECT_EQ(classes.ClassOf(5), 2);
     EXPECT_EQ(classes.ClassOf(6), -1);
+    // The first key at each point's position.
+    EXPECT_EQ(ka::PositionClasses::FirstKeyAt({{1, 2, 3}, {-0.0f, 0, 0}, {1, 2, 3}, {nan, 0, 0}},
+                                              {{0, 0, 0}, {1, 2, 3}, {nan, 0, 0}, {5, 5, 5}}),
+              QVector<int>({1, 0, -1, -1}));
 }
 
 /// Seam copies: coincident vertices of another normal or texture coordinate follow a moved point;

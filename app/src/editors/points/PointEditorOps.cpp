@@ -326,24 +326,33 @@ bool SameAttributes(const Mesh& mesh, int v, int w)
 QVector<SeamCopy> SeamCopies(const Mesh& mesh, const QVector<int>& points)
 {
     const int n = mesh.vertices.size();
-    QVector<uchar> taken(n, 0); // 1 listed, 2 a copy already
+    QVector<uchar> taken(n, 0);
+    // The listed points, each once in list order, and their positions.
+    QVector<int> listed;
+    QVector<QVector3D> at;
     for (int p : points)
-        if (p >= 0 && p < n)
+        if (p >= 0 && p < n && !taken[p]) {
             taken[p] = 1;
-    const PositionClasses classes(mesh.vertices);
-    QVector<SeamCopy> copies;
-    for (int p : points) {
-        const int c = classes.ClassOf(p);
-        if (c < 0 || classes.MemberCount(c) < 2)
-            continue;
-        const int* members = classes.Members(c);
-        for (int k = 0; k < classes.MemberCount(c); ++k) {
-            const int m = members[k];
-            if (taken[m] == 0 && !SameAttributes(mesh, p, m)) {
-                taken[m] = 2;
-                copies.append({m, p});
-            }
+            listed.append(p);
+            at.append(mesh.vertices[p]);
         }
+    // With every vertex listed there is nothing to take along.
+    if (listed.isEmpty() || listed.size() == n)
+        return {};
+    // The listed points by position among themselves, and every vertex's first listed point there.
+    const PositionClasses byPosition(at);
+    const QVector<int> first = PositionClasses::FirstKeyAt(at, mesh.vertices);
+    QVector<SeamCopy> copies;
+    for (int v = 0; v < n; ++v) {
+        if (taken[v] || first[v] < 0)
+            continue;
+        const int c = byPosition.ClassOf(first[v]);
+        const int* members = byPosition.Members(c);
+        for (int k = 0; k < byPosition.MemberCount(c); ++k)
+            if (!SameAttributes(mesh, listed[members[k]], v)) {
+                copies.append({v, listed[members[k]]});
+                break;
+            }
     }
     return copies;
 }

@@ -71,8 +71,9 @@ struct SeamCopy
 };
 
 /// The seam copies of the points: every vertex not listed itself that lies exactly on a listed
-/// point (the classes of PositionClasses) and differs from it in its attributes, each once, with
-/// the first listed point it differs from. Points outside the mesh are skipped.
+/// point (PositionClasses' equality) and differs from it in its attributes, in vertex order, each
+/// with the first listed point there it differs from. Points outside the mesh are skipped; linear
+/// in the vertices.
 QVector<SeamCopy> SeamCopies(const Mesh& mesh, const QVector<int>& points);
 
 /// Sends every seam copy to where its leader went, when the leader moved and the copy did not, so
