@@ -1,5 +1,6 @@
 #include "editors/points/PointEditorOps.h"
 #include "editors/points/PositionClasses.h"
+#include "editors/points/WeldGrid.h"
 
 #include "model/Progress.h"
 #include "model/core/PhysicsConstraint.h"
@@ -392,6 +393,30 @@ TEST(PointEditorOps, PositionClassesGroupExactPositions)
     EXPECT_EQ(ka::PositionClasses::FirstKeyAt({{1, 2, 3}, {-0.0f, 0, 0}, {1, 2, 3}, {nan, 0, 0}},
                                               {{0, 0, 0}, {1, 2, 3}, {nan, 0, 0}, {5, 5, 5}}),
               QVector<int>({1, 0, -1, -1}));
+}
+
+/// One point to a hundred-thousandth of its size, coordinate by coordinate; not a number is no
+/// point, so a damaged position welds to nothing and ties no lock.
+TEST(PointEditorOps, SamePositionIsRelativeAndRefusesNotANumber)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        QVector3D a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {{100, 0, 5}, {100.0009f, 0, 5}, true},
+        {{100, 0, 5}, {100.002f, 0, 5}, false},
+        {{0, 0, 0}, {0, 0, 1e-30f}, false},
+        {{-0.0f, 0, 0}, {0, 0, 0}, true},
+        {{nan, 0, 0}, {1, 0, 0}, false},
+        {{1, 0, 0}, {1, nan, 0}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ka::WeldGrid::SamePosition(c.a, c.b), c.same) << c.a.x() << "," << c.a.y() << " / " << c.b.x();
+        EXPECT_EQ(ka::WeldGrid::SamePosition(c.b, c.a), c.same);
+    }
 }
 
 /// Seam copies: coincident vertices of another normal or texture coordinate follow a moved point;

@@ -59,31 +59,7 @@ void ForEachVertexList(Mesh& mesh, Apply apply)
     apply(mesh.vertices); // last: the others compare their length with the vertex count before
 }
 
-/// The points in cells wide enough for SamePosition: two coordinates the same within 1e-5 of their
-/// size lie no farther apart than 1e-5 of the largest coordinate of the list.
-WeldGrid SameGrid(const QVector<QVector3D>& points)
-{
-    float largest = 0.0f;
-    for (const QVector3D& p : points)
-        for (int k = 0; k < 3; ++k)
-            if (std::isfinite(p[k]))
-                largest = std::max(largest, std::fabs(p[k]));
-    const float reach = std::max(1e-5f * largest, 1e-30f);
-    return WeldGrid(points, reach, reach);
-}
-
 } // namespace
-
-bool UVMeshOps::SamePosition(const QVector3D& a, const QVector3D& b)
-{
-    for (int i = 0; i < 3; ++i) {
-        const float pa = a[i];
-        const float pb = b[i];
-        if (std::fabs(pa - pb) * 100000.0f > std::min(std::fabs(pa), std::fabs(pb)))
-            return false;
-    }
-    return true;
-}
 
 bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
 {
@@ -105,7 +81,7 @@ bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
                 orderPositions.append(mesh.vertices[s]);
             }
     }
-    const WeldGrid cells = SameGrid(orderPositions);
+    const WeldGrid cells = WeldGrid::ForSamePosition(orderPositions);
 
     QVector<uint> corners = CornerList(mesh.faces);
     VertexFaceTable byVertex;
@@ -121,7 +97,7 @@ bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
         const QVector3D pa = mesh.vertices[a];
         cells.ForNear(pa, [&](int i) {
             const int b = order[i];
-            if (processed[b] || (uvAt(b) - uvAt(a)).length() > distance || !SamePosition(pa, mesh.vertices[b]))
+            if (processed[b] || (uvAt(b) - uvAt(a)).length() > distance || !WeldGrid::SamePosition(pa, mesh.vertices[b]))
                 return;
             processed[b] = 1;
             group.append(b);
@@ -450,7 +426,7 @@ struct GridNode
 class GridSearch
 {
 public:
-    GridSearch(const Mesh& mesh, const QVector<QVector3D>& uv) : uv(uv), cells(SameGrid(uv))
+    GridSearch(const Mesh& mesh, const QVector<QVector3D>& uv) : uv(uv), cells(WeldGrid::ForSamePosition(uv))
     {
         const int faceCount = mesh.faces.FaceCount();
         triangles.reserve(faceCount * 3);
@@ -468,7 +444,7 @@ public:
     {
         QVector<int> found;
         cells.ForNear(p, [&](int k) {
-            if (UVMeshOps::SamePosition(uv[k], p))
+            if (WeldGrid::SamePosition(uv[k], p))
                 found.append(k);
         });
         std::sort(found.begin(), found.end());
@@ -496,7 +472,7 @@ public:
             const GridNode* nodes[3] = {&a, &b, &c};
             for (int x = 0; x < 3; ++x)
                 for (int k = 0; k < 3; ++k)
-                    if (UVMeshOps::SamePosition(nodes[x]->position, uv[int(t[k])]))
+                    if (WeldGrid::SamePosition(nodes[x]->position, uv[int(t[k])]))
                         corner[x] = k;
             if (corner[0] >= 0 && corner[1] >= 0 && corner[2] >= 0)
                 continue;
@@ -539,7 +515,7 @@ QVector<GridNode> NodesOf(const QVector<int>& selection, const QVector<QVector3D
         if (h < 0 || h >= uv.size())
             continue;
         auto it = std::find_if(nodes.begin(), nodes.end(),
-                               [&](const GridNode& node) { return UVMeshOps::SamePosition(node.position, uv[h]); });
+                               [&](const GridNode& node) { return WeldGrid::SamePosition(node.position, uv[h]); });
         if (it != nodes.end()) {
             it->indices.append(h);
             continue;
@@ -547,7 +523,7 @@ QVector<GridNode> NodesOf(const QVector<int>& selection, const QVector<QVector3D
         GridNode node;
         node.indices = {h};
         node.position = uv[h];
-        node.isCentre = UVMeshOps::SamePosition(uv[h], centre);
+        node.isCentre = WeldGrid::SamePosition(uv[h], centre);
         node.found = true;
         nodes.append(node);
     }
