@@ -450,14 +450,7 @@ bool FlipFaces(Mesh& mesh, const QVector<int>& faceTriples, QVector<int>* revers
     const int vertexCount = mesh.vertices.size();
     const int faceCount = mesh.faces.FaceCount();
     // The first face of every corner triple, in its stored rotation.
-    struct TripleHash
-    {
-        size_t operator()(const std::array<int, 3>& t) const
-        {
-            return std::hash<qint64>()((qint64(t[0]) * 1000003 + t[1]) * 1000003 + t[2]);
-        }
-    };
-    std::unordered_map<std::array<int, 3>, int, TripleHash> firstFace;
+    std::unordered_map<PointEditorOps::TriangleKey, int, PointEditorOps::TriangleKeyHash> firstFace;
     firstFace.reserve(size_t(faceCount));
     const auto key = [](int a, int b, int c) { return std::array<int, 3>{a, b, c}; };
     for (int f = faceCount - 1; f >= 0; --f) {

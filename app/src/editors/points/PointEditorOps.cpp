@@ -6,7 +6,6 @@
 #include "model/Progress.h"
 #include "model/core/PhysicsConstraint.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -130,34 +129,22 @@ namespace {
 
 /// The position classes of a triangle's three corners, sorted: equal keys for exactly equal corner
 /// positions in any order.
-using CornerKey = std::array<int, 3>;
-
-bool CornersOf(const Mesh& mesh, int face, const PositionClasses& classes, int offset, CornerKey& key)
+bool CornersOf(const Mesh& mesh, int face, const PositionClasses& classes, int offset, TriangleKey& key)
 {
     if (mesh.faces.FaceVertexCount(face) < 3)
         return false;
     const uint* c = mesh.faces.Face(face);
+    int at[3];
     for (int k = 0; k < 3; ++k) {
         if (c[k] >= uint(mesh.vertices.size()))
             return false;
-        key[size_t(k)] = classes.ClassOf(offset + int(c[k]));
-        if (key[size_t(k)] < 0)
+        at[k] = classes.ClassOf(offset + int(c[k]));
+        if (at[k] < 0)
             return false;
     }
-    std::sort(key.begin(), key.end());
+    key = SortedTriangle(at[0], at[1], at[2]);
     return true;
 }
-
-struct CornerKeyHash
-{
-    size_t operator()(const CornerKey& key) const
-    {
-        quint64 h = 1469598103934665603ull;
-        for (int v : key)
-            h = (h ^ quint64(uint(v))) * 1099511628211ull;
-        return size_t(h);
-    }
-};
 
 } // namespace
 
@@ -168,9 +155,9 @@ QVector<int> CarryHiddenFaces(const Mesh& before, const Mesh& after, const QVect
     // One numbering of the positions of both meshes: before's vertices, then after's.
     const PositionClasses classes(before.vertices + after.vertices);
     const int offset = before.vertices.size();
-    std::unordered_map<CornerKey, int, CornerKeyHash> wanted;
+    std::unordered_map<TriangleKey, int, TriangleKeyHash> wanted;
     wanted.reserve(size_t(hidden.size()));
-    CornerKey key;
+    TriangleKey key;
     for (int f : hidden)
         if (f >= 0 && f < before.faces.FaceCount() && CornersOf(before, f, classes, 0, key))
             ++wanted[key];
@@ -304,6 +291,21 @@ MeshRemap CleanMesh(Mesh& mesh)
         remap.changed = true;
     }
     return remap;
+}
+
+TriangleKey SortedTriangle(int a, int b, int c)
+{
+    TriangleKey key{a, b, c};
+    std::sort(key.begin(), key.end());
+    return key;
+}
+
+size_t TriangleKeyHash::operator()(const TriangleKey& key) const
+{
+    quint64 h = 1469598103934665603ull;
+    for (int v : key)
+        h = (h ^ quint64(uint(v))) * 1099511628211ull;
+    return size_t(h ^ (h >> 29));
 }
 
 bool PositionBefore(const QVector3D& a, const QVector3D& b)
@@ -445,24 +447,10 @@ QVector<int> FacesToHide(const Mesh& mesh, const QVector<int>& points, const QVe
             selected[p] = 1;
     const auto isSelected = [&](uint v) { return v < uint(selected.size()) && selected[int(v)]; };
     // Selected triangles as sorted corner triples, so a face matches whatever corner it starts with.
-    using Triple = std::array<int, 3>;
-    struct TripleHash
-    {
-        size_t operator()(const Triple& t) const
-        {
-            return size_t((quint64(uint(t[0])) * 0x9E3779B97F4A7C15ull) ^ (quint64(uint(t[1])) << 21)
-                          ^ (quint64(uint(t[2])) * 0xC2B2AE3D27D4EB4Full));
-        }
-    };
-    std::unordered_set<Triple, TripleHash> triangles;
+    std::unordered_set<TriangleKey, TriangleKeyHash> triangles;
     triangles.reserve(size_t(selectedTriangles.size() / 3));
-    auto key = [](int a, int b, int c) {
-        Triple v{a, b, c};
-        std::sort(v.begin(), v.end());
-        return v;
-    };
     for (int k = 0; k + 2 < selectedTriangles.size(); k += 3)
-        triangles.insert(key(selectedTriangles[k], selectedTriangles[k + 1], selectedTriangles[k + 2]));
+        triangles.insert(SortedTriangle(selectedTriangles[k], selectedTriangles[k + 1], selectedTriangles[k + 2]));
     QVector<int> hide;
     const int steps = std::max(1, std::min(faceCount, 100));
     const int facesPerStep = std::max(1, faceCount / steps);
@@ -475,7 +463,7 @@ QVector<int> FacesToHide(const Mesh& mesh, const QVector<int>& points, const QVe
         const uint* c = mesh.faces.Face(f);
         const bool chosen = triangles.empty()
                                 ? isSelected(c[0]) || isSelected(c[1]) || isSelected(c[2])
-                                : triangles.count(key(int(c[0]), int(c[1]), int(c[2]))) > 0;
+                                : triangles.count(SortedTriangle(int(c[0]), int(c[1]), int(c[2]))) > 0;
         if (chosen)
             hide.append(f);
     }
@@ -553,27 +541,15 @@ void SelectAt(const Mesh& mesh, const QVector<QVector3D>& reference, int type, Q
 int DeleteSelectedTriangles(Mesh& mesh, const QVector<int>& selectedTriangles)
 {
     // Each selected triangle by its sorted corners; a face goes when its own corners are one of them.
-    QHash<quint64, QVector<std::array<int, 3>>> selected;
-    auto sortedCorners = [](int a, int b, int c) {
-        std::array<int, 3> t{a, b, c};
-        std::sort(t.begin(), t.end());
-        return t;
-    };
-    auto key = [](const std::array<int, 3>& t) {
-        return (quint64(uint(t[0])) * 0x9E3779B97F4A7C15ull) ^ (quint64(uint(t[1])) << 21) ^ quint64(uint(t[2]));
-    };
-    for (int i = 0; i + 2 < selectedTriangles.size(); i += 3) {
-        const auto t = sortedCorners(selectedTriangles[i], selectedTriangles[i + 1], selectedTriangles[i + 2]);
-        selected[key(t)].append(t);
-    }
+    std::unordered_set<TriangleKey, TriangleKeyHash> selected;
+    for (int i = 0; i + 2 < selectedTriangles.size(); i += 3)
+        selected.insert(SortedTriangle(selectedTriangles[i], selectedTriangles[i + 1], selectedTriangles[i + 2]));
     int removed = 0;
     for (int f = mesh.faces.FaceCount() - 1; f >= 0; --f) {
         const uint* face = mesh.faces.Face(f);
         if (mesh.faces.FaceVertexCount(f) < 3)
             continue;
-        const auto t = sortedCorners(int(face[0]), int(face[1]), int(face[2]));
-        const auto it = selected.constFind(key(t));
-        if (it != selected.constEnd() && it->contains(t)) {
+        if (selected.count(SortedTriangle(int(face[0]), int(face[1]), int(face[2]))) > 0) {
             mesh.faces.RemoveFace(f);
             ++removed;
         }

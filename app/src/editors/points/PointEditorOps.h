@@ -8,6 +8,9 @@
 #include <QVector>
 #include <QVector3D>
 
+#include <array>
+#include <cstddef>
+
 namespace ka {
 
 class PhysicsConstraint;
@@ -79,6 +82,15 @@ QVector<SeamCopy> SeamCopies(const Mesh& mesh, const QVector<int>& points);
 /// Sends every seam copy to where its leader went, when the leader moved and the copy did not, so
 /// that a step never opens the surface along a hard edge or a texture border.
 void FollowSeams(MovedPoints& moved, const QVector<SeamCopy>& copies);
+
+/// Three vertex numbers (or position classes) of a triangle; SortedTriangle gives the key that is
+/// equal for the same corners in any order.
+using TriangleKey = std::array<int, 3>;
+TriangleKey SortedTriangle(int a, int b, int c);
+struct TriangleKeyHash
+{
+    size_t operator()(const TriangleKey& key) const;
+};
 
 /// The one order of positions (x, then y, then z) in which a shared edge is run, so that the
 /// faces on either side work out its points alike, to the bit.

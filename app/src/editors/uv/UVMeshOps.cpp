@@ -1,5 +1,6 @@
 #include "editors/uv/UVMeshOps.h"
 
+#include "editors/points/PointEditorOps.h"
 #include "editors/points/PositionClasses.h"
 #include "editors/points/VertexFaceTable.h"
 #include "editors/points/WeldGrid.h"
@@ -185,16 +186,11 @@ QVector<int> UVMeshOps::TrianglesAtPositions(const Mesh& mesh, const QVector<int
     // A triangle by the sorted classes of its corners' exact positions.
     const PositionClasses classes(mesh.vertices);
     const auto key = [&](int a, int b, int c) {
-        std::array<int, 3> k{classes.ClassOf(a), classes.ClassOf(b), classes.ClassOf(c)};
-        std::sort(k.begin(), k.end());
-        return k;
+        return PointEditorOps::SortedTriangle(classes.ClassOf(a), classes.ClassOf(b), classes.ClassOf(c));
     };
-    const auto hash = [](const std::array<int, 3>& k) {
-        return std::hash<qint64>()((qint64(k[0]) * 1000003 + k[1]) * 1000003 + k[2]);
-    };
-    std::unordered_set<std::array<int, 3>, decltype(hash)> wanted(16, hash);
+    std::unordered_set<PointEditorOps::TriangleKey, PointEditorOps::TriangleKeyHash> wanted;
     for (int t = 0; t + 2 < triangles.size(); t += 3) {
-        const std::array<int, 3> k = key(triangles[t], triangles[t + 1], triangles[t + 2]);
+        const PointEditorOps::TriangleKey k = key(triangles[t], triangles[t + 1], triangles[t + 2]);
         if (k[0] >= 0)
             wanted.insert(k);
     }
@@ -205,7 +201,7 @@ QVector<int> UVMeshOps::TrianglesAtPositions(const Mesh& mesh, const QVector<int
             continue;
         const int a = int(std::min<uint>(c[0], uint(INT_MAX))), b = int(std::min<uint>(c[1], uint(INT_MAX))),
                   d = int(std::min<uint>(c[2], uint(INT_MAX)));
-        const std::array<int, 3> k = key(a, b, d);
+        const PointEditorOps::TriangleKey k = key(a, b, d);
         if (k[0] >= 0 && wanted.count(k))
             found << a << b << d;
     }
