@@ -207,4 +207,55 @@ TEST(MeshListSurgeryTest, DetachTakesExactlyTheSelectedTriangles)
         }
 }
 
+/// Deleting record 1 of four: later records of its model, or of later models, move down one.
+TEST(MeshListSurgeryTest, RecordsAfterAMeshDeletionPointAtTheirMeshesStill)
+{
+    const auto place = [](int model, int mesh) {
+        PointEditorMeshState r;
+        r.modelIndex = model;
+        r.meshIndex = mesh;
+        return r;
+    };
+    const QVector<PointEditorMeshState> records = {place(0, 0), place(0, 1), place(0, 2), place(2, 1)};
+    const auto places = [](const QVector<PointEditorMeshState>& list) {
+        QVector<QPair<int, int>> out;
+        for (const PointEditorMeshState& r : list)
+            out.append({r.modelIndex, r.meshIndex});
+        return out;
+    };
+    EXPECT_EQ(places(Surgery::AfterMeshDeleted(records, 1, -1)), (QVector<QPair<int, int>>{{0, 0}, {0, 1}, {2, 1}}));
+    EXPECT_EQ(places(Surgery::AfterMeshDeleted(records, 1, 0)), (QVector<QPair<int, int>>{{0, 0}, {0, 2}, {1, 1}}));
+    EXPECT_EQ(places(Surgery::AfterMeshDeleted(records, 7, -1)), places(records));
+}
+
+/// Cancel puts back the meshes the records opened with, or the whole geometry when the mesh list
+/// changed or a morph was baked; the material, not the editor's to change, stays as it is now.
+TEST(MeshListSurgeryTest, RestoredModelPutsBackWhatTheEditorChanged)
+{
+    const QVector<Model> models = Document();
+    const Model atOpen = models[0];
+    Model now = atOpen;
+    now.materials.first().SetName(QStringLiteral("Renamed"));
+    now.meshes[1] = Grid(5, 1.0f, "Edited B");
+    now.meshes[2] = Grid(5, 1.0f, "Edited C");
+    PointEditorMeshState record = RecordOf(models, 0, 1);
+    record.openedMesh = atOpen.meshes[1];
+    PointEditorMeshState elsewhere = RecordOf(models, 1, 0);
+    elsewhere.morphBaked = true;
+
+    Model restored = Surgery::RestoredModel(now, 0, atOpen, {record, elsewhere});
+    EXPECT_EQ(MeshNames(restored), QStringList({"A", "B", "Edited C"})); // only the record's mesh
+    EXPECT_EQ(restored.materials.first().Name(), QStringLiteral("Renamed"));
+
+    record.morphBaked = true;
+    restored = Surgery::RestoredModel(now, 0, atOpen, {record});
+    EXPECT_EQ(MeshNames(restored), QStringList({"A", "B", "C"}));
+    now.meshes.removeLast();
+    now.nodes.clear();
+    restored = Surgery::RestoredModel(now, 0, atOpen, {});
+    EXPECT_EQ(MeshNames(restored), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(restored.nodes.size(), atOpen.nodes.size());
+    EXPECT_EQ(restored.materials.first().Name(), QStringLiteral("Renamed"));
+}
+
 } // namespace mesh_list_surgery_test

@@ -1,6 +1,8 @@
 #include "editors/points/PointEditorOps.h"
 #include "editors/points/PositionClasses.h"
+#include "editors/points/WeldGrid.h"
 
+#include "model/Progress.h"
 #include "model/core/PhysicsConstraint.h"
 
 #include <gtest/gtest.h>
@@ -387,6 +389,117 @@ TEST(PointEditorOps, PositionClassesGroupExactPositions)
     EXPECT_TRUE(classes.PointsAt(2).isEmpty());
     EXPECT_EQ(classes.ClassOf(5), 2);
     EXPECT_EQ(classes.ClassOf(6), -1);
+    // The first key at each point's position.
+    EXPECT_EQ(ka::PositionClasses::FirstKeyAt({{1, 2, 3}, {-0.0f, 0, 0}, {1, 2, 3}, {nan, 0, 0}},
+                                              {{0, 0, 0}, {1, 2, 3}, {nan, 0, 0}, {5, 5, 5}}),
+              QVector<int>({1, 0, -1, -1}));
+}
+
+/// One point to a hundred-thousandth of its size, coordinate by coordinate; not a number is no
+/// point, so a damaged position welds to nothing and ties no lock.
+TEST(PointEditorOps, SamePositionIsRelativeAndRefusesNotANumber)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        QVector3D a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {{100, 0, 5}, {100.0009f, 0, 5}, true},
+        {{100, 0, 5}, {100.002f, 0, 5}, false},
+        {{0, 0, 0}, {0, 0, 1e-30f}, false},
+        {{-0.0f, 0, 0}, {0, 0, 0}, true},
+        {{nan, 0, 0}, {1, 0, 0}, false},
+        {{1, 0, 0}, {1, nan, 0}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ka::WeldGrid::SamePosition(c.a, c.b), c.same) << c.a.x() << "," << c.a.y() << " / " << c.b.x();
+        EXPECT_EQ(ka::WeldGrid::SamePosition(c.b, c.a), c.same);
+    }
+}
+
+/// Seam copies: coincident vertices of another normal or texture coordinate follow a moved point;
+/// copies of equal attributes (Break's) and copies selected themselves do not.
+TEST(PointEditorOps, SeamCopiesFollowTheirPointAndBrokenCopiesStay)
+{
+    // Vertex 0 at the origin with copies: 1 another normal, 2 another texture coordinate, 3 equal
+    // in both (a broken copy), 4 another normal but selected itself; 5 elsewhere.
+    ka::Mesh mesh;
+    mesh.vertices = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+    mesh.normals = {{0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 1, 0}, {0, 0, 1}};
+    mesh.textureCoords = {{{0, 0, 0}, {0, 0, 0}, {0.5f, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}}};
+    const QVector<Ops::SeamCopy> copies = Ops::SeamCopies(mesh, {0, 4, 5, 9});
+    QVector<QPair<int, int>> pairs;
+    for (const Ops::SeamCopy& c : copies)
+        pairs.append({c.copy, c.leader});
+    EXPECT_EQ(pairs, (QVector<QPair<int, int>>{{1, 0}, {2, 0}, {3, 4}}));
+
+    ka::MovedPoints moved{{0, {2, 0, 0}}, {4, {0, 3, 0}}};
+    Ops::FollowSeams(moved, copies);
+    EXPECT_EQ(moved.Indices(), QVector<int>({0, 1, 2, 3, 4}));
+    EXPECT_EQ(moved.Positions(), (QVector<QVector3D>{{2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 3, 0}}));
+    // A leader that did not move takes nothing along; a copy that moved keeps its own place.
+    ka::MovedPoints still{{1, {5, 5, 5}}, {5, {1, 1, 0}}};
+    Ops::FollowSeams(still, copies);
+    EXPECT_EQ(still.Indices(), QVector<int>({1, 5}));
+    EXPECT_EQ(still.value(1), QVector3D(5, 5, 5));
+}
+
+/// Two triangles sharing the edge 1-2 and a third away: what lies at reference positions by type.
+TEST(PointEditorOps, SelectAtFindsWhatLiesExactlyAtThePositions)
+{
+    ka::Mesh mesh;
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, -0.0f}, {5, 5, 5}, {6, 5, 5}, {5, 6, 5}};
+    mesh.faces.AddTriangle(0, 1, 2);
+    mesh.faces.AddTriangle(4, 3, 2);
+    mesh.faces.AddTriangle(5, 6, 7);
+    const QVector<QVector3D> reference = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {std::nanf(""), 0, 0}};
+    struct Case
+    {
+        int type;
+        QVector<int> points, faces, edges;
+    };
+    const Case cases[] = {
+        {0, {1, 2, 3, 4}, {}, {}},
+        {1, {1, 2, 4, 3, 3, 2, 2, 4}, {}, {1, 2, 4, 3, 3, 2, 2, 4}},
+        {2, {4, 3, 2}, {4, 3, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        QVector<QVector3D> positions{{9, 9, 9}};
+        QVector<int> points{7}, faces{7}, edges{7};
+        Ops::SelectAt(mesh, reference, c.type, positions, points, faces, edges);
+        EXPECT_EQ(points, c.points);
+        EXPECT_EQ(faces, c.faces);
+        EXPECT_EQ(edges, c.edges);
+        ASSERT_EQ(positions.size(), c.points.size());
+        for (int k = 0; k < positions.size(); ++k)
+            EXPECT_EQ(positions[k], mesh.vertices[c.points[k]]);
+    }
+    // The edge 1-2 of the first face has both ends at reference positions; 0 is not one.
+    QVector<QVector3D> positions;
+    QVector<int> points, faces, edges;
+    Ops::SelectAt(mesh, {{1, 0, 0}, {0, 1, 0}}, 1, positions, points, faces, edges);
+    EXPECT_EQ(edges, QVector<int>({1, 2, 2, 4}));
+}
+
+TEST(PointEditorOps, FacesToHideTakesTheSelectionOnceAndAddsEachFaceOnce)
+{
+    ka::Mesh mesh;
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
+    mesh.faces.AddTriangle(0, 1, 2);
+    mesh.faces.AddTriangle(1, 3, 2);
+    mesh.faces.AddTriangle(1, 4, 3);
+    mesh.faces.AddFace({3, 4});
+    // Points: every face with a selected corner, but face 0 is hidden already and face 3 is a line.
+    EXPECT_EQ(Ops::FacesToHide(mesh, {3, 9}, {}, {0}, ka::DefaultProgress()), QVector<int>({1, 2}));
+    EXPECT_EQ(Ops::FacesToHide(mesh, {0}, {}, {}, ka::DefaultProgress()), QVector<int>({0}));
+    // Triangles, corners in any order, rule over the points.
+    EXPECT_EQ(Ops::FacesToHide(mesh, {0, 1, 2, 3}, {3, 1, 4, 2, 0, 1}, {}, ka::DefaultProgress()),
+              QVector<int>({0, 2}));
+    EXPECT_EQ(Ops::AddHiddenFaces({4, 1}, {2, 1, -3, 2, 7}), QVector<int>({2, 7, 4, 1}));
+    EXPECT_EQ(Ops::AddHiddenFaces({}, {}), QVector<int>());
 }
 
 } // namespace point_editor_ops_weld_test

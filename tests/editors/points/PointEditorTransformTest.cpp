@@ -23,7 +23,10 @@
 #include <cmath>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace point_editor_transform_test {
 
@@ -266,6 +269,92 @@ TEST_F(PointEditorTransformTest, DragStepOnALargeMeshCostsTheMovedPointsNotTheMe
     // 58 081 vertices: writing one costs a small part of writing them all.
     EXPECT_LT(10 * median(step), median(whole)) << median(step) / 1000 << " us per step, " << median(whole) / 1000
                                                 << " us whole";
+}
+
+/// The edges that only one face uses, once the vertices are taken by their positions (seam copies
+/// joined): zero for a closed surface however it is split.
+int OpenEdgesByPosition(const Mesh& mesh)
+{
+    using Key = std::tuple<float, float, float>;
+    auto key = [&](uint v) {
+        const QVector3D& p = mesh.vertices[int(v)];
+        return Key(p.x(), p.y(), p.z());
+    };
+    std::map<std::pair<Key, Key>, int> uses;
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        const uint* c = mesh.faces.Face(f);
+        for (int k = 0; k < 3; ++k) {
+            const Key a = key(c[k]), b = key(c[(k + 1) % 3]);
+            ++uses[std::minmax(a, b)];
+        }
+    }
+    return int(std::count_if(uses.begin(), uses.end(), [](const auto& e) { return e.second == 1; }));
+}
+
+/// The seam cube with one normal at each corner (pointing from the centre) and a texture square a
+/// side: split only by its texture coordinates.
+Mesh TextureSeamCube()
+{
+    Mesh mesh = point_editor_test_meshes::SeamCube();
+    mesh.textureCoords = {{}};
+    mesh.numUVComponents = {2};
+    for (int v = 0; v < mesh.vertices.size(); ++v) {
+        mesh.normals[v] = mesh.vertices[v].normalized();
+        const int side = v / 4, corner = v % 4;
+        mesh.textureCoords[0].append(QVector3D(0.16f * side + (corner == 1 || corner == 2 ? 0.15f : 0.0f),
+                                               corner >= 2 ? 0.15f : 0.0f, 0.0f));
+    }
+    return mesh;
+}
+
+TEST_F(PointEditorTransformTest, ADraggedCornerOfASplitCubeTakesItsSeamCopiesAlong)
+{
+    document = QSharedPointer<ka::Document>::create(true);
+    document->AddModel(ModelOf({point_editor_test_meshes::SeamCube(), TextureSeamCube()}), &model);
+    PointEditor& dock = Open();
+    for (int record : {0, 1}) {
+        SCOPED_TRACE(record == 0 ? "hard edges" : "texture seams");
+        dock.currentMeshComboBox->setCurrentIndex(record);
+        ASSERT_EQ(dock.CurrentIndex(), record);
+        const Mesh before = editor->Records()[record].mesh;
+        ASSERT_EQ(OpenEdgesByPosition(before), 0);
+        // The corner at (1, 1, 1): three vertices, one a side; a click picks one of them.
+        const QVector3D corner(1, 1, 1);
+        QTest::mouseClick(&view(), Qt::LeftButton, Qt::NoModifier, Px(corner));
+        const QVector<int> picked = view().renderer.SelectedPointIndices();
+        ASSERT_EQ(picked.size(), 1);
+        ASSERT_EQ(before.vertices[picked[0]], corner);
+        Frame();
+        const QPoint arrow = Px(corner + QVector3D(0.8f * view().renderer.GizmoScale(), 0, 0));
+        Drag(arrow, arrow + QPoint(int(std::lround(0.5 * PixelsPerUnit())), 0));
+        QUndoStack& stack = *dock.CommandStack()->Stack();
+        ASSERT_EQ(stack.text(stack.count() - 1), "Transform Points");
+        const Mesh& after = editor->Records()[record].mesh;
+        const QVector3D to = after.vertices[picked[0]];
+        ASSERT_GT(to.x(), 1.2f);
+        // Every copy went with it; nothing else moved, and the surface stays closed.
+        for (int v = 0; v < before.vertices.size(); ++v)
+            EXPECT_EQ(after.vertices[v], before.vertices[v] == corner ? to : before.vertices[v]) << v;
+        EXPECT_EQ(OpenEdgesByPosition(after), 0);
+        EXPECT_EQ(InDocument(record), after.vertices);
+        if (qEnvironmentVariableIsSet("ZUNO_SCREENSHOT_DIR")) {
+            // Solid, turned so that three sides show, the whole cube in the view.
+            dock.solidButton->click();
+            view().rotationX = 30.0f;
+            view().rotationY = -40.0f;
+            view().fitRequested = true;
+            Frame();
+            QTest::qWait(50);
+            window->grab().save(qEnvironmentVariable("ZUNO_SCREENSHOT_DIR")
+                                + QStringLiteral("/point-editor-seam-drag-%1.png").arg(record));
+            view().rotationX = view().rotationY = 0.0f;
+            view().fitRequested = true;
+            dock.wireFrameButton->click();
+            Frame();
+        }
+        stack.undo();
+        EXPECT_EQ(editor->Records()[record].mesh.vertices, before.vertices);
+    }
 }
 
 TEST_F(PointEditorTransformTest, LocalGizmoMovesAlongTheArrowDragged)

@@ -19,6 +19,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace ka {
 namespace FaceTools {
@@ -341,6 +342,51 @@ bool Mirror(Mesh& mesh, const QVector<int>& points, const QVector<QVector3D>& se
     return true;
 }
 
+void RecalculateNormals(Mesh& mesh, const QVector<int>& points)
+{
+    const int vertexCount = mesh.vertices.size();
+    if (mesh.normals.size() != vertexCount)
+        mesh.normals.resize(vertexCount);
+    // A point listed twice would weigh its faces twice; a face's normal is taken once per vertex.
+    VertexFaceTable table;
+    table.Build(mesh.faces, vertexCount);
+    QVector<uchar> seen(vertexCount, 0);
+    // Each face's normal once, however many selected corners it has.
+    std::vector<QVector3D> faceNormals(size_t(mesh.faces.FaceCount()));
+    std::vector<uchar> faceDone(faceNormals.size(), 0);
+    std::vector<QVector3D> collected;
+    for (int v : points) {
+        if (v < 0 || v >= vertexCount || seen[v])
+            continue;
+        seen[v] = 1;
+        const int count = table.FaceCountOf(v);
+        if (count == 0)
+            continue;
+        const int* faces = table.FacesOf(v);
+        collected.clear();
+        for (int k = 0; k < count; ++k) {
+            const size_t f = size_t(faces[k]);
+            if (!faceDone[f]) {
+                int a, b, c;
+                faceDone[f] = table.Triangle(faces[k], a, b, c) ? 1 : 2;
+                if (faceDone[f] == 1)
+                    faceNormals[f] = TriangleNormal(mesh.vertices[a], mesh.vertices[b], mesh.vertices[c]);
+            }
+            if (faceDone[f] != 1)
+                continue;
+            const QVector3D& n = faceNormals[f];
+            const bool known = std::any_of(collected.cbegin(), collected.cend(),
+                                           [&](const QVector3D& m) { return (m - n).length() <= 0.0001f; });
+            if (!known)
+                collected.push_back(n);
+        }
+        QVector3D sum;
+        for (const QVector3D& n : collected)
+            sum += n;
+        mesh.normals[v] = sum.normalized();
+    }
+}
+
 bool SmoothNormals(Mesh& mesh, const QVector<int>& points, double angleDegrees)
 {
     if (points.isEmpty())
@@ -404,14 +450,7 @@ bool FlipFaces(Mesh& mesh, const QVector<int>& faceTriples, QVector<int>* revers
     const int vertexCount = mesh.vertices.size();
     const int faceCount = mesh.faces.FaceCount();
     // The first face of every corner triple, in its stored rotation.
-    struct TripleHash
-    {
-        size_t operator()(const std::array<int, 3>& t) const
-        {
-            return std::hash<qint64>()((qint64(t[0]) * 1000003 + t[1]) * 1000003 + t[2]);
-        }
-    };
-    std::unordered_map<std::array<int, 3>, int, TripleHash> firstFace;
+    std::unordered_map<PointEditorOps::TriangleKey, int, PointEditorOps::TriangleKeyHash> firstFace;
     firstFace.reserve(size_t(faceCount));
     const auto key = [](int a, int b, int c) { return std::array<int, 3>{a, b, c}; };
     for (int f = faceCount - 1; f >= 0; --f) {

@@ -59,6 +59,11 @@ bool Mirror(Mesh& mesh, const QVector<int>& points, const QVector<QVector3D>& se
 /// at one position share the normals within the angle (degrees). False without points.
 bool SmoothNormals(Mesh& mesh, const QVector<int>& points, double angleDegrees);
 
+/// Gives every listed vertex (each once) the normalised sum of the distinct normals (0.0001 apart)
+/// of the triangles around it; a vertex in no triangle keeps its normal. Linear in the listed
+/// points' triangles (the vertex-face table); the normal list is made to fit the vertices first.
+void RecalculateNormals(Mesh& mesh, const QVector<int>& points);
+
 /// Reverses the selected faces (three vertex indices each, as stored); a vertex's normal is
 /// turned once however many flipped faces share it. reversed receives the new triples. False when
 /// no face matched.

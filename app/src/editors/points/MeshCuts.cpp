@@ -3,6 +3,7 @@
 #include "editors/points/FaceTools.h"
 #include "editors/points/PointEditorMeshRenderer.h"
 #include "editors/points/PointEditorOps.h"
+#include "editors/points/PositionClasses.h"
 #include "geometry/Tessellation.h"
 #include "geometry/primitives/Intersection.h"
 #include "model/Progress.h"
@@ -34,12 +35,10 @@ constexpr float kSnap = 2e-4f;
 /// How near (a share of the edge's length) a new point must lie to a face's edge to count as on it.
 constexpr float kOnEdge = 1e-5f;
 
-/// An edge by its end positions, the lesser first.
-std::array<float, 6> EdgeKey(QVector3D a, QVector3D b)
+/// An edge by its two ends (vertices or position classes), the lesser first.
+std::pair<int, int> CutEdgeKey(int a, int b)
 {
-    if (PointEditorOps::PositionBefore(b, a))
-        std::swap(a, b);
-    return {a.x(), a.y(), a.z(), b.x(), b.y(), b.z()};
+    return {std::min(a, b), std::max(a, b)};
 }
 
 bool SamePoint(const QPointF& a, const QPointF& b)
@@ -127,6 +126,7 @@ struct FaceCut
     QVector3D normal;
     QVector2D screen[3];
     QVector3D position[3];
+    int vertex[3] = {-1, -1, -1};
     FacePoints points;
     double screenArea = 0.0;
 
@@ -195,6 +195,7 @@ bool BeginFace(const Mesh& mesh, int lastEdge, const QVector<PointEditorCutEdge>
     for (int k = 0; k < 3; ++k) {
         cut.screen[k] = records[k].screenA;
         cut.position[k] = records[k].positionA;
+        cut.vertex[k] = records[k].a;
     }
     cut.normal = TriangleNormal(cut.position[0], cut.position[1], cut.position[2]);
     const float doubled = Cross(cut.screen[0], cut.screen[1], cut.screen[2]);
@@ -354,7 +355,7 @@ void Commit(const FaceCut& cut, const QVector<PointEditorTriangle>& made, const 
         const QVector3D& a = cut.position[k];
         const QVector3D& b = cut.position[(k + 1) % 3];
         const float length = (b - a).length();
-        QVector<QVector3D>& along = result.edgePoints[EdgeKey(a, b)];
+        QVector<QVector3D>& along = result.edgePoints[CutEdgeKey(cut.vertex[k], cut.vertex[(k + 1) % 3])];
         for (const PointEditorTriangle& t : made)
             for (const QVector3D& p : t.positions) {
                 if (p == a || p == b || along.contains(p))
@@ -376,6 +377,19 @@ void SplitNeighbours(const Mesh& mesh, CutResult& result)
     const QVector<QVector3D>& at = mesh.vertices;
     const QVector<QVector3D> noUV;
     const QVector<QVector3D>& uv = mesh.textureCoords.isEmpty() ? noUV : mesh.textureCoords[0];
+    // The edges by the positions of their ends: the faces across a seam meet the cut faces there
+    // through other vertices.
+    const PositionClasses classes(at);
+    std::map<std::pair<int, int>, QVector<QVector3D>> edgePoints;
+    for (const auto& edge : result.edgePoints) {
+        const int a = classes.ClassOf(edge.first.first), b = classes.ClassOf(edge.first.second);
+        if (a < 0 || b < 0)
+            continue;
+        QVector<QVector3D>& along = edgePoints[CutEdgeKey(a, b)];
+        for (const QVector3D& p : edge.second)
+            if (!along.contains(p))
+                along.append(p);
+    }
     for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
         // A polygon of more corners is left whole: its first three are not all of it.
         if (result.removedFaces.contains(f) || mesh.faces.FaceVertexCount(f) != 3)
@@ -393,8 +407,9 @@ void SplitNeighbours(const Mesh& mesh, CutResult& result)
             const QVector3D& b = at[corner[(k + 1) % 3]];
             ring << a;
             ringCorner << k;
-            const auto found = result.edgePoints.find(EdgeKey(a, b));
-            if (found == result.edgePoints.end() || found->second.isEmpty())
+            const int ca = classes.ClassOf(corner[k]), cb = classes.ClassOf(corner[(k + 1) % 3]);
+            const auto found = ca < 0 || cb < 0 ? edgePoints.end() : edgePoints.find(CutEdgeKey(ca, cb));
+            if (found == edgePoints.end() || found->second.isEmpty())
                 continue;
             QVector<QVector3D> points = found->second;
             std::sort(points.begin(), points.end(),

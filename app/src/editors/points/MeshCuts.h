@@ -13,8 +13,8 @@
 #include <QVector2D>
 #include <QVector3D>
 
-#include <array>
 #include <map>
+#include <utility>
 
 namespace ka {
 
@@ -54,10 +54,11 @@ struct CutResult
     QVector<PointEditorTriangle> triangles;
     QSet<int> removedFaces;
     QVector<QVector3D> newPoints;
-    /// The new points on the edges of the faces cut, by the edge's two end positions (the lesser
-    /// by PointEditorOps::PositionBefore first): a face on such an edge that was not cut is split
-    /// at them too, so no point of the cut sits in the middle of a neighbour's edge.
-    std::map<std::array<float, 6>, QVector<QVector3D>> edgePoints;
+    /// The new points on the edges of the faces cut, by the edge's two end vertices (the lesser
+    /// index first): a face that was not cut on an edge of the same end positions (whichever
+    /// vertices it has there) is split at them too, so no point of the cut sits in the middle of a
+    /// neighbour's edge.
+    std::map<std::pair<int, int>, QVector<QVector3D>> edgePoints;
 };
 
 /// Cuts the faces not listed in hiddenFaces along the closed outline (screen points; the last one

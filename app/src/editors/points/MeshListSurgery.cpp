@@ -285,4 +285,43 @@ Model MeshListSurgery::Detach(Mesh& mesh, const QVector<int>& selectedTriangles)
     return model;
 }
 
+Model MeshListSurgery::RestoredModel(const Model& now, int nowIndex, const Model& atOpen,
+                                    const QVector<PointEditorMeshState>& records)
+{
+    Model model = now;
+    bool wholeModel = model.meshes.size() != atOpen.meshes.size();
+    for (const PointEditorMeshState& record : records)
+        wholeModel = wholeModel || (record.modelIndex == nowIndex && record.morphBaked);
+    if (wholeModel) {
+        model.meshes = atOpen.meshes;
+        model.animMeshes = atOpen.animMeshes;
+        model.nodes = atOpen.nodes;
+        model.rootNode = atOpen.rootNode;
+        model.metadata.modelType = atOpen.metadata.modelType;
+        model.metadata.interpolation = atOpen.metadata.interpolation;
+    } else {
+        for (const PointEditorMeshState& record : records)
+            if (record.modelIndex == nowIndex && record.meshIndex >= 0 && record.meshIndex < model.meshes.size())
+                model.meshes[record.meshIndex] = record.openedMesh;
+    }
+    return model;
+}
+
+QVector<PointEditorMeshState> MeshListSurgery::AfterMeshDeleted(const QVector<PointEditorMeshState>& records, int index,
+                                                                int removedModel)
+{
+    if (index < 0 || index >= records.size())
+        return records;
+    const PointEditorMeshState target = records[index];
+    QVector<PointEditorMeshState> remaining = records;
+    remaining.remove(index);
+    for (PointEditorMeshState& r : remaining) {
+        if (removedModel >= 0 && r.modelIndex > removedModel)
+            --r.modelIndex;
+        else if (removedModel < 0 && r.modelIndex == target.modelIndex && r.meshIndex > target.meshIndex)
+            --r.meshIndex;
+    }
+    return remaining;
+}
+
 } // namespace ka

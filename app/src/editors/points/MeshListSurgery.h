@@ -43,6 +43,19 @@ QVector<Model> Applied(const QVector<Model>& models, const QVector<Model>& chang
 void Relocate(QVector<PointEditorMeshState>& records, const QVector<Model>& modelsBefore,
               const QVector<Model>& modelsAfter);
 
+/// The model a Cancel puts back for one the editor opened: now is the model as the document holds
+/// it at index nowIndex, atOpen as it was when the editor opened. When its mesh list changed, or a
+/// record of it baked a morph, its geometry goes back as a whole (meshes, morph shapes, nodes, model
+/// type and interpolation); otherwise each record's mesh takes the mesh it opened with. Whatever
+/// else changed meanwhile (labels, materials) stays as now has it.
+Model RestoredModel(const Model& now, int nowIndex, const Model& atOpen, const QVector<PointEditorMeshState>& records);
+
+/// The records once the record at index is deleted and its mesh left the document: removedModel
+/// is the model the deletion removed as a whole (the records of later models move down one), or
+/// -1 when only the mesh went (later meshes of its model move down one).
+QVector<PointEditorMeshState> AfterMeshDeleted(const QVector<PointEditorMeshState>& records, int index,
+                                                int removedModel);
+
 /// Takes the selected triangles (three vertex indices each) out of the mesh and returns them as
 /// a model of their own ("Detached Model", nodes "Root" and "Detach Mesh", a light grey
 /// material). Only triangles that are selected themselves leave the mesh.

@@ -25,17 +25,15 @@ void Compact(QVector<T>& values, const QVector<int>& newIndex, int kept)
     values = out;
 }
 
-bool Fuzzy(float x, float y)
+/// The last vertex at p (WeldGrid::SamePosition), -1 for none.
+int LastMatching(const WeldGrid& grid, const QVector<QVector3D>& vertices, const QVector3D& p)
 {
-    return std::abs(x - y) * 100000.0f <= std::min(std::abs(x), std::abs(y));
-}
-
-int LastMatching(const QVector<QVector3D>& vertices, const QVector3D& p)
-{
-    for (int i = vertices.size() - 1; i >= 0; --i)
-        if (Fuzzy(vertices[i].x(), p.x()) && Fuzzy(vertices[i].y(), p.y()) && Fuzzy(vertices[i].z(), p.z()))
-            return i;
-    return -1;
+    int last = -1;
+    grid.ForNear(p, [&](int i) {
+        if (i > last && WeldGrid::SamePosition(vertices[i], p))
+            last = i;
+    });
+    return last;
 }
 
 } // namespace
@@ -152,13 +150,15 @@ QVector<QPair<int, int>> CollectNetLinks(const Mesh& physical, const QVector<Phy
             for (int k = 0; k < 3; ++k)
                 add(int(face[k]), int(face[(k + 1) % 3]));
         }
-    if (type == EdgesAndLocks || type == LocksOnly)
+    if ((type == EdgesAndLocks || type == LocksOnly) && !locks.isEmpty()) {
+        const WeldGrid grid = WeldGrid::ForSamePosition(physical.vertices);
         for (const PhysicsConstraint& lock : locks) {
-            const int a = LastMatching(physical.vertices, lock.point3DA);
-            const int b = LastMatching(physical.vertices, lock.point3DB);
+            const int a = LastMatching(grid, physical.vertices, lock.point3DA);
+            const int b = LastMatching(grid, physical.vertices, lock.point3DB);
             if (a >= 0 && b >= 0)
                 add(a, b);
         }
+    }
     QVector<QPair<int, int>> list(pairs.begin(), pairs.end());
     // A set's order changes between runs; sorted, the net relaxes the same way every time.
     std::sort(list.begin(), list.end());

@@ -45,7 +45,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -452,24 +451,8 @@ void PointEditor::RestoreDocument()
             m_document->ReplaceModel(before, -1, std::min(atOpen, int(m_document->models.size())));
             continue;
         }
-        Model model = m_document->models[now];
-        bool wholeModel = model.meshes.size() != before.meshes.size();
-        for (const PointEditorMeshState& record : m_records)
-            wholeModel = wholeModel || (record.modelIndex == now && record.morphBaked);
-        if (wholeModel) {
-            // The mesh list changed, or a morph model was baked: its geometry goes back as a whole.
-            model.meshes = before.meshes;
-            model.animMeshes = before.animMeshes;
-            model.nodes = before.nodes;
-            model.rootNode = before.rootNode;
-            model.metadata.modelType = before.metadata.modelType;
-            model.metadata.interpolation = before.metadata.interpolation;
-        } else {
-            for (const PointEditorMeshState& record : m_records)
-                if (record.modelIndex == now && record.meshIndex < model.meshes.size())
-                    model.meshes[record.meshIndex] = record.openedMesh;
-        }
-        m_document->ReplaceModel(model, now, -1);
+        m_document->ReplaceModel(MeshListSurgery::RestoredModel(m_document->models[now], now, before, m_records), now,
+                                 -1);
         m_document->models[now].RebuildMeshTrees();
     }
     // Models the editor added (detached parts, primitives) leave again, highest first.
@@ -626,6 +609,7 @@ void PointEditor::UserStoreUndoData()
             undoPositions.insert(v, positions[v]);
         undoPhysicsNet = *m_physicsNet;
     }
+    TakeSeamCopies(points);
     if (m_preview->transformMode == PointTransforms::Curve) {
         // The bend also moves the points that share a selected point's position.
         EnsureCurveSnapshot();
@@ -640,6 +624,28 @@ void PointEditor::UserStoreUndoData()
     dragStartScale = shownScale;
     dragStartRotation = shownRotation;
     storedCurveCentre = m_preview->curveCentre;
+}
+
+void PointEditor::TakeSeamCopies(const QVector<int>& points)
+{
+    m_seamPoints = points;
+    m_seamCopies.clear();
+    if (!RecordExists(m_current) || PhysicsActive())
+        return;
+    const Mesh& mesh = m_records[m_current].mesh;
+    m_seamCopies = PointEditorOps::SeamCopies(mesh, points);
+    // A copy is never a selected point: its position joins the record once.
+    for (const PointEditorOps::SeamCopy& s : qAsConst(m_seamCopies))
+        undoPositions.insert(s.copy, mesh.vertices[s.copy]);
+}
+
+void PointEditor::FollowSeams(MovedPoints& moved, const QVector<int>& points)
+{
+    if (PhysicsActive())
+        return;
+    if (points != m_seamPoints)
+        TakeSeamCopies(points);
+    PointEditorOps::FollowSeams(moved, m_seamCopies);
 }
 
 void PointEditor::on_delButton_clicked()
@@ -995,15 +1001,7 @@ void PointEditor::ApplyDeleteMesh(const QVector<PointEditorMeshState>& records, 
             if (target.modelIndex < 0 || target.modelIndex >= m_document->models.size())
                 throw Exception(tr("The mesh of this step is no longer open in the editor."));
             m_document->RemoveMesh(target.modelIndex, target.meshIndex, *savedModel, removedModelIndex);
-            QVector<PointEditorMeshState> remaining = records;
-            remaining.remove(index);
-            for (PointEditorMeshState& r : remaining) {
-                if (*removedModelIndex >= 0 && r.modelIndex > *removedModelIndex)
-                    --r.modelIndex;
-                else if (*removedModelIndex < 0 && r.modelIndex == target.modelIndex && r.meshIndex > target.meshIndex)
-                    --r.meshIndex;
-            }
-            m_records = remaining;
+            m_records = MeshListSurgery::AfterMeshDeleted(records, index, *removedModelIndex);
             if (!m_records.isEmpty()) {
                 m_current = 0;
                 ShowCurrentColour();
@@ -1032,26 +1030,8 @@ void PointEditor::ApplyHiddenFaces(const QVector<int>& newFaces, const QVector<i
         hidden = previousFaces;
     else if (newFaces.isEmpty())
         hidden.clear();
-    else {
-        // A face listed twice would be subtracted twice from the faces drawn.
-        int top = 0;
-        for (int f : previousFaces)
-            top = std::max(top, f + 1);
-        for (int f : newFaces)
-            top = std::max(top, f + 1);
-        QVector<uchar> listed(top, 0);
-        for (int f : previousFaces)
-            if (f >= 0)
-                listed[f] = 1;
-        QVector<int> added;
-        added.reserve(newFaces.size() + previousFaces.size());
-        for (int f : newFaces)
-            if (f >= 0 && !listed[f]) {
-                listed[f] = 1;
-                added.append(f);
-            }
-        hidden = added + previousFaces;
-    }
+    else
+        hidden = PointEditorOps::AddHiddenFaces(previousFaces, newFaces);
     m_preview->ReloadMesh(m_current, true);
     // The reload cleared the selection, and Show follows whether any face is hidden.
     UserSelectionCentreChanged(m_preview->SelectionCentre());
@@ -1385,6 +1365,8 @@ void PointEditor::scenePositionChanged(const QVector3D& first, const QVector3D& 
     MovedPoints moved = PointTransforms::Apply(step, m_preview->VertexPositions(), points, weights);
     if (mode == PointTransforms::Curve)
         BendAlongCurve(first, second, moved, points, weights, renderer.softRadius);
+    else
+        FollowSeams(moved, points);
     PointEditorPhysicsNet netAfter;
     if (PhysicsActive()) {
         PhysicsStep(moved);
@@ -1846,44 +1828,9 @@ void PointEditor::on_selectSetButton_clicked()
     if (i < 1 || i > m_selectionSets.size())
         return;
     const PointEditorSelectionSet set = m_selectionSets[i - 1];
-    const QVector<QVector3D>& vertices = m_preview->renderer.vertices;
-    const int vertexCount = vertices.size();
-    QVector<int> points;
-    QVector<QVector3D> positions;
-    QVector<int> faces;
-    // The set may come from another mesh, or from this one before a clean-up: numbers it does not
-    // have are dropped, a triangle as a whole.
-    if (set.faces.size() < 3) {
-        for (int p : set.points)
-            if (p >= 0 && p < vertexCount) {
-                points.append(p);
-                positions.append(vertices[p]);
-            }
-    } else {
-        for (int k = 0; k + 2 < set.faces.size(); k += 3) {
-            bool inside = true;
-            for (int c = 0; c < 3; ++c)
-                inside = inside && set.faces[k + c] >= 0 && set.faces[k + c] < vertexCount;
-            if (!inside)
-                continue;
-            for (int c = 0; c < 3; ++c) {
-                points.append(set.faces[k + c]);
-                positions.append(vertices[set.faces[k + c]]);
-                faces.append(set.faces[k + c]);
-            }
-        }
-    }
-    QVector<int> seeds = points;
-    QVector<QVector3D> seedPositions = positions;
-    if (set.seeds.size() < set.points.size()) {
-        seeds.clear();
-        seedPositions.clear();
-        for (int p : set.seeds)
-            if (p >= 0 && p < vertexCount) {
-                seeds.append(p);
-                seedPositions.append(vertices[p]);
-            }
-    }
+    QVector<int> seeds, faces;
+    QVector<QVector3D> seedPositions;
+    set.Resolve(m_preview->renderer.vertices, seeds, seedPositions, faces);
     m_preview->SetSelectionLists(seedPositions, seeds, faces, {}, true, {}, true);
     if (softSelectionSlider->value() > 0) {
         m_preview->SetSelectionLists(seedPositions, seeds, {}, {}, true, {}, true);
@@ -1922,47 +1869,7 @@ void PointEditor::RecalculateSelectedNormals()
     progress.BeginSection(2, QString());
     const Mesh before = m_records[m_current].mesh;
     Mesh after = before;
-    const int vertexCount = after.vertices.size();
-    if (after.normals.size() != vertexCount)
-        after.normals.resize(vertexCount);
-    // A point listed twice would weigh its faces twice; a face's normal is taken once per vertex.
-    VertexFaceTable table;
-    table.Build(after.faces, vertexCount);
-    QVector<uchar> seen(vertexCount, 0);
-    // Each face's normal once, however many selected corners it has.
-    std::vector<QVector3D> faceNormals(size_t(after.faces.FaceCount()));
-    std::vector<uchar> faceDone(faceNormals.size(), 0);
-    std::vector<QVector3D> collected;
-    for (int v : points) {
-        if (v < 0 || v >= vertexCount || seen[v])
-            continue;
-        seen[v] = 1;
-        const int count = table.FaceCountOf(v);
-        if (count == 0)
-            continue;
-        const int* faces = table.FacesOf(v);
-        collected.clear();
-        for (int k = 0; k < count; ++k) {
-            const size_t f = size_t(faces[k]);
-            if (!faceDone[f]) {
-                int a, b, c;
-                faceDone[f] = table.Triangle(faces[k], a, b, c) ? 1 : 2;
-                if (faceDone[f] == 1)
-                    faceNormals[f] = TriangleNormal(after.vertices[a], after.vertices[b], after.vertices[c]);
-            }
-            if (faceDone[f] != 1)
-                continue;
-            const QVector3D& n = faceNormals[f];
-            const bool known = std::any_of(collected.cbegin(), collected.cend(),
-                                           [&](const QVector3D& m) { return (m - n).length() <= 0.0001f; });
-            if (!known)
-                collected.push_back(n);
-        }
-        QVector3D sum;
-        for (const QVector3D& n : collected)
-            sum += n;
-        after.normals[v] = sum.normalized();
-    }
+    FaceTools::RecalculateNormals(after, points);
     progress.Step();
     auto* command = new TransformMeshVertsCmd(tr("Recalculate Selected Normals"), this);
     command->meshBefore = before;
@@ -1991,57 +1898,10 @@ void PointEditor::on_hideButton_clicked()
     const QVector<int> selectedFaces = renderer.SelectedFaceIndices();
     if (selectedFaces.size() <= 2 && points.isEmpty())
         return;
-    const Mesh& mesh = m_records[m_current].mesh;
     const QVector<int> previous = renderer.HiddenFaces();
-    // A face hidden already is not listed again: the draw count subtracts every listed face.
-    QVector<uchar> hiddenBefore(mesh.faces.FaceCount(), 0);
-    for (int f : previous)
-        if (f >= 0 && f < hiddenBefore.size())
-            hiddenBefore[f] = 1;
-    QVector<uchar> selected(mesh.vertices.size(), 0);
-    for (int p : points)
-        if (p >= 0 && p < selected.size())
-            selected[p] = 1;
-    const auto isSelected = [&](uint v) { return v < uint(selected.size()) && selected[int(v)]; };
-    // Selected triangles as sorted corner triples, so a face matches whatever corner it starts with.
-    using Triple = std::array<int, 3>;
-    struct TripleHash
-    {
-        size_t operator()(const Triple& t) const
-        {
-            return size_t((quint64(uint(t[0])) * 0x9E3779B97F4A7C15ull) ^ (quint64(uint(t[1])) << 21)
-                          ^ (quint64(uint(t[2])) * 0xC2B2AE3D27D4EB4Full));
-        }
-    };
-    std::unordered_set<Triple, TripleHash> triangles;
-    triangles.reserve(size_t(selectedFaces.size() / 3));
-    auto key = [](int a, int b, int c) {
-        Triple v{a, b, c};
-        std::sort(v.begin(), v.end());
-        return v;
-    };
-    for (int k = 0; k + 2 < selectedFaces.size(); k += 3)
-        triangles.insert(key(selectedFaces[k], selectedFaces[k + 1], selectedFaces[k + 2]));
-    QVector<int> hide;
-    const int faceCount = mesh.faces.FaceCount();
     SplitProgressBar progress(updateProgressBar, nullptr, nullptr);
-    const int steps = std::max(1, std::min(faceCount, 100));
-    const int facesPerStep = std::max(1, faceCount / steps);
-    progress.BeginSection(steps, QString());
-    for (int f = 0; f < faceCount; ++f) {
-        if (f > 0 && f % facesPerStep == 0)
-            progress.Step();
-        if (hiddenBefore[f] || mesh.faces.FaceVertexCount(f) < 3)
-            continue;
-        const uint* c = mesh.faces.Face(f);
-        const bool chosen = triangles.empty()
-                                ? isSelected(c[0]) || isSelected(c[1]) || isSelected(c[2])
-                                : triangles.count(key(int(c[0]), int(c[1]), int(c[2]))) > 0;
-        if (chosen)
-            hide.append(f);
-    }
-    progress.Step();
-    progress.EndSection();
+    const QVector<int> hide =
+        PointEditorOps::FacesToHide(m_records[m_current].mesh, points, selectedFaces, previous, progress);
     if (!hide.isEmpty())
         m_commands->Push(new HideFacesCmd(tr("Hide Faces"), this, hide, previous, m_current));
     progress.finished();
@@ -2544,11 +2404,12 @@ void PointEditor::AlignPoints(bool alignX, bool alignY, bool alignZ, bool alignT
     if (positions.isEmpty() || !RecordExists(m_current))
         return;
     UserStoreUndoData();
-    const MovedPoints moved =
+    MovedPoints moved =
         VertexTools::AlignPoints(renderer.SelectedPointIndices(), positions, alignX, alignY, alignZ, alignToFirst);
     // No axis chosen moves nothing: no step either.
     if (moved.isEmpty() || !(alignX || alignY || alignZ))
         return;
+    FollowSeams(moved, renderer.SelectedPointIndices());
     m_commands->Push(new TransformPartialVertsCmd(tr("Align Points"), this, moved, undoPositions,
                                                   PointEditorPhysicsNet(), PointEditorPhysicsNet(),
                                                   renderer.SelectedPointIndices(), renderer.SelectedFaceIndices(),
@@ -2654,46 +2515,10 @@ void PointEditor::on_tessellateButton_clicked()
 
 void PointEditor::ReselectAt(const QVector<QVector3D>& reference)
 {
-    const Mesh& mesh = m_records[m_current].mesh;
-    std::set<std::array<float, 3>> at;
-    for (const QVector3D& p : reference)
-        at.insert({p.x(), p.y(), p.z()});
-    const auto matches = [&](int v) {
-        if (v < 0 || v >= mesh.vertices.size())
-            return false;
-        const QVector3D& p = mesh.vertices[v];
-        return at.count({p.x(), p.y(), p.z()}) > 0;
-    };
     QVector<QVector3D> positions;
     QVector<int> points, faces, edges;
-    const int type = m_preview->selectionType;
-    if (type == 0) {
-        for (int v = 0; v < mesh.vertices.size(); ++v)
-            if (matches(v)) {
-                points.append(v);
-                positions.append(mesh.vertices[v]);
-            }
-    } else {
-        for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
-            if (mesh.faces.FaceVertexCount(f) < 3)
-                continue;
-            const uint* c = mesh.faces.Face(f);
-            const int corner[3] = {int(c[0]), int(c[1]), int(c[2])};
-            if (type == 1) {
-                for (int k = 0; k < 3; ++k)
-                    if (matches(corner[k]) && matches(corner[(k + 1) % 3])) {
-                        edges << corner[k] << corner[(k + 1) % 3];
-                        positions << mesh.vertices[corner[k]] << mesh.vertices[corner[(k + 1) % 3]];
-                    }
-            } else if (matches(corner[0]) && matches(corner[1]) && matches(corner[2])) {
-                for (int k = 0; k < 3; ++k) {
-                    faces << corner[k];
-                    positions << mesh.vertices[corner[k]];
-                }
-            }
-        }
-        points = type == 1 ? edges : faces;
-    }
+    PointEditorOps::SelectAt(m_records[m_current].mesh, reference, m_preview->selectionType, positions, points, faces,
+                             edges);
     m_preview->DropBackFacingSelection(positions, points, faces, edges);
     m_preview->SetSelectionLists(positions, points, faces, edges, true, {}, true);
     m_preview->UpdateSelectionCentre(positions);

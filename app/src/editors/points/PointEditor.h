@@ -2,6 +2,7 @@
 
 #include "editors/points/CurveBend.h"
 #include "editors/points/MovedPoints.h"
+#include "editors/points/PointEditorOps.h"
 #include "editors/points/PointEditorMeshState.h"
 #include "editors/points/PointEditorPhysicsNet.h"
 #include "editors/points/PointEditorSelectionSet.h"
@@ -319,6 +320,12 @@ private:
     void NextMesh();
     /// The undo or redo key of the platform; true when it was one.
     bool UndoRedoKey(const QKeyEvent* event);
+    /// The seam copies of the points (coincident vertices of other normals or texture
+    /// coordinates), found when a drag starts; their positions join the undo record.
+    void TakeSeamCopies(const QVector<int>& points);
+    /// The moved points' seam copies sent along with them (not in the curve or physics modes,
+    /// which move coincident points themselves).
+    void FollowSeams(MovedPoints& moved, const QVector<int>& points);
 
     QSharedPointer<Document> m_document;
     PointEditorPreview* m_preview = nullptr;
@@ -359,6 +366,9 @@ private:
     Mesh m_physicalMesh;
     std::unique_ptr<PhysicsCollisions> m_collisions;
     bool m_refitPending = false;
+    /// The seam copies of the selection a drag started with, and that selection.
+    QVector<PointEditorOps::SeamCopy> m_seamCopies;
+    QVector<int> m_seamPoints;
 };
 
 } // namespace ka

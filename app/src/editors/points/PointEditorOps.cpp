@@ -1,17 +1,19 @@
 #include "editors/points/PointEditorOps.h"
 
+#include "editors/points/PositionClasses.h"
 #include "editors/points/WeldGrid.h"
 #include "geometry/primitives/AABoundingBox.h"
+#include "model/Progress.h"
 #include "model/core/PhysicsConstraint.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <functional>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ka {
 namespace PointEditorOps {
@@ -126,39 +128,24 @@ void RemapLocks(QVector<PhysicsConstraint>& locks, const QVector<int>& vertexTab
 
 namespace {
 
-/// The three corner positions of a triangle as sorted bit patterns: equal keys for exactly equal
-/// corners in any order.
-using CornerKey = std::array<quint32, 9>;
-
-bool CornersOf(const Mesh& mesh, int face, CornerKey& key)
+/// The position classes of a triangle's three corners, sorted: equal keys for exactly equal corner
+/// positions in any order.
+bool CornersOf(const Mesh& mesh, int face, const PositionClasses& classes, int offset, TriangleKey& key)
 {
     if (mesh.faces.FaceVertexCount(face) < 3)
         return false;
     const uint* c = mesh.faces.Face(face);
-    std::array<std::array<quint32, 3>, 3> corners;
+    int at[3];
     for (int k = 0; k < 3; ++k) {
         if (c[k] >= uint(mesh.vertices.size()))
             return false;
-        const QVector3D& p = mesh.vertices[int(c[k])];
-        const float xyz[3] = {p.x(), p.y(), p.z()};
-        std::memcpy(corners[size_t(k)].data(), xyz, sizeof xyz);
+        at[k] = classes.ClassOf(offset + int(c[k]));
+        if (at[k] < 0)
+            return false;
     }
-    std::sort(corners.begin(), corners.end());
-    for (size_t k = 0; k < 3; ++k)
-        std::copy(corners[k].begin(), corners[k].end(), key.begin() + 3 * k);
+    key = SortedTriangle(at[0], at[1], at[2]);
     return true;
 }
-
-struct CornerKeyHash
-{
-    size_t operator()(const CornerKey& key) const
-    {
-        quint64 h = 1469598103934665603ull;
-        for (quint32 v : key)
-            h = (h ^ v) * 1099511628211ull;
-        return size_t(h);
-    }
-};
 
 } // namespace
 
@@ -166,17 +153,20 @@ QVector<int> CarryHiddenFaces(const Mesh& before, const Mesh& after, const QVect
 {
     if (hidden.isEmpty())
         return {};
-    std::unordered_map<CornerKey, int, CornerKeyHash> wanted;
+    // One numbering of the positions of both meshes: before's vertices, then after's.
+    const PositionClasses classes(before.vertices + after.vertices);
+    const int offset = before.vertices.size();
+    std::unordered_map<TriangleKey, int, TriangleKeyHash> wanted;
     wanted.reserve(size_t(hidden.size()));
-    CornerKey key;
+    TriangleKey key;
     for (int f : hidden)
-        if (f >= 0 && f < before.faces.FaceCount() && CornersOf(before, f, key))
+        if (f >= 0 && f < before.faces.FaceCount() && CornersOf(before, f, classes, 0, key))
             ++wanted[key];
     QVector<int> carried;
     carried.reserve(hidden.size());
     const int count = after.faces.FaceCount();
     for (int f = 0; f < count && !wanted.empty(); ++f) {
-        if (!CornersOf(after, f, key))
+        if (!CornersOf(after, f, classes, offset, key))
             continue;
         const auto it = wanted.find(key);
         if (it == wanted.end())
@@ -304,9 +294,82 @@ MeshRemap CleanMesh(Mesh& mesh)
     return remap;
 }
 
+TriangleKey SortedTriangle(int a, int b, int c)
+{
+    TriangleKey key{a, b, c};
+    std::sort(key.begin(), key.end());
+    return key;
+}
+
+size_t TriangleKeyHash::operator()(const TriangleKey& key) const
+{
+    // Neighbouring triangles of a mesh get neighbouring values: the table's buckets (a prime count)
+    // are met in near order, several times faster on large meshes than a scattering mix.
+    return std::hash<qint64>()((qint64(key[0]) * 1000003 + key[1]) * 1000003 + key[2]);
+}
+
 bool PositionBefore(const QVector3D& a, const QVector3D& b)
 {
     return std::make_tuple(a.x(), a.y(), a.z()) < std::make_tuple(b.x(), b.y(), b.z());
+}
+
+bool SameAttributes(const Mesh& mesh, int v, int w)
+{
+    constexpr float kSameAttribute = 1e-4f;
+    const int n = mesh.vertices.size();
+    if (mesh.normals.size() == n && (mesh.normals[v].normalized() - mesh.normals[w].normalized()).length() > kSameAttribute)
+        return false;
+    for (const QVector<QVector3D>& channel : mesh.textureCoords)
+        if (channel.size() == n && (channel[v] - channel[w]).length() > kSameAttribute)
+            return false;
+    return true;
+}
+
+QVector<SeamCopy> SeamCopies(const Mesh& mesh, const QVector<int>& points)
+{
+    const int n = mesh.vertices.size();
+    QVector<uchar> taken(n, 0);
+    // The listed points, each once in list order, and their positions.
+    QVector<int> listed;
+    QVector<QVector3D> at;
+    for (int p : points)
+        if (p >= 0 && p < n && !taken[p]) {
+            taken[p] = 1;
+            listed.append(p);
+            at.append(mesh.vertices[p]);
+        }
+    // With every vertex listed there is nothing to take along.
+    if (listed.isEmpty() || listed.size() == n)
+        return {};
+    // The listed points by position among themselves, and every vertex's first listed point there.
+    const PositionClasses byPosition(at);
+    const QVector<int> first = PositionClasses::FirstKeyAt(at, mesh.vertices);
+    QVector<SeamCopy> copies;
+    for (int v = 0; v < n; ++v) {
+        if (taken[v] || first[v] < 0)
+            continue;
+        const int c = byPosition.ClassOf(first[v]);
+        const int* members = byPosition.Members(c);
+        for (int k = 0; k < byPosition.MemberCount(c); ++k)
+            if (!SameAttributes(mesh, listed[members[k]], v)) {
+                copies.append({v, listed[members[k]]});
+                break;
+            }
+    }
+    return copies;
+}
+
+void FollowSeams(MovedPoints& moved, const QVector<SeamCopy>& copies)
+{
+    if (copies.isEmpty() || moved.isEmpty())
+        return;
+    // Looked up first, inserted after: the lookups keep the sorted lists as they are.
+    QVector<std::pair<int, QVector3D>> follow;
+    for (const SeamCopy& s : copies)
+        if (moved.contains(s.leader) && !moved.contains(s.copy))
+            follow.append({s.copy, moved.value(s.leader)});
+    for (const auto& f : qAsConst(follow))
+        moved.insert(f.first, f.second);
 }
 
 QVector<int> WeldAppended(Mesh& mesh, int firstNew)
@@ -319,16 +382,6 @@ QVector<int> WeldAppended(Mesh& mesh, int firstNew)
     box.AddPoints(mesh.vertices, 0, -1);
     const float size = box.valid ? (box.maxima - box.minima).length() : 0.0f;
     const float near = std::isfinite(size) && size > 0.0f ? 1e-6f * size : 1e-6f;
-    constexpr float kSameAttribute = 1e-4f;
-    const bool withNormals = mesh.normals.size() == n;
-    const auto sameAttributes = [&](int v, int w) {
-        if (withNormals && (mesh.normals[v].normalized() - mesh.normals[w].normalized()).length() > kSameAttribute)
-            return false;
-        for (const QVector<QVector3D>& channel : qAsConst(mesh.textureCoords))
-            if (channel.size() == n && (channel[v] - channel[w]).length() > kSameAttribute)
-                return false;
-        return true;
-    };
     // Only the vertices about the new ones can take them: the grid holds those alone, so a small
     // tool on a large mesh costs one pass over its positions.
     AABoundingBox around;
@@ -356,7 +409,7 @@ QVector<int> WeldAppended(Mesh& mesh, int firstNew)
         // The lowest earlier vertex that is its own representative and matches.
         grid.ForNear(p, [&](int i) {
             const int w = candidates[i];
-            if (w < target && to[w] == w && (mesh.vertices[w] - p).length() <= near && sameAttributes(v, w))
+            if (w < target && to[w] == w && (mesh.vertices[w] - p).length() <= near && SameAttributes(mesh, v, w))
                 target = w;
         });
         if (target != v) {
@@ -379,30 +432,124 @@ QVector<int> WeldAppended(Mesh& mesh, int firstNew)
     return table;
 }
 
+QVector<int> FacesToHide(const Mesh& mesh, const QVector<int>& points, const QVector<int>& selectedTriangles,
+                         const QVector<int>& hidden, Progress& progress)
+{
+    const int faceCount = mesh.faces.FaceCount();
+    // A face hidden already is not listed again: the draw count subtracts every listed face.
+    QVector<uchar> hiddenBefore(faceCount, 0);
+    for (int f : hidden)
+        if (f >= 0 && f < faceCount)
+            hiddenBefore[f] = 1;
+    QVector<uchar> selected(mesh.vertices.size(), 0);
+    for (int p : points)
+        if (p >= 0 && p < selected.size())
+            selected[p] = 1;
+    const auto isSelected = [&](uint v) { return v < uint(selected.size()) && selected[int(v)]; };
+    // Selected triangles as sorted corner triples, so a face matches whatever corner it starts with.
+    std::unordered_set<TriangleKey, TriangleKeyHash> triangles;
+    triangles.reserve(size_t(selectedTriangles.size() / 3));
+    for (int k = 0; k + 2 < selectedTriangles.size(); k += 3)
+        triangles.insert(SortedTriangle(selectedTriangles[k], selectedTriangles[k + 1], selectedTriangles[k + 2]));
+    QVector<int> hide;
+    const int steps = std::max(1, std::min(faceCount, 100));
+    const int facesPerStep = std::max(1, faceCount / steps);
+    progress.BeginSection(steps, QString());
+    for (int f = 0; f < faceCount; ++f) {
+        if (f > 0 && f % facesPerStep == 0)
+            progress.Step();
+        if (hiddenBefore[f] || mesh.faces.FaceVertexCount(f) < 3)
+            continue;
+        const uint* c = mesh.faces.Face(f);
+        const bool chosen = triangles.empty()
+                                ? isSelected(c[0]) || isSelected(c[1]) || isSelected(c[2])
+                                : triangles.count(SortedTriangle(int(c[0]), int(c[1]), int(c[2]))) > 0;
+        if (chosen)
+            hide.append(f);
+    }
+    progress.Step();
+    progress.EndSection();
+    return hide;
+}
+
+QVector<int> AddHiddenFaces(const QVector<int>& hidden, const QVector<int>& faces)
+{
+    int top = 0;
+    for (int f : hidden)
+        top = std::max(top, f + 1);
+    for (int f : faces)
+        top = std::max(top, f + 1);
+    QVector<uchar> listed(top, 0);
+    for (int f : hidden)
+        if (f >= 0)
+            listed[f] = 1;
+    QVector<int> added;
+    added.reserve(faces.size() + hidden.size());
+    for (int f : faces)
+        if (f >= 0 && !listed[f]) {
+            listed[f] = 1;
+            added.append(f);
+        }
+    return added + hidden;
+}
+
+void SelectAt(const Mesh& mesh, const QVector<QVector3D>& reference, int type, QVector<QVector3D>& positions,
+              QVector<int>& points, QVector<int>& faces, QVector<int>& edges)
+{
+    positions.clear();
+    points.clear();
+    faces.clear();
+    edges.clear();
+    // One numbering of the mesh's positions and the reference ones: a vertex matches when its
+    // class holds a reference position.
+    const int n = mesh.vertices.size();
+    const PositionClasses classes(mesh.vertices + reference);
+    QVector<uchar> referenced(classes.ClassCount(), 0);
+    for (int r = 0; r < reference.size(); ++r)
+        if (classes.ClassOf(n + r) >= 0)
+            referenced[classes.ClassOf(n + r)] = 1;
+    const auto matches = [&](int v) { return v >= 0 && v < n && classes.ClassOf(v) >= 0 && referenced[classes.ClassOf(v)]; };
+    if (type == 0) {
+        for (int v = 0; v < n; ++v)
+            if (matches(v)) {
+                points.append(v);
+                positions.append(mesh.vertices[v]);
+            }
+        return;
+    }
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        if (mesh.faces.FaceVertexCount(f) < 3)
+            continue;
+        const uint* c = mesh.faces.Face(f);
+        const int corner[3] = {int(c[0]), int(c[1]), int(c[2])};
+        if (type == 1) {
+            for (int k = 0; k < 3; ++k)
+                if (matches(corner[k]) && matches(corner[(k + 1) % 3])) {
+                    edges << corner[k] << corner[(k + 1) % 3];
+                    positions << mesh.vertices[corner[k]] << mesh.vertices[corner[(k + 1) % 3]];
+                }
+        } else if (matches(corner[0]) && matches(corner[1]) && matches(corner[2])) {
+            for (int k = 0; k < 3; ++k) {
+                faces << corner[k];
+                positions << mesh.vertices[corner[k]];
+            }
+        }
+    }
+    points = type == 1 ? edges : faces;
+}
+
 int DeleteSelectedTriangles(Mesh& mesh, const QVector<int>& selectedTriangles)
 {
     // Each selected triangle by its sorted corners; a face goes when its own corners are one of them.
-    QHash<quint64, QVector<std::array<int, 3>>> selected;
-    auto sortedCorners = [](int a, int b, int c) {
-        std::array<int, 3> t{a, b, c};
-        std::sort(t.begin(), t.end());
-        return t;
-    };
-    auto key = [](const std::array<int, 3>& t) {
-        return (quint64(uint(t[0])) * 0x9E3779B97F4A7C15ull) ^ (quint64(uint(t[1])) << 21) ^ quint64(uint(t[2]));
-    };
-    for (int i = 0; i + 2 < selectedTriangles.size(); i += 3) {
-        const auto t = sortedCorners(selectedTriangles[i], selectedTriangles[i + 1], selectedTriangles[i + 2]);
-        selected[key(t)].append(t);
-    }
+    std::unordered_set<TriangleKey, TriangleKeyHash> selected;
+    for (int i = 0; i + 2 < selectedTriangles.size(); i += 3)
+        selected.insert(SortedTriangle(selectedTriangles[i], selectedTriangles[i + 1], selectedTriangles[i + 2]));
     int removed = 0;
     for (int f = mesh.faces.FaceCount() - 1; f >= 0; --f) {
         const uint* face = mesh.faces.Face(f);
         if (mesh.faces.FaceVertexCount(f) < 3)
             continue;
-        const auto t = sortedCorners(int(face[0]), int(face[1]), int(face[2]));
-        const auto it = selected.constFind(key(t));
-        if (it != selected.constEnd() && it->contains(t)) {
+        if (selected.count(SortedTriangle(int(face[0]), int(face[1]), int(face[2]))) > 0) {
             mesh.faces.RemoveFace(f);
             ++removed;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/points/MovedPoints.h"
 #include "model/Mesh.h"
 
 #include <QColor>
@@ -7,9 +8,13 @@
 #include <QVector>
 #include <QVector3D>
 
+#include <array>
+#include <cstddef>
+
 namespace ka {
 
 class PhysicsConstraint;
+class Progress;
 
 /// What a compaction or clean-up did to the numbering of a mesh: for every old vertex (and face)
 /// its new index, -1 for one that went. Empty when nothing was renumbered.
@@ -54,6 +59,39 @@ MeshRemap CleanMesh(Mesh& mesh);
 /// was welded.
 QVector<int> WeldAppended(Mesh& mesh, int firstNew);
 
+/// Whether two vertices carry the same surface attributes: normals (compared normalised, when the
+/// mesh has one a vertex) and every texture channel, within 1e-4. Coincident vertices that differ
+/// are a seam (a hard edge, a texture border); coincident ones that match are one point held twice,
+/// as Break leaves it.
+bool SameAttributes(const Mesh& mesh, int v, int w);
+
+/// A seam copy and the listed point it follows: the copy lies exactly on the point and differs from
+/// it in its attributes.
+struct SeamCopy
+{
+    int copy = -1;
+    int leader = -1;
+};
+
+/// The seam copies of the points: every vertex not listed itself that lies exactly on a listed
+/// point (PositionClasses' equality) and differs from it in its attributes, in vertex order, each
+/// with the first listed point there it differs from. Points outside the mesh are skipped; linear
+/// in the vertices.
+QVector<SeamCopy> SeamCopies(const Mesh& mesh, const QVector<int>& points);
+
+/// Sends every seam copy to where its leader went, when the leader moved and the copy did not, so
+/// that a step never opens the surface along a hard edge or a texture border.
+void FollowSeams(MovedPoints& moved, const QVector<SeamCopy>& copies);
+
+/// Three vertex numbers (or position classes) of a triangle; SortedTriangle gives the key that is
+/// equal for the same corners in any order.
+using TriangleKey = std::array<int, 3>;
+TriangleKey SortedTriangle(int a, int b, int c);
+struct TriangleKeyHash
+{
+    size_t operator()(const TriangleKey& key) const;
+};
+
 /// The one order of positions (x, then y, then z) in which a shared edge is run, so that the
 /// faces on either side work out its points alike, to the bit.
 bool PositionBefore(const QVector3D& a, const QVector3D& b);
@@ -75,6 +113,24 @@ void RemapLocks(QVector<PhysicsConstraint>& locks, const QVector<int>& vertexTab
 /// marks one face of after). Faces a tool did not touch keep their hiding however the tool
 /// renumbered the faces; linear in the face count.
 QVector<int> CarryHiddenFaces(const Mesh& before, const Mesh& after, const QVector<int>& hidden);
+
+/// The faces Hide takes away: with selected triangles (three vertex numbers each, corners in any
+/// order) the faces whose first three corners are one of them, otherwise every face with a
+/// selected point among its first three corners. Faces hidden already and faces of fewer than three
+/// corners are left out. One section of at most 100 steps on progress; linear in the faces.
+QVector<int> FacesToHide(const Mesh& mesh, const QVector<int>& points, const QVector<int>& selectedTriangles,
+                         const QVector<int>& hidden, Progress& progress);
+
+/// The hidden list after faces were hidden: the faces not listed yet (each once, negative ones
+/// dropped), then the listed ones. Every face stands once, as the draw count subtracts each.
+QVector<int> AddHiddenFaces(const QVector<int>& hidden, const QVector<int>& faces);
+
+/// What lies exactly at the reference positions (break and weld select what they made so), by
+/// selection type: 0 the vertices at one of them, in vertex order; 1 the sides of the faces (a
+/// pair a side, face by face) and 2 the faces (a triple each) whose corners all lie at one. The
+/// positions follow the listed vertices; points is the vertex list, the edge list or the face list.
+void SelectAt(const Mesh& mesh, const QVector<QVector3D>& reference, int type, QVector<QVector3D>& positions,
+              QVector<int>& points, QVector<int>& faces, QVector<int>& edges);
 
 /// Removes exactly the faces whose first three corners form one of the selected triangles
 /// (three vertex indices per triangle, corners in any rotation or order). Returns how many went.

@@ -1,6 +1,8 @@
 #include "editors/points/PointEditorPreview.h"
 
 #include "common/StatusMessages.h"
+#include "editors/points/PointEditorOps.h"
+#include "editors/points/PositionClasses.h"
 #include "geometry/primitives/Intersection.h"
 #include "gl/RenderContext.h"
 #include "model/core/Exception.h"
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -236,21 +239,6 @@ qint64 EdgeKey(int a, int b)
 }
 
 /// Key of a triangle whatever the order of its corners.
-std::array<int, 3> TriangleKey(int a, int b, int c)
-{
-    std::array<int, 3> key{a, b, c};
-    std::sort(key.begin(), key.end());
-    return key;
-}
-
-struct TriangleKeyHash
-{
-    size_t operator()(const std::array<int, 3>& k) const
-    {
-        return std::hash<qint64>()((qint64(k[0]) * 73856093) ^ (qint64(k[1]) * 19349663) ^ (qint64(k[2]) * 83492791));
-    }
-};
-
 bool Finite(const QVector3D& v)
 {
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
@@ -787,10 +775,10 @@ void PointEditorPreview::SelectFacesInRect(const QPoint& a, const QPoint& b, boo
     const QRectF window(rect.x(), rect.y(), rect.width(), rect.height());
     const QMatrix4x4 mv = ModelView();
     const QVector<QVector3D>& v = renderer.vertices;
-    std::unordered_set<std::array<int, 3>, TriangleKeyHash> selected;
+    std::unordered_set<PointEditorOps::TriangleKey, PointEditorOps::TriangleKeyHash> selected;
     for (int i = 0; i + 2 < faces.size(); i += 3)
-        selected.insert(TriangleKey(faces[i], faces[i + 1], faces[i + 2]));
-    std::unordered_set<std::array<int, 3>, TriangleKeyHash> removed;
+        selected.insert(PointEditorOps::SortedTriangle(faces[i], faces[i + 1], faces[i + 2]));
+    std::unordered_set<PointEditorOps::TriangleKey, PointEditorOps::TriangleKeyHash> removed;
     QVector<QVector2D> onWindow;
     const int faceCount = Adjacency().FaceCount();
     for (int f = 0; f < faceCount; ++f) {
@@ -807,7 +795,7 @@ void PointEditorPreview::SelectFacesInRect(const QPoint& a, const QPoint& b, boo
         }
         if (!hit)
             continue;
-        const std::array<int, 3> key = TriangleKey(i0, i1, i2);
+        const PointEditorOps::TriangleKey key = PointEditorOps::SortedTriangle(i0, i1, i2);
         if (subtract) {
             if (selected.count(key))
                 removed.insert(key);
@@ -822,7 +810,7 @@ void PointEditorPreview::SelectFacesInRect(const QPoint& a, const QPoint& b, boo
         QVector<int> keptPoints;
         QVector<int> keptFaces;
         for (int i = 0; i + 2 < faces.size(); i += 3) {
-            if (removed.count(TriangleKey(faces[i], faces[i + 1], faces[i + 2])))
+            if (removed.count(PointEditorOps::SortedTriangle(faces[i], faces[i + 1], faces[i + 2])))
                 continue;
             for (int k = i; k < i + 3; ++k) {
                 keptFaces << faces[k];
@@ -903,15 +891,20 @@ void PointEditorPreview::AddCoincidentPoints(QVector<QVector3D>& positions, QVec
     std::unordered_set<int> listed(points.begin(), points.end());
     QVector<QVector3D> extraPositions;
     QVector<int> extraPoints;
+    // A position its own point no longer stands on is looked up in one numbering of the mesh's
+    // positions and the selected ones, made once when first needed.
+    std::unique_ptr<PositionClasses> joint;
     for (int k = 0; k < positions.size(); ++k) {
         const int own = points.value(k, -1);
         QVector<int> same;
         if (own >= 0 && own < v.size() && v[own] == positions[k]) {
             same = renderer.CoincidentPoints(own);
         } else {
-            for (int i = 0; i < v.size(); ++i)
-                if (v[i] == positions[k])
-                    same << i;
+            if (!joint)
+                joint = std::make_unique<PositionClasses>(v + positions);
+            const int c = joint->ClassOf(v.size() + k);
+            for (int m = 0; c >= 0 && m < joint->MemberCount(c) && joint->Members(c)[m] < v.size(); ++m)
+                same << joint->Members(c)[m];
         }
         // A vertex joins once, however many selected points it lies on.
         for (int i : qAsConst(same))
@@ -1434,10 +1427,10 @@ void PointEditorPreview::SelectFaceAt(const QPoint& pos, bool add, bool remove)
         }
     }
     if (fa >= 0) {
-        const std::array<int, 3> key = TriangleKey(fa, fb, fc);
+        const PointEditorOps::TriangleKey key = PointEditorOps::SortedTriangle(fa, fb, fc);
         int at = -1;
         for (int i = 0; i + 2 < faces.size() && at < 0; i += 3)
-            if (TriangleKey(faces[i], faces[i + 1], faces[i + 2]) == key)
+            if (PointEditorOps::SortedTriangle(faces[i], faces[i + 1], faces[i + 2]) == key)
                 at = i;
         if (!remove && at < 0) {
             faces << fa << fb << fc;

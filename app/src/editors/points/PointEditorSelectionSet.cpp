@@ -44,4 +44,44 @@ void PointEditorSelectionSet::Remap(const QVector<int>& vertexTable)
         weights = keptWeights;
 }
 
+void PointEditorSelectionSet::Resolve(const QVector<QVector3D>& vertices, QVector<int>& seedList,
+                                      QVector<QVector3D>& seedPositions, QVector<int>& faceList) const
+{
+    const int vertexCount = vertices.size();
+    QVector<int> shown;
+    QVector<QVector3D> positions;
+    faceList.clear();
+    if (faces.size() < 3) {
+        for (int p : points)
+            if (p >= 0 && p < vertexCount) {
+                shown.append(p);
+                positions.append(vertices[p]);
+            }
+    } else {
+        for (int k = 0; k + 2 < faces.size(); k += 3) {
+            bool inside = true;
+            for (int c = 0; c < 3; ++c)
+                inside = inside && faces[k + c] >= 0 && faces[k + c] < vertexCount;
+            if (!inside)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                shown.append(faces[k + c]);
+                positions.append(vertices[faces[k + c]]);
+                faceList.append(faces[k + c]);
+            }
+        }
+    }
+    seedList = shown;
+    seedPositions = positions;
+    if (seeds.size() < points.size()) {
+        seedList.clear();
+        seedPositions.clear();
+        for (int p : seeds)
+            if (p >= 0 && p < vertexCount) {
+                seedList.append(p);
+                seedPositions.append(vertices[p]);
+            }
+    }
+}
+
 } // namespace ka

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVector>
+#include <QVector3D>
 
 namespace ka {
 
@@ -20,6 +21,14 @@ struct PointEditorSelectionSet
     /// Follows a renumbering of the vertices (new number per old one, -1 for a vertex that went):
     /// points and seeds that went are dropped, a triangle as a whole, and weights with their points.
     void Remap(const QVector<int>& vertexTable);
+
+    /// The set on a mesh of these vertices, as the view's selection lists: the points (or the
+    /// corners of the triangles) it has, and the soft-selection seeds with their positions (the
+    /// points themselves when the set keeps fewer seeds than points). The set may come from another
+    /// mesh, or from this one before a clean-up: numbers it does not have are dropped, a triangle
+    /// as a whole.
+    void Resolve(const QVector<QVector3D>& vertices, QVector<int>& seeds, QVector<QVector3D>& seedPositions,
+                 QVector<int>& faces) const;
 
     bool operator==(const PointEditorSelectionSet& other) const
     {

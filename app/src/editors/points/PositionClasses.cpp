@@ -39,6 +39,11 @@ PositionKey KeyOf(const QVector3D& p)
     return key;
 }
 
+bool IsNan(const QVector3D& p)
+{
+    return std::isnan(p.x()) || std::isnan(p.y()) || std::isnan(p.z());
+}
+
 } // namespace
 
 PositionClasses::PositionClasses(const QVector<QVector3D>& points)
@@ -50,7 +55,7 @@ PositionClasses::PositionClasses(const QVector<QVector3D>& points)
     QVector<int> counts;
     for (int i = 0; i < n; ++i) {
         const QVector3D& p = points[i];
-        if (std::isnan(p.x()) || std::isnan(p.y()) || std::isnan(p.z()))
+        if (IsNan(p))
             continue;
         const auto found = classes.emplace(KeyOf(p), int(classes.size()));
         m_classOf[i] = found.first->second;
@@ -66,6 +71,25 @@ PositionClasses::PositionClasses(const QVector<QVector3D>& points)
     for (int i = 0; i < n; ++i)
         if (m_classOf[i] >= 0)
             m_members[fill[m_classOf[i]]++] = i;
+}
+
+QVector<int> PositionClasses::FirstKeyAt(const QVector<QVector3D>& keys, const QVector<QVector3D>& points)
+{
+    std::unordered_map<PositionKey, int, PositionKeyHash> first;
+    first.reserve(size_t(keys.size()));
+    for (int k = 0; k < keys.size(); ++k)
+        if (!IsNan(keys[k]))
+            first.emplace(KeyOf(keys[k]), k);
+    QVector<int> found(points.size(), -1);
+    if (first.empty())
+        return found;
+    for (int i = 0; i < points.size(); ++i)
+        if (!IsNan(points[i])) {
+            const auto it = first.find(KeyOf(points[i]));
+            if (it != first.end())
+                found[i] = it->second;
+        }
+    return found;
 }
 
 QVector<int> PositionClasses::PointsAt(int i) const

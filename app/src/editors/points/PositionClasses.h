@@ -28,6 +28,10 @@ public:
     /// The points at point i's position (itself included), ascending; none without a class.
     QVector<int> PointsAt(int i) const;
 
+    /// For each point, the first of the keys at exactly its position, -1 where none is: the
+    /// few positions of a selection looked for among all of a mesh's, in time linear in both.
+    static QVector<int> FirstKeyAt(const QVector<QVector3D>& keys, const QVector<QVector3D>& points);
+
 private:
     QVector<int> m_classOf;
     QVector<int> m_start{0};

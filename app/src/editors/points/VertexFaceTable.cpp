@@ -37,6 +37,36 @@ void VertexFaceTable::Build(const FaceArray& faces, int vertexCount)
                     m_faces[fill[int(corners[k])]++] = f;
 }
 
+template <typename Index>
+void VertexFaceTable::IndexCorners(const QVector<Index>& corners, int vertexCount)
+{
+    m_faceCount = -1;
+    m_vertexCount = -1;
+    m_corners.clear();
+    const auto valid = [vertexCount](Index v) { return qint64(v) >= 0 && qint64(v) < qint64(vertexCount); };
+    m_offsets = QVector<int>(vertexCount + 1, 0);
+    for (Index v : corners)
+        if (valid(v))
+            ++m_offsets[int(v) + 1];
+    for (int v = 0; v < vertexCount; ++v)
+        m_offsets[v + 1] += m_offsets[v];
+    m_faces = QVector<int>(m_offsets[vertexCount]);
+    QVector<int> fill = m_offsets;
+    for (int e = 0; e < corners.size(); ++e)
+        if (valid(corners[e]))
+            m_faces[fill[int(corners[e])]++] = e;
+}
+
+void VertexFaceTable::BuildCorners(const QVector<uint>& corners, int vertexCount)
+{
+    IndexCorners(corners, vertexCount);
+}
+
+void VertexFaceTable::BuildCorners(const QVector<int>& corners, int vertexCount)
+{
+    IndexCorners(corners, vertexCount);
+}
+
 int VertexFaceTable::FaceCountOf(int vertex) const
 {
     if (vertex < 0 || vertex + 1 >= m_offsets.size())

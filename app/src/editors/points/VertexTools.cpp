@@ -1,10 +1,10 @@
 #include "editors/points/VertexTools.h"
 
 #include "editors/points/PointEditorOps.h"
+#include "editors/points/VertexFaceTable.h"
 #include "editors/points/WeldGrid.h"
 #include "geometry/primitives/AABoundingBox.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -119,15 +119,16 @@ void BreakVertices(Mesh& mesh, const QVector<int>& points, QVector<QVector3D>& r
     QVector<int> corners = CornerList(mesh);
     const int vertexCount = mesh.vertices.size();
     // The corners of every vertex, found once.
-    QHash<int, QVector<int>> cornersOf;
-    for (int i = 0; i < corners.size(); ++i)
-        cornersOf[corners[i]].append(i);
+    VertexFaceTable cornersOf;
+    cornersOf.BuildCorners(corners, vertexCount);
+    QVector<uchar> done(vertexCount, 0);
     for (int s : points) {
         tenths.Item();
-        if (s < 0 || s >= vertexCount)
+        if (s < 0 || s >= vertexCount || done[s]) // a vertex listed twice adds nothing the second time
             continue;
-        const QVector<int> at = cornersOf.take(s); // a vertex listed twice adds nothing the second time
-        for (int k = 1; k < at.size(); ++k) {
+        done[s] = 1;
+        const int* at = cornersOf.CornersOf(s);
+        for (int k = 1; k < cornersOf.CornerCountOf(s); ++k) {
             corners[at[k]] = DuplicateVertex(mesh, s);
             reference.append(mesh.vertices[s]);
         }
@@ -181,19 +182,9 @@ int WeldVertices(Mesh& mesh, const QVector<int>& points, const QVector<QVector3D
     }
 
     QVector<int> corners = CornerList(mesh);
-    // The corners of each vertex, as runs of one list.
-    QVector<int> firstCorner(vertexCount + 1, 0), cornerOrder(corners.size());
-    for (int c : qAsConst(corners))
-        if (c >= 0 && c < vertexCount)
-            ++firstCorner[c + 1];
-    for (int v = 0; v < vertexCount; ++v)
-        firstCorner[v + 1] += firstCorner[v];
-    {
-        QVector<int> fill = firstCorner;
-        for (int i = 0; i < corners.size(); ++i)
-            if (corners[i] >= 0 && corners[i] < vertexCount)
-                cornerOrder[fill[corners[i]]++] = i;
-    }
+    // The corners of each vertex.
+    VertexFaceTable cornersOf;
+    cornersOf.BuildCorners(corners, vertexCount);
     QVector<int> keep(vertexCount, 0);
     // Old vertex to the old vertex it became: the locks and the caller's lists follow a merged
     // vertex to its survivor instead of losing it.
@@ -211,8 +202,8 @@ int WeldVertices(Mesh& mesh, const QVector<int>& points, const QVector<QVector3D
         std::sort(cluster.begin(), cluster.end());
         const int survivor = cluster.first();
         for (int m : cluster) {
-            for (int r = firstCorner[m]; r < firstCorner[m + 1]; ++r) {
-                const int i = cornerOrder[r];
+            for (int r = 0; r < cornersOf.CornerCountOf(m); ++r) {
+                const int i = cornersOf.CornersOf(m)[r];
                 if (m != survivor) {
                     keep[m] = -1;
                     into[m] = survivor;

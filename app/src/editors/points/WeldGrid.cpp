@@ -44,6 +44,29 @@ WeldGrid::WeldGrid(const QVector<QVector3D>& points, float cellSize, float toler
     }
 }
 
+bool WeldGrid::SamePosition(const QVector3D& a, const QVector3D& b)
+{
+    for (int i = 0; i < 3; ++i) {
+        const float pa = a[i];
+        const float pb = b[i];
+        // Written so that a coordinate that is not a number matches nothing.
+        if (!(std::fabs(pa - pb) * 100000.0f <= std::min(std::fabs(pa), std::fabs(pb))))
+            return false;
+    }
+    return true;
+}
+
+WeldGrid WeldGrid::ForSamePosition(const QVector<QVector3D>& points)
+{
+    float largest = 0.0f;
+    for (const QVector3D& p : points)
+        for (int k = 0; k < 3; ++k)
+            if (std::isfinite(p[k]))
+                largest = std::max(largest, std::fabs(p[k]));
+    const float reach = std::max(1e-5f * largest, 1e-30f);
+    return WeldGrid(points, reach, reach);
+}
+
 float WeldGrid::CellSizeFor(const QVector3D& extent, float cellSize, float tolerance)
 {
     float size = std::max({cellSize, tolerance, 1e-6f});

@@ -24,6 +24,14 @@ public:
     /// until the box holds at most kMaxCells cells. A flat box spends its cells on its two spans.
     static float CellSizeFor(const QVector3D& extent, float cellSize, float tolerance);
 
+    /// Whether two positions are one point to a hundred-thousandth: every coordinate within 1e-5
+    /// of the smaller magnitude of the two (a coordinate that is not a number matches nothing).
+    /// The UV editor's weld and grid and the physics mode's locks match points so.
+    static bool SamePosition(const QVector3D& a, const QVector3D& b);
+    /// A grid of the points with cells wide enough for SamePosition: two coordinates the same
+    /// within 1e-5 of their size lie no farther apart than 1e-5 of the largest coordinate listed.
+    static WeldGrid ForSamePosition(const QVector<QVector3D>& points);
+
     /// Cells the box is divided into (the product of the three counts, at most kMaxCells).
     qint64 CellCount() const { return qint64(m_n[0]) * m_n[1] * m_n[2]; }
     float CellSize() const { return m_cellSize; }

@@ -1,6 +1,8 @@
 #include "editors/uv/UVMeshOps.h"
 
+#include "editors/points/PointEditorOps.h"
 #include "editors/points/PositionClasses.h"
+#include "editors/points/VertexFaceTable.h"
 #include "editors/points/WeldGrid.h"
 
 #include <QSet>
@@ -17,13 +19,6 @@ namespace ka {
 
 namespace {
 
-/// The corners of every vertex, in face order: corners of vertex v are corner[first[v]..first[v+1]).
-struct CornerIndex
-{
-    QVector<int> first;
-    QVector<int> corner;
-};
-
 QVector<uint> CornerList(const FaceArray& faces)
 {
     QVector<uint> corners;
@@ -34,23 +29,6 @@ QVector<uint> CornerList(const FaceArray& faces)
             corners.append(c[i]);
     }
     return corners;
-}
-
-CornerIndex IndexCorners(const QVector<uint>& corners, int vertexCount)
-{
-    CornerIndex index;
-    index.first.fill(0, vertexCount + 1);
-    for (uint v : corners)
-        if (int(v) < vertexCount)
-            ++index.first[int(v) + 1];
-    for (int v = 0; v < vertexCount; ++v)
-        index.first[v + 1] += index.first[v];
-    index.corner.resize(index.first[vertexCount]);
-    QVector<int> fill = index.first;
-    for (int e = 0; e < corners.size(); ++e)
-        if (int(corners[e]) < vertexCount)
-            index.corner[fill[int(corners[e])]++] = e;
-    return index;
 }
 
 /// Faces of the same shapes as before, their indices taken from corners in order.
@@ -82,31 +60,7 @@ void ForEachVertexList(Mesh& mesh, Apply apply)
     apply(mesh.vertices); // last: the others compare their length with the vertex count before
 }
 
-/// The points in cells wide enough for SamePosition: two coordinates the same within 1e-5 of their
-/// size lie no farther apart than 1e-5 of the largest coordinate of the list.
-WeldGrid SameGrid(const QVector<QVector3D>& points)
-{
-    float largest = 0.0f;
-    for (const QVector3D& p : points)
-        for (int k = 0; k < 3; ++k)
-            if (std::isfinite(p[k]))
-                largest = std::max(largest, std::fabs(p[k]));
-    const float reach = std::max(1e-5f * largest, 1e-30f);
-    return WeldGrid(points, reach, reach);
-}
-
 } // namespace
-
-bool UVMeshOps::SamePosition(const QVector3D& a, const QVector3D& b)
-{
-    for (int i = 0; i < 3; ++i) {
-        const float pa = a[i];
-        const float pb = b[i];
-        if (std::fabs(pa - pb) * 100000.0f > std::min(std::fabs(pa), std::fabs(pb)))
-            return false;
-    }
-    return true;
-}
 
 bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
 {
@@ -128,10 +82,11 @@ bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
                 orderPositions.append(mesh.vertices[s]);
             }
     }
-    const WeldGrid cells = SameGrid(orderPositions);
+    const WeldGrid cells = WeldGrid::ForSamePosition(orderPositions);
 
     QVector<uint> corners = CornerList(mesh.faces);
-    const CornerIndex byVertex = IndexCorners(corners, n);
+    VertexFaceTable byVertex;
+    byVertex.BuildCorners(corners, n);
     QVector<char> removed(n, 0);
     QVector<QVector3D> vertices = mesh.vertices;
     int joined = 0;
@@ -143,7 +98,7 @@ bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
         const QVector3D pa = mesh.vertices[a];
         cells.ForNear(pa, [&](int i) {
             const int b = order[i];
-            if (processed[b] || (uvAt(b) - uvAt(a)).length() > distance || !SamePosition(pa, mesh.vertices[b]))
+            if (processed[b] || (uvAt(b) - uvAt(a)).length() > distance || !WeldGrid::SamePosition(pa, mesh.vertices[b]))
                 return;
             processed[b] = 1;
             group.append(b);
@@ -160,10 +115,10 @@ bool UVMeshOps::Weld(Mesh& mesh, const QVector<int>& selection, float distance)
         std::sort(group.begin(), group.end());
         const int survivor = group[0];
         for (int g : qAsConst(group))
-            for (int c = byVertex.first[g]; c < byVertex.first[g + 1]; ++c) {
+            for (int c = 0; c < byVertex.CornerCountOf(g); ++c) {
                 if (g != survivor)
                     removed[g] = 1;
-                corners[byVertex.corner[c]] = uint(survivor);
+                corners[byVertex.CornersOf(g)[c]] = uint(survivor);
                 vertices[survivor] = (lo + hi) * 0.5f;
                 ++joined;
             }
@@ -207,19 +162,20 @@ void UVMeshOps::Break(Mesh& mesh, const QVector<int>& selection)
 {
     const int n = mesh.vertices.size();
     QVector<uint> corners = CornerList(mesh.faces);
-    const CornerIndex byVertex = IndexCorners(corners, n);
+    VertexFaceTable byVertex;
+    byVertex.BuildCorners(corners, n);
     QVector<char> done(n, 0);
     for (int s : selection) {
         if (s < 0 || s >= n || done[s])
             continue;
         done[s] = 1;
-        for (int c = byVertex.first[s] + 1; c < byVertex.first[s + 1]; ++c) {
+        for (int c = 1; c < byVertex.CornerCountOf(s); ++c) {
             const int count = mesh.vertices.size();
             ForEachVertexList(mesh, [s, count](auto& list) {
                 if (list.size() == count)
                     list.append(list[s]);
             });
-            corners[byVertex.corner[c]] = uint(count);
+            corners[byVertex.CornersOf(s)[c]] = uint(count);
         }
     }
     mesh.faces = Rebuilt(mesh.faces, corners);
@@ -230,16 +186,11 @@ QVector<int> UVMeshOps::TrianglesAtPositions(const Mesh& mesh, const QVector<int
     // A triangle by the sorted classes of its corners' exact positions.
     const PositionClasses classes(mesh.vertices);
     const auto key = [&](int a, int b, int c) {
-        std::array<int, 3> k{classes.ClassOf(a), classes.ClassOf(b), classes.ClassOf(c)};
-        std::sort(k.begin(), k.end());
-        return k;
+        return PointEditorOps::SortedTriangle(classes.ClassOf(a), classes.ClassOf(b), classes.ClassOf(c));
     };
-    const auto hash = [](const std::array<int, 3>& k) {
-        return std::hash<qint64>()((qint64(k[0]) * 1000003 + k[1]) * 1000003 + k[2]);
-    };
-    std::unordered_set<std::array<int, 3>, decltype(hash)> wanted(16, hash);
+    std::unordered_set<PointEditorOps::TriangleKey, PointEditorOps::TriangleKeyHash> wanted;
     for (int t = 0; t + 2 < triangles.size(); t += 3) {
-        const std::array<int, 3> k = key(triangles[t], triangles[t + 1], triangles[t + 2]);
+        const PointEditorOps::TriangleKey k = key(triangles[t], triangles[t + 1], triangles[t + 2]);
         if (k[0] >= 0)
             wanted.insert(k);
     }
@@ -250,7 +201,7 @@ QVector<int> UVMeshOps::TrianglesAtPositions(const Mesh& mesh, const QVector<int
             continue;
         const int a = int(std::min<uint>(c[0], uint(INT_MAX))), b = int(std::min<uint>(c[1], uint(INT_MAX))),
                   d = int(std::min<uint>(c[2], uint(INT_MAX)));
-        const std::array<int, 3> k = key(a, b, d);
+        const PointEditorOps::TriangleKey k = key(a, b, d);
         if (k[0] >= 0 && wanted.count(k))
             found << a << b << d;
     }
@@ -274,15 +225,16 @@ void UVMeshOps::Connected(const Mesh& mesh, int start, QVector<int>& points, QVe
         for (int i = 0; i < 3; ++i)
             corners.append(i < count ? c[i] : uint(n)); // past every vertex: never followed
     }
-    const CornerIndex byVertex = IndexCorners(corners, n);
+    VertexFaceTable byVertex;
+    byVertex.BuildCorners(corners, n);
     QVector<char> visited(n, 0);
     QVector<char> faceTaken(faceCount, 0);
     points.append(start);
     visited[start] = 1;
     for (int q = 0; q < points.size(); ++q) {
         const int v = points[q];
-        for (int c = byVertex.first[v]; c < byVertex.first[v + 1]; ++c) {
-            const int f = byVertex.corner[c] / 3;
+        for (int c = 0; c < byVertex.CornerCountOf(v); ++c) {
+            const int f = byVertex.CornersOf(v)[c] / 3;
             if (faceTaken[f])
                 continue;
             faceTaken[f] = 1;
@@ -470,7 +422,7 @@ struct GridNode
 class GridSearch
 {
 public:
-    GridSearch(const Mesh& mesh, const QVector<QVector3D>& uv) : uv(uv), cells(SameGrid(uv))
+    GridSearch(const Mesh& mesh, const QVector<QVector3D>& uv) : uv(uv), cells(WeldGrid::ForSamePosition(uv))
     {
         const int faceCount = mesh.faces.FaceCount();
         triangles.reserve(faceCount * 3);
@@ -480,7 +432,7 @@ public:
             for (int k = 0; k < 3; ++k)
                 triangles.append(k < count && int(c[k]) < uv.size() ? c[k] : uint(uv.size()));
         }
-        byVertex = IndexCorners(triangles, uv.size());
+        byVertex.BuildCorners(triangles, uv.size());
     }
 
     /// Every index whose coordinate matches p, ascending.
@@ -488,7 +440,7 @@ public:
     {
         QVector<int> found;
         cells.ForNear(p, [&](int k) {
-            if (UVMeshOps::SamePosition(uv[k], p))
+            if (WeldGrid::SamePosition(uv[k], p))
                 found.append(k);
         });
         std::sort(found.begin(), found.end());
@@ -503,8 +455,8 @@ public:
         QVector<int> faces;
         for (const GridNode* node : {&a, &b, &c})
             for (int k : Matching(node->position))
-                for (int e = byVertex.first[k]; e < byVertex.first[k + 1]; ++e)
-                    faces.append(byVertex.corner[e] / 3);
+                for (int e = 0; e < byVertex.CornerCountOf(k); ++e)
+                    faces.append(byVertex.CornersOf(k)[e] / 3);
         std::sort(faces.begin(), faces.end());
         faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
         const int n = uv.size();
@@ -516,7 +468,7 @@ public:
             const GridNode* nodes[3] = {&a, &b, &c};
             for (int x = 0; x < 3; ++x)
                 for (int k = 0; k < 3; ++k)
-                    if (UVMeshOps::SamePosition(nodes[x]->position, uv[int(t[k])]))
+                    if (WeldGrid::SamePosition(nodes[x]->position, uv[int(t[k])]))
                         corner[x] = k;
             if (corner[0] >= 0 && corner[1] >= 0 && corner[2] >= 0)
                 continue;
@@ -548,7 +500,7 @@ private:
     const QVector<QVector3D>& uv;
     WeldGrid cells;
     QVector<uint> triangles;
-    CornerIndex byVertex;
+    VertexFaceTable byVertex;
 };
 
 /// The nodes of a selection: points at one place form one node.
@@ -559,7 +511,7 @@ QVector<GridNode> NodesOf(const QVector<int>& selection, const QVector<QVector3D
         if (h < 0 || h >= uv.size())
             continue;
         auto it = std::find_if(nodes.begin(), nodes.end(),
-                               [&](const GridNode& node) { return UVMeshOps::SamePosition(node.position, uv[h]); });
+                               [&](const GridNode& node) { return WeldGrid::SamePosition(node.position, uv[h]); });
         if (it != nodes.end()) {
             it->indices.append(h);
             continue;
@@ -567,7 +519,7 @@ QVector<GridNode> NodesOf(const QVector<int>& selection, const QVector<QVector3D
         GridNode node;
         node.indices = {h};
         node.position = uv[h];
-        node.isCentre = UVMeshOps::SamePosition(uv[h], centre);
+        node.isCentre = WeldGrid::SamePosition(uv[h], centre);
         node.found = true;
         nodes.append(node);
     }

@@ -70,9 +70,6 @@ public:
     /// coordinates within tolerance; a segment and its reverse are both kept. Faces naming a vertex
     /// the channel does not have are skipped.
     static QVector<QLineF> GuideLines(const Mesh& mesh, double tolerance = 1e-12);
-
-    /// Whether two positions are the same point for welding.
-    static bool SamePosition(const QVector3D& a, const QVector3D& b);
 };
 
 } // namespace ka

@@ -1,5 +1,6 @@
 #include "editors/uv/UVPreviewRenderer.h"
 
+#include "editors/points/PositionClasses.h"
 #include "editors/points/VertexColourSink.h"
 #include "gl/GizmoLine.h"
 #include "gl/IndexBuffer.h"
@@ -71,16 +72,6 @@ QSharedPointer<IndexBuffer> IndexBufferOf(bool use32, const QVector<uint>& indic
     QSharedPointer<IndexBuffer> buffer = IndexBuffer::Create(use32, std::max<qint64>(capacity, 1), true);
     FillIndices(*buffer, indices);
     return buffer;
-}
-
-/// Orders positions so that equal ones (exactly, −0 as +0) sit together.
-bool PositionLess(const QVector3D& a, const QVector3D& b)
-{
-    if (a.x() != b.x())
-        return a.x() < b.x();
-    if (a.y() != b.y())
-        return a.y() < b.y();
-    return a.z() < b.z();
 }
 
 /// Writes the selection colours into the UV array's colour buffer; the grid-alignment points are
@@ -403,22 +394,20 @@ void UVPreviewRenderer::BuildSeamEdges()
     if (selected.isEmpty())
         return;
     const QVector<QVector3D>& vertices = m_mesh.vertices;
-    QVector<QVector3D> collected;
+    // Exact equality: the classes of the selected points' positions, asked per corner.
+    const PositionClasses classes(vertices);
+    QVector<uchar> selectedClass(classes.ClassCount(), 0);
     QSet<int> selectedSet;
     for (int p : selected) {
         if (p >= 0 && p < vertices.size()) {
-            collected << vertices[p];
+            if (classes.ClassOf(p) >= 0)
+                selectedClass[classes.ClassOf(p)] = 1;
             selectedSet.insert(p);
         }
     }
-    // Exact equality: a sorted list of the selected positions, searched per corner.
-    collected.erase(std::remove_if(collected.begin(), collected.end(),
-                                   [](const QVector3D& v) { return std::isnan(v.x()) || std::isnan(v.y()) || std::isnan(v.z()); }),
-                    collected.end());
-    std::sort(collected.begin(), collected.end(), PositionLess);
     auto atCollected = [&](uint index) {
-        return int(index) < vertices.size()
-               && std::binary_search(collected.begin(), collected.end(), vertices[int(index)], PositionLess);
+        const int c = index < uint(vertices.size()) ? classes.ClassOf(int(index)) : -1;
+        return c >= 0 && selectedClass[c] != 0;
     };
     for (int f = 0; f < m_mesh.faces.FaceCount(); ++f) {
         if (m_mesh.faces.FaceVertexCount(f) < 3)
