@@ -7,6 +7,7 @@
 #include "dialogs/prompt/Prompt.h"
 #include "document/commands/ChangeEnvironment.h"
 #include "geometry/aaCubicSpline.h"
+#include "gl/LightingMaps.h"
 #include "lighting/CLLightingRig.h"
 #include "lighting/editors/LightMapEditorScene.h"
 #include "lighting/image/EquirectangularProjection.h"
@@ -382,6 +383,14 @@ void LightingEditorDockWidget::UpdateLightMap(bool refreshMarkers)
 {
     if (!m_document || !m_rig)
         return;
+    if (m_initialising && LightingMaps::Held()) {
+        m_lightMapHeld = true;
+        m_heldMarkers = m_heldMarkers || refreshMarkers;
+        return;
+    }
+    // Every render draws all of the editing state, so none is left waiting after this one.
+    m_lightMapHeld = false;
+    m_heldMarkers = false;
     bool rendered = false;
     {
         FlagSetter guard(m_guard);
@@ -416,6 +425,15 @@ void LightingEditorDockWidget::UpdateLightMap(bool refreshMarkers)
     m_unsavedEdits = true;
     if (interactiveCheckBox->isChecked())
         PushLightingToDocument();
+}
+
+void LightingEditorDockWidget::RenderHeldLightMap()
+{
+    if (!m_lightMapHeld)
+        return;
+    // As the load it was left by: the document's environment is not written.
+    FlagSetter initialising(m_initialising);
+    UpdateLightMap(m_heldMarkers);
 }
 
 void LightingEditorDockWidget::StoreInEnvironment()
