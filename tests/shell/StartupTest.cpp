@@ -12,6 +12,7 @@
 #include "gl/LightingMaps.h"
 #include "view/RenderView.h"
 #include "scene/Environment.h"
+#include "scene/LightMapProject.h"
 #include "model/SingleObjectFile.h"
 #include "dialogs/MainStatusBar.h"
 #include "gl/GLFormats.h"
@@ -169,6 +170,9 @@ struct StartupPictures
     bool dockHeldAfterConstruction = false;
     QImage litFrame;
     QImage lightMap;
+    QImage lightingBackground;
+    ka::LightMapProject lightingProject;
+    float dynamicRange = 0.0f;
     bool unsavedLighting = false;
 };
 
@@ -215,6 +219,9 @@ StartupPictures StartWindow(bool held)
     EXPECT_FALSE(dock->LightMapHeld());
     pictures.litFrame = view->grabFramebuffer();
     pictures.lightMap = dock->LightMapImage();
+    pictures.lightingBackground = dock->BackgroundImage();
+    pictures.lightingProject = dock->WorkingProject();
+    pictures.dynamicRange = dock->DynamicRange();
     pictures.unsavedLighting = dock->HasUnsavedEdits();
     ka::testing::KeepScreenshot(*window, held ? QStringLiteral("startup-lit.png") : QStringLiteral("startup-plain.png"));
     ka::LightingMaps::SetHeld(false);
@@ -247,7 +254,11 @@ TEST(StartupTest, TheWindowPaintsBeforeItsLightingMapsAndIsLitOnceTheyArrive)
     // The first frame lacks the environment's light on the pack; the lit one has all of it.
     EXPECT_GT(ka::testing::ChangedPixels(held.firstFrame, plain.litFrame), 500);
     EXPECT_LT(ka::testing::ChangedPixels(held.litFrame, plain.litFrame), 20);
+    EXPECT_FALSE(held.lightMap.isNull());
     EXPECT_EQ(held.lightMap, plain.lightMap) << "the light map rendered after the paint is the one a load renders";
+    EXPECT_EQ(held.lightingBackground, plain.lightingBackground);
+    EXPECT_TRUE(held.lightingProject == plain.lightingProject);
+    EXPECT_FLOAT_EQ(held.dynamicRange, plain.dynamicRange);
     EXPECT_FALSE(held.unsavedLighting);
     EXPECT_FALSE(plain.unsavedLighting);
 

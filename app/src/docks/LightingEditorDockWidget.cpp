@@ -264,6 +264,12 @@ void LightingEditorDockWidget::LoadFromDocument()
 {
     if (!m_document)
         return;
+    // Held at start-up: the conversions of the environment's pictures wait with the render.
+    if (LightingMaps::Held()) {
+        m_loadHeld = true;
+        return;
+    }
+    m_loadHeld = false;
     FlagSetter initialising(m_initialising);
     const Environment& environment = m_document->environment;
     m_dynamicRange = 1.0f;
@@ -381,7 +387,9 @@ bool LightingEditorDockWidget::RenderLightMap()
 
 void LightingEditorDockWidget::UpdateLightMap(bool refreshMarkers)
 {
-    if (!m_document || !m_rig)
+    // Held at start-up: with the load waiting there is nothing to render yet (the load renders),
+    // and a load's own render waits too.
+    if (!m_document || !m_rig || m_loadHeld)
         return;
     if (m_initialising && LightingMaps::Held()) {
         m_lightMapHeld = true;
@@ -429,6 +437,11 @@ void LightingEditorDockWidget::UpdateLightMap(bool refreshMarkers)
 
 void LightingEditorDockWidget::RenderHeldLightMap()
 {
+    // A load renders as it goes.
+    if (m_loadHeld) {
+        LoadFromDocument();
+        return;
+    }
     if (!m_lightMapHeld)
         return;
     // As the load it was left by: the document's environment is not written.
