@@ -9,6 +9,7 @@
 #include "view/RenderView.h"
 
 #include "common/SharedDataFolder.h"
+#include "support/GoldenImage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -20,26 +21,9 @@
 #include <QTest>
 #include <QUndoStack>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
-
-// Pixels whose colour moved by more than a little between two frames of the same scene.
-int ChangedPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int changed = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            changed += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 12;
-        }
-    }
-    return changed;
-}
 
 TEST(MainWinSpecialEffects, TheDockChangesWhatTheViewDrawsAndFollowsNewProjects)
 {
@@ -74,20 +58,20 @@ TEST(MainWinSpecialEffects, TheDockChangesWhatTheViewDrawsAndFollowsNewProjects)
     dock->ambientOcclusionCheckBox->click();
     EXPECT_FALSE(document->ambientOcclusion.active);
     const QImage plain = view->grabFramebuffer();
-    EXPECT_GT(ChangedPixels(occluded, plain), 100) << "occlusion off lightens the floor";
+    EXPECT_GT(ka::testing::ChangedPixels(occluded, plain), 100) << "occlusion off lightens the floor";
     ka::testing::KeepScreenshot(*view, QStringLiteral("view-occlusion-off.png"));
 
     dock->floorReflectionsCheckBox->click();
     ASSERT_TRUE(document->floorReflections.active);
     dock->reflectOpacitySlider->setValue(dock->reflectOpacitySlider->maximum());
     const QImage reflected = view->grabFramebuffer();
-    EXPECT_GT(ChangedPixels(plain, reflected), 100) << "the pack mirrored in the floor";
+    EXPECT_GT(ka::testing::ChangedPixels(plain, reflected), 100) << "the pack mirrored in the floor";
     ka::testing::KeepScreenshot(*view, QStringLiteral("view-reflections.png"));
     EXPECT_EQ(stack->count(), 3);
     stack->undo();
     stack->undo();
     EXPECT_FALSE(dock->floorReflectionsCheckBox->isChecked());
-    EXPECT_LT(ChangedPixels(plain, view->grabFramebuffer()), 20) << "undo takes the reflection away again";
+    EXPECT_LT(ka::testing::ChangedPixels(plain, view->grabFramebuffer()), 20) << "undo takes the reflection away again";
     stack->undo();
     EXPECT_TRUE(dock->ambientOcclusionCheckBox->isChecked());
 

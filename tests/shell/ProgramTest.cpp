@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -168,6 +169,35 @@ TEST_F(ProgramTest, StartsToTheMainWindowAndQuitsCleanly)
         << qPrintable(lastSeen.join(QLatin1String(", ")));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// The window reaches the screen before the lighting maps are made: the developer's start-up log
+// names the first painted frame and, strictly later, the first lit one.
+TEST_F(ProgramTest, PaintsItsWindowBeforeItsLightingMaps)
+{
+    const QString logPath = outputFolder.filePath(QStringLiteral("startup.log"));
+    extraEnvironment.insert(QStringLiteral("ZUNO_STARTUP_LOG"), logPath);
+    Start();
+    QHash<QString, qint64> moments;
+    const QRegularExpression line(QStringLiteral("^(first paint|lit) (\\d+) ms$"));
+    QElapsedTimer clock;
+    clock.start();
+    while (!moments.contains(QStringLiteral("lit")) && clock.elapsed() < kStartTimeoutMs
+           && program.state() == QProcess::Running) {
+        program.waitForFinished(100);
+        QFile log(logPath);
+        if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        for (const QString& text : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch match = line.match(text);
+            ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+            moments.insert(match.captured(1), match.captured(2).toLongLong());
+        }
+    }
+    ASSERT_TRUE(moments.contains(QStringLiteral("first paint")) && moments.contains(QStringLiteral("lit")))
+        << "logged: " << moments.size() << " moments";
+    EXPECT_GT(moments.value(QStringLiteral("first paint")), 0);
+    EXPECT_LT(moments.value(QStringLiteral("first paint")), moments.value(QStringLiteral("lit")));
 }
 
 TEST_F(ProgramTest, OpensTheProjectNamedOnTheCommandLine)

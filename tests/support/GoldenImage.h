@@ -17,4 +17,8 @@ namespace ka::testing {
 ::testing::AssertionResult MatchesGolden(const QImage& image, const QString& folder, const QString& name,
                                          int channelTolerance = 2, int maxDiffering = 0);
 
+/// Pixels whose colour moved by more than a little (the channels' differences summed above 12)
+/// between two frames of the same scene; -1 when the sizes differ.
+int ChangedPixels(const QImage& a, const QImage& b);
+
 } // namespace ka::testing

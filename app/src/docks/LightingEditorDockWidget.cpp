@@ -7,6 +7,7 @@
 #include "dialogs/prompt/Prompt.h"
 #include "document/commands/ChangeEnvironment.h"
 #include "geometry/aaCubicSpline.h"
+#include "gl/LightingMaps.h"
 #include "lighting/CLLightingRig.h"
 #include "lighting/editors/LightMapEditorScene.h"
 #include "lighting/image/EquirectangularProjection.h"
@@ -263,6 +264,12 @@ void LightingEditorDockWidget::LoadFromDocument()
 {
     if (!m_document)
         return;
+    // Held at start-up: the conversions of the environment's pictures wait with the render.
+    if (LightingMaps::Held()) {
+        m_loadHeld = true;
+        return;
+    }
+    m_loadHeld = false;
     FlagSetter initialising(m_initialising);
     const Environment& environment = m_document->environment;
     m_dynamicRange = 1.0f;
@@ -380,8 +387,18 @@ bool LightingEditorDockWidget::RenderLightMap()
 
 void LightingEditorDockWidget::UpdateLightMap(bool refreshMarkers)
 {
-    if (!m_document || !m_rig)
+    // Held at start-up: with the load waiting there is nothing to render yet (the load renders),
+    // and a load's own render waits too.
+    if (!m_document || !m_rig || m_loadHeld)
         return;
+    if (m_initialising && LightingMaps::Held()) {
+        m_lightMapHeld = true;
+        m_heldMarkers = m_heldMarkers || refreshMarkers;
+        return;
+    }
+    // Every render draws all of the editing state, so none is left waiting after this one.
+    m_lightMapHeld = false;
+    m_heldMarkers = false;
     bool rendered = false;
     {
         FlagSetter guard(m_guard);
@@ -416,6 +433,20 @@ void LightingEditorDockWidget::UpdateLightMap(bool refreshMarkers)
     m_unsavedEdits = true;
     if (interactiveCheckBox->isChecked())
         PushLightingToDocument();
+}
+
+void LightingEditorDockWidget::RenderHeldLightMap()
+{
+    // A load renders as it goes.
+    if (m_loadHeld) {
+        LoadFromDocument();
+        return;
+    }
+    if (!m_lightMapHeld)
+        return;
+    // As the load it was left by: the document's environment is not written.
+    FlagSetter initialising(m_initialising);
+    UpdateLightMap(m_heldMarkers);
 }
 
 void LightingEditorDockWidget::StoreInEnvironment()

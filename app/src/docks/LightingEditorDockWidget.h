@@ -92,11 +92,17 @@ public:
     /// reach outside it (a path separator, a leading dot, a control character).
     QString MapPath(const QString& name) const;
 
-    /// Rebuilds the editing state from the document's environment without changing it.
+    /// Rebuilds the editing state from the document's environment without changing it; while the
+    /// start-up holds the lighting maps (LightingMaps::Held) it waits for RenderHeldLightMap.
     void LoadFromDocument();
     /// Renders the editing state into the light map; outside a load it then stores the result and
     /// the project in the document's environment (and pushes it when updating interactively).
+    /// A load's render waits while the start-up holds the lighting maps (LightingMaps::Held).
     void UpdateLightMap(bool refreshMarkers);
+    /// Makes the load or the light map left waiting for the start-up hold, if any.
+    void RenderHeldLightMap();
+    /// Whether a load or its light map waits for RenderHeldLightMap.
+    bool LightMapHeld() const { return m_loadHeld || m_lightMapHeld; }
     /// Hands the environment's current lighting to the render views.
     void PushLightingToDocument();
     void SetInteractiveMode(bool on);
@@ -302,6 +308,11 @@ private:
     LightMapProject m_project;
     bool m_hasProject = false;
     bool m_lightComboConfigured = false;
+    /// A load, or a load's render, waiting for the start-up hold, and whether the render
+    /// refreshes the light markers.
+    bool m_loadHeld = false;
+    bool m_lightMapHeld = false;
+    bool m_heldMarkers = false;
 };
 
 } // namespace ka

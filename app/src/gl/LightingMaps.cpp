@@ -9,6 +9,7 @@ namespace ka {
 namespace {
 
 LightingMaps::Maker g_maker = nullptr;
+bool g_held = false;
 
 } // namespace
 
@@ -22,6 +23,16 @@ LightingMaps LightingMaps::Make(const Environment& environment, bool fullQuality
 void LightingMaps::SetMaker(Maker maker)
 {
     g_maker = maker;
+}
+
+void LightingMaps::SetHeld(bool held)
+{
+    g_held = held;
+}
+
+bool LightingMaps::Held()
+{
+    return g_held;
 }
 
 } // namespace ka

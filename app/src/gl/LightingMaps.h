@@ -26,6 +26,13 @@ struct LightingMaps
 
     using Maker = LightingMaps (*)(const Environment& environment, bool fullQuality);
     static void SetMaker(Maker maker);
+
+    /// Start-up: while held, the real-time view draws without its lighting maps and the lighting
+    /// editor leaves its light map unrendered, so that the first window reaches the screen
+    /// without waiting for either; the main window releases the hold once it has been painted
+    /// and has both made then. Make itself is not held.
+    static void SetHeld(bool held);
+    static bool Held();
 };
 
 } // namespace ka

@@ -35,6 +35,7 @@
 #include "editors/points/PointEditor.h"
 #include "editors/uv/UVEditor.h"
 #include "editors/uv/UVPreview.h"
+#include "gl/LightingMaps.h"
 #include "shell/About.h"
 #include "shell/CameraSettings.h"
 #include "shell/WindowPlacement.h"
@@ -833,6 +834,28 @@ void MainWin::showEvent(QShowEvent* event)
     StartFirstShowTasks();
 }
 
+void MainWin::ReleaseLightingMapsAfterPaint()
+{
+    if (!LightingMaps::Held() || m_lightingReleasePosted)
+        return;
+    m_lightingReleasePosted = true;
+    // Posted: the paint this event starts reaches the screen (the view's frame included) before
+    // the event loop comes to the release.
+    QTimer::singleShot(0, this, &MainWin::ReleaseLightingMaps);
+}
+
+void MainWin::ReleaseLightingMaps()
+{
+    LightingMaps::SetHeld(false);
+    // The lit frame at once; the editor's render follows it.
+    if (m_renderView)
+        m_renderView->repaint();
+    QTimer::singleShot(0, this, [this] {
+        if (m_lightingEditorDock)
+            m_lightingEditorDock->RenderHeldLightMap();
+    });
+}
+
 void MainWin::on_actionSwapRenderViews_triggered()
 {
     QSettings* settings = AppGlobals::Settings();
@@ -869,6 +892,8 @@ void MainWin::on_actionRayTracedView_triggered()
 
 bool MainWin::event(QEvent* event)
 {
+    if (event->type() == QEvent::Paint)
+        ReleaseLightingMapsAfterPaint();
     if (ForwardRaytracerEvent(event))
         return true;
     if (int(event->type()) == ZUNORenderPDFSendEventType) {

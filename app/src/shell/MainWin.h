@@ -413,6 +413,11 @@ private:
     QVector<int> ChoosePdfPages(const QString& name, int pageCount);
     void CreateCentralView();
     void StartFirstShowTasks();
+    /// The first paint under the start-up's hold of the lighting maps posts ReleaseLightingMaps.
+    void ReleaseLightingMapsAfterPaint();
+    /// Ends the start-up's hold: the view draws again with its maps and the lighting editor
+    /// renders the light map its load left waiting.
+    void ReleaseLightingMaps();
     /// The ray-tracer's start, stop, new and load events go on to the ray-trace dock's panel.
     bool ForwardRaytracerEvent(QEvent* event);
     bool ConfirmRendererSwitch();
@@ -556,6 +561,7 @@ private:
     int m_updateState = NoUpdate;
     bool m_firstShowTasks = false;
     bool m_firstShown = false;
+    bool m_lightingReleasePosted = false;
     bool m_updateCheckAutomatic = false;
     int m_updateTimeoutMs = 30000;
     std::unique_ptr<UpdateChecker> m_updateChecker;

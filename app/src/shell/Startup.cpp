@@ -11,6 +11,7 @@
 #include "dialogs/prompt/Prompt.h"
 #include "gl/GLFormats.h"
 #include "gl/GLInfo.h"
+#include "gl/LightingMaps.h"
 #include "materials/MaterialTextureBaker.h"
 #include "raytrace/SilenceQtMessages.h"
 #include "raytrace/loader/Loader.h"
@@ -18,7 +19,9 @@
 #include "shell/App.h"
 #include "common/Language.h"
 #include "shell/MainWin.h"
+#include "shell/StartupLog.h"
 #include "shell/TransparentSplashScreen.h"
+#include "view/RenderView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -173,10 +176,14 @@ int RunZuno(int argc, char** argv)
     // Code below the interface (models, records, files) posts its status texts through this hook.
     SetStatusMessageHandler([](const QString& text, int timeoutMs) { statusChannel.SetMessage(text, timeoutMs); });
 
-    // 16.-17. Main window.
+    // 16.-17. Main window. It reaches the screen before the lighting maps are made: the view and
+    // the lighting editor make theirs from the event loop once it is painted.
+    LightingMaps::SetHeld(true);
     auto mainWindow = std::make_unique<MainWin>();
     progress.SetMainWindow(mainWindow.get());
     mainWindow->SetFirstShowTasks(true);
+    if (RenderView* view = mainWindow->View())
+        StartupLog::Watch(*view);
     mainWindow->show();
     splash.raise(); // stays in front also where no window manager honours the on-top hint
 

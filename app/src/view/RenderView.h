@@ -165,6 +165,8 @@ public:
     const QString& FrameRateText() const { return m_frameRateText; }
     /// Failures shown in the status bar since the view was made.
     int ReportedFailures() const { return m_reportedFailures; }
+    /// Whether the last frame was lit by the environment's irradiance and specular maps.
+    bool HasLightingMaps() const { return m_specularMap && m_irradianceMap; }
 
 public Q_SLOTS:
     void modelAdded(int index);

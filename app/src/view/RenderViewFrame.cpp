@@ -59,6 +59,9 @@ void RenderView::CreateFrameBuffer(const QRect& tile, bool alpha)
 
 void RenderView::UpdateLightingMaps()
 {
+    // Held at start-up: the frame goes without them, and the frame after the release makes them.
+    if (LightingMaps::Held())
+        return;
     const Environment& environment = m_document->environment;
     // While a light is dragged the quick maps follow it; when the drag ends the full ones are made.
     const bool fullQuality = !environment.lightEditing;
