@@ -144,7 +144,6 @@ void BM_FilmRelaxLinks(benchmark::State& state)
     tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(state.range(0)));
     for (auto _ : state)
         film.RelaxLinks(10);
-    state.counters["rounds"] = double(film.Data().relaxRounds.size() - 1);
     FilmDigest(state, film);
     Counters(state);
 }
