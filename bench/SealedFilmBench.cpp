@@ -265,7 +265,7 @@ void BM_EmbreeSegmentCasts(benchmark::State& state)
 
 BENCHMARK(BM_FilmShrinkStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(20, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilmDeflateStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilmRelaxLinks)->Arg(1)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmRelaxLinks)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilmTriangleTree)->Arg(1)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilmCheckShrinkIntegrity)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(4, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilmFirstCheckShrinkIntegrity)->Arg(1)->Arg(8)->Iterations(ka::bench::SmokeOr(4, 1))->Unit(benchmark::kMillisecond)->UseRealTime();

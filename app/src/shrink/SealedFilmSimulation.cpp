@@ -95,8 +95,8 @@ struct SealedShrinkwrapPhysics::RelaxSchedule
         int a = 0;
         int b = 0;
         int link = 0;
-        /// At each end, the link of another block to wait for: its index × 2, plus 1 when it comes
-        /// later in stored order (it must be done with the previous pass); -1 for none.
+        /// At each end, the job of another block to wait for: its index × 2, plus 1 when its link
+        /// comes later in stored order (it must be done with the previous pass); -1 for none.
         int wait[2] = {-1, -1};
     };
 
@@ -104,12 +104,10 @@ struct SealedShrinkwrapPhysics::RelaxSchedule
     int particleCount = 0;
     /// The particle at each place of the working copy.
     std::vector<int> particleAt;
-    /// Each block's jobs are jobs[blockStart[k]] up to blockStart[k + 1], in stored link order.
+    /// Each block's jobs are jobs[blockStart[k]] up to blockStart[k + 1], in the order it runs them.
     std::vector<int> blockStart;
     std::vector<Job> jobs;
     std::vector<int> blockOfLink;
-    /// A link's job, counted from its block's first.
-    std::vector<int> jobOfLink;
 
     RelaxSchedule(const QVector<Particle>& particles, const QVector<Link>& links, int blockCount);
 
@@ -196,7 +194,7 @@ SealedShrinkwrapPhysics::RelaxSchedule::RelaxSchedule(const QVector<Particle>& p
     }
 
     blockOfLink.resize(size_t(linkCount));
-    jobOfLink.resize(size_t(linkCount));
+    std::vector<int> jobOfLink(static_cast<size_t>(linkCount));
     blockStart.assign(size_t(blocks) + 1, 0);
     for (int k = 0; k < linkCount; ++k) {
         blockOfLink[size_t(k)] = blockOfPlace[size_t(placeOf[size_t(links[k].a)])];
@@ -242,6 +240,34 @@ SealedShrinkwrapPhysics::RelaxSchedule::RelaxSchedule(const QVector<Particle>& p
                     2 * before + (before > k ? 1 : 0);
         }
     }
+
+    // Any order that keeps each link after the earlier links at its ends gives the same bits. A
+    // block takes its links by round (a link's round comes after the rounds of the earlier links
+    // at its ends), and in each round those that wait for other blocks last, so that it seldom
+    // stands still while its neighbours catch up.
+    std::vector<int> latest(static_cast<size_t>(n), 0);
+    std::vector<int> round(static_cast<size_t>(linkCount));
+    for (int k = 0; k < linkCount; ++k) {
+        const int r = std::max(latest[size_t(links[k].a)], latest[size_t(links[k].b)]) + 1;
+        latest[size_t(links[k].a)] = latest[size_t(links[k].b)] = r;
+        round[size_t(k)] = r;
+    }
+    auto key = [&round](const Job& j) {
+        return (qint64(round[size_t(j.link)]) << 33) | (qint64(j.wait[0] >= 0 || j.wait[1] >= 0) << 32) | j.link;
+    };
+    for (int b = 0; b < blocks; ++b)
+        std::sort(jobs.begin() + blockStart[size_t(b)], jobs.begin() + blockStart[size_t(b) + 1],
+                  [&key](const Job& x, const Job& y) { return key(x) < key(y); });
+    // The waits name the job, so that each block marks its progress in a stretch of its own.
+    std::vector<int> jobAt(static_cast<size_t>(linkCount));
+    for (int j = 0; j < linkCount; ++j)
+        jobAt[size_t(jobs[size_t(j)].link)] = j;
+    for (Job& job : jobs) {
+        for (int& w : job.wait) {
+            if (w >= 0)
+                w = 2 * jobAt[size_t(w >> 1)] + (w & 1);
+        }
+    }
 }
 
 void SealedShrinkwrapPhysics::RelaxSchedule::Run(Particle* particles, const Link* links, int passes) const
@@ -252,10 +278,10 @@ void SealedShrinkwrapPhysics::RelaxSchedule::Run(Particle* particles, const Link
     std::vector<float> rest(jobs.size());
     ForEachFilmElement(n, [&](int r) { at[size_t(r)] = particles[particleAt[size_t(r)]].position; });
     ForEachFilmElement(linkCount, [&](int j) { rest[size_t(j)] = links[jobs[size_t(j)].link].restLength; });
-    // done[k]: the passes link k has finished.
+    // done[j]: the passes job j has finished.
     std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[size_t(linkCount)]);
     ForEachFilmElement(linkCount, [&done](int k) { done[size_t(k)].store(0, std::memory_order_relaxed); });
-    struct BlockRun
+    struct alignas(64) BlockRun
     {
         /// 1 while a thread runs the block; whoever set it owns step.
         std::atomic<int> owner{0};
@@ -274,9 +300,10 @@ void SealedShrinkwrapPhysics::RelaxSchedule::Run(Particle* particles, const Link
         const int count = blockStart[size_t(b) + 1] - first;
         const qint64 end = qint64(passes) * count;
         const qint64 from = run.step;
-        int pass = count > 0 ? int(run.step / count) : 0;
-        int job = count > 0 ? int(run.step % count) : 0;
-        for (; run.step < end; ++run.step) {
+        qint64 step = run.step;
+        int pass = count > 0 ? int(step / count) : 0;
+        int job = count > 0 ? int(step % count) : 0;
+        for (; step < end; ++step) {
             const Job& j = jobs[size_t(first + job)];
             bool ready = true;
             for (const int w : j.wait) {
@@ -286,20 +313,22 @@ void SealedShrinkwrapPhysics::RelaxSchedule::Run(Particle* particles, const Link
             if (!ready)
                 break;
             Relax(at[size_t(j.a)], at[size_t(j.b)], rest[size_t(first + job)]);
-            done[size_t(j.link)].store(pass + 1, std::memory_order_release);
+            done[size_t(first + job)].store(pass + 1, std::memory_order_release);
             if (++job == count) {
                 job = 0;
                 ++pass;
             }
         }
-        if (run.step == end) {
+        run.step = step;
+        if (step == end) {
             run.finished.store(true, std::memory_order_relaxed);
             unfinished.fetch_sub(1, std::memory_order_acq_rel);
         }
         return run.step > from;
     };
     // Every thread takes any block no other thread runs and runs it as far as it can go. The
-    // earliest link not yet done waits for nothing, so whichever thread takes its block moves on.
+    // earliest link not yet done (by pass, then round) waits for nothing, so whichever thread
+    // takes its block moves on.
     const int threads = std::max(1, std::min(blocks, FilmThreads()));
     tbb::parallel_for(
         tbb::blocked_range<int>(0, threads, 1),
@@ -307,16 +336,17 @@ void SealedShrinkwrapPhysics::RelaxSchedule::Run(Particle* particles, const Link
             for (int t = range.begin(); t != range.end(); ++t) {
                 int spins = 0;
                 while (unfinished.load(std::memory_order_acquire) > 0) {
+                    // From the thread's own first block on, back to it after every move.
                     bool moved = false;
-                    for (int k = 0; k < blocks; ++k) {
+                    for (int k = 0; k < blocks && !moved; ++k) {
                         const int b = int((qint64(t) * blocks / threads + k) % blocks);
                         BlockRun& run = runs[size_t(b)];
                         int free = 0;
-                        if (run.finished.load(std::memory_order_relaxed)
+                        if (run.finished.load(std::memory_order_relaxed) || run.owner.load(std::memory_order_relaxed)
                             || !run.owner.compare_exchange_strong(free, 1, std::memory_order_acquire))
                             continue;
                         if (!run.finished.load(std::memory_order_relaxed))
-                            moved = advance(b) || moved;
+                            moved = advance(b);
                         run.owner.store(0, std::memory_order_release);
                     }
                     if (moved)
@@ -347,7 +377,7 @@ void SealedShrinkwrapPhysics::RelaxLinks(int passes)
     constexpr int kBlockLinks = 2048;
     // More blocks than threads, so that a thread whose block must wait for a neighbour (or whose
     // neighbour's thread was put off its core) finds another to go on with.
-    constexpr int kBlocksPerThread = 4;
+    constexpr int kBlocksPerThread = 2;
     const int threads = FilmThreads();
     const int blocks = threads < 2 ? 1 : std::min(kBlocksPerThread * threads, f.links.size() / kBlockLinks);
     Particle* p = f.particles.data();
