@@ -286,6 +286,10 @@ TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
     ASSERT_NEAR(pack.meshes[0].faces.FaceCount(), 2000, 100);
     const ShrinkRun one = RunShrink(pack, 1, 50);
     const ShrinkRun eight = RunShrink(pack, 8, 50);
+    // Three threads cut the net into chunks of other sizes.
+    const ShrinkRun three = RunShrink(pack, 3, 50);
+    // Enough springs and particles that the force passes share them out on 8 threads.
+    ASSERT_GT(one.sleeve.Data()->springs.size() + one.sleeve.Data()->particles.size(), 7 * 2 * 1024);
 
     EXPECT_EQ(one.firstActive, 100);
     EXPECT_LT(one.lastActive, one.firstActive);
@@ -305,16 +309,18 @@ TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
         }
     }
 
-    // Bit for bit the same with 1 and 8 threads.
-    const auto& other = eight.sleeve.Data()->particles;
-    ASSERT_EQ(other.size(), particles.size());
-    for (int i = 0; i < particles.size(); ++i) {
-        ASSERT_EQ(std::memcmp(&particles[i].position, &other[i].position, sizeof(QVector3D)), 0) << i;
-        ASSERT_EQ(particles[i].nudge, other[i].nudge) << i;
-        ASSERT_EQ(particles[i].mass, other[i].mass) << i;
+    // Bit for bit the same with 1, 3 and 8 threads.
+    for (const ShrinkRun* run : {&eight, &three}) {
+        const auto& other = run->sleeve.Data()->particles;
+        ASSERT_EQ(other.size(), particles.size());
+        for (int i = 0; i < particles.size(); ++i) {
+            ASSERT_EQ(std::memcmp(&particles[i].position, &other[i].position, sizeof(QVector3D)), 0) << i;
+            ASSERT_EQ(particles[i].nudge, other[i].nudge) << i;
+            ASSERT_EQ(particles[i].mass, other[i].mass) << i;
+        }
+        EXPECT_EQ(one.sleeve.Data()->activesprings, run->sleeve.Data()->activesprings);
+        EXPECT_EQ(one.lastActive, run->lastActive);
     }
-    EXPECT_EQ(one.sleeve.Data()->activesprings, eight.sleeve.Data()->activesprings);
-    EXPECT_EQ(one.lastActive, eight.lastActive);
 }
 
 TEST(SleeveSimulation, FitSeesTheNudgesOfTheTrianglesBeforeIt)

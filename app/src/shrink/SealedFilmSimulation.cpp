@@ -6,17 +6,15 @@
 #include "model/Model.h"
 #include "model/SegmentHit.h"
 #include "geometry/PackScene.h"
+#include "shrink/ShrinkChunkRunner.h"
 #include "shrink/ShrinkParticleCollisions.h"
 
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace ka {
@@ -140,20 +138,6 @@ quint32 SpreadBits(quint32 v)
     v = (v | (v << 4)) & 0x030c30c3;
     v = (v | (v << 2)) & 0x09249249;
     return v;
-}
-
-// The threads a parallel loop can be handed: the arena's, within the cap the process set.
-int FilmThreads()
-{
-    return int(std::min<size_t>(size_t(tbb::this_task_arena::max_concurrency()),
-                                tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
-}
-
-// A thread that waits on another block spins a while, then gives its core away.
-void WaitAMoment(int& spins)
-{
-    if (++spins > 64)
-        std::this_thread::yield();
 }
 
 } // namespace
@@ -281,26 +265,15 @@ void SealedShrinkwrapPhysics::RelaxSchedule::Run(Particle* particles, const Link
     // done[j]: the passes job j has finished.
     std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[size_t(linkCount)]);
     ForEachFilmElement(linkCount, [&done](int k) { done[size_t(k)].store(0, std::memory_order_relaxed); });
-    struct alignas(64) BlockRun
-    {
-        /// 1 while a thread runs the block; whoever set it owns step.
-        std::atomic<int> owner{0};
-        std::atomic<bool> finished{false};
-        /// Pass × the block's job count + the next job.
-        qint64 step = 0;
-    };
-    std::unique_ptr<BlockRun[]> runs(new BlockRun[size_t(blocks)]);
-    std::atomic<int> unfinished{blocks};
-
-    // Runs block b, which the caller owns, until it is finished or its next link must wait for one
-    // not done yet; true when it took at least one step.
+    // Pass × the block's job count + the next job, of each block.
+    std::vector<qint64> steps(static_cast<size_t>(blocks), 0);
+    // Runs block b until it is finished or its next link must wait for one not done yet.
     auto advance = [&](int b) {
-        BlockRun& run = runs[size_t(b)];
         const int first = blockStart[size_t(b)];
         const int count = blockStart[size_t(b) + 1] - first;
         const qint64 end = qint64(passes) * count;
-        const qint64 from = run.step;
-        qint64 step = run.step;
+        const qint64 from = steps[size_t(b)];
+        qint64 step = from;
         int pass = count > 0 ? int(step / count) : 0;
         int job = count > 0 ? int(step % count) : 0;
         for (; step < end; ++step) {
@@ -319,44 +292,12 @@ void SealedShrinkwrapPhysics::RelaxSchedule::Run(Particle* particles, const Link
                 ++pass;
             }
         }
-        run.step = step;
-        if (step == end) {
-            run.finished.store(true, std::memory_order_relaxed);
-            unfinished.fetch_sub(1, std::memory_order_acq_rel);
-        }
-        return run.step > from;
+        steps[size_t(b)] = step;
+        return step == end ? ShrinkChunkRunner::Finished : step > from ? ShrinkChunkRunner::Moved : ShrinkChunkRunner::Waits;
     };
-    // Every thread takes any block no other thread runs and runs it as far as it can go. The
-    // earliest link not yet done (by pass, then round) waits for nothing, so whichever thread
-    // takes its block moves on.
-    const int threads = std::max(1, std::min(blocks, FilmThreads()));
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, threads, 1),
-        [&](const tbb::blocked_range<int>& range) {
-            for (int t = range.begin(); t != range.end(); ++t) {
-                int spins = 0;
-                while (unfinished.load(std::memory_order_acquire) > 0) {
-                    // From the thread's own first block on, back to it after every move.
-                    bool moved = false;
-                    for (int k = 0; k < blocks && !moved; ++k) {
-                        const int b = int((qint64(t) * blocks / threads + k) % blocks);
-                        BlockRun& run = runs[size_t(b)];
-                        int free = 0;
-                        if (run.finished.load(std::memory_order_relaxed) || run.owner.load(std::memory_order_relaxed)
-                            || !run.owner.compare_exchange_strong(free, 1, std::memory_order_acquire))
-                            continue;
-                        if (!run.finished.load(std::memory_order_relaxed))
-                            moved = advance(b);
-                        run.owner.store(0, std::memory_order_release);
-                    }
-                    if (moved)
-                        spins = 0;
-                    else
-                        WaitAMoment(spins);
-                }
-            }
-        },
-        tbb::simple_partitioner());
+    // The earliest link not yet done (by pass, then round) waits for nothing, so its block can
+    // always go on.
+    ShrinkChunkRunner::Run(blocks, ShrinkChunkRunner::Threads(), advance);
     ForEachFilmElement(n, [&](int r) { particles[particleAt[size_t(r)]].position = at[size_t(r)]; });
 }
 
@@ -378,7 +319,7 @@ void SealedShrinkwrapPhysics::RelaxLinks(int passes)
     // More blocks than threads, so that a thread whose block must wait for a neighbour (or whose
     // neighbour's thread was put off its core) finds another to go on with.
     constexpr int kBlocksPerThread = 2;
-    const int threads = FilmThreads();
+    const int threads = ShrinkChunkRunner::Threads();
     const int blocks = threads < 2 ? 1 : std::min(kBlocksPerThread * threads, f.links.size() / kBlockLinks);
     Particle* p = f.particles.data();
     const Link* links = f.links.constData();
