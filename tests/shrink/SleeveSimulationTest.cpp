@@ -286,10 +286,8 @@ TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
     ASSERT_NEAR(pack.meshes[0].faces.FaceCount(), 2000, 100);
     const ShrinkRun one = RunShrink(pack, 1, 50);
     const ShrinkRun eight = RunShrink(pack, 8, 50);
-    // Three threads cut the net into chunks of other sizes.
+    // Three threads share the passes out in other pieces.
     const ShrinkRun three = RunShrink(pack, 3, 50);
-    // Enough springs and particles that the force passes share them out on 8 threads.
-    ASSERT_GT(one.sleeve.Data()->springs.size() + one.sleeve.Data()->particles.size(), 7 * 2 * 1024);
 
     EXPECT_EQ(one.firstActive, 100);
     EXPECT_LT(one.lastActive, one.firstActive);

@@ -8,7 +8,6 @@
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "geometry/PackScene.h"
-#include "shrink/ShrinkChunkRunner.h"
 #include "shrink/SleeveParticlePasses.h"
 
 #include <QElapsedTimer>
@@ -18,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <memory>
 #include <vector>
 
 namespace ka {
@@ -91,70 +89,6 @@ bool SleeveFitDepth(const SimData& s, const QVector<Model>& pack, const SleevedS
             depth = std::max(depth, lifted.Distance(clipped[k + c]));
     }
     return true;
-}
-
-// The force passes of a tick on several threads, all in one parallel region. The springs and the
-// particles are cut into chunks of consecutive indices, and a chunk goes on to its next pass as
-// soon as the chunks it shares particles with allow, instead of every thread waiting for all of
-// them twice a pass: a spring chunk's pass reads the positions its springs' ends have after the
-// pass before of the particle chunks holding them, and a particle chunk's pass the forces of this
-// pass of the spring chunks with springs at its particles (and moves them only once those have
-// read them). So each pass computes exactly what a sweep over all springs and then all particles
-// computes. The chunk furthest behind can always go on.
-void RunSleeveForcePasses(const CalculateParticleForces& springPass, const ApplyParticleForces& particlePass,
-                          const QVector<SleevedShrinkwrap::Spring>& springs, int particleCount, int passes,
-                          int threads)
-{
-    const int springCount = springs.size();
-    // Chunks of each kind, two per thread, at most 64 so that a chunk's neighbours fit a mask.
-    const int chunks = std::max(1, std::min({2 * threads, 64, particleCount, std::max(springCount, 1)}));
-    auto start = [chunks](int c, int count) { return int((qint64(c) * count + chunks - 1) / chunks); };
-    auto particleChunk = [chunks, particleCount](int p) { return int(qint64(p) * chunks / particleCount); };
-    // springMask[i]: the particle chunks the springs of chunk i reach; particleMask[j] the spring
-    // chunks that reach particle chunk j.
-    std::vector<quint64> springMask(static_cast<size_t>(chunks), 0), particleMask(static_cast<size_t>(chunks), 0);
-    tbb::parallel_for(tbb::blocked_range<int>(0, chunks, 1), [&](const tbb::blocked_range<int>& range) {
-        for (int i = range.begin(); i != range.end(); ++i) {
-            quint64 mask = 0;
-            for (int k = start(i, springCount); k < start(i + 1, springCount); ++k)
-                mask |= (quint64(1) << particleChunk(springs[k].p0Index)) | (quint64(1) << particleChunk(springs[k].p1Index));
-            springMask[size_t(i)] = mask;
-        }
-    });
-    for (int i = 0; i < chunks; ++i) {
-        for (int j = 0; j < chunks; ++j) {
-            if (springMask[size_t(i)] & (quint64(1) << j))
-                particleMask[size_t(j)] |= quint64(1) << i;
-        }
-    }
-    // The passes each chunk has finished: the spring chunks', then the particle chunks'.
-    std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[size_t(2 * chunks)]);
-    for (int u = 0; u < 2 * chunks; ++u)
-        done[size_t(u)].store(0, std::memory_order_relaxed);
-    auto allDone = [&done](quint64 mask, int offset, int passesDone) {
-        for (; mask; mask &= mask - 1) {
-            if (done[size_t(offset + __builtin_ctzll(mask))].load(std::memory_order_acquire) < passesDone)
-                return false;
-        }
-        return true;
-    };
-    // Runs chunk u's next pass when it may go on.
-    auto advance = [&](int u) {
-        const int pass = done[size_t(u)].load(std::memory_order_relaxed);
-        if (u < chunks) {
-            if (!allDone(springMask[size_t(u)], chunks, pass))
-                return ShrinkChunkRunner::Waits;
-            springPass(tbb::blocked_range<int>(start(u, springCount), start(u + 1, springCount)));
-        } else {
-            const int j = u - chunks;
-            if (!allDone(particleMask[size_t(j)], 0, pass + 1))
-                return ShrinkChunkRunner::Waits;
-            particlePass(tbb::blocked_range<int>(start(j, particleCount), start(j + 1, particleCount)));
-        }
-        done[size_t(u)].store(pass + 1, std::memory_order_release);
-        return pass + 1 == passes ? ShrinkChunkRunner::Finished : ShrinkChunkRunner::Moved;
-    };
-    ShrinkChunkRunner::Run(2 * chunks, threads, advance);
 }
 
 void FitSleeveTriangles(SimData& s, const QVector<Model>& pack, const SleevedShrinkwrap::NodeTransforms& nodeTransforms,
@@ -374,19 +308,10 @@ void SleevedShrinkwrap::Step(int iterations, const QVector<Model>& models, const
     // them out.
     const tbb::blocked_range<int> particleRange(0, particleCount, kSleeveGrain);
     const tbb::blocked_range<int> springRange(0, springCount, kSleeveGrain);
-    const int passes = std::max(iterations, 0) + 1;
-    const CalculateParticleForces springPass(s.horztension, s.verttension, s.springs, particles, settled, springForces);
-    const ApplyParticleForces particlePass(particles, incidence, springForces, QVector3D());
-    // A net too small to share out, or one thread, sweeps all springs and then all particles.
-    constexpr int kChunkWork = 1024;
-    const int threads = std::min(ShrinkChunkRunner::Threads(), (springCount + particleCount) / (2 * kChunkWork));
-    if (threads < 2) {
-        for (int pass = 0; pass < passes; ++pass) {
-            tbb::parallel_for(springRange, springPass);
-            tbb::parallel_for(particleRange, particlePass);
-        }
-    } else {
-        RunSleeveForcePasses(springPass, particlePass, s.springs, particleCount, passes, threads);
+    for (int pass = 0; pass <= std::max(iterations, 0); ++pass) {
+        tbb::parallel_for(springRange, CalculateParticleForces(s.horztension, s.verttension, s.springs, particles,
+                                                               settled, springForces));
+        tbb::parallel_for(particleRange, ApplyParticleForces(particles, incidence, springForces, QVector3D()));
     }
     s.activesprings -= std::min(s.activesprings, quint32(settled.load()));
     const double forcesMs = timer.nsecsElapsed() / 1.0e6;
