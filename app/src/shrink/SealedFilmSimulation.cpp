@@ -77,14 +77,15 @@ void SealedShrinkwrapPhysics::ResetPushOut()
 
 // The stored-order relaxation sweep shared out over threads. The particles are numbered in
 // Morton order of their positions and cut into blocks of nearby particles, a few per thread; a
-// link belongs to the block of its first end. Each block sweeps its links in stored order, pass
-// after pass, on a copy of the positions laid out in the new numbering, written back at the end.
-// A link whose end was last touched (in stored order, or in the pass before for its first link
-// there) by a link of another block waits until that link is done. So every link sees exactly
-// what the plain sweep shows it: the same bits on any number of threads, and all passes in one
-// parallel region. A thread runs whichever block no other thread holds as far as it can go, so
-// the sweep does not depend on how many threads the scheduler hands out: every wait is on an
-// earlier link, and the block of the earliest link not yet done can always go on.
+// link belongs to the block of its first end. Each block sweeps its links pass after pass, each
+// link after the block's earlier links at its ends, on a copy of the positions laid out in the
+// new numbering, written back at the end. A link whose end was last touched (in stored order, or
+// in the pass before for its first link there) by a link of another block waits until that link
+// is done. So every link sees exactly what the plain sweep shows it: the same bits on any number
+// of threads, and all passes in one parallel region. A thread runs whichever block no other
+// thread holds as far as it can go, so the sweep does not depend on how many threads the
+// scheduler hands out: every wait is on an earlier link, and the block of the earliest link not
+// yet done can always go on.
 struct SealedShrinkwrapPhysics::RelaxSchedule
 {
     struct Job
@@ -313,8 +314,8 @@ const SealedShrinkwrapPhysics::RelaxSchedule& SealedShrinkwrapPhysics::EnsureRel
 void SealedShrinkwrapPhysics::RelaxLinks(int passes)
 {
     FilmData& f = *d;
-    // A block of nearby particles per thread, each with links enough to outweigh its waits at the
-    // block's edges; one thread, or a film too small to share out, sweeps in stored order.
+    // Blocks of nearby particles, each with links enough to outweigh its waits at the block's
+    // edges; one thread, or a film too small to share out, sweeps in stored order.
     constexpr int kBlockLinks = 2048;
     // More blocks than threads, so that a thread whose block must wait for a neighbour (or whose
     // neighbour's thread was put off its core) finds another to go on with.
