@@ -1,11 +1,12 @@
 // The sealed shrink film on a 300 × 400 mm bag placed round a box of about 100k triangles: Shrink
 // steps, Deflate steps and CheckShrinkIntegrity at 1, 2, 4 and 8 threads, each thread count on its
 // own copy of the placed film and for a fixed number of iterations, so every row does the same
-// work; the two passes that keep a serial part (the stored-order link sweep of Deflate, run in
-// rounds, and the triangle tree's leaf moves) as rows of their own; and the segment casts of the
-// shrink collision pass (one per particle, here each towards the middle of the pack, so that every
-// one meets it) through the simulations' pack scene beside the same casts through plain Embree in
-// the same run. The placement is shortened, so the film is still loose round the box.
+// work; the two passes that keep a serial part (the stored-order link sweep of Deflate, a plain
+// loop on one thread and blocks of nearby particles waiting on one another on several, and the
+// triangle tree's leaf moves) as rows of their own; and the segment casts of the shrink collision
+// pass (one per particle, here each towards the middle of the pack, so that every one meets it)
+// through the simulations' pack scene beside the same casts through plain Embree in the same run.
+// The placement is shortened, so the film is still loose round the box.
 
 #include "geometry/FilmBoxModel.h" // tests/geometry: the box model of the film tests
 
@@ -136,7 +137,7 @@ void BM_FilmDeflateStep(benchmark::State& state)
     Counters(state);
 }
 
-// The ten stored-order sweeps of a Deflate step.
+// The ten stored-order sweeps of a Deflate step (the same digest on every thread count).
 void BM_FilmRelaxLinks(benchmark::State& state)
 {
     FilmBenchScene& s = Scene();
@@ -144,7 +145,6 @@ void BM_FilmRelaxLinks(benchmark::State& state)
     tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(state.range(0)));
     for (auto _ : state)
         film.RelaxLinks(10);
-    state.counters["rounds"] = double(film.Data().relaxRounds.size() - 1);
     FilmDigest(state, film);
     Counters(state);
 }
@@ -266,7 +266,7 @@ void BM_EmbreeSegmentCasts(benchmark::State& state)
 
 BENCHMARK(BM_FilmShrinkStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(20, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilmDeflateStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FilmRelaxLinks)->Arg(1)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilmRelaxLinks)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilmTriangleTree)->Arg(1)->Arg(8)->Iterations(ka::bench::SmokeOr(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilmCheckShrinkIntegrity)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::bench::SmokeOr(4, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilmFirstCheckShrinkIntegrity)->Arg(1)->Arg(8)->Iterations(ka::bench::SmokeOr(4, 1))->Unit(benchmark::kMillisecond)->UseRealTime();

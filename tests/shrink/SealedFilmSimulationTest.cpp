@@ -401,35 +401,53 @@ struct LargeFilm
 TEST(SealedFilmSimulationTest, RelaxationKeepsTheOrderOfTheLinks)
 {
     // Each link sees the positions the links before it in stored order left, on any number of
-    // threads: the same bits as a plain sweep in that order.
+    // threads (the film's links share out into blocks of nearby particles, a few per thread, odd
+    // counts included): the same bits as a plain sweep in that order, in the film's own particle
+    // order.
     LargeFilm s;
     s.film.Inflate(0.5f);
-    Film swept = s.film;
-    {
-        const ka::testing::ThreadAllowance eight(8);
-        s.film.RelaxLinks(10);
-    }
-    auto& f = swept.Edit();
-    for (int pass = 0; pass < 10; ++pass) {
-        for (const Film::Link& l : qAsConst(f.links)) {
-            QVector3D dv = f.particles[l.b].position - f.particles[l.a].position;
-            if (l.restLength > 0.0f) {
-                const float length = std::sqrt(QVector3D::dotProduct(dv, dv));
-                if (length < 1e-12f)
-                    continue;
-                dv *= 1.0f - l.restLength / length;
+    auto sweep = [](Film& film, int passes) {
+        auto& f = film.Edit();
+        for (int pass = 0; pass < passes; ++pass) {
+            for (const Film::Link& l : qAsConst(f.links)) {
+                QVector3D dv = f.particles[l.b].position - f.particles[l.a].position;
+                if (l.restLength > 0.0f) {
+                    const float length = std::sqrt(QVector3D::dotProduct(dv, dv));
+                    if (length < 1e-12f)
+                        continue;
+                    dv *= 1.0f - l.restLength / length;
+                }
+                f.particles[l.a].position += dv / 2.0f;
+                f.particles[l.b].position -= dv / 2.0f;
             }
-            f.particles[l.a].position += dv / 2.0f;
-            f.particles[l.b].position -= dv / 2.0f;
         }
+        for (int i = f.firstconnection, k = 0; !f.connections.isEmpty() && k < f.connections.size(); ++i, ++k) {
+            const Film::Connection& c = f.connections[k];
+            f.particles[i].position = c.w0 * f.particles[c.p0].position + c.w1 * f.particles[c.p1].position
+                                      + c.w2 * f.particles[c.p2].position;
+        }
+    };
+    Film swept = s.film;
+    sweep(swept, 10);
+    ASSERT_GT(s.film.Data().links.size(), 8 * 2 * 2048) << "too few links to share out over 8 threads";
+    for (const int threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        Film film = s.film;
+        {
+            const ka::testing::ThreadAllowance allowance{size_t(threads)};
+            film.RelaxLinks(10);
+        }
+        EXPECT_TRUE(ka::testing::SameParticles(film, swept));
+        // Once more on the schedule made for that count, as the next step of a simulation runs.
+        {
+            const ka::testing::ThreadAllowance allowance{size_t(threads)};
+            film.RelaxLinks(1);
+        }
+        Film once = swept;
+        sweep(once, 1);
+        EXPECT_TRUE(ka::testing::SameParticles(film, once));
     }
-    for (int i = f.firstconnection, k = 0; !f.connections.isEmpty() && k < f.connections.size(); ++i, ++k) {
-        const Film::Connection& c = f.connections[k];
-        f.particles[i].position = c.w0 * f.particles[c.p0].position + c.w1 * f.particles[c.p1].position
-                                  + c.w2 * f.particles[c.p2].position;
-    }
-    EXPECT_TRUE(ka::testing::SameParticles(s.film, swept));
-    EXPECT_NE(s.film.Data().particles[0].position, LargeFilm().film.Data().particles[0].position);
+    EXPECT_NE(swept.Data().particles[0].position, s.film.Data().particles[0].position);
 }
 
 TEST(SealedFilmSimulationTest, EveryActivityGivesTheSameFilmOnAnyThreadCount)

@@ -299,6 +299,8 @@ TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
     ASSERT_NEAR(pack.meshes[0].faces.FaceCount(), 2000, 100);
     const ShrinkRun one = RunShrink(pack, 1, 50);
     const ShrinkRun eight = RunShrink(pack, 8, 50);
+    // Three threads share the passes out in other pieces.
+    const ShrinkRun three = RunShrink(pack, 3, 50);
 
     EXPECT_EQ(one.firstActive, 100);
     EXPECT_LT(one.lastActive, one.firstActive);
@@ -318,16 +320,18 @@ TEST(SleeveSimulation, ShrinksOntoACylinderTheSameOnAnyThreadCount)
         }
     }
 
-    // Bit for bit the same with 1 and 8 threads.
-    const auto& other = eight.sleeve.Data()->particles;
-    ASSERT_EQ(other.size(), particles.size());
-    for (int i = 0; i < particles.size(); ++i) {
-        ASSERT_EQ(std::memcmp(&particles[i].position, &other[i].position, sizeof(QVector3D)), 0) << i;
-        ASSERT_EQ(particles[i].nudge, other[i].nudge) << i;
-        ASSERT_EQ(particles[i].mass, other[i].mass) << i;
+    // Bit for bit the same with 1, 3 and 8 threads.
+    for (const ShrinkRun* run : {&eight, &three}) {
+        const auto& other = run->sleeve.Data()->particles;
+        ASSERT_EQ(other.size(), particles.size());
+        for (int i = 0; i < particles.size(); ++i) {
+            ASSERT_EQ(std::memcmp(&particles[i].position, &other[i].position, sizeof(QVector3D)), 0) << i;
+            ASSERT_EQ(particles[i].nudge, other[i].nudge) << i;
+            ASSERT_EQ(particles[i].mass, other[i].mass) << i;
+        }
+        EXPECT_EQ(one.sleeve.Data()->activesprings, run->sleeve.Data()->activesprings);
+        EXPECT_EQ(one.lastActive, run->lastActive);
     }
-    EXPECT_EQ(one.sleeve.Data()->activesprings, eight.sleeve.Data()->activesprings);
-    EXPECT_EQ(one.lastActive, eight.lastActive);
 }
 
 // Where the film rests on the curved side, every point of its triangles, not only their corners,

@@ -6,12 +6,15 @@
 #include "model/Model.h"
 #include "model/SegmentHit.h"
 #include "geometry/PackScene.h"
+#include "shrink/ShrinkChunkRunner.h"
 #include "shrink/ShrinkParticleCollisions.h"
 
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace ka {
@@ -72,69 +75,262 @@ void SealedShrinkwrapPhysics::ResetPushOut()
     f.dirty = (f.dirty & ~uint(PushOutApplied)) | VisibleCountStale;
 }
 
-void SealedShrinkwrapPhysics::EnsureRelaxRounds()
+// The stored-order relaxation sweep shared out over threads. The particles are numbered in
+// Morton order of their positions and cut into blocks of nearby particles, a few per thread; a
+// link belongs to the block of its first end. Each block sweeps its links pass after pass, each
+// link after the block's earlier links at its ends, on a copy of the positions laid out in the
+// new numbering, written back at the end. A link whose end was last touched (in stored order, or
+// in the pass before for its first link there) by a link of another block waits until that link
+// is done. So every link sees exactly what the plain sweep shows it: the same bits on any number
+// of threads, and all passes in one parallel region. A thread runs whichever block no other
+// thread holds as far as it can go, so the sweep does not depend on how many threads the
+// scheduler hands out: every wait is on an earlier link, and the block of the earliest link not
+// yet done can always go on.
+struct SealedShrinkwrapPhysics::RelaxSchedule
+{
+    struct Job
+    {
+        /// The link's ends as places in the working copy.
+        int a = 0;
+        int b = 0;
+        int link = 0;
+        /// At each end, the job of another block to wait for: its index × 2, plus 1 when its link
+        /// comes later in stored order (it must be done with the previous pass); -1 for none.
+        int wait[2] = {-1, -1};
+    };
+
+    int blocks = 0;
+    int particleCount = 0;
+    /// The particle at each place of the working copy.
+    std::vector<int> particleAt;
+    /// Each block's jobs are jobs[blockStart[k]] up to blockStart[k + 1], in the order it runs them.
+    std::vector<int> blockStart;
+    std::vector<Job> jobs;
+    std::vector<int> blockOfLink;
+
+    RelaxSchedule(const QVector<Particle>& particles, const QVector<Link>& links, int blockCount);
+
+    /// One link's relaxation, the same arithmetic in every sweep.
+    static void Relax(QVector3D& a, QVector3D& b, float restLength)
+    {
+        QVector3D dv = b - a;
+        if (restLength > 0.0f) {
+            const float length = LinkLength(dv);
+            // Coincident ends have no direction to be pushed apart along.
+            if (length < 1e-12f)
+                return;
+            dv *= 1.0f - restLength / length;
+        }
+        a += dv / 2.0f;
+        b -= dv / 2.0f;
+    }
+
+    void Run(Particle* particles, const Link* links, int passes) const;
+};
+
+namespace {
+
+// The bits of v spread three apart, for a Morton code of three 10-bit coordinates.
+quint32 SpreadBits(quint32 v)
+{
+    v &= 0x3ff;
+    v = (v | (v << 16)) & 0x030000ff;
+    v = (v | (v << 8)) & 0x0300f00f;
+    v = (v | (v << 4)) & 0x030c30c3;
+    v = (v | (v << 2)) & 0x09249249;
+    return v;
+}
+
+} // namespace
+
+SealedShrinkwrapPhysics::RelaxSchedule::RelaxSchedule(const QVector<Particle>& particles, const QVector<Link>& links,
+                                                      int blockCount)
+    : blocks(blockCount), particleCount(particles.size())
+{
+    const int n = particles.size();
+    const int linkCount = links.size();
+    AABoundingBox box;
+    for (const Particle& p : particles) {
+        if (std::isfinite(p.position.x()) && std::isfinite(p.position.y()) && std::isfinite(p.position.z()))
+            box.AddPoint(p.position);
+    }
+    const QVector3D low = box.valid ? box.minima : QVector3D();
+    const QVector3D size = box.valid ? box.maxima - box.minima : QVector3D();
+    auto cell = [](float v, float from, float extent) {
+        const float t = extent > 0.0f ? (v - from) / extent : 0.0f;
+        return std::isfinite(t) ? quint32(std::clamp(t, 0.0f, 1.0f) * 1023.0f) : 0u;
+    };
+    std::vector<quint64> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const QVector3D& p = particles[i].position;
+        const quint32 code = SpreadBits(cell(p.x(), low.x(), size.x()))
+                             | (SpreadBits(cell(p.y(), low.y(), size.y())) << 1)
+                             | (SpreadBits(cell(p.z(), low.z(), size.z())) << 2);
+        keys[size_t(i)] = (quint64(code) << 32) | quint32(i);
+    }
+    std::sort(keys.begin(), keys.end());
+    particleAt.resize(size_t(n));
+    std::vector<int> placeOf(static_cast<size_t>(n));
+    std::vector<int> blockOfPlace(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        particleAt[size_t(r)] = int(keys[size_t(r)] & 0xffffffffu);
+        placeOf[size_t(particleAt[size_t(r)])] = r;
+        blockOfPlace[size_t(r)] = int(qint64(r) * blocks / n);
+    }
+
+    blockOfLink.resize(size_t(linkCount));
+    std::vector<int> jobOfLink(static_cast<size_t>(linkCount));
+    blockStart.assign(size_t(blocks) + 1, 0);
+    for (int k = 0; k < linkCount; ++k) {
+        blockOfLink[size_t(k)] = blockOfPlace[size_t(placeOf[size_t(links[k].a)])];
+        ++blockStart[size_t(blockOfLink[size_t(k)]) + 1];
+    }
+    for (int b = 0; b < blocks; ++b)
+        blockStart[size_t(b) + 1] += blockStart[size_t(b)];
+    jobs.resize(size_t(linkCount));
+    std::vector<int> fill(blockStart.begin(), blockStart.end() - 1);
+    for (int k = 0; k < linkCount; ++k) {
+        const int b = blockOfLink[size_t(k)];
+        jobOfLink[size_t(k)] = fill[size_t(b)] - blockStart[size_t(b)];
+        Job& job = jobs[size_t(fill[size_t(b)]++)];
+        job.a = placeOf[size_t(links[k].a)];
+        job.b = placeOf[size_t(links[k].b)];
+        job.link = k;
+    }
+
+    // The links at each particle in stored order; a link's predecessor at an end is the one before
+    // it there, or for the first the last (of the pass before).
+    std::vector<int> offsets(static_cast<size_t>(n) + 1, 0);
+    for (const Link& l : links) {
+        ++offsets[size_t(l.a) + 1];
+        ++offsets[size_t(l.b) + 1];
+    }
+    for (int i = 0; i < n; ++i)
+        offsets[size_t(i) + 1] += offsets[size_t(i)];
+    std::vector<int> incidence(static_cast<size_t>(offsets[size_t(n)]));
+    std::vector<int> next(offsets.begin(), offsets.end() - 1);
+    for (int k = 0; k < linkCount; ++k) {
+        incidence[size_t(next[size_t(links[k].a)]++)] = 2 * k;
+        incidence[size_t(next[size_t(links[k].b)]++)] = 2 * k + 1;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int first = offsets[size_t(i)], count = offsets[size_t(i) + 1] - first;
+        for (int e = 0; e < count; ++e) {
+            const int entry = incidence[size_t(first + e)];
+            const int k = entry >> 1;
+            const int before = incidence[size_t(first + (e + count - 1) % count)] >> 1;
+            const int b = blockOfLink[size_t(k)];
+            if (blockOfLink[size_t(before)] != b)
+                jobs[size_t(blockStart[size_t(b)] + jobOfLink[size_t(k)])].wait[entry & 1] =
+                    2 * before + (before > k ? 1 : 0);
+        }
+    }
+
+    // Any order that keeps each link after the earlier links at its ends gives the same bits. A
+    // block takes its links by round (a link's round comes after the rounds of the earlier links
+    // at its ends), and in each round those that wait for other blocks last, so that it seldom
+    // stands still while its neighbours catch up.
+    std::vector<int> latest(static_cast<size_t>(n), 0);
+    std::vector<int> round(static_cast<size_t>(linkCount));
+    for (int k = 0; k < linkCount; ++k) {
+        const int r = std::max(latest[size_t(links[k].a)], latest[size_t(links[k].b)]) + 1;
+        latest[size_t(links[k].a)] = latest[size_t(links[k].b)] = r;
+        round[size_t(k)] = r;
+    }
+    auto key = [&round](const Job& j) {
+        return (qint64(round[size_t(j.link)]) << 33) | (qint64(j.wait[0] >= 0 || j.wait[1] >= 0) << 32) | j.link;
+    };
+    for (int b = 0; b < blocks; ++b)
+        std::sort(jobs.begin() + blockStart[size_t(b)], jobs.begin() + blockStart[size_t(b) + 1],
+                  [&key](const Job& x, const Job& y) { return key(x) < key(y); });
+    // The waits name the job, so that each block marks its progress in a stretch of its own.
+    std::vector<int> jobAt(static_cast<size_t>(linkCount));
+    for (int j = 0; j < linkCount; ++j)
+        jobAt[size_t(jobs[size_t(j)].link)] = j;
+    for (Job& job : jobs) {
+        for (int& w : job.wait) {
+            if (w >= 0)
+                w = 2 * jobAt[size_t(w >> 1)] + (w & 1);
+        }
+    }
+}
+
+void SealedShrinkwrapPhysics::RelaxSchedule::Run(Particle* particles, const Link* links, int passes) const
+{
+    const int n = particleCount;
+    const int linkCount = int(jobs.size());
+    std::vector<QVector3D> at(static_cast<size_t>(n));
+    std::vector<float> rest(jobs.size());
+    ForEachFilmElement(n, [&](int r) { at[size_t(r)] = particles[particleAt[size_t(r)]].position; });
+    ForEachFilmElement(linkCount, [&](int j) { rest[size_t(j)] = links[jobs[size_t(j)].link].restLength; });
+    // done[j]: the passes job j has finished.
+    std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[size_t(linkCount)]);
+    ForEachFilmElement(linkCount, [&done](int k) { done[size_t(k)].store(0, std::memory_order_relaxed); });
+    // Pass × the block's job count + the next job, of each block.
+    std::vector<qint64> steps(static_cast<size_t>(blocks), 0);
+    // Runs block b until it is finished or its next link must wait for one not done yet.
+    auto advance = [&](int b) {
+        const int first = blockStart[size_t(b)];
+        const int count = blockStart[size_t(b) + 1] - first;
+        const qint64 end = qint64(passes) * count;
+        const qint64 from = steps[size_t(b)];
+        qint64 step = from;
+        int pass = count > 0 ? int(step / count) : 0;
+        int job = count > 0 ? int(step % count) : 0;
+        for (; step < end; ++step) {
+            const Job& j = jobs[size_t(first + job)];
+            bool ready = true;
+            for (const int w : j.wait) {
+                const int need = w < 0 ? 0 : pass + ((w & 1) ? 0 : 1);
+                ready = ready && (need == 0 || done[size_t(w >> 1)].load(std::memory_order_acquire) >= need);
+            }
+            if (!ready)
+                break;
+            Relax(at[size_t(j.a)], at[size_t(j.b)], rest[size_t(first + job)]);
+            done[size_t(first + job)].store(pass + 1, std::memory_order_release);
+            if (++job == count) {
+                job = 0;
+                ++pass;
+            }
+        }
+        steps[size_t(b)] = step;
+        return step == end ? ShrinkChunkRunner::Finished : step > from ? ShrinkChunkRunner::Moved : ShrinkChunkRunner::Waits;
+    };
+    // The earliest link not yet done (by pass, then round) waits for nothing, so its block can
+    // always go on.
+    ShrinkChunkRunner::Run(blocks, ShrinkChunkRunner::Threads(), advance);
+    ForEachFilmElement(n, [&](int r) { particles[particleAt[size_t(r)]].position = at[size_t(r)]; });
+}
+
+const SealedShrinkwrapPhysics::RelaxSchedule& SealedShrinkwrapPhysics::EnsureRelaxSchedule(int blocks)
 {
     FilmData& f = *d;
-    if (f.relaxOrder.size() == f.links.size() && !f.relaxRounds.isEmpty() && f.relaxRounds.last() == f.links.size())
-        return;
-    // Round of a link: one past the latest round seen at either of its particles.
-    std::vector<int> latest(static_cast<size_t>(f.particles.size()), 0);
-    std::vector<int> round(static_cast<size_t>(f.links.size()));
-    int rounds = 0;
-    for (int k = 0; k < f.links.size(); ++k) {
-        const Link& l = f.links[k];
-        const int r = std::max(latest[size_t(l.a)], latest[size_t(l.b)]) + 1;
-        latest[size_t(l.a)] = latest[size_t(l.b)] = r;
-        round[size_t(k)] = r;
-        rounds = std::max(rounds, r);
-    }
-    f.relaxRounds.fill(0, rounds + 1);
-    for (int r : round)
-        ++f.relaxRounds[r];
-    for (int r = 0; r < rounds; ++r)
-        f.relaxRounds[r + 1] += f.relaxRounds[r];
-    f.relaxOrder.resize(f.links.size());
-    QVector<int> fill = f.relaxRounds;
-    for (int k = 0; k < f.links.size(); ++k)
-        f.relaxOrder[fill[round[size_t(k)] - 1]++] = k;
+    const std::shared_ptr<const RelaxSchedule>& s = f.relaxSchedule;
+    if (!s || s->blocks != blocks || s->particleCount != f.particles.size() || int(s->jobs.size()) != f.links.size())
+        f.relaxSchedule = std::make_shared<const RelaxSchedule>(f.particles, f.links, blocks);
+    return *f.relaxSchedule;
 }
 
 void SealedShrinkwrapPhysics::RelaxLinks(int passes)
 {
     FilmData& f = *d;
+    // Blocks of nearby particles, each with links enough to outweigh its waits at the block's
+    // edges; one thread, or a film too small to share out, sweeps in stored order.
+    constexpr int kBlockLinks = 2048;
+    // More blocks than threads, so that a thread whose block must wait for a neighbour (or whose
+    // neighbour's thread was put off its core) finds another to go on with.
+    constexpr int kBlocksPerThread = 2;
+    const int threads = ShrinkChunkRunner::Threads();
+    const int blocks = threads < 2 ? 1 : std::min(kBlocksPerThread * threads, f.links.size() / kBlockLinks);
     Particle* p = f.particles.data();
     const Link* links = f.links.constData();
-    auto relax = [p, links](int k) {
-        const Link& l = links[k];
-        QVector3D dv = p[l.b].position - p[l.a].position;
-        if (l.restLength > 0.0f) {
-            const float length = LinkLength(dv);
-            // Coincident ends have no direction to be pushed apart along.
-            if (length < 1e-12f)
-                return;
-            dv *= 1.0f - l.restLength / length;
-        }
-        p[l.a].position += dv / 2.0f;
-        p[l.b].position -= dv / 2.0f;
-    };
-    EnsureRelaxRounds();
-    const int rounds = f.relaxRounds.size() - 1;
-    // The sweep in stored order is kept: rounds run one after another, the links of a round at
-    // once. A film whose rounds are too small to share out (links in a chain) runs in order.
-    constexpr int kRoundShare = 2 * kFilmGrain;
-    const bool parallel = rounds > 0 && f.links.size() / rounds >= kRoundShare;
-    const int* order = f.relaxOrder.constData();
-    const int* starts = f.relaxRounds.constData();
-    for (int pass = 0; pass < passes; ++pass) {
-        if (!parallel) {
+    if (blocks < 2 || passes <= 0) {
+        for (int pass = 0; pass < passes; ++pass) {
             for (int k = 0; k < f.links.size(); ++k)
-                relax(k);
-            continue;
+                RelaxSchedule::Relax(p[links[k].a].position, p[links[k].b].position, links[k].restLength);
         }
-        for (int r = 0; r < rounds; ++r) {
-            const int first = starts[r];
-            ForEachFilmElement(starts[r + 1] - first, [&relax, order, first](int e) { relax(order[first + e]); });
-        }
+    } else {
+        EnsureRelaxSchedule(blocks).Run(p, links, passes);
     }
     PlaceConnectedParticles();
 }

@@ -217,8 +217,7 @@ void SealedShrinkwrapPhysics::Read(DocumentReader& reader)
     f.dirty |= TreeStale;
     f.linkIncidenceOffsets.clear();
     f.linkIncidence.clear();
-    f.relaxOrder.clear();
-    f.relaxRounds.clear();
+    f.relaxSchedule.reset();
 
     d.swap(next);
     try {

@@ -43,8 +43,7 @@ SealedShrinkwrapPhysics::FilmData::FilmData(const FilmData& other)
       shrunk(other.shrunk),
       linkIncidenceOffsets(other.linkIncidenceOffsets),
       linkIncidence(other.linkIncidence),
-      relaxOrder(other.relaxOrder),
-      relaxRounds(other.relaxRounds)
+      relaxSchedule(other.relaxSchedule)
 {
     // The leaves belong to the other block's tree. The copy takes the tree node for node, so that
     // it answers as the original would, instead of paying a rebuild by inserts on first use.

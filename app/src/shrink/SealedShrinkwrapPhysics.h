@@ -20,6 +20,7 @@
 #include <QVector>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -52,6 +53,9 @@ public:
     };
 
     enum LinkKind { Horizontal = 0, Vertical = 1, Diagonal = 2, Shear = 3, Structural = 4 };
+
+    /// The blocks and waits of the parallel relaxation sweep (defined with the relaxation).
+    struct RelaxSchedule;
 
     /// How far the push-out leaves the film clear of the surface it moves the film out of (its
     /// particles, split points and the film laid over the pack's corners alike), as far as a
@@ -180,13 +184,12 @@ public:
         QVector<int> linkIncidence;
         /// Scratch of the averaged relaxation: each link's correction of this iteration.
         QVector<QVector3D> linkCorrections;
-        /// The links of one relaxation sweep in rounds: a link's round comes after the rounds of
-        /// every earlier link that shares a particle with it, so the links of a round touch
-        /// distinct particles and each sees what the sweep in stored order would show it.
-        /// relaxRounds holds each round's first entry in relaxOrder, then the link count. Derived
-        /// like the incidence, and emptied with it.
-        QVector<int> relaxOrder;
-        QVector<int> relaxRounds;
+        /// How the stored-order relaxation sweep is shared out over threads: the particles in
+        /// blocks of nearby ones, each block's links swept in stored order, a link waiting only
+        /// for the earlier links of other blocks at its ends. Derived from the links' ends (and,
+        /// for the blocks' shapes only, the positions when it was made) like the incidence, and
+        /// emptied with it; copies share it, as it is never changed once made.
+        std::shared_ptr<const RelaxSchedule> relaxSchedule;
     };
 
     /// One grid cell of the set-up: its rectangle (height -3: it spans [y - 3, y]), the edges of
@@ -218,8 +221,7 @@ public:
     {
         d->linkIncidenceOffsets.clear();
         d->linkIncidence.clear();
-        d->relaxOrder.clear();
-        d->relaxRounds.clear();
+        d->relaxSchedule.reset();
         return *d;
     }
 
@@ -322,8 +324,9 @@ public:
 
 private:
     /// The one length measure of links, in the set-up and every relaxation alike (QVector3D's
-    /// own is not inline, and the loops measure links millions of times a step).
-    static float LinkLength(const QVector3D& v) { return std::sqrt(QVector3D::dotProduct(v, v)); }
+    /// own is not inline, and the loops measure links millions of times a step): the sum of
+    /// squares in the order QVector3D::dotProduct adds them.
+    static float LinkLength(const QVector3D& v) { return std::sqrt(v.x() * v.x() + v.y() * v.y() + v.z() * v.z()); }
 
     /// What the seal flange step hands on to the rest of the set-up.
     struct FlangeRecord
@@ -364,7 +367,9 @@ private:
                         std::vector<int>* tested) const;
     void ClassifyContacts(const PackScene& contents);
     void EnsureLinkIncidence();
-    void EnsureRelaxRounds();
+    /// The schedule of the parallel relaxation sweep for blocks blocks, made when missing or made
+    /// for another count.
+    const RelaxSchedule& EnsureRelaxSchedule(int blocks);
     bool BlockContents(float fraction, const QVector<QVector3D>& points, const QVector3D& origin);
     void ApplyPushOut(const Model& edgeMeshes, const PackScene& edges, const PackScene& contents, Progress& progress);
     void LayFilmOverCorners(const Model& edgeMeshes, const PackScene& edges);

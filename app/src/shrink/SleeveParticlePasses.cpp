@@ -10,6 +10,17 @@ namespace ka {
 using PassParticle = SleevedShrinkwrap::Particle;
 using PassSpring = SleevedShrinkwrap::Spring;
 
+namespace {
+
+// QVector3D::length's measure (the squares summed in double), inline: the spring pass measures
+// every spring some ten times a tick, and the library call costs more than the sum.
+float SpringLength(const QVector3D& d)
+{
+    return float(std::sqrt(double(d.x()) * double(d.x()) + double(d.y()) * double(d.y()) + double(d.z()) * double(d.z())));
+}
+
+} // namespace
+
 SleeveSpringIncidence SleeveSpringIncidence::Build(const QVector<PassSpring>& springs, int particleCount)
 {
     SleeveSpringIncidence incidence;
@@ -57,7 +68,7 @@ void CalculateParticleForces::operator()(const tbb::blocked_range<int>& range) c
             continue;
         }
         const QVector3D d = a.position - b.position;
-        const float length = d.length();
+        const float length = SpringLength(d);
         const QVector3D direction = length > 0.0f ? d / length : QVector3D();
         const float extension = length - spring.restLength;
         if (spring.state == 0 && std::abs(extension) < 0.025f) {
