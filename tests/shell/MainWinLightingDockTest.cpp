@@ -124,7 +124,7 @@ TEST(MainWinLightingDockTest, NewStopsWhenTheLightingSaveIsCancelled)
     QStringList titles;
     for (const ka::MessageRequest& m : prompts.Messages())
         titles << m.title;
-    EXPECT_EQ(titles, QStringList{QStringLiteral("Environment Save Warning")});
+    EXPECT_EQ(titles.join(QStringLiteral(" | ")).toStdString(), "Environment Save Warning");
     EXPECT_EQ(window->CurrentDocument(), document);
     EXPECT_TRUE(dock->HasUnsavedEdits());
     prompts.Reset();
