@@ -10,9 +10,9 @@
 #include "templates/turned/SweepMesh.h"
 #include "model/SingleObjectFile.h"
 
+#include "support/ResourceCost.h"
 #include "support/TestEnvironment.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -229,10 +229,10 @@ TEST_F(Spinner3DFilesTest, LongStacksLoadInLinearTimeAndTheLimitIsSaid)
         const QString path = write(c.shapes);
         ka::testing::ScriptedPrompts::Instance().Reset();
         ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
-        QElapsedTimer timer;
-        timer.start();
+        // Processor time, not wall time: the figure holds on a loaded machine too.
+        const qint64 start = ka::testing::ProcessorMs();
         const bool loaded = dialog->LoadData(path);
-        const qint64 ms = timer.elapsed();
+        const qint64 ms = ka::testing::ProcessorMs() - start;
         const auto& messages = ka::testing::ScriptedPrompts::Instance().Messages();
         if (*c.message) {
             EXPECT_FALSE(loaded);
@@ -244,8 +244,8 @@ TEST_F(Spinner3DFilesTest, LongStacksLoadInLinearTimeAndTheLimitIsSaid)
             EXPECT_TRUE(messages.isEmpty());
             EXPECT_EQ(dialog->Scene()->Points().size(), c.shapes);
         }
-        // A sanitizer build takes some 2.5 s for the thousand shapes with the model built (30 s
-        // when the outline was redrawn and the progress shown for every one).
+        // A sanitizer build takes some 2.5 s of processor time for the thousand shapes with the
+        // model built (30 s when the outline was redrawn and the progress shown for every one).
         EXPECT_LT(ms, 8000) << "the outline is drawn once, not once per shape";
         RecordProperty("load_ms_" + std::to_string(c.shapes), int(ms));
     }

@@ -557,7 +557,9 @@ TEST(RenderNode, PeersThatSendOrReadNothingAreDroppedWhileAnotherIsServed)
             const std::string hello = RawHello();
             ::send(holder, hello.data(), hello.size(), MSG_NOSIGNAL);
         } else {
-            holder = RawRenderClient(node.Port(), 2048, 1, 8, true);
+            // A pass of 1024 x 1024 is far more than the socket buffers hold, and quick enough to
+            // render on a loaded machine that the holder is dropped inside the plug-in's retries.
+            holder = RawRenderClient(node.Port(), 1024, 1, 8, true);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return node.Log().count(QStringLiteral(" connected")) == 2 * stage + 1; },
                                     5000))
