@@ -1,8 +1,10 @@
 #pragma once
 
-// Embree 3 as the reference segment caster of the benchmarks: one triangle mesh in a committed scene.
+// Embree 3 as the reference segment caster of the benchmarks: one triangle mesh in a committed scene,
+// cast to a yes or no or to the nearest hit's record.
 
 #include "model/Mesh.h"
+#include "model/SegmentHit.h"
 
 #include <embree3/rtcore.h>
 
@@ -39,8 +41,8 @@ inline RTCScene EmbreeMeshScene(RTCDevice device, const Mesh& mesh)
     return scene;
 }
 
-/// Whether the segment from one point to another crosses a triangle of the scene.
-inline bool EmbreeSegmentHits(RTCScene scene, RTCIntersectContext& context, const QVector3D& from, const QVector3D& to)
+/// The segment from one point to another as Embree's ray from t = 0 to 1, with no hit yet.
+inline RTCRayHit EmbreeSegmentRay(const QVector3D& from, const QVector3D& to)
 {
     RTCRayHit ray{};
     const QVector3D d = to - from;
@@ -54,8 +56,39 @@ inline bool EmbreeSegmentHits(RTCScene scene, RTCIntersectContext& context, cons
     ray.ray.tfar = 1.0f;
     ray.ray.mask = 0xFFFFFFFFu;
     ray.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    return ray;
+}
+
+/// Whether the segment from one point to another crosses a triangle of the scene.
+inline bool EmbreeSegmentHits(RTCScene scene, RTCIntersectContext& context, const QVector3D& from, const QVector3D& to)
+{
+    RTCRayHit ray = EmbreeSegmentRay(from, to);
     rtcIntersect1(scene, &context, &ray);
     return ray.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+}
+
+/// The nearest hit of the segment as a caller of Embree makes its record from rtcIntersect1's
+/// answer: face, t, world point, unit normal facing the segment's start, side and the weights of
+/// the face's corners. False when nothing is hit.
+inline bool EmbreeSegmentNearest(RTCScene scene, RTCIntersectContext& context, const QVector3D& from,
+                                 const QVector3D& to, SegmentHit& hit)
+{
+    RTCRayHit ray = EmbreeSegmentRay(from, to);
+    rtcIntersect1(scene, &context, &ray);
+    if (ray.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+        return false;
+    const QVector3D d = to - from;
+    const QVector3D n(ray.hit.Ng_x, ray.hit.Ng_y, ray.hit.Ng_z);
+    const bool back = QVector3D::dotProduct(n, d) > 0.0f;
+    hit.faceIndex = int(ray.hit.primID);
+    hit.t = ray.ray.tfar;
+    hit.point = from + hit.t * d;
+    hit.side = back ? 2 : 1;
+    hit.normal = back ? -n.normalized() : n.normalized();
+    hit.weights[0] = 1.0f - ray.hit.u - ray.hit.v;
+    hit.weights[1] = ray.hit.u;
+    hit.weights[2] = ray.hit.v;
+    return true;
 }
 
 } // namespace ka::bench

@@ -1,9 +1,9 @@
 // The interior fill builder on a 250 mm container of 200k triangles: one section stack through
 // its pack-scene casts beside Embree 3 casting the same segments on the same mesh; the stack's
 // segments alone and the label dock's alignment cast (from 10 m out towards the centre) through the
-// pack scene and through the model's own query, each beside Embree in the same run; the plastic
-// weld of a 500k-triangle skin beside admesh's nearby weld of the same STL, and Apply Interior end
-// to end.
+// pack scene and through the model's own query, each beside Embree making the same hit records in
+// the same run; the plastic weld of a 500k-triangle skin beside admesh's nearby weld of the same
+// STL, and Apply Interior end to end.
 
 #include "BenchTiming.h"
 #include "EmbreeMesh.h"
@@ -23,7 +23,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -126,43 +128,79 @@ void BM_SectionStackBesideEmbree(benchmark::State& state)
 
 // The same segments as a caller casts them, one pass over all of them: through a kept pack scene
 // (the interior builder's and the label dock's route) or through the model's own query (theirs
-// before), beside Embree's rtcIntersect1 on a plain scene of the mesh.
+// before), beside Embree's rtcIntersect1 on a plain scene of the mesh, making the nearest hit's
+// record as the callers get it. The Embree casts that only tell hit from miss are timed after the
+// pair, for comparison; and every pack-scene hit is checked against Embree's point outside the
+// timing.
 void CastsBesideEmbree(benchmark::State& state, const QVector<QVector3D>& from, const QVector<QVector3D>& to,
                        int sides, bool packScene)
 {
+    using Clock = std::chrono::steady_clock;
     Model& model = Container();
     RTCDevice device = rtcNewDevice("threads=1");
     RTCScene scene = ka::bench::EmbreeMeshScene(device, model.meshes[0]);
-    const auto built = std::chrono::steady_clock::now();
+    const auto built = Clock::now();
     const PackScene pack(model, Model::NoOverrides());
-    state.counters["pack_scene_build_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - built).count();
+    state.counters["pack_scene_build_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - built).count();
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
     int hits = 0, embreeHits = 0;
     ka::bench::InterleavedPair(
         state,
         [&] {
             int found = 0;
             for (int i = 0; i < from.size(); ++i) {
-                const QList<SegmentHit*> list = packScene ? pack.Hits(from[i], to[i], sides)
-                                                          : model.RayIntersect(from[i], to[i], Model::NoOverrides(), sides);
-                found += list.size();
-                qDeleteAll(list);
+                if (packScene) {
+                    // A list of its own for every cast, as a slice of the stack and a click of the
+                    // dock have.
+                    PackScene::HitList list;
+                    pack.Hits(from[i], to[i], sides, list);
+                    found += list.size();
+                } else {
+                    const QList<SegmentHit*> list = model.RayIntersect(from[i], to[i], Model::NoOverrides(), sides);
+                    found += list.size();
+                    qDeleteAll(list);
+                }
             }
             hits = found;
         },
         [&] {
-            RTCIntersectContext context;
-            rtcInitIntersectContext(&context);
             int found = 0;
-            for (int i = 0; i < from.size(); ++i)
-                found += ka::bench::EmbreeSegmentHits(scene, context, from[i], to[i]) ? 1 : 0;
+            for (int i = 0; i < from.size(); ++i) {
+                SegmentHit hit;
+                found += ka::bench::EmbreeSegmentNearest(scene, context, from[i], to[i], hit) ? 1 : 0;
+            }
             embreeHits = found;
         });
+    std::vector<double> hitTestMs;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = Clock::now();
+        int found = 0;
+        for (int i = 0; i < from.size(); ++i)
+            found += ka::bench::EmbreeSegmentHits(scene, context, from[i], to[i]) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+        hitTestMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(hitTestMs.begin(), hitTestMs.end());
+    state.counters["embree_hit_test_ms"] = hitTestMs[1];
+    int apart = 0;
+    if (packScene) {
+        PackScene::HitList list;
+        for (int i = 0; i < from.size(); ++i) {
+            SegmentHit hit;
+            pack.Hits(from[i], to[i], sides, list);
+            const bool embree = ka::bench::EmbreeSegmentNearest(scene, context, from[i], to[i], hit);
+            apart += list.size() == (embree ? 1 : 0) && (!embree || (list[0].point - hit.point).length() < 1e-3f) ? 0 : 1;
+        }
+        state.counters["hits_apart"] = double(apart);
+    }
     state.counters["segments"] = double(from.size());
     state.counters["hits"] = double(hits);
     state.counters["embree_hits"] = double(embreeHits);
     if (hits > 0 && embreeHits == 0)
         state.SkipWithError("Embree found none of the hits: the reference cast nothing");
+    else if (apart > 0)
+        state.SkipWithError("The pack scene and Embree hit different points");
     rtcReleaseScene(scene);
     rtcReleaseDevice(device);
 }

@@ -171,9 +171,10 @@ void BM_LabelAlignRayAndFallback(benchmark::State& state)
     for (auto _ : state) {
         QList<ka::SegmentHit*> found = model.RayIntersect(s.mouthFrom, s.mouthTo, {}, 1);
         rayHits = found.size();
+        ka::PackScene::HitList fallback;
         if (found.isEmpty())
-            ka::LabelDockWidget::FindNearestSurfaceHit(s.mouthFrom, s.mouthTo, model, {}, found, s.mouthTarget);
-        hits = found.size();
+            ka::LabelDockWidget::FindNearestSurfaceHit(s.mouthFrom, s.mouthTo, model, {}, fallback, s.mouthTarget);
+        hits = found.size() + fallback.size();
         qDeleteAll(found);
     }
     state.counters["ray_hits"] = rayHits;

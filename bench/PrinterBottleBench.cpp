@@ -1,8 +1,8 @@
 // The 3D-printer bottle pass: the ray test sorting a 300k-triangle bottle into outer and inner
 // wall beside Embree 3's rtcOccluded1 of the same segments; the sort's casts alone, through the
 // pack scene the pass builds and through the model's own query (the pass before), each with its
-// scene or tree built, beside the same Embree casts; and the cap of a 10k-segment cut
-// outline beside the GLU tessellator alone on the same outline, in one run.
+// scene or tree built, beside Embree building its own scene and casting the same segments; and the
+// cap of a 10k-segment cut outline beside the GLU tessellator alone on the same outline, in one run.
 
 #include "BenchTiming.h"
 #include "EmbreeMesh.h"
@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -177,22 +178,26 @@ void BM_BottleRayTestBesideEmbree(benchmark::State& state)
 }
 
 // The wall sort's casts: a probe model of the bottle mesh, its scene (or tree) built, and every
-// segment cast on it.
+// segment cast on it; beside Embree building a scene of the same mesh and casting the same segments,
+// so that both sides pay for their build. The builds' own times are counters of the last round.
 void BottleCastsBesideEmbree(benchmark::State& state, bool packScene)
 {
+    using Clock = std::chrono::steady_clock;
     const Model& bottle = Bottle();
     const BottleSegments segments(bottle);
     const QVector<QVector3D>& from = segments.from;
     const QVector<QVector3D>& to = segments.to;
-    RTCScene embree = segments.embree;
     int inner = 0, occluded = 0;
+    double oursBuildMs = 0.0, embreeBuildMs = 0.0;
     ka::bench::InterleavedPair(
         state,
         [&] {
+            const auto start = Clock::now();
             Model probe = ExporterUtils::ExtractMeshModel(bottle, 0);
             int found = 0;
             if (packScene) {
                 const PackScene scene(probe, Model::NoOverrides());
+                oursBuildMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 for (int i = 0; i < from.size(); ++i)
                     found += scene.Any(from[i], to[i], 3) ? 1 : 0;
             } else {
@@ -204,9 +209,18 @@ void BottleCastsBesideEmbree(benchmark::State& state, bool packScene)
             }
             inner = found;
         },
-        [&] { occluded = EmbreeOccludedCount(embree, from, to); });
+        [&] {
+            const auto start = Clock::now();
+            RTCScene embree = ka::bench::EmbreeMeshScene(segments.device, bottle.meshes[0]);
+            embreeBuildMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            occluded = EmbreeOccludedCount(embree, from, to);
+            rtcReleaseScene(embree);
+        });
     state.counters["inner"] = double(inner);
     state.counters["embree_inner"] = double(occluded);
+    if (packScene)
+        state.counters["pack_scene_build_ms"] = oursBuildMs;
+    state.counters["embree_build_ms"] = embreeBuildMs;
 }
 
 void BM_BottleCastsPackSceneBesideEmbree(benchmark::State& state) { BottleCastsBesideEmbree(state, true); }

@@ -571,7 +571,7 @@ TEST_F(LabelDockTest, AlignmentFarFromTheOriginAndItsFallback)
 TEST_F(LabelDockTest, FallbackKeepsOnlyRealContacts)
 {
     ka::Model model = OpenFrontBox(QVector3D(1000, 0, 0));
-    QList<ka::SegmentHit*> hits;
+    ka::PackScene::HitList hits;
     // The cube around the target holds part of the top side, but the sphere passes 10 mm above it.
     const QVector3D target(1000, 29, 15);
     LabelDockWidget::FindNearestSurfaceHit(QVector3D(1000, 40, 10015), QVector3D(1000, 40, 15), model, {}, hits,
@@ -581,9 +581,8 @@ TEST_F(LabelDockTest, FallbackKeepsOnlyRealContacts)
     LabelDockWidget::FindNearestSurfaceHit(QVector3D(1000, 10029, 10), QVector3D(1000, 0, 10), model, {}, hits,
                                            target);
     ASSERT_EQ(hits.size(), 1);
-    ExpectNear(hits[0]->point, QVector3D(1000, 25, 10), "contact");
-    EXPECT_NEAR(hits[0]->t, (10029.0f - 25.0f) / 10029.0f, 1e-5);
-    qDeleteAll(hits);
+    ExpectNear(hits[0].point, QVector3D(1000, 25, 10), "contact");
+    EXPECT_NEAR(hits[0].t, (10029.0f - 25.0f) / 10029.0f, 1e-5);
 }
 
 // --- Colour correction group --------------------------------------------------------------------

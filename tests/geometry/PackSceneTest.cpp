@@ -140,17 +140,19 @@ TEST(PackSceneTest, HitsAsTheModelsOwnQuery)
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     int both = 0;
+    // One list for every cast: each cast replaces what the one before left.
+    ka::PackScene::HitList hits;
     for (int c = 0; c < 300; ++c) {
         const QVector3D from = QVector3D(-40, 0, 0) + QVector3D(10 * unit(random), 4 * unit(random), 4 * unit(random));
         const QVector3D target = boxes.placed[1].map(QVector3D(8 * unit(random), 5 * unit(random), 7 * unit(random)));
         const QVector3D to = from + 1.3f * (target - from);
         for (int sides : {1, 2, 3}) {
             const QList<ka::SegmentHit*> reference = boxes.model.RayIntersect(from, to, boxes.overrides, sides);
-            const QList<ka::SegmentHit*> hits = scene.Hits(from, to, sides);
+            scene.Hits(from, to, sides, hits);
             ASSERT_EQ(hits.size(), reference.size()) << c << " " << sides;
             both += hits.size() == 2 ? 1 : 0;
             for (int i = 0; i < hits.size(); ++i) {
-                const ka::SegmentHit& h = *hits[i];
+                const ka::SegmentHit& h = hits[i];
                 const ka::SegmentHit& r = *reference[i];
                 EXPECT_EQ(h.nodeId, r.nodeId) << c << " " << sides;
                 EXPECT_EQ(h.meshId, r.meshId) << c << " " << sides;
@@ -162,16 +164,67 @@ TEST(PackSceneTest, HitsAsTheModelsOwnQuery)
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR(h.weights[k], r.weights[k], 1e-3f) << c << " " << sides;
             }
-            qDeleteAll(hits);
             qDeleteAll(reference);
         }
     }
     // Most casts meet both boxes (of 900, with the sides of each).
     EXPECT_GT(both, 450);
-    // A segment of no length, and a model whose ray tests are off, meet nothing.
-    EXPECT_TRUE(scene.Hits(QVector3D(1, 1, 1), QVector3D(1, 1, 1), 3).isEmpty());
+    // A segment of no length, and a model whose ray tests are off, meet nothing: each cast leaves
+    // only its own hits in the list, here one on the first box's near face and then none.
+    scene.Hits(QVector3D(-40, 0, 0), QVector3D(0, 0, 0), 3, hits);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_NEAR(hits[0].point.x(), -10.0f, 1e-4f);
+    scene.Hits(QVector3D(1, 1, 1), QVector3D(1, 1, 1), 3, hits);
+    EXPECT_TRUE(hits.isEmpty());
+    scene.Hits(QVector3D(-40, 0, 0), QVector3D(0, 0, 0), 3, hits);
     boxes.model.SetRayTestsEnabled(false);
-    EXPECT_TRUE(ka::PackScene(boxes.model, boxes.overrides).Hits(QVector3D(-40, 0, 0), QVector3D(100, 0, 0), 3).isEmpty());
+    ka::PackScene(boxes.model, boxes.overrides).Hits(QVector3D(-40, 0, 0), QVector3D(100, 0, 0), 3, hits);
+    EXPECT_TRUE(hits.isEmpty());
+}
+
+// Faces that are not plain triangles: a two-corner face and one naming a vertex the mesh does not
+// have are left out, a quad takes part through its first three corners, and every hit names the
+// face of the mesh it lies on.
+TEST(PackSceneTest, FacesBeyondTrianglesKeepTheirIndices)
+{
+    ka::Mesh mesh;
+    mesh.vertices = {QVector3D(0, 0, 0),    QVector3D(10, 0, 0),   QVector3D(10, 10, 0),
+                     QVector3D(0, 10, 0),   QVector3D(-10, -10, 5), QVector3D(30, -10, 5),
+                     QVector3D(-10, 30, 5)};
+    mesh.faces.AddFace({0, 1});
+    mesh.faces.AddFace({0, 1, 2, 3});
+    mesh.faces.AddFace({0, 1, 99});
+    mesh.faces.AddFace({4, 5, 6});
+    ka::Model model;
+    model.meshes = {mesh};
+    ka::Node node;
+    node.meshes = {0};
+    model.nodes = {node};
+    model.rootNode = 0;
+    const ka::PackScene scene(model, ka::Model::NoOverrides());
+    EXPECT_EQ(scene.TriangleCount(), 2);
+
+    struct Case
+    {
+        QVector3D from, to;
+        int face, side;
+        float t;
+    };
+    // From above onto the big triangle; from below onto the quad's first three corners (x > y),
+    // and where only its fourth corner lies (x < y) through the quad onto the big triangle's back.
+    const Case cases[] = {
+        {QVector3D(7, 3, 20), QVector3D(7, 3, -20), 3, 1, 0.375f},
+        {QVector3D(7, 3, -20), QVector3D(7, 3, 20), 1, 2, 0.5f},
+        {QVector3D(3, 7, -20), QVector3D(3, 7, 20), 3, 2, 0.625f},
+    };
+    ka::PackScene::HitList hits;
+    for (const Case& c : cases) {
+        scene.Hits(c.from, c.to, 3, hits);
+        ASSERT_EQ(hits.size(), 1) << c.face;
+        EXPECT_EQ(hits[0].faceIndex, c.face);
+        EXPECT_EQ(hits[0].side, c.side) << c.face;
+        EXPECT_NEAR(hits[0].t, c.t, 1e-5f) << c.face;
+    }
 }
 
 TEST(PackSceneTest, KeptWhileTheModelIsUnchanged)

@@ -398,7 +398,7 @@ QVector2D LabelDockWidget::LabelAnchorOffset(int anchor, float width, float heig
 }
 
 void LabelDockWidget::FindNearestSurfaceHit(const QVector3D& start, const QVector3D& end, Model& model,
-                                            const QHash<int, QMatrix4x4>& nodeTransforms, QList<SegmentHit*>& hits,
+                                            const QHash<int, QMatrix4x4>& nodeTransforms, PackScene::HitList& hits,
                                             const QVector3D& target)
 {
     AABoundingBox cube;
@@ -431,7 +431,7 @@ void LabelDockWidget::FindNearestSurfaceHit(const QVector3D& start, const QVecto
         }
     }
     if (best)
-        hits.append(new SegmentHit(*best));
+        hits.append(*best);
     qDeleteAll(faces);
 }
 
@@ -462,30 +462,29 @@ void LabelDockWidget::on_applyAlignmentButton_clicked()
     const QVector3D start = target + 10000.0f * Unit(target - centre);
 
     const QHash<int, QMatrix4x4> nodeTransforms = m_document->CurrentFrame().nodeMatrices;
-    QList<SegmentHit*> hits = m_alignScenes.For(model, nodeTransforms).Hits(start, centre, 1);
+    PackScene::HitList hits;
+    m_alignScenes.For(model, nodeTransforms).Hits(start, centre, 1, hits);
     if (hits.isEmpty())
         FindNearestSurfaceHit(start, centre, model, nodeTransforms, hits, target);
     if (hits.isEmpty()) {
         AlignmentMessage(tr("Unable to find alignment point on label destination."));
         return;
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const SegmentHit* a, const SegmentHit* b) { return a->t < b->t; });
+    std::stable_sort(hits.begin(), hits.end(), [](const SegmentHit& a, const SegmentHit& b) { return a.t < b.t; });
 
     MeshTopology& surface = model.UpdateShrinkMembrane(label, nodeTransforms);
     const SegmentHit* chosen = nullptr;
     int identity = 0;
-    for (const SegmentHit* hit : qAsConst(hits)) {
-        const Node* node = m_document->NodeById(uint(hit->nodeId));
+    for (const SegmentHit& hit : qAsConst(hits)) {
+        const Node* node = m_document->NodeById(uint(hit.nodeId));
         if (node && surface.nodeIds.contains(node->Key())) {
-            chosen = hit;
+            chosen = &hit;
             identity = node->Key();
             break;
         }
     }
-    if (!chosen) {
-        qDeleteAll(hits);
+    if (!chosen)
         return;
-    }
     const QVector3D up = -Unit(side.height);
     Label::Origin origin(uint(identity), uint(chosen->meshId), chosen->faceIndex, chosen->weights[0],
                          chosen->weights[1], chosen->weights[2]);
@@ -494,13 +493,11 @@ void LabelDockWidget::on_applyAlignmentButton_clicked()
         const MembraneWalkResult walked =
             LabelMembrane::Walk(surface, chosen->point, up, identity, chosen->faceIndex, offset);
         if (!walked.found) {
-            qDeleteAll(hits);
             AlignmentMessage(tr("Unable to find alignment point on label."));
             return;
         }
         origin = Label::Origin(uint(identity), uint(chosen->meshId), walked.face, walked.b0, walked.b1, walked.b2);
     }
-    qDeleteAll(hits);
     Push(new MoveLabels(m_document, LabelPlacement{labelId, origin, up}, false));
     m_document->UpdateViews();
 }

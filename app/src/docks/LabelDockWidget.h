@@ -67,7 +67,7 @@ public:
     /// it against the model's triangles within 5 mm of target; the nearest real contact, if any, is
     /// appended to hits (which the caller deletes).
     static void FindNearestSurfaceHit(const QVector3D& start, const QVector3D& end, Model& model,
-                                      const QHash<int, QMatrix4x4>& nodeTransforms, QList<SegmentHit*>& hits,
+                                      const QHash<int, QMatrix4x4>& nodeTransforms, PackScene::HitList& hits,
                                       const QVector3D& target);
 
     // A colour value to the slider position that shows it, against the slider's range.

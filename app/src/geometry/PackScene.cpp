@@ -119,45 +119,54 @@ int PackSide(const QVector3D& direction, float ngX, float ngY, float ngZ)
     return d < 0.0f ? 1 : d > 0.0f ? 2 : 0;
 }
 
+// The filter on hit k of a packet of N; inlined with N = 1 for single casts.
+inline void PackFilterHit(const RTCFilterFunctionNArguments* args, PackCastContext* cast, unsigned N, unsigned k)
+{
+    if (args->valid[k] != -1)
+        return;
+    const unsigned geometry = RTCHitN_geomID(args->hit, N, k);
+    const unsigned triangle = RTCHitN_primID(args->hit, N, k);
+    const int side = PackSide(cast->direction, RTCHitN_Ng_x(args->hit, N, k),
+                              RTCHitN_Ng_y(args->hit, N, k), RTCHitN_Ng_z(args->hit, N, k));
+    if (side == 0 || !(cast->sides & side)) {
+        args->valid[k] = 0;
+        return;
+    }
+    // Equal distances go to the lower geometry and triangle, whatever order the tree offers them in.
+    const float t = RTCRayN_tfar(args->ray, N, k);
+    if (cast->perGeometry) {
+        PackGeometryBest& best = cast->perGeometry[geometry];
+        if (t < best.t || (t == best.t && triangle < best.triangle)) {
+            best.t = t;
+            best.triangle = triangle;
+            best.u = RTCHitN_u(args->hit, N, k);
+            best.v = RTCHitN_v(args->hit, N, k);
+            best.ngX = RTCHitN_Ng_x(args->hit, N, k);
+            best.ngY = RTCHitN_Ng_y(args->hit, N, k);
+            best.ngZ = RTCHitN_Ng_z(args->hit, N, k);
+        }
+        args->valid[k] = 0;
+        return;
+    }
+    if (t == cast->bestT
+        && (geometry > cast->bestGeometry || (geometry == cast->bestGeometry && triangle > cast->bestTriangle))) {
+        args->valid[k] = 0;
+        return;
+    }
+    cast->bestT = t;
+    cast->bestGeometry = geometry;
+    cast->bestTriangle = triangle;
+}
+
 void PackFilter(const RTCFilterFunctionNArguments* args)
 {
     auto* cast = reinterpret_cast<PackCastContext*>(args->context);
-    for (unsigned k = 0; k < args->N; ++k) {
-        if (args->valid[k] != -1)
-            continue;
-        const unsigned geometry = RTCHitN_geomID(args->hit, args->N, k);
-        const unsigned triangle = RTCHitN_primID(args->hit, args->N, k);
-        const int side = PackSide(cast->direction, RTCHitN_Ng_x(args->hit, args->N, k),
-                                  RTCHitN_Ng_y(args->hit, args->N, k), RTCHitN_Ng_z(args->hit, args->N, k));
-        if (side == 0 || !(cast->sides & side)) {
-            args->valid[k] = 0;
-            continue;
-        }
-        // Equal distances go to the lower geometry and triangle, whatever order the tree offers them in.
-        const float t = RTCRayN_tfar(args->ray, args->N, k);
-        if (cast->perGeometry) {
-            PackGeometryBest& best = cast->perGeometry[geometry];
-            if (t < best.t || (t == best.t && triangle < best.triangle)) {
-                best.t = t;
-                best.triangle = triangle;
-                best.u = RTCHitN_u(args->hit, args->N, k);
-                best.v = RTCHitN_v(args->hit, args->N, k);
-                best.ngX = RTCHitN_Ng_x(args->hit, args->N, k);
-                best.ngY = RTCHitN_Ng_y(args->hit, args->N, k);
-                best.ngZ = RTCHitN_Ng_z(args->hit, args->N, k);
-            }
-            args->valid[k] = 0;
-            continue;
-        }
-        if (t == cast->bestT
-            && (geometry > cast->bestGeometry || (geometry == cast->bestGeometry && triangle > cast->bestTriangle))) {
-            args->valid[k] = 0;
-            continue;
-        }
-        cast->bestT = t;
-        cast->bestGeometry = geometry;
-        cast->bestTriangle = triangle;
+    if (args->N == 1) {
+        PackFilterHit(args, cast, 1, 0);
+        return;
     }
+    for (unsigned k = 0; k < args->N; ++k)
+        PackFilterHit(args, cast, args->N, k);
 }
 
 void PackOcclusionFilter(const RTCFilterFunctionNArguments* args)
@@ -176,7 +185,7 @@ void PackOcclusionFilter(const RTCFilterFunctionNArguments* args)
 bool PackRay(const QVector3D& from, const QVector3D& to, RTCRay& ray)
 {
     const QVector3D d = to - from;
-    if (!(QVector3D::dotProduct(d, d) > 0.0f))
+    if (!(d.x() * d.x() + d.y() * d.y() + d.z() * d.z() > 0.0f))
         return false;
     ray.org_x = from.x();
     ray.org_y = from.y();
@@ -241,27 +250,36 @@ PackScene::PackScene(const Model& model, const Model::Overrides& overrides) : m_
         }
         // Faces of three or more corners take part through their first three, as in the model's own
         // query; faces naming a vertex the mesh does not have are left out.
-        std::vector<unsigned> indices;
         const FaceArray& faces = instance.faces;
         const int faceCount = faces.FaceCount();
-        indices.reserve(size_t(3 * faceCount));
-        for (int f = 0; f < faceCount; ++f) {
+        const auto usable = [&faces, vertexCount](int f) {
             if (faces.FaceVertexCount(f) < 3)
-                continue;
+                return false;
             const uint* face = faces.Face(f);
-            if (face[0] >= uint(vertexCount) || face[1] >= uint(vertexCount) || face[2] >= uint(vertexCount))
-                continue;
-            indices.insert(indices.end(), {face[0], face[1], face[2]});
-            instance.faceOfTriangle.push_back(f);
-        }
-        const size_t triangles = indices.size() / 3;
-        // Every face a triangle of its own: the map is the identity and is left out.
-        if (triangles == size_t(faceCount))
-            instance.faceOfTriangle.clear();
+            return face[0] < uint(vertexCount) && face[1] < uint(vertexCount) && face[2] < uint(vertexCount);
+        };
+        size_t triangles = 0;
+        for (int f = 0; f < faceCount; ++f)
+            triangles += usable(f) ? 1 : 0;
         auto* buffer = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0,
                                                                       RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
                                                                       std::max<size_t>(triangles, 1)));
-        std::copy(indices.begin(), indices.end(), buffer);
+        // Every face a triangle of its own: the map would be the identity and is left out.
+        const bool mapped = triangles != size_t(faceCount);
+        if (mapped)
+            instance.faceOfTriangle.reserve(triangles);
+        unsigned* next = buffer;
+        for (int f = 0; f < faceCount; ++f) {
+            if (!usable(f))
+                continue;
+            const uint* face = faces.Face(f);
+            next[0] = face[0];
+            next[1] = face[1];
+            next[2] = face[2];
+            next += 3;
+            if (mapped)
+                instance.faceOfTriangle.push_back(f);
+        }
         if (triangles == 0)
             buffer[0] = buffer[1] = buffer[2] = 0;
         rtcSetGeometryIntersectFilterFunction(geometry, PackFilter);
@@ -318,13 +336,26 @@ bool PackScene::Matches(const Model& model, const Model::Overrides& overrides) c
 
 namespace {
 
+// The unit vector along (x, y, z) exactly as QVector3D::normalized gives it, without the call:
+// every cast makes one.
+QVector3D PackUnit(float x, float y, float z)
+{
+    const double length = double(x) * double(x) + double(y) * double(y) + double(z) * double(z);
+    if (qFuzzyIsNull(length - 1.0f))
+        return QVector3D(x, y, z);
+    if (qFuzzyIsNull(length))
+        return QVector3D();
+    const double root = std::sqrt(length);
+    return QVector3D(float(double(x) / root), float(double(y) / root), float(double(z) / root));
+}
+
 // The record of a hit on triangle of instance at t along the segment, with Embree's u, v and
 // geometry normal.
 void PackHitRecord(const PackScene::Instance& instance, const QVector3D& from, const QVector3D& direction,
                    unsigned triangle, float t, float u, float v, float ngX, float ngY, float ngZ, SegmentHit& hit)
 {
     const int side = PackSide(direction, ngX, ngY, ngZ);
-    const QVector3D normal = QVector3D(ngX, ngY, ngZ).normalized();
+    const QVector3D normal = PackUnit(ngX, ngY, ngZ);
     hit.nodeId = instance.nodeId;
     hit.meshId = instance.meshId;
     hit.faceIndex = instance.faceOfTriangle.empty() ? int(triangle) : instance.faceOfTriangle[triangle];
@@ -372,30 +403,35 @@ bool PackScene::Nearest(const QVector3D& from, const QVector3D& to, int sides, S
     return true;
 }
 
-QList<SegmentHit*> PackScene::Hits(const QVector3D& from, const QVector3D& to, int sides) const
+void PackScene::Hits(const QVector3D& from, const QVector3D& to, int sides, HitList& hits) const
 {
-    QList<SegmentHit*> hits;
+    hits.clear();
     const Scene& s = *m_scene;
     // One geometry: its nearest hit is the scene's, and the cast may stop short at each hit found.
     if (s.instances.size() <= 1) {
         SegmentHit hit;
         if (Nearest(from, to, sides, hit))
-            hits.append(new SegmentHit(hit));
-        return hits;
+            hits.append(hit);
+        return;
     }
-    std::vector<PackGeometryBest> best(s.instances.size());
+    // A few geometries keep their best hits on the stack.
+    constexpr size_t kOnStack = 16;
+    PackGeometryBest onStack[kOnStack];
+    std::vector<PackGeometryBest> onHeap;
+    if (s.instances.size() > kOnStack)
+        onHeap.resize(s.instances.size());
+    PackGeometryBest* best = onHeap.empty() ? onStack : onHeap.data();
     RTCRayHit rayHit;
-    if (!PackIntersect(s.scene, from, to, sides, best.data(), rayHit))
-        return hits;
-    for (size_t g = 0; g < best.size(); ++g) {
+    if (!PackIntersect(s.scene, from, to, sides, best, rayHit))
+        return;
+    for (size_t g = 0; g < s.instances.size(); ++g) {
         const PackGeometryBest& b = best[g];
         if (b.triangle == RTC_INVALID_GEOMETRY_ID)
             continue;
-        auto* hit = new SegmentHit;
-        PackHitRecord(s.instances[g], from, to - from, b.triangle, b.t, b.u, b.v, b.ngX, b.ngY, b.ngZ, *hit);
+        SegmentHit hit;
+        PackHitRecord(s.instances[g], from, to - from, b.triangle, b.t, b.u, b.v, b.ngX, b.ngY, b.ngZ, hit);
         hits.append(hit);
     }
-    return hits;
 }
 
 bool PackScene::Any(const QVector3D& from, const QVector3D& to, int sides) const

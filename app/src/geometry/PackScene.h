@@ -1,9 +1,10 @@
 #pragma once
 
 #include "model/Model.h"
+#include "model/SegmentHit.h"
 
-#include <QList>
 #include <QMatrix4x4>
+#include <QVarLengthArray>
 #include <QVector3D>
 #include <QVector>
 
@@ -12,15 +13,13 @@
 
 namespace ka {
 
-struct SegmentHit;
-
 /// \brief A model's triangles in world space in one Embree scene, for segment casts: those of the
 /// shrink simulations, the 3D-printer bottle's wall sort, the interior's sections and the label
 /// dock's alignment.
 ///
 /// Built once from a model and its node overrides; after that it is only read, so any number of
-/// threads may cast against it at once. Nearest and Any write into the caller's record and allocate
-/// nothing. The model keeps its own mesh trees for the program's other queries.
+/// threads may cast against it at once. Nearest, Hits and Any write into the caller's records and
+/// allocate nothing of their own. The model keeps its own mesh trees for the program's other queries.
 ///
 /// The nearest hit does not depend on how the scene's tree came out: hits at the same distance
 /// are decided by geometry and face index, so the simulations give the same result on any number
@@ -42,10 +41,11 @@ public:
     /// faces, 2 back faces, 3 both), as Model::RayIntersect reports it: world point and unit normal
     /// facing the segment's start, t as a fraction of the segment, side 1 or 2.
     bool Nearest(const QVector3D& from, const QVector3D& to, int sides, SegmentHit& hit) const;
-    /// The nearest hit of every node and mesh the segment meets, in the order of the model's node
-    /// walk, as Model::RayIntersect returns them (the caller deletes the records); ties go to the
-    /// lower face index.
-    QList<SegmentHit*> Hits(const QVector3D& from, const QVector3D& to, int sides) const;
+    /// A cast's hits: a segment meets few nodes, so the first four are kept in the list itself.
+    using HitList = QVarLengthArray<SegmentHit, 4>;
+    /// Replaces hits by the nearest hit of every node and mesh the segment meets, in the order of
+    /// the model's node walk, as Model::RayIntersect returns them; ties go to the lower face index.
+    void Hits(const QVector3D& from, const QVector3D& to, int sides, HitList& hits) const;
     /// Whether the segment hits any face the sides select.
     bool Any(const QVector3D& from, const QVector3D& to, int sides) const;
 

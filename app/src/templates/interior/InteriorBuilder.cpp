@@ -34,12 +34,12 @@ QString Tr(const char* text)
 /// The hit points of a segment, in the order the model reports them.
 QVector<QVector3D> HitPoints(const PackScene& scene, const QVector3D& from, const QVector3D& to, int sides)
 {
-    const QList<SegmentHit*> hits = scene.Hits(from, to, sides);
+    PackScene::HitList hits;
+    scene.Hits(from, to, sides, hits);
     QVector<QVector3D> points;
     points.reserve(hits.size());
-    for (const SegmentHit* hit : hits)
-        points.append(hit->point);
-    qDeleteAll(hits);
+    for (const SegmentHit& hit : qAsConst(hits))
+        points.append(hit.point);
     return points;
 }
 
