@@ -351,6 +351,23 @@ ka::Environment Written(const ka::FloatImage& source, const QImage& diffuse, con
     return environment;
 }
 
+// numpy's sky and the maps the lighting editor's Save makes of it.
+struct SkyMaps
+{
+    ka::FloatImage sky;
+    QImage diffuse;
+    QVector<QImage> specular;
+};
+
+SkyMaps PrefilteredSky()
+{
+    SkyMaps maps;
+    maps.sky = ReferenceSky(256, 128);
+    if (!maps.sky.IsNull())
+        ka::GeneratePBRLightingStrips(maps.sky, 1.0f, maps.diffuse, maps.specular);
+    return maps;
+}
+
 ka::Environment ReadBack(const ka::Environment& written, const QString& path)
 {
     ka::SaveSingleObject(path, written);
@@ -364,11 +381,11 @@ ka::Environment ReadBack(const ka::Environment& written, const QString& path)
 // project saved after an edit) are filtered again from the source.
 TEST_F(LightingMapCacheTest, MapsReadFromAFileLightTheViewsWhenTheyAreTheSourcesOwn)
 {
-    const ka::FloatImage sky = ReferenceSky(256, 128);
-    ASSERT_FALSE(sky.IsNull());
-    QImage diffuse;
-    QVector<QImage> specular;
-    ASSERT_TRUE(ka::GeneratePBRLightingStrips(sky, 1.0f, diffuse, specular));
+    const SkyMaps maps = PrefilteredSky();
+    ASSERT_EQ(maps.specular.size(), ka::Environment::kLightingLevels);
+    const ka::FloatImage& sky = maps.sky;
+    const QImage& diffuse = maps.diffuse;
+    const QVector<QImage>& specular = maps.specular;
     ka::FloatImage edit = sky;
     for (int y = 0; y < edit.Height(); ++y)
         for (int x = 0; x < edit.Width(); ++x)
@@ -414,11 +431,11 @@ TEST_F(LightingMapCacheTest, MapsReadFromAFileLightTheViewsWhenTheyAreTheSources
 // filters afresh from the file's source.
 TEST_F(LightingMapCacheTest, APictureLitFromStoredMapsIsThePictureLitFromFreshMaps)
 {
-    const ka::FloatImage sky = ReferenceSky(256, 128);
-    ASSERT_FALSE(sky.IsNull());
-    QImage diffuse;
-    QVector<QImage> specular;
-    ASSERT_TRUE(ka::GeneratePBRLightingStrips(sky, 1.0f, diffuse, specular));
+    const SkyMaps maps = PrefilteredSky();
+    ASSERT_EQ(maps.specular.size(), ka::Environment::kLightingLevels);
+    const ka::FloatImage& sky = maps.sky;
+    const QImage& diffuse = maps.diffuse;
+    const QVector<QImage>& specular = maps.specular;
     first.context.doneCurrent();
     // The off-screen renderer lights with the default map.
     ASSERT_TRUE(QDir().mkpath(ka::Environment::MapsFolder()));
