@@ -390,6 +390,10 @@ TEST_F(LightingMapCacheTest, MapsReadFromAFileLightTheViewsWhenTheyAreTheSources
     for (int y = 0; y < edit.Height(); ++y)
         for (int x = 0; x < edit.Width(); ++x)
             edit.ScanLine(y)[3 * x + 1] *= 0.5f;
+    ka::FloatImage bright = sky;
+    for (int y = 0; y < bright.Height(); ++y)
+        for (int x = 0; x < 3 * bright.Width(); ++x)
+            bright.ScanLine(y)[x] *= 4.0f;
     QVector<QImage> smaller;
     for (const QImage& level : specular)
         smaller.append(level.scaled(level.width() / 2, level.height() / 2));
@@ -398,19 +402,22 @@ TEST_F(LightingMapCacheTest, MapsReadFromAFileLightTheViewsWhenTheyAreTheSources
     {
         const char* what;
         ka::Environment written;
+        bool holds;
         bool stored;
     };
     const Case cases[] = {
-        {"saved by the lighting editor", Written(sky, diffuse, specular, true), true},
-        {"a project saved after an edit", Written(edit, diffuse, specular, false), false},
-        {"an older map of smaller strips", Written(sky, diffuse, smaller, true), false},
-        {"an older map of two levels", Written(sky, diffuse, specular.mid(0, 2), true), false},
+        {"saved by the lighting editor", Written(sky, diffuse, specular, true), true, true},
+        {"a project saved after an edit", Written(edit, diffuse, specular, false), false, false},
+        {"an older map of smaller strips", Written(sky, diffuse, smaller, true), false, false},
+        {"an older map of two levels", Written(sky, diffuse, specular.mid(0, 2), true), false, false},
+        // Its 8-bit strips would hold the highlights at white.
+        {"a map brighter than white", Written(bright, diffuse, specular, true), true, false},
     };
     QTemporaryDir folder;
     for (const Case& c : cases) {
         const ka::Environment read = ReadBack(c.written, folder.filePath(QStringLiteral("map.env")));
         ASSERT_TRUE(read.IsValid()) << c.what;
-        EXPECT_EQ(read.HoldsPrefilteredMaps(), c.stored) << c.what;
+        EXPECT_EQ(read.HoldsPrefilteredMaps(), c.holds) << c.what;
         const int runs = LightingMapCache::RunCount();
         EXPECT_FALSE(LightingMaps::Make(read, true).IsNull()) << c.what;
         EXPECT_EQ(LightingMapCache::RunCount() - runs, c.stored ? 0 : 1) << c.what;

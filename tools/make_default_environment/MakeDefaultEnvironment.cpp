@@ -10,11 +10,8 @@
 // Directions follow the program's equirectangular convention: the top image row looks along -z
 // (up), longitude runs from +x through +y. The studio: a dark floor, a cyc wall brightening
 // towards the ceiling, one large soft key light, a smaller fill and a rim strip, all in linear
-// high-dynamic-range values. The lighting strips are prefiltered from the source as the lighting
-// editor's Save prefilters (ka::GeneratePBRLightingStrips), so the views light from them as stored;
-// the background strip is the sky's gamma-encoded, clipped form.
+// high-dynamic-range values; the JPEG strips are their gamma-encoded, clipped form.
 
-#include "lighting/EnvironmentPrefilter.h"
 #include "lighting/image/FloatImage.h"
 #include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
@@ -36,7 +33,9 @@ using Vec = std::array<double, 3>;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kSourceWidth = 2048;
 constexpr int kSourceHeight = 1024;
-constexpr int kBackgroundFace = 256;
+constexpr int kFace = 256;
+constexpr int kSpecularLevels = 5;
+constexpr int kDiffuseFace = 32;
 
 double Dot(const Vec& a, const Vec& b)
 {
@@ -47,6 +46,11 @@ Vec Normalised(const Vec& v)
 {
     const double n = std::sqrt(Dot(v, v));
     return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+Vec Cross(const Vec& a, const Vec& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
 // A soft-edged light: full inside the core angle, fading out to the edge angle.
@@ -154,8 +158,45 @@ std::array<Vec, 3> FaceFrame(double yawDeg, double pitchDeg)
              {std::sin(p) * std::cos(y), std::sin(p) * std::sin(y), std::cos(p)}}};
 }
 
-// A strip of six faces of the sky in the program's order; the last face is stored turned over.
-QImage Strip(int face)
+// Unit directions spread evenly over a cone of the given half angle around the z axis.
+QVector<Vec> ConeSamples(int count, double halfAngle)
+{
+    QVector<Vec> samples;
+    const double golden = kPi * (3.0 - std::sqrt(5.0));
+    const double minCos = std::cos(halfAngle);
+    for (int i = 0; i < count; ++i) {
+        const double z = 1.0 - (1.0 - minCos) * (i + 0.5) / count;
+        const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+        samples.append({r * std::cos(golden * i), r * std::sin(golden * i), z});
+    }
+    return samples;
+}
+
+// The average radiance around d: cone samples for the specular levels, cosine weighting over the
+// hemisphere for the diffuse strip.
+Vec Filtered(const Vec& d, const QVector<Vec>& samples, bool cosineWeighted)
+{
+    if (samples.size() == 1)
+        return g_sky(d);
+    const Vec helper = std::abs(d[2]) < 0.9 ? Vec{0, 0, 1} : Vec{1, 0, 0};
+    const Vec t = Normalised(Cross(helper, d));
+    const Vec b = Cross(d, t);
+    Vec sum{0, 0, 0};
+    double weight = 0.0;
+    for (const Vec& s : samples) {
+        const Vec dir = {t[0] * s[0] + b[0] * s[1] + d[0] * s[2], t[1] * s[0] + b[1] * s[1] + d[1] * s[2],
+                         t[2] * s[0] + b[2] * s[1] + d[2] * s[2]};
+        const double w = cosineWeighted ? s[2] : 1.0;
+        const Vec c = g_sky(dir);
+        for (int i = 0; i < 3; ++i)
+            sum[i] += w * c[i];
+        weight += w;
+    }
+    return {sum[0] / weight, sum[1] / weight, sum[2] / weight};
+}
+
+// A strip of six faces in the program's order; the last face is stored turned over.
+QImage Strip(int face, const QVector<Vec>& samples, bool cosineWeighted)
 {
     static const double views[6][2] = {{180, 90}, {90, 0}, {180, 0}, {270, 0}, {180, -90}, {0, 0}};
     QImage strip(6 * face, face, QImage::Format_RGB32);
@@ -169,7 +210,7 @@ QImage Strip(int face)
                                           m[0][2] + a * m[1][2] + b * m[2][2]});
                 const int x = k == 5 ? face - 1 - i : i;
                 const int y = k == 5 ? face - 1 - j : j;
-                strip.setPixel(k * face + x, y, ToPixel(g_sky(d)));
+                strip.setPixel(k * face + x, y, ToPixel(Filtered(d, samples, cosineWeighted)));
             }
         }
     }
@@ -222,16 +263,16 @@ int main(int argc, char** argv)
         return 2;
     }
     const ka::FloatImage source = Equirectangular(kSourceWidth, kSourceHeight);
-    QImage diffuse;
     QVector<QImage> specular;
-    // No lighting project: the views filter the source at gamma 1.
-    if (!ka::GeneratePBRLightingStrips(source, 1.0f, diffuse, specular)) {
-        std::fprintf(stderr, "the lighting could not be prefiltered\n");
-        return 1;
+    for (int level = 0; level < kSpecularLevels; ++level) {
+        // Each level halves the face and widens the blur cone.
+        const int count = level == 0 ? 1 : 24 * level;
+        specular.append(Strip(kFace >> level, ConeSamples(count, 0.08 * level * level + 0.04 * level), false));
     }
+    const QImage diffuse = Strip(kDiffuseFace, ConeSamples(256, kPi / 2.0), true);
     try {
-        ka::Environment environment(Preview(source), Strip(kBackgroundFace), diffuse, specular);
-        environment.SetSourceImage(source, true);
+        ka::Environment environment(Preview(source), specular.first(), diffuse, specular);
+        environment.SetSourceImage(source);
         ka::SaveSingleObject(QString::fromLocal8Bit(argv[1]), environment);
     } catch (const ka::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
