@@ -301,6 +301,7 @@ TEST_F(LightingEditorLibraryTest, SavePrefiltersUnderTheProgressWindowAndCancelK
     EXPECT_EQ(saved.project.lights.size(), 2);
     ASSERT_EQ(saved.SpecularLevelCount(), 4);
     EXPECT_EQ(saved.DiffuseImage().size(), QSize(6 * 32, 32));
+    EXPECT_TRUE(saved.HoldsPrefilteredMaps()) << "read again, the file lights from its maps";
     // The document lights from what was saved, not from its source filtered again.
     EXPECT_TRUE(document->environment.HoldsPrefilteredMaps());
     EXPECT_EQ(document->environment.diffuseHash, saved.diffuseHash);
@@ -310,6 +311,7 @@ TEST_F(LightingEditorLibraryTest, SavePrefiltersUnderTheProgressWindowAndCancelK
     // An edit, then a cancelled save: the file and the document's environment stay as they were.
     d.addLightButton->click();
     ASSERT_TRUE(d.HasUnsavedEdits());
+    EXPECT_FALSE(document->environment.HoldsPrefilteredMaps()) << "the edit left the saved maps behind";
     const QByteArray before = Contents(MapFile(QStringLiteral("studio")));
     const ka::Environment kept = document->environment;
     const int messages = ScriptedPrompts::Instance().Messages().size();

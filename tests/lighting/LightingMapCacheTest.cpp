@@ -2,10 +2,12 @@
 #include "gl/MappedImage.h"
 #include "gl/OffscreenRenderer.h"
 #include "gl/Texture.h"
+#include "lighting/EnvironmentPrefilter.h"
 #include "lighting/GPUTask.h"
 #include "lighting/LightingMapCache.h"
 #include "model/Model.h"
 #include "model/Progress.h"
+#include "model/SingleObjectFile.h"
 #include "scene/Environment.h"
 #include "scene/TimeLineFrame.h"
 
@@ -16,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_2_Core>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -282,17 +287,25 @@ std::vector<float> PbrReference(const QStringList& arguments)
     return ka::testing::ScriptFloats(QStringLiteral("tests/lighting/pbr_reference.py"), arguments);
 }
 
+// numpy's small analytic sky as a float panorama.
+ka::FloatImage ReferenceSky(int width, int height)
+{
+    const std::vector<float> sky = PbrReference({QStringLiteral("panorama"), QString::number(width), QString::number(height)});
+    ka::FloatImage source(width, height, 3, ka::FloatImage::Tags::Colour);
+    if (sky.size() != size_t(width) * height * 3)
+        return ka::FloatImage();
+    for (int y = 0; y < height; ++y)
+        std::memcpy(source.ScanLine(y), &sky[size_t(y) * width * 3], size_t(width) * 3 * sizeof(float));
+    return source;
+}
+
 // The maps a view lights with on this renderer (Mesa's llvmpipe in CI) against numpy's integrals
 // of the same sky: the irradiance and the GGX levels of roughness 0.1666 and 0.4 (every few texels),
 // in 8-bit steps.
 TEST_F(LightingMapCacheTest, MapsOfTheSoftwarePathMatchNumpyIntegrals)
 {
-    const int width = 256, height = 128;
-    const std::vector<float> sky = PbrReference({QStringLiteral("panorama"), QString::number(width), QString::number(height)});
-    ASSERT_EQ(sky.size(), size_t(width) * height * 3);
-    ka::FloatImage source(width, height, 3, ka::FloatImage::Tags::Colour);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(source.ScanLine(y), &sky[size_t(y) * width * 3], size_t(width) * 3 * sizeof(float));
+    const ka::FloatImage source = ReferenceSky(256, 128);
+    ASSERT_FALSE(source.IsNull());
     ka::Environment environment = ka::Environment::PlainEnvironment();
     environment.SetSourceImage(source);
     const LightingMaps maps = LightingMaps::Make(environment, true);
@@ -327,6 +340,148 @@ TEST_F(LightingMapCacheTest, MapsOfTheSoftwarePathMatchNumpyIntegrals)
         EXPECT_LE(mean, 2.0) << c.what;
         EXPECT_LE(worst, 8.0) << c.what;
     }
+}
+
+// An environment as a record is written: its strips, and a source they were or were not made from.
+ka::Environment Written(const ka::FloatImage& source, const QImage& diffuse, const QVector<QImage>& specular,
+                        bool madeFromSource)
+{
+    ka::Environment environment(QImage(), specular.first(), diffuse, specular);
+    environment.SetSourceImage(source, madeFromSource);
+    return environment;
+}
+
+// numpy's sky and the maps the lighting editor's Save makes of it.
+struct SkyMaps
+{
+    ka::FloatImage sky;
+    QImage diffuse;
+    QVector<QImage> specular;
+};
+
+SkyMaps PrefilteredSky()
+{
+    SkyMaps maps;
+    maps.sky = ReferenceSky(256, 128);
+    if (!maps.sky.IsNull())
+        ka::GeneratePBRLightingStrips(maps.sky, 1.0f, maps.diffuse, maps.specular);
+    return maps;
+}
+
+ka::Environment ReadBack(const ka::Environment& written, const QString& path)
+{
+    ka::SaveSingleObject(path, written);
+    ka::Environment read;
+    ka::LoadSingleObject(path, read);
+    return read;
+}
+
+// The maps of the lighting editor's Save light the views as the file holds them once it is read
+// again; maps that are not the views' own (older files) or that the source has left behind (a
+// project saved after an edit) are filtered again from the source.
+TEST_F(LightingMapCacheTest, MapsReadFromAFileLightTheViewsWhenTheyAreTheSourcesOwn)
+{
+    const SkyMaps maps = PrefilteredSky();
+    ASSERT_EQ(maps.specular.size(), ka::Environment::kLightingLevels);
+    const ka::FloatImage& sky = maps.sky;
+    const QImage& diffuse = maps.diffuse;
+    const QVector<QImage>& specular = maps.specular;
+    ka::FloatImage edit = sky;
+    for (int y = 0; y < edit.Height(); ++y)
+        for (int x = 0; x < edit.Width(); ++x)
+            edit.ScanLine(y)[3 * x + 1] *= 0.5f;
+    ka::FloatImage bright = sky;
+    for (int y = 0; y < bright.Height(); ++y)
+        for (int x = 0; x < 3 * bright.Width(); ++x)
+            bright.ScanLine(y)[x] *= 4.0f;
+    QVector<QImage> smaller;
+    for (const QImage& level : specular)
+        smaller.append(level.scaled(level.width() / 2, level.height() / 2));
+
+    struct Case
+    {
+        const char* what;
+        ka::Environment written;
+        bool holds;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"saved by the lighting editor", Written(sky, diffuse, specular, true), true, true},
+        {"a project saved after an edit", Written(edit, diffuse, specular, false), false, false},
+        {"an older map of smaller strips", Written(sky, diffuse, smaller, true), false, false},
+        {"an older map of two levels", Written(sky, diffuse, specular.mid(0, 2), true), false, false},
+        // Its 8-bit strips would hold the highlights at white.
+        {"a map brighter than white", Written(bright, diffuse, specular, true), true, false},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        const ka::Environment read = ReadBack(c.written, folder.filePath(QStringLiteral("map.env")));
+        ASSERT_TRUE(read.IsValid()) << c.what;
+        EXPECT_EQ(read.HoldsPrefilteredMaps(), c.holds) << c.what;
+        const int runs = LightingMapCache::RunCount();
+        EXPECT_FALSE(LightingMaps::Make(read, true).IsNull()) << c.what;
+        EXPECT_EQ(LightingMapCache::RunCount() - runs, c.stored ? 0 : 1) << c.what;
+        if (!c.stored)
+            continue;
+        // The lighting editor gives the read environment a new source: filtered again.
+        ka::Environment edited = read;
+        edited.SetSourceImage(edit);
+        EXPECT_FALSE(LightingMaps::Make(edited, true).IsNull());
+        EXPECT_EQ(LightingMapCache::RunCount() - runs, 1) << c.what;
+        // Written again as it was read, it keeps its word.
+        EXPECT_TRUE(ReadBack(read, folder.filePath(QStringLiteral("again.env"))).HoldsPrefilteredMaps());
+        EXPECT_FALSE(ReadBack(edited, folder.filePath(QStringLiteral("edited.env"))).HoldsPrefilteredMaps());
+    }
+}
+
+// A box lit from the stored maps of a saved map looks as the same box lit from maps the view
+// filters afresh from the file's source.
+TEST_F(LightingMapCacheTest, APictureLitFromStoredMapsIsThePictureLitFromFreshMaps)
+{
+    const SkyMaps maps = PrefilteredSky();
+    ASSERT_EQ(maps.specular.size(), ka::Environment::kLightingLevels);
+    const ka::FloatImage& sky = maps.sky;
+    const QImage& diffuse = maps.diffuse;
+    const QVector<QImage>& specular = maps.specular;
+    first.context.doneCurrent();
+    // The off-screen renderer lights with the default map.
+    ASSERT_TRUE(QDir().mkpath(ka::Environment::MapsFolder()));
+    const QString path = ka::Environment::MapsFolder() + QStringLiteral("default.env");
+    const QString kept = path + QStringLiteral(".kept");
+    const bool hadMap = QFile::exists(path) && QFile::rename(path, kept);
+    ka::TimeLineFrame frame;
+    frame.camera.pitch = 25.0f;
+    frame.camera.yaw = 35.0f;
+    ka::Model box = ka::testing::BoxModel(QVector3D(1, 1, 1), QVector3D(), QColor(200, 200, 200), QColor(120, 120, 120));
+    QImage pictures[2];
+    int runs[2] = {0, 0};
+    for (int fresh : {0, 1}) {
+        ka::SaveSingleObject(path, Written(sky, diffuse, specular, fresh == 0));
+        const int before = LightingMapCache::RunCount();
+        ka::OffscreenRenderer renderer(64, 48, 72, &box, 0);
+        const ka::MappedImageHandle picture = renderer.Render(frame, ka::DefaultProgress());
+        ASSERT_TRUE(picture->IsValid());
+        pictures[fresh] = picture->Image()->convertToFormat(QImage::Format_RGB32);
+        runs[fresh] = LightingMapCache::RunCount() - before;
+    }
+    QFile::remove(path);
+    if (hadMap)
+        QFile::rename(kept, path);
+    EXPECT_EQ(runs[0], 0) << "lit from the stored maps";
+    EXPECT_EQ(runs[1], 1) << "filtered from the source";
+    // The golden tolerance of the lit views: channels within 3, at most 8 pixels beyond.
+    int differing = 0, lit = 0;
+    for (int y = 0; y < pictures[0].height(); ++y)
+        for (int x = 0; x < pictures[0].width(); ++x) {
+            const QRgb a = pictures[0].pixel(x, y), b = pictures[1].pixel(x, y);
+            lit += qGray(a) > qGray(pictures[0].pixel(0, 0)) + 40;
+            differing += std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3
+                         || std::abs(qBlue(a) - qBlue(b)) > 3;
+        }
+    EXPECT_GT(lit, 500) << "the box is lit, well above the backdrop";
+    EXPECT_LE(differing, 8);
+    ka::testing::KeepImage(pictures[0], QStringLiteral("stored-maps-box.png"));
+    ka::testing::KeepImage(pictures[1], QStringLiteral("fresh-maps-box.png"));
 }
 
 // The off-screen renderer's own context (library icons) joins the views' share group and lights

@@ -3,6 +3,7 @@
 #include "common/AppGlobals.h"
 #include "dialogs/ProgressDialog.h"
 #include "formats/io/CubeMapLayout.h"
+#include "scene/Environment.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -758,8 +759,8 @@ namespace {
 
 // The views' maps as GPU task kind 4 makes them at quality 1: a mirror level of 512 and GGX lobes of
 // these roughnesses on the levels below it, and irradiance faces of 32.
-constexpr int kPbrFace = 512;
-constexpr int kPbrIrradianceFace = 32;
+constexpr int kPbrFace = Environment::kLightingFace;
+constexpr int kPbrIrradianceFace = Environment::kIrradianceFace;
 constexpr float kPbrRoughness[4] = {0.0f, 0.1666f, 0.2f, 0.4f};
 // Samples per texel of the rough levels. Each takes the environment level whose texels cover its
 // share of the lobe, so the tails come from coarse levels and few samples meet the integral.
@@ -981,7 +982,7 @@ bool GeneratePBRLightingStrips(const FloatImage& source, float gamma, QImage& ir
         return false;
     ProgressDialog* progress = Progress();
     CancelObserver observer;
-    const int levels = 4;
+    const int levels = Environment::kLightingLevels;
     // A step per row of the rough levels and of the irradiance, and per 16 rows of the mirror
     // level, whose rows take one sample a texel: the steps keep pace with the work.
     constexpr int kMirrorRowsPerStep = 16;

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace ka {
@@ -115,6 +117,20 @@ void AddBackground(const Environment& environment, LightingMaps& maps)
     maps.background = IsStrip(background) ? Texture::MakeCubeFromCross(background, 2, 0) : maps.specular;
 }
 
+// The stored strips are 8-bit: a source brighter than white (raised to the views' gamma) would
+// light from them with its highlights held at white, where the views' own maps keep them.
+bool BrighterThanWhite(const FloatImage& source, float gamma)
+{
+    const float white = std::pow(1.0f + 0.5f / 255.0f, 1.0f / gamma);
+    const int rowFloats = source.Width() * source.ChannelCount();
+    for (int row = 0; row < source.Height(); ++row) {
+        const float* value = source.ConstScanLine(row);
+        if (std::any_of(value, value + rowFloats, [white](float v) { return v > white; }))
+            return true;
+    }
+    return false;
+}
+
 LightingMaps MakeStoredMaps(const Environment& environment)
 {
     const QImage diffuse = environment.DiffuseImage();
@@ -176,7 +192,7 @@ LightingMaps LightingMapCache::Get(const Environment& environment, bool fullQual
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
         return {};
-    if (environment.HoldsPrefilteredMaps()) {
+    if (environment.HoldsPrefilteredMaps() && !BrighterThanWhite(environment.SourceImage(), Gamma(environment))) {
         const LightingMaps stored = Kept(context, StoredKey(environment), [&] { return MakeStoredMaps(environment); });
         if (!stored.IsNull())
             return stored;

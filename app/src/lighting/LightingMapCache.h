@@ -16,10 +16,12 @@ class Environment;
 /// default environment read afresh by each preview is the same environment. The last few
 /// environments of a group are kept (a lighting editor drag makes a new one per frame).
 ///
-/// An environment that holds its prefiltered maps (a saved map file, a lighting rig made from a
-/// photograph) lights from its stored diffuse strip and every stored specular level as they are;
-/// only one whose source has changed since, or whose strips are not a chain of cube levels, is
-/// filtered from its source.
+/// An environment that holds its prefiltered maps (a map file or project whose record says its
+/// strips are its source's, or a lighting rig made from a photograph)
+/// lights from its stored diffuse strip and every stored specular level as they are; only one whose
+/// source has changed since, an older file whose strips are not the views' maps, one whose source
+/// is brighter than white (the 8-bit strips would hold its highlights at white) or one whose strips
+/// are not a chain of cube levels is filtered from its source.
 ///
 /// Quality: full quality asks for kind 4's quality 1 (1024 samples, faces of 512). On a software
 /// rasteriser that takes seconds per environment, so there the maps are made at quality 0 (64

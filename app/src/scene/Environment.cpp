@@ -254,7 +254,7 @@ void Environment::Write(DocumentWriter& writer) const
     writer.WriteValue(QStringLiteral("meta"), metadata);
     WriteEnvironmentCubeMap(writer, legacy, QStringLiteral("background"), QStringLiteral("sbackground"), background);
     writer.WriteValue(QStringLiteral("backgroundhash"), backgroundhash);
-    writer.WriteValue(QStringLiteral("floatBackgroundHash"), floatBackgroundHash);
+    writer.WriteValue(QStringLiteral("floatBackgroundHash"), StoredRevision());
     if (legacy) {
         QVector<QImage> crosses;
         for (const QImage& level : SpecularImages())
@@ -332,10 +332,16 @@ void Environment::Read(DocumentReader& reader)
     reader.ReadValue(QStringLiteral("saturation"), saturation);
     reader.ReadValue(QStringLiteral("hue"), hue);
 
-    // Strips and a source read side by side may have parted (a project holding edited lighting),
-    // so only a source rebuilt from the strips is known to agree with them.
+    // Strips and a source read side by side may have parted (a project holding edited lighting):
+    // they are known to agree when the source is rebuilt from the strips, or when the record says
+    // so (a stored revision of 0) and the strips are the views' maps. Older records of the lighting
+    // editor's Save hold such a revision too: an environment made afresh from its maps.
+    quint32 storedRevision = 1;
+    reader.ReadValue(QStringLiteral("floatBackgroundHash"), storedRevision);
     mapsFromSource = false;
     ReadSourceImage(reader);
+    if (!mapsFromSource && storedRevision == 0 && HoldsViewSizedMaps(levels))
+        mapsFromSource = true;
 
     hasProject = false;
     reader.ReadValue(QStringLiteral("hasProject"), hasProject);
@@ -346,6 +352,27 @@ void Environment::Read(DocumentReader& reader)
 
     isNewAndUnsaved = false;
     reader.ReadValue(QStringLiteral("isNewAndUnsaved"), isNewAndUnsaved);
+}
+
+quint32 Environment::StoredRevision() const
+{
+    if (HoldsPrefilteredMaps() && !sourceImage.IsNull())
+        return 0;
+    return floatBackgroundHash != 0 ? floatBackgroundHash : 1;
+}
+
+bool Environment::HoldsViewSizedMaps(const QVector<QImage>& levels) const
+{
+    if (levels.size() < kLightingLevels)
+        return false;
+    for (int level = 0; level < levels.size(); ++level) {
+        const int face = kLightingFace >> level;
+        if (face < 1 || levels[level].height() != face || levels[level].width() != 6 * face)
+            return false;
+    }
+    const QImage strip = diffuse.Get();
+    // The photo rig's diffuse strips are larger than the editor's.
+    return strip.height() >= kIrradianceFace && strip.width() == 6 * strip.height();
 }
 
 void Environment::ReadSourceImage(DocumentReader& reader)

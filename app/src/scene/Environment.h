@@ -77,6 +77,13 @@ public:
     /// environment as it stands: the views light from them rather than filtering the source again.
     bool HoldsPrefilteredMaps() const { return mapsFromSource && IsValid(); }
 
+    /// The lighting maps of the views as the lighting editor's Save and the map tool store them:
+    /// specular levels from faces of kLightingFace (the mirror) halving down kLightingLevels
+    /// levels, and a diffuse strip of faces of kIrradianceFace (the photo rig's are larger).
+    static constexpr int kLightingFace = 512;
+    static constexpr int kLightingLevels = 4;
+    static constexpr int kIrradianceFace = 32;
+
     /// Whether both hold the same cache files (copies that nothing was stored into since).
     bool SharesImagesWith(const Environment& other) const;
 
@@ -114,14 +121,18 @@ public:
     float hue = 0.0f;
     float diffusebrightness = 0.5f;
     FloatImage sourceImage;
-    /// Runtime only: the diffuse and specular strips were prefiltered from the source image held
-    /// now, or the environment has no source of its own (a lighting rig made from a photograph,
-    /// or a file whose source is rebuilt from its strips). Cleared when the lighting editor gives
-    /// the environment a new source; a source read from a file may have parted from its strips.
+    /// The diffuse and specular strips were prefiltered from the source image held now, or the
+    /// environment has no source of its own (a lighting rig made from a photograph, or a file whose
+    /// source is rebuilt from its strips). Cleared when the lighting editor gives the environment a
+    /// new source. Not a key of its own: a record is written with a stored revision of 0 when it
+    /// holds, and a read takes it back when the stored revision is 0 and the strips have the sizes
+    /// of the views' maps (older files with other strips, or with a source that had parted from its
+    /// strips, are filtered again from their source).
     bool mapsFromSource = true;
     bool hasProject = false;
     LightMapProject project;
-    /// The revision: the background hash after a read, raised by MarkChanged.
+    /// The revision: the background hash after a read, raised by MarkChanged. The revision stored
+    /// is never read as one: it is 0 for a record whose strips are its source's prefiltered maps.
     quint32 floatBackgroundHash = 0;
     /// Runtime only: the background cache holds an equirectangular picture rather than a six-face
     /// strip (an environment just built from an equirectangular map).
@@ -132,6 +143,10 @@ public:
     bool isNewAndUnsaved = false;
 
 private:
+    /// The revision as it is written (see mapsFromSource).
+    quint32 StoredRevision() const;
+    /// The strips are the views' maps at the sizes the writers make them (levels decoded as read).
+    bool HoldsViewSizedMaps(const QVector<QImage>& levels) const;
     void ReadSourceImage(DocumentReader& reader);
     void RebuildSourceImage();
 };
