@@ -20,12 +20,18 @@
 
 namespace {
 
-TEST(MainWinLightingDockTest, TheWindowHandsTheDockEachDocument)
+// Three workers for the lighting dock's renderer and the pool, as on a small machine.
+std::unique_ptr<ka::MainWin> NewWindow()
 {
     QThreadPool::globalInstance()->setMaxThreadCount(3);
     qputenv("POCL_MAX_PTHREAD_COUNT", "3");
+    return std::make_unique<ka::MainWin>();
+}
+
+TEST(MainWinLightingDockTest, TheWindowHandsTheDockEachDocument)
+{
     ka::AppGlobals::Settings()->remove(QStringLiteral("MainWin"));
-    auto window = std::make_unique<ka::MainWin>();
+    auto window = NewWindow();
     window->resize(1400, 900);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -66,9 +72,7 @@ TEST(MainWinLightingDockTest, TheWindowHandsTheDockEachDocument)
 
 TEST(MainWinLightingDockTest, NewAsksToSaveUnsavedLighting)
 {
-    QThreadPool::globalInstance()->setMaxThreadCount(3);
-    qputenv("POCL_MAX_PTHREAD_COUNT", "3");
-    auto window = std::make_unique<ka::MainWin>();
+    auto window = NewWindow();
     ka::LightingEditorDockWidget* dock = window->findChild<ka::LightingEditorDockWidget*>();
     ASSERT_NE(dock, nullptr);
     auto& prompts = ka::testing::ScriptedPrompts::Instance();
@@ -103,9 +107,7 @@ TEST(MainWinLightingDockTest, NewAsksToSaveUnsavedLighting)
 // the edits, and reports no failure.
 TEST(MainWinLightingDockTest, NewStopsWhenTheLightingSaveIsCancelled)
 {
-    QThreadPool::globalInstance()->setMaxThreadCount(3);
-    qputenv("POCL_MAX_PTHREAD_COUNT", "3");
-    auto window = std::make_unique<ka::MainWin>();
+    auto window = NewWindow();
     ka::LightingEditorDockWidget* dock = window->findChild<ka::LightingEditorDockWidget*>();
     ASSERT_NE(dock, nullptr);
     auto& prompts = ka::testing::ScriptedPrompts::Instance();
