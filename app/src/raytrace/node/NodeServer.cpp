@@ -26,6 +26,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReadSlice = 8u << 20;
 /// Bytes of results waiting in one peer's queue before the render thread is made to wait.
 constexpr std::size_t kMaxOutbox = 32u << 20;
+/// How long a served client may send nothing between its greeting and its first scene before it
+/// gives way to a client that asks for the node. Shorter than the plug-in's 4 s of asking a busy
+/// node again, so that a ready client is served while a silent one holds the node.
+constexpr int kHandshakeSeconds = 3;
 
 void Say(const std::string& text)
 {
@@ -61,6 +65,8 @@ struct Connection {
     std::deque<std::vector<unsigned char>> outbox;
     std::size_t sentOfFront = 0, outBytes = 0;
     Clock::time_point lastRead = Clock::now(), lastWrite = Clock::now(), closing{};
+    /// Whether an upload of this peer's scene has been committed.
+    bool hasScene = false;
     bool gone = false;
 
     void Queue(std::vector<unsigned char>&& bytes)
@@ -190,6 +196,11 @@ int NodeServer::Run(const std::atomic<bool>& stop)
             return served && served->outbox.empty() && served->framer.Buffered() == 0 && !worker.Busy() &&
                    now - served->lastRead > idle && now - served->lastWrite > idle;
         };
+        // A client that greeted and then, before its first scene was in, sent nothing (not even the
+        // rest of a message it began) for the handshake's seconds.
+        auto servedSilent = [&](Clock::time_point now) {
+            return served && !served->hasScene && now - served->lastRead > std::chrono::seconds(kHandshakeSeconds);
+        };
         auto greet = [&](Connection& c, const MessageFramer::Message& message) {
             const NodeSession::Greeting g = NodeSession::ReadGreeting(message);
             if (!SameSecret(g.secret, options_.secret))
@@ -206,6 +217,9 @@ int NodeServer::Run(const std::atomic<bool>& stop)
                 retire(*served, "disconnected");
             else if (servedIdle(Clock::now()))
                 retire(*served, "dropped: idle for " + std::to_string(options_.idleSeconds) + " s");
+            else if (servedSilent(Clock::now()))
+                retire(*served, "dropped for " + c.peer + ": sent no scene within " +
+                                    std::to_string(kHandshakeSeconds) + " s of its greeting");
             if (!served) {
                 serve(c);
                 return;
@@ -223,6 +237,8 @@ int NodeServer::Run(const std::atomic<bool>& stop)
                 worker.Idle();
             std::vector<std::vector<unsigned char>> replies;
             NodeSession::Job job;
+            if (message.type == wire::Type::Commit)
+                c.hasScene = true;
             switch (session->Handle(message, replies, &job)) {
             case NodeSession::Action::Render: worker.Add(job); break;
             case NodeSession::Action::Cancel: worker.Cancel(job.generation); break;

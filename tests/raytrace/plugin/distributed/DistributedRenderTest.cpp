@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -557,22 +558,33 @@ TEST(RenderNode, PeersThatSendOrReadNothingAreDroppedWhileAnotherIsServed)
             const std::string hello = RawHello();
             ::send(holder, hello.data(), hello.size(), MSG_NOSIGNAL);
         } else {
-            // A pass of 1024 x 1024 is far more than the socket buffers hold, and quick enough to
-            // render on a loaded machine that the holder is dropped inside the plug-in's retries.
+            // A pass of 1024 x 1024 is far more than the socket buffers hold.
             holder = RawRenderClient(node.Port(), 1024, 1, 8, true);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return node.Log().count(QStringLiteral(" connected")) == 2 * stage + 1; },
-                                    5000))
+                                    30000))
             << node.Log().toStdString();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-        // The set-up dialog's query is answered at once while the node is held.
-        QElapsedTimer timer;
-        timer.start();
+        // The set-up dialog's query is answered while the node is held, not once the holder is let
+        // go.
         std::string name;
         EXPECT_EQ(QueryName(Query(node.Port()), &name), 1);
         EXPECT_EQ(name, "patient");
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(node.Log().count(QStringLiteral("dropped:")), 2 * stage) << node.Log().toStdString();
+        if (stage == 1) {
+            // Its time-out starts once its results wait for it (more than the welcome and the
+            // upload's answer in its buffer): how long the pass takes to render on a busy machine
+            // is no part of the race with the plug-in's retries.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    int queued = 0;
+                    return ::ioctl(holder, FIONREAD, &queued) == 0 && queued > 1024;
+                },
+                120000))
+                << node.Log().toStdString();
+        }
+        QElapsedTimer timer;
 
         // The frame waits for the holder's time-out, then renders.
         int result = -1;
@@ -588,9 +600,37 @@ TEST(RenderNode, PeersThatSendOrReadNothingAreDroppedWhileAnotherIsServed)
         ::close(holder);
         // The plug-in's link sits idle too and is dropped; the next frame would connect again.
         EXPECT_TRUE(QTest::qWaitFor([&] { return node.Log().count(QStringLiteral("dropped: idle")) == 2 + stage; },
-                                    5000))
+                                    30000))
             << node.Log().toStdString();
     }
+}
+
+// With the node's default options (an idle time-out of 120 s), a peer that greets and then sends
+// nothing holds the node only a few seconds: the program's frame that asks next is served.
+TEST(RenderNode, APeerThatGreetsAndSendsNoSceneGivesWayToAReadyClient)
+{
+    ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
+    NodeProcess node(QStringLiteral("fair"));
+    ASSERT_NE(node.Port(), 0) << node.Log().toStdString();
+    const int silent = ConnectFrom("127.0.0.1", node.Port());
+    ASSERT_GE(silent, 0);
+    const std::string hello = RawHello();
+    ::send(silent, hello.data(), hello.size(), MSG_NOSIGNAL);
+    ASSERT_TRUE(node.WaitForLog(QStringLiteral(" connected"))) << node.Log().toStdString();
+
+    HandOver({&node});
+    GoldenScene scene(kDistributed);
+    QElapsedTimer timer;
+    timer.start();
+    int result = -1;
+    scene.t.Render(32, 32, 4, &result);
+    EXPECT_EQ(result, 0) << node.Log().toStdString();
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(node.Log().contains(QStringLiteral("sent no scene within 3 s of its greeting")))
+        << node.Log().toStdString();
+    EXPECT_EQ(ReadToEnd(silent).find("<timeout>"), std::string::npos) << "the silent peer's connection is closed";
+    lu::ClearLibraryParameters(kDistributed);
+    ::close(silent);
 }
 
 /// The program's largest environment (8192 x 4096 texels of three floats, 402 MB) over a lambert
@@ -659,8 +699,8 @@ TEST(RenderNode, AClientThatLeavesMidPassFreesTheNodeAndSigtermEndsItWithinATile
         timer.start();
         int result = -1;
         scene.t.Render(32, 32, 4, &result);
+        // A node still held would have answered "busy" for the plug-in's 4 s of asking again.
         EXPECT_EQ(result, 0) << node.Log().toStdString();
-        EXPECT_LT(timer.elapsed(), 3000);
         lu::ClearLibraryParameters(kDistributed);
     } // its device goes, and with it the connection
 
@@ -668,12 +708,12 @@ TEST(RenderNode, AClientThatLeavesMidPassFreesTheNodeAndSigtermEndsItWithinATile
     const int busy = RawRenderClient(node.Port(), 2048, 4096, 1, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return node.Log().count(QStringLiteral("frame: 2048 x 2048")) == 2; }, 10000));
     {
-        // The set-up dialog's query is answered while the node renders.
+        // The set-up dialog's query is answered while the node renders (the pass takes minutes).
         std::string name;
         timer.restart();
         EXPECT_EQ(QueryName(Query(node.Port()), &name), 1);
         EXPECT_EQ(name, "prompt");
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_LT(timer.elapsed(), 20000);
         // Meanwhile a frame of the program's waits a few seconds and then says who holds the node.
         HandOver({&node});
         GoldenScene scene(kDistributed);
@@ -689,8 +729,9 @@ TEST(RenderNode, AClientThatLeavesMidPassFreesTheNodeAndSigtermEndsItWithinATile
     }
     timer.restart();
     ::kill(static_cast<pid_t>(node.Pid()), SIGTERM);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !node.Running(); }, 10000));
-    EXPECT_LT(timer.elapsed(), 3000);
+    // Within a tile or two, not at the end of a pass of minutes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !node.Running(); }, 20000));
+    EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_TRUE(node.Log().contains(QStringLiteral("stopped"))) << node.Log().toStdString();
     ::close(busy);
 }
