@@ -149,18 +149,18 @@ void BM_ZlibUncompress(benchmark::State& state)
     ka::bench::ZlibUncompress(state, Payload());
 }
 
-// Each size: the save on one thread, on eight, and the one-stream baseline, side by side; medians
-// come from --benchmark_repetitions=3.
+// Each size: the save on one thread, on eight, and the one-stream baseline, side by side, rates from
+// wall time; every row runs three times, all in turns (ka::bench::InTurns): read the medians.
 BENCHMARK(BM_ArchiveWrite)
     ->Args({4, kRings / 4, 1})->Args({4, kRings / 4, 8})
     ->Args({4, kRings, 1})->Args({4, kRings, 8})
     ->Args({4, 4 * kRings, 1})->Args({4, 4 * kRings, 8})
     ->Args({2, kRings, 0})
-    ->ArgNames({"version", "rings", "threads"})->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->ArgNames({"version", "rings", "threads"})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ZlibCompress)->Arg(kRings / 4)->Arg(kRings)->Arg(4 * kRings)->ArgName("rings")
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ArchiveRead)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ArchiveRead)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
@@ -168,6 +168,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool listing = ka::bench::ListingOnly(argc, argv);
+    argv = ka::bench::InTurns(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -78,6 +78,38 @@ void MinTimeOrOnce(benchmark::internal::Benchmark* b)
         b->MinTime(Tenths / 10.0);
 }
 
+/// For a program that times several rows against each other (thread counts, a node count, ours
+/// and a baseline): the arguments for benchmark::Initialize with every row repeated in turns.
+/// Each row runs three times and the runs of all rows are shuffled together
+/// (`--benchmark_repetitions=3 --benchmark_enable_random_interleaving=true`), so that no row is
+/// always the process's first timed one (which runs slow) or always beside the same load of the
+/// machine; read each row's median. Either flag given on the command line wins; the smoke run and
+/// a listing are left as they are. argc is updated; the array lives as long as the program.
+inline char** InTurns(int& argc, char** argv)
+{
+    static std::vector<std::string> added;
+    static std::vector<char*> arguments;
+    arguments.assign(argv, argv + argc);
+    const auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+                return true;
+        }
+        return false;
+    };
+    if (!Smoke() && !ListingOnly(argc, argv)) {
+        if (!given("--benchmark_repetitions"))
+            added.emplace_back("--benchmark_repetitions=3");
+        if (!given("--benchmark_enable_random_interleaving"))
+            added.emplace_back("--benchmark_enable_random_interleaving=true");
+    }
+    for (std::string& a : added)
+        arguments.push_back(a.data());
+    argc = int(arguments.size());
+    arguments.push_back(nullptr);
+    return arguments.data();
+}
+
 /// The usual end of a benchmark program's main: Google Benchmark's flags taken off argv, the
 /// benchmarks chosen by them run. 1 for an argument it does not know.
 inline int RunSpecified(int& argc, char** argv)

@@ -279,5 +279,6 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     if (!ka::bench::ListingOnly(argc, argv))
         lu::EnumerateLibraries(nullptr);
+    argv = ka::bench::InTurns(argc, argv);
     return ka::bench::RunSpecified(argc, argv);
 }

@@ -180,6 +180,7 @@ BENCHMARK(BM_SleeveFitToPack)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(ka::be
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    argv = ka::bench::InTurns(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

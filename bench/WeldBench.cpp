@@ -3,7 +3,8 @@
 // weld through the spatial vertex grid beside assimp's aiProcess_JoinIdenticalVertices on the same
 // corners, read from a binary PLY in memory, in one run. Assimp joins only exactly equal corners;
 // the grid also compares within tolerances, so the comparison bounds it from below. Both run at
-// 125k, 500k and 2M triangles (the growth); medians come from --benchmark_repetitions=3.
+// 125k, 500k and 2M triangles (the growth). Both sides are timed alike: a first call kept as
+// first_ms, then the steady state; the rows run three times each in turns (read the medians).
 
 #include "BenchTiming.h"
 
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -150,22 +152,42 @@ void BM_GridCubeListsBefore(benchmark::State& state)
     state.counters["vertices_out"] = double(kept);
 }
 
+// The PLY is read outside the timing (our side is handed its corners too); as on our side, the
+// first join of the process is timed on its own (first_ms) and the timed loop follows it.
 void BM_AssimpJoinIdenticalVertices(benchmark::State& state)
 {
     const int subdivisions = int(state.range(0));
     const QByteArray ply = WeldBenchPly(subdivisions);
     Assimp::Importer importer;
     unsigned joined = 0;
+    const auto read = [&] {
+        const aiScene* scene = importer.ReadFileFromMemory(ply.constData(), size_t(ply.size()), 0, "ply");
+        return scene && scene->mNumMeshes == 1;
+    };
+    const auto join = [&] {
+        const aiScene* scene = importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices);
+        joined = scene ? scene->mMeshes[0]->mNumVertices : 0;
+    };
+    if (!ka::bench::Smoke()) {
+        static std::map<int, double> firstCalls;
+        if (!read()) {
+            state.SkipWithError("assimp could not read the PLY");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        join();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        firstCalls.emplace(subdivisions, took.count());
+        state.counters["first_ms"] = firstCalls[subdivisions];
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        const aiScene* scene = importer.ReadFileFromMemory(ply.constData(), size_t(ply.size()), 0, "ply");
-        if (!scene || scene->mNumMeshes != 1) {
+        if (!read()) {
             state.SkipWithError("assimp could not read the PLY");
             return;
         }
         state.ResumeTiming();
-        scene = importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices);
-        joined = scene ? scene->mMeshes[0]->mNumVertices : 0;
+        join();
     }
     state.counters["triangles"] = double(WeldBenchSoup(subdivisions).positions.size() / 3);
     state.counters["vertices_in"] = double(WeldBenchSoup(subdivisions).positions.size());
@@ -174,7 +196,7 @@ void BM_AssimpJoinIdenticalVertices(benchmark::State& state)
 
 } // namespace
 
-// Ours at the three sizes, then assimp's at the same three.
+// Ours and assimp's at the same three sizes, all rows in turns (ka::bench::InTurns).
 void WeldSizes(benchmark::internal::Benchmark* b)
 {
     b->ArgName("subdivisions")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -189,6 +211,7 @@ BENCHMARK(BM_GridCubeListsBefore)->Apply(WeldSizes)->Arg(kWeldSubdivisions / 4)-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    argv = ka::bench::InTurns(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
