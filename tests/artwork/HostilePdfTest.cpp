@@ -260,6 +260,7 @@ TEST(HostilePdfTest, CompressionBombsAreInflatedOnceAndRefused)
         EXPECT_GE(inflated, row.content);
         EXPECT_LT(inflated, row.content + row.content / 8);
         EXPECT_LT(cost.ms, 2000);
+        EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
         EXPECT_LT(cost.peakKb, 256 * 1024);
         // The passes leave the document as it was read, and it is not inflated again to be saved.
         EXPECT_TRUE(doc->SaveToMemory() == saved);
@@ -346,6 +347,7 @@ TEST(HostilePdfTest, LongLayerListsAreReadAndSetInLinearTime)
         EXPECT_FALSE(layers[15999].isOn);
         EXPECT_TRUE(layers[15998].isOn);
         EXPECT_LT(cost.ms, 2000);
+        EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
         EXPECT_LT(cost.peakKb, 256 * 1024);
     }
     {
@@ -369,6 +371,7 @@ TEST(HostilePdfTest, LongLayerListsAreReadAndSetInLinearTime)
         for (int i = 0; i < 500; ++i)
             EXPECT_EQ(layers[i].isOn, i % 2 == 0) << i;
         EXPECT_LT(cost.ms, 2000);
+        EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
         EXPECT_LT(cost.peakKb, 256 * 1024);
     }
 }

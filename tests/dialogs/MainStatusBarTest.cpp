@@ -33,8 +33,8 @@ TEST(MainStatusBarTest, MessagesFromAWorkerReachTheStatusBar)
     channel.SetMessage(QStringLiteral("Import finished."), 100);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Import finished."));
-    QTest::qWait(250);
-    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty()) << "the time-out ends the text";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusBar()->currentMessage().isEmpty(); }, 10000))
+        << "the time-out ends the text";
 }
 
 TEST(MainStatusBarTest, HighPriorityEventsOvertakeQueuedOnes)

@@ -386,9 +386,8 @@ TEST_F(LightingEditorLightsTest, ProjectsRoundTripAndStayInRange)
     EXPECT_EQ(again.LightPictures()[0].size(), QSize(300, 300));
     EXPECT_EQ(again.lightComboBox->count(), LightingEditorDockWidget::kMaxLights);
     EXPECT_LE(again.dynamicSpinBox->value(), 25.0);
-    if (cost.peakKb >= 0) {
-        EXPECT_LT(cost.peakKb, 400 * 1024);
-    }
+    EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
+    EXPECT_LT(cost.peakKb, 400 * 1024);
 }
 
 TEST_F(LightingEditorLightsTest, ScreenshotThreeLightsOnASphericalBackdrop)

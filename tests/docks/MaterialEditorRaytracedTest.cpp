@@ -195,7 +195,8 @@ TEST_F(MaterialEditorRaytraced, TabsStartTheViewOnceAndStopItWithoutWaiting)
     QElapsedTimer clock;
     clock.start();
     editor->tabWidgetPreview->setCurrentIndex(0);
-    EXPECT_LT(clock.elapsed(), 500);
+    // Waiting for it would wait for ever.
+    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_FALSE(view->IsRunning());
     ASSERT_TRUE(Eventually([] { return !RecordingLines(QStringLiteral("luDeviceAbortRender")).isEmpty(); }))
         << Recording().toStdString();

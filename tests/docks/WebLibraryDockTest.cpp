@@ -825,8 +825,10 @@ TEST_F(WebLibraryDockTest, FailuresOfSignInAndBrowsingAreShownOnce)
             << prompts.Messages()[0].text.toStdString();
         EXPECT_FALSE(m_dock->SignedIn());
         EXPECT_EQ(m_dock->Level(), 0);
-        if (failure.endless)
+        if (failure.endless) {
+            EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
             EXPECT_LT(cost.peakKb, 64 * 1024);
+        }
     }
 
     // Signed in, the accounts cannot be fetched: one message with the status.

@@ -3,9 +3,10 @@
 #include "formats/RasterBytes.h"
 #include "model/Material.h"
 
+#include "support/ResourceCost.h"
+
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 
 namespace {
@@ -40,10 +41,9 @@ TEST(ImageUtilitiesTest, SizeArithmetic)
     };
     for (const Clamp& c : {Clamp{100000, 100000}, Clamp{30000, 30000}, Clamp{240000000, 2}, Clamp{2, 2000000000},
                            Clamp{70000000, 1}}) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = ka::testing::ThreadProcessorNs();
         EXPECT_FALSE(ka::ClampImageSize(c.width, c.height, w, h)) << c.width << " x " << c.height;
-        EXPECT_LT(timer.nsecsElapsed(), 1000000) << c.width << " x " << c.height;
+        EXPECT_LT(ka::testing::ThreadProcessorNs() - start, 1000000) << c.width << " x " << c.height;
         EXPECT_GE(w, 1);
         EXPECT_GE(h, 1);
         EXPECT_LE(w, 67108863);

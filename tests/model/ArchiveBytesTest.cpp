@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -43,32 +44,25 @@ ka::Model ManyKindsOfFieldModel()
     return model;
 }
 
-// Processor time of a save and a load of model, and the payload's size.
-struct SaveLoad
+// Processor time of one save and load of model; the loaded model is made and dropped outside the
+// measure, so that only the save and the load count.
+qint64 TimeSaveAndLoad(const ka::Model& model, const QString& path)
 {
-    qint64 ms = 0;
-    int payloadBytes = 0;
-};
+    ka::Model loaded;
+    loaded.SetRayTestsEnabled(false);
+    const Cost cost = Measure([&] {
+        ka::SaveModel(path, model);
+        ka::LoadModel(path, loaded);
+    });
+    EXPECT_EQ(loaded.nodes.size(), model.nodes.size());
+    EXPECT_EQ(loaded.meshes.size(), model.meshes.size());
+    return cost.ms;
+}
 
-SaveLoad TimeSaveAndLoad(const ka::Model& model, const QString& path)
+qint64 Median(std::vector<qint64> values)
 {
-    SaveLoad result;
-    // The least of two runs: a process beside it on a shared core (the suite runs a test per core)
-    // adds to one run's processor time, not to both. The loaded model is made and dropped outside
-    // the measure: only the save and the load count.
-    for (int run = 0; run < 2; ++run) {
-        ka::Model loaded;
-        loaded.SetRayTestsEnabled(false);
-        const Cost cost = Measure([&] {
-            ka::SaveModel(path, model);
-            ka::LoadModel(path, loaded);
-        });
-        EXPECT_EQ(loaded.nodes.size(), model.nodes.size());
-        EXPECT_EQ(loaded.meshes.size(), model.meshes.size());
-        result.ms = run == 0 ? cost.ms : std::min(result.ms, cost.ms);
-    }
-    result.payloadBytes = PayloadOf(ReadFileBytes(path)).size();
-    return result;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // The fixtures are the files the writer made before it buffered its fields: the format may not
@@ -119,22 +113,39 @@ TEST(ArchiveBytesTest, ManyNodesSaveAndLoadAboutAsFastAsOneMeshOfTheSameSize)
     const int root = AppendNode(nodes, QStringLiteral("root"), -1, {0});
     for (int i = 1; i < count; ++i)
         AppendNode(nodes, QStringLiteral("n%1").arg(i), (i - 1) / 8 + root, {0});
-    const SaveLoad many = TimeSaveAndLoad(nodes, folder + QStringLiteral("/nodes.mdl"));
+    const QString manyPath = folder + QStringLiteral("/nodes.mdl");
+    ka::SaveModel(manyPath, nodes);
+    const int manyBytes = PayloadOf(ReadFileBytes(manyPath)).size();
 
     // Vertices and normals of 48 bytes each, a little varied so they compress as real ones do.
     ka::Model one = CubesModel(1);
     AppendNode(one, QStringLiteral("root"), -1, {0});
     ka::Mesh& mesh = one.meshes[0];
-    const int vertices = many.payloadBytes / 48;
+    const int vertices = manyBytes / 48;
     for (int i = mesh.vertices.size(); i < vertices; ++i) {
         mesh.vertices.append(QVector3D(float(i % 1000), float(i / 1000), float(i % 7) * 0.25f));
         mesh.normals.append(QVector3D(0, float(i % 3) - 1, 1).normalized());
     }
-    const SaveLoad single = TimeSaveAndLoad(one, folder + QStringLiteral("/one.mdl"));
-    std::printf("%d nodes: %d payload bytes, %lld ms; one mesh: %d payload bytes, %lld ms\n", count,
-                many.payloadBytes, qint64(many.ms), single.payloadBytes, qint64(single.ms));
-    EXPECT_NEAR(double(single.payloadBytes), double(many.payloadBytes), 0.1 * many.payloadBytes);
-    EXPECT_LE(many.ms, 3 * std::max<qint64>(single.ms, 50));
+    const QString onePath = folder + QStringLiteral("/one.mdl");
+    ka::SaveModel(onePath, one);
+    const int oneBytes = PayloadOf(ReadFileBytes(onePath)).size();
+    EXPECT_NEAR(double(oneBytes), double(manyBytes), 0.1 * manyBytes);
+
+    // The two sides in turn, each first in every other round, and the median of each: a busy machine
+    // (the suite runs a test per core beside others) slows both alike, and a burst of load beside
+    // one run moves neither median.
+    std::vector<qint64> manyMs, oneMs;
+    for (int round = 0; round < 3; ++round) {
+        if (round % 2 == 0)
+            manyMs.push_back(TimeSaveAndLoad(nodes, manyPath));
+        oneMs.push_back(TimeSaveAndLoad(one, onePath));
+        if (round % 2 == 1)
+            manyMs.push_back(TimeSaveAndLoad(nodes, manyPath));
+    }
+    const qint64 many = Median(manyMs), single = Median(oneMs);
+    std::printf("%d nodes: %d payload bytes, %lld ms; one mesh: %d payload bytes, %lld ms (medians of %zu)\n", count,
+                manyBytes, qint64(many), oneBytes, qint64(single), manyMs.size());
+    EXPECT_LE(many, 3 * std::max<qint64>(single, 50));
 }
 
 } // namespace

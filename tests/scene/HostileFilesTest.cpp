@@ -248,6 +248,7 @@ TEST(HostileFilesTest, ImportedFilesReadMaterialLibrariesOnlyInsideTheirFolder)
     const Cost cost = Measure([&] { colours = DiffuseColours(ka::Model(model, false)); });
     EXPECT_FALSE(colours.contains(red));
     EXPECT_LT(cost.ms, 2000);
+    EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
     EXPECT_LT(cost.peakKb, 256 * 1024);
     EXPECT_EQ(temporaries.Entries(), QString());
 

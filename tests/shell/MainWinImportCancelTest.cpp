@@ -12,14 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStatusBar>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -34,7 +35,8 @@ using ka::testing::ScriptedPrompts;
 
 // A cancelled import gives the window back at once: the reader goes on in the background and
 // what it reads is dropped. The stand-in for a slow file is a named pipe, whose reader waits until
-// a writer comes, here a thread three seconds later.
+// a writer comes, here a thread that writes once the window is back (or after half a minute, when
+// the window waits for the reader and the test fails).
 TEST(MainWinImportCancel, ACancelledImportLeavesTheWindowAtOnceAndDropsTheModel)
 {
     const QString folder = ka::testing::MakeTempFolder(QStringLiteral("import-cancel"));
@@ -55,8 +57,12 @@ TEST(MainWinImportCancel, ACancelledImportLeavesTheWindowAtOnceAndDropsTheModel)
         void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
         ~IgnorePipeSignal() { std::signal(SIGPIPE, previous); }
     } ignorePipeSignal;
-    std::thread writer([pipe] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::promise<void> windowBack;
+    std::future<void> whenWindowBack = windowBack.get_future();
+    std::atomic<bool> wrote{false};
+    std::thread writer([pipe, &whenWindowBack, &wrote] {
+        whenWindowBack.wait_for(std::chrono::seconds(30));
+        wrote = true;
         const int fd = open(QFile::encodeName(pipe).constData(), O_WRONLY);
         if (fd >= 0) {
             const char stl[] = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
@@ -78,13 +84,12 @@ TEST(MainWinImportCancel, ACancelledImportLeavesTheWindowAtOnceAndDropsTheModel)
         }
     });
     poll.start(20);
-    QElapsedTimer clock;
-    clock.start();
     window->Form().actionImport->trigger();
-    const qint64 returnedAfter = clock.elapsed();
+    const bool readerFedFirst = wrote;
+    windowBack.set_value();
     poll.stop();
     EXPECT_TRUE(cancelled);
-    EXPECT_LT(returnedAfter, 2500) << "the window waited for the reader";
+    EXPECT_FALSE(readerFedFirst) << "the window waited for the reader";
     EXPECT_TRUE(document->models.isEmpty());
 
     writer.join();

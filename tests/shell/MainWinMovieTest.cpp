@@ -13,7 +13,6 @@
 #include "support/TestModels.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -49,23 +48,24 @@ protected:
     }
 };
 
-// While recording, a 100 ms timer samples the camera of the current frame: an orbit driven beside
-// it shows up in the samples, one at the start and about ten a second (a busy machine may skip
-// ticks, never add them).
+// While recording, a 100 ms timer samples the camera of the current frame: one sample at the start
+// and one at each of the timer's ticks, however late a busy machine delivers them; an orbit driven
+// beside it does not add any.
 TEST_F(MainWinMovieTest, RecordingSamplesTheCameraTenTimesASecond)
 {
     AddBox();
     ka::Document& document = *window->CurrentDocument();
     AnswerType("freehandButton");
     Record()->click();
-    QElapsedTimer clock;
-    clock.start();
     QTimer* sampler = nullptr;
     for (QTimer* timer : window->findChildren<QTimer*>()) {
         if (timer->isActive() && timer->interval() == 100)
             sampler = timer;
     }
     ASSERT_NE(sampler, nullptr) << "a 100 ms timer runs while recording";
+    EXPECT_EQ(window->RecordedCameraSamples(), 1) << "one sample at the start";
+    int ticks = 0;
+    QObject::connect(sampler, &QTimer::timeout, [&] { ++ticks; });
     QTimer orbit;
     float yaw = 0.0f;
     QObject::connect(&orbit, &QTimer::timeout, [&] {
@@ -73,12 +73,10 @@ TEST_F(MainWinMovieTest, RecordingSamplesTheCameraTenTimesASecond)
         document.SetCameraYaw(yaw);
     });
     orbit.start(20);
-    QTest::qWait(2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 20; }, 60000)) << ticks << " ticks";
     orbit.stop();
-    const qint64 elapsed = clock.elapsed();
     const int samples = window->RecordedCameraSamples();
-    EXPECT_LE(samples, 1 + int(elapsed / 100) + 1);
-    EXPECT_GE(samples, 10) << "at least half the ticks of 2 s";
+    EXPECT_EQ(samples, 1 + ticks);
     // Stop: the export dialog comes up; cancelled, the recording stays.
     ScriptedPrompts::Instance().AnswerDialog([](QDialog& d) {
         d.reject();

@@ -263,8 +263,10 @@ TEST_F(MainWinSharingTest, FailedRepliesSayWhatWentWrong)
             EXPECT_EQ(Message(shown - 1).title, QLatin1String(client.title));
             EXPECT_TRUE(Message(shown - 1).text.contains(QLatin1String(failure.says)))
                 << Message(shown - 1).text.toStdString();
-            if (failure.endless)
+            if (failure.endless) {
+                EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
                 EXPECT_LT(cost.peakKb, 64 * 1024);
+            }
         }
     }
     // The successes over the same TLS: a verified account goes on to render; a model is uploaded.

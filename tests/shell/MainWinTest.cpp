@@ -452,7 +452,7 @@ TEST_F(MainWinTest, TheRayTracePanelRendersInItsDockAndSwapsWithTheView)
     QTest::mouseClick(panel->pauseButton, Qt::LeftButton);
     EXPECT_EQ(panel->pauseButton->text(), QStringLiteral("Pause"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return finals.count() > 0; }, 60000));
-    QTest::qWait(100);
+    QTest::qWaitFor([&] { return panel->pauseButton->text() == QStringLiteral("Start"); }, 10000);
     EXPECT_EQ(panel->pauseButton->text(), QStringLiteral("Start")) << "a finished image has nothing to pause";
     EXPECT_EQ(panel->statusLabel->text(), QStringLiteral("Finished"));
     ka::testing::KeepScreenshot(*window, QStringLiteral("mainwin-raytrace-dock.png"));

@@ -134,16 +134,16 @@ TEST_F(MainWinUpdatesTest, OnlyAWholeHttpsAnswerCounts)
         ScriptedPrompts::Instance().Reset();
         server.SetScript(StandInScript(QStringLiteral("/update/latest"), QJsonArray{row.reply}));
         ka::MainWin window;
-        window.SetUpdateCheckTimeout(4000);
+        // A reply without end is cut off at the size cap: with a time-out far past the wait below,
+        // waiting it out would fail the wait, whatever the machine's pace.
+        window.SetUpdateCheckTimeout(row.endless ? 120000 : 4000);
         settings()->setValue(QStringLiteral("Preferences/updateURL"),
                              (row.reply.isEmpty() ? closed : server.Base()) + QStringLiteral("/update"));
         QSignalSpy done(&window.UpdateCheck(), &ka::UpdateChecker::finished);
         ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
-        QElapsedTimer clock;
-        clock.start();
         const ka::testing::Cost cost = ka::testing::Measure([&]() {
             window.RunUpdateCheck(false);
-            EXPECT_TRUE(done.wait(15000));
+            EXPECT_TRUE(done.wait(60000));
         });
         ASSERT_EQ(done.size(), 1);
         const bool newer = std::string(row.name) == "newer";
@@ -152,8 +152,8 @@ TEST_F(MainWinUpdatesTest, OnlyAWholeHttpsAnswerCounts)
         if (!newer)
             EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text, unreachable);
         if (row.endless) {
+            EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
             EXPECT_LT(cost.peakKb, 64 * 1024);
-            EXPECT_LT(clock.elapsed(), 3500) << "cut off, not waited out";
         }
     }
 
@@ -165,6 +165,7 @@ TEST_F(MainWinUpdatesTest, OnlyAWholeHttpsAnswerCounts)
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     window.RunUpdateCheck(false);
     window.RunUpdateCheck(true);
+    QTest::qWaitFor([] { return !ScriptedPrompts::Instance().Messages().isEmpty(); }, 10000);
     QTest::qWait(300);
     ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
     EXPECT_TRUE(ScriptedPrompts::Instance().Messages()[0].text.contains(QStringLiteral("not an https address")));
@@ -216,14 +217,17 @@ TEST_F(MainWinUpdatesTest, StalledServerTimesOutWhileTheWindowRepaints)
     QElapsedTimer clock;
     clock.start();
     window.RunUpdateCheck(false);
-    EXPECT_LT(clock.elapsed(), 500);
-    EXPECT_TRUE(done.isEmpty());
-    // The window keeps painting while the service keeps silent.
-    for (int i = 0; i < 5 && done.isEmpty(); ++i) {
+    EXPECT_TRUE(done.isEmpty()) << "the check returns before its answer";
+    EXPECT_TRUE(window.UpdateCheck().IsRunning());
+    // The window keeps painting while the service keeps silent: each asked-for paint arrives
+    // before the check ends, however slowly a busy machine delivers them.
+    for (int i = 0; i < 3 && done.isEmpty(); ++i) {
+        const int before = counter.paints;
         probe->update();
-        QTest::qWait(100);
+        QTest::qWaitFor([&] { return counter.paints > before || !done.isEmpty(); }, 10000);
     }
     EXPECT_GE(counter.paints, 3);
+    EXPECT_TRUE(done.isEmpty()) << "painted while the check ran";
     ASSERT_TRUE(done.wait(10000));
     EXPECT_GE(clock.elapsed(), 1400);
     EXPECT_EQ(done.first().first().toInt(), ka::UpdateChecker::Unreachable);

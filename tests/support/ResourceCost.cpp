@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -33,6 +34,13 @@ qint64 ProcessorMs()
     getrusage(RUSAGE_SELF, &usage);
     return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
            + (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) / 1000;
+}
+
+qint64 ThreadProcessorNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 qint64 WrittenBytes()

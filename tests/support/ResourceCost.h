@@ -23,6 +23,10 @@ qint64 WrittenBytes();
 /// machine runs at the same time.
 qint64 ProcessorMs();
 
+/// Processor time of the calling thread so far, in nanoseconds: for timing short single-threaded
+/// steps that must not depend on how busy the machine is.
+qint64 ThreadProcessorNs();
+
 /// Runs f and measures its processor time, its peak memory (the kernel's high-water mark is
 /// reset to the current size first) and what it wrote.
 Cost Measure(const std::function<void()>& f);

@@ -12,6 +12,7 @@
 #include "templates/interior/InteriorGeometry.h"
 #include "view/MatPreview.h"
 
+#include "support/ResourceCost.h"
 #include "support/ScriptedPrompts.h"
 #include "support/StlChecks.h"
 #include "support/TestEnvironment.h"
@@ -23,7 +24,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -424,11 +424,10 @@ TEST_F(InteriorFillDialog, ContainerFarFromTheOriginIsMeasured)
         v.setX(v.x() + 40000.0f);
     ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
     auto dialog = Open(ka::testing::ContainerModel({glass}));
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = ka::testing::ProcessorMs();
     float wall = 0.0f;
     dialog->MeasureWallThickness(false, wall);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(ka::testing::ProcessorMs() - start, 1000);
 }
 
 TEST_F(InteriorFillDialog, VolumesInMillilitres)

@@ -639,6 +639,7 @@ TEST_F(RenderViewInputTest, ADropWaitsOutItsTimerAndActsOnlyOnTheSameDocument)
         data.setText(QLatin1String(name));
         Drop(&data, QPoint(10, 10), false);
     }
+    QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000);
     QTest::qWait(400);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].kind, 7);

@@ -690,6 +690,7 @@ TEST_F(RenderViewTest, FrameRateLineAndAFailingFrameReportedOnce)
     Frame();
     Frame();
     view->update();
+    QTest::qWaitFor([&] { return view->ReportedFailures() > 0; }, 10000);
     QTest::qWait(50);
     EXPECT_EQ(view->ReportedFailures(), 1);
     ASSERT_EQ(statusMessages.size(), 1);

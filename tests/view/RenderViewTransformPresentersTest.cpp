@@ -187,7 +187,7 @@ TEST_F(RenderViewTransformTest, TranslateHoverCodesAndRepaints)
     EXPECT_EQ(paints, 0) << "the code stayed 7";
     Hover(Handle({0.6f, 0, 0}));
     // The repaint is asked for at once but may be drawn a frame later on a busy display.
-    EXPECT_TRUE(QTest::qWaitFor([&paints] { return paints > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&paints] { return paints > 0; }, 10000));
     EXPECT_GT(paints, 0);
     view->removeEventFilter(&counter);
 }

@@ -214,7 +214,7 @@ TEST_F(VideoExporterTest, TheViewRestsWhileTheFramesAreMadeAndIsRedrawnAfter)
     EXPECT_EQ(paintsDuring, 0);
     EXPECT_TRUE(view->updatesEnabled());
     const int before = counter.paints;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > before; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > before; }, 10000));
     EXPECT_GT(counter.paints, before);
     view->removeEventFilter(&counter);
 }

@@ -1,11 +1,11 @@
 #include "carton/engine/DielineOutline.h"
 
+#include "support/ResourceCost.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDataStream>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -372,10 +372,9 @@ TEST(DielineOutlineJoin, PiecesJoinAsByScanningAndManyInLinearTime)
         pieces.append(Group{QColor(Qt::red), {i % 2 ? QLineF(b, a) : QLineF(a, b)}});
     }
     std::shuffle(pieces.begin() + 1, pieces.end(), random);
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = ka::testing::ProcessorMs();
     const QVector<Group> seam = ka::DielineOutline::JoinSegments(pieces, 0.01f);
-    const qint64 ms = timer.elapsed();
+    const qint64 ms = ka::testing::ProcessorMs() - start;
     ASSERT_EQ(seam.size(), 1);
     ASSERT_EQ(seam[0].segments.size(), kPieces);
     for (int l = 1; l < kPieces; ++l)

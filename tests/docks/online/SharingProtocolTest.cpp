@@ -369,8 +369,10 @@ TEST_F(SharingProtocolTest, UploadRepliesCountOnlyWhenWhole)
         } else {
             EXPECT_TRUE(failure.contains(QLatin1String(row.says))) << failure.toStdString();
         }
-        if (row.endless)
+        if (row.endless) {
+            EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
             EXPECT_LT(cost.peakKb, 64 * 1024);
+        }
     }
     // An upload that cannot start posts nothing.
     const int sent = standIn.Requests().size();

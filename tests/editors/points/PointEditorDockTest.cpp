@@ -5,6 +5,7 @@
 #include "editors/points/PointEditorCommands.h"
 #include "editors/points/PointEditorOps.h"
 #include "editors/points/PointEditorPreview.h"
+#include "support/ResourceCost.h"
 #include "support/PointEditorTestMeshes.h"
 #include "gl/GLFormats.h"
 #include "support/GoldenImage.h"
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QSettings>
@@ -800,10 +800,9 @@ TEST_F(PointEditorDockTest, RecalculatedNormalsOfALargeMeshStayQuick)
     QVector<int> all(grid.vertices.size());
     std::iota(all.begin(), all.end(), 0);
     dock.Preview()->SetSelectedPoints(all);
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = ka::testing::ProcessorMs();
     dock.recalcNormalsButton->click();
-    const qint64 elapsed = clock.elapsed();
+    const qint64 elapsed = ka::testing::ProcessorMs() - start;
     std::cout << "recalculate normals, 160k vertices: " << elapsed << " ms" << std::endl;
     EXPECT_LT(elapsed, 5000); // under the sanitizers; a scan of every face per vertex takes hours
     const QVector<QVector3D>& normals = dock.Records()[0].mesh.normals;

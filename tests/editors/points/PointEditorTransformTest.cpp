@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "editors/points/PointEditorPreview.h"
 #include "editors/points/PointTransforms.h"
+#include "support/ResourceCost.h"
 #include "support/PointEditorTestMeshes.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineF>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -257,13 +257,13 @@ TEST_F(PointEditorTransformTest, DragStepOnALargeMeshCostsTheMovedPointsNotTheMe
     QVector<qint64> step, whole;
     for (int k = 0; k < 5; ++k) {
         dock.UserStoreUndoData();
-        QElapsedTimer clock;
-        clock.start();
+        // The main thread's processor time: a busy machine slows neither side.
+        qint64 start = ka::testing::ThreadProcessorNs();
         dock.scenePositionChanged(QVector3D(0.01f, 0.0f, 0.0f), QVector3D(), false);
-        step.append(clock.nsecsElapsed());
-        clock.restart();
+        step.append(ka::testing::ThreadProcessorNs() - start);
+        start = ka::testing::ThreadProcessorNs();
         view().SetVertexPositions(Working(), {Working()[1000]}, points, {}, {}, weights);
-        whole.append(clock.nsecsElapsed());
+        whole.append(ka::testing::ThreadProcessorNs() - start);
     }
     EXPECT_EQ(view().renderer.LastMoveWritten(), 1);
     // 58 081 vertices: writing one costs a small part of writing them all.

@@ -1,9 +1,10 @@
 #include "editors/points/PointColourSink.h"
 #include "editors/points/SoftSelection.h"
 
+#include "support/ResourceCost.h"
+
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 
@@ -273,10 +274,9 @@ TEST(SoftSelection, CoincidentColoursOnASmallMeshStayQuick)
     for (int i = 0; i < points.size(); i += 4)
         origins << i;
     ColourList sink;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = ka::testing::ProcessorMs();
     s.ColourSelection(origins, {}, true, sink);
-    const qint64 elapsed = clock.elapsed();
+    const qint64 elapsed = ka::testing::ProcessorMs() - start;
     std::cout << "coincident colours, 40k points in 3 units: " << elapsed << " ms" << std::endl;
     EXPECT_LT(elapsed, 1000); // under the sanitizers; comparing each selected point with all takes seconds
     for (int i = 0; i < points.size(); ++i)

@@ -230,18 +230,18 @@ TEST_F(UVEditorTest, FormStartsAsDesignedAndTakesItsShortcuts)
     // A shortcut clicks its button as an animated click, which lands a moment later.
     for (const auto& k : keys) {
         QTest::keyClick(&e, k.key);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return k.button->isChecked(); }, 2000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return k.button->isChecked(); }, 10000))
             << k.button->objectName().toStdString();
         EXPECT_EQ(e.Preview()->transformMode, k.mode);
     }
     EXPECT_FALSE(e.mirrorButton->isChecked());
     QTest::keyClick(&e, Qt::Key_M);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return e.mirrorButton->isChecked(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.mirrorButton->isChecked(); }, 10000));
     // The rotate tool has no locks; the warp's value box only while the warp is chosen.
     QTest::keyClick(&e, Qt::Key_S);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !e.lockComboBox->isEnabled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !e.lockComboBox->isEnabled(); }, 10000));
     QTest::keyClick(&e, Qt::Key_F);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return e.lockComboBox->isEnabled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.lockComboBox->isEnabled(); }, 10000));
     EXPECT_TRUE(e.warpSpinBox->isEnabled());
 }
 

@@ -831,9 +831,9 @@ TEST_F(UVPreviewTest, DrawingFailuresAreReportedOnce)
 TEST_F(UVPreviewTest, AnIdleViewDrawsNothing)
 {
     Show(Square());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->FrameCount() > 0; }, 10000));
     QTest::qWait(100);
     const int frames = view->FrameCount();
-    ASSERT_GT(frames, 0);
     QTest::qWait(1000);
     EXPECT_EQ(view->FrameCount(), frames);
     // A hover that changes nothing draws nothing either; a change draws.
@@ -842,8 +842,7 @@ TEST_F(UVPreviewTest, AnIdleViewDrawsNothing)
     QTest::qWait(100);
     EXPECT_EQ(view->FrameCount(), frames);
     view->SelectAll();
-    QTest::qWait(100);
-    EXPECT_GT(view->FrameCount(), frames);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->FrameCount() > frames; }, 10000));
 }
 
 } // namespace

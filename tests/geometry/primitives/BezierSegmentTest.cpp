@@ -1,9 +1,10 @@
 #include "geometry/primitives/BezierSegment.h"
 #include "geometry/primitives/PointListCheck.h"
 
+#include "support/ResourceCost.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -118,12 +119,12 @@ TEST(BezierSegmentTest, AdaptiveEndsOnBadInput)
         {"huge coordinates", BezierSegment({0, 0}, {1e30f, 0}, {0, 1e30f}, {1e30f, 1e30f}), (1 << 19) + 1},
     };
     for (const Case& c : cases) {
-        const auto begin = std::chrono::steady_clock::now();
+        const qint64 start = ka::testing::ProcessorMs();
         QVector<QVector2D> out;
         c.segment.SampleAdaptive(0.5f, 0.001f, out);
         EXPECT_GE(out.size(), 3) << c.name;
         EXPECT_LE(out.size(), c.maxPoints) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20)) << c.name;
+        EXPECT_LT(ka::testing::ProcessorMs() - start, 20000) << c.name;
     }
 }
 

@@ -1,11 +1,12 @@
 #include "geometry/primitives/VectorHelpers.h"
 
+#include "support/ResourceCost.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
 
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -134,10 +135,10 @@ TEST(VectorHelpersTest, WrapAngle360)
         {-kInf, 0},
         {kNaN, 0},
     };
-    const auto begin = std::chrono::steady_clock::now();
+    const qint64 start = ka::testing::ProcessorMs();
     for (const Case& c : cases)
         EXPECT_EQ(ka::WrapAngle360(c.degrees), c.expected) << c.degrees;
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    EXPECT_LT(ka::testing::ProcessorMs() - start, 1000);
 }
 
 TEST(VectorHelpersTest, ShortestAngleDelta)

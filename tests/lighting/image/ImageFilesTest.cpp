@@ -5,10 +5,11 @@
 #include "lighting/image/ImageColourAdjust.h"
 #include "lighting/image/ImageFiles.h"
 
+#include "support/ResourceCost.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -375,15 +376,14 @@ TEST(ImageFilesTest, ExrAttributesLargerThanTheFileAreRefusedAtOnce)
     out.write(damaged);
     out.close();
 
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = ka::testing::ProcessorMs();
     FloatImage fromFile, fromMemory;
     EXPECT_EQ(ka::LoadImageFile(bad, fromFile), ka::ImageFileResult::Done);
     EXPECT_EQ(ka::LoadFloatImageFromMemory(damaged, false, fromMemory), ka::ImageFileResult::Done);
     EXPECT_EQ(ka::LoadFloatImageFromMemory(unended, false, fromMemory), ka::ImageFileResult::Done);
     EXPECT_TRUE(fromFile.IsNull());
     EXPECT_TRUE(fromMemory.IsNull());
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(ka::testing::ProcessorMs() - start, 2000);
 
     FloatImage back;
     EXPECT_EQ(ka::LoadImageFile(good, back), ka::ImageFileResult::Done);

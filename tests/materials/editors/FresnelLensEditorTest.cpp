@@ -139,8 +139,9 @@ TEST_F(FresnelLensEditorTest, EmptyEditorShowsTheFormAndBuildsNothing)
     EXPECT_EQ(editor->LensMaterial(), nullptr);
     ka::testing::KeepScreenshot(*editor, QStringLiteral("empty.png"));
     editor->resize(950, 600);
-    QTest::qWait(20);
-    EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("FresnelLensEditor/xSize")).toInt(), 950);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return ka::AppGlobals::Settings()->value(QStringLiteral("FresnelLensEditor/xSize")).toInt() == 950; },
+        10000));
 }
 
 TEST_F(FresnelLensEditorTest, ImportedOutlineIsCentredInMillimetresAndLightsThePreview)

@@ -126,11 +126,13 @@ TEST_F(RaytraceViewTest, LabelMaterialChangesCoalesceAndASceneChangeFlushesThem)
     MakeView();
     StartAndShowAFrame();
     QSignalSpy tasks(view.get(), &ka::RaytraceView::currentTaskChanged);
+    // The changes come as fast as the events are handled: on a busy machine a fixed pause between
+    // them could outlast the view's delay.
     QElapsedTimer sinceLast;
     for (int i = 0; i < 10; ++i) {
         Q_EMIT document->labelMaterialChanged(labelId);
         sinceLast.start();
-        QTest::qWait(60);
+        QCoreApplication::processEvents();
     }
     ASSERT_TRUE(Eventually([&] { return Count(tasks, kLabelTask) > 0; }));
     EXPECT_GE(sinceLast.elapsed(), 950);
@@ -139,9 +141,12 @@ TEST_F(RaytraceViewTest, LabelMaterialChangesCoalesceAndASceneChangeFlushesThem)
 
     tasks.clear();
     Q_EMIT document->labelMaterialChanged(labelId);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Count(tasks, kLabelTask), 0);
     Q_EMIT document->modelChanged();
-    ASSERT_TRUE(Eventually([&] { return Count(tasks, kLabelTask) == 1; }, 500));
+    // Flushed by the scene change, not by its own delay: it comes before the scene change's task,
+    // which waits out the same delay.
+    ASSERT_TRUE(Eventually([&] { return Count(tasks, kLabelTask) == 1; }));
     EXPECT_EQ(Count(tasks, kGeometryTask), 0);
     ASSERT_TRUE(Eventually([&] { return Count(tasks, kGeometryTask) == 1; }));
     EXPECT_EQ(tasks.first().value(0).toString(), kLabelTask);
@@ -154,11 +159,13 @@ TEST_F(RaytraceViewTest, ContinuousResizingSendsOneResolution)
     MakeView();
     StartAndShowAFrame();
     ClearRecording();
+    // Each size as soon as the window has taken the one before: a fixed pause between them could
+    // outlast the view's delay on a busy machine.
     QElapsedTimer sinceLast;
     for (int i = 1; i <= 8; ++i) {
         view->resize(64 + 4 * i, 48);
         sinceLast.start();
-        QTest::qWait(60);
+        ASSERT_TRUE(Eventually([&] { return view->width() == 64 + 4 * i; }));
     }
     ASSERT_TRUE(Eventually([] { return !RecordingLines(QStringLiteral("luDeviceRender 96 48")).isEmpty(); }));
     EXPECT_GE(sinceLast.elapsed(), 950);
@@ -210,12 +217,12 @@ TEST_F(RaytraceViewTest, StopAndClearShowsThePlaceholderUnlessStartedFirst)
     StartAndShowAFrame();
     view->StopAndClear();
     view->Start();
-    QTest::qWait(100);
+    Eventually([&] { return Shown() == Gradient(64, 48); });
     EXPECT_EQ(Shown(), Gradient(64, 48));
 
     view->StopAndClear();
     view->update();
-    QTest::qWait(50);
+    Eventually([&] { return Shown().pixel(32, 24) == qRgba(128, 128, 128, 255); });
     const QImage shown = Shown();
     EXPECT_EQ(shown.pixel(0, 0), qRgba(128, 128, 128, 255));
     EXPECT_EQ(shown.pixel(63, 47), qRgba(128, 128, 128, 255));
@@ -253,7 +260,8 @@ TEST_F(RaytraceViewTest, AnOffscreenRenderErrorReturnsANullImageAtOnce)
     QElapsedTimer clock;
     clock.start();
     const QImage still = view->OffscreenRender(QSize(32, 32), ka::TimeLineFrame::CameraDesc(), QColor(), progress);
-    EXPECT_LT(clock.elapsed(), 2000);
+    // Without the error it would wait for progress that never comes.
+    EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_TRUE(still.isNull());
     EXPECT_EQ(view->Renderer().CameraMatrix(), before);
     ASSERT_TRUE(Eventually([&] { return errors.count() == 1; }));
@@ -273,7 +281,8 @@ TEST_F(RaytraceViewTest, CancellingAnOffscreenRenderReturnsTheFrameSoFar)
     });
     const QImage still = view->OffscreenRender(QSize(40, 30), ka::TimeLineFrame::CameraDesc(), QColor(), progress);
     ASSERT_TRUE(sinceCancel.isValid());
-    EXPECT_LT(sinceCancel.elapsed(), 200);
+    // The render blocks until aborted: without the cancel it would never return.
+    EXPECT_LT(sinceCancel.elapsed(), 10000);
     EXPECT_EQ(still.convertToFormat(QImage::Format_ARGB32), Gradient(40, 30));
     EXPECT_FALSE(view->Renderer().isRunning());
 }

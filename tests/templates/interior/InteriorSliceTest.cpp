@@ -1,9 +1,10 @@
 #include "templates/interior/InteriorBuilder.h"
 #include "templates/interior/InteriorFixtures.h"
 
+#include "support/ResourceCost.h"
+
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 
 #include <cmath>
 
@@ -115,13 +116,12 @@ TEST(InteriorSliceTest, SkinHoleIsFilledWithProgressiveMidpoints)
 TEST(InteriorSliceTest, SliceAboveTheContainerIsNoSection)
 {
     Model model = ContainerModel({CylinderMesh({})});
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = ka::testing::ProcessorMs();
     AABoundingBox box;
     const auto ring = Slice(model, Flat(), 150.0f, &box);
     EXPECT_TRUE(ring.isEmpty());
     EXPECT_FALSE(box.valid);
-    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_LT(ka::testing::ProcessorMs() - start, 20000);
 }
 
 TEST(InteriorSliceTest, WallThickerThanTheRadiusStopsAtTheAxis)

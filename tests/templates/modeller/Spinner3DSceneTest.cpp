@@ -8,6 +8,8 @@
 #include "templates/modeller/Spinner3DScene.h"
 #include "templates/turned/DrawPoint.h"
 
+#include "support/ResourceCost.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsSceneDragDropEvent>
@@ -226,7 +228,7 @@ TEST(Spinner3DScene, ADragReportsEveryMoveAndOnceMore200msAfterTheRelease)
     clock.start();
     SendMouse(scene, Release, QPointF(-14.0, 120.0));
     EXPECT_EQ(spy.size(), 2) << "nothing is reported at the release itself";
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(spy.wait(10000));
     EXPECT_GE(clock.elapsed(), 190);
     ASSERT_EQ(spy.size(), 3);
     EXPECT_TRUE(spy[2][2].toBool());
@@ -278,10 +280,9 @@ TEST(Spinner3DScene, ArcConnectionLengthsAreSolvedInBoundedTime)
         scene.AddPoint(DrawType::Line, 0, false, QString(), false, -10.0f, 100.0f, 0.0f, 20.0f, 0.0f);
         const float before = scene.ConnectionLength(0);
         const float radius = scene.Points()[0]->Radius();
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = ka::testing::ProcessorMs();
         const bool moved = scene.SetConnectionLength(c.target, 0);
-        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_LT(ka::testing::ProcessorMs() - start, 2000);
         EXPECT_EQ(moved, c.reachable);
         if (c.reachable) {
             EXPECT_NEAR(scene.ConnectionLength(0), c.target, 1e-3);
@@ -296,10 +297,9 @@ TEST(Spinner3DScene, ArcConnectionLengthsAreSolvedInBoundedTime)
     Spinner3DScene scene;
     scene.AddPoint(DrawType::Arc, 1, false, QString(), false, -10.0f, 0.0f, 500.0f, 20.0f, 0.0f);
     scene.AddPoint(DrawType::Line, 0, false, QString(), false, -10.0f, 0.0f, 0.0f, 20.0f, 0.0f);
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = ka::testing::ProcessorMs();
     EXPECT_FALSE(scene.SetConnectionLength(50.0f, 0));
-    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_LT(ka::testing::ProcessorMs() - start, 100);
     EXPECT_EQ(scene.PointPosition(1), QPointF(-10.0, 0.0));
 }
 

@@ -5,12 +5,12 @@
 
 #include "common/AppGlobals.h"
 #include "templates/TemplateCmdStack.h"
+#include "support/ResourceCost.h"
 #include "support/StlChecks.h"
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -192,10 +192,9 @@ TEST_F(BottleFilesTest, LongOutlinesLoadInLinearTimeAndTheLimitIsSaid)
         SCOPED_TRACE(c.file);
         ScriptedPrompts::Instance().Reset();
         ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = ka::testing::ProcessorMs();
         const bool loaded = dialog->LoadData(QDir(folder).filePath(QLatin1String(c.file)));
-        const qint64 ms = timer.elapsed();
+        const qint64 ms = ka::testing::ProcessorMs() - start;
         EXPECT_EQ(loaded, c.points > 0);
         EXPECT_LT(ms, 1000) << "the outline is drawn once, not once per point";
         if (c.points > 0) {

@@ -233,6 +233,7 @@ TEST_F(WarrowAdminTest, ARootAdministratorAlsoListsAndAddsAccounts)
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     admin->on_delAccountButton_clicked();
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Account Deletion Warning"));
+    QTest::qWaitFor([&] { return m_standIn.Requests().size() >= 3; }, 10000);
     QTest::qWait(200);
     EXPECT_EQ(m_standIn.Requests().size(), 3);
     EXPECT_EQ(admin->accountsListWidget->count(), 3);
