@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,6 +147,39 @@ TEST(LumoEnvironmentTables, TexelsWrittenAgainAreSampledAsWritten)
     EXPECT_GT(after.x, 0.3f) << "the tables kept the sun where it was";
     EXPECT_GT(radiance.x, 1000.0f);
     EXPECT_NEAR(pdf, env.Pdf(after), 1e-3f * pdf);
+    texture->Release();
+}
+
+// A matrix that holds a value that is no finite number maps directions to none: the lookups give a
+// texel and no density instead of converting such a number to a texel index (undefined; the test
+// build's sanitizers stop on it).
+TEST(LumoEnvironmentTables, AMatrixThatIsNoFiniteNumberGivesNoDensity)
+{
+    LumoTexture* texture = SunMap(64, 32, 8, 8, 50.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // Entries of the matrix and their values; two infinities make both horizontal coordinates
+    // infinite, whose azimuth is then no number.
+    const std::vector<std::vector<std::pair<int, float>>> cases = {
+        {{0, nan}}, {{5, nan}}, {{0, inf}}, {{10, -inf}}, {{0, inf}, {2, inf}}};
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(k);
+        LumoEnvironment env;
+        env.SetTexture(texture);
+        float m[16];
+        Turn(m);
+        for (const auto& entry : cases[k])
+            m[entry.first] = entry.second;
+        env.SetMatrix(m);
+        env.Prepare();
+        const Vec3 d = ka::lumo::Normalize(Vec3(0.2f, 0.9f, -0.3f));
+        float pdf = -1;
+        const Vec3 radiance = env.RadianceAndPdf(d, &pdf);
+        EXPECT_EQ(pdf, 0.0f);
+        EXPECT_EQ(env.Pdf(d), 0.0f);
+        EXPECT_TRUE(std::isfinite(radiance.x) && std::isfinite(radiance.y) && std::isfinite(radiance.z));
+        const Vec3 looked = env.Radiance(d);
+        EXPECT_TRUE(std::isfinite(looked.x) && std::isfinite(looked.y) && std::isfinite(looked.z));
+    }
     texture->Release();
 }
 
