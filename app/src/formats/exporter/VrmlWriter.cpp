@@ -136,13 +136,12 @@ void VrmlWriter::WriteShape(QTextStream& out, int& depth, const Model& model, co
 
 QString VrmlWriter::SaveTexture(const Material& material)
 {
-    // A material of one colour needs no picture: its Material node carries the colour (and the
-    // transparency of glass and liquid).
-    if (!material.Source(Material::Diffuse).HasTexture())
-        return QString();
     QImage colour;
     QImage opacity;
-    ExporterUtils::BakeTexturedMaterialImages(m_textureSize, material, colour, opacity, true);
+    if (material.Source(Material::Diffuse).HasTexture())
+        ExporterUtils::BakeTexturedMaterialImages(m_textureSize, material, colour, opacity, true);
+    else
+        ExporterUtils::BakeFlatMaterialImages(m_textureSize, material, colour, opacity, true);
     if (colour.isNull())
         return QString();
     QByteArray png;

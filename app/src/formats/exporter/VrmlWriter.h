@@ -16,8 +16,8 @@ class Mesh;
 class Model;
 
 /// \brief Writes models already prepared for 3D printing (triangle meshes in world coordinates) as
-/// one VRML 2.0 file, with a PNG beside it for each distinct picture of the textured materials
-/// (materials of one colour take none: their Material node carries the colour).
+/// one VRML 2.0 file, with a PNG beside it for each distinct picture its materials bake into
+/// (shapes of the same picture share its file).
 ///
 /// One writer serves one export; each Write is a file of its own. The scene graph is not
 /// written: one Shape per mesh, no transforms, no normals.
@@ -46,9 +46,8 @@ public:
     static QString ColourText(const QColor& colour);
 
 private:
-    /// Saves the textured material's baked colour picture beside the file, once per distinct
-    /// picture; its file name, or empty for a material without a texture or when nothing could
-    /// be saved.
+    /// Saves the material's baked colour picture beside the file, once per distinct picture; its
+    /// file name, or empty when nothing could be saved.
     QString SaveTexture(const Material& material);
 
     /// Texture pictures saved so far in the current file.
