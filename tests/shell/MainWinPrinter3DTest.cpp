@@ -15,6 +15,7 @@
 #include "model/Model.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/LayerRasters.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -400,6 +401,13 @@ TEST_F(MainWinPrinter3DTest, VrmlLabelSlabsCarryTheirArtwork)
     uint cartonLabel = 0;
     ka::Model carton = ka::testing::LabelledCurvedCarton(101, 102, &cartonLabel)->models[0];
     carton.metadata.name = QStringLiteral("Labelled carton");
+    // The same carton with the artwork as the program keeps placed artwork: the raster of the
+    // label's "Artwork" layer over the whole label.
+    ka::Model placed = carton;
+    placed.metadata.name = QStringLiteral("Placed artwork");
+    ASSERT_FALSE(placed.labels[0].layers.isEmpty());
+    placed.labels[0].layers[0].frontLayerArt = {ka::testing::ArgbArtwork(
+        artwork, QRectF(0, 0, placed.labels[0].width, placed.labels[0].height), 2)};
     const struct
     {
         const char* name;
@@ -407,14 +415,16 @@ TEST_F(MainWinPrinter3DTest, VrmlLabelSlabsCarryTheirArtwork)
         // The extent of all the file's points (x y z, millimetres), as written before the label
         // artwork was kept.
         const char* extent;
-    } cases[] = {{"cylinder", cylinder.model, "160.0 140.0 60.5"}, {"carton", carton, "223.5 125.0 60.0"}};
+    } cases[] = {{"cylinder", cylinder.model, "160.0 140.0 60.5"}, {"carton", carton, "223.5 125.0 60.0"}, {"placed", placed, "223.5 125.0 60.0"}};
     auto& prompts = ScriptedPrompts::Instance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         prompts.Reset();
         ka::Model labelled = c.model;
         ASSERT_FALSE(labelled.labels.isEmpty());
-        labelled.labels[0].labelFrontMaterial.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(artwork, 0));
+        if (labelled.labels[0].layers.isEmpty() || labelled.labels[0].layers[0].frontLayerArt.isEmpty())
+            labelled.labels[0].labelFrontMaterial.SetSource(ka::Material::Diffuse,
+                                                            ka::Material::ColourSource(artwork, 0));
         Add(labelled);
         const QString path = folder + QStringLiteral("/%1.wrl").arg(QLatin1String(c.name));
         AnswerOptions("convertLabelsToMeshesRadio");
