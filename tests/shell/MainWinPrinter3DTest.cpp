@@ -11,6 +11,7 @@
 #include "formats/exporter/PrepareModelsFor3DPrinter.h"
 #include "formats/exporter/PrinterTestModels.h"
 #include "document/DocumentTestUtil.h"
+#include "model/Label.h"
 #include "model/Material.h"
 #include "model/Model.h"
 
@@ -390,8 +391,8 @@ double MeanDifference(const QImage& picture, const QImage& reference)
 }
 
 // "Convert Labels to Meshes" into VRML: the label's slab shows the label's artwork (the baked
-// picture, not one colour), each distinct picture is written once, and the models keep their
-// size in millimetres.
+// picture, not one colour), a base artwork stays on the board it prints, each distinct picture is
+// written once, and the models keep their size in millimetres.
 TEST_F(MainWinPrinter3DTest, VrmlLabelSlabsCarryTheirArtwork)
 {
     AddScene();
@@ -408,6 +409,12 @@ TEST_F(MainWinPrinter3DTest, VrmlLabelSlabsCarryTheirArtwork)
     ASSERT_FALSE(placed.labels[0].layers.isEmpty());
     placed.labels[0].layers[0].frontLayerArt = {ka::testing::ArgbArtwork(
         artwork, QRectF(0, 0, placed.labels[0].width, placed.labels[0].height), 2)};
+    // And printed all over: that artwork is the board's base artwork, which makes no slab.
+    ka::Model printed = placed;
+    printed.metadata.name = QStringLiteral("Printed carton");
+    printed.labels[0].flags |= ka::Label::BaseArtwork;
+    for (ka::Node& node : printed.nodes)
+        node.baseArtworkIndex = 0;
     const struct
     {
         const char* name;
@@ -415,7 +422,7 @@ TEST_F(MainWinPrinter3DTest, VrmlLabelSlabsCarryTheirArtwork)
         // The extent of all the file's points (x y z, millimetres), as written before the label
         // artwork was kept.
         const char* extent;
-    } cases[] = {{"cylinder", cylinder.model, "160.0 140.0 60.5"}, {"carton", carton, "223.5 125.0 60.0"}, {"placed", placed, "223.5 125.0 60.0"}};
+    } cases[] = {{"cylinder", cylinder.model, "160.0 140.0 60.5"}, {"carton", carton, "223.5 125.0 60.0"}, {"placed", placed, "223.5 125.0 60.0"}, {"printed", printed, "223.5 125.0 60.0"}};
     auto& prompts = ScriptedPrompts::Instance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
