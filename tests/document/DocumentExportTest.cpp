@@ -287,7 +287,9 @@ TEST(DocumentExport, VrmlSectionsAndModels)
               Document::ExportDone);
     EXPECT_EQ(Python(QString::fromLatin1(kVrmlScript), {folder + QStringLiteral("/Whole Pack.WRL")}),
               QStringLiteral("True 18 2 2"));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Whole-Pack-mat(1).png")));
+    // The box and the pyramid bake the same picture: one file that both name.
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Whole-Pack-mat(0).png")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Whole-Pack-mat(1).png")));
 
     // OBJ, whole and in sections.
     ASSERT_EQ(print(folder + QStringLiteral("/pack.obj"), false, false, *document, ka::DefaultProgress()),

@@ -1,4 +1,5 @@
 #include "shell/MainWin.h"
+#include "shell/ThreeDViewChecks.h"
 
 #include "ui_MainWin.h"
 
@@ -6,6 +7,7 @@
 #include "common/SharedDataFolder.h"
 #include "document/Document.h"
 #include "formats/ui/PdfExportOptions.h"
+#include "gl/OffscreenRenderer.h"
 #include "model/Label.h"
 #include "model/Model.h"
 #include "view/RenderView.h"
@@ -22,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -81,6 +85,8 @@ protected:
         window->View()->setFixedSize(1000, 500);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (!withCarton)
+            return;
         ka::Model box = ka::testing::BoxModel(QVector3D(100, 60, 40), QVector3D(), Qt::red, Qt::white);
         box.metadata.name = QStringLiteral("Carton");
         // A portrait label printed on both sides.
@@ -117,9 +123,62 @@ protected:
         window->Form().actionPDF->trigger();
     }
 
+    // Adds the models and fits the view to them.
+    void AddModels(const QVector<ka::Model>& models)
+    {
+        int index = -1;
+        for (const ka::Model& model : models)
+            window->CurrentDocument()->AddModel(model, &index);
+        window->Form().actionFitToScreen->trigger();
+        QTest::qWait(50);
+    }
+
     QString folder;
     std::unique_ptr<ka::MainWin> window;
+    // The labelled carton every case but those of a pack of their own starts with.
+    bool withCarton = true;
 };
+
+// The cases that bring a pack of their own.
+class MainWinPdfPackTest : public MainWinPdfTest
+{
+protected:
+    MainWinPdfPackTest() { withCarton = false; }
+
+    // The review PDF's pages in order (their dictionaries) from its objects.
+    QVector<QJsonObject> Pages(const QString& path)
+    {
+        const QJsonObject objects = ka::testing::PdfObjects(path);
+        const QJsonObject catalog = ka::testing::PdfDictionary(objects, QStringLiteral("1 0 R"));
+        const QJsonObject pages =
+            ka::testing::PdfDictionary(objects, catalog.value(QStringLiteral("/Pages")).toString());
+        QVector<QJsonObject> found;
+        for (const QJsonValue& kid : pages.value(QStringLiteral("/Kids")).toArray())
+            found.append(ka::testing::PdfDictionary(objects, kid.toString()));
+        return found;
+    }
+};
+
+// Which of the sides' colours a lit pixel shows: the nearest of them once its brightest channel is
+// taken as full; -1 for a grey (no side).
+int SideOf(QRgb pixel, const QVector<QColor>& sides)
+{
+    const int top = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    const int bottom = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    if (top < 40 || top - bottom < 40)
+        return -1;
+    const double r = 255.0 * qRed(pixel) / top, g = 255.0 * qGreen(pixel) / top, b = 255.0 * qBlue(pixel) / top;
+    int best = -1;
+    double nearest = 1e9;
+    for (int i = 0; i < sides.size(); ++i) {
+        const double d = std::abs(r - sides[i].red()) + std::abs(g - sides[i].green()) + std::abs(b - sides[i].blue());
+        if (d < nearest) {
+            nearest = d;
+            best = i;
+        }
+    }
+    return best;
+}
 
 TEST_F(MainWinPdfTest, ReviewPdfHasTheCoverViewsAndLabelsWhereTheyBelong)
 {
@@ -186,6 +245,94 @@ TEST_F(MainWinPdfTest, ReviewPdfHasTheCoverViewsAndLabelsWhereTheyBelong)
                                           QStringLiteral("-o"), png, path, QStringLiteral("7")});
     const QImage scenePage(folder + QStringLiteral("/page7.png"));
     EXPECT_GT(Inked(scenePage, scenePage.rect()).width(), 500);
+}
+
+TEST_F(MainWinPdfPackTest, EachSidesPageShowsWhatItsViewShows)
+{
+    const QVector<QColor> sides{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta, Qt::cyan};
+    AddModels({ka::testing::SideColouredBox(QVector3D(80, 80, 80), QVector3D(), sides)});
+    // The program's own views, reached as the user reaches them, drawn off screen.
+    const QList<QPair<QString, QAction*>> views{
+        {QStringLiteral("Front 3D View"), window->Form().actionFront},
+        {QStringLiteral("Right 3D View"), window->Form().actionRight},
+        {QStringLiteral("Back 3D View"), window->Form().actionBack},
+        {QStringLiteral("Left 3D View"), window->Form().actionLeft},
+        {QStringLiteral("Top 3D View"), window->Form().actionTop},
+        {QStringLiteral("Bottom 3D View"), window->Form().actionBottom}};
+    const QString path = folder + QStringLiteral("/sides.pdf");
+    Export(path, false, false);
+    ka::testing::KeepArtifact(path);
+    QHash<QString, int> shown;
+    for (const auto& view : views) {
+        view.second->trigger();
+        const QSize size = window->View()->size();
+        ka::OffscreenRenderer renderer(size.width(), size.height(), 96, window->View(), 0);
+        ka::MappedImageHandle image = renderer.Render(window->CurrentDocument()->CurrentFrame(), ka::DefaultProgress());
+        ASSERT_TRUE(image && image->IsValid() && image->Image());
+        const int side = SideOf(image->Image()->pixel(size.width() / 2, size.height() / 2), sides);
+        ASSERT_GE(side, 0) << view.first.toStdString();
+        shown.insert(view.first, side);
+    }
+    // Every view shows a side of its own.
+    EXPECT_EQ(QSet<int>(shown.cbegin(), shown.cend()).size(), 6);
+
+    // Pages 2 to 4 hold two views each, 555 x 277 points, the first one's foot 480 points above the
+    // page's, the second's 149 (see the layout case above); each under its title.
+    const QString png = folder + QStringLiteral("/sides%d.png");
+    ToolOutput(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-r"), QStringLiteral("72"),
+                                          QStringLiteral("-o"), png, path, QStringLiteral("2-4")});
+    int pagesSeen = 0;
+    for (int page = 2; page <= 4; ++page) {
+        const QString text = ToolOutput(QStringLiteral("mutool"),
+                                        {QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("txt"),
+                                         QStringLiteral("-o"), QStringLiteral("-"), path, QString::number(page)});
+        QVector<QPair<int, QString>> titles;
+        for (const auto& view : views)
+            if (text.contains(view.first))
+                titles.append({int(text.indexOf(view.first)), view.first});
+        ASSERT_EQ(titles.size(), 2) << text.toStdString();
+        std::sort(titles.begin(), titles.end());
+        const QImage drawn(folder + QStringLiteral("/sides%1.png").arg(page));
+        ASSERT_FALSE(drawn.isNull());
+        ka::testing::KeepArtifact(folder + QStringLiteral("/sides%1.png").arg(page));
+        const int foot = drawn.height();
+        const int feet[2] = {480, 149};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(titles[k].second.toStdString());
+            const QPoint middle(20 + 555 / 2, foot - feet[k] - 277 / 2);
+            EXPECT_EQ(SideOf(drawn.pixel(middle), sides), shown.value(titles[k].second));
+            ++pagesSeen;
+        }
+    }
+    EXPECT_EQ(pagesSeen, 6);
+}
+
+TEST_F(MainWinPdfPackTest, TheThreeDPageViewIsTheCameraTheProgramDrawsFrom)
+{
+    const QVector3D size(100, 60, 40);
+    AddModels(ka::testing::PackWithMarkedRight(size));
+    ka::Document& document = *window->CurrentDocument();
+    // Yaw and pitch in degrees: front, turned, from above, from below, turned and raised.
+    const QPointF cameras[] = {{0, 0}, {35, 0}, {0, 90}, {0, -90}, {35, 30}};
+    for (const QPointF& camera : cameras) {
+        SCOPED_TRACE(QStringLiteral("yaw %1 pitch %2").arg(camera.x()).arg(camera.y()).toStdString());
+        document.SetCameraYaw(float(camera.x()));
+        document.SetCameraPitch(float(camera.y()));
+        const QString path = folder + QStringLiteral("/review %1 %2.pdf").arg(camera.x()).arg(camera.y());
+        Export(path, true, false);
+        ka::testing::KeepArtifact(path);
+        const QVector<QJsonObject> pages = Pages(path);
+        ASSERT_GE(pages.size(), 2);
+        // The 3D page closes the review.
+        const QJsonObject objects = ka::testing::PdfObjects(path);
+        const QJsonArray annotations = pages.back().value(QStringLiteral("/Annots")).toArray();
+        ASSERT_EQ(annotations.size(), 1);
+        const QJsonObject annotation = ka::testing::PdfDictionary(objects, annotations[0].toString());
+        ASSERT_EQ(annotation.value(QStringLiteral("/Subtype")).toString(), QStringLiteral("/3D"));
+        const QJsonObject view =
+            ka::testing::PdfDictionary(objects, annotation.value(QStringLiteral("/3DV")).toString());
+        ka::testing::ExpectViewOfCamera(path, pages.size(), view, document.CurrentFrame().camera, size, folder);
+    }
 }
 
 TEST_F(MainWinPdfTest, CancelsAndFailuresKeepTheOlderFile)

@@ -10,9 +10,13 @@
 #include "document/Document.h"
 #include "formats/exporter/PrepareModelsFor3DPrinter.h"
 #include "formats/exporter/PrinterTestModels.h"
+#include "document/DocumentTestUtil.h"
+#include "model/Label.h"
+#include "model/Material.h"
 #include "model/Model.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/LayerRasters.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -25,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -32,6 +37,8 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -330,6 +337,130 @@ TEST_F(MainWinPrinter3DTest, VerificationModelIsOneUndoStep)
     EXPECT_EQ(added, PreparedTriangles(Doc().models.mid(0, models), 2).triangles);
     ka::AppGlobals::UndoStack()->undo();
     EXPECT_EQ(Doc().models.size(), models);
+}
+
+// Of a VRML file, by python alone: per Shape, the picture its ImageTexture names ("-" for none);
+// then the file names of texture pictures byte-identical to an earlier one ("none" when there are
+// none); then the extent of all points (x y z, millimetres).
+const char* const kVrmlTextures = R"py(
+import hashlib, os, re, sys
+text = open(sys.argv[1], encoding='utf-8').read()
+folder = os.path.dirname(sys.argv[1])
+urls = []
+for shape in text.split('Shape {')[1:]:
+    m = re.search(r'ImageTexture\s*\{\s*url\s*"([^"]+)"', shape)
+    urls.append(m.group(1) if m else '-')
+    print(urls[-1])
+seen, same = {}, []
+for url in sorted(set(u for u in urls if u != '-')):
+    digest = hashlib.sha256(open(os.path.join(folder, url), 'rb').read()).hexdigest()
+    if digest in seen: same.append(url)
+    seen.setdefault(digest, url)
+print(' '.join(same) if same else 'none')
+points = []
+for block in re.findall(r'Coordinate\s*\{\s*point\s*\[(.*?)\]', text, re.S):
+    points += [tuple(map(float, p.split())) for p in block.split(',') if len(p.split()) == 3]
+print(' '.join('%.1f' % (max(p[k] for p in points) - min(p[k] for p in points)) for k in range(3)))
+)py";
+
+// A label artwork that tells its corners apart: red growing to the right, green growing upwards,
+// blue in the top left quarter.
+QImage LabelArtwork()
+{
+    QImage image(80, 60, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(40 + 200 * x / image.width(), 40 + 200 * (image.height() - 1 - y) / image.height(),
+                                      x < image.width() / 2 && y < image.height() / 2 ? 220 : 30));
+    return image;
+}
+
+// Mean difference (levels per channel) of a picture, scaled to the reference's size, from it.
+double MeanDifference(const QImage& picture, const QImage& reference)
+{
+    const QImage scaled = picture.convertToFormat(QImage::Format_RGB32)
+                              .scaled(reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0.0;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x) {
+            const QRgb a = scaled.pixel(x, y);
+            const QRgb b = reference.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    return sum / (3.0 * reference.width() * reference.height());
+}
+
+// "Convert Labels to Meshes" into VRML: the label's slab shows the label's artwork (the baked
+// picture, not one colour), a base artwork stays on the board it prints, each distinct picture is
+// written once, and the models keep their size in millimetres.
+TEST_F(MainWinPrinter3DTest, VrmlLabelSlabsCarryTheirArtwork)
+{
+    AddScene();
+    const QImage artwork = LabelArtwork();
+    ka::testing::printer::SlabCylinder cylinder;
+    cylinder.model.metadata.name = QStringLiteral("Labelled");
+    uint cartonLabel = 0;
+    ka::Model carton = ka::testing::LabelledCurvedCarton(101, 102, &cartonLabel)->models[0];
+    carton.metadata.name = QStringLiteral("Labelled carton");
+    // The same carton with the artwork as the program keeps placed artwork: the raster of the
+    // label's "Artwork" layer over the whole label.
+    ka::Model placed = carton;
+    placed.metadata.name = QStringLiteral("Placed artwork");
+    ASSERT_FALSE(placed.labels[0].layers.isEmpty());
+    placed.labels[0].layers[0].frontLayerArt = {ka::testing::ArgbArtwork(
+        artwork, QRectF(0, 0, placed.labels[0].width, placed.labels[0].height), 2)};
+    // And printed all over: that artwork is the board's base artwork, which makes no slab.
+    ka::Model printed = placed;
+    printed.metadata.name = QStringLiteral("Printed carton");
+    printed.labels[0].flags |= ka::Label::BaseArtwork;
+    for (ka::Node& node : printed.nodes)
+        node.baseArtworkIndex = 0;
+    const struct
+    {
+        const char* name;
+        ka::Model model;
+        // The extent of all the file's points (x y z, millimetres), as written before the label
+        // artwork was kept.
+        const char* extent;
+    } cases[] = {{"cylinder", cylinder.model, "160.0 140.0 60.5"}, {"carton", carton, "223.5 125.0 60.0"}, {"placed", placed, "223.5 125.0 60.0"}, {"printed", printed, "223.5 125.0 60.0"}};
+    auto& prompts = ScriptedPrompts::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.Reset();
+        ka::Model labelled = c.model;
+        ASSERT_FALSE(labelled.labels.isEmpty());
+        if (labelled.labels[0].layers.isEmpty() || labelled.labels[0].layers[0].frontLayerArt.isEmpty())
+            labelled.labels[0].labelFrontMaterial.SetSource(ka::Material::Diffuse,
+                                                            ka::Material::ColourSource(artwork, 0));
+        Add(labelled);
+        const QString path = folder + QStringLiteral("/%1.wrl").arg(QLatin1String(c.name));
+        AnswerOptions("convertLabelsToMeshesRadio");
+        prompts.AnswerFiles({path});
+        prompts.AnswerMessage(ka::PromptButton::Ok);
+        window->Form().actionPrinter3D->trigger();
+        ASSERT_EQ(prompts.Messages().size(), 1);
+        EXPECT_EQ(prompts.Messages()[0].text, QStringLiteral("3D Printer file exported successfully"));
+        ka::testing::KeepArtifact(path);
+        const QStringList lines =
+            Checker(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(kVrmlTextures), path})
+                .split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[lines.size() - 2].toStdString(), "none") << "byte-identical texture files";
+        EXPECT_EQ(lines.last().toStdString(), c.extent);
+        double best = 1e9;
+        QStringList textures;
+        for (int i = 0; i < lines.size() - 2; ++i) {
+            if (lines[i] == QStringLiteral("-"))
+                continue;
+            textures.append(lines[i]);
+            const QImage picture(folder + QLatin1Char('/') + lines[i]);
+            ASSERT_FALSE(picture.isNull()) << lines[i].toStdString();
+            ka::testing::KeepArtifact(folder + QLatin1Char('/') + lines[i]);
+            best = std::min(best, MeanDifference(picture, artwork));
+        }
+        EXPECT_LE(best, 8.0) << "no shape shows the label's artwork among " << textures.join(' ').toStdString();
+        Doc().RemoveModel(uint(Doc().models.size() - 1)); // the labelled model goes again
+    }
 }
 
 // A folder that does not exist, and a full disk over an older file: the message says so, no success

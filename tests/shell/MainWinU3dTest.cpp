@@ -1,4 +1,5 @@
 #include "shell/ExportWindowFixture.h"
+#include "shell/ThreeDViewChecks.h"
 
 #include "ui_MainWin.h"
 
@@ -343,6 +344,35 @@ TEST_F(MainWinU3dTest, ThreeDPdfPagesCarryTheSceneAndPrintTheFirstFrame)
     const qint64 pixels = qint64(common.width()) * common.height();
     EXPECT_LE(difference / double(pixels * 3), 8.0);
     EXPECT_GT(double(unlikeBackground) / double(pixels), 0.05);
+}
+
+TEST_F(MainWinU3dTest, TheThreeDViewIsTheCameraTheProgramDrawsFrom)
+{
+    const QVector3D size(100, 60, 40);
+    int index = -1;
+    for (const ka::Model& model : ka::testing::PackWithMarkedRight(size))
+        window->CurrentDocument()->AddModel(model, &index);
+    window->Form().actionFitToScreen->trigger();
+    QTest::qWait(50);
+    ka::Document& document = *window->CurrentDocument();
+    // Yaw and pitch in degrees: front, turned, from above, from below, turned and raised.
+    const QPointF cameras[] = {{0, 0}, {35, 0}, {0, 90}, {0, -90}, {35, 30}};
+    auto& prompts = ScriptedPrompts::Instance();
+    for (const QPointF& camera : cameras) {
+        SCOPED_TRACE(QStringLiteral("yaw %1 pitch %2").arg(camera.x()).arg(camera.y()).toStdString());
+        document.SetCameraYaw(float(camera.x()));
+        document.SetCameraPitch(float(camera.y()));
+        const QString path = folder + QStringLiteral("/camera %1 %2.pdf").arg(camera.x()).arg(camera.y());
+        AnswerOptions({});
+        prompts.AnswerFiles({path});
+        prompts.AnswerDialog([](QDialog&) { return QDialog::Rejected; });
+        window->Form().action3D_PDF->trigger();
+        ASSERT_TRUE(prompts.Messages().isEmpty()) << prompts.Messages()[0].text.toStdString();
+        ka::testing::KeepArtifact(path);
+        const QVector<ThreeDAnnotation> annotations = ThreeDAnnotations(path);
+        ASSERT_EQ(annotations.size(), 1);
+        ka::testing::ExpectViewOfCamera(path, 1, annotations[0].view, document.CurrentFrame().camera, size, folder);
+    }
 }
 
 TEST_F(MainWinU3dTest, AnAnimatedThreeDPdfHoldsOneSceneAFrame)

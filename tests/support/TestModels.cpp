@@ -58,6 +58,38 @@ ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor&
     return model;
 }
 
+ka::Model SideColouredBox(const QVector3D& size, const QVector3D& centre, const QVector<QColor>& sides)
+{
+    const ka::Model box = BoxModel(size, centre, Qt::white, Qt::black);
+    const ka::Mesh& whole = box.meshes[0];
+    ka::Model model;
+    ka::Node root;
+    model.nodes = {root};
+    model.rootNode = 0;
+    for (int side = 0; side < 6 && side < sides.size(); ++side) {
+        ka::Mesh mesh;
+        for (int k = 0; k < 4; ++k) {
+            mesh.vertices.append(whole.vertices[4 * side + k]);
+            mesh.normals.append(whole.normals[4 * side + k]);
+        }
+        mesh.faces.AddTriangle(0, 1, 2);
+        mesh.faces.AddTriangle(0, 2, 3);
+        mesh.primitiveTypes = 4;
+        mesh.materialIndex = quint32(side);
+        model.meshes.append(mesh);
+        ka::Material material;
+        material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(sides[side]));
+        material.SetSource(ka::Material::Specular, ka::Material::ColourSource(QColor(Qt::black)));
+        model.materials.append(material);
+        ka::Node node;
+        node.parent = model.rootNode;
+        node.meshes = {quint32(side)};
+        model.nodes.append(node);
+        model.nodes[model.rootNode].children.append(quint32(model.nodes.size() - 1));
+    }
+    return model;
+}
+
 ka::Model TurnedModel(const QVector<QPair<float, float>>& profile, int around, const QColor& diffuse)
 {
     ka::Mesh mesh;

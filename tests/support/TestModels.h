@@ -17,6 +17,10 @@ ka::CameraPreset MakeCameraPreset(const QString& name, float pitch, float yaw, f
 /// (shininess 0.3).
 ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor& diffuse, const QColor& specular);
 
+/// The same box with a colour of its own on each side, in the order +x, -x, +y, -y, +z, -z: one
+/// mesh, node and plain material (no specular) a side, the nodes children of the root node.
+ka::Model SideColouredBox(const QVector3D& size, const QVector3D& centre, const QVector<QColor>& sides);
+
 /// A torus (radius 100, tube 25) of rings x sides vertices with normals, tangents, bitangents and
 /// texture coordinates, two triangles a grid cell, one mesh on the root node, a plain material.
 ka::Model TorusModel(const QString& name, int rings, int sides);

@@ -20,7 +20,10 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -231,7 +234,122 @@ QMatrix4x4 FoldCorrection(const Model& model, int meshIndex, const Model::Overri
 
 namespace {
 
-aiMesh* ExportMeshOf(const Model& model, int meshIndex, const Model::Overrides& overrides)
+// A facet whose corners span at most this many square millimetres counts as without area.
+constexpr double kNoArea = 1e-9;
+
+// The unnormalised normal of a triangle's winding, in double from the corners as written.
+std::array<double, 3> WindingCross(const aiVector3D& a, const aiVector3D& b, const aiVector3D& c)
+{
+    const double u[3] = {double(b.x) - double(a.x), double(b.y) - double(a.y), double(b.z) - double(a.z)};
+    const double w[3] = {double(c.x) - double(a.x), double(c.y) - double(a.y), double(c.z) - double(a.z)};
+    return {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+}
+
+// An edge by its corners' positions, the smaller corner first.
+using PositionEdge = std::array<float, 6>;
+
+PositionEdge EdgeOf(const aiVector3D& p, const aiVector3D& q)
+{
+    const std::array<float, 3> a{p.x, p.y, p.z};
+    const std::array<float, 3> b{q.x, q.y, q.z};
+    const auto& first = a < b ? a : b;
+    const auto& second = a < b ? b : a;
+    return {first[0], first[1], first[2], second[0], second[1], second[2]};
+}
+
+// Turns an export mesh into facets of their own for a file that stores one normal a facet (STL,
+// whose writer averages the corners' normals): three corners a triangle (polygons as fans), each
+// with the normal of the triangle's winding, so that no smoothed or folded-over vertex normal
+// stands for a facet's outside. A triangle without area keeps its corners' mean normal, and is
+// left out only where every edge of it stays used by two facets or more once it is gone: thin
+// triangles close the T-junctions of the mesh.
+void UseFacetNormals(aiMesh* mesh)
+{
+    if (!mesh->mVertices || mesh->mNumFaces == 0)
+        return;
+    std::vector<std::array<unsigned, 3>> triangles;
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        const aiFace& face = mesh->mFaces[f];
+        for (unsigned k = 1; k + 1 < face.mNumIndices; ++k)
+            triangles.push_back({face.mIndices[0], face.mIndices[k], face.mIndices[k + 1]});
+    }
+    const aiVector3D* v = mesh->mVertices;
+    std::vector<std::array<double, 3>> crosses;
+    std::map<PositionEdge, int> uses;
+    crosses.reserve(triangles.size());
+    for (const auto& t : triangles) {
+        crosses.push_back(WindingCross(v[t[0]], v[t[1]], v[t[2]]));
+        for (int k = 0; k < 3; ++k)
+            ++uses[EdgeOf(v[t[size_t(k)]], v[t[size_t((k + 1) % 3)]])];
+    }
+    const auto length = [](const std::array<double, 3>& c) { return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]); };
+    std::vector<bool> keep(triangles.size(), true);
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        if (0.5 * length(crosses[i]) > kNoArea)
+            continue;
+        const auto& t = triangles[i];
+        bool opens = false;
+        for (int k = 0; k < 3 && !opens; ++k)
+            opens = uses[EdgeOf(v[t[size_t(k)]], v[t[size_t((k + 1) % 3)]])] < 3;
+        if (opens)
+            continue;
+        keep[i] = false;
+        for (int k = 0; k < 3; ++k)
+            --uses[EdgeOf(v[t[size_t(k)]], v[t[size_t((k + 1) % 3)]])];
+    }
+
+    const size_t count = size_t(std::count(keep.begin(), keep.end(), true));
+    auto* vertices = new aiVector3D[3 * count];
+    auto* normals = new aiVector3D[3 * count];
+    auto* faces = count > 0 ? new aiFace[count] : nullptr;
+    size_t out = 0;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        if (!keep[i])
+            continue;
+        const auto& t = triangles[i];
+        const double l = length(crosses[i]);
+        aiVector3D normal;
+        if (0.5 * l > kNoArea) {
+            normal = aiVector3D(float(crosses[i][0] / l), float(crosses[i][1] / l), float(crosses[i][2] / l));
+        } else if (mesh->mNormals) {
+            normal = (mesh->mNormals[t[0]] + mesh->mNormals[t[1]] + mesh->mNormals[t[2]]).NormalizeSafe();
+        }
+        aiFace& face = faces[out];
+        face.mNumIndices = 3;
+        face.mIndices = new unsigned int[3];
+        for (unsigned k = 0; k < 3; ++k) {
+            vertices[3 * out + k] = v[t[k]];
+            normals[3 * out + k] = normal;
+            face.mIndices[k] = unsigned(3 * out + k);
+        }
+        ++out;
+    }
+    // The facets replace every per-corner array (an STL file keeps none of the others).
+    delete[] mesh->mVertices;
+    delete[] mesh->mNormals;
+    delete[] mesh->mTangents;
+    delete[] mesh->mBitangents;
+    mesh->mTangents = nullptr;
+    mesh->mBitangents = nullptr;
+    for (unsigned c = 0; c < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++c) {
+        delete[] mesh->mTextureCoords[c];
+        mesh->mTextureCoords[c] = nullptr;
+        mesh->mNumUVComponents[c] = 0;
+    }
+    for (unsigned c = 0; c < AI_MAX_NUMBER_OF_COLOR_SETS; ++c) {
+        delete[] mesh->mColors[c];
+        mesh->mColors[c] = nullptr;
+    }
+    delete[] mesh->mFaces;
+    mesh->mVertices = vertices;
+    mesh->mNormals = normals;
+    mesh->mNumVertices = unsigned(3 * count);
+    mesh->mFaces = faces;
+    mesh->mNumFaces = unsigned(count);
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+}
+
+aiMesh* ExportMeshOf(const Model& model, int meshIndex, const Model::Overrides& overrides, bool facetNormals)
 {
     const Mesh& mesh = model.meshes[meshIndex];
     auto* out = new aiMesh;
@@ -324,6 +442,8 @@ aiMesh* ExportMeshOf(const Model& model, int meshIndex, const Model::Overrides& 
         for (int i = 0; i < n; ++i)
             face.mIndices[i] = index(indices[i]);
     }
+    if (facetNormals)
+        UseFacetNormals(out);
     return out;
 }
 
@@ -384,7 +504,7 @@ int Model::BuildAnyExportScene(const QString& path, bool stl, int format, const 
         scene->mMeshes = new aiMesh*[size_t(meshes.size())];
         sections.Begin(meshes.size());
         for (int m = 0; m < meshes.size(); ++m) {
-            scene->mMeshes[m] = ExportMeshOf(*this, m, overrides);
+            scene->mMeshes[m] = ExportMeshOf(*this, m, overrides, stl);
             scene->mNumMeshes = unsigned(m + 1);
             if (report.cancelled())
                 return ExportCancelled;

@@ -47,9 +47,9 @@ struct StandardView
 
 const StandardView kStandardViews[] = {
     {QT_TRANSLATE_NOOP("ka::MainWin", "Front 3D View"), 0.0f, 0.0f},
-    {QT_TRANSLATE_NOOP("ka::MainWin", "Right 3D View"), 90.0f, 0.0f},
+    {QT_TRANSLATE_NOOP("ka::MainWin", "Right 3D View"), 270.0f, 0.0f},
     {QT_TRANSLATE_NOOP("ka::MainWin", "Back 3D View"), 180.0f, 0.0f},
-    {QT_TRANSLATE_NOOP("ka::MainWin", "Left 3D View"), 270.0f, 0.0f},
+    {QT_TRANSLATE_NOOP("ka::MainWin", "Left 3D View"), 90.0f, 0.0f},
     {QT_TRANSLATE_NOOP("ka::MainWin", "Top 3D View"), 0.0f, 90.0f},
     {QT_TRANSLATE_NOOP("ka::MainWin", "Bottom 3D View"), 0.0f, -90.0f},
 };

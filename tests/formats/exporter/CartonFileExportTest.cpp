@@ -172,4 +172,75 @@ TEST(CartonFileExportTest, FoldedLayersNeverShareAPlane)
     }
 }
 
+// Of an ASCII STL file, by python alone: the facets, the facets with area whose stored normal is
+// more than 1e-3 from their winding's normal, the facets without area (below 1e-9 square
+// millimetres), and the edges (by their corners' positions as written) that only one facet uses.
+const char* const kStlNormalsCheck = R"(
+import sys
+facets = []
+for line in open(sys.argv[1]):
+    p = line.split()
+    if p[:2] == ['facet', 'normal']: facets.append([tuple(map(float, p[2:5]))])
+    elif p[:1] == ['vertex']: facets[-1].append(tuple(map(float, p[1:4])))
+wrong = flat = 0
+edges = {}
+for f in facets:
+    assert len(f) == 4, 'a facet of %d corners' % (len(f) - 1)
+    stored, a, b, c = f
+    u = [b[k] - a[k] for k in range(3)]; w = [c[k] - a[k] for k in range(3)]
+    x = (u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0])
+    length = sum(t * t for t in x) ** 0.5
+    if length <= 2e-9:
+        flat += 1
+    elif sum((stored[k] - x[k] / length) ** 2 for k in range(3)) ** 0.5 > 1e-3:
+        wrong += 1
+    for p, q in ((a, b), (b, c), (c, a)):
+        key = (min(p, q), max(p, q))
+        edges[key] = edges.get(key, 0) + 1
+print(len(facets), wrong, flat, sum(1 for v in edges.values() if v == 1))
+)";
+
+// The folded tuck-end box for a 3D printer (its node transforms baked in, as the document's STL
+// export does): every facet with area stores its winding's normal (a printer's slicer and most
+// viewers take the stored normal for the outside), and the facets without area the mesh keeps to
+// close its T-junctions stay where dropping them would open an edge.
+TEST(CartonFileExportTest, FoldedCartonStlNormalsFollowTheWinding)
+{
+    QTemporaryDir dir;
+    // The open edges admesh found in these files when each facet stored its corners' mean normal
+    // and every thin triangle was kept.
+    const struct
+    {
+        float thickness;
+        int openEdgesBefore;
+    } cases[] = {{0.4f, 60}, {0.0f, 28}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thickness);
+        ka::Model model = ka::testing::FoldedCurvedCarton(ka::testing::TuckEndBox(), c.thickness);
+        ASSERT_FALSE(model.meshes.isEmpty());
+        QMatrix4x4 identity;
+        model.BakeNodeTransforms(identity);
+        const QString path = dir.filePath(QStringLiteral("box%1.stl").arg(c.thickness));
+        ASSERT_EQ(model.BuildStlExportScene(path, ka::Model::NoOverrides(), nullptr), 0);
+        const QStringList counts =
+            RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kStlNormalsCheck), path})
+                .simplified()
+                .split(QLatin1Char(' '));
+        ASSERT_EQ(counts.size(), 4) << counts.join(' ').toStdString();
+        EXPECT_GT(counts[0].toInt(), 50) << "the folded box was written";
+        EXPECT_EQ(counts[1].toInt(), 0) << "facets with area whose normal is not their winding's, of " << counts[0].toInt();
+        // admesh's own count of the edges no second facet meets, before it mends anything.
+        const QString admesh = RunTool(QStringLiteral("admesh"), {path});
+        int open = 0;
+        for (int edges = 1; edges <= 3; ++edges) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("Facets with %1 disconnected edges?\\s*:\\s*(\\d+)").arg(edges))
+                    .match(admesh);
+            ASSERT_TRUE(m.hasMatch()) << admesh.toStdString();
+            open += edges * m.captured(1).toInt();
+        }
+        EXPECT_LE(open, c.openEdgesBefore) << admesh.toStdString();
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "formats/pdf/PdfWriter.h"
 #include "formats/pdf/PdfWriterPage.h"
+#include "formats/pdf/PdfCameraReference.h"
 
 #include "common/StatusMessages.h"
 #include "formats/u3d/U3dExporter.h"
@@ -258,7 +259,8 @@ TEST_F(PdfWriterTest, ThreeDPagesCarryTheU3dStreamViewAndAnnotation)
     auto writer = PdfWriter::Create(0);
     writer->SetPageLayout(0);
     EXPECT_EQ(writer->PageLayout(), 0);
-    const QVector<QVector3D> axes{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+    // Right, up and viewing direction of a camera looking along -y with z up.
+    const QVector<QVector3D> axes{{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
     const QVector<QVector3D> positions{{0, -300, 20}, {10, -250, 5}, {-5, -200, 40}};
     for (int frame = 0; frame < 3; ++frame) {
         auto page = writer->AddPage(3, frame == 1 ? 1 : 0);
@@ -332,13 +334,15 @@ TEST_F(PdfWriterTest, ThreeDPagesCarryTheU3dStreamViewAndAnnotation)
             if (std::abs(c2w[9].toDouble() - positions[f].x()) < 1e-3 && std::abs(c2w[11].toDouble() - positions[f].z()) < 1e-3)
                 frame = f;
         ASSERT_GE(frame, 0);
-        QMatrix4x4 camera;
-        for (int k = 0; k < 3; ++k)
-            camera.setColumn(k, QVector4D(axes[k], 0.0f));
-        camera.setColumn(3, QVector4D(positions[frame], 1.0f));
-        const auto expected = PdfWriterPage::To3DMatrix(camera);
-        for (int k = 0; k < 12; ++k)
-            EXPECT_NEAR(c2w[k].toDouble(), double(expected[size_t(k)]), 1e-3) << k;
+        // libharu's own camera helper for the same orbit: a rotation looking along the third axis.
+        const float orbit = std::abs(QVector3D::dotProduct(positions[frame], axes[2]));
+        const auto expected = ka::testing::LibharuCameraToWorld(positions[frame] + orbit * axes[2], -axes[2], orbit);
+        std::array<double, 12> written{};
+        for (int k = 0; k < 12; ++k) {
+            written[size_t(k)] = c2w[k].toDouble();
+            EXPECT_NEAR(written[size_t(k)], expected[size_t(k)], 1e-3) << k;
+        }
+        EXPECT_NEAR(ka::testing::CameraToWorldDeterminant(written), 1.0, 1e-4);
         EXPECT_NEAR(view.value(QStringLiteral("/CO")).toDouble(), std::abs(positions[frame].y()), 1e-3);
         EXPECT_EQ(view.value(QStringLiteral("/MS")).toString(), QStringLiteral("/M"));
         const QJsonObject projection = PdfResolve(objects, view.value(QStringLiteral("/P"))).toObject();
@@ -377,7 +381,8 @@ TEST_F(PdfWriterTest, ThreeDPagesPrintTheirPosterAndPlainFilesKeepTheirVersion)
                 poster.setPixel(x, y, qRgb(20, 40, 200));
     auto writer = PdfWriter::Create(0);
     auto page = writer->AddPage(3, 1);
-    const QVector<QVector3D> axes{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+    // Right, up and viewing direction of a camera looking along -y with z up.
+    const QVector<QVector3D> axes{{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
     ASSERT_TRUE(page->AddU3DFile(u3d, Qt::white, false, axes, {0, -10, 0}, ka::DefaultProgress(), poster));
     const QString path = Path("poster.pdf");
     ASSERT_TRUE(writer->Save(path));
@@ -426,7 +431,8 @@ TEST_F(PdfWriterTest, CancelledOrFailedThreeDScenesAddNoAnnotationAndNoTemporary
     const SetTemporaryFolder useIt(temporary);
     auto writer = PdfWriter::Create(0);
     auto page = writer->AddPage();
-    const QVector<QVector3D> axes{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+    // Right, up and viewing direction of a camera looking along -y with z up.
+    const QVector<QVector3D> axes{{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
     const QString u3d = ka::testing::WriteTempFile(QStringLiteral("scene.u3d"), QByteArray("U3D\0 scene", 11));
     // Cancelled at each step of the section: no annotation.
     for (const QString& step : {QStringLiteral("Exporting 3D scene"), QStringLiteral("Add 3D scene to PDF Dict"),

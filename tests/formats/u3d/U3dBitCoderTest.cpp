@@ -275,4 +275,36 @@ TEST(U3dBitCoderTest, ReaderRefusesTruncatedStreams)
     EXPECT_THROW(shortString.ReadString(), ka::Exception);
 }
 
+// A static context holds the values 0 to n - 1 only: a readers' decoder reads the slot and nothing
+// more, so the writer refuses any other value (an escape would shift the rest of the block), and
+// the values it holds still go through beside the refused ones.
+TEST(U3dBitCoderTest, StaticContextsRefuseValuesOutsideTheirRange)
+{
+    struct Case
+    {
+        Op::Kind kind;
+        uint32_t context;
+        uint32_t value;
+    };
+    const Case refused[] = {
+        {Op::CU32, 0x400 + 3, 3},           {Op::CU32, 0x400 + 1, 1},
+        {Op::CU32, 0x400 + 1000, 0xFFFFFFFFu}, // wraps to symbol 0
+        {Op::CU16, 0x400 + 0x3FFE, 0x3FFE}, {Op::CU8, 0x400 + 200, 200},
+    };
+    U3dBitWriter writer;
+    std::vector<Op> kept;
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.context);
+        const Op held(c.kind, c.context, c.context - 0x400 - 1); // the largest value it holds
+        Write(writer, held);
+        kept.push_back(held);
+        EXPECT_THROW(Write(writer, Op(c.kind, c.context, c.value)), ka::Exception);
+    }
+    const QByteArray bytes = writer.Bytes();
+    U3dBitReader reader(bytes);
+    for (const Op& op : kept)
+        EXPECT_EQ(Read(reader, op), op.value);
+    EXPECT_EQ(reader.ReadU32(), 0u) << "the closing value";
+}
+
 } // namespace

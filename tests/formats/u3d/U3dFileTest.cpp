@@ -1,6 +1,8 @@
 // Files written by ka::U3dExporter::Write, read back by the test decoder block by block and held
 // against the scene they were written from.
 
+#include "formats/u3d/U3dBitWriter.h"
+#include "formats/u3d/U3dBlockWriter.h"
 #include "formats/u3d/U3dExporter.h"
 #include "formats/u3d/U3dScene.h"
 #include "formats/u3d/U3dSceneWriter.h"
@@ -677,6 +679,55 @@ TEST(U3dFileTest, DecoderRefusesDamagedFiles)
             padded[int(b.offset + 12 + ((b.data.size() + 3) & ~3) - 1)] = 1;
             EXPECT_THROW(ka::testing::DecodeU3d(padded), ka::Exception);
             break;
+        }
+    }
+}
+
+// A file with a block the decoder does not read must not pass as if that block were not there: a
+// progressive mesh continuation of the file's own mesh, a view node, a block type the format does
+// not define, appended by our block layer to a file of the blocks it reads, which still decodes.
+TEST(U3dFileTest, DecoderFailsNamingABlockItDoesNotDecode)
+{
+    const QString path = ka::testing::MakeTempFolder() + QStringLiteral("/scene.u3d");
+    ASSERT_TRUE(Export({BoxModel(QStringLiteral("Box"))}).Write(path, ka::DefaultProgress()));
+    const QByteArray bytes = ReadAll(path);
+    const U3dFile control = ka::testing::DecodeU3d(bytes);
+    ASSERT_EQ(control.meshDeclarations.size(), 1);
+    EXPECT_EQ(control.baseMeshes[0].faces.size(), 12);
+
+    // A continuation as a writer of progressive meshes starts it: the mesh's name, its chain
+    // index, the resolution range it adds.
+    ka::U3dBitWriter continuation;
+    continuation.WriteString(control.meshDeclarations[0].name.toUtf8());
+    continuation.WriteU32(control.meshDeclarations[0].chainIndex);
+    continuation.WriteU32(8);
+    continuation.WriteU32(12);
+    ka::U3dBitWriter viewNode;
+    viewNode.WriteString(QByteArrayLiteral("Camera"));
+    viewNode.WriteU32(0); // no parents
+    const struct
+    {
+        uint32_t type;
+        QByteArray data;
+        const char* named;
+    } cases[] = {
+        {block::ProgressiveMesh, continuation.Bytes(), "0xffffff3c (progressive mesh continuation)"},
+        {0xFFFFFF24, viewNode.Bytes(), "0xffffff24 (view node)"},
+        {0xFFFFFF99, QByteArray(8, '\0'), "0xffffff99 (unknown block type)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        QByteArray longer = bytes;
+        ka::U3dBlockWriter::Append(longer, c.type, c.data);
+        // The header's file size (U64 at data offset 12) counts the added block.
+        const quint64 size = quint64(longer.size());
+        for (int i = 0; i < 8; ++i)
+            longer[12 + 12 + i] = char((size >> (8 * i)) & 0xFF);
+        try {
+            ka::testing::DecodeU3d(longer);
+            ADD_FAILURE() << "decoded without the block";
+        } catch (const ka::Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.named))) << e.Message().toStdString();
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "model/core/Exception.h"
 
+#include <QHash>
+
 #include <cstring>
 
 namespace ka::testing {
@@ -836,11 +838,53 @@ void Declare(U3dFile& file, const U3dBlock& block, int& owner)
         break;
     }
     default:
-        break;
+        // A block left unread would pass a file whose geometry this decoder never saw.
+        Fail(QStringLiteral("block %1 (%2) at %3 is not decoded by this decoder")
+                 .arg(Hex(block.type), U3dBlockTypeName(block.type))
+                 .arg(block.offset));
     }
 }
 
 } // namespace
+
+QString U3dBlockTypeName(uint32_t type)
+{
+    static const QHash<uint32_t, const char*> names{
+        {u3dblock::FileHeader, "file header"},
+        {0xFFFFFF12, "file reference"},
+        {u3dblock::ModifierChain, "modifier chain"},
+        {u3dblock::PriorityUpdate, "priority update"},
+        {0xFFFFFF16, "new object type"},
+        {u3dblock::GroupNode, "group node"},
+        {u3dblock::ModelNode, "model node"},
+        {u3dblock::LightNode, "light node"},
+        {0xFFFFFF24, "view node"},
+        {u3dblock::MeshDeclaration, "mesh declaration"},
+        {0xFFFFFF36, "point set declaration"},
+        {0xFFFFFF37, "line set declaration"},
+        {u3dblock::BaseMesh, "base mesh continuation"},
+        {u3dblock::ProgressiveMesh, "progressive mesh continuation"},
+        {0xFFFFFF3E, "point set continuation"},
+        {0xFFFFFF3F, "line set continuation"},
+        {0xFFFFFF41, "2D glyph modifier"},
+        {0xFFFFFF42, "subdivision modifier"},
+        {0xFFFFFF43, "animation modifier"},
+        {0xFFFFFF44, "bone weight modifier"},
+        {u3dblock::ShadingModifier, "shading modifier"},
+        {0xFFFFFF46, "CLOD modifier"},
+        {u3dblock::LightResource, "light resource"},
+        {0xFFFFFF52, "view resource"},
+        {u3dblock::LitTextureShader, "lit texture shader"},
+        {u3dblock::MaterialResource, "material resource"},
+        {u3dblock::TextureDeclaration, "texture declaration"},
+        {0xFFFFFF56, "motion resource"},
+        {u3dblock::TextureContinuation, "texture continuation"},
+    };
+    const auto found = names.constFind(type);
+    if (found == names.cend())
+        return QStringLiteral("unknown block type");
+    return QString::fromLatin1(found.value());
+}
 
 int U3dFile::FindNode(const QString& name) const { return FindByName(nodes, name); }
 int U3dFile::FindMeshDeclaration(const QString& name) const { return FindByName(meshDeclarations, name); }

@@ -321,9 +321,14 @@ struct U3dFile
     int FindLight(const QString& name) const;
 };
 
-/// Decodes a file: blocks, header, every declaration and continuation this decoder knows (others
-/// are kept as blocks only). Throws ka::Exception on anything malformed, including a continuation
-/// of something never declared.
+/// The format's name of a block type ("progressive mesh continuation"), or "unknown block type"
+/// for a type the format does not define.
+QString U3dBlockTypeName(uint32_t type);
+
+/// Decodes a file: blocks, header, every declaration and continuation. Throws ka::Exception on
+/// anything malformed, including a continuation of something never declared, and on any block this
+/// decoder does not decode (naming its type), top-level or in a modifier chain: what it passes is
+/// all there is in the file.
 U3dFile DecodeU3d(const QByteArray& bytes);
 
 } // namespace ka::testing

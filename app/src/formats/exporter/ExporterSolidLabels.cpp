@@ -1,5 +1,6 @@
 // Labels turned into solid slabs for 3D printing: the front label mesh, its back moved one label
-// thickness behind it, and walls closing the border between the two.
+// thickness behind it, and walls closing the border between the two. A base artwork (the board's
+// print) is baked into the material under it instead.
 
 #include "formats/exporter/ExporterUtils.h"
 
@@ -111,9 +112,25 @@ void ExporterUtils::MakeSolidLabels(float thickness, Model& model, int textureSi
     Progress silent;
     const QSize size = textureSize > 0 ? QSize(textureSize, textureSize) : QSize(-1, -1);
     BuildLabelMeshes(thickness, 0.1f, model, {}, table, materials, nullptr, true, silent, size);
-    model.labels.clear();
+    // A base artwork is the board's own print, not a label standing on it (the label meshes leave
+    // it out): it is baked into the material of the meshes under it, as the view shows it. The
+    // other labels go, their slabs standing for them.
+    QVector<int> keptIndex(model.labels.size(), -1);
+    QVector<Label> prints;
+    for (int i = 0; i < model.labels.size(); ++i) {
+        if (model.labels[i].flags & Label::BaseArtwork) {
+            keptIndex[i] = prints.size();
+            prints.append(model.labels[i]);
+        }
+    }
+    model.labels = prints;
     for (Node& node : model.nodes)
-        node.baseArtworkIndex = -1;
+        node.baseArtworkIndex = node.baseArtworkIndex >= 0 && node.baseArtworkIndex < keptIndex.size()
+                                    ? keptIndex[node.baseArtworkIndex]
+                                    : -1;
+    // With only base artworks left this bakes each into the material under it, then drops every
+    // label and base artwork index.
+    model.ConvertLabelsToMeshes(size, silent);
     const QMatrix4x4 identity;
     for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
         // Front and back, mesh by mesh.

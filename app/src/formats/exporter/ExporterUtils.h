@@ -203,7 +203,8 @@ public:
 
     /// Replaces the labels of the model by solid slabs thickness deep, one node under the root
     /// with one mesh and one material each, appended after everything the model holds; the artwork
-    /// is baked textureSize pixels square (-1: the preferences' label texture size).
+    /// is baked textureSize pixels square (-1: the preferences' label texture size). A base
+    /// artwork makes no slab: it is baked into the material of the meshes under it.
     static void MakeSolidLabels(float thickness, Model& model, int textureSize = -1);
     /// Crops the first texture of the material's diffuse channel by one pixel on every side (the
     /// border that label baking leaves); a texture of two pixels or less across is kept.

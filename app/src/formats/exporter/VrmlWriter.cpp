@@ -6,7 +6,9 @@
 #include "model/Mesh.h"
 #include "model/Model.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -61,6 +63,7 @@ bool VrmlWriter::Write(const QString& path, const QString& description, const QV
                        bool groupModels, int textureSize, const QVector3D& cameraPosition, float fieldOfViewDegrees)
 {
     m_textureCount = 0;
+    m_writtenTextures.clear();
     m_path = path;
     m_textureSize = textureSize;
     // Written beside the target and renamed over it only when complete: a full disk leaves the
@@ -139,16 +142,27 @@ QString VrmlWriter::SaveTexture(const Material& material)
         ExporterUtils::BakeTexturedMaterialImages(m_textureSize, material, colour, opacity, true);
     else
         ExporterUtils::BakeFlatMaterialImages(m_textureSize, material, colour, opacity, true);
+    if (colour.isNull())
+        return QString();
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !colour.save(&buffer, "PNG"))
+            return QString();
+    }
+    // Shapes of the same picture share one file, kept apart from the others by its bytes.
+    const QByteArray key = QCryptographicHash::hash(png, QCryptographicHash::Sha256);
+    const auto written = m_writtenTextures.constFind(key);
+    if (written != m_writtenTextures.cend())
+        return written.value();
     const QFileInfo info(m_path);
     // Only the suffix goes: "Box.v1.wrl" and "Box.v2.wrl" must not share their pictures.
     QString base = info.completeBaseName();
     base.replace(QLatin1Char(' '), QLatin1Char('-'));
     const QString name = base + QStringLiteral("-mat(%1).png").arg(m_textureCount);
-    if (colour.isNull())
-        return QString();
     // Through a temporary file too, so that a failed write keeps an older export's picture.
     QSaveFile file(info.dir().filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || !colour.save(&file, "PNG")) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
         file.cancelWriting();
         file.commit();
         return QString();
@@ -156,6 +170,7 @@ QString VrmlWriter::SaveTexture(const Material& material)
     if (!CommitSaveFile(file))
         return QString();
     ++m_textureCount;
+    m_writtenTextures.insert(key, name);
     return name;
 }
 

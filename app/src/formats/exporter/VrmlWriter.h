@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <QVector3D>
@@ -14,7 +16,8 @@ class Mesh;
 class Model;
 
 /// \brief Writes models already prepared for 3D printing (triangle meshes in world coordinates) as
-/// one VRML 2.0 file, with a PNG beside it for each material baked into a texture.
+/// one VRML 2.0 file, with a PNG beside it for each distinct picture its materials bake into
+/// (shapes of the same picture share its file).
 ///
 /// One writer serves one export; each Write is a file of its own. The scene graph is not
 /// written: one Shape per mesh, no transforms, no normals.
@@ -43,12 +46,14 @@ public:
     static QString ColourText(const QColor& colour);
 
 private:
-    /// Saves the material's baked colour picture beside the file; its file name, or empty when
-    /// nothing could be saved.
+    /// Saves the material's baked colour picture beside the file, once per distinct picture; its
+    /// file name, or empty when nothing could be saved.
     QString SaveTexture(const Material& material);
 
     /// Texture pictures saved so far in the current file.
     qint32 m_textureCount = 0;
+    /// By the SHA-256 of its PNG bytes: the file name of each picture saved for the current file.
+    QHash<QByteArray, QString> m_writtenTextures;
     QString m_path;
     qint32 m_textureSize = 1024;
 };

@@ -335,12 +335,7 @@ bool PdfWriterPage::Add3DView(HPDF_U3D u3d, const QColor& background, bool showT
 
     if (!m_document || !m_page || !u3d || cameraAxes.size() < 3)
         return false;
-    std::array<float, 12> cameraToWorld{};
-    for (int axis = 0; axis < 3; ++axis)
-        for (int k = 0; k < 3; ++k)
-            cameraToWorld[size_t(axis * 3 + k)] = cameraAxes[axis][k];
-    for (int k = 0; k < 3; ++k)
-        cameraToWorld[size_t(9 + k)] = cameraPosition[k];
+    const std::array<float, 12> cameraToWorld = CameraToWorld(cameraAxes, cameraPosition);
     const float centreOfOrbit = std::fabs(QVector3D::dotProduct(cameraPosition, cameraAxes[2]));
     const std::array<float, 3> backdrop{float(background.redF()), float(background.greenF()),
                                         float(background.blueF())};
@@ -374,6 +369,30 @@ bool PdfWriterPage::Add3DView(HPDF_U3D u3d, const QColor& background, bool showT
     }
     RequireVersionForThreeD(m_document);
     return true;
+}
+
+std::array<float, 12> PdfWriterPage::CameraToWorld(const QVector<QVector3D>& cameraAxes, const QVector3D& cameraPosition)
+{
+    // A PDF 3D camera looks along its own z axis with its y axis up in the picture; as a rotation
+    // of a right-handed world its x axis then points to the picture's left. Writing the camera's
+    // right as x would mirror the scene (a matrix of determinant -1), which viewers draw inside out.
+    QVector3D forward = cameraAxes.size() > 2 ? cameraAxes[2].normalized() : QVector3D(0.0f, 1.0f, 0.0f);
+    if (forward.isNull())
+        forward = QVector3D(0.0f, 1.0f, 0.0f);
+    QVector3D up = cameraAxes.size() > 1 ? cameraAxes[1] : QVector3D(0.0f, 0.0f, 1.0f);
+    up = (up - QVector3D::dotProduct(up, forward) * forward).normalized();
+    if (up.isNull()) {
+        // Straight up or down with no usable up: the picture's up is the world's y, as a camera
+        // tilted from the front to that side would show it.
+        up = QVector3D(0.0f, forward.z() < 0.0f ? 1.0f : -1.0f, 0.0f);
+    }
+    const QVector3D left = QVector3D::crossProduct(up, forward);
+    QMatrix4x4 matrix;
+    matrix.setColumn(0, QVector4D(left, 0.0f));
+    matrix.setColumn(1, QVector4D(up, 0.0f));
+    matrix.setColumn(2, QVector4D(forward, 0.0f));
+    matrix.setColumn(3, QVector4D(cameraPosition, 1.0f));
+    return To3DMatrix(matrix);
 }
 
 std::array<float, 12> PdfWriterPage::To3DMatrix(const QMatrix4x4& matrix)

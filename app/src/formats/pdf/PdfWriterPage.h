@@ -66,7 +66,7 @@ public:
 
     /// Writes the exporter's scene into a temporary U3D file and embeds it as a 3D annotation
     /// over the whole page. cameraAxes: right, up and viewing direction; with the camera position
-    /// already in U3D space. poster: the picture the page shows where 3D is not shown (readers
+    /// already in U3D space (the view's matrix: CameraToWorld). poster: the picture the page shows where 3D is not shown (readers
     /// without 3D, print), drawn over the whole annotation; none leaves it blank.
     /// The file then declares PDF 1.6 or later.
     bool AddU3D(const U3dExporter& exporter, const QColor& background, bool showToolbar,
@@ -81,6 +81,10 @@ public:
                    const QVector<QVector3D>& cameraAxes, const QVector3D& cameraPosition, Progress& progress,
                    const QImage& poster = QImage());
 
+    /// The camera-to-world matrix /C2W of a PDF 3D view for a camera of the given right, up and
+    /// viewing directions and eye (U3D space): a rotation whose z axis is the viewing direction,
+    /// y the picture's up and x the picture's left, then the eye.
+    static std::array<float, 12> CameraToWorld(const QVector<QVector3D>& cameraAxes, const QVector3D& cameraPosition);
     /// The camera-to-world matrix of a PDF 3D view: the first three components of each column.
     static std::array<float, 12> To3DMatrix(const QMatrix4x4& matrix);
 

@@ -1,5 +1,9 @@
 #include "formats/u3d/U3dBitWriter.h"
 
+#include "model/core/Exception.h"
+
+#include <QCoreApplication>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -184,18 +188,19 @@ struct U3dBitWriter::State
         Encode(ReverseByte(value), 1, kCoderByteSymbols);
     }
 
-    // A fixed uniform model over n symbols: symbol s (1..n) takes the slot s - 1. A value the model
-    // cannot hold is coded in slot 0 and reported as escaped, as the format's coder does.
-    bool EncodeStatic(uint32_t symbols, uint32_t symbol)
+    // A fixed uniform model over n symbols: symbol s (1..n) takes the slot s - 1. A readers' decoder
+    // of such a context reads the slot and nothing after it, so a value the model cannot hold
+    // (value n or more, or a 4-byte value that wraps to symbol 0) is refused: written as an escape
+    // it would shift every later value of the block.
+    void EncodeStatic(uint32_t symbols, uint32_t symbol, uint32_t value)
     {
-        bool escape = false;
-        uint32_t slot = symbol - 1;
-        if (symbol == 0 || symbol > symbols) {
-            slot = 0;
-            escape = true;
-        }
-        Encode(slot, 1, symbols);
-        return escape;
+        if (symbol == 0 || symbol > symbols)
+            KA_THROW(QCoreApplication::translate("ka::U3dBitWriter",
+                                                 "The U3D value %1 is outside its coding range of %2 values")
+                         .arg(value)
+                         .arg(symbols),
+                     0);
+        Encode(symbol - 1, 1, symbols);
     }
 
     // A counting model: a symbol never seen is replaced by the escape (symbol 0); the coded symbol
@@ -218,9 +223,9 @@ struct U3dBitWriter::State
     }
 
     // The compressed writes: a context in the coded range codes value + 1 (for 4-byte values this
-    // wraps to the escape at 0xFFFFFFFF, as in the format); an escape (value + 1 not counted yet,
-    // or outside a static model) is followed by the value written plainly, and a counting context
-    // then counts value + 1. Any other context writes the value plainly. Every call marks the
+    // wraps to the escape at 0xFFFFFFFF, as in the format); in a counting context an escape (value
+    // + 1 not counted yet) is followed by the value written plainly, and value + 1 is then counted;
+    // a static context refuses what it cannot hold (ka::Exception). Any other context writes the value plainly. Every call marks the
     // stream as compressed, so Bytes() flushes.
     void Compressed(uint32_t context, uint32_t value, int byteCount)
     {
@@ -230,12 +235,13 @@ struct U3dBitWriter::State
             return;
         }
         const uint32_t symbol = value + 1;
-        const bool escape = context > kCoderStaticBase ? EncodeStatic(context - kCoderStaticBase, symbol)
-                                                       : EncodeAdaptive(context, symbol);
-        if (escape) {
+        if (context > kCoderStaticBase) {
+            EncodeStatic(context - kCoderStaticBase, symbol, value);
+            return;
+        }
+        if (EncodeAdaptive(context, symbol)) {
             Plain(value, byteCount);
-            if (context <= kCoderStaticBase)
-                Model(context).Add(symbol);
+            Model(context).Add(symbol);
         }
     }
 };

@@ -29,7 +29,8 @@ public:
 
     // Compressed values through a context numbered as the format numbers them: 0 = uncompressed,
     // 1..0x3FFF adaptive (an escape for a symbol not seen yet, the histogram updated),
-    // 0x400 + n (n >= 1) static uniform over n symbols.
+    // 0x400 + n (n >= 1) static uniform over n symbols, which holds the values 0 to n - 1 only:
+    // any other value throws ka::Exception.
     void WriteCompressedU8(uint32_t context, uint8_t v);
     void WriteCompressedU16(uint32_t context, uint16_t v);
     void WriteCompressedU32(uint32_t context, uint32_t v);
