@@ -5,6 +5,7 @@
 #include "docks/online/VantryProtocol.h"
 #include "document/ModelImport.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QNetworkReply>
@@ -22,7 +23,6 @@
 class QActionGroup;
 class QComboBox;
 class QDate;
-class QDialog;
 class QDockWidget;
 class QIcon;
 class QImage;
