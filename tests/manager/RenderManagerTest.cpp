@@ -62,6 +62,31 @@ qint64 ProcessorMs(qint64 pid)
     return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
+// The mean difference of two pictures of one size, per channel, in 8-bit steps.
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0.0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// Frame index of the movie, decoded by FFmpeg.
+QImage MovieFrame(const QString& movie, int index, const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/frame%1.png").arg(index);
+    ka::testing::RunProgram(QStringLiteral("ffmpeg"),
+                            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                             movie, QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(index),
+                             QStringLiteral("-frames:v"), QStringLiteral("1"), path});
+    return QImage(path);
+}
+
 // The camera every job of these tests looks through: the box from above and the side.
 ka::CameraPreset Camera(float yaw = 30.0f)
 {
@@ -271,6 +296,70 @@ TEST_F(RenderManagerTest, StopEndsWithinASecondAndTheJobIsTakenAgain)
     ASSERT_TRUE(WaitFor([&] { return Filed("done", QStringLiteral("Long")); }, 600000)) << again.Output().toStdString();
     EXPECT_EQ(QImage(output).size(), QSize(160, 120));
     EXPECT_TRUE(Log("done", QStringLiteral("Long")).contains(QStringLiteral("1024 samples")));
+}
+
+TEST_F(RenderManagerTest, MovieJobsHaveTheirFramesSizeAndRate)
+{
+    // A recorded camera path of 12 samples turning round the box.
+    QVector<float> pitch, yaw, zoom;
+    QVector<QVector3D> position, pivot;
+    for (int i = 0; i < 12; ++i) {
+        pitch.append(15.0f);
+        yaw.append(8.0f * float(i)); // a quarter turn: the box shows its long side, then its short one
+        zoom.append(320.0f);
+        position.append(QVector3D(0, 0, 320));
+        pivot.append(QVector3D());
+    }
+    const QString movie = folder + QStringLiteral("/movies/turn.mov");
+    ka::RendermanInfo info(QStringLiteral("Turn"), hot + QStringLiteral("/Movie.zun"), movie, 2, 64, 48, 16, pitch, yaw,
+                           zoom, position, pivot, 0, 0, 10);
+    Send(QStringLiteral("Movie"), info);
+    ManagerProcess manager(hot);
+    ASSERT_TRUE(WaitFor([&] { return Filed("done", QStringLiteral("Movie")) || Filed("failed", QStringLiteral("Movie")); }))
+        << manager.Output().toStdString();
+    ASSERT_TRUE(Filed("done", QStringLiteral("Movie"))) << Log("failed", QStringLiteral("Movie")).toStdString();
+    EXPECT_TRUE(Log("done", QStringLiteral("Movie")).contains(QStringLiteral("12 frames of 64 x 48 pixels at 10 frames per second")));
+    // No partial file is left beside the movie.
+    EXPECT_EQ(FilesIn(folder + QStringLiteral("/movies")), QStringList{QStringLiteral("turn.mov")});
+
+    const QString probe = ka::testing::ToolOutput(
+        QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                    QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                    QStringLiteral("stream=codec_name,width,height,r_frame_rate,nb_read_frames"),
+                                    QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), movie});
+    EXPECT_EQ(probe.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("codec_name=h264"), QStringLiteral("width=64"), QStringLiteral("height=48"),
+                           QStringLiteral("r_frame_rate=10/1"), QStringLiteral("nb_read_frames=12")}))
+        << probe.toStdString();
+
+    // The first and last frames are the stills of their cameras, rendered here, within noise and the
+    // encoder's loss, and far from each other's.
+    lu::SetLibraryPath((ka::testing::BinaryDir() + QStringLiteral("/Raytrace")).toUtf8().constData());
+    ka::Document project(false);
+    project.Load(hot + QStringLiteral("/done/Movie.zun"), false);
+    ka::JobRenderer renderer(kLumoId);
+    QImage stills[2];
+    for (int k = 0; k < 2; ++k) {
+        ka::TimeLineFrame frame = project.CurrentFrame();
+        frame.SetCamera(yaw[k * 11], pitch[k * 11], position[k * 11], pivot[k * 11]);
+        renderer.SetScene(project, frame, QSize(64, 48), false);
+        QString error;
+        stills[k] = renderer.Render(16, {}, {}, &error);
+        ASSERT_FALSE(stills[k].isNull()) << error.toStdString();
+    }
+    const QImage first = MovieFrame(movie, 0, folder);
+    const QImage last = MovieFrame(movie, 11, folder);
+    ASSERT_EQ(first.size(), QSize(64, 48));
+    ASSERT_EQ(last.size(), QSize(64, 48));
+    const double firstToStill = MeanDifference(first, stills[0]);
+    const double lastToStill = MeanDifference(last, stills[1]);
+    const double apart = MeanDifference(stills[0], stills[1]);
+    printf("movie frames to stills: first %.2f, last %.2f; the two stills %.2f apart\n", firstToStill, lastToStill, apart);
+    EXPECT_LT(firstToStill, 4.0);
+    EXPECT_LT(lastToStill, 4.0);
+    EXPECT_GT(apart, 3.0 * std::max(firstToStill, lastToStill));
+    ka::testing::KeepArtifact(movie);
+    ka::testing::KeepImage(last, QStringLiteral("movie-last-frame.png"));
 }
 
 } // namespace
