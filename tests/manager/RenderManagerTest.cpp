@@ -1,12 +1,15 @@
 #include "manager/JobRenderer.h"
 
+#include "common/AppGlobals.h"
 #include "document/Document.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "raytrace/RendermanInfo.h"
+#include "raytrace/SheepNode.h"
 #include "raytrace/loader/Loader.h"
 
 #include "manager/ManagerProcess.h"
+#include "support/NodeProcess.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
 
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSet>
+#include <QSettings>
 #include <QTextStream>
 
 #include <signal.h>
@@ -369,6 +373,42 @@ TEST_F(RenderManagerTest, MovieJobsHaveTheirFramesSizeAndRate)
     EXPECT_GT(apart, 3.0 * std::max(firstToStill, lastToStill));
     ka::testing::KeepArtifact(movie);
     ka::testing::KeepImage(last, QStringLiteral("movie-last-frame.png"));
+}
+
+TEST_F(RenderManagerTest, JobsRenderOnTheRenderNodesOfTheProgramsSetUp)
+{
+    // The program's ray-tracer set-up: the distributed renderer over one node on this machine.
+    ka::testing::NodeProcess node(QStringLiteral("farm"));
+    ASSERT_GT(node.Port(), 0) << node.Log().toStdString();
+    QSettings& settings = *ka::AppGlobals::Settings();
+    settings.setValue(QStringLiteral("Preferences/lumoLocal"), 2);
+    ka::WriteSheepSettings({ka::SheepNode(QStringLiteral("127.0.0.1"), node.Port(), QStringLiteral("farm"))}, settings);
+    settings.sync();
+    const QString output = folder + QStringLiteral("/farm.png");
+    Send(QStringLiteral("Farm"), StillJob(QStringLiteral("Farm"), output, 48, 32, 16));
+    ManagerProcess manager(hot);
+    const bool filed = WaitFor([&] { return Filed("done", QStringLiteral("Farm")) || Filed("failed", QStringLiteral("Farm")); });
+    settings.remove(QStringLiteral("Preferences"));
+    settings.sync();
+    ASSERT_TRUE(filed) << manager.Output().toStdString();
+    ASSERT_TRUE(Filed("done", QStringLiteral("Farm"))) << Log("failed", QStringLiteral("Farm")).toStdString();
+    EXPECT_EQ(QImage(output).size(), QSize(48, 32));
+    EXPECT_TRUE(node.Log().contains(QStringLiteral(" connected"))) << node.Log().toStdString();
+
+    // With the node gone, the job fails with what the distributed renderer says of it.
+    node.Kill();
+    settings.setValue(QStringLiteral("Preferences/lumoLocal"), 2);
+    ka::WriteSheepSettings({ka::SheepNode(QStringLiteral("127.0.0.1"), node.Port(), QStringLiteral("farm"))}, settings);
+    settings.sync();
+    ManagerProcess alone(hot);
+    Send(QStringLiteral("Gone"), StillJob(QStringLiteral("Gone"), output, 48, 32, 16));
+    const bool failed = WaitFor([&] { return Filed("failed", QStringLiteral("Gone")) || Filed("done", QStringLiteral("Gone")); });
+    settings.remove(QStringLiteral("Preferences"));
+    settings.sync();
+    ASSERT_TRUE(failed) << alone.Output().toStdString();
+    const QString log = Log("failed", QStringLiteral("Gone"));
+    EXPECT_TRUE(log.contains(QStringLiteral("The ray tracer failed"))) << log.toStdString();
+    printf("%s", qPrintable(log));
 }
 
 } // namespace

@@ -166,7 +166,8 @@ RenderJob::Result RenderJob::Run(const StopCheck& stop, const ProgressReport& pr
 {
     Result result;
     if (m_info.type == kSharing) {
-        Fail(result, JobTr("Job-sharing jobs are not rendered by this render manager."));
+        Fail(result, JobTr("This render manager does not render job-sharing (Zuno Vantry) jobs yet: send the job "
+                           "with the standard renderer instead."));
         return result;
     }
     if (!CheckOutputFolder(m_info.outputFilename, result))
