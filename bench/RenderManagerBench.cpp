@@ -1,9 +1,9 @@
 // A still job through the render manager beside the same job rendered in this process, in one run:
-// a box at 480 x 360 with 128 samples. The manager row writes the job into the hot folder of a
-// manager process (started once, warm) and waits for its log in "done"; the in-process row does
-// what the manager does with a job (opens the project copy, translates and renders it, writes the
-// PNG) on the same ray tracer with the same settings, so the same threads. Reports milliseconds per
-// job and, on the manager row, its ratio to the in-process row.
+// a box at 480 x 360 with 128 samples. Through the manager, the job is written into the hot folder
+// of a manager process (started once, warm) and timed until its log lies in "done"; in process, this
+// program does what the manager does with a job (opens the project copy, translates and renders it,
+// writes the PNG) on the same ray tracer with the same settings, so on the same threads. Each
+// iteration runs both; reports the milliseconds of each and their ratio.
 
 #include "BenchTiming.h"
 
@@ -40,8 +40,6 @@ struct Setup
     QString hot;
     QString project;
     std::unique_ptr<QProcess> manager;
-    int jobs = 0;
-    double inProcessMs = 0.0;
 };
 Setup* g_setup = nullptr;
 
@@ -54,63 +52,65 @@ ka::RendermanInfo Job(const QString& project, const QString& output)
     return info;
 }
 
-void BM_InProcess(benchmark::State& state)
+// What the manager does with a job, here: the project copy opened, translated, rendered, written.
+bool RenderInProcess(const ka::RendermanInfo& info)
 {
-    qint64 total = 0;
+    ka::Document document(false);
+    document.Load(info.inputFilename, false);
+    document.SetCameraPitch(info.cameraPreset.pitch);
+    document.SetCameraYaw(info.cameraPreset.yaw);
+    document.SetCameraZoom(info.cameraPreset.zoom);
+    document.SetCameraPosition(QVector3D(info.cameraPreset.panX, info.cameraPreset.panY, info.cameraPreset.zoom));
+    ka::JobRenderer renderer(kLumoId);
+    renderer.SetScene(document, document.CurrentFrame(), QSize(info.renderWidth, info.renderHeight), false);
+    QString error;
+    const QImage picture = renderer.Render(info.samples, {}, {}, &error);
+    return !picture.isNull()
+        && ka::SaveImageFile(info.outputFilename, picture, info.iccProfile, ka::ImageFileKind::FromSuffix) == 0;
+}
+
+// The job handed to the manager: from the record written to its log in "done".
+bool RenderThroughTheManager(const QString& name)
+{
+    const QString base = g_setup->hot + QLatin1Char('/') + name;
+    QFile::copy(g_setup->project, base + QStringLiteral(".zun"));
+    const QString done = g_setup->hot + QStringLiteral("/done/") + name + QStringLiteral(".log");
+    const QString failed = g_setup->hot + QStringLiteral("/failed/") + name + QStringLiteral(".log");
+    ka::WriteRendermanJob(base + QStringLiteral(".nfo"),
+                          Job(base + QStringLiteral(".zun"), g_setup->folder.filePath(name + QStringLiteral(".png"))));
+    QElapsedTimer limit;
+    limit.start();
+    while (!QFileInfo::exists(done) && !QFileInfo::exists(failed) && limit.elapsed() < 600000)
+        QThread::usleep(2000);
+    return QFileInfo::exists(done);
+}
+
+// The two in turn, each iteration, so that the machine's other work weighs on both alike.
+void BM_ManagerAgainstInProcess(benchmark::State& state)
+{
+    qint64 inProcess = 0;
+    qint64 manager = 0;
     int runs = 0;
-    const QString output = g_setup->folder.filePath(QStringLiteral("in-process.png"));
-    const ka::RendermanInfo info = Job(g_setup->project, output);
+    const ka::RendermanInfo info = Job(g_setup->project, g_setup->folder.filePath(QStringLiteral("in-process.png")));
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        ka::Document document(false);
-        document.Load(g_setup->project, false);
-        document.SetCameraPitch(info.cameraPreset.pitch);
-        document.SetCameraYaw(info.cameraPreset.yaw);
-        document.SetCameraZoom(info.cameraPreset.zoom);
-        document.SetCameraPosition(QVector3D(0.0f, 0.0f, info.cameraPreset.zoom));
-        ka::JobRenderer renderer(kLumoId);
-        renderer.SetScene(document, document.CurrentFrame(), QSize(kWidth, kHeight), false);
-        QString error;
-        const QImage picture = renderer.Render(kSamples, {}, {}, &error);
-        if (picture.isNull() || ka::SaveImageFile(output, picture, QByteArray(), ka::ImageFileKind::FromSuffix) != 0)
+        if (!RenderInProcess(info))
             state.SkipWithError("the in-process render failed");
-        total += clock.nsecsElapsed();
-        ++runs;
-    }
-    g_setup->inProcessMs = double(total) / 1e6 / std::max(runs, 1);
-    state.counters["ms_per_job"] = g_setup->inProcessMs;
-}
-
-void BM_ThroughTheManager(benchmark::State& state)
-{
-    qint64 total = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const QString name = QStringLiteral("BenchJob%1").arg(g_setup->jobs++);
-        const QString base = g_setup->hot + QLatin1Char('/') + name;
-        QFile::copy(g_setup->project, base + QStringLiteral(".zun"));
-        const QString log = g_setup->hot + QStringLiteral("/done/") + name + QStringLiteral(".log");
-        QElapsedTimer clock;
-        clock.start();
-        ka::WriteRendermanJob(base + QStringLiteral(".nfo"),
-                              Job(base + QStringLiteral(".zun"), g_setup->folder.filePath(name + QStringLiteral(".png"))));
-        while (!QFileInfo::exists(log) && clock.elapsed() < 600000
-               && !QFileInfo::exists(g_setup->hot + QStringLiteral("/failed/") + name + QStringLiteral(".log")))
-            QThread::usleep(2000);
-        total += clock.nsecsElapsed();
-        ++runs;
-        if (!QFileInfo::exists(log))
+        inProcess += clock.nsecsElapsed();
+        clock.restart();
+        if (!RenderThroughTheManager(QStringLiteral("BenchJob%1").arg(runs)))
             state.SkipWithError("the manager did not render the job");
+        manager += clock.nsecsElapsed();
+        ++runs;
     }
-    const double ms = double(total) / 1e6 / std::max(runs, 1);
-    state.counters["ms_per_job"] = ms;
-    if (g_setup->inProcessMs > 0.0)
-        state.counters["vs_in_process"] = ms / g_setup->inProcessMs;
+    runs = std::max(runs, 1);
+    state.counters["in_process_ms"] = double(inProcess) / 1e6 / runs;
+    state.counters["manager_ms"] = double(manager) / 1e6 / runs;
+    state.counters["manager_vs_in_process"] = double(manager) / double(std::max<qint64>(inProcess, 1));
 }
 
-BENCHMARK(BM_InProcess)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1));
-BENCHMARK(BM_ThroughTheManager)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1));
+BENCHMARK(BM_ManagerAgainstInProcess)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(6, 1));
 
 } // namespace
 

@@ -15,8 +15,9 @@ namespace ka {
 
 namespace {
 
-constexpr int kIdlePollMs = 250;
-constexpr int kStopPollMs = 50;
+// While idle the folder is listed this often: a job waits for no more than that, and a listing of
+// a few names costs next to nothing.
+constexpr int kIdlePollMs = 50;
 
 QString ManagerTr(const char* text)
 {
@@ -57,10 +58,7 @@ void RenderManager::Run(const StopCheck& stop)
     while (!stop()) {
         if (RunNext(stop))
             continue;
-        QElapsedTimer idle;
-        idle.start();
-        while (!stop() && idle.elapsed() < kIdlePollMs)
-            QThread::msleep(kStopPollMs);
+        QThread::msleep(kIdlePollMs);
     }
 }
 
