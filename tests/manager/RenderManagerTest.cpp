@@ -8,7 +8,7 @@
 #include "raytrace/SheepNode.h"
 #include "raytrace/loader/Loader.h"
 
-#include "manager/ManagerProcess.h"
+#include "support/ManagerProcess.h"
 #include "support/NodeProcess.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"

@@ -16,7 +16,7 @@
 #include "raytrace/ui/LumoRenderWidget.h"
 #include "raytrace/ui/RaytraceView.h"
 
-#include "manager/ManagerProcess.h"
+#include "support/ManagerProcess.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"

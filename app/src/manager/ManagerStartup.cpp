@@ -17,6 +17,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 #include <cstdio>
 
@@ -64,6 +66,13 @@ int RunRenderManager(int argc, char** argv, const std::atomic<bool>& stop)
     static AppSettings settings;
     AppGlobals::SetSettings(&settings);
     InstallMaterialTextureBaker();
+    // The test suites' stand-in services speak TLS with a certificate of their own, which the
+    // manager they start must trust as the suite's own process does.
+    if (!qEnvironmentVariableIsEmpty("ZUNO_TEST_CA_FILE")) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(QSslCertificate::fromPath(qEnvironmentVariable("ZUNO_TEST_CA_FILE")));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(StartupTr("Renders the ray-traced stills and movies the program leaves in its hot folder."));

@@ -1,6 +1,7 @@
 #include "manager/RenderJob.h"
 
 #include "manager/JobRenderer.h"
+#include "manager/SharingUpload.h"
 
 #include "document/Document.h"
 #include "lighting/image/ImageFiles.h"
@@ -165,12 +166,7 @@ QImage RenderJob::Finished(const QImage& picture) const
 RenderJob::Result RenderJob::Run(const StopCheck& stop, const ProgressReport& progress)
 {
     Result result;
-    if (m_info.type == kSharing) {
-        Fail(result, JobTr("This render manager does not render job-sharing (Zuno Vantry) jobs yet: send the job "
-                           "with the standard renderer instead."));
-        return result;
-    }
-    if (!CheckOutputFolder(m_info.outputFilename, result))
+    if (m_info.type != kSharing && !CheckOutputFolder(m_info.outputFilename, result))
         return result;
     QString project;
     if (!FindProject(project, result))
@@ -179,7 +175,17 @@ RenderJob::Result RenderJob::Run(const StopCheck& stop, const ProgressReport& pr
     if (!OpenProject(document, project, result))
         return result;
     JobRenderer renderer(m_libraryId);
-    if (m_info.type == kMovie)
+    if (m_info.type == kSharing) {
+        if (!ApplyCamera(document, result))
+            return result;
+        SharingUpload upload(document, m_info, renderer);
+        const SharingUpload::Outcome outcome = upload.Run(
+            stop, [&](double fraction) { if (progress) progress(0, 1, float(fraction)); }, &result.reason,
+            &result.details);
+        result.outcome = outcome == SharingUpload::Outcome::Uploaded ? Outcome::Done
+                       : outcome == SharingUpload::Outcome::Stopped  ? Outcome::Stopped
+                                                                     : Outcome::Failed;
+    } else if (m_info.type == kMovie)
         RenderMovie(document, renderer, stop, progress, result);
     else
         RenderStills(document, renderer, stop, progress, result);
