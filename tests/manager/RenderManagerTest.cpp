@@ -267,6 +267,7 @@ TEST_F(RenderManagerTest, TwoManagersRenderEachJobOnce)
         EXPECT_EQ(said.count(QStringLiteral("Rendering ") + name + QStringLiteral(" (")), 1) << name.toStdString();
         EXPECT_FALSE(QImage(folder + QStringLiteral("/out/%1.png").arg(name.mid(16))).isNull()) << name.toStdString();
     }
+    printf("what the first manager printed:\n%s", qPrintable(first.Output()));
     printf("first manager rendered %d jobs, second %d\n", int(first.Output().count(QStringLiteral("Rendering "))),
            int(second.Output().count(QStringLiteral("Rendering "))));
 }
@@ -298,6 +299,7 @@ TEST_F(RenderManagerTest, StopEndsWithinASecondAndTheJobIsTakenAgain)
         EXPECT_LT(saidMs, 1000);
         EXPECT_LT(ms, 5000);
         EXPECT_EQ(manager.Process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(manager.Process().exitCode(), 0) << manager.Output().toStdString();
         EXPECT_TRUE(manager.Output().contains(QStringLiteral("Stopped; Long goes back to the hot folder")))
             << manager.Output().toStdString();
     }

@@ -30,13 +30,16 @@ void TerminalProgress::Show(double fraction, int waiting, const QString& detail)
 {
     fraction = std::clamp(fraction, 0.0, 1.0);
     const int percent = int(std::floor(fraction * 100.0));
-    const QString queue = QCoreApplication::translate("ka::TerminalProgress", "%n job(s) waiting", nullptr, waiting);
+    QString queue = waiting == 1 ? QCoreApplication::translate("ka::TerminalProgress", "1 job waiting")
+                                 : QCoreApplication::translate("ka::TerminalProgress", "%1 jobs waiting").arg(waiting);
+    if (!detail.isEmpty())
+        queue = detail + QStringLiteral(", ") + queue;
     if (!m_terminal) {
         const int tenth = percent / 10;
         if (tenth == m_lastTenth)
             return;
         m_lastTenth = tenth;
-        std::fprintf(m_out, "%s: %3d%% %s, %s\n", qPrintable(m_job), percent, qPrintable(detail), qPrintable(queue));
+        std::fprintf(m_out, "%s: %3d%%, %s\n", qPrintable(m_job), percent, qPrintable(queue));
         std::fflush(m_out);
         return;
     }
@@ -45,8 +48,7 @@ void TerminalProgress::Show(double fraction, int waiting, const QString& detail)
     m_sinceDrawn.start();
     const int filled = int(std::lround(fraction * kBarWidth));
     const QString bar = QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('-'));
-    std::fprintf(m_out, "\r\033[K%s [%s] %3d%% %s, %s", qPrintable(m_job), qPrintable(bar), percent,
-                 qPrintable(detail), qPrintable(queue));
+    std::fprintf(m_out, "\r\033[K%s [%s] %3d%%, %s", qPrintable(m_job), qPrintable(bar), percent, qPrintable(queue));
     std::fflush(m_out);
     m_shown = true;
 }
