@@ -6,6 +6,7 @@
 #include "common/AppGlobals.h"
 #include "common/AppSettings.h"
 #include "common/Oem.h"
+#include "common/PlatformHelpers.h"
 #include "materials/MaterialTextureBaker.h"
 #include "raytrace/LumoRenderer.h"
 #include "raytrace/SheepNode.h"
@@ -17,15 +18,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
 #include <cstdio>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace ka {
 
@@ -52,20 +48,6 @@ int ConfiguredLibrary()
     return library;
 }
 
-// The offscreen platform never deletes its screens (each and its platform record point at each
-// other); in a sanitizer build the leak check at exit would report them, so they are marked as kept.
-void KeepPlatformScreens()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        return;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        __lsan_ignore_object(screen);
-        __lsan_ignore_object(screen->handle());
-    }
-#endif
-}
-
 } // namespace
 
 int RunRenderManager(int argc, char** argv, const std::atomic<bool>& stop)
@@ -76,7 +58,8 @@ int RunRenderManager(int argc, char** argv, const std::atomic<bool>& stop)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    KeepPlatformScreens();
+    // In a sanitizer build, the leak check at exit leaves the offscreen platform's screens alone.
+    KeepOffscreenScreens();
     static Oem oem;
     AppGlobals::SetBranding(&oem);
     QCoreApplication::setApplicationName(oem.String(Oem::ApplicationName));
