@@ -43,7 +43,6 @@ public:
     /// message when that fails.
     bool Prepare(QString* error) const;
     QString Path() const { return m_path; }
-    QString SubFolder(const char* name) const;
 
     /// The records waiting, oldest first.
     QStringList Waiting() const;
@@ -58,6 +57,8 @@ public:
     QString Finish(const Job& job, bool done, const QString& log) const;
 
 private:
+    QString SubFolder(const char* name) const;
+
     QString m_path;
 };
 

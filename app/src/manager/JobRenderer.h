@@ -45,8 +45,6 @@ public:
     /// failed (error says why).
     QImage Render(int samples, const StopCheck& stop, const ProgressReport& progress, QString* error);
 
-    int LibraryId() const { return m_libraryId; }
-
 private:
     void PushBackground(const Document& document, const QSize& size);
 

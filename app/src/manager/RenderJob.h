@@ -50,8 +50,6 @@ public:
     Result Run(const StopCheck& stop, const ProgressReport& progress);
 
     const RendermanInfo& Record() const { return m_info; }
-    /// The number of frames the job renders (known once the project is open; 1 before).
-    int FrameCount() const { return m_frames; }
 
 private:
     bool CheckOutputFolder(const QString& path, Result& result) const;

@@ -4,10 +4,9 @@
 
 namespace lu {
 
-/// The largest frame the ray tracer is asked for, per side: the export dialog refuses more, the
-/// render manager fails a job asking for more, and a render node turns down a larger frame. A frame
-/// of that size holds four 32-bit floats a pixel in the accumulation buffer (4 GiB) and one byte
-/// per channel in the frame buffer, about what a workstation gives one render.
+/// The largest frame the ray tracer is asked for, per side and in pixels: the export dialog refuses
+/// more, the render manager fails a job asking for more, and a render node turns down a larger frame
+/// (which it announces to the program in its greeting).
 constexpr int kMaxFrameSide = 16384;
 constexpr std::size_t kMaxFramePixels = std::size_t(kMaxFrameSide) * std::size_t(kMaxFrameSide);
 
