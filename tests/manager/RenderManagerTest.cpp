@@ -313,6 +313,29 @@ TEST_F(RenderManagerTest, StopEndsWithinASecondAndTheJobIsTakenAgain)
     EXPECT_TRUE(Log("done", QStringLiteral("Long")).contains(QStringLiteral("1024 samples")));
 }
 
+TEST_F(RenderManagerTest, AJobOfAKilledManagerIsTakenAgain)
+{
+    const QString output = folder + QStringLiteral("/killed.png");
+    Send(QStringLiteral("Killed"), StillJob(QStringLiteral("Killed"), output, 160, 120, 512));
+    {
+        ManagerProcess manager(hot);
+        ASSERT_TRUE(WaitFor([&] { return manager.Output().contains(QStringLiteral("Killed:   0%")); }))
+            << manager.Output().toStdString();
+        ASSERT_EQ(::kill(pid_t(manager.Pid()), SIGKILL), 0);
+        ASSERT_TRUE(manager.Process().waitForFinished(30000));
+    }
+    // Nothing put it back: the job lies in "working".
+    EXPECT_TRUE(FilesIn(hot).isEmpty());
+    EXPECT_EQ(FilesIn(hot + QStringLiteral("/working")), (QStringList{QStringLiteral("Killed.nfo"), QStringLiteral("Killed.zun")}));
+
+    ManagerProcess next(hot);
+    ASSERT_TRUE(WaitFor([&] { return Filed("done", QStringLiteral("Killed")); }, 600000)) << next.Output().toStdString();
+    EXPECT_TRUE(next.Output().contains(QStringLiteral("Killed was left unfinished by a manager that ended"))) << next.Output().toStdString();
+    EXPECT_EQ(next.Output().count(QStringLiteral("Rendering Killed (")), 1);
+    EXPECT_EQ(QImage(output).size(), QSize(160, 120));
+    EXPECT_TRUE(FilesIn(hot + QStringLiteral("/working")).isEmpty());
+}
+
 TEST_F(RenderManagerTest, MovieJobsHaveTheirFramesSizeAndRate)
 {
     // A recorded camera path of 12 samples turning round the box.

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace ka {
@@ -43,6 +44,23 @@ int MoveNoReplace(const QString& from, const QString& to)
         return errno;
     ::unlink(source.constData());
     return 0;
+}
+
+// The file open under an exclusive lock, closed with the last copy; null when another process holds
+// it or it is gone. The lock goes with the file through renames and ends with its holder.
+std::shared_ptr<int> LockFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::shared_ptr<int>(new int(fd), [](int* held) {
+        ::close(*held);
+        delete held;
+    });
 }
 
 bool Taken(const QString& folder, const QString& base)
@@ -125,6 +143,10 @@ std::optional<HotFolder::Job> HotFolder::Claim(const QString& recordName) const
     job.name = recordName.chopped(kRecord.size());
     const QString working = SubFolder("working");
     const QString source = m_path + QLatin1Char('/') + recordName;
+    // Locked before it moves, so that no manager looking into "working" takes it for abandoned.
+    job.lock = LockFile(source);
+    if (!job.lock)
+        return std::nullopt;
     QString base;
     for (;;) {
         base = FreeBase(working, job.name);
@@ -139,6 +161,26 @@ std::optional<HotFolder::Job> HotFolder::Claim(const QString& recordName) const
     if (QFileInfo(job.hotProject).isFile() && MoveNoReplace(job.hotProject, working + QLatin1Char('/') + base + kProject) == 0)
         job.project = working + QLatin1Char('/') + base + kProject;
     return job;
+}
+
+QList<HotFolder::Job> HotFolder::Abandoned() const
+{
+    QList<Job> jobs;
+    const QString working = SubFolder("working");
+    for (const QString& name : QDir(working).entryList({QStringLiteral("*.nfo")}, QDir::Files)) {
+        Job job;
+        job.record = working + QLatin1Char('/') + name;
+        job.lock = LockFile(job.record);
+        if (!job.lock || !QFileInfo::exists(job.record)) // held, or finished in the meantime
+            continue;
+        job.name = name.chopped(kRecord.size());
+        job.hotProject = m_path + QLatin1Char('/') + job.name + kProject;
+        const QString project = working + QLatin1Char('/') + job.name + kProject;
+        if (QFileInfo(project).isFile())
+            job.project = project;
+        jobs.append(job);
+    }
+    return jobs;
 }
 
 void HotFolder::Release(const Job& job) const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace ka {
@@ -11,8 +13,8 @@ namespace ka {
 /// "<name>.zun" written first, then its record "<name>.nfo"), and the sub-folders "working",
 /// "done" and "failed" the manager moves them through.
 ///
-/// A job is claimed by renaming its record into "working": a rename succeeds for one process
-/// only, so managers sharing a folder never render a job twice. Files are moved, never copied,
+/// A job is claimed by locking its record and renaming it into "working": a rename succeeds for
+/// one process only, so managers sharing a folder never render a job twice. Files are moved, never copied,
 /// and never replace a file already in the folder they go to.
 class HotFolder
 {
@@ -27,6 +29,10 @@ public:
         QString project;
         /// Where the project copy lay in the hot folder (the path its record names).
         QString hotProject;
+        /// The claim: the record held open under an exclusive lock, from before it left the hot
+        /// folder until the last copy of the job goes. A record in "working" that nobody holds was
+        /// left by a manager that ended without putting it back.
+        std::shared_ptr<int> lock;
 
         /// The project a record naming inputFilename renders: the copy in "working" when the record
         /// names the one that came with it, else the file named.
@@ -49,6 +55,9 @@ public:
     /// Takes the record of that file name (and the project copy beside it) into "working"; nothing
     /// when another manager took it first or it is gone.
     std::optional<Job> Claim(const QString& recordName) const;
+    /// The jobs in "working" whose manager is gone (killed, crashed, its machine down): nobody holds
+    /// their lock. Each comes locked, for Release.
+    QList<Job> Abandoned() const;
     /// Puts the job back into the hot folder for the next manager, project copy first. When the
     /// main window has reused its name meanwhile, the job gets a free name and its record is
     /// rewritten to name its project copy there.

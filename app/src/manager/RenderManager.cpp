@@ -58,6 +58,11 @@ void RenderManager::Run(const StopCheck& stop)
     while (!stop()) {
         if (RunNext(stop))
             continue;
+        // A job left in "working" by a manager that ended without putting it back is taken again.
+        for (const HotFolder::Job& job : m_folder.Abandoned()) {
+            m_folder.Release(job);
+            Say(ManagerTr("%1 was left unfinished by a manager that ended; it goes back to the hot folder").arg(job.name));
+        }
         QThread::msleep(kIdlePollMs);
     }
 }
