@@ -29,66 +29,6 @@ using namespace ka::testing;
 constexpr int kSide = 96;
 constexpr float kPanel = 40.0f; // mm, the label's size too
 
-/// The letter F in black on a clear 40 x 40 raster: its stem on the left, its arms pointing right
-/// from the top and the middle.
-QImage LetterF()
-{
-    QImage art(40, 40, QImage::Format_ARGB32);
-    art.fill(qRgba(0, 0, 0, 0));
-    const auto fill = [&art](int x0, int y0, int x1, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                art.setPixel(x, y, qRgba(0, 0, 0, 255));
-    };
-    fill(8, 6, 15, 34);
-    fill(8, 6, 32, 12);
-    fill(8, 17, 25, 22);
-    return art;
-}
-
-/// A label of that side (mm) whose one artwork layer is the F over the whole label.
-ka::Label ArtworkLabel(int flags, float side)
-{
-    ka::Label label(QStringLiteral("Artwork"), flags, side, side);
-    ka::Layer layer(QStringLiteral("art"), ka::Layer::ArtworkLayer);
-    layer.frontLayerArt.append(ArgbArtwork(LetterF(), QRectF(0, 0, side, side), 2));
-    label.layers.append(layer);
-    return label;
-}
-
-/// A carton panel facing +z about the origin, texture coordinates 0..1 with v rising along y as
-/// the folding engine gives them, carrying the label as its base artwork.
-ka::Model LabelledPanel()
-{
-    ka::Mesh mesh;
-    const float h = kPanel / 2.0f;
-    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    QVector<QVector3D> uv;
-    for (const auto& c : corners) {
-        mesh.vertices.append({(2.0f * c[0] - 1.0f) * h, (2.0f * c[1] - 1.0f) * h, 0.0f});
-        mesh.normals.append({0, 0, 1});
-        uv.append({c[0], c[1], 0});
-    }
-    mesh.textureCoords = {uv};
-    mesh.numUVComponents = {2};
-    mesh.primitiveTypes = 4;
-    mesh.faces.AddTriangle(0, 1, 2);
-    mesh.faces.AddTriangle(0, 2, 3);
-    mesh.flags = 0x04; // the board's printed side
-    ka::Material paper;
-    paper.SetTemplate(ka::Material::Paper);
-    paper.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(235, 235, 235)));
-    ka::Model model;
-    model.meshes = {mesh};
-    model.materials = {paper};
-    model.nodes.append(ka::Node());
-    model.rootNode = 0;
-    model.nodes[0].meshes = {0};
-    model.labels = {ArtworkLabel(ka::Label::BaseArtwork, kPanel)};
-    model.nodes[0].baseArtworkIndex = 0;
-    return model;
-}
-
 /// A tube of radius 15 and height 60 standing on y about the origin, 32 faces round, its outside
 /// counter-clockwise; a 30 x 30 label placed on its front (the +z side) half way up, upright.
 ka::Model LabelledTube()
@@ -176,7 +116,7 @@ TEST(LabelOrientation, TheRayTracedArtworkLiesWhereTheViewDrawsIt)
         const char* name;
         ka::Model (*make)();
         int least; // dark pixels the F gives at least
-    } cases[] = {{"carton", &LabelledPanel, 300}, {"tube", &LabelledTube, 60}};
+    } cases[] = {{"carton", [] { return LabelledPanel(kPanel); }, 300}, {"tube", &LabelledTube, 60}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ka::Model model = c.make();
@@ -207,7 +147,7 @@ TEST(LabelOrientation, TheBoardAndItsArtworkKeepTheirColours)
 {
     LoadRendererPluginsOnce();
     const QColor board(180, 60, 40), ink(60, 120, 200);
-    ka::Model model = LabelledPanel();
+    ka::Model model = LabelledPanel(kPanel);
     // The carton's own board: a plain colour, some specular, no template.
     ka::Material material;
     material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(board));

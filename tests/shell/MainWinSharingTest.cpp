@@ -480,6 +480,7 @@ TEST_F(MainWinSharingTest, RenderManagerGetsTheJobWithoutThePassword)
             (ui.*(cases[n].option))->setChecked(true);
             ui.spinAnimCheckBox->setChecked(true);
             ui.renderHighRadio->setChecked(n == 1);
+            ui.rememberCheckBox->setChecked(n == 1);
         });
         shown += 2;
         ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), shown);
@@ -505,6 +506,13 @@ TEST_F(MainWinSharingTest, RenderManagerGetsTheJobWithoutThePassword)
         EXPECT_EQ(info.rendermanFilename, QStringLiteral("RenderManagerJob%1.nfo").arg(n));
         EXPECT_EQ(info.cameraPreset.name, QStringLiteral("Temp"));
         EXPECT_TRUE(info.jobname.endsWith(QStringLiteral("(Gift box using 128 samples)"))) << info.jobname.toStdString();
+        // The manager finds the password under the account's item, only where the user asked
+        // for it to be remembered.
+        QString kept;
+        const ka::CredentialStore::Result found =
+            credentials.Read(ka::RendermanInfo::SharingPasswordItem(info.vantryServer, info.vantryUser), &kept);
+        EXPECT_EQ(found, n == 1 ? ka::CredentialStore::Result::Done : ka::CredentialStore::Result::NotFound) << n;
+        EXPECT_EQ(kept, n == 1 ? QStringLiteral("s3cret-pw") : QString()) << n;
     }
 }
 

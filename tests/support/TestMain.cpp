@@ -10,6 +10,7 @@
 #include "common/AppGlobals.h"
 #include "common/AppSettings.h"
 #include "common/Oem.h"
+#include "common/PlatformHelpers.h"
 #include "common/SharedDataFolder.h"
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/ProgressDialog.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -29,10 +29,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace ka::testing {
 void SetTestRoot(const QString& root);
@@ -71,22 +67,6 @@ class PromptCheck : public ::testing::EmptyTestEventListener
 void KeepGlDriverLoaded()
 {
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-}
-
-// The offscreen platform never deletes its screens: each screen and its platform record point at
-// each other, so the leak check finds them unreachable at exit. Matching such leaks against the
-// suppressions means symbolising their stacks, which costs every test process a fifth of a second;
-// marked here as kept on purpose, they are never reported (nor is anything they own).
-void KeepPlatformScreens()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        return;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        __lsan_ignore_object(screen);
-        __lsan_ignore_object(screen->handle());
-    }
-#endif
 }
 
 void SetEnv(const char* name, const QString& value)
@@ -146,7 +126,10 @@ int main(int argc, char** argv)
     KeepGlDriverLoaded();
     std::unique_ptr<QApplication> app(ZunoCreateTestApplication ? ZunoCreateTestApplication(argc, argv)
                                                                  : new QApplication(argc, argv));
-    KeepPlatformScreens();
+    // The offscreen platform never deletes its screens; matching such leaks against the
+    // suppressions means symbolising their stacks, which costs every test process a fifth of a
+    // second: marked as kept on purpose, they are never reported (nor is anything they own).
+    ka::KeepOffscreenScreens();
 
     // The process-wide objects, as start-up publishes them.
     static ka::Oem oem;

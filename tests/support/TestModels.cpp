@@ -1,9 +1,12 @@
 #include "support/TestModels.h"
 
+#include "model/Label.h"
 #include "model/Material.h"
 #include "model/Mesh.h"
 #include "model/Node.h"
 #include "model/SegmentHit.h"
+
+#include "support/LayerRasters.h"
 
 #include <QVector2D>
 
@@ -235,6 +238,61 @@ int OutwardFacingFaces(const ka::Mesh& mesh, const QMatrix4x4& world)
         outward += out ? 1 : 0;
     }
     return outward;
+}
+
+QImage LetterF()
+{
+    QImage art(40, 40, QImage::Format_ARGB32);
+    art.fill(qRgba(0, 0, 0, 0));
+    const auto fill = [&art](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                art.setPixel(x, y, qRgba(0, 0, 0, 255));
+    };
+    fill(8, 6, 15, 34);
+    fill(8, 6, 32, 12);
+    fill(8, 17, 25, 22);
+    return art;
+}
+
+ka::Label ArtworkLabel(int flags, float side)
+{
+    ka::Label label(QStringLiteral("Artwork"), flags, side, side);
+    ka::Layer layer(QStringLiteral("art"), ka::Layer::ArtworkLayer);
+    layer.frontLayerArt.append(ArgbArtwork(LetterF(), QRectF(0, 0, side, side), 2));
+    label.layers.append(layer);
+    return label;
+}
+
+ka::Model LabelledPanel(float side)
+{
+    ka::Mesh mesh;
+    const float h = side / 2.0f;
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    QVector<QVector3D> uv;
+    for (const auto& c : corners) {
+        mesh.vertices.append({(2.0f * c[0] - 1.0f) * h, (2.0f * c[1] - 1.0f) * h, 0.0f});
+        mesh.normals.append({0, 0, 1});
+        uv.append({c[0], c[1], 0});
+    }
+    mesh.textureCoords = {uv};
+    mesh.numUVComponents = {2};
+    mesh.primitiveTypes = 4;
+    mesh.faces.AddTriangle(0, 1, 2);
+    mesh.faces.AddTriangle(0, 2, 3);
+    mesh.flags = 0x04; // the board's printed side
+    ka::Material paper;
+    paper.SetTemplate(ka::Material::Paper);
+    paper.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(235, 235, 235)));
+    ka::Model model;
+    model.meshes = {mesh};
+    model.materials = {paper};
+    model.nodes.append(ka::Node());
+    model.rootNode = 0;
+    model.nodes[0].meshes = {0};
+    model.labels = {ArtworkLabel(ka::Label::BaseArtwork, side)};
+    model.nodes[0].baseArtworkIndex = 0;
+    return model;
 }
 
 } // namespace ka::testing

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "model/Label.h"
 #include "model/Model.h"
 #include "scene/CameraPreset.h"
 
 #include <QColor>
+#include <QImage>
 #include <QVector>
 #include <QVector3D>
 
@@ -44,5 +46,14 @@ int BoxEdgePointsOutside(ka::Model& film, const QVector3D& size, const QVector3D
 /// How many faces of the mesh, placed by world, face away from the mesh's centroid both by their
 /// winding (counter-clockwise from the front) and by their corners' normals.
 int OutwardFacingFaces(const ka::Mesh& mesh, const QMatrix4x4& world);
+
+/// The letter F in black on a clear 40 x 40 raster: its stem on the left, its arms pointing right
+/// from the top and the middle (it reads differently turned or mirrored).
+QImage LetterF();
+/// A label of that side (mm) whose one artwork layer is the F over the whole label.
+ka::Label ArtworkLabel(int flags, float side);
+/// A carton panel of side x side mm facing +z about the origin, texture coordinates 0..1 with v
+/// rising along y as the folding engine gives them, carrying the label as its base artwork.
+ka::Model LabelledPanel(float side);
 
 } // namespace ka::testing

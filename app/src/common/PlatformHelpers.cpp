@@ -2,17 +2,23 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScreen>
 
 #include <cstdarg>
 #include <cstdio>
 #include <pwd.h>
 #include <syslog.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace ka {
 
@@ -36,6 +42,18 @@ bool LaunchPackZ(const QString& folder, QString& error)
         return false;
     }
     return true;
+}
+
+void KeepOffscreenScreens()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        __lsan_ignore_object(screen);
+        __lsan_ignore_object(screen->handle());
+    }
+#endif
 }
 
 QString CurrentUserName()

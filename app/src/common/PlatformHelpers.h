@@ -17,6 +17,11 @@ bool LaunchPackZ(const QString& folder, QString& error);
 /// The login name of the current user.
 QString CurrentUserName();
 
+/// In a sanitizer build on the offscreen platform, marks its screens as kept on purpose for the leak
+/// check at exit: the platform never deletes them (each screen and its platform record point at each
+/// other). Elsewhere nothing. Call once the application object exists.
+void KeepOffscreenScreens();
+
 /// printf-style line to the system log, cut to 1023 characters. Any thread.
 void MacLog(const char* format, ...)
 #if defined(__GNUC__)

@@ -169,6 +169,11 @@ bool RendermanInfo::operator==(const RendermanInfo& o) const
         && applyPresetFOV == o.applyPresetFOV;
 }
 
+QString RendermanInfo::SharingPasswordItem(const QString& server, const QString& user)
+{
+    return QStringLiteral("Renderman/vantryPassword/") + user + QLatin1Char('@') + server;
+}
+
 void WriteRendermanJob(const QString& path, const RendermanInfo& info)
 {
     QByteArray bytes;

@@ -46,6 +46,10 @@ public:
     bool operator==(const RendermanInfo& other) const;
     bool operator!=(const RendermanInfo& other) const { return !(*this == other); }
 
+    /// The credential-store item under which the main window leaves the password of a job-sharing
+    /// job's account for the render manager (when the user has it remembered).
+    static QString SharingPasswordItem(const QString& server, const QString& user);
+
     qint32 version = 2;
     QString jobname = QStringLiteral("New Job");
     QString inputFilename;

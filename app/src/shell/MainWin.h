@@ -5,6 +5,7 @@
 #include "docks/online/VantryProtocol.h"
 #include "document/ModelImport.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QNetworkReply>
@@ -22,7 +23,6 @@
 class QActionGroup;
 class QComboBox;
 class QDate;
-class QDialog;
 class QDockWidget;
 class QIcon;
 class QImage;
@@ -485,7 +485,7 @@ private:
     /// The ray-traced movie of the export dialog's choices as a render-manager job for path.
     void ExportRayTracedMovie(const VideoExport& options, const QString& path, bool fromRecording);
     // Render-manager jobs (MainWinRenderJobs.cpp).
-    /// "<hot folder>/RenderManagerJob<n>" for the smallest n whose record file is not there yet.
+    /// "<hot folder>/RenderManagerJob<n>" for the smallest n whose record and project copy are not there.
     static QString NextRenderJobBase(const QString& hotFolder);
     /// The hot folder ("Renderman/lasthotfolder"), created private to the user when missing; empty
     /// when it cannot be made.

@@ -23,7 +23,9 @@ QString MainWin::NextRenderJobBase(const QString& hotFolder)
 {
     for (int n = 0;; ++n) {
         const QString base = hotFolder + QStringLiteral("/RenderManagerJob") + QString::number(n);
-        if (!QFileInfo::exists(base + QStringLiteral(".nfo")))
+        // A project copy without its record is a job being written, or one the render manager is
+        // taking into its working folder (record first): its number is not free yet.
+        if (!QFileInfo::exists(base + QStringLiteral(".nfo")) && !QFileInfo(base + QStringLiteral(".zun")).isFile())
             return base;
     }
 }

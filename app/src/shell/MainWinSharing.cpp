@@ -7,6 +7,7 @@
 #include "ui_MainWin.h"
 
 #include "common/AppGlobals.h"
+#include "common/CredentialStore.h"
 #include "common/Oem.h"
 #include "dialogs/Preferences.h"
 #include "dialogs/SplitProgressDialog.h"
@@ -337,6 +338,11 @@ void MainWin::VantryRenderManagerHandOver(const Vantry& dialog)
     info.renderStandardRTRes = m_vantryStandardRes;
     info.cameraPreset = CurrentCameraPreset(QStringLiteral("Temp"));
     info.hideRearFacingRTElements = dialog.hideRearFacing;
+    // The render manager uploads with the password it finds under the account's item; one the user
+    // did not want remembered is not left there.
+    RememberPassword(CredentialStore::Current(), SharingStore(),
+                     RendermanInfo::SharingPasswordItem(m_vantryServer, m_vantryJob.user),
+                     dialog.remember ? m_vantryJob.password : QString());
 
     if (WriteRenderJob(base, info))
         ReportRenderJobSent();

@@ -291,6 +291,43 @@ TEST_F(HiResTest, SizesNoImageCanHoldAreAdjustedBeforeAnyFileIsAsked)
     }
 }
 
+TEST_F(HiResTest, RayTracedSizesOverTheRayTracersLimitAreRefused)
+{
+    // Over the ray tracer's 16384 pixels a side, yet an image the standard renderer makes.
+    struct Case
+    {
+        int renderer;
+        double width, height;
+        bool refused;
+    };
+    for (const Case& c : {Case{1, 16385, 100, true}, Case{1, 100, 20000, true}, Case{1, 16384, 16384, false},
+                          Case{0, 16385, 100, false}}) {
+        ScriptedPrompts::Instance().Reset();
+        auto dialog = Open();
+        dialog->constrainCheckBox->setChecked(false);
+        dialog->dimWidthCombo->setCurrentIndex(kPixels);
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::No); // "Renderer Dimension Change", if asked
+        dialog->rendererComboBox->setCurrentIndex(c.renderer);
+        dialog->dimWidthSpinBox->setValue(c.width);
+        dialog->dimHeightSpinBox->setValue(c.height);
+        ScriptedPrompts::Instance().Reset();
+        if (c.refused) {
+            ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+            EXPECT_FALSE(Export(*dialog, ka::testing::MakeTempFolder() + QStringLiteral("/big.png"))) << c.width;
+            EXPECT_EQ(Titles(), QStringLiteral("Image Size Error"));
+            EXPECT_TRUE(ScriptedPrompts::Instance().Messages().first().text.contains(QStringLiteral("16384 x 16384")));
+            // The size stays for the user to change.
+            EXPECT_EQ(dialog->dimWidthSpinBox->value(), c.width);
+            EXPECT_EQ(dialog->dimHeightSpinBox->value(), c.height);
+            ScriptedPrompts::Instance().Reset();
+        } else {
+            EXPECT_TRUE(Export(*dialog, ka::testing::MakeTempFolder() + QStringLiteral("/big.png"))) << c.width;
+            EXPECT_EQ(dialog->outputWidth, int(c.width));
+            EXPECT_EQ(dialog->outputHeight, int(c.height));
+        }
+    }
+}
+
 TEST_F(HiResTest, TheFileNameAndFilterGiveTheFormat)
 {
     const QString folder = ka::testing::MakeTempFolder(QStringLiteral("out"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "raytrace/loader/FrameLimits.h"
 #include "raytrace/plugin/core/LumoDevice.h"
 #include "raytrace/plugin/core/LumoReplica.h"
 #include "raytrace/plugin/core/LumoWire.h"
@@ -23,8 +24,8 @@ public:
     struct Limits {
         /// Sides and pixels of one frame (results go back in row bands, so any frame the program
         /// renders fits).
-        int maxSide = 16384;
-        std::size_t maxPixels = 16384u * 16384u;
+        int maxSide = lu::kMaxFrameSide;
+        std::size_t maxPixels = lu::kMaxFramePixels;
         /// Samples of one pass.
         int maxPassSamples = wire::kMaxPassSamples;
     };

@@ -13,6 +13,7 @@
 #include "model/SingleObjectFile.h"
 #include "model/core/Exception.h"
 #include "raytrace/HiresSettings.h"
+#include "raytrace/loader/FrameLimits.h"
 #include "scene/CameraPreset.h"
 
 #include <QDir>
@@ -455,6 +456,17 @@ void HiRes::accept()
         Prompt::Warning(this, tr("Image Size Error"),
                         tr("The image exceeds the maximum size that can be exported.\n\nThe size has been "
                            "automatically adjusted to a valid size."));
+        return;
+    }
+    // The ray tracer's frames have a smaller limit than the real-time view's: the job would fail in
+    // the render manager, long after the dialog closed.
+    if (rendererComboBox->currentIndex() == 1 && (w > lu::kMaxFrameSide || h > lu::kMaxFrameSide)) {
+        Prompt::Warning(this, tr("Image Size Error"),
+                        tr("The ray tracer renders images of up to %1 x %1 pixels; this image is %2 x %3 "
+                           "pixels.\n\nPlease choose a smaller size, or the Standard renderer.")
+                            .arg(lu::kMaxFrameSide)
+                            .arg(w)
+                            .arg(h));
         return;
     }
     outputWidth = w;
