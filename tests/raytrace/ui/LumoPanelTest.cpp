@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 
@@ -72,6 +74,18 @@ QStringList Editors(const ka::SheepWidget& row)
             row.ipAddress3LineEdit->text()};
 }
 
+// Types the four parts of address into the row's fields, as a user does.
+void TypeAddress(ka::SheepWidget& row, const QString& address)
+{
+    const QStringList parts = address.split(QLatin1Char('.'));
+    QLineEdit* editors[] = {row.ipAddress0LineEdit, row.ipAddress1LineEdit, row.ipAddress2LineEdit,
+                            row.ipAddress3LineEdit};
+    for (int i = 0; i < 4 && i < parts.size(); ++i) {
+        editors[i]->selectAll();
+        QTest::keyClicks(editors[i], parts[i]);
+    }
+}
+
 TEST_F(LumoPanelTest, RowsShowOnlyAddressesAndRefuseToTestWhatIsNone)
 {
     ka::SheepWidget five(SheepNode(QStringLiteral("1.2.3.4.5"), 6789, QString()));
@@ -80,23 +94,17 @@ TEST_F(LumoPanelTest, RowsShowOnlyAddressesAndRefuseToTestWhatIsNone)
     EXPECT_FALSE(five.testButton->isEnabled());
 
     ka::SheepWidget gap(SheepNode(QStringLiteral("1..3"), 6789, QStringLiteral("old")));
-    EXPECT_EQ(Editors(gap), (QStringList{"1", "", "3", "255"}));
+    EXPECT_EQ(Editors(gap), (QStringList{"1", "", "3", ""}));
     EXPECT_FALSE(gap.IsValid());
     EXPECT_EQ(gap.statusLabel->text(), QStringLiteral("old"));
 
-    // Added and never edited: "255" four times, but no address, so no test.
+    // Added and never edited: no address, so no test.
     ka::SheepWidget fresh(SheepNode(QString(), 6789, QString()));
-    EXPECT_EQ(Editors(fresh), (QStringList{"255", "255", "255", "255"}));
+    EXPECT_EQ(Editors(fresh), (QStringList{"", "", "", ""}));
     EXPECT_FALSE(fresh.testButton->isEnabled());
     QSignalSpy typed(&fresh, &ka::SheepWidget::sheepIPChanged);
     QSignalSpy tests(&fresh, &ka::SheepWidget::sheepCheckConnection);
-    QLineEdit* editors[] = {fresh.ipAddress0LineEdit, fresh.ipAddress1LineEdit, fresh.ipAddress2LineEdit,
-                            fresh.ipAddress3LineEdit};
-    const char* parts[] = {"127", "0", "0", "1"};
-    for (int i = 0; i < 4; ++i) {
-        editors[i]->selectAll();
-        QTest::keyClicks(editors[i], QLatin1String(parts[i]));
-    }
+    TypeAddress(fresh, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(typed.last().value(1).toString(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(fresh.testButton->isEnabled());
     QTest::mouseClick(fresh.testButton, Qt::LeftButton);
@@ -105,6 +113,56 @@ TEST_F(LumoPanelTest, RowsShowOnlyAddressesAndRefuseToTestWhatIsNone)
     QTest::keyClicks(fresh.portLineEdit, QStringLiteral("70000"));
     EXPECT_FALSE(fresh.testButton->isEnabled());
     EXPECT_TRUE(fresh.portLineEdit->styleSheet().contains(QStringLiteral("red")));
+}
+
+TEST_F(LumoPanelTest, ANewRemoteRowStartsBlankWithRoomForAnyPort)
+{
+    ka::LumoConfig dialog(kLumoDistributedId, 4096, 80, {}, 2);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.addRendererButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialog.Rows().size(), 1);
+    ka::SheepWidget* row = dialog.Rows().first();
+    EXPECT_EQ(Editors(*row), (QStringList{"", "", "", ""}));
+    EXPECT_TRUE(dialog.Nodes()[0].ipAddress.isEmpty());
+    EXPECT_FALSE(row->testButton->isEnabled());
+    ka::testing::KeepScreenshot(dialog, QStringLiteral("rtview-lumoconfig-added-row.png"));
+    // Nothing typed is nothing wrong: no red until a part is typed wrong.
+    EXPECT_FALSE(row->ipLabel->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_FALSE(row->portLineEdit->styleSheet().contains(QStringLiteral("red")));
+    row->ipAddress0LineEdit->setFocus();
+    QTest::keyClicks(row->ipAddress0LineEdit, QStringLiteral("300"));
+    EXPECT_TRUE(row->ipLabel->styleSheet().contains(QStringLiteral("red")));
+
+    // The whole of the largest port shows: with the cursor at its end, the field has not scrolled
+    // its first digit out of sight.
+    row->portLineEdit->selectAll();
+    QTest::keyClicks(row->portLineEdit, QStringLiteral("65535"));
+    row->portLineEdit->end(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row->portLineEdit->text(), QStringLiteral("65535"));
+    for (const bool red : {true, false}) {
+        QLineEdit* port = row->portLineEdit;
+        EXPECT_EQ(port->styleSheet().contains(QStringLiteral("red")), red);
+        // The text area as the line edit's style lays it out, less the line edit's own margins.
+        QStyleOptionFrame option;
+        option.initFrom(port);
+        option.rect = port->rect();
+        option.lineWidth = port->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, port);
+        const QRect area = port->style()->subElementRect(QStyle::SE_LineEditContents, &option, port);
+        const int room = area.width() - 4 - port->textMargins().left() - port->textMargins().right();
+        EXPECT_GT(room, port->fontMetrics().horizontalAdvance(QStringLiteral("65535")))
+            << "port field " << port->width() << " px wide";
+        EXPECT_EQ(port->cursorPositionAt(QPoint(area.left() + 3, area.center().y())), 0);
+        // Mended address, plain texts.
+        TypeAddress(*row, QStringLiteral("127.0.0.1"));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(row->testButton->isEnabled());
+    EXPECT_EQ(dialog.Nodes()[0].ipAddress, QStringLiteral("127.0.0.1"));
+    QTest::qWait(50);
+    ka::testing::KeepScreenshot(dialog, QStringLiteral("rtview-lumoconfig-new-row.png"));
 }
 
 TEST_F(LumoPanelTest, ConnectionTestsReachARealNodeAndMissAClosedPort)
@@ -220,12 +278,7 @@ TEST_F(LumoPanelTest, TheSetUpDialogHandsBackWhatItShowsAndRefusesWhatCannotRend
         EXPECT_TRUE(ScriptedPrompts::Instance().Messages()[1].text.contains(QStringLiteral("Render node 1")));
         QCoreApplication::processEvents();
         ka::SheepWidget* row = dialog.Rows().first();
-        QLineEdit* editors[] = {row->ipAddress0LineEdit, row->ipAddress1LineEdit, row->ipAddress2LineEdit,
-                                row->ipAddress3LineEdit};
-        for (QLineEdit* editor : editors) {
-            editor->selectAll();
-            QTest::keyClicks(editor, QStringLiteral("10"));
-        }
+        TypeAddress(*row, QStringLiteral("10.10.10.10"));
         // Switching to the local renderer disables the nodes but keeps them.
         dialog.rendererTypeCombo->setCurrentIndex(dialog.rendererTypeCombo->findData(uint(kLumoId)));
         EXPECT_FALSE(dialog.distributedGroup->isEnabled());
@@ -253,13 +306,7 @@ TEST_F(LumoPanelTest, ThePreferencesKeepTheNodeListAsEdited)
         setup.addRendererButton->click();
         QCoreApplication::processEvents();
         ka::SheepWidget* row = setup.Rows()[1];
-        const char* parts[] = {"10", "0", "0", "1"};
-        QLineEdit* editors[] = {row->ipAddress0LineEdit, row->ipAddress1LineEdit, row->ipAddress2LineEdit,
-                                row->ipAddress3LineEdit};
-        for (int i = 0; i < 4; ++i) {
-            editors[i]->selectAll();
-            QTest::keyClicks(editors[i], QLatin1String(parts[i]));
-        }
+        TypeAddress(*row, QStringLiteral("10.0.0.1"));
         row->portLineEdit->selectAll();
         QTest::keyClicks(row->portLineEdit, QStringLiteral("7000"));
         setup.applyButton->click();
