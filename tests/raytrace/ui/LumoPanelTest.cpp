@@ -428,6 +428,114 @@ TEST_F(LumoPanelTest, TheSampleListFollowsItsStoredPosition)
     }
 }
 
+// What the panel's view reported of one render, from a Start to its final frame.
+struct RenderRound
+{
+    bool finished = false;
+    QString status;
+    QVector<float> progress;
+};
+
+// Waits (up to the limit) for the final frame the view reports, keeping its progress on the way.
+RenderRound WaitForFinal(ka::LumoRenderWidget& panel, QSignalSpy& progress, QSignalSpy& finals, int limitMs)
+{
+    RenderRound round;
+    round.finished = QTest::qWaitFor([&] { return !finals.isEmpty(); }, limitMs);
+    QCoreApplication::processEvents();
+    for (const QList<QVariant>& report : qAsConst(progress))
+        round.progress << report.value(0).toFloat();
+    round.status = panel.statusLabel->text();
+    progress.clear();
+    finals.clear();
+    return round;
+}
+
+// Clicks Start on a stopped panel and waits for the final frame.
+RenderRound StartAndWait(ka::LumoRenderWidget& panel, QSignalSpy& progress, QSignalSpy& finals)
+{
+    if (panel.pauseButton->text() != QStringLiteral("Start")) {
+        ADD_FAILURE() << "the panel shows " << panel.pauseButton->text().toStdString() << ", not Start";
+        return {};
+    }
+    progress.clear();
+    finals.clear();
+    QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+    EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Pause"));
+    return WaitForFinal(panel, progress, finals, 120000);
+}
+
+// The progress of the render's last start passes every pass of samples / 4 and ends at 1.
+void ExpectEveryStep(const RenderRound& round, int samples)
+{
+    const int passes = samples / 4;
+    QVector<float> expected;
+    for (int k = 1; k < passes; ++k)
+        expected << float(k * 4) / float(samples);
+    expected << 1.0f;
+    const int start = round.progress.lastIndexOf(expected.first());
+    ASSERT_GE(start, 0) << "no progress reported";
+    const QVector<float> last = round.progress.mid(start);
+    ASSERT_EQ(last.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(last[i], expected[i], 1e-6) << "step " << i;
+}
+
+TEST_F(LumoPanelTest, EveryStartRendersToTheEnd)
+{
+    auto document = QSharedPointer<ka::Document>::create(false);
+    int index = -1;
+    document->AddModel(BoxModel(QVector3D(40, 40, 40), QVector3D(), Qt::red, Qt::white), &index);
+    document->cameraPosition = QVector3D(0, 0, 200);
+    ka::LumoRenderWidget panel(document);
+    ASSERT_NE(panel.View(), nullptr);
+    panel.resize(420, 120);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy progress(panel.View(), &ka::RaytraceView::intermediateRenderAvailable);
+    QSignalSpy finals(panel.View(), &ka::RaytraceView::finalRenderAvailable);
+
+    // Start, Finished, and Start again: each renders its 32 samples to the end.
+    for (int round = 0; round < 3; ++round) {
+        const RenderRound r = StartAndWait(panel, progress, finals);
+        ASSERT_TRUE(r.finished) << "round " << round << " stayed at \"" << panel.statusLabel->text().toStdString()
+                                << "\"";
+        EXPECT_EQ(r.status, QStringLiteral("Finished"));
+        ExpectEveryStep(r, 32);
+        if (round == 0)
+            ka::testing::KeepScreenshot(panel, QStringLiteral("rtview-panel-finished.png"));
+    }
+
+    // 512 samples chosen after a finished picture, then Start.
+    panel.samplesComboBox->setCurrentIndex(4);
+    RenderRound large;
+    if (panel.pauseButton->text() == QStringLiteral("Start")) {
+        large = StartAndWait(panel, progress, finals);
+    } else {
+        // The finished view follows the change by itself, as it follows the scene.
+        large = WaitForFinal(panel, progress, finals, 240000);
+    }
+    ASSERT_TRUE(large.finished) << "512 samples stayed at \"" << panel.statusLabel->text().toStdString() << "\"";
+    EXPECT_EQ(large.status, QStringLiteral("Finished"));
+    ExpectEveryStep(large, 512);
+
+    // Pause part way, then Start: the render goes on to the end.
+    progress.clear();
+    finals.clear();
+    QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 60000));
+    ka::testing::KeepScreenshot(panel, QStringLiteral("rtview-panel-rendering.png"));
+    ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Pause"));
+    QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+    EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(panel.statusLabel->text().isEmpty());
+    ka::testing::KeepScreenshot(panel, QStringLiteral("rtview-panel-paused.png"));
+    const RenderRound resumed = StartAndWait(panel, progress, finals);
+    ASSERT_TRUE(resumed.finished) << "Start after Pause stayed at \"" << panel.statusLabel->text().toStdString()
+                                  << "\"";
+    EXPECT_EQ(resumed.status, QStringLiteral("Finished"));
+    ExpectEveryStep(resumed, 512);
+}
+
 TEST_F(LumoPanelTest, ARenderErrorOfADistributedRendererReportsTheLostNodes)
 {
     auto document = QSharedPointer<ka::Document>::create(false);
