@@ -536,6 +536,61 @@ TEST_F(LumoPanelTest, EveryStartRendersToTheEnd)
     ExpectEveryStep(resumed, 512);
 }
 
+TEST_F(LumoPanelTest, ANodeKilledMidRenderIsNamedAndTheOtherFinishesThePicture)
+{
+    NodeProcess alpha(QStringLiteral("alpha")), beta(QStringLiteral("beta"));
+    ASSERT_GT(alpha.Port(), 0) << alpha.Log().toStdString();
+    ASSERT_GT(beta.Port(), 0) << beta.Log().toStdString();
+    ka::WriteSheepSettings({SheepNode(QStringLiteral("127.0.0.1"), alpha.Port(), QString()),
+                            SheepNode(QStringLiteral("127.0.0.1"), beta.Port(), QString())},
+                           Store());
+    Store().setValue(QStringLiteral("Preferences/lumoLocal"), kLumoDistributedId);
+    Store().setValue(QStringLiteral("LumoRenderer/SamplesIndex"), 3);
+    auto document = QSharedPointer<ka::Document>::create(false);
+    int index = -1;
+    document->AddModel(BoxModel(QVector3D(40, 40, 40), QVector3D(), Qt::red, Qt::white), &index);
+    document->cameraPosition = QVector3D(0, 0, 200);
+    ka::LumoRenderWidget panel(document);
+    ASSERT_NE(panel.View(), nullptr);
+    panel.resize(518, 260);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy progress(panel.View(), &ka::RaytraceView::intermediateRenderAvailable);
+    QSignalSpy finals(panel.View(), &ka::RaytraceView::finalRenderAvailable);
+    // Beta dies once the first of the passes is back: the rest of its share is still out.
+    QObject::connect(panel.View(), &ka::RaytraceView::intermediateRenderAvailable, &panel,
+                     [&beta](float) { beta.KillNow(); });
+
+    const RenderRound round = StartAndWait(panel, progress, finals);
+    ASSERT_TRUE(round.finished) << "stayed at \"" << panel.statusLabel->text().toStdString() << "\"";
+    ASSERT_FALSE(round.progress.isEmpty());
+    EXPECT_EQ(round.progress.last(), 1.0f);
+    EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(alpha.Running());
+    const QString status = panel.statusLabel->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Finished (render node 127.0.0.1:%1 dropped out").arg(beta.Port())))
+        << status.toStdString();
+    EXPECT_TRUE(status.endsWith(QStringLiteral("its share went to the other nodes)"))) << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral(":%1").arg(alpha.Port()))) << status.toStdString();
+    EXPECT_EQ(panel.statusLabel->toolTip(), status);
+    // The whole picture: the red box in the middle of the grey backplate.
+    const QImage picture = panel.View()->GrabFrame();
+    ASSERT_FALSE(picture.isNull());
+    const QRgb middle = picture.pixel(picture.width() / 2, picture.height() / 2);
+    EXPECT_GT(qRed(middle), 2 * qGreen(middle) + 20) << std::hex << middle;
+    QTest::qWait(50);
+    ka::testing::KeepScreenshot(panel, QStringLiteral("rtview-panel-node-lost.png"));
+
+    // The next picture goes without beta from the start and says so too.
+    finals.clear();
+    progress.clear();
+    const RenderRound again = StartAndWait(panel, progress, finals);
+    ASSERT_TRUE(again.finished) << "stayed at \"" << panel.statusLabel->text().toStdString() << "\"";
+    EXPECT_TRUE(panel.statusLabel->text().startsWith(
+        QStringLiteral("Finished (render node 127.0.0.1:%1 does not answer").arg(beta.Port())))
+        << panel.statusLabel->text().toStdString();
+}
+
 TEST_F(LumoPanelTest, ARenderErrorOfADistributedRendererReportsTheLostNodes)
 {
     auto document = QSharedPointer<ka::Document>::create(false);
