@@ -428,6 +428,16 @@ TEST_F(LumoPanelTest, TheSampleListFollowsItsStoredPosition)
     }
 }
 
+// A red box in front of the camera: quick to ray-trace.
+QSharedPointer<ka::Document> RedBoxScene()
+{
+    auto document = QSharedPointer<ka::Document>::create(false);
+    int index = -1;
+    document->AddModel(BoxModel(QVector3D(40, 40, 40), QVector3D(), Qt::red, Qt::white), &index);
+    document->cameraPosition = QVector3D(0, 0, 200);
+    return document;
+}
+
 // What the panel's view reported of one render, from a Start to its final frame.
 struct RenderRound
 {
@@ -482,10 +492,7 @@ void ExpectEveryStep(const RenderRound& round, int samples)
 
 TEST_F(LumoPanelTest, EveryStartRendersToTheEnd)
 {
-    auto document = QSharedPointer<ka::Document>::create(false);
-    int index = -1;
-    document->AddModel(BoxModel(QVector3D(40, 40, 40), QVector3D(), Qt::red, Qt::white), &index);
-    document->cameraPosition = QVector3D(0, 0, 200);
+    const QSharedPointer<ka::Document> document = RedBoxScene();
     ka::LumoRenderWidget panel(document);
     ASSERT_NE(panel.View(), nullptr);
     panel.resize(420, 120);
@@ -546,10 +553,7 @@ TEST_F(LumoPanelTest, ANodeKilledMidRenderIsNamedAndTheOtherFinishesThePicture)
                            Store());
     Store().setValue(QStringLiteral("Preferences/lumoLocal"), kLumoDistributedId);
     Store().setValue(QStringLiteral("LumoRenderer/SamplesIndex"), 3);
-    auto document = QSharedPointer<ka::Document>::create(false);
-    int index = -1;
-    document->AddModel(BoxModel(QVector3D(40, 40, 40), QVector3D(), Qt::red, Qt::white), &index);
-    document->cameraPosition = QVector3D(0, 0, 200);
+    const QSharedPointer<ka::Document> document = RedBoxScene();
     ka::LumoRenderWidget panel(document);
     ASSERT_NE(panel.View(), nullptr);
     panel.resize(518, 260);
