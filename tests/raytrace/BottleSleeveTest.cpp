@@ -6,6 +6,7 @@
 #include "raytrace/loader/Loader.h"
 
 #include "document/Document.h"
+#include "document/commands/AddLabel.h"
 #include "lighting/image/FloatImage.h"
 #include "scene/Environment.h"
 #include "support/NodeProcess.h"
@@ -65,18 +66,32 @@ ka::Model LabelledBottle()
     return model;
 }
 
-/// The sleeve the shrink template makes round the bottle (baked as it lies, without shrinking):
-/// its own film material, as "Add Model to Scene" gives it.
-ka::Model SleeveRoundBottle(const ka::Model& bottle)
+/// Adds the sleeve the shrink template makes round the bottle (baked as it lies, without
+/// shrinking) as "Add Model to Scene" does: the film model with its own material, and the blank
+/// artwork label over the whole film.
+void AddSleeveRoundBottle(const QSharedPointer<ka::Document>& document, const ka::Model& bottle)
 {
     ka::SleevedShrinkwrap sleeve({bottle}, {0}, {}, 0);
-    sleeve.SetLayflatLength(2.0f * float(M_PI) * (kBottleRadius + 2.0f) / 2.0f);
+    sleeve.SetLayflatLength(float(M_PI) * (kBottleRadius + 0.3f));
     sleeve.SetLongLength(sleeve.LayflatLength());
     sleeve.SetShortLength(0.0f);
     ka::Model model;
     ka::Progress progress;
     sleeve.CreateModel(model, &progress);
-    return model;
+    model.RebuildMeshTrees();
+    model.metadata.modelType = ka::ModelMetaData::ModelType(5);
+    QVector<uint> nodes;
+    for (const ka::Node& node : qAsConst(model.nodes))
+        if (!node.meshes.isEmpty())
+            nodes.append(uint(node.Id()));
+    const float filmLength = sleeve.LayflatLength() + sleeve.LongLength() + sleeve.ShortLength();
+    QVector<float> first, second;
+    sleeve.PanelGuides(first, second);
+    int index = -1;
+    document->AddModel(model, &index);
+    ka::AddLabel label(document, index, QStringLiteral("Shrink Film Artwork"), 0x41, nodes, false, filmLength,
+                       sleeve.CutLength(), 0.0f, 0.0f, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, first, second, {}, {});
+    label.redo();
 }
 
 /// A relay on 127.0.0.1 between the distributed ray tracer and one render node that counts what
@@ -227,7 +242,7 @@ TEST(BottleSleeve, TheSceneReachesANodeCompactlyAndOnce)
     int index = -1;
     const ka::Model bottle = LabelledBottle();
     document->AddModel(bottle, &index);
-    document->AddModel(SleeveRoundBottle(bottle), &index);
+    AddSleeveRoundBottle(document, bottle);
     QTemporaryDir folder;
     const QString project = folder.filePath(QStringLiteral("bottle.zuno"));
     document->Save(project, true, 4);
