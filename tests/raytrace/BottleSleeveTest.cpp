@@ -1,8 +1,11 @@
-// A labelled bottle under a shrink sleeve, as the guide makes it: the scene reaches a render node
+// A labelled bottle under a shrink sleeve, as the guide makes it: the OpenGL view and our ray
+// tracer agree on what the film shows of the label beneath it, and the scene reaches a render node
 // compactly and once.
 
 #include "raytrace/LumoRenderer.h"
 #include "raytrace/RendererPlugins.h"
+#include "raytrace/ui/RaytraceView.h"
+#include "view/RenderView.h"
 #include "raytrace/loader/Loader.h"
 
 #include "document/Document.h"
@@ -22,6 +25,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,6 +45,7 @@ namespace {
 
 using namespace ka::testing;
 
+constexpr int kSleevePicture = 96;
 constexpr float kBottleRadius = 15.0f, kBottleHeight = 60.0f;
 const QColor kLabelInk(220, 30, 30);
 
@@ -92,6 +98,78 @@ void AddSleeveRoundBottle(const QSharedPointer<ka::Document>& document, const ka
     ka::AddLabel label(document, index, QStringLiteral("Shrink Film Artwork"), 0x41, nodes, false, filmLength,
                        sleeve.CutLength(), 0.0f, 0.0f, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, first, second, {}, {});
     label.redo();
+}
+
+/// The ink's share in a patch at the middle of the picture: how far red stands above the mean of
+/// green and blue, 0 to 255.
+int InkShowingAtTheMiddle(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const int cx = image.width() / 2, cy = image.height() / 2;
+    int sum = 0, n = 0;
+    for (int y = cy - 3; y < cy + 3; ++y)
+        for (int x = cx - 3; x < cx + 3; ++x, ++n) {
+            const QRgb p = image.pixel(x, y);
+            sum += qRed(p) - (qGreen(p) + qBlue(p)) / 2;
+        }
+    return sum / n;
+}
+
+/// The document's picture in the OpenGL view (with or without "Advanced Transparency", the depth
+/// peeling a new user's view goes without) and in the ray-trace view, both of one size.
+std::pair<QImage, QImage> BothViews(const QSharedPointer<ka::Document>& document, bool peeling)
+{
+    ka::RenderView view(document, 0, nullptr);
+    view.SetDepthPeeling(peeling);
+    view.resize(kSleevePicture, kSleevePicture);
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.update();
+    QTest::qWait(100);
+    const QImage drawn = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    ka::RaytraceView traced(document, kLumoId);
+    traced.resize(kSleevePicture, kSleevePicture);
+    traced.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&traced));
+    traced.SetNumSamples(16);
+    QSignalSpy finals(&traced, &ka::RaytraceView::finalRenderAvailable);
+    traced.Start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !finals.isEmpty(); }, 120000));
+    QTest::qWait(50);
+    return {drawn, traced.grabFramebuffer().convertToFormat(QImage::Format_RGB32)};
+}
+
+TEST(BottleSleeve, TheViewAndTheRayTracerAgreeWhetherTheLabelShowsThroughTheFilm)
+{
+    LoadRendererPluginsOnce();
+    auto document = QSharedPointer<ka::Document>::create(false);
+    int index = -1;
+    const ka::Model bottle = LabelledBottle();
+    document->AddModel(bottle, &index);
+    // Straight at the label, the bottle filling most of the picture.
+    document->SetCameraPivot(QVector3D(0.0f, 0.0f, 0.0f));
+    document->SetCameraPosition(QVector3D(0.0f, 0.0f, 110.0f));
+    document->SetCameraYaw(0.0f);
+    document->SetCameraPitch(0.0f);
+    const auto [drawnBare, tracedBare] = BothViews(document, false);
+    ASSERT_GT(InkShowingAtTheMiddle(drawnBare), 100) << "the view shows the label at the middle";
+    ASSERT_GT(InkShowingAtTheMiddle(tracedBare), 100) << "the ray tracer shows the label at the middle";
+    KeepImage(drawnBare, QStringLiteral("bottle-opengl.png"));
+    KeepImage(tracedBare, QStringLiteral("bottle-raytraced.png"));
+    AddSleeveRoundBottle(document, bottle);
+    for (const bool peeling : {false, true}) {
+        SCOPED_TRACE(peeling ? "depth peeling" : "sorted transparency");
+        const auto [drawn, traced] = BothViews(document, peeling);
+        KeepImage(drawn, QStringLiteral("bottle-sleeve-opengl-%1.png").arg(peeling ? "peeled" : "sorted"));
+        KeepImage(traced, QStringLiteral("bottle-sleeve-raytraced.png"));
+        // A half opaque white film: the ink shows through it, paler, in both pictures alike.
+        const int gl = InkShowingAtTheMiddle(drawn), rt = InkShowingAtTheMiddle(traced);
+        const bool glShows = gl > 25, rtShows = rt > 25;
+        EXPECT_TRUE(rtShows) << "ray tracer " << rt;
+        EXPECT_EQ(glShows, rtShows) << "view " << gl << ", ray tracer " << rt;
+        EXPECT_LT(rt, InkShowingAtTheMiddle(tracedBare)) << "the film pales the ink";
+        EXPECT_LT(gl, InkShowingAtTheMiddle(drawnBare)) << "the film pales the ink";
+    }
 }
 
 /// A relay on 127.0.0.1 between the distributed ray tracer and one render node that counts what
