@@ -78,21 +78,6 @@ bool WaitFor(const std::function<bool()>& condition)
     return true;
 }
 
-namespace {
-
-class FrameCounter : public ka::LumoRendererObserver
-{
-public:
-    void Created() override {}
-    void IntermediateRenderAvailable(float) override {}
-    void FinalRenderAvailable() override { frames.release(); }
-    void RenderError(int) override { errors.release(); }
-    QSemaphore frames;
-    QSemaphore errors;
-};
-
-} // namespace
-
 QImage RayTracedPicture(ka::Model* models, int count, const QMatrix4x4& camera, const QSize& size, int samples)
 {
     LoadRendererPluginsOnce();

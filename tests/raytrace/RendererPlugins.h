@@ -1,7 +1,10 @@
 #pragma once
 
+#include "raytrace/LumoRendererObserver.h"
+
 #include <QImage>
 #include <QMatrix4x4>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +41,18 @@ QStringList RecordingLines(const QString& prefix);
 /// every side, through a pinhole camera of 45 degrees (camera, its matrix from camera to world) on
 /// a mid-grey backplate; a null picture, with a failure, when no frame comes within a minute.
 QImage RayTracedPicture(ka::Model* models, int count, const QMatrix4x4& camera, const QSize& size, int samples);
+/// Counts a renderer's final frames and errors, wherever they are reported.
+class FrameCounter : public ka::LumoRendererObserver
+{
+public:
+    void Created() override {}
+    void IntermediateRenderAvailable(float) override {}
+    void FinalRenderAvailable() override { frames.release(); }
+    void RenderError(int) override { errors.release(); }
+    QSemaphore frames;
+    QSemaphore errors;
+};
+
 /// Waits up to five seconds for condition, letting the thread sleep between looks.
 bool WaitFor(const std::function<bool()>& condition);
 

@@ -607,8 +607,12 @@ void SceneRenderer::BuildNode(const Model& model, int nodeIndex, const QMatrix4x
         if (shown && int(mesh.materialIndex) < model.materials.size()) {
             const bool transparent = model.materials[int(mesh.materialIndex)].Transparent();
             const bool foldMesh = mesh.flags & kSceneFoldMeshFlags;
+            const QMap<int, const LabelPart*> labels = LabelsOnNode(model, node);
             float depthKey = 0.0f;
-            if (transparent && (viewport.GetFlags() & kSceneMirrorPass)) {
+            // Sorted back to front, the labels of an opaque mesh are blended layers too: without a
+            // depth of their own they came last, behind a film already drawn in front of them,
+            // and the film hid them.
+            if ((transparent || !labels.isEmpty()) && (viewport.GetFlags() & kSceneMirrorPass)) {
                 const AABoundingBox bounds = foldMesh ? fold.box : SceneMeshBox(mesh);
                 const AABoundingBox box(bounds, RenderContext::GetMatrix(2) * world);
                 if (box.valid) {
@@ -617,7 +621,6 @@ void SceneRenderer::BuildNode(const Model& model, int nodeIndex, const QMatrix4x
                     depthKey = float(centre - 0.5 * extent);
                 }
             }
-            const QMap<int, const LabelPart*> labels = LabelsOnNode(model, node);
             if (transparent) {
                 for (auto it = labels.begin(); it != labels.end(); ++it)
                     AddLabelItems(depthKey, model, node, meshIndex, it.key(), it.value(), world, 2, selection);

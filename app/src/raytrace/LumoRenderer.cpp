@@ -79,6 +79,13 @@ void LumoRenderer::TriggerRender()
     QMutexLocker lock(&m_mutex);
     m_stop = false;
     m_queue.append(new ka::TriggerRender);
+    // A thread that has left its loop still counts as running until run() has returned, and
+    // start() ignores it until then: the command would wait for a start that never comes. It
+    // touches nothing guarded after it said so, so waiting for it under the mutex is safe.
+    if (m_leaving) {
+        wait();
+        m_leaving = false;
+    }
     start();
     m_wake.release();
     AbortRender();
@@ -521,6 +528,7 @@ void LumoRenderer::run()
         m_wake.release(missing);
     else if (missing < 0)
         m_wake.tryAcquire(-missing);
+    m_leaving = true;
     m_mutex.unlock();
 }
 

@@ -181,6 +181,8 @@ private:
     QMutex m_mutex;
     QSemaphore m_wake{0};
     bool m_stop = false;
+    /// The thread has left its loop (under the mutex) and is returning from run().
+    bool m_leaving = false;
     QList<WorkItem*> m_queue;
     lu::Device m_device;
     lu::Scene m_scene;

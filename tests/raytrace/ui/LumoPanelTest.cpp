@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 
@@ -72,6 +74,18 @@ QStringList Editors(const ka::SheepWidget& row)
             row.ipAddress3LineEdit->text()};
 }
 
+// Types the four parts of address into the row's fields, as a user does.
+void TypeAddress(ka::SheepWidget& row, const QString& address)
+{
+    const QStringList parts = address.split(QLatin1Char('.'));
+    QLineEdit* editors[] = {row.ipAddress0LineEdit, row.ipAddress1LineEdit, row.ipAddress2LineEdit,
+                            row.ipAddress3LineEdit};
+    for (int i = 0; i < 4 && i < parts.size(); ++i) {
+        editors[i]->selectAll();
+        QTest::keyClicks(editors[i], parts[i]);
+    }
+}
+
 TEST_F(LumoPanelTest, RowsShowOnlyAddressesAndRefuseToTestWhatIsNone)
 {
     ka::SheepWidget five(SheepNode(QStringLiteral("1.2.3.4.5"), 6789, QString()));
@@ -80,23 +94,17 @@ TEST_F(LumoPanelTest, RowsShowOnlyAddressesAndRefuseToTestWhatIsNone)
     EXPECT_FALSE(five.testButton->isEnabled());
 
     ka::SheepWidget gap(SheepNode(QStringLiteral("1..3"), 6789, QStringLiteral("old")));
-    EXPECT_EQ(Editors(gap), (QStringList{"1", "", "3", "255"}));
+    EXPECT_EQ(Editors(gap), (QStringList{"1", "", "3", ""}));
     EXPECT_FALSE(gap.IsValid());
     EXPECT_EQ(gap.statusLabel->text(), QStringLiteral("old"));
 
-    // Added and never edited: "255" four times, but no address, so no test.
+    // Added and never edited: no address, so no test.
     ka::SheepWidget fresh(SheepNode(QString(), 6789, QString()));
-    EXPECT_EQ(Editors(fresh), (QStringList{"255", "255", "255", "255"}));
+    EXPECT_EQ(Editors(fresh), (QStringList{"", "", "", ""}));
     EXPECT_FALSE(fresh.testButton->isEnabled());
     QSignalSpy typed(&fresh, &ka::SheepWidget::sheepIPChanged);
     QSignalSpy tests(&fresh, &ka::SheepWidget::sheepCheckConnection);
-    QLineEdit* editors[] = {fresh.ipAddress0LineEdit, fresh.ipAddress1LineEdit, fresh.ipAddress2LineEdit,
-                            fresh.ipAddress3LineEdit};
-    const char* parts[] = {"127", "0", "0", "1"};
-    for (int i = 0; i < 4; ++i) {
-        editors[i]->selectAll();
-        QTest::keyClicks(editors[i], QLatin1String(parts[i]));
-    }
+    TypeAddress(fresh, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(typed.last().value(1).toString(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(fresh.testButton->isEnabled());
     QTest::mouseClick(fresh.testButton, Qt::LeftButton);
@@ -105,6 +113,56 @@ TEST_F(LumoPanelTest, RowsShowOnlyAddressesAndRefuseToTestWhatIsNone)
     QTest::keyClicks(fresh.portLineEdit, QStringLiteral("70000"));
     EXPECT_FALSE(fresh.testButton->isEnabled());
     EXPECT_TRUE(fresh.portLineEdit->styleSheet().contains(QStringLiteral("red")));
+}
+
+TEST_F(LumoPanelTest, ANewRemoteRowStartsBlankWithRoomForAnyPort)
+{
+    ka::LumoConfig dialog(kLumoDistributedId, 4096, 80, {}, 2);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.addRendererButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialog.Rows().size(), 1);
+    ka::SheepWidget* row = dialog.Rows().first();
+    EXPECT_EQ(Editors(*row), (QStringList{"", "", "", ""}));
+    EXPECT_TRUE(dialog.Nodes()[0].ipAddress.isEmpty());
+    EXPECT_FALSE(row->testButton->isEnabled());
+    ka::testing::KeepScreenshot(dialog, QStringLiteral("rtview-lumoconfig-added-row.png"));
+    // Nothing typed is nothing wrong: no red until a part is typed wrong.
+    EXPECT_FALSE(row->ipLabel->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_FALSE(row->portLineEdit->styleSheet().contains(QStringLiteral("red")));
+    row->ipAddress0LineEdit->setFocus();
+    QTest::keyClicks(row->ipAddress0LineEdit, QStringLiteral("300"));
+    EXPECT_TRUE(row->ipLabel->styleSheet().contains(QStringLiteral("red")));
+
+    // The whole of the largest port shows: with the cursor at its end, the field has not scrolled
+    // its first digit out of sight.
+    row->portLineEdit->selectAll();
+    QTest::keyClicks(row->portLineEdit, QStringLiteral("65535"));
+    row->portLineEdit->end(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row->portLineEdit->text(), QStringLiteral("65535"));
+    for (const bool red : {true, false}) {
+        QLineEdit* port = row->portLineEdit;
+        EXPECT_EQ(port->styleSheet().contains(QStringLiteral("red")), red);
+        // The text area as the line edit's style lays it out, less the line edit's own margins.
+        QStyleOptionFrame option;
+        option.initFrom(port);
+        option.rect = port->rect();
+        option.lineWidth = port->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, port);
+        const QRect area = port->style()->subElementRect(QStyle::SE_LineEditContents, &option, port);
+        const int room = area.width() - 4 - port->textMargins().left() - port->textMargins().right();
+        EXPECT_GT(room, port->fontMetrics().horizontalAdvance(QStringLiteral("65535")))
+            << "port field " << port->width() << " px wide";
+        EXPECT_EQ(port->cursorPositionAt(QPoint(area.left() + 3, area.center().y())), 0);
+        // Mended address, plain texts.
+        TypeAddress(*row, QStringLiteral("127.0.0.1"));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(row->testButton->isEnabled());
+    EXPECT_EQ(dialog.Nodes()[0].ipAddress, QStringLiteral("127.0.0.1"));
+    QTest::qWait(50);
+    ka::testing::KeepScreenshot(dialog, QStringLiteral("rtview-lumoconfig-new-row.png"));
 }
 
 TEST_F(LumoPanelTest, ConnectionTestsReachARealNodeAndMissAClosedPort)
@@ -220,12 +278,7 @@ TEST_F(LumoPanelTest, TheSetUpDialogHandsBackWhatItShowsAndRefusesWhatCannotRend
         EXPECT_TRUE(ScriptedPrompts::Instance().Messages()[1].text.contains(QStringLiteral("Render node 1")));
         QCoreApplication::processEvents();
         ka::SheepWidget* row = dialog.Rows().first();
-        QLineEdit* editors[] = {row->ipAddress0LineEdit, row->ipAddress1LineEdit, row->ipAddress2LineEdit,
-                                row->ipAddress3LineEdit};
-        for (QLineEdit* editor : editors) {
-            editor->selectAll();
-            QTest::keyClicks(editor, QStringLiteral("10"));
-        }
+        TypeAddress(*row, QStringLiteral("10.10.10.10"));
         // Switching to the local renderer disables the nodes but keeps them.
         dialog.rendererTypeCombo->setCurrentIndex(dialog.rendererTypeCombo->findData(uint(kLumoId)));
         EXPECT_FALSE(dialog.distributedGroup->isEnabled());
@@ -253,13 +306,7 @@ TEST_F(LumoPanelTest, ThePreferencesKeepTheNodeListAsEdited)
         setup.addRendererButton->click();
         QCoreApplication::processEvents();
         ka::SheepWidget* row = setup.Rows()[1];
-        const char* parts[] = {"10", "0", "0", "1"};
-        QLineEdit* editors[] = {row->ipAddress0LineEdit, row->ipAddress1LineEdit, row->ipAddress2LineEdit,
-                                row->ipAddress3LineEdit};
-        for (int i = 0; i < 4; ++i) {
-            editors[i]->selectAll();
-            QTest::keyClicks(editors[i], QLatin1String(parts[i]));
-        }
+        TypeAddress(*row, QStringLiteral("10.0.0.1"));
         row->portLineEdit->selectAll();
         QTest::keyClicks(row->portLineEdit, QStringLiteral("7000"));
         setup.applyButton->click();
@@ -379,6 +426,173 @@ TEST_F(LumoPanelTest, TheSampleListFollowsItsStoredPosition)
         EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
         EXPECT_FALSE(panel.IsRunning());
     }
+}
+
+// A red box in front of the camera: quick to ray-trace.
+QSharedPointer<ka::Document> RedBoxScene()
+{
+    auto document = QSharedPointer<ka::Document>::create(false);
+    int index = -1;
+    document->AddModel(BoxModel(QVector3D(40, 40, 40), QVector3D(), Qt::red, Qt::white), &index);
+    document->cameraPosition = QVector3D(0, 0, 200);
+    return document;
+}
+
+// What the panel's view reported of one render, from a Start to its final frame.
+struct RenderRound
+{
+    bool finished = false;
+    QString status;
+    QVector<float> progress;
+};
+
+// Waits (up to the limit) for the final frame the view reports, keeping its progress on the way.
+RenderRound WaitForFinal(ka::LumoRenderWidget& panel, QSignalSpy& progress, QSignalSpy& finals, int limitMs)
+{
+    RenderRound round;
+    round.finished = QTest::qWaitFor([&] { return !finals.isEmpty(); }, limitMs);
+    QCoreApplication::processEvents();
+    for (const QList<QVariant>& report : qAsConst(progress))
+        round.progress << report.value(0).toFloat();
+    round.status = panel.statusLabel->text();
+    progress.clear();
+    finals.clear();
+    return round;
+}
+
+// Clicks Start on a stopped panel and waits for the final frame.
+RenderRound StartAndWait(ka::LumoRenderWidget& panel, QSignalSpy& progress, QSignalSpy& finals)
+{
+    if (panel.pauseButton->text() != QStringLiteral("Start")) {
+        ADD_FAILURE() << "the panel shows " << panel.pauseButton->text().toStdString() << ", not Start";
+        return {};
+    }
+    progress.clear();
+    finals.clear();
+    QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+    EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Pause"));
+    return WaitForFinal(panel, progress, finals, 120000);
+}
+
+// The progress of the render's last start passes every pass of samples / 4 and ends at 1.
+void ExpectEveryStep(const RenderRound& round, int samples)
+{
+    const int passes = samples / 4;
+    QVector<float> expected;
+    for (int k = 1; k < passes; ++k)
+        expected << float(k * 4) / float(samples);
+    expected << 1.0f;
+    const int start = round.progress.lastIndexOf(expected.first());
+    ASSERT_GE(start, 0) << "no progress reported";
+    const QVector<float> last = round.progress.mid(start);
+    ASSERT_EQ(last.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(last[i], expected[i], 1e-6) << "step " << i;
+}
+
+TEST_F(LumoPanelTest, EveryStartRendersToTheEnd)
+{
+    const QSharedPointer<ka::Document> document = RedBoxScene();
+    ka::LumoRenderWidget panel(document);
+    ASSERT_NE(panel.View(), nullptr);
+    panel.resize(420, 120);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy progress(panel.View(), &ka::RaytraceView::intermediateRenderAvailable);
+    QSignalSpy finals(panel.View(), &ka::RaytraceView::finalRenderAvailable);
+
+    // Start, Finished, and Start again: each renders its 32 samples to the end.
+    for (int round = 0; round < 3; ++round) {
+        const RenderRound r = StartAndWait(panel, progress, finals);
+        ASSERT_TRUE(r.finished) << "round " << round << " stayed at \"" << panel.statusLabel->text().toStdString()
+                                << "\"";
+        EXPECT_EQ(r.status, QStringLiteral("Finished"));
+        ExpectEveryStep(r, 32);
+        if (round == 0)
+            ka::testing::KeepScreenshot(panel, QStringLiteral("rtview-panel-finished.png"));
+    }
+
+    // 512 samples chosen after a finished picture, then Start.
+    panel.samplesComboBox->setCurrentIndex(4);
+    RenderRound large;
+    if (panel.pauseButton->text() == QStringLiteral("Start")) {
+        large = StartAndWait(panel, progress, finals);
+    } else {
+        // The finished view follows the change by itself, as it follows the scene.
+        large = WaitForFinal(panel, progress, finals, 240000);
+    }
+    ASSERT_TRUE(large.finished) << "512 samples stayed at \"" << panel.statusLabel->text().toStdString() << "\"";
+    EXPECT_EQ(large.status, QStringLiteral("Finished"));
+    ExpectEveryStep(large, 512);
+
+    // Pause part way, then Start: the render goes on to the end.
+    progress.clear();
+    finals.clear();
+    QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 60000));
+    ka::testing::KeepScreenshot(panel, QStringLiteral("rtview-panel-rendering.png"));
+    ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Pause"));
+    QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+    EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(panel.statusLabel->text().isEmpty());
+    ka::testing::KeepScreenshot(panel, QStringLiteral("rtview-panel-paused.png"));
+    const RenderRound resumed = StartAndWait(panel, progress, finals);
+    ASSERT_TRUE(resumed.finished) << "Start after Pause stayed at \"" << panel.statusLabel->text().toStdString()
+                                  << "\"";
+    EXPECT_EQ(resumed.status, QStringLiteral("Finished"));
+    ExpectEveryStep(resumed, 512);
+}
+
+TEST_F(LumoPanelTest, ANodeKilledMidRenderIsNamedAndTheOtherFinishesThePicture)
+{
+    NodeProcess alpha(QStringLiteral("alpha")), beta(QStringLiteral("beta"));
+    ASSERT_GT(alpha.Port(), 0) << alpha.Log().toStdString();
+    ASSERT_GT(beta.Port(), 0) << beta.Log().toStdString();
+    ka::WriteSheepSettings({SheepNode(QStringLiteral("127.0.0.1"), alpha.Port(), QString()),
+                            SheepNode(QStringLiteral("127.0.0.1"), beta.Port(), QString())},
+                           Store());
+    Store().setValue(QStringLiteral("Preferences/lumoLocal"), kLumoDistributedId);
+    Store().setValue(QStringLiteral("LumoRenderer/SamplesIndex"), 3);
+    const QSharedPointer<ka::Document> document = RedBoxScene();
+    ka::LumoRenderWidget panel(document);
+    ASSERT_NE(panel.View(), nullptr);
+    panel.resize(518, 260);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy progress(panel.View(), &ka::RaytraceView::intermediateRenderAvailable);
+    QSignalSpy finals(panel.View(), &ka::RaytraceView::finalRenderAvailable);
+    // Beta dies once the first of the passes is back: the rest of its share is still out.
+    QObject::connect(panel.View(), &ka::RaytraceView::intermediateRenderAvailable, &panel,
+                     [&beta](float) { beta.KillNow(); });
+
+    const RenderRound round = StartAndWait(panel, progress, finals);
+    ASSERT_TRUE(round.finished) << "stayed at \"" << panel.statusLabel->text().toStdString() << "\"";
+    ASSERT_FALSE(round.progress.isEmpty());
+    EXPECT_EQ(round.progress.last(), 1.0f);
+    EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(alpha.Running());
+    const QString status = panel.statusLabel->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Finished (render node 127.0.0.1:%1 dropped out").arg(beta.Port())))
+        << status.toStdString();
+    EXPECT_TRUE(status.endsWith(QStringLiteral("its share went to the other nodes)"))) << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral(":%1").arg(alpha.Port()))) << status.toStdString();
+    EXPECT_EQ(panel.statusLabel->toolTip(), status);
+    // The whole picture: the red box in the middle of the grey backplate.
+    const QImage picture = panel.View()->GrabFrame();
+    ASSERT_FALSE(picture.isNull());
+    const QRgb middle = picture.pixel(picture.width() / 2, picture.height() / 2);
+    EXPECT_GT(qRed(middle), 2 * qGreen(middle) + 20) << std::hex << middle;
+    QTest::qWait(50);
+    ka::testing::KeepScreenshot(panel, QStringLiteral("rtview-panel-node-lost.png"));
+
+    // The next picture goes without beta from the start and says so too.
+    finals.clear();
+    progress.clear();
+    const RenderRound again = StartAndWait(panel, progress, finals);
+    ASSERT_TRUE(again.finished) << "stayed at \"" << panel.statusLabel->text().toStdString() << "\"";
+    EXPECT_TRUE(panel.statusLabel->text().startsWith(
+        QStringLiteral("Finished (render node 127.0.0.1:%1 does not answer").arg(beta.Port())))
+        << panel.statusLabel->text().toStdString();
 }
 
 TEST_F(LumoPanelTest, ARenderErrorOfADistributedRendererReportsTheLostNodes)

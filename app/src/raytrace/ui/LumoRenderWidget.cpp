@@ -70,6 +70,9 @@ LumoRenderWidget::LumoRenderWidget(QSharedPointer<Document> document, QWidget* p
     lumoMessagesEdit->hide();
     pauseButton->setText(tr("Start"));
     statusLabel->clear();
+    // The status takes the room the row has left, and a long one (the nodes a picture went
+    // without) wraps there rather than widening the panel.
+    horizontalLayout->setStretchFactor(statusLabel, 1);
 
     auto* menu = new QMenu(this);
     m_hideRearFacing = menu->addAction(tr("Hide Rear Facing Labels and Displacement"));
@@ -184,6 +187,9 @@ void LumoRenderWidget::RecreateRenderer()
 void LumoRenderWidget::SetStatus(const QString& text)
 {
     statusLabel->setText(text);
+    // A long status (the nodes a picture went without) is cut at the panel's edge; the whole
+    // of it shows as the tip.
+    statusLabel->setToolTip(text);
     statusLabel->repaint();
 }
 
@@ -255,8 +261,18 @@ void LumoRenderWidget::on_finalRenderAvailable()
     // The image has all its samples: nothing is left to pause.
     m_running = false;
     pauseButton->setText(tr("Start"));
-    if (isVisible())
-        SetStatus(tr("Finished"));
+    if (!isVisible())
+        return;
+    // A distributed renderer says which nodes the picture went without (one that dropped out
+    // part way had its share rendered by the others).
+    const int renderer = StoredRenderer();
+    QString notice;
+    if (lu::GetLibraryFlags(renderer) & 1) {
+        std::vector<char> text(4096, '\0');
+        if (lu::GetLibraryParameter(renderer, "render notice", text.data(), int(text.size())))
+            notice = QString::fromUtf8(text.data(), int(strnlen(text.data(), text.size()))).trimmed();
+    }
+    SetStatus(notice.isEmpty() ? tr("Finished") : tr("Finished (%1)").arg(notice));
 }
 
 void LumoRenderWidget::on_currentTaskChanged(const QString& task)

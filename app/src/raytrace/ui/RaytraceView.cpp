@@ -372,8 +372,20 @@ bool RaytraceView::ApplyChanges(int mask)
 void RaytraceView::Start()
 {
     m_displayFlags &= ~kPlaceholderNext;
-    if (m_running)
+    if (m_running) {
+        // After its final frame the view still follows the document, but its renderer waits for
+        // the next change: the panel shows the picture as finished, and its Start asks for a new
+        // render of the same scene.
+        if (m_finished && !m_offscreen) {
+            m_finished = false;
+            if (m_firstFrameRequested)
+                m_renderer.TriggerRender();
+            else
+                update();
+        }
         return;
+    }
+    m_finished = false;
     const bool changed = ApplyChanges(0);
     if (changed || !m_renderer.isRunning()) {
         if (m_firstFrameRequested || m_offscreen)
@@ -390,6 +402,7 @@ void RaytraceView::Stop()
         return;
     m_renderer.Stop(false);
     m_running = false;
+    m_finished = false;
 }
 
 void RaytraceView::StopAndClear()
@@ -399,6 +412,7 @@ void RaytraceView::StopAndClear()
     m_displayFlags |= kNewFrame | kPlaceholderNext;
     m_renderer.Stop(false);
     m_running = false;
+    m_finished = false;
 }
 
 void RaytraceView::SetNumSamples(int count)
@@ -621,6 +635,7 @@ void RaytraceView::on_intermediateRenderAvailable(float progress)
 {
     if (m_offscreen)
         return;
+    m_finished = false;
     m_displayFlags |= kNewFrame;
     update();
     Q_EMIT intermediateRenderAvailable(progress);
@@ -630,6 +645,7 @@ void RaytraceView::on_finalRenderAvailable()
 {
     if (m_offscreen)
         return;
+    m_finished = m_running;
     m_displayFlags |= kNewFrame;
     update();
     Q_EMIT intermediateRenderAvailable(1.0f);

@@ -140,6 +140,8 @@ private:
     bool m_firstFrameRequested = false;
     int m_displayFlags = 0;
     bool m_running = false;
+    /// Running, and the renderer's last frame was final: it renders again only when asked.
+    bool m_finished = false;
     int m_pendingChanges = 0;
     QSet<quint64> m_changedBaseMaterials;
     QSet<quint32> m_changedLabels;

@@ -1,6 +1,8 @@
 #include "raytrace/ui/SheepWidget.h"
 
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace ka {
 
@@ -62,13 +64,45 @@ bool SheepWidget::IsValid() const
     return IsValidSheepAddress(m_address) && number && IsValidSheepPort(int(port));
 }
 
+void SheepWidget::FitPortField()
+{
+    // Wide enough for the largest port in the field's style (its red style sheet included) and
+    // font, sized as the line edit sizes itself.
+    portLineEdit->ensurePolished();
+    QStyle* style = portLineEdit->style();
+    QStyleOptionFrame option;
+    option.initFrom(portLineEdit);
+    option.lineWidth = portLineEdit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, portLineEdit) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QFontMetrics metrics(portLineEdit->font());
+    const QMargins margins = portLineEdit->textMargins() + portLineEdit->contentsMargins();
+    // Two pixels of the line edit's own margin on each side and two for the cursor.
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("65535")) + 4 + 2 + margins.left() + margins.right(),
+                     metrics.height());
+    portLineEdit->setFixedWidth(style->sizeFromContents(QStyle::CT_LineEdit, &option, text, portLineEdit).width());
+}
+
+bool SheepWidget::AddressBlank() const
+{
+    for (const QLineEdit* editor : {ipAddress0LineEdit, ipAddress1LineEdit, ipAddress2LineEdit, ipAddress3LineEdit})
+        if (!editor->text().isEmpty())
+            return false;
+    return true;
+}
+
 void SheepWidget::UpdateValidity()
 {
     const bool valid = IsValid();
-    const QString style = valid ? QString() : QStringLiteral("color: red;");
+    // A row with no address typed yet is incomplete, not wrong: it cannot be tested or applied,
+    // but only what was typed wrong shows red.
+    bool number = false;
+    const bool portValid = IsValidSheepPort(int(m_port.toUInt(&number))) && number;
+    const bool wrong = !valid && !(AddressBlank() && portValid);
+    const QString style = wrong ? QStringLiteral("color: red;") : QString();
     for (QWidget* w : std::initializer_list<QWidget*>{ipAddress0LineEdit, ipAddress1LineEdit, ipAddress2LineEdit,
                                                       ipAddress3LineEdit, portLineEdit, ipLabel, portLabel})
         w->setStyleSheet(style);
+    FitPortField();
     testButton->setEnabled(valid);
     setProperty("invalid", !valid);
 }

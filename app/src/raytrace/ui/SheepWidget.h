@@ -13,7 +13,8 @@ namespace ka {
 ///
 /// The row shows its own copy of the node and reports every edit by the node's id; the dialog
 /// keeps the list. A row whose address is not four parts 0 to 255 or whose port is not 1 to
-/// 65535 shows its texts in red and cannot be tested.
+/// 65535 cannot be tested; it shows its texts in red unless its address is still blank (a new
+/// row starts with no address).
 class SheepWidget : public QWidget, public Ui_sheepWidgetClass
 {
     Q_OBJECT
@@ -45,6 +46,8 @@ private Q_SLOTS:
 
 private:
     void AddressEdited();
+    void FitPortField();
+    bool AddressBlank() const;
     void UpdateStatusText();
     void UpdateValidity();
 

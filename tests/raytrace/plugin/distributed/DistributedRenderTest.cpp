@@ -460,6 +460,18 @@ TEST(RenderNode, RefusesStrangersAndGarbageAndStaysUp)
     }
     EXPECT_TRUE(node.WaitForLog(QStringLiteral("closed: message length 4294967295 is out of range")))
         << node.Log().toStdString();
+    // A program that speaks the protocol before this one is told which version each speaks.
+    lumo::WireWriter older;
+    older.U32(lumo::wire::kMagic);
+    older.U32(lumo::wire::kVersion - 1);
+    older.U8(1);
+    older.Text({});
+    const std::vector<unsigned char> olderHello = older.Frame(lumo::wire::Type::Hello);
+    const std::string refusal = Exchange(node.Port(), std::string(olderHello.begin(), olderHello.end()));
+    EXPECT_NE(refusal.find("protocol version " + std::to_string(lumo::wire::kVersion - 1) + " (this node speaks " +
+                           std::to_string(lumo::wire::kVersion) + ")"),
+              std::string::npos)
+        << refusal;
     EXPECT_TRUE(node.Running());
     std::string name;
     EXPECT_EQ(QueryName(Query(node.Port()), &name), 1);
@@ -480,6 +492,7 @@ TEST(RenderNode, AHostileUploadIsRefusedBeforeItsTextureIsAllocated)
     texture.I32(16384);
     texture.I32(16384);
     texture.F32(1);
+    texture.U8(static_cast<std::uint8_t>(lumo::wire::TexelForm::Own));
     texture.U64(16384ull * 16384 * 3);
     lumo::WireWriter records;
     records.U32(1);
@@ -488,10 +501,11 @@ TEST(RenderNode, AHostileUploadIsRefusedBeforeItsTextureIsAllocated)
     records.Blob(texture.Bytes().data(), texture.Bytes().size());
     const std::vector<unsigned char> upload = records.Frame(lumo::wire::Type::Upload);
     const std::string bytes = RawHello() + std::string(upload.begin(), upload.end());
-    EXPECT_LE(bytes.size(), 64u);
+    EXPECT_LE(bytes.size(), 72u);
     const std::string answer = Exchange(node.Port(), bytes);
     EXPECT_NE(answer.find("0 arrived"), std::string::npos) << "the refusal says why";
-    EXPECT_TRUE(node.WaitForLog(QStringLiteral("closed: texture 1 of 16384 x 16384 needs"))) << node.Log().toStdString();
+    EXPECT_TRUE(node.WaitForLog(QStringLiteral("closed: texture 1 of 16384 x 16384 has 805306368 packed bytes")))
+        << node.Log().toStdString();
     const long after = PeakKb(std::to_string(node.Pid()));
     EXPECT_LT(after - before, 64 * 1024) << before << " kB before, " << after << " kB after";
     RecordProperty("resident_growth_kb", static_cast<int>(after - before));

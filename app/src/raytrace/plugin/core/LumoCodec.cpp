@@ -7,6 +7,8 @@
 #include "raytrace/plugin/core/LumoScene.h"
 #include "raytrace/plugin/core/LumoTexture.h"
 
+#include <cstring>
+#include <map>
 #include <mutex>
 
 namespace ka::lumo {
@@ -20,7 +22,43 @@ void WriteVec(WireWriter& out, const Vec3& v)
     out.F32(v.y);
     out.F32(v.z);
 }
+
+/// The packed texels of the textures of the scenes last encoded, by serial, with the version they
+/// were packed from: a texture that did not change is packed once.
+struct PackedTexture {
+    std::uint64_t version;
+    wire::TexelForm form;
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
+};
+std::mutex gPackedMutex;
+std::map<std::uint64_t, PackedTexture> gPacked;
 } // namespace
+
+wire::TexelForm LumoCodec::Form(const LumoTexture& t, std::vector<unsigned char>* elements, int* elementBytes)
+{
+    const bool floats = t.kind_ == 2 || t.kind_ == 3;
+    if (floats) {
+        const std::size_t count = t.bytes_.size() / sizeof(float);
+        std::vector<unsigned char> halves(count * 2);
+        bool exact = true;
+        for (std::size_t i = 0; i < count && exact; ++i) {
+            float v;
+            std::memcpy(&v, t.bytes_.data() + i * sizeof(float), sizeof v);
+            std::uint16_t h = 0;
+            exact = wire::ExactHalf(v, &h);
+            halves[i * 2] = static_cast<unsigned char>(h);
+            halves[i * 2 + 1] = static_cast<unsigned char>(h >> 8);
+        }
+        if (exact) {
+            *elements = std::move(halves);
+            *elementBytes = 2;
+            return wire::TexelForm::Half;
+        }
+    }
+    *elements = t.bytes_;
+    *elementBytes = floats ? 4 : 1;
+    return wire::TexelForm::Own;
+}
 
 void LumoCodec::Collected::Add(wire::Record kind, std::uint64_t serial, WireWriter& out)
 {
@@ -33,17 +71,37 @@ void LumoCodec::Texture(Collected& c, const LumoTexture* t)
 {
     if (!t || !c.First(t, t->Serial()))
         return;
+    PackedTexture packed;
+    {
+        std::lock_guard<std::mutex> lock(gPackedMutex);
+        const auto found = gPacked.find(t->Serial());
+        if (found != gPacked.end() && found->second.version == t->Version())
+            packed = found->second;
+    }
+    if (!packed.bytes) {
+        std::vector<unsigned char> elements;
+        int elementBytes = 1;
+        packed.version = t->Version();
+        packed.form = Form(*t, &elements, &elementBytes);
+        packed.bytes = std::make_shared<const std::vector<unsigned char>>(
+            wire::PackPlanes(elements.data(), elements.size() / static_cast<std::size_t>(elementBytes), elementBytes));
+        std::lock_guard<std::mutex> lock(gPackedMutex);
+        gPacked[t->Serial()] = packed;
+    }
+    c.textures.insert(t->Serial());
     WireWriter out;
     out.I32(t->kind_);
     out.I32(t->width_);
     out.I32(t->height_);
     out.F32(t->scale_);
-    out.U64(t->bytes_.size());
+    out.U8(static_cast<std::uint8_t>(packed.form));
+    out.U64(packed.bytes->size());
     c.Add(wire::Record::Texture, t->Serial(), out);
     SceneRecord& r = c.records.back();
     r.hash ^= (t->Version() + 1) * 0x9e3779b97f4a7c15ull;
-    r.texels = t->bytes_.data();
-    r.texelBytes = t->bytes_.size();
+    r.packed = packed.bytes;
+    r.texels = packed.bytes->data();
+    r.texelBytes = packed.bytes->size();
 }
 
 void LumoCodec::Medium(Collected& c, const LumoMedium* m)
@@ -108,14 +166,20 @@ void LumoCodec::WriteBody(const SceneRecord& record, WireWriter& out)
     out.Text(g->name_);
     out.U64(SerialOf(g->material_));
     out.U64(SerialOf(g->medium_));
-    out.Raw(g->indices_.data(), g->indices_.size() * sizeof(unsigned));
-    out.Floats(g->positions_.data(), static_cast<std::size_t>(g->vertexCount_) * 3);
     out.U8(g->hasNormals_ ? 1 : 0);
-    if (g->hasNormals_)
-        out.Floats(g->normals_.data(), g->normals_.size());
     out.U8(g->hasTexcoords_ ? 1 : 0);
+    // The arrays, all of 4-byte elements, packed together.
+    WireWriter arrays;
+    for (unsigned index : g->indices_)
+        arrays.U32(index);
+    arrays.Floats(g->positions_.data(), static_cast<std::size_t>(g->vertexCount_) * 3);
+    if (g->hasNormals_)
+        arrays.Floats(g->normals_.data(), g->normals_.size());
     if (g->hasTexcoords_)
-        out.Floats(g->texcoords_.data(), g->texcoords_.size());
+        arrays.Floats(g->texcoords_.data(), g->texcoords_.size());
+    const std::vector<unsigned char> packed =
+        wire::PackPlanes(arrays.Bytes().data(), arrays.Bytes().size() / 4, 4);
+    out.Blob(packed.data(), packed.size());
     const auto size = static_cast<std::uint32_t>(out.Bytes().size() - start - 4);
     for (int i = 0; i < 4; ++i)
         out.Bytes()[start + static_cast<std::size_t>(i)] = static_cast<unsigned char>(size >> (8 * i));
@@ -156,6 +220,13 @@ std::vector<SceneRecord> LumoCodec::Encode(LumoScene& scene)
     for (const LumoGeometry* g : geometries)
         out.U64(g->Serial());
     c.Add(wire::Record::Scene, scene.Serial(), out);
+    {
+        // Only the textures of the scene encoded last stay packed (another scene's are packed
+        // again when it is encoded: work, never a wrong texture, since serials are not reused).
+        std::lock_guard<std::mutex> lock(gPackedMutex);
+        for (auto it = gPacked.begin(); it != gPacked.end();)
+            it = c.textures.count(it->first) ? std::next(it) : gPacked.erase(it);
+    }
     return std::move(c.records);
 }
 

@@ -214,24 +214,45 @@ void LumoReplica::ReadTexture(WireReader& in, Entry* entry, std::uint64_t serial
 {
     const int kind = in.I32(), width = in.I32(), height = in.I32();
     const float scale = in.F32();
+    const std::uint8_t form = in.U8();
     const std::uint64_t count = in.U64();
     RequireFinite(scale, "texture " + std::to_string(serial));
-    // Everything is checked before a byte is allocated: the texels are the ones already received.
+    // Everything is checked before a byte is allocated: the packed texels are the ones already
+    // received, and what they unpack to is the size the kind and the sides give, within the
+    // scene's limit.
     if (!LumoTexture::Valid(kind, width, height))
         throw WireError("texture " + std::to_string(serial) + " has a refused kind or size (" + std::to_string(kind) +
                         ", " + std::to_string(width) + " x " + std::to_string(height) + ")");
+    const bool floats = kind == 2 || kind == 3;
+    if (form > static_cast<std::uint8_t>(wire::TexelForm::Half) ||
+        (form == static_cast<std::uint8_t>(wire::TexelForm::Half) && !floats))
+        throw WireError("texture " + std::to_string(serial) + " in a refused form " + std::to_string(form));
     const std::uint64_t expected =
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * LumoTexture::TexelBytes(kind);
     const auto staged = staged_.find(serial);
     const std::uint64_t arrived = staged == staged_.end() ? 0 : staged->second.size();
-    if (count != expected || arrived != expected)
+    if (count != arrived)
         throw WireError("texture " + std::to_string(serial) + " of " + std::to_string(width) + " x " +
-                        std::to_string(height) + " needs " + std::to_string(expected) + " bytes of texels; " +
+                        std::to_string(height) + " has " + std::to_string(count) + " packed bytes; " +
                         std::to_string(arrived) + " arrived");
-    std::vector<unsigned char> texels;
-    texels.swap(staged->second);
+    if (bytes_ + stagedBytes_ + expected > wire::kMaxScene)
+        throw WireError("the scene would hold more than " + std::to_string(wire::kMaxScene) + " bytes");
+    const bool half = form == static_cast<std::uint8_t>(wire::TexelForm::Half);
+    const int elementBytes = half ? 2 : floats ? 4 : 1;
+    const std::size_t elements = static_cast<std::size_t>(expected) / (floats ? sizeof(float) : 1);
+    std::vector<unsigned char> texels(static_cast<std::size_t>(expected));
+    if (half) {
+        std::vector<unsigned char> halves(elements * 2);
+        wire::UnpackPlanes(staged->second.data(), staged->second.size(), elements, 2, halves.data());
+        for (std::size_t i = 0; i < elements; ++i) {
+            const float v = wire::FromHalf(static_cast<std::uint16_t>(halves[i * 2] | (halves[i * 2 + 1] << 8)));
+            std::memcpy(texels.data() + i * sizeof(float), &v, sizeof v);
+        }
+    } else {
+        wire::UnpackPlanes(staged->second.data(), staged->second.size(), elements, elementBytes, texels.data());
+    }
+    stagedBytes_ -= staged->second.size();
     staged_.erase(staged);
-    stagedBytes_ -= expected;
     texturesChanged_ = true;
     LumoTexture* t = entry ? static_cast<LumoTexture*>(entry->object) : nullptr;
     if (!t) {
@@ -322,15 +343,23 @@ void LumoReplica::ReadGeometry(WireReader& in, Entry* entry, std::uint64_t seria
     const std::string name = in.Text(kMaxText);
     LumoMaterial* material = Find<LumoMaterial>(in.U64(), wire::Record::Material);
     LumoMedium* medium = Find<LumoMedium>(in.U64(), wire::Record::Medium);
-    if (vertices < 3 || triangles < 1 || static_cast<std::uint64_t>(triangles) * 12 > in.Left() ||
-        static_cast<std::uint64_t>(vertices) * 12 > in.Left())
-        throw WireError("geometry " + std::to_string(serial) + " has counts its record cannot hold");
-    const unsigned char* indices = in.Raw(static_cast<std::size_t>(triangles) * 12);
-    const unsigned char* positions = in.Raw(static_cast<std::size_t>(vertices) * 12);
     const bool hasNormals = in.U8() != 0;
-    const unsigned char* normals = hasNormals ? in.Raw(static_cast<std::size_t>(vertices) * 12) : nullptr;
     const bool hasTexcoords = in.U8() != 0;
-    const unsigned char* texcoords = hasTexcoords ? in.Raw(static_cast<std::size_t>(vertices) * 8) : nullptr;
+    std::size_t packedSize = 0;
+    const unsigned char* packed = in.Blob(&packedSize);
+    // The arrays unpack to what the counts say, which must fit one message and the scene's limit
+    // before anything is allocated for them.
+    const std::uint64_t raw = static_cast<std::uint64_t>(triangles) * 12 +
+                              static_cast<std::uint64_t>(vertices) * (12 + (hasNormals ? 12 : 0) + (hasTexcoords ? 8 : 0));
+    if (vertices < 3 || triangles < 1 || raw > wire::kMaxMessage || bytes_ + stagedBytes_ + raw > wire::kMaxScene)
+        throw WireError("geometry " + std::to_string(serial) + " has counts its record cannot hold");
+    std::vector<unsigned char> arrays(static_cast<std::size_t>(raw));
+    wire::UnpackPlanes(packed, packedSize, arrays.size() / 4, 4, arrays.data());
+    const unsigned char* indices = arrays.data();
+    const unsigned char* positions = indices + static_cast<std::size_t>(triangles) * 12;
+    const unsigned char* normals = hasNormals ? positions + static_cast<std::size_t>(vertices) * 12 : nullptr;
+    const unsigned char* texcoords =
+        hasTexcoords ? positions + static_cast<std::size_t>(vertices) * (hasNormals ? 24 : 12) : nullptr;
 
     auto* g = entry ? static_cast<LumoGeometry*>(entry->object) : nullptr;
     if (g && (g->vertexCount_ != vertices || g->triangleCount_ != triangles)) {

@@ -1,6 +1,9 @@
 #include "raytrace/plugin/core/LumoWire.h"
 
+#include <zlib.h>
+
 #include <cstring>
+#include <limits>
 
 namespace ka::lumo {
 
@@ -14,6 +17,132 @@ const char* wire::RecordName(Record kind)
     case Record::Scene: return "scene";
     }
     return "unknown";
+}
+
+bool wire::ExactHalf(float v, std::uint16_t* half)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    const std::uint16_t sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+    const int exponent = static_cast<int>((bits >> 23) & 0xffu) - 127;
+    const std::uint32_t mantissa = bits & 0x7fffffu;
+    if (exponent == 128)
+        return false; // infinities and NaNs stay floats
+    if ((bits & 0x7fffffffu) == 0) {
+        *half = sign;
+        return true;
+    }
+    std::uint16_t h;
+    if (exponent >= -14 && exponent <= 15) {
+        if (mantissa & 0x1fffu)
+            return false;
+        h = static_cast<std::uint16_t>(sign | ((exponent + 15) << 10) | (mantissa >> 13));
+    } else if (exponent >= -24 && exponent < -14) {
+        // A subnormal half: the whole significand, shifted, must fit in ten bits.
+        const std::uint32_t significand = mantissa | 0x800000u;
+        const int shift = -exponent - 14 + 13;
+        if (significand & ((1u << shift) - 1u))
+            return false;
+        h = static_cast<std::uint16_t>(sign | (significand >> shift));
+    } else {
+        return false;
+    }
+    *half = h;
+    return true;
+}
+
+float wire::FromHalf(std::uint16_t half)
+{
+    const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000u) << 16;
+    const int exponent = (half >> 10) & 0x1f;
+    std::uint32_t mantissa = half & 0x3ffu;
+    std::uint32_t bits;
+    if (exponent == 0x1f) {
+        bits = sign | 0x7f800000u | (mantissa << 13);
+    } else if (exponent != 0) {
+        bits = sign | (static_cast<std::uint32_t>(exponent - 15 + 127) << 23) | (mantissa << 13);
+    } else if (mantissa == 0) {
+        bits = sign;
+    } else {
+        int e = -14;
+        while (!(mantissa & 0x400u)) {
+            mantissa <<= 1;
+            --e;
+        }
+        bits = sign | (static_cast<std::uint32_t>(e + 127) << 23) | ((mantissa & 0x3ffu) << 13);
+    }
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+std::vector<unsigned char> wire::Deflate(const unsigned char* data, std::size_t size)
+{
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw WireError("zlib could not start");
+    std::vector<unsigned char> out(deflateBound(&z, static_cast<uLong>(size)));
+    z.next_in = const_cast<unsigned char*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (result != Z_STREAM_END)
+        throw WireError("zlib could not pack " + std::to_string(size) + " bytes");
+    return out;
+}
+
+void wire::Inflate(const unsigned char* data, std::size_t size, unsigned char* out, std::size_t outSize)
+{
+    if (size > std::numeric_limits<uInt>::max() || outSize > std::numeric_limits<uInt>::max())
+        throw WireError("a packed field beyond the limits");
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        throw WireError("zlib could not start");
+    z.next_in = const_cast<unsigned char*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(outSize);
+    const int result = inflate(&z, Z_FINISH);
+    const std::size_t produced = z.total_out;
+    const bool consumed = z.avail_in == 0;
+    inflateEnd(&z);
+    if (result != Z_STREAM_END || produced != outSize || !consumed)
+        throw WireError("a packed field that does not unpack to its " + std::to_string(outSize) + " bytes");
+}
+
+std::vector<unsigned char> wire::PackPlanes(const unsigned char* elements, std::size_t count, int elementBytes)
+{
+    const std::size_t width = static_cast<std::size_t>(elementBytes);
+    std::vector<unsigned char> planes(count * width);
+    for (std::size_t b = 0; b < width; ++b) {
+        unsigned char* plane = planes.data() + b * count;
+        unsigned char previous = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char v = elements[i * width + b];
+            plane[i] = static_cast<unsigned char>(v - previous);
+            previous = v;
+        }
+    }
+    return Deflate(planes.data(), planes.size());
+}
+
+void wire::UnpackPlanes(const unsigned char* packed, std::size_t size, std::size_t count, int elementBytes,
+                        unsigned char* out)
+{
+    const std::size_t width = static_cast<std::size_t>(elementBytes);
+    std::vector<unsigned char> planes(count * width);
+    Inflate(packed, size, planes.data(), planes.size());
+    for (std::size_t b = 0; b < width; ++b) {
+        const unsigned char* plane = planes.data() + b * count;
+        unsigned char value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            value = static_cast<unsigned char>(value + plane[i]);
+            out[i * width + b] = value;
+        }
+    }
 }
 
 void WireWriter::U32(std::uint32_t v)

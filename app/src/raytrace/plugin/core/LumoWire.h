@@ -12,7 +12,9 @@ namespace ka::lumo {
 /// messages of a 4-byte little-endian length, a type byte and a payload of little-endian fields.
 namespace wire {
 constexpr std::uint32_t kMagic = 0x4e52555au; // "ZURN"
-constexpr std::uint32_t kVersion = 2;
+/// 3: texels and records travel packed (PackPlanes, Deflate), and a frame that changes nothing of
+/// the scene sends no upload.
+constexpr std::uint32_t kVersion = 3;
 /// No message is longer (type and payload), and a node holds no more scene bytes than kMaxScene.
 constexpr std::uint32_t kMaxMessage = 256u << 20;
 constexpr std::uint64_t kMaxScene = 1ull << 30;
@@ -43,6 +45,24 @@ enum class Type : std::uint8_t {
 /// The kinds of scene record, in the order a node must apply them (each refers only to earlier kinds).
 enum class Record : std::uint8_t { Texture = 1, Medium = 2, Material = 3, Geometry = 4, Scene = 5 };
 const char* RecordName(Record kind);
+/// How a texture's texels travel: as the kind holds them, or (float kinds) as half floats when
+/// every value is one exactly, so the node rebuilds the very same floats.
+enum class TexelForm : std::uint8_t { Own = 0, Half = 1 };
+
+/// The half float that is exactly v, false when there is none (v needs more precision or range).
+bool ExactHalf(float v, std::uint16_t* half);
+float FromHalf(std::uint16_t half);
+/// zlib's deflate of the bytes; Inflate fills exactly size bytes of out from a whole stream and
+/// throws WireError for anything else (too short, too long, damaged), never writing past out.
+std::vector<unsigned char> Deflate(const unsigned char* data, std::size_t size);
+void Inflate(const unsigned char* data, std::size_t size, unsigned char* out, std::size_t outSize);
+/// count elements of elementBytes each: their byte planes (lowest first), each byte the difference
+/// to the one before it in its plane, deflated. Smooth pictures (a lighting map, a flat label)
+/// shrink to a fraction of their texels.
+std::vector<unsigned char> PackPlanes(const unsigned char* elements, std::size_t count, int elementBytes);
+/// The inverse into out (count × elementBytes bytes); throws WireError on a damaged stream.
+void UnpackPlanes(const unsigned char* packed, std::size_t size, std::size_t count, int elementBytes,
+                  unsigned char* out);
 } // namespace wire
 
 /// A message that breaks the protocol: what was wrong, for the log of the side that closes.

@@ -19,6 +19,7 @@ constexpr std::size_t kAhead = 2;
 
 std::mutex gFailureMutex;
 std::string gFailure;
+std::string gNotice;
 } // namespace
 
 DistributedDevice* DistributedDevice::Create(int resourcePercent)
@@ -31,6 +32,24 @@ std::string DistributedDevice::LastFailure()
 {
     std::lock_guard<std::mutex> lock(gFailureMutex);
     return gFailure;
+}
+
+std::string DistributedDevice::LastNotice()
+{
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    return gNotice;
+}
+
+void DistributedDevice::Notice()
+{
+    if (missing_.empty())
+        return;
+    std::string text;
+    for (const std::string& m : missing_)
+        text += (text.empty() ? "" : "; ") + m;
+    text += missing_.size() == 1 ? "; its share went to the other nodes" : "; their shares went to the other nodes";
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    gNotice = text;
 }
 
 void DistributedDevice::Fail(const std::string& headline)
@@ -77,6 +96,7 @@ void DistributedDevice::Connect()
             case NodeLink::Opened::Failed:
                 Log("Render node %s does not answer: %s", link->Node().Text().c_str(), error.c_str());
                 failures_.push_back(link->Node().Text() + ": " + error);
+                missing_.push_back("render node " + link->Node().Text() + " does not answer (" + error + ")");
                 break;
             }
         }
@@ -90,6 +110,7 @@ void DistributedDevice::Connect()
     for (const auto& b : busy) {
         Log("Render node %s is %s", b.first->Node().Text().c_str(), b.second.c_str());
         failures_.push_back(b.first->Node().Text() + ": " + b.second);
+        missing_.push_back("render node " + b.first->Node().Text() + " is " + b.second);
     }
 }
 
@@ -101,6 +122,7 @@ void DistributedDevice::Drop(NodeLink& link, const std::string& why, std::vector
     else
         Log("Render node %s dropped (%s)", link.Node().Text().c_str(), why.c_str());
     failures_.push_back(link.Node().Text() + ": " + why);
+    missing_.push_back("render node " + link.Node().Text() + " dropped out (" + why + ")");
     for (const NodeLink::Range& r : link.Outstanding())
         queue.push_back({r.first, r.count, r.row0 + r.rowsDone, r.rows - r.rowsDone, 0});
     link.Close();
@@ -109,9 +131,11 @@ void DistributedDevice::Drop(NodeLink& link, const std::string& why, std::vector
 int DistributedDevice::Accumulate(LumoScene& scene, const LumoCamera& camera, int width, int height, unsigned seed)
 {
     failures_.clear();
+    missing_.clear();
     {
         std::lock_guard<std::mutex> lock(gFailureMutex);
         gFailure.clear();
+        gNotice.clear();
     }
     const std::uint32_t generation = ++generation_ == 0 ? ++generation_ : generation_;
     Connect();
@@ -146,6 +170,7 @@ int DistributedDevice::Accumulate(LumoScene& scene, const LumoCamera& camera, in
                                     " x " + std::to_string(height);
             Log("Render node %s %s", link->Node().Text().c_str(), why.c_str());
             failures_.push_back(link->Node().Text() + ": " + why);
+            missing_.push_back("render node " + link->Node().Text() + " " + why);
             continue;
         }
         std::string error;
@@ -215,6 +240,10 @@ int DistributedDevice::Accumulate(LumoScene& scene, const LumoCamera& camera, in
                 for (int y = band.row0; y < band.row0 + band.rows; ++y)
                     rowSamples[static_cast<std::size_t>(y)] += band.count;
                 merged += static_cast<std::uint64_t>(band.count) * static_cast<std::uint64_t>(band.rows);
+                // The notice is in place before the final frame is reported, so that whoever hears
+                // of the frame can ask for it.
+                if (merged == total)
+                    Notice();
                 if (band.passDone || merged == total)
                     MergedRows(scene, camera, rowSamples);
                 if (Aborted())

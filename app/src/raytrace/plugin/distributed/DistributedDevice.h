@@ -25,6 +25,9 @@ public:
     static DistributedDevice* Create(int resourcePercent);
     /// The reason of the last failed frame of any distributed device (empty after a success).
     static std::string LastFailure();
+    /// The nodes the last finished frame of any distributed device went without, and why, in words
+    /// for the user (empty when every listed node took part).
+    static std::string LastNotice();
 
 protected:
     int Accumulate(LumoScene& scene, const LumoCamera& camera, int width, int height, unsigned seed) override;
@@ -35,10 +38,14 @@ private:
     void Connect();
     void Drop(NodeLink& link, const std::string& why, std::vector<NodeLink::Range>& queue);
     void Fail(const std::string& headline);
+    /// Leaves the notice of a frame that finished without some of its nodes.
+    void Notice();
 
     std::vector<std::unique_ptr<NodeLink>> links_;
     /// Why each node did not take part, for the failure text.
     std::vector<std::string> failures_;
+    /// The same for the nodes of a finished frame: what became of each in words for the user.
+    std::vector<std::string> missing_;
     std::uint32_t generation_ = 0;
 };
 

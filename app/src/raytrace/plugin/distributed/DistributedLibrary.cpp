@@ -32,11 +32,13 @@ int luLibraryGetParameter(const char* query, char* buffer, int bufferSize)
     if (common >= 0)
         return common;
     const std::string q = query ? query : "";
-    if (q == "render error") {
-        // Why the last frame failed, for the program's message (cut to the caller's buffer).
+    if (q == "render error" || q == "render notice") {
+        // Why the last frame failed, for the program's message, or which nodes the last finished
+        // frame went without, for its status (cut to the caller's buffer).
         if (!buffer || bufferSize <= 0)
             return 0;
-        const std::string text = DistributedDevice::LastFailure();
+        const std::string text =
+            q == "render error" ? DistributedDevice::LastFailure() : DistributedDevice::LastNotice();
         const std::size_t length = std::min(text.size(), static_cast<std::size_t>(bufferSize) - 1);
         std::memcpy(buffer, text.data(), length);
         buffer[length] = '\0';

@@ -178,6 +178,9 @@ bool NodeLink::Upload(const std::vector<SceneRecord>& records, std::string* erro
         const auto found = held_.find(r.serial);
         return found != held_.end() && found->second == r.hash;
     };
+    // The node holds this very scene (every record, nothing more): the frame needs no upload.
+    if (!held_.empty() && held_.size() == records.size() && std::all_of(records.begin(), records.end(), unchanged))
+        return true;
     try {
         WireWriter batch;
         std::uint32_t inBatch = 0;
