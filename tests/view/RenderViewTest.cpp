@@ -236,7 +236,8 @@ TEST_F(RenderViewTest, FixtureFrameMatchesItsGoldenAndTheFirstModelFitsTheCamera
 // A green label on the front panel of a curved carton is still drawn there after a fold changes
 // the carton's shape (the carton is built again) and after the fold comes back.
 // Fit to Screen from any angle: the whole of what it frames is in the picture, a margin free
-// on every side, and it fills the picture along one of its sides.
+// on every side, and it fills a fair part of the picture along one of its sides (never nearer
+// than where its box's sphere fits, so that turning the camera afterwards keeps it in view).
 TEST_F(RenderViewTest, FitToScreenFramesTheWholeSelectionWithAMarginFromAnyAngle)
 {
     MakeView(320, 200);
@@ -270,7 +271,7 @@ TEST_F(RenderViewTest, FitToScreenFramesTheWholeSelectionWithAMarginFromAnyAngle
             EXPECT_GE(drawn.top(), marginY) << name.toStdString();
             EXPECT_LE(drawn.right(), picture.width() - 1 - marginX) << name.toStdString();
             EXPECT_LE(drawn.bottom(), picture.height() - 1 - marginY) << name.toStdString();
-            EXPECT_TRUE(drawn.width() > picture.width() / 2 || drawn.height() > picture.height() / 2)
+            EXPECT_TRUE(drawn.width() > picture.width() / 3 || drawn.height() > picture.height() / 3)
                 << name.toStdString() << " fills only " << drawn.width() << " x " << drawn.height();
         }
     }

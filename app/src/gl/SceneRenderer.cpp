@@ -1171,6 +1171,13 @@ void SceneRenderer::FitCamera(const QVector3D& centre, QVector3D& position, QVec
     position = QVector3D(0.0f, 0.0f, float(distance));
 }
 
+namespace {
+
+// The share of the view's narrower half-extent that a fitted box's sphere may fill.
+constexpr double kOrbitFraction = 0.95;
+
+} // namespace
+
 void SceneRenderer::FitCameraToBox(const QVector3D& minima, const QVector3D& maxima, float pitch, float yaw,
                                    float fovDegrees, float aspect, float fraction, QVector3D& position,
                                    QVector3D& pivot)
@@ -1185,7 +1192,11 @@ void SceneRenderer::FitCameraToBox(const QVector3D& minima, const QVector3D& max
     const double tanH = tanV * double(std::max(aspect, 1e-3f));
     // A corner at (x, y, z) about the pivot is seen at depth d - z from a camera at distance d:
     // it lies inside when |x| <= (d - z) tanH and |y| <= (d - z) tanV.
-    double distance = 0.0;
+    // Never nearer than where the box's sphere fills the narrower way of the view to
+    // kOrbitFraction: turned afterwards, the camera still shows the whole box.
+    const double radius = 0.5 * double((maxima - minima).length());
+    const double tanMin = std::min(tanV, tanH) / double(std::max(fraction, 1e-3f)) * kOrbitFraction;
+    double distance = radius / std::sin(std::atan(tanMin));
     for (int corner = 0; corner < 8; ++corner) {
         const QVector3D p(corner & 1 ? maxima.x() : minima.x(), corner & 2 ? maxima.y() : minima.y(),
                           corner & 4 ? maxima.z() : minima.z());
