@@ -35,6 +35,12 @@ def form_texts(path):
             string = prop.find("string")
             if string is not None and string.text:
                 yield string.text
+    # Labels a form gives as attributes: tab and tool box page titles, their tips.
+    for attribute in root.iter("attribute"):
+        if attribute.get("name") in ("title", "label", "toolTip", "whatsThis"):
+            string = attribute.find("string")
+            if string is not None and string.text:
+                yield string.text
 
 
 def source_texts(path):

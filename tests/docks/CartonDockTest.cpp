@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -178,6 +179,10 @@ TEST_F(CartonDockTest, FoldRowsWithoutNamesSayTheirFaceAndWhereItLies)
     dock->setFloating(true);
     dock->resize(340, 220);
     dock->show();
+    // The name column is as wide as its longest name.
+    const QFontMetrics metrics(dock->foldTreeWidget->font());
+    for (const QString& name : RowNames(*dock))
+        EXPECT_GE(dock->foldTreeWidget->columnWidth(0), metrics.horizontalAdvance(name)) << name.toStdString();
     if (QTest::qWaitForWindowExposed(dock.get()))
         ka::testing::KeepScreenshot(*dock, QStringLiteral("fold-rows.png"));
     EXPECT_EQ(ka::CartonPartDisplayName(document->models[0], NodeNamed(document->models[0], "Face0")),

@@ -34,9 +34,9 @@ TEST(MappedImageTest, SmallPicturesStayInMemoryLargeOnesAreMapped)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-TEST(MappedImageTest, DpiBecomesTruncatedDotsPerMetre)
+TEST(MappedImageTest, DpiBecomesRoundedDotsPerMetre)
 {
-    for (const auto& c : {std::make_pair(72, 2834), std::make_pair(96, 3779), std::make_pair(300, 11811)}) {
+    for (const auto& c : {std::make_pair(72, 2835), std::make_pair(96, 3780), std::make_pair(300, 11811)}) {
         MappedImageHandle image(new MappedImage(8, 8, c.first));
         EXPECT_EQ(image->Image()->dotsPerMeterX(), c.second) << c.first;
         EXPECT_EQ(image->Image()->dotsPerMeterY(), c.second) << c.first;

@@ -167,7 +167,7 @@ TEST_F(OffscreenRendererTest, TilesAssembleThePictureWithoutSeams)
         EXPECT_EQ(view->flags, 0x20 | 0x100 | ((c.flags & 2) ? 0x6 : 0));
         const QImage* image = picture->Image();
         ASSERT_EQ(image->size(), QSize(c.width, c.height));
-        EXPECT_EQ(image->dotsPerMeterX(), 3779);
+        EXPECT_EQ(image->dotsPerMeterX(), 3780);
         EXPECT_EQ(PatternMismatches(*image, c.flags & 2), 0) << c.width << " x " << c.height;
         // The top row shows the top of the view.
         EXPECT_EQ(qGreen(image->pixel(0, 0)), (c.height - 1) & 255);

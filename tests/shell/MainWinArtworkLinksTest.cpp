@@ -52,7 +52,13 @@ class MainWinArtworkLinksTest : public ::testing::Test
 {
 protected:
     void SetUp() override { settings()->remove(QStringLiteral("MainWin")); }
-    void TearDown() override { settings()->remove(QStringLiteral("MainWin")); }
+    void TearDown() override
+    {
+        settings()->remove(QStringLiteral("MainWin"));
+        ka::MainWin::SetOutsideEditorsAvailable(false);
+    }
+    /// The outside editors' link, driven by a stand-in plug-in on a system where they would run.
+    static void OfferOutsideEditors() { ka::MainWin::SetOutsideEditorsAvailable(true); }
     static QSettings* settings() { return ka::AppGlobals::Settings(); }
     static int Stored() { return settings()->value(QStringLiteral("MainWin/ArtworkRendererType"), -5).toInt(); }
     static QImage Picture(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
@@ -75,8 +81,32 @@ protected:
     }
 };
 
+TEST_F(MainWinArtworkLinksTest, OnlyTheBuiltInEditorIsOfferedOnThisSystem)
+{
+    for (int stored : {0, 2, 1, -1, 7}) {
+        EXPECT_EQ(ka::MainWin::RendererTypeFor(stored, true), 1) << stored;
+        EXPECT_EQ(ka::MainWin::RendererTypeFor(stored, false), 1) << stored;
+    }
+    // A choice of PackZ stored earlier: the built-in editor, written back, and the menu offers
+    // nothing else.
+    settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 2);
+    ka::MainWin window;
+    EXPECT_EQ(window.ArtworkRendererType(), 1);
+    EXPECT_EQ(Stored(), 1);
+    const Ui::MainWinClass& ui = window.Form();
+    EXPECT_EQ(ui.actionLinkIllustrator->text(), QStringLiteral("Link to Zuno PDF Editor"));
+    EXPECT_FALSE(ui.actionRendererIllustrator->isEnabled());
+    EXPECT_FALSE(ui.actionRendererPackZ->isEnabled());
+    EXPECT_TRUE(ui.actionRendererZUNOPDFEditor->isEnabled());
+    EXPECT_EQ(Picture(ui.actionRendererZUNOPDFEditor->icon()), Picture(":/resource/tick-on.png"));
+    ui.actionRendererPackZ->trigger();
+    EXPECT_EQ(window.ArtworkRendererType(), 1);
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+}
+
 TEST_F(MainWinArtworkLinksTest, StoredTypeGivesTheRenderer)
 {
+    OfferOutsideEditors();
     struct Row
     {
         int stored;
@@ -119,6 +149,7 @@ TEST_F(MainWinArtworkLinksTest, StoredTypeGivesTheRenderer)
 
 TEST_F(MainWinArtworkLinksTest, SwitchWhileLinkedAsksAndDecliningChangesNothing)
 {
+    OfferOutsideEditors();
     settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 0);
     ka::MainWin window;
     ka::AIHandler& link = *window.ArtworkLink();
@@ -151,6 +182,7 @@ TEST_F(MainWinArtworkLinksTest, SwitchWhileLinkedAsksAndDecliningChangesNothing)
 
 TEST_F(MainWinArtworkLinksTest, OutsideEditorThatCannotStartLeavesTheProjectAlone)
 {
+    OfferOutsideEditors();
     settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 0);
     ka::MainWin window;
     window.setWindowModified(false);
@@ -816,6 +848,7 @@ TEST_F(MainWinArtworkLinksTest, VisibilityManagerListsTheSidesAndAppliesTheTicks
 
 TEST_F(MainWinArtworkLinksTest, PreferencesSwitchTheRendererAndShowTheirQuality)
 {
+    OfferOutsideEditors();
     settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 0);
     settings()->setValue(QStringLiteral("Preferences/textureSize"), 1024);
     ka::MainWin window;
@@ -906,6 +939,7 @@ void PeerSendsArtwork(QLocalSocket& peer, uint labelId)
 
 TEST_F(MainWinArtworkLinksTest, OutsideEditorHearsOfLayersAndSavesBeforePasteConvertAndVisibility)
 {
+    OfferOutsideEditors();
     settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 0);
     QTemporaryDir folder;
     ka::MainWin window;

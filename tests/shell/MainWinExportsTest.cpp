@@ -5,6 +5,7 @@
 #include "common/AppGlobals.h"
 #include "document/Document.h"
 #include "model/Model.h"
+#include "raytrace/ui/HiRes.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompts.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +27,8 @@
 #include <QToolButton>
 #include <QUndoStack>
 
+#include <functional>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -126,6 +131,133 @@ TEST_F(MainWinExportsTest, EntriesAreEnabledAndAskForTheirFiles)
     }
 }
 
+// The scripted answers, noting which other windows are on screen while each prompt shows.
+class WindowsAtPrompts : public ka::PromptHandler
+{
+public:
+    explicit WindowsAtPrompts(QWidget* main) : m_main(main) { ka::Prompt::SetHandler(this); }
+    ~WindowsAtPrompts() override { ka::Prompt::SetHandler(&ScriptedPrompts::Instance()); }
+    int Message(const ka::MessageRequest& request) override
+    {
+        Note(nullptr);
+        return ScriptedPrompts::Instance().Message(request);
+    }
+    QStringList Files(const ka::FileRequest& request, QString* selectedFilter) override
+    {
+        return ScriptedPrompts::Instance().Files(request, selectedFilter);
+    }
+    int Dialog(QDialog& dialog) override
+    {
+        Note(&dialog);
+        return ScriptedPrompts::Instance().Dialog(dialog);
+    }
+    /// Titles of the windows seen since the last call.
+    QStringList Take() { return std::exchange(m_seen, {}); }
+
+private:
+    void Note(QWidget* asking)
+    {
+        QCoreApplication::processEvents();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != m_main && top != asking && top->isVisible() && !qobject_cast<QMenu*>(top))
+                m_seen.append(top->windowTitle());
+    }
+    QWidget* m_main;
+    QStringList m_seen;
+};
+
+// Every export entry: one information message at the end that names the file, no window of the
+// export left on screen, and the next export of the same kind asks in the folder of the last one.
+TEST_F(MainWinExportsTest, EveryExportEndsWithOneInformationAndRemembersItsFolder)
+{
+    for (const char* key : {"MainWin/lastU3Dfolder", "MainWin/last3dpdffolder", "MainWin/lastpdffolder",
+                            "MainWin/last3DPrinterfolder", "HiRes"})
+        ka::AppGlobals::Settings()->remove(QLatin1String(key));
+    AddBoxes();
+    window->Form().actionFitToScreen->trigger();
+    const Ui::MainWinClass& form = window->Form();
+    const auto accept = [](QDialog& d) {
+        if (auto* ok = d.findChild<QPushButton*>(QStringLiteral("okButton")))
+            ok->click();
+        else
+            d.accept();
+        return d.result();
+    };
+    const auto hiRes = [](QDialog& d) {
+        auto& dialog = static_cast<ka::HiRes&>(d);
+        dialog.dimWidthCombo->setCurrentIndex(2);
+        dialog.dimWidthSpinBox->setValue(120);
+        dialog.exportButton->click();
+        return dialog.result();
+    };
+    struct Case
+    {
+        QAction* action;
+        const char* suffix;
+        const char* title;           // of the closing message, or of the closing dialog
+        bool closingDialog;          // the PDF kinds close with their offer to view the file
+        std::function<int(QDialog&)> options;
+    };
+    const Case cases[] = {
+        {form.actionCollada, "dae", "File Export", false, {}},
+        {form.actionCollada, "zae", "File Export", false, {}},
+        {form.actionWavefront, "obj", "File Export", false, {}},
+        {form.actionSTL, "stl", "STL Export", false, {}},
+        {form.actionPrinter3D, "wrl", "3D Printer Export", false, accept},
+        {form.actionU3D, "u3d", "U3D Export Success", false, {}},
+        {form.action3D_PDF, "pdf", "3D PDF File Export", true, accept},
+        {form.actionPDF, "pdf", "PDF File Export", true, accept},
+        {form.actionHi_Res_Image, "png", "Hi-Res Image Export", false, hiRes},
+    };
+    auto& prompts = ScriptedPrompts::Instance();
+    WindowsAtPrompts windows(window.get());
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("%1 .%2").arg(c.action->objectName(), QLatin1String(c.suffix));
+        QString previous;
+        for (int run = 0; run < 2; ++run) {
+            prompts.Reset();
+            const QString where = folder + QStringLiteral("/%1").arg(++n);
+            QDir().mkpath(where);
+            const QString path = where + QStringLiteral("/export.") + QLatin1String(c.suffix);
+            if (c.options)
+                prompts.AnswerDialog(c.options);
+            prompts.AnswerFiles({path});
+            if (c.closingDialog)
+                prompts.AnswerDialog([](QDialog&) { return int(QDialog::Rejected); }); // not viewed
+            else
+                prompts.AnswerMessage(ka::PromptButton::Ok);
+            windows.Take();
+            c.action->trigger();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(QFileInfo(path).size() > 0) << name.toStdString();
+            ASSERT_FALSE(prompts.FileRequests().isEmpty()) << name.toStdString();
+            if (!previous.isEmpty())
+                EXPECT_TRUE(prompts.FileRequests().last().directory.startsWith(previous))
+                    << name.toStdString() << ": asked in " << prompts.FileRequests().last().directory.toStdString();
+            previous = where;
+            if (c.closingDialog) {
+                EXPECT_TRUE(prompts.Messages().isEmpty()) << name.toStdString();
+                ASSERT_FALSE(prompts.Dialogs().isEmpty()) << name.toStdString();
+                EXPECT_EQ(prompts.Dialogs().last(), QLatin1String(c.title)) << name.toStdString();
+            } else {
+                ASSERT_EQ(prompts.Messages().size(), 1) << name.toStdString();
+                const ka::MessageRequest& m = prompts.Messages().first();
+                EXPECT_EQ(m.icon, ka::PromptIcon::Information) << name.toStdString();
+                EXPECT_EQ(m.title, QLatin1String(c.title)) << name.toStdString();
+                EXPECT_EQ(m.informativeText, QDir::toNativeSeparators(path)) << name.toStdString();
+            }
+            // The options dialog asks before any work: only the closing prompt may see no other window.
+            const QStringList seen = windows.Take();
+            EXPECT_TRUE(seen.isEmpty()) << name.toStdString() << ": open beside a prompt: "
+                                        << seen.join(QStringLiteral(", ")).toStdString();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                EXPECT_FALSE(top != window.get() && top->isVisible() && !qobject_cast<QMenu*>(top))
+                    << name.toStdString() << ": \"" << top->windowTitle().toStdString() << "\" left open";
+        }
+    }
+}
+
 TEST_F(MainWinExportsTest, EmptyProjectIsReported)
 {
     const Ui::MainWinClass& form = window->Form();
@@ -147,7 +279,7 @@ TEST_F(MainWinExportsTest, ScenesReadBackByOutsideTools)
     ka::MessageRequest message = Export(form.actionCollada, dae);
     EXPECT_EQ(message.title, QStringLiteral("File Export"));
     EXPECT_EQ(message.text, QStringLiteral("File exported successfully"));
-    EXPECT_EQ(message.icon, ka::PromptIcon::Warning);
+    EXPECT_EQ(message.icon, ka::PromptIcon::Information);
     EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("MainWin/lastcolladafolder")).toString(), folder);
     const QString daeInfo = ExportCheckerOutput(QStringLiteral("assimp"), {QStringLiteral("info"), dae});
     EXPECT_EQ(ExportReportCount(daeInfo, QStringLiteral("Faces:")), 24) << daeInfo.toStdString();

@@ -141,6 +141,7 @@ TEST_F(MainWinHiResTest, StillsHaveTheirSizeResolutionAndProfile)
         file.write(p3);
     }
     const QString path = folder + QStringLiteral("/print.png");
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
     Run(path, [this](HiRes& dialog) {
         // Opened from the menu, the dialog starts at the view's size.
         EXPECT_EQ(dialog.dimWidthSpinBox->value(), window->View()->width());
@@ -151,7 +152,11 @@ TEST_F(MainWinHiResTest, StillsHaveTheirSizeResolutionAndProfile)
         Size(dialog, 2400, 1600, 300.0);
         dialog.iccComboBox->setCurrentText(QStringLiteral("wide.gamut"));
     });
-    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    // One information message names the file written.
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].icon, ka::PromptIcon::Information);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Hi-Res Image Export"));
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].informativeText, QDir::toNativeSeparators(path));
     QImageReader reader(path);
     const QImage image = reader.read();
     ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
@@ -178,6 +183,7 @@ TEST_F(MainWinHiResTest, StillsHaveTheirSizeResolutionAndProfile)
     for (const Format& f : {Format{"print.jpg", "Format: JPEG", true}, Format{"print.tif", "Format: TIFF", true},
                             Format{"print.tga", "Format: TGA", false}}) {
         ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
         const QString other = folder + QLatin1Char('/') + QLatin1String(f.name);
         Run(other, [](HiRes& dialog) {
             Size(dialog, 64, 48, 150.0);
@@ -190,6 +196,57 @@ TEST_F(MainWinHiResTest, StillsHaveTheirSizeResolutionAndProfile)
     }
 }
 
+// The pHYs chunk of a PNG as python3 reads it: "x y unit" (pixels per unit; unit 1 is the metre).
+QString PngPhys(const QString& path)
+{
+    QString out;
+    const int rc = ka::testing::RunProgram(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import struct,sys\n"
+                        "d=open(sys.argv[1],'rb').read(); i=8\n"
+                        "while i<len(d):\n"
+                        "  n,=struct.unpack('>I',d[i:i+4]); t=d[i+4:i+8]\n"
+                        "  if t==b'pHYs':\n"
+                        "    x,y,u=struct.unpack('>IIB',d[i+8:i+17]); print(x,y,u); break\n"
+                        "  i+=12+n\n"),
+         path},
+        &out);
+    EXPECT_EQ(rc, 0) << out.toStdString();
+    return out.trimmed();
+}
+
+TEST_F(MainWinHiResTest, AFreshProfilePrintsAt72DotsPerInchInEitherUnit)
+{
+    // A fresh profile: no dialog settings and the system's metric unit.
+    Settings().remove(QStringLiteral("Preferences/systemUnits"));
+    for (int closing = 0; closing < 3; ++closing)
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+    const QString defaults = folder + QStringLiteral("/defaults.png");
+    Run(defaults, [](HiRes& dialog) {
+        EXPECT_EQ(dialog.resolutionCombo->currentText(), QStringLiteral("pixels / mm"));
+        EXPECT_DOUBLE_EQ(dialog.resolutionSpinBox->value(), 2.835);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ka::testing::KeepScreenshot(dialog, QStringLiteral("fresh-profile-resolution.png"));
+    });
+    EXPECT_EQ(PngPhys(defaults), QStringLiteral("2835 2835 1"));
+
+    // Chosen by the user, pixels per inch are kept as typed.
+    const QString typed = folder + QStringLiteral("/typed.png");
+    Run(typed, [](HiRes& dialog) {
+        dialog.resolutionCombo->setCurrentIndex(1);
+        dialog.resolutionSpinBox->setValue(300.0);
+    });
+    EXPECT_EQ(PngPhys(typed), QStringLiteral("11811 11811 1"));
+
+    // The next run shows what was chosen.
+    Run(folder + QStringLiteral("/again.png"), [](HiRes& dialog) {
+        EXPECT_EQ(dialog.resolutionCombo->currentText(), QStringLiteral("pixels / in"));
+        EXPECT_DOUBLE_EQ(dialog.resolutionSpinBox->value(), 300.0);
+    });
+}
+
 TEST_F(MainWinHiResTest, PresetListsGiveOneFilePerPresetFound)
 {
     SavePreset(QStringLiteral("Front"), 10, 20, 300, 40, 0, 0);
@@ -198,6 +255,7 @@ TEST_F(MainWinHiResTest, PresetListsGiveOneFilePerPresetFound)
                         QStringList{QStringLiteral("Front"), QStringLiteral("Gone"), QStringLiteral("a/b")});
     QDir().mkpath(folder + QStringLiteral("/shots"));
     ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok); // the missing preset's message
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok); // the closing one
     Run(folder + QStringLiteral("/shots/pack.final.png"), [](HiRes& dialog) {
         Size(dialog, 160, 120, 72.0);
         dialog.presetsComboBox->setCurrentText(QStringLiteral("Use Preset List -->"));
@@ -206,9 +264,11 @@ TEST_F(MainWinHiResTest, PresetListsGiveOneFilePerPresetFound)
     written.sort();
     EXPECT_EQ(written, (QStringList{QStringLiteral("pack_Front.png"), QStringLiteral("pack_a%2Fb.png")}));
     const auto& messages = ScriptedPrompts::Instance().Messages();
-    ASSERT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages.first().title, QStringLiteral("Camera Preset Missing"));
     EXPECT_TRUE(messages.first().text.contains(QStringLiteral("Gone")));
+    EXPECT_EQ(messages.last().text, QStringLiteral("2 Hi-Res images exported successfully"));
+    EXPECT_EQ(messages.last().informativeText, QDir::toNativeSeparators(folder + QStringLiteral("/shots")));
     // The last preset stays on the camera.
     EXPECT_FLOAT_EQ(window->CurrentDocument()->cameraPitch, -20.0f);
     EXPECT_FLOAT_EQ(window->CurrentDocument()->cameraYaw, 45.0f);

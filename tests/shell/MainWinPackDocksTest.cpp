@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 #include <QUndoStack>
@@ -146,6 +148,57 @@ TEST_F(MainWinPackDocksTest, TheCartonDockFoldsAndConvertsThroughTheWindow)
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     QTest::mouseClick(dock->cartonToMeshButton, Qt::LeftButton);
     QTRY_VERIFY(document->models[0].metadata.modelType != ka::ModelMetaData::FoldedCarton);
+}
+
+TEST_F(MainWinPackDocksTest, UndoKeysReachTheProjectFromADockFieldOnceItsEditIsCommitted)
+{
+    auto window = OpenWindow({ka::testing::FoldedCartonModel()}, QStringLiteral("foldkeys"));
+    ka::CartonDockWidget* dock = window->CartonDock();
+    dock->toggleViewAction()->trigger();
+    const QSharedPointer<ka::Document> document = window->CurrentDocument();
+    const uint carton = uint(document->models[0].Id());
+    document->SetSelection({carton}, document->IdsBelow(carton));
+    ASSERT_EQ(dock->RowWidgets().size(), 3);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+
+    // The menu shows the keys.
+    auto* undo = window->findChild<QAction*>(QStringLiteral("actionUndo"));
+    auto* redo = window->findChild<QAction*>(QStringLiteral("actionRedo"));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_TRUE(window->Form().menuEdit->actions().contains(undo));
+
+    QAbstractSpinBox* angle = dock->RowWidgets()[1]->angleSpinBox;
+    const QString before = angle->text();
+    QUndoStack* stack = ka::AppGlobals::UndoStack();
+    const int index = stack->index();
+    angle->setFocus();
+    angle->selectAll();
+    QTest::keyClicks(angle, QStringLiteral("75"));
+    // Not yet committed: the key undoes the typing in the field, the project is untouched.
+    QTest::keyClick(angle, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(angle->text(), before);
+    EXPECT_EQ(stack->index(), index);
+    angle->selectAll();
+    QTest::keyClicks(angle, QStringLiteral("75"));
+    QTest::keyClick(angle, Qt::Key_Return);
+    ASSERT_EQ(stack->index(), index + 1);
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo Set Fold Angle"));
+    ASSERT_EQ(QApplication::focusWidget(), angle);
+
+    QTest::keyClick(angle, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stack->index(), index) << "the fold goes back";
+    EXPECT_EQ(angle->text(), before);
+    QTest::keyClick(angle, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(stack->index(), index + 1);
+    EXPECT_DOUBLE_EQ(dock->RowWidgets()[1]->angleSpinBox->value(), 75.0);
+    window->Form().menuEdit->popup(window->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->Form().menuEdit));
+    ka::testing::KeepScreenshot(*window->Form().menuEdit, QStringLiteral("edit-menu-keys.png"));
+    window->Form().menuEdit->hide();
 }
 
 } // namespace

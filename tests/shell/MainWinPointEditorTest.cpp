@@ -146,6 +146,8 @@ TEST_F(MainWinPointEditorTest, NewProjectAsksTheEditorsCancelFirst)
     ka::PointEditor* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
     QPointer<ka::PointEditor> watched(editor);
+    // An edit of the editor's: its Cancel asks (without one it would close unasked).
+    editor->CommandStack()->Push(new ka::HideFacesCmd(QStringLiteral("Hide Faces"), editor, {0}, {}, 0));
     ScriptedPrompts::Instance().AnswerMessage(PromptButton::Discard); // the project's unsaved changes
     ScriptedPrompts::Instance().AnswerMessage(PromptButton::No);  // the editor's Cancel
     window->Form().actionNew->trigger();

@@ -263,7 +263,7 @@ TEST_F(MainWinU3dTest, TheU3dFileDecodesToTheSceneNodes)
     prompts.AnswerMessage(PromptButton::Ok);
     window->Form().actionU3D->trigger();
     ASSERT_EQ(prompts.FileRequests().size(), 1);
-    EXPECT_EQ(prompts.FileRequests()[0].caption, QStringLiteral("File"));
+    EXPECT_EQ(prompts.FileRequests()[0].caption, QStringLiteral("U3D Export"));
     EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("MainWin/lastU3Dfolder")).toString(), folder);
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("U3D Export Success"));

@@ -276,6 +276,9 @@ TEST_F(SealedShrinkRuns, AShrinkRunStopsByItselfOnceTheFilmHasSettled)
     const QByteArray vacuumed = SSCommand::CaptureState(dialog->Bag());
     QPushButton* shrink = Button(*dialog, "startShrinkButton");
     shrink->setChecked(true);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+              QStringLiteral("Processing Shrink... The run stops by itself when the film has settled; press Stop "
+                             "Simulation to end it early"));
     QElapsedTimer clock;
     clock.start();
     while (shrink->isChecked() && clock.elapsed() < 180000)

@@ -305,7 +305,8 @@ TEST_F(ShrinkTemplateDialog, RunsUndoToTheExactFilmAndRedoWithoutSimulating)
     EXPECT_TRUE(dialog->SimulationTimer().isActive());
     EXPECT_EQ(ui.startButton->text(), QStringLiteral("Stop Simulation"));
     EXPECT_EQ(ui.statusLabel->text(),
-              QStringLiteral("Processing Shrink... Press STOP SIMULATION when desired shrinkage achieved"));
+              QStringLiteral("Processing Shrink... The run stops by itself when the film has settled; press Stop "
+                             "Simulation to end it early"));
     for (QWidget* w : {static_cast<QWidget*>(ui.addShrinkFilmGroup), static_cast<QWidget*>(ui.substrateGroup),
                        static_cast<QWidget*>(ui.undoButton), static_cast<QWidget*>(ui.resetButton),
                        static_cast<QWidget*>(ui.addModelButton), static_cast<QWidget*>(ui.cancelButton)})

@@ -235,6 +235,48 @@ TEST_F(RenderViewTest, FixtureFrameMatchesItsGoldenAndTheFirstModelFitsTheCamera
 
 // A green label on the front panel of a curved carton is still drawn there after a fold changes
 // the carton's shape (the carton is built again) and after the fold comes back.
+// Fit to Screen from any angle: the whole of what it frames is in the picture, a margin free
+// on every side, and it fills a fair part of the picture along one of its sides (never nearer
+// than where its box's sphere fits, so that turning the camera afterwards keeps it in view).
+TEST_F(RenderViewTest, FitToScreenFramesTheWholeSelectionWithAMarginFromAnyAngle)
+{
+    MakeView(320, 200);
+    AddBox(QVector3D(60, 180, 40), QVector3D(0, 0, 0), QColor(200, 120, 40));
+    AddBox(QVector3D(10, 10, 10), QVector3D(300, 0, 0), QColor(40, 120, 200));
+    const auto isTall = [](QRgb p) { return qRed(p) - qBlue(p) > 40; };
+    const auto isSmall = [](QRgb p) { return qBlue(p) - qRed(p) > 40; };
+    struct Angle
+    {
+        float yaw;
+        float pitch;
+    };
+    const Angle angles[] = {{0, 0}, {45, 20}, {-30, 60}, {120, -15}, {200, 85}};
+    for (int chosen : {0, 1}) {
+        Select(chosen);
+        for (const Angle& a : angles) {
+            LookAt(QVector3D(0, 0, 0), 40.0f, a.yaw, a.pitch);
+            view->fitToScreen();
+            const QImage picture = Frame();
+            const auto& isChosen = chosen == 0 ? isTall : isSmall;
+            QRect drawn;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (isChosen(picture.pixel(x, y)))
+                        drawn |= QRect(x, y, 1, 1);
+            const QString name = QStringLiteral("fit-%1-%2-%3").arg(chosen).arg(a.yaw).arg(a.pitch);
+            Keep(picture, name);
+            ASSERT_FALSE(drawn.isEmpty()) << name.toStdString();
+            const int marginX = picture.width() / 20, marginY = picture.height() / 20;
+            EXPECT_GE(drawn.left(), marginX) << name.toStdString();
+            EXPECT_GE(drawn.top(), marginY) << name.toStdString();
+            EXPECT_LE(drawn.right(), picture.width() - 1 - marginX) << name.toStdString();
+            EXPECT_LE(drawn.bottom(), picture.height() - 1 - marginY) << name.toStdString();
+            EXPECT_TRUE(drawn.width() > picture.width() / 3 || drawn.height() > picture.height() / 3)
+                << name.toStdString() << " fills only " << drawn.width() << " x " << drawn.height();
+        }
+    }
+}
+
 TEST_F(RenderViewTest, ALabelStaysOnItsFaceWhenACurvedCartonFolds)
 {
     MakeView(240, 180);

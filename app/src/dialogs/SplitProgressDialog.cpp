@@ -67,7 +67,9 @@ bool SplitProgressDialog::cancelled() const
 
 void SplitProgressDialog::finished()
 {
+    // The work is done: the window goes, so that no message about the outcome shows over it.
     m_dialog.setValue(1000);
+    m_dialog.hide();
     PumpEvents();
 }
 

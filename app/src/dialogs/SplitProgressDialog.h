@@ -9,7 +9,7 @@ namespace ka {
 /// \brief A ka::Progress shown as a progress window of its own, for long operations that run on
 /// the GUI thread (exports, shrink-wrap placement and model building, library transfers).
 ///
-/// The window shows from construction to destruction (range 0 to 1000). Every report processes
+/// The window shows from construction until the work has finished (range 0 to 1000). Every report processes
 /// the pending events, so the window repaints while the operation works; the OpenGL context that
 /// was current before a report is current again after it. A window without a Cancel button lets
 /// no user input through while it reports (nothing could stop the operation, and input could

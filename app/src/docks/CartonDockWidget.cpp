@@ -5,10 +5,13 @@
 #include "docks/CartonFoldWidget.h"
 #include "document/commands/SetCartonFoldAngleCmd.h"
 
+#include <QFontMetrics>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QTreeWidgetItem>
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace ka {
 
@@ -18,6 +21,8 @@ const QString kCentreFoldingKey = QStringLiteral("CartonDockWidget/CentreFolding
 constexpr int kAngleRole = Qt::UserRole;
 constexpr int kEdgeRole = Qt::UserRole + 1;
 constexpr int kNodeRole = Qt::UserRole + 2;
+// Room beside a fold's name in its column, in pixels.
+constexpr int kNameMargin = 12;
 
 bool IsCarton(const Model* model)
 {
@@ -221,12 +226,13 @@ void CartonDockWidget::BuildFoldTable()
             m_listed = GroupCurvedFaces(m_listed, model->curvedFaceData);
         const bool curved = model->metadata.modelType == ModelMetaData::CurvedCarton;
         const TimeLineFrame& frame = m_document->CurrentFrame();
+        const QFontMetrics names(foldTreeWidget->font());
         for (int i = 0; i < m_listed.size(); ++i) {
             const CartonFoldEntry& entry = m_listed[i];
             const float shown = entry.angle + FoldOffset(frame, entry, curved, nullptr);
             auto* item = new QTreeWidgetItem(0);
             item->setText(0, entry.name);
-            item->setSizeHint(0, QSize(100, 25));
+            item->setSizeHint(0, QSize(std::max(100, names.horizontalAdvance(entry.name) + kNameMargin), 25));
             item->setData(1, kAngleRole, entry.angle);
             item->setData(1, kEdgeRole, uint(entry.edgeID));
             item->setData(1, kNodeRole, uint(entry.nodeID));
@@ -240,6 +246,8 @@ void CartonDockWidget::BuildFoldTable()
             foldTreeWidget->setItemWidget(item, 1, row);
         }
     }
+    // Names such as "Face 12 - Top Left" are read whole; the angle column takes what is left.
+    foldTreeWidget->resizeColumnToContents(0);
     foldTreeWidget->update();
 }
 

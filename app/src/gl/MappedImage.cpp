@@ -1,6 +1,7 @@
 #include "gl/MappedImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace ka {
@@ -42,7 +43,9 @@ QImage* MappedImage::Image()
 {
     if (!m_image)
         return nullptr;
-    const int dotsPerMetre = int(m_dpi * 39.370078711811);
+    // Rounded, not cut: 72 dpi is 2835 dots a metre, which readers give back as 72 (2834 reads as
+    // 71.98).
+    const int dotsPerMetre = int(std::lround(m_dpi * 39.370078740157));
     m_image->setDotsPerMeterX(dotsPerMetre);
     m_image->setDotsPerMeterY(dotsPerMetre);
     return m_image.get();

@@ -1174,6 +1174,42 @@ void SceneRenderer::FitCamera(const QVector3D& centre, QVector3D& position, QVec
     position = QVector3D(0.0f, 0.0f, float(distance));
 }
 
+namespace {
+
+// The share of the view's narrower half-extent that a fitted box's sphere may fill.
+constexpr double kOrbitFraction = 0.95;
+
+} // namespace
+
+void SceneRenderer::FitCameraToBox(const QVector3D& minima, const QVector3D& maxima, float pitch, float yaw,
+                                   float fovDegrees, float aspect, float fraction, QVector3D& position,
+                                   QVector3D& pivot)
+{
+    const QVector3D centre = (minima + maxima) * 0.5f;
+    pivot = -centre;
+    // The view turns about the pivot as the view matrix does: pitch about x after yaw about y.
+    QMatrix4x4 turn;
+    turn.rotate(pitch, 1.0f, 0.0f, 0.0f);
+    turn.rotate(yaw, 0.0f, 1.0f, 0.0f);
+    const double tanV = std::tan(double(fovDegrees) * M_PI / 360.0) * double(fraction);
+    const double tanH = tanV * double(std::max(aspect, 1e-3f));
+    // A corner at (x, y, z) about the pivot is seen at depth d - z from a camera at distance d:
+    // it lies inside when |x| <= (d - z) tanH and |y| <= (d - z) tanV.
+    // Never nearer than where the box's sphere fills the narrower way of the view to
+    // kOrbitFraction: turned afterwards, the camera still shows the whole box.
+    const double radius = 0.5 * double((maxima - minima).length());
+    const double tanMin = std::min(tanV, tanH) / double(std::max(fraction, 1e-3f)) * kOrbitFraction;
+    double distance = radius / std::sin(std::atan(tanMin));
+    for (int corner = 0; corner < 8; ++corner) {
+        const QVector3D p(corner & 1 ? maxima.x() : minima.x(), corner & 2 ? maxima.y() : minima.y(),
+                          corner & 4 ? maxima.z() : minima.z());
+        const QVector3D seen = turn.map(p - centre);
+        distance = std::max(distance, double(seen.z()) + std::fabs(double(seen.x())) / tanH);
+        distance = std::max(distance, double(seen.z()) + std::fabs(double(seen.y())) / tanV);
+    }
+    position = QVector3D(0.0f, 0.0f, float(distance));
+}
+
 void SceneRenderer::FitModel(const QVector3D& centre, QVector3D& pivot, QVector3D& scale, float& distance,
                              bool noClamp, float radius, float fovDegrees, float nearPlane, float farPlane,
                              float fill)

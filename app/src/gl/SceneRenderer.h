@@ -474,6 +474,14 @@ public:
     /// Camera framing a sphere: pivot -centre, position on z at the distance that fits it.
     static void FitCamera(const QVector3D& centre, QVector3D& position, QVector3D& pivot, float radius,
                           float fovDegrees, float fill);
+    /// Camera framing a box as seen turned by pitch and yaw (degrees): pivot -centre of the box,
+    /// position on z at the nearest distance where every corner projects within fraction (0 to 1)
+    /// of the view's half width and half height, and the box's sphere within 0.95 of the narrower
+    /// one (so the box stays in view as the camera turns); fovDegrees is vertical, aspect width /
+    /// height.
+    static void FitCameraToBox(const QVector3D& minima, const QVector3D& maxima, float pitch, float yaw,
+                               float fovDegrees, float aspect, float fraction, QVector3D& position,
+                               QVector3D& pivot);
     /// Camera fit with a uniform model scale. A radius of 0 gives distance 300 and scale 1.
     static void FitModel(const QVector3D& centre, QVector3D& pivot, QVector3D& scale, float& distance,
                          bool noClamp, float radius, float fovDegrees, float nearPlane, float farPlane, float fill);

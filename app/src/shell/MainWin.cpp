@@ -265,6 +265,19 @@ void MainWin::CreateUndoActions()
     QAction* redo = stack->createRedoAction(this, tr("&Redo"));
     redo->setIcon(WithFaintDisabledState(QIcon(QStringLiteral(":/resource/redo.png")), QSize(24, 24)));
     redo->setObjectName(QStringLiteral("actionRedo"));
+    // The keys are the actions' own, shown in the menu; the shown editors take them first.
+    disconnect(undo, &QAction::triggered, stack, &QUndoStack::undo);
+    disconnect(redo, &QAction::triggered, stack, &QUndoStack::redo);
+    connect(undo, &QAction::triggered, this, &MainWin::UndoFromWindow);
+    connect(redo, &QAction::triggered, this, &MainWin::RedoFromWindow);
+    undo->setShortcuts(QKeySequence::Undo);
+    // Ctrl+Y first: the window's redo key on every desktop, beside the platform's own.
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::Key_Y)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Redo))
+        if (!redoKeys.contains(key))
+            redoKeys.append(key);
+    redo->setShortcuts(redoKeys);
+    qApp->installEventFilter(this);
     ui->menuEdit->insertAction(ui->actionLinkIllustrator, undo);
     ui->menuEdit->insertAction(ui->actionLinkIllustrator, redo);
     ui->toolBar->addSeparator();

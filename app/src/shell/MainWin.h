@@ -187,8 +187,13 @@ public:
         ArtworkPdfEditor = 1,
         ArtworkPackZ = 2,
     };
-    /// The renderer a stored "MainWin/ArtworkRendererType" stands for (-1: none stored yet).
+    /// The renderer a stored "MainWin/ArtworkRendererType" stands for (-1: none stored yet). Where
+    /// the outside editors cannot run, every stored choice stands for the built-in PDF editor.
     static int RendererTypeFor(int stored, bool hybridSupport);
+    /// Whether Illustrator and PackZ can be linked on this system: not on this platform, where
+    /// only their link's protocol tests, with a stand-in plug-in, turn them on.
+    static bool OutsideEditorsAvailable();
+    static void SetOutsideEditorsAvailable(bool available);
     /// Applies the stored renderer type; while a link is active the user may decline, which
     /// stores the current type back.
     void SwitchArtworkRenderer();
@@ -403,11 +408,19 @@ private Q_SLOTS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    /// Undo and redo keys typed in a field of the window that has nothing of its own to undo
+    /// reach the window's Undo and Redo (a spin box keeps its text's undo until Enter commits it).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// The window's Undo and Redo: the shown point editor's steps, the focused UV editor's, else
+    /// the document's.
+    void UndoFromWindow();
+    void RedoFromWindow();
+    void StepFromWindow(bool forward);
     /// The pages of a PDF of several pages the user ticks (page 1 ticked at first); empty when
     /// cancelled.
     QVector<int> ChoosePdfPages(const QString& name, int pageCount);
@@ -507,10 +520,13 @@ private:
     /// pixels a point; a null image when the view cannot render.
     QImage ScenePoster(const TimeLineFrame& frame, const QSizeF& points);
     /// The outcome of a document export as its message box under title: success (an information
-    /// box, a warning box when successAsWarning; none when quiet), cancelled, nothing to export, or
-    /// the path that could not be written; nothing for a result outside the codes.
+    /// box naming the file; none when quiet), cancelled, nothing to export, or the path that could
+    /// not be written; nothing for a result outside the codes.
     static void ReportExport(QWidget* parent, int result, const QString& title, const QString& success, bool quiet,
-                             const QString& path, bool successAsWarning);
+                             const QString& path);
+    /// The one message that ends an export that wrote path (none when empty): an information box
+    /// with the text, the file named below it.
+    static void ReportExported(QWidget* parent, const QString& title, const QString& text, const QString& path);
     /// The 3D printer export's candidate meshes: every mesh of every model in order, as the options
     /// dialog lists them, with the last interior mesh and the last fill mesh (-1 for none).
     struct PrinterCandidates

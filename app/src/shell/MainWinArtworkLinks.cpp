@@ -76,10 +76,27 @@ EditorLabelPacket AllLabels(const Document& document)
     return packet;
 }
 
+// Neither outside editor is made for this platform: Preferences offers only the built-in one.
+bool s_outsideEditorsAvailable = false;
+
 } // namespace
+
+bool MainWin::OutsideEditorsAvailable()
+{
+    return s_outsideEditorsAvailable;
+}
+
+void MainWin::SetOutsideEditorsAvailable(bool available)
+{
+    s_outsideEditorsAvailable = available;
+}
 
 int MainWin::RendererTypeFor(int stored, bool hybridSupport)
 {
+    // A choice stored where the outside editors run (or by an older version) would leave a link
+    // that can only fail.
+    if (!s_outsideEditorsAvailable)
+        return ArtworkPdfEditor;
     if (stored == -1)
         // No choice yet: the hybrid branding links PackZ, this platform's own renderer otherwise.
         return hybridSupport ? ArtworkPackZ : ArtworkPdfEditor;
@@ -139,6 +156,8 @@ void MainWin::UpdateLinkToolBar()
     QAction* entries[] = {ui->actionRendererIllustrator, ui->actionRendererZUNOPDFEditor, ui->actionRendererPackZ};
     for (QAction* entry : entries)
         entry->setIcon(QIcon(QStringLiteral(":/resource/tick-off.png")));
+    ui->actionRendererIllustrator->setEnabled(s_outsideEditorsAvailable);
+    ui->actionRendererPackZ->setEnabled(s_outsideEditorsAvailable);
     const int type = m_artworkRendererType;
     if (type >= ArtworkIllustrator && type <= ArtworkPackZ) {
         const Look& look = looks[type];

@@ -28,8 +28,14 @@
 #include "shell/CameraSettings.h"
 #include "view/RenderView.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -54,6 +60,76 @@ void PushWindowCommand(QUndoCommand* command)
 }
 
 } // namespace
+
+namespace {
+
+bool IsUndoOrRedoKey(const QKeyEvent& event)
+{
+    return event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo)
+        || QKeySequence(int(event.modifiers()) | event.key()) == QKeySequence(Qt::CTRL | Qt::Key_Y);
+}
+
+// A field that would take an undo key for its own text, and has some to undo.
+bool FieldUndoesItself(QObject* watched)
+{
+    QLineEdit* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit)
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(watched))
+            edit = box->findChild<QLineEdit*>();
+    if (edit)
+        return !edit->isReadOnly() && (edit->isUndoAvailable() || edit->isRedoAvailable());
+    if (auto* text = qobject_cast<QTextEdit*>(watched))
+        return !text->isReadOnly() && (text->document()->isUndoAvailable() || text->document()->isRedoAvailable());
+    if (auto* text = qobject_cast<QPlainTextEdit*>(watched))
+        return !text->isReadOnly() && (text->document()->isUndoAvailable() || text->document()->isRedoAvailable());
+    return true;
+}
+
+bool IsTextField(QObject* watched)
+{
+    return qobject_cast<QLineEdit*>(watched) || qobject_cast<QAbstractSpinBox*>(watched)
+        || qobject_cast<QTextEdit*>(watched) || qobject_cast<QPlainTextEdit*>(watched);
+}
+
+} // namespace
+
+bool MainWin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !IsTextField(widget) || (widget != this && !isAncestorOf(widget)))
+        return QMainWindow::eventFilter(watched, event);
+    if (!IsUndoOrRedoKey(*static_cast<QKeyEvent*>(event)) || FieldUndoesItself(widget))
+        return QMainWindow::eventFilter(watched, event);
+    // Kept from the field, which would take the key and do nothing: the window's shortcut runs.
+    return true;
+}
+
+void MainWin::UndoFromWindow()
+{
+    StepFromWindow(false);
+}
+
+void MainWin::RedoFromWindow()
+{
+    StepFromWindow(true);
+}
+
+void MainWin::StepFromWindow(bool forward)
+{
+    if (PointEditor* editor = VisiblePointEditor()) {
+        forward ? editor->RedoStep() : editor->UndoStep();
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (m_uvEditor && focus && (focus == m_uvEditor || m_uvEditor->isAncestorOf(focus))) {
+        forward ? m_uvEditor->Redo() : m_uvEditor->Undo();
+        return;
+    }
+    if (QUndoStack* stack = AppGlobals::UndoStack())
+        forward ? stack->redo() : stack->undo();
+}
 
 void MainWin::keyPressEvent(QKeyEvent* event)
 {

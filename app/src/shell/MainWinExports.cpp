@@ -31,17 +31,25 @@ constexpr int kThumbnailDpi = 96;
 
 } // namespace
 
+void MainWin::ReportExported(QWidget* parent, const QString& title, const QString& text, const QString& path)
+{
+    MessageRequest request;
+    request.parent = parent;
+    request.icon = PromptIcon::Information;
+    request.title = title;
+    request.text = text;
+    if (!path.isEmpty())
+        request.informativeText = QDir::toNativeSeparators(path);
+    Prompt::Show(request);
+}
+
 void MainWin::ReportExport(QWidget* parent, int result, const QString& title, const QString& success, bool quiet,
-                           const QString& path, bool successAsWarning)
+                           const QString& path)
 {
     switch (result) {
     case Document::ExportDone:
-        if (quiet)
-            return;
-        if (successAsWarning)
-            Prompt::Warning(parent, title, success);
-        else
-            Prompt::Information(parent, title, success);
+        if (!quiet)
+            ReportExported(parent, title, success, path);
         return;
     case Document::ExportCancelledCode:
         Prompt::Information(parent, title, MainWin::tr("User canceled export"));
@@ -92,10 +100,13 @@ bool MainWin::ExportModels(const QString& path, int format, bool quiet)
     if (icon.isNull())
         return false;
 
-    SplitProgressDialog progress(tr("Save File"), tr("Exporting file"), false, true, this);
-    const int result = m_document->ExportScene(path, format, icon, QSize(-1, -1), progress);
-    progress.finished();
-    ReportExport(this, result, tr("File Export"), tr("File exported successfully"), quiet, path, true);
+    int result = Document::ExportWriteFailed;
+    {
+        SplitProgressDialog progress(tr("Save File"), tr("Exporting file"), false, true, this);
+        result = m_document->ExportScene(path, format, icon, QSize(-1, -1), progress);
+        progress.finished();
+    }
+    ReportExport(this, result, tr("File Export"), tr("File exported successfully"), quiet, path);
     return result == Document::ExportDone;
 }
 
@@ -121,10 +132,13 @@ void MainWin::on_actionSTL_triggered()
                                        tr("StereoLithography File (*.stl)"));
     if (path.isEmpty())
         return;
-    SplitProgressDialog progress(tr("STL Export"), tr("Exporting STL file"), false, true, this);
-    const int result = m_document->ExportStl(path, progress);
-    progress.finished();
-    ReportExport(this, result, tr("STL Export"), tr("STL file exported successfully"), false, path, false);
+    int result = Document::ExportWriteFailed;
+    {
+        SplitProgressDialog progress(tr("STL Export"), tr("Exporting STL file"), false, true, this);
+        result = m_document->ExportStl(path, progress);
+        progress.finished();
+    }
+    ReportExport(this, result, tr("STL Export"), tr("STL file exported successfully"), false, path);
 }
 
 } // namespace ka

@@ -144,6 +144,7 @@ void MainWin::on_actionHi_Res_Image_triggered()
     const bool alpha = dialog.exportAlpha;
     const QString presetFolder = EditPresets::PresetFolder();
 
+    QStringList written;
     SplitProgressDialog progress(tr("Exporting Hi-Res Image"), tr("Generating image"), false, true, this);
     progress.BeginSection(2 * std::max(count, 1), tr("Generating image"));
     for (int run = 0; run < count; ++run) {
@@ -180,6 +181,8 @@ void MainWin::on_actionHi_Res_Image_triggered()
             if (SaveImageFile(outputPath, *picture->Image(), profile, ImageFileKind::FromSuffix) != ImageFileResult::Done) {
                 Prompt::Critical(this, tr("Hi-Res Image Export"), tr("Unable to write to file %1").arg(outputPath));
                 PumpEvents();
+            } else {
+                written.append(outputPath);
             }
             continue;
         }
@@ -254,6 +257,12 @@ void MainWin::on_actionHi_Res_Image_triggered()
     }
     progress.EndSection();
     progress.finished();
+    // The images of the real-time route, told once at the end; the ray-traced route has told its own.
+    if (written.size() == 1)
+        ReportExported(this, tr("Hi-Res Image Export"), tr("Hi-Res image exported successfully"), written.first());
+    else if (written.size() > 1)
+        ReportExported(this, tr("Hi-Res Image Export"), tr("%1 Hi-Res images exported successfully").arg(written.size()),
+                       QFileInfo(written.first()).absolutePath());
 }
 
 } // namespace ka

@@ -86,7 +86,7 @@ void MainWin::on_actionPDF_triggered()
     PdfExportOptions options(this);
     if (Prompt::Exec(options) != QDialog::Accepted)
         return;
-    const QString path = AskExportPath(QStringLiteral("MainWin/lastpdffolder"), tr("File"), tr("PDF Files (*.pdf)"));
+    const QString path = AskExportPath(QStringLiteral("MainWin/lastpdffolder"), tr("PDF Export"), tr("PDF Files (*.pdf)"));
     if (path.isEmpty())
         return;
     // Held for the whole export: a document replaced meanwhile is not the one being written.

@@ -107,7 +107,7 @@ void MainWin::on_actionPrinter3D_triggered()
         if (QUndoStack* stack = AppGlobals::UndoStack())
             AddModelsAsOneStep(*stack, document, created, tr("Create Verification Model"));
     }
-    ReportExport(this, result, title, tr("3D Printer file exported successfully"), false, path, false);
+    ReportExport(this, result, title, tr("3D Printer file exported successfully"), false, path);
 }
 
 } // namespace ka

@@ -81,7 +81,7 @@ void MainWin::on_actionU3D_triggered()
                             tr("No models found to export. Please add a model to the scene and try again."));
         return;
     }
-    const QString path = AskExportPath(QStringLiteral("MainWin/lastU3Dfolder"), tr("File"), tr("U3D Files (*.u3d)"));
+    const QString path = AskExportPath(QStringLiteral("MainWin/lastU3Dfolder"), tr("U3D Export"), tr("U3D Files (*.u3d)"));
     if (path.isEmpty())
         return;
     bool written = false;
@@ -98,7 +98,7 @@ void MainWin::on_actionU3D_triggered()
         Prompt::Warning(this, tr("U3D Export Error"),
                         tr("The Exporter had an error while exporting and failed to extort the U3D file."));
     else
-        Prompt::Information(this, tr("U3D Export Success"), tr("U3D file exported successfully."));
+        ReportExported(this, tr("U3D Export Success"), tr("U3D file exported successfully."), path);
 }
 
 int MainWin::Write3dPdf(const QString& path, const QVector<float>& times, const U3dExportOptions& options,
@@ -161,7 +161,7 @@ void MainWin::on_action3D_PDF_triggered()
         showToolbar = dialog.showToolbar;
     }
     const QString path =
-        AskExportPath(QStringLiteral("MainWin/last3dpdffolder"), tr("File"), tr("3D PDF Files (*.pdf)"));
+        AskExportPath(QStringLiteral("MainWin/last3dpdffolder"), tr("3D PDF Export"), tr("3D PDF Files (*.pdf)"));
     if (path.isEmpty())
         return;
     int result = Document::ExportWriteFailed;

@@ -155,7 +155,8 @@ void SealedShrinkTemplate::StartActivity(PhysicsActivity activity)
         {ui->deflateButton, QT_TR_NOOP("Stop Vacuum"), QT_TR_NOOP("Vacuum Bag"),
          QT_TR_NOOP("Processing Vacuum... Press Stop Vacuum when desired size achieved")},
         {ui->startShrinkButton, QT_TR_NOOP("Stop Simulation"), QT_TR_NOOP("Shrink Bag"),
-         QT_TR_NOOP("Processing Shrink... Press STOP SIMULATION when desired shrinkage achieved")},
+         QT_TR_NOOP("Processing Shrink... The run stops by itself when the film has settled; press Stop Simulation "
+                    "to end it early")},
     };
     const Run& run = runs[int(activity) - 1];
 

@@ -34,7 +34,8 @@ constexpr int kShrinkFilmModelType = 5;
 constexpr int kArtworkLabelFlags = 65;
 
 const char* const kRunningStatus =
-    QT_TRANSLATE_NOOP("ka::ShrinkTemplate", "Processing Shrink... Press STOP SIMULATION when desired shrinkage achieved");
+    QT_TRANSLATE_NOOP("ka::ShrinkTemplate", "Processing Shrink... The run stops by itself when the film has settled; "
+                                            "press Stop Simulation to end it early");
 
 } // namespace
 

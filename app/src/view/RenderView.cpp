@@ -24,6 +24,13 @@
 
 namespace ka {
 
+namespace {
+
+// Fit to Screen leaves a tenth of the view free on each side of what it frames.
+constexpr float kFitFraction = 0.8f;
+
+} // namespace
+
 RenderView::RenderView(const QSharedPointer<Document>& document, int mode, QWidget* parent)
     : OffscreenRendererSource(SurfaceFormat(true), parent)
 {
@@ -192,19 +199,29 @@ void RenderView::FitCamera(bool apply)
     if (!apply || !m_document)
         return;
     const TimeLineFrame& frame = m_document->CurrentFrame();
+    // The selection when there is one, else the whole scene.
+    QVector<int> selected;
+    for (const QVector<uint>* ids : {&m_document->selection, &m_document->selectionBelow})
+        for (uint id : *ids)
+            selected.append(int(id));
     AABoundingBox bounds;
-    for (const Model& model : qAsConst(m_document->models))
-        bounds = bounds.United(model.BoundingBox(frame.nodeMatrices));
-    QVector3D centre;
-    float radius = 0.0f;
-    if (bounds.valid) {
-        centre = bounds.Centre();
-        radius = 0.5f * bounds.Size().length();
-    }
+    if (!selected.isEmpty())
+        for (const Model& model : qAsConst(m_document->models))
+            bounds = bounds.United(model.BoundingBox(selected, frame.nodeMatrices));
+    if (!bounds.valid)
+        for (const Model& model : qAsConst(m_document->models))
+            bounds = bounds.United(model.BoundingBox(frame.nodeMatrices));
     QVector3D position;
     QVector3D pivot;
     const float aspect = height() > 0 ? float(width()) / float(height()) : 1.0f;
-    SceneRenderer::FitCamera(centre, position, pivot, radius, m_document->CameraFov(), aspect);
+    if (bounds.valid) {
+        // The whole box from the camera's angle, a margin of a tenth of the view on each side.
+        SceneRenderer::FitCameraToBox(bounds.minima, bounds.maxima, frame.camera.pitch, frame.camera.yaw,
+                                      m_document->CameraFov(), aspect, kFitFraction, position, pivot);
+    } else {
+        // Nothing to frame: the camera goes back to the origin.
+        SceneRenderer::FitCamera(QVector3D(), position, pivot, 0.0f, m_document->CameraFov(), aspect);
+    }
     m_document->SetCameraPosition(position);
     m_document->SetCameraPivot(pivot);
 }

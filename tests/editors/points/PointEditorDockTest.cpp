@@ -187,6 +187,8 @@ TEST_F(PointEditorDockTest, MorphModelOpensBlendedAndCancelGivesItBack)
         document->models[index].labels.append(ka::Label()); // the main window adds a label meanwhile
         const Model beforeCancel = document->models[index];
 
+        // Without edits Cancel closes without a question; with one it asks.
+        dock.CommandStack()->Push(new ka::HideFacesCmd(QStringLiteral("Hide Faces"), &dock, {0}, {}, 0));
         ScriptedPrompts::Instance().AnswerMessage(answer);
         dock.on_cancelButton_clicked();
         const Model& after = document->models[index];
@@ -209,6 +211,32 @@ TEST_F(PointEditorDockTest, MorphModelOpensBlendedAndCancelGivesItBack)
             document->models[index].labels.clear();
         }
     }
+}
+
+TEST_F(PointEditorDockTest, CancelAsksOnlyWhenThereAreEditsToLose)
+{
+    const int index = AddModel(ModelOf({Rectangle("Box")}));
+    const Model original = document->models[index];
+    PointEditor& dock = Open({index}, {0}, true);
+    dock.on_cancelButton_clicked();
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << "nothing edited, nothing asked";
+    EXPECT_FALSE(dock.isVisible());
+
+    // An edit: Cancel asks, in plain words; No keeps the editor and its step.
+    PointEditor& edited = Open({index}, {0}, true);
+    edited.CommandStack()->Push(new ka::HideFacesCmd(QStringLiteral("Hide Faces"), &edited, {0}, {}, 0));
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::No);
+    edited.on_cancelButton_clicked();
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text,
+              QStringLiteral("Cancelling will lose all your current edits.\n\nAre you sure you want to continue?"));
+    EXPECT_TRUE(edited.isVisible());
+    // The step undone again: nothing to lose, no question.
+    edited.CommandStack()->Stack()->undo();
+    edited.on_cancelButton_clicked();
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    EXPECT_FALSE(edited.isVisible());
+    EXPECT_TRUE(document->models[index].meshes == original.meshes);
 }
 
 TEST_F(PointEditorDockTest, AnimMeshOfAnotherVertexCountIsRefused)

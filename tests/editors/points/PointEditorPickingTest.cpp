@@ -1,7 +1,10 @@
 #include "editors/points/PointEditorPreview.h"
 #include "support/PointEditorTestMeshes.h"
 
+#include "common/AppGlobals.h"
+#include "common/AppSettings.h"
 #include "gl/GLFormats.h"
+#include "view/RenderView.h"
 #include "support/GoldenImage.h"
 #include "support/TestEnvironment.h"
 
@@ -10,6 +13,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPolygonF>
+#include <QSettings>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -761,11 +765,20 @@ TEST_F(PointEditorPickingTest, CameraByMouse)
 {
     PointEditorPreview& view = Open(Grid());
     const QRectF fitted = view.viewRect;
-    // One notch away from the user widens the window by 120 / 10000.
+    // As the main view: with "Mouse Wheel Up Zooms In" (the default) a notch away from the user
+    // zooms in by a tenth, without it out; about the window's centre either way.
     Wheel(120);
     Frame();
-    EXPECT_NEAR(view.viewRect.width(), fitted.width() * 1.012, 1e-4);
+    EXPECT_NEAR(view.viewRect.width(), fitted.width() / 1.1, 1e-4);
     EXPECT_NEAR(view.viewRect.center().x(), fitted.center().x(), 1e-5);
+    EXPECT_LT(ka::RenderView::WheelZoomDirection(), 0.0f) << "the main view zooms in too";
+    ka::AppGlobals::Settings()->setValue(QLatin1String(ka::kWheelUpZoomsInKey), false);
+    Wheel(120);
+    Wheel(120);
+    Frame();
+    EXPECT_NEAR(view.viewRect.width(), fitted.width() * 1.1, 1e-4);
+    EXPECT_GT(ka::RenderView::WheelZoomDirection(), 0.0f);
+    ka::AppGlobals::Settings()->remove(QLatin1String(ka::kWheelUpZoomsInKey));
     // A burst towards the user neither inverts nor collapses the view.
     for (int k = 0; k < 1000; ++k)
         Wheel(-120);

@@ -75,6 +75,18 @@ lu::Material Dielectric(LumoTestScene& t, float roughness)
     return m;
 }
 
+/// Silver: no metal reflects all the light, so its rough lobes are measured against its smooth one.
+lu::Material Silver(LumoTestScene& t, float roughness)
+{
+    lu::Material m = t.Material(roughness > 0 ? "rough_conductor" : "conductor");
+    lu::MaterialSetParamString(m, "material", "Ag");
+    if (roughness > 0) {
+        const float r[3] = {roughness, roughness, roughness};
+        lu::MaterialSetParamColour(m, "roughness", r);
+    }
+    return m;
+}
+
 lu::Material Plastic(LumoTestScene& t)
 {
     lu::Material m = t.Material("plastic");
@@ -130,6 +142,11 @@ const FurnaceRow kRows[] = {
     {"rough_dielectric", [](LumoTestScene& t) { return Dielectric(t, 0.1f); }, 0.99945},
     {"rough_dielectric_half", [](LumoTestScene& t) { return Dielectric(t, 0.5f); }, 0.83743},
     {"mirror", [](LumoTestScene& t) { return t.Material("mirror"); }, 1.0},
+    // The smooth metal's own loss is its Fresnel reflectance; the rough rows keep 0.99998 and
+    // 0.89918 of it.
+    {"silver", [](LumoTestScene& t) { return Silver(t, 0); }, 0.953486},
+    {"rough_silver", [](LumoTestScene& t) { return Silver(t, 0.1f); }, 0.953466},
+    {"rough_silver_half", [](LumoTestScene& t) { return Silver(t, 0.5f); }, 0.857359},
     {"smooth_coat", [](LumoTestScene& t) { return Coat(t, "smooth_coat"); }, 1.0},
     {"rough_coat", [](LumoTestScene& t) { return Coat(t, "rough_coat"); }, 1.0},
     {"transparency", Transparency, 1.0},

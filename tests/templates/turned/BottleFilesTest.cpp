@@ -150,6 +150,7 @@ TEST_F(BottleFilesTest, BadFilesSayWhyAndLeaveTheProfile)
 
     // A file of the axis point alone holds no points: it says so and loads nothing.
     auto other = std::make_unique<ka::BottleTemplate>(document);
+    other->Scene()->Reset();
     const QString blank = QDir(folder).filePath(QStringLiteral("blank.btd"));
     ASSERT_TRUE(other->SaveData(blank));
     ScriptedPrompts::Instance().Reset();
@@ -276,7 +277,7 @@ QString BottleImportTest::s_failure;
 
 TEST_F(BottleImportTest, DrawingsInMetresInchesAndCf2BecomeTheProfile)
 {
-    // Through the button on an empty scene: no overwrite question.
+    // Through the button on a new dialog (its default outline untouched): no overwrite question.
     ScriptedPrompts::Instance().AnswerFiles({Path("bottle_m.dxf")});
     AnswerUnits("Metres (m)");
     FormChild<QPushButton>(*dialog, "importButton")->click();

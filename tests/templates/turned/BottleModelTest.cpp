@@ -175,6 +175,7 @@ TEST_F(BottleDialogTest, SplitPointsGiveOneNodePerSectionUnderTheRoot)
 TEST_F(BottleDialogTest, FailuresWarnAndKeepThePreviousModel)
 {
     // Only the axis point.
+    Scene().Reset();
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     EXPECT_FALSE(dialog->GenerateModel(true));
     ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);

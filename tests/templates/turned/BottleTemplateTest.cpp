@@ -112,6 +112,39 @@ TEST_F(BottleTemplateTest, AddModelIsOneStepThatUndoTakesAwayWithItsLabels)
     EXPECT_EQ(ScriptedPrompts::Instance().Dialogs().size(), 1);
 }
 
+TEST_F(BottleTemplateTest, OpensAndResetsToABottleThatAddsAtOnce)
+{
+    const QVector<QPointF> opened = Positions();
+    ASSERT_GE(opened.size(), 3) << "the axis point and an outline";
+    EXPECT_EQ(opened.first(), QPointF(0, 50));
+    EXPECT_EQ(opened.last().x(), 0.0) << "closed on the axis";
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    Button("updatePreviewButton")->click();
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << "the preview needs no more points";
+    EXPECT_FALSE(Generated().meshes.isEmpty());
+    ka::testing::KeepScreenshot(*dialog, QStringLiteral("bottle-opened.png"));
+
+    // Edited, then reset: the same outline again.
+    SelectOnly({2});
+    Field("xPosSpinBox")->setValue(18.0);
+    ASSERT_NE(Positions(), opened);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
+    Button("resetButton")->click();
+    EXPECT_EQ(Positions(), opened);
+
+    ScriptedPrompts::Instance().AnswerDialog([](QDialog& d) {
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    Button("addModelButton")->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(document->models.size(), 1);
+    EXPECT_FALSE(document->models[0].meshes.isEmpty());
+    for (const ka::MessageRequest& m : ScriptedPrompts::Instance().Messages())
+        EXPECT_NE(m.title, QStringLiteral("Model Generation Error")) << m.text.toStdString();
+}
+
 TEST_F(BottleTemplateTest, LabelsLandOnTheirSectionsWhenAnAxisSectionIsDropped)
 {
     // The first section runs up the axis alone: it gives no mesh and no node.
@@ -214,8 +247,9 @@ TEST_F(BottleTemplateTest, ProfileEditsAreStepsThatChainAndUndoOneAtATime)
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Reset To Defaults"));
     EXPECT_EQ(History().count(), 0);
     EXPECT_FALSE(Button("undoButton")->isEnabled());
+    const QVector<QPointF> reset = Positions();
     Button("undoButton")->click();
-    EXPECT_EQ(Scene().Points().size(), 1);
+    EXPECT_EQ(Positions(), reset);
 }
 
 TEST_F(BottleTemplateTest, FieldsAndButtonsFollowTheSelection)

@@ -167,7 +167,7 @@ TEST_F(TubeTemplateTest, StationsInterimSectionsAndGroups)
         EXPECT_EQ(tube.Stations()[i]->name, names[i]);
 }
 
-// Short top seals, down to none: the stations rise all the way to the flat end, and no face of
+// Short top seals, down to none, built (and shown) as 1 mm: the stations rise all the way to the flat end, and no face of
 // the tube turns inwards (a band that folded back past the end would; admesh cannot tell, as the
 // folded band still closes the mesh).
 TEST_F(TubeTemplateTest, ShortTopSealsKeepTheStationsInOrder)
@@ -176,7 +176,8 @@ TEST_F(TubeTemplateTest, ShortTopSealsKeepTheStationsInOrder)
         SCOPED_TRACE(seal);
         TubeTemplate tube(document, QString());
         EnterTubeLength(tube.Form().topSealSpinBox, seal);
-        EXPECT_DOUBLE_EQ(tube.Form().topSealSpinBox->MetricValue(), seal);
+        // The field shows the seal as built: at least the crimp's 1 mm.
+        EXPECT_DOUBLE_EQ(tube.Form().topSealSpinBox->MetricValue(), std::max(seal, 1.0));
         const QVector<float> positions = StationPositions(tube);
         for (int i = 1; i < positions.size(); ++i)
             EXPECT_LT(positions[i - 1], positions[i]) << i;

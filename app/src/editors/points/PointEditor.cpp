@@ -478,13 +478,25 @@ void PointEditor::on_saveButton_clicked()
     Finish();
 }
 
+bool PointEditor::HasEdits() const
+{
+    // Steps undone back to the opening state lose nothing either.
+    return !m_commands->Stack()->isClean();
+}
+
+bool PointEditor::CancelConfirmed()
+{
+    if (!HasEdits())
+        return true;
+    return Prompt::Warning(this, tr("Cancel Warning"),
+                           tr("Cancelling will lose all your current edits.\n\nAre you sure you want to continue?"),
+                           PromptButton::Yes | PromptButton::No)
+           == PromptButton::Yes;
+}
+
 void PointEditor::on_cancelButton_clicked()
 {
-    const PromptButton::Value answer =
-        Prompt::Warning(this, tr("Cancel Warning"),
-                        tr("Cancelling will loose all you current edits.\n\nAre you sure you want to continue?"),
-                        PromptButton::Yes | PromptButton::No);
-    if (answer != PromptButton::Yes)
+    if (!CancelConfirmed())
         return;
     CancelWithoutAsking();
 }
@@ -1079,11 +1091,7 @@ void PointEditor::closeEvent(QCloseEvent* event)
         settings.setValue(kDockArea, int(window->dockWidgetArea(this)));
     if (!m_finishing && isVisible() && m_preview) {
         // The title bar's close asks like Cancel; No keeps the editor open, and so do the edits.
-        const PromptButton::Value answer =
-            Prompt::Warning(this, tr("Cancel Warning"),
-                            tr("Cancelling will loose all you current edits.\n\nAre you sure you want to continue?"),
-                            PromptButton::Yes | PromptButton::No);
-        if (answer != PromptButton::Yes) {
+        if (!CancelConfirmed()) {
             event->ignore();
             return;
         }

@@ -65,6 +65,8 @@ public:
     void SetViewRotation(float rotationX, float rotationY);
     /// Cancel after the caller has asked the question itself.
     void CancelWithoutAsking();
+    /// Whether Cancel would throw away steps of the editor's own history.
+    bool HasEdits() const;
     /// The Ctrl+Z and Ctrl+Y the main window forwards: one step of this editor's stack when possible.
     bool UndoStep();
     bool RedoStep();
@@ -270,6 +272,8 @@ private:
     void WriteBackgroundSettings() const;
     /// Closes the dock by Save or Cancel (no question on the way).
     void Finish();
+    /// Cancel's question, asked only when there are edits to lose; true to go on.
+    bool CancelConfirmed();
     /// The selection-type buttons' common steps.
     void SelectionTypeChosen(int type, bool checked, QAbstractButton* button);
     void TransformModeChosen(int mode, bool checked);

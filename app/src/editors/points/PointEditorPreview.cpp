@@ -7,6 +7,7 @@
 #include "gl/RenderContext.h"
 #include "model/core/Exception.h"
 #include "scene/TimeLineFrame.h"
+#include "view/RenderView.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -231,6 +232,8 @@ namespace {
 
 constexpr int kNoHandle = 7;
 constexpr float kPointPickPixels = 5.0f;
+// The window's change for one wheel notch.
+constexpr float kWheelNotchZoom = 1.1f;
 
 /// Key of an edge whatever the order of its ends.
 qint64 EdgeKey(int a, int b)
@@ -1799,9 +1802,12 @@ void PointEditorPreview::wheelEvent(QWheelEvent* event)
 {
     event->accept();
     const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    // One notch changes the window by delta / 10000 as before; a burst compounds instead of adding
-    // up past zero, and the pending zoom stays within a range that neither inverts nor collapses.
-    const float step = std::clamp(1.0f + float(delta) * 0.0001f, 0.5f, 2.0f);
+    // As in the main view: the way Preferences' "Mouse Wheel Up Zooms In" says, a tenth a notch (a
+    // notch moves the main view's camera 30 mm at its usual 300 mm). A burst compounds instead of
+    // adding up past zero, and the pending zoom stays within a range that neither inverts nor
+    // collapses.
+    const float notches = float(delta) / 120.0f;
+    const float step = std::clamp(std::pow(kWheelNotchZoom, RenderView::WheelZoomDirection() * notches), 0.5f, 2.0f);
     zoomFactor = std::clamp(zoomFactor * step, 0.01f, 100.0f);
     update();
 }

@@ -72,6 +72,10 @@ public:
     QMatrix4x4 BorderTransform(int handle, const QPointF& offset, bool uniform) const;
     /// Maps the bounding box of the points onto part of an annulus; value −100 to 100.
     static void BendPoints(int value, QVector<QVector3D>& points);
+    /// A step back or forward through the editor's own edits (its keys, the window's Undo and Redo
+    /// while it has the focus).
+    void Undo();
+    void Redo();
 
 Q_SIGNALS:
     void uvSelectionChanged(QVector<int> indices, int selectMode);
@@ -152,8 +156,6 @@ private:
     /// Runs scenePositionChanged as one finished edit with the view in a transform mode for the call.
     void RunAsFinishedEdit(int mode, const QPointF& offset, float angle, bool accumulate);
     void PushPartial(const QString& text, const QVector<UVPointRecord>& records);
-    void Undo();
-    void Redo();
     /// Refuses a write when the edited model is gone: the editor closes instead.
     int WritableModel();
     void Close();

@@ -197,7 +197,12 @@ void HiRes::Initialise()
     // shows pixels per inch, and comparing against anything else would convert a value unasked.
     StoreLastState();
 
-    resolutionSpinBox->setValue(Setting(kDpiValueKey, 72.0).toFloat());
+    // The stored value is in the stored unit. Without one the field keeps the 72 pixels per inch
+    // it was given above in the list's unit: 72 read as pixels per millimetre would stamp a print
+    // at over 1800 dpi.
+    const QVariant storedResolution = Setting(kDpiValueKey, QVariant());
+    if (storedResolution.isValid())
+        resolutionSpinBox->setValue(storedResolution.toFloat());
     resolution = float(resolutionSpinBox->value());
     if (resolutionCombo->currentIndex() == kPixelsPerMillimetre)
         resolution *= kMillimetresPerInch;

@@ -196,7 +196,7 @@ void BottleTemplate::on_importButton_clicked()
 
 bool BottleTemplate::ImportProfile(const QString& path)
 {
-    if (m_scene->Points().size() > 1 &&
+    if (!HoldsNoUserOutline() &&
         Prompt::Warning(this, tr("Data Overwrite Warning"),
                         tr("Importing a dxf will overwrite the current data in your spin scene.\n\nAre you sure you "
                            "want to continue?"),
@@ -245,6 +245,8 @@ bool BottleTemplate::ImportProfile(const QString& path)
     }
 
     Reset();
+    // The drawing replaces the default outline the reset brought back.
+    m_scene->Reset();
     for (int i = 1; i < points.size(); ++i)
         m_scene->AddPoint(float(points[i].x()), float(points[i].y() + 50.0), 0.0f, DrawType::Line);
     m_scene->SetMode(BottleScene::ModeSelect);

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ka {
 
@@ -40,6 +41,17 @@ const QString kGeometryKey = QStringLiteral("Templates/BottleGeom");
 constexpr int kMinWidth = 1286;
 constexpr int kMinHeight = 770;
 constexpr float kFirstPointY = 50.0f;
+
+// The outline a new or reset dialog starts from, so that Add Model to Scene has a bottle at once:
+// (distance from the axis, height above the axis point) in millimetres, after the axis point.
+// A 60 mm body 110 mm tall, a shoulder to a 24 mm neck, closed on the axis at the top.
+struct DefaultPoint
+{
+    float radius;
+    float height;
+};
+constexpr DefaultPoint kDefaultProfile[] = {{30.0f, 0.0f}, {30.0f, 110.0f}, {12.0f, 145.0f}, {12.0f, 170.0f},
+                                            {0.0f, 170.0f}};
 
 QSettings* Settings()
 {
@@ -189,7 +201,7 @@ void BottleTemplate::Initialise()
 
 void BottleTemplate::CreateLayout()
 {
-    // The scene is new: Reset leaves it holding only its axis point.
+    // The scene is new: Reset leaves it holding only its axis point, the default outline follows.
     m_scene->Reset();
     m_scene->setBackgroundBrush(Qt::white);
 
@@ -201,6 +213,9 @@ void BottleTemplate::CreateLayout()
     m_axisLine->setEnabled(false);
     m_axisLine->setZValue(11.0);
     m_scene->addItem(m_axisLine);
+    for (const DefaultPoint& p : kDefaultProfile)
+        // 0 - x, not -x: the point closing on the axis stays at +0.
+        m_scene->AddPoint(0.0f - p.radius, kFirstPointY + p.height, 0.0f, DrawType::Line);
 
     QSettings* settings = Settings();
     m_pictureName = settings ? settings->value(Key("BackgroundImageName"), QString()).toString() : QString();
@@ -216,6 +231,23 @@ void BottleTemplate::CreateLayout()
 
     ui->editorGraphicsView->setMouseTracking(true);
     ui->editorGraphicsView->setFocus();
+}
+
+bool BottleTemplate::HoldsNoUserOutline() const
+{
+    const QVector<DrawPoint*>& points = m_scene->Points();
+    if (points.size() <= 1)
+        return true;
+    if (points.size() != 1 + int(std::size(kDefaultProfile)))
+        return false;
+    for (int i = 1; i < points.size(); ++i) {
+        const DefaultPoint& p = kDefaultProfile[i - 1];
+        const DrawPoint& drawn = *points[i];
+        if (drawn.Position() != QPointF(0.0f - p.radius, kFirstPointY + p.height) || drawn.Type() != DrawType::Line
+            || drawn.Radius() != 0.0f || drawn.splitMeshPoint)
+            return false;
+    }
+    return true;
 }
 
 void BottleTemplate::Reset()

@@ -119,6 +119,9 @@ public:
     bool SaveData(const QString& path);
     /// Imports a DXF or CF2 drawing as Import Data does once its name is chosen.
     bool ImportProfile(const QString& path);
+    /// Whether the scene holds no outline of the user's: only the axis point, or the default
+    /// outline a new or reset dialog starts from, unchanged.
+    bool HoldsNoUserOutline() const;
 
 public Q_SLOTS:
     void accept() override;

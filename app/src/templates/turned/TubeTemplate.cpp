@@ -161,10 +161,12 @@ void TubeTemplate::RedrawLayoutArtwork()
 
 void TubeTemplate::ClampTopSeal()
 {
-    const float limit = MaxTopSeal(m_height);
-    if (m_topSealHeight <= limit)
+    // The field shows the seal as built: no shorter than the crimp needs, no longer than the tube
+    // leaves room for (which wins on a tube too short for both).
+    const float clamped = std::min(std::max(m_topSealHeight, kMinCrimpSeal), MaxTopSeal(m_height));
+    if (clamped == m_topSealHeight)
         return;
-    m_topSealHeight = limit;
+    m_topSealHeight = clamped;
     const bool updating = m_internalUpdate;
     m_internalUpdate = true;
     m_ui->topSealSpinBox->SetMetricValue(m_topSealHeight);
