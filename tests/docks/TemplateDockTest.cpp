@@ -1,6 +1,7 @@
 #include "common/SharedDataFolder.h"
 #include "docks/TemplateDialogTable.h"
 #include "docks/TemplateDockWidget.h"
+#include "document/Document.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "support/ScriptedPrompts.h"
@@ -428,6 +429,44 @@ TEST_F(TemplateDockTest, SealedShrinkFromTheDockEnclosesTheSelectedBox)
     ka::Model& film = document->models.last();
     ASSERT_EQ(film.metadata.name, QStringLiteral("Sealed Shrink Film"));
     EXPECT_EQ(ka::testing::BoxCornersOutside(film, size, QVector3D()), QVector<float>(8, 0.0f));
+}
+
+// "Add Model to Scene" hands the new pack over selected, so the artwork opened next lands on it
+// and not on the pack that was selected before.
+TEST_F(TemplateDockTest, AddModelToSceneSelectsTheNewPack)
+{
+    ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
+    MakeDock();
+    int box = -1;
+    document->AddModel(ka::testing::BoxModel(QVector3D(16, 10, 16), QVector3D(), Qt::white, Qt::black), &box);
+    const uint boxId = uint(document->models[box].Id());
+    document->SetSelection({boxId}, {});
+    Select(QStringLiteral("Pillow"));
+
+    bool clicked = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&driver, &clicked] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        driver.stop();
+        QPushButton* add = dialog->findChild<QPushButton*>(QStringLiteral("addModelButton"));
+        if (!add || !add->isEnabled())
+            return dialog->reject();
+        clicked = true;
+        add->click();
+    });
+    driver.start(20);
+    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    ASSERT_TRUE(clicked);
+    ASSERT_EQ(document->models.size(), 2);
+    const uint packId = uint(document->models.last().Id());
+    ASSERT_NE(packId, boxId);
+    EXPECT_EQ(document->Selection(), QVector<uint>{packId});
+    int kind = ka::Document::NoObject, owner = -1, sub = -1;
+    ASSERT_FALSE(document->Selection().isEmpty());
+    document->FindObject(document->Selection().first(), &kind, &owner, &sub);
+    EXPECT_EQ(owner, 1) << "the selection names the pack just added";
 }
 
 TEST_F(TemplateDockTest, KindNamesAndDisplayNames)
