@@ -11,6 +11,7 @@
 #include "artwork/PdfDocument.h"
 #include "artwork/PdfException.h"
 #include "artwork/PdfPage.h"
+#include "artwork/PdfPageChoice.h"
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 #include "dialogs/prompt/Prompt.h"
@@ -166,6 +167,20 @@ void PDFEditor::clearStatus()
     form->statusLabel->clear();
 }
 
+QString PDFEditor::TabTitle(const EditorLabelRecord& record) const
+{
+    // Packs made from one template give their labels the same names: the pack tells the tabs
+    // apart, as the label dock's list does.
+    const QString name = QString::fromUtf8(record.name.c_str());
+    int labelIndex = -1;
+    int modelIndex = -1;
+    if (document)
+        document->LabelIndexById(uint(record.labelId), &labelIndex, &modelIndex);
+    if (modelIndex < 0 || modelIndex >= document->models.size() || document->models[modelIndex].metadata.name.isEmpty())
+        return name;
+    return document->models[modelIndex].metadata.name + QStringLiteral(" - ") + name;
+}
+
 void PDFEditor::BuildTabs()
 {
     form->labelTabWidget->clear();
@@ -200,7 +215,7 @@ void PDFEditor::BuildTabs()
                     tab.pdf.reset();
             }
             tab.pagePos = SidePosition(tab);
-            QString title = QString::fromUtf8(record.name.c_str());
+            QString title = TabTitle(record);
             if (tab.isBack)
                 title += tr(" - Back");
             tabs.append(tab);
@@ -402,7 +417,7 @@ void PDFEditor::on_openButton_clicked()
     // Without a label side there is nothing to load into.
     if (!CurrentTab())
         return;
-    const QString path = Prompt::OpenFileName(this, tr("Load Model Data"),
+    const QString path = Prompt::OpenFileName(this, tr("Open PDF File"),
                                               EditorSetting(kLastFolderKey, QString()).toString(),
                                               tr("PDF Files (*.pdf *.ai)"));
     if (path.isEmpty())
@@ -438,6 +453,21 @@ void PDFEditor::LoadPdfFile(const QString& path)
     QSharedPointer<PdfPage> page;
     try {
         pdf = PdfDocument::OpenFromMemory(bytes.data(), int(bytes.size()));
+        const int pageCount = pdf->PageCount();
+        if (pageCount > 1) {
+            // A side shows one page: the one the user picks goes on it as a PDF of its own, so
+            // that the label keeps what it shows.
+            const QVector<int> pages = ChoosePdfPages(
+                tr("\"%1\" has %2 pages. Tick the page to put on this side: the first page ticked is placed.")
+                    .arg(QFileInfo(path).fileName())
+                    .arg(pageCount),
+                pageCount, this);
+            if (pages.isEmpty())
+                return;
+            const QByteArray single = pdf->PageOnly(pages.first());
+            bytes.assign(single.constBegin(), single.constEnd());
+            pdf = PdfDocument::OpenFromMemory(bytes.data(), int(bytes.size()));
+        }
         page = PdfPage::Get(pdf, tab->pageNumber);
     } catch (const Exception& e) {
         ShowLoadError(path, e.Message());
@@ -452,10 +482,27 @@ void PDFEditor::LoadPdfFile(const QString& path)
     tab->page = page;
     tab->loaded = true;
     tab->rendered = false;
-    tab->pagePos = QPointF(0, 0);
     ResetPdfSettings(*tab);
+    tab->pagePos = NewPagePosition(*tab);
+    SetSidePosition(*tab, tab->pagePos);
+    suppressUpdates = true;
+    ShowSidePosition(tab->pagePos);
+    suppressUpdates = false;
     PrepareTabPage(*tab, currentScene, currentView);
     saved = false;
+}
+
+QPointF PDFEditor::NewPagePosition(const LabelTab& tab) const
+{
+    if (!tab.page || !currentScene)
+        return QPointF(0, 0);
+    QRectF page;
+    try {
+        page = PdfPageMillimetres(*tab.page);
+    } catch (const Exception&) {
+        return QPointF(0, 0);
+    }
+    return currentScene->OutlineRect().center() - page.center();
 }
 
 void PDFEditor::ShowLoadError(const QString& path, const QString& reason)
