@@ -50,6 +50,11 @@ struct BagSpec {
     bool standing;                        // the empty state already stands open (flat-bottom bag)
     QVector<float> uBreaks, vBreaks;
     bool closedEdges = false; // the sealed outer edges of both sheets meet, so the pack is watertight
+    // The artwork page lays front, bottom and back panels down its height (the stand-up pouch): the
+    // front sheet takes texture v from vBreaks[2] at its foot to 1 at its top, the back sheet from 0
+    // at its top to vBreaks[1] at its foot, so that each panel's artwork keeps its height on the
+    // sheet. The sheets then keep vertices of their own along the side they share.
+    bool panelsDown = false;
 };
 
 QVector<float> Sorted(QVector<float> values)
@@ -220,12 +225,15 @@ void ComputeNormals(ka::Mesh& mesh)
     mesh.normals = normals;
 }
 
-// Two triangles for every quad of a grid of rows x columns vertices stored row by row.
-ka::FaceArray GridTriangles(int rows, int columns)
+// Two triangles for every quad of a grid of rows x columns vertices stored row by row; none between
+// column gap and the next (two columns standing in the same place).
+ka::FaceArray GridTriangles(int rows, int columns, int gap = -1)
 {
     ka::FaceArray faces;
     for (int r = 0; r + 1 < rows; ++r) {
         for (int c = 0; c + 1 < columns; ++c) {
+            if (c == gap)
+                continue;
             const uint a = uint(r * columns + c), b = a + 1, d = a + uint(columns), e = d + 1;
             faces.AddTriangle(a, b, e);
             faces.AddTriangle(a, e, d);
@@ -238,8 +246,17 @@ ka::Model BagModel(const BagSpec& spec)
 {
     const float perimeter = 2.0f * spec.width;
     const float sealU = spec.sideSeal > 0.0f ? spec.sideSeal / perimeter : 0.0f;
-    const QVector<float> u = Columns(spec, sealU);
+    QVector<float> u = Columns(spec, sealU);
     const QVector<float> v = Rows(spec);
+    // The column of the shared side, twice: the front sheet's last and the back sheet's first.
+    int sharedColumn = -1;
+    if (spec.panelsDown) {
+        for (int i = 0; i < u.size() && sharedColumn < 0; ++i)
+            if (std::fabs(u[i] - RightEdge(spec)) < 1e-4f)
+                sharedColumn = i;
+        if (sharedColumn >= 0)
+            u.insert(sharedColumn + 1, u[sharedColumn]);
+    }
     const auto columnOf = [&](float value) {
         for (int i = 0; i < u.size(); ++i) {
             if (Near(u[i], value))
@@ -293,10 +310,14 @@ ka::Model BagModel(const BagSpec& spec)
             filled.vertices.append(QVector3D(xf, y, zf));
             colours.append(CodeColour(spec, u[c], v[r], sealU, c, r, frontColumn, leftInner, rightInner, bodyRow,
                                       topInner, bottomInner));
-            uvs.append(QVector3D(u[c], v[r], 0.0f));
+            float texV = v[r];
+            if (spec.panelsDown && spec.vBreaks.size() == 4)
+                texV = sharedColumn >= 0 && c > sharedColumn ? Mix(spec.vBreaks[1], 0.0f, v[r])
+                                                             : Mix(spec.vBreaks[2], 1.0f, v[r]);
+            uvs.append(QVector3D(u[c], texV, 0.0f));
         }
     }
-    flat.faces = GridTriangles(v.size(), u.size());
+    flat.faces = GridTriangles(v.size(), u.size(), sharedColumn);
     filled.faces = flat.faces;
     for (ka::Mesh* mesh : {&flat, &filled}) {
         mesh->colors = {colours};
@@ -629,12 +650,12 @@ QVector<BagSpec> Specs()
     specs.append({"/Quatro Gusseted Bag 01.var", quatroMesh, 100, 180, 50, 10, 10, 5, false, false, quatro, {}});
     specs.append({"/Quatro Gusseted Bag 02.var", quatroMesh, 120, 150, 60, 10, 10, 5, false, false, quatro, {}});
     const QString plane = QStringLiteral("Plane001"), flatModel = QStringLiteral("Flat Model");
-    specs.append({"/Stand Up Pouch.tpm", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
-    specs.append({"/Stand Up Pouch 01.var", flatModel, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
-    specs.append({"/Stand Up Pouch 02.var", flatModel, 160, 200, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
-    specs.append({"/Stand Up Pouch 03.var", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
-    specs.append({"/Stand Up Pouch 04.var", flatModel, 120, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
-    specs.append({"/Stand Up Pouch 05.var", flatModel, 160, 220, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
+    specs.append({"/Stand Up Pouch.tpm", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
+    specs.append({"/Stand Up Pouch 01.var", flatModel, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
+    specs.append({"/Stand Up Pouch 02.var", flatModel, 160, 200, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
+    specs.append({"/Stand Up Pouch 03.var", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
+    specs.append({"/Stand Up Pouch 04.var", flatModel, 120, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
+    specs.append({"/Stand Up Pouch 05.var", flatModel, 160, 220, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
     specs.append({"/Sachet.tpm", QStringLiteral("Sachet_Flat_UV_06-01-13"), 100, 120, 0, 5, 5, 5, true, false,
                   {0.0f, 0.5f, 1.0f}, {}, true});
     const QString flatBottom = QStringLiteral("Flat Bottom Bag");
