@@ -114,6 +114,28 @@ protected:
         list->setCurrentItem(items.first());
     }
 
+    // Opens the selected kind as a double click does and, once its dialog runs, clicks "Add Model
+    // to Scene". False when the dialog had no such button to click.
+    bool AddThroughDialog()
+    {
+        bool clicked = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&driver, &clicked] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            driver.stop();
+            QPushButton* add = dialog->findChild<QPushButton*>(QStringLiteral("addModelButton"));
+            if (!add || !add->isEnabled())
+                return dialog->reject();
+            clicked = true;
+            add->click();
+        });
+        driver.start(20);
+        dock->on_templateListWidget_itemDoubleClicked(nullptr);
+        return clicked;
+    }
+
     // Registers a stand-in dialog for kind that records its request and closes at once.
     void Record(const QString& kind)
     {
@@ -453,22 +475,7 @@ TEST_F(TemplateDockTest, AddModelToSceneSelectsTheNewPack)
     document->SetSelection({boxId}, {});
     Select(QStringLiteral("Pillow"));
 
-    bool clicked = false;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&driver, &clicked] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        driver.stop();
-        QPushButton* add = dialog->findChild<QPushButton*>(QStringLiteral("addModelButton"));
-        if (!add || !add->isEnabled())
-            return dialog->reject();
-        clicked = true;
-        add->click();
-    });
-    driver.start(20);
-    dock->on_templateListWidget_itemDoubleClicked(nullptr);
-    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(AddThroughDialog());
     ASSERT_EQ(document->models.size(), 2);
     const uint packId = uint(document->models.last().Id());
     ASSERT_NE(packId, boxId);
@@ -608,19 +615,7 @@ TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBa
         document = QSharedPointer<ka::Document>::create(false);
         dock->SetDocument(document);
         Select(QLatin1String(kind));
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&driver] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            driver.stop();
-            QPushButton* add = dialog->findChild<QPushButton*>(QStringLiteral("addModelButton"));
-            if (!add || !add->isEnabled())
-                return dialog->reject();
-            add->click();
-        });
-        driver.start(20);
-        dock->on_templateListWidget_itemDoubleClicked(nullptr);
+        ASSERT_TRUE(AddThroughDialog());
         ASSERT_EQ(document->models.size(), 1);
         const ka::Model& bag = document->models[0];
         int labelIndex = -1;
