@@ -429,6 +429,64 @@ TEST(PDFEditorFiles, NewArtworkAsksForItsPageAndLandsCentredOnTheDieLine)
     editor->on_closeButton_clicked();
 }
 
+// A panel in two faces side by side, each carrying half of a 100 x 50 mm base-artwork label
+// through its texture coordinates: opened with the right face selected, the artwork lands centred
+// on that face; with nothing selected, on the sheet.
+TEST(PDFEditorFiles, NewArtworkLandsOnTheSelectedFace)
+{
+    ClearEditorSettings();
+    QSharedPointer<Document> document = QSharedPointer<Document>::create(false);
+    Model model;
+    model.metadata.name = QStringLiteral("Panel");
+    model.labels.append(Label(QStringLiteral("Panel Artwork"), 1, 100, 50));
+    model.nodes.append(Node());
+    model.rootNode = 0;
+    for (int half = 0; half < 2; ++half) {
+        Mesh mesh;
+        QVector<QVector3D> uv;
+        for (const auto& c : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}) {
+            const float u = 0.5f * (float(half) + c.first);
+            mesh.vertices.append({100.0f * u - 50.0f, 50.0f * c.second - 25.0f, 0.0f});
+            uv.append({u, c.second, 0.0f});
+        }
+        mesh.textureCoords = {uv};
+        mesh.numUVComponents = {2};
+        mesh.faces.AddTriangle(0, 1, 2);
+        mesh.faces.AddTriangle(0, 2, 3);
+        model.meshes.append(mesh);
+        Node face;
+        face.meshes = {quint32(half)};
+        face.parent = 0;
+        face.baseArtworkIndex = 0;
+        model.nodes[0].children.append(quint32(model.nodes.size()));
+        model.nodes.append(face);
+    }
+    document->models.append(model);
+    const uint labelId = document->models[0].labels[0].id;
+    const uint right = uint(document->models[0].nodes[2].Id());
+    const QString path = WriteTempFile(QStringLiteral("one page.pdf"), ColourPagesPdf({"0 0 1"}));
+
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "right face selected" : "nothing selected");
+        document->SetSelection(selected ? QVector<uint>{right} : QVector<uint>{}, {});
+        EditorLabelPacket packet(5, 0);
+        document->FillLabelDataSet(packet, false);
+        PDFEditor editor(document, packet, nullptr);
+        editor.show();
+        Settle();
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        editor.on_openButton_clicked();
+        Settle();
+        editor.SendArtworkToDocument();
+        const Layer* art = document->LabelById(labelId)->ArtworkLayer();
+        ASSERT_TRUE(art && !art->frontLayerArt.isEmpty());
+        const QPointF centre = art->frontLayerArt[0].artBounds.center();
+        const QPointF expected = selected ? QPointF(75, 25) : QPointF(50, 25);
+        EXPECT_LE(QLineF(centre, expected).length(), 1.0) << "artwork centre (" << centre.x() << ", " << centre.y() << ")";
+        editor.on_closeButton_clicked();
+    }
+}
+
 TEST(PDFEditorView, ZoomStepsAndWheelLevels)
 {
     const QRectF v(0, 0, 200, 100);

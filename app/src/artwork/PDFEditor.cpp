@@ -17,6 +17,7 @@
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "document/commands/UpdateLabelArtwork.h"
+#include "model/Model.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -502,7 +503,44 @@ QPointF PDFEditor::NewPagePosition(const LabelTab& tab) const
     } catch (const Exception&) {
         return QPointF(0, 0);
     }
-    return currentScene->OutlineRect().center() - page.center();
+    const QRectF faces = SelectedFaceArea(tab);
+    return (faces.isValid() ? faces.center() : currentScene->OutlineRect().center()) - page.center();
+}
+
+QRectF PDFEditor::SelectedFaceArea(const LabelTab& tab) const
+{
+    QRectF area;
+    if (!document)
+        return area;
+    int labelIndex = -1;
+    int modelIndex = -1;
+    document->LabelIndexById(uint(tab.record.labelId), &labelIndex, &modelIndex);
+    if (labelIndex < 0 || modelIndex < 0)
+        return area;
+    const Model& model = document->models[modelIndex];
+    const float width = model.labels[labelIndex].width;
+    const float height = model.labels[labelIndex].height;
+    for (uint id : document->Selection()) {
+        int kind = Document::NoObject;
+        int owner = -1;
+        int index = -1;
+        document->FindObject(id, &kind, &owner, &index);
+        if (kind != Document::NodeObject || owner != modelIndex)
+            continue;
+        const Node& node = model.nodes[index];
+        // A face carries the label's artwork through its texture coordinates, which span the
+        // label with its top at v = 1.
+        if (node.baseArtworkIndex != labelIndex || node.meshes.isEmpty() || int(node.meshes[0]) >= model.meshes.size())
+            continue;
+        const Mesh& mesh = model.meshes[int(node.meshes[0])];
+        if (mesh.textureCoords.isEmpty())
+            continue;
+        for (const QVector3D& uv : mesh.textureCoords[0]) {
+            const qreal x = tab.isBack ? (1.0 - qreal(uv.x())) * width : qreal(uv.x()) * width;
+            area |= QRectF(x, (1.0 - qreal(uv.y())) * height, 1e-6, 1e-6);
+        }
+    }
+    return area;
 }
 
 void PDFEditor::ShowLoadError(const QString& path, const QString& reason)

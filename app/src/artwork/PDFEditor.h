@@ -193,9 +193,12 @@ private:
     /// The tab of a label's front: its pack's name and its own.
     QString TabTitle(const EditorLabelRecord& record) const;
     QPointF SidePosition(const LabelTab& tab) const;
-    /// Where a page just opened goes: centred on the outline of the current tab's sheet, at its
-    /// own size.
+    /// Where a page just opened goes, at its own size: centred on the selected faces that carry
+    /// the label, or else on the outline of the current tab's sheet.
     QPointF NewPagePosition(const LabelTab& tab) const;
+    /// The part of the side's sheet the selected faces carrying the label show, millimetres; not
+    /// valid when no such face is selected.
+    QRectF SelectedFaceArea(const LabelTab& tab) const;
     void SetSidePosition(LabelTab& tab, const QPointF& pos);
     static void ResetPdfSettings(LabelTab& tab);
     /// Applies the stored layer states (entry j to row j's layer); the layers of the rows.
