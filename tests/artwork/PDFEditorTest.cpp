@@ -413,6 +413,7 @@ TEST(PDFEditorFiles, NewArtworkAsksForItsPageAndLandsCentredOnTheDieLine)
     const QPointF outlineCentre(150, 100);
     EXPECT_LE(QLineF(bounds.center(), outlineCentre).length(), 1.0)
         << "artwork centre (" << bounds.center().x() << ", " << bounds.center().y() << ")";
+    KeepScreenshot(*editor, QStringLiteral("page-on-die-line.png"));
     // The chosen page, green, is what the label carries.
     QImage picture = editor->CurrentScene()->Page().image;
     EXPECT_GT(CountPixels(picture, QColor(0, 255, 0)), picture.width() * picture.height() / 2);

@@ -3,7 +3,10 @@
 #include "document/DocumentTestUtil.h"
 #include "model/Model.h"
 #include "model/SegmentHit.h"
+#include "gl/OffscreenRenderer.h"
 #include "scene/TimeLineFrame.h"
+#include "support/LayerRasters.h"
+#include "support/TestEnvironment.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestModels.h"
 
@@ -580,6 +583,11 @@ TEST_F(LabelDockTest, AlignmentRefusesABottlesShoulder)
     bottle.metadata.name = QStringLiteral("Bottle");
     ka::Label wrap(QStringLiteral("Wrap"), 0, 40.0f, 30.0f);
     wrap.validNodes = {quint32(bottle.nodes[1].Id())};
+    QImage art(40, 30, QImage::Format_ARGB32);
+    art.fill(QColor(200, 40, 40));
+    for (ka::Layer& layer : wrap.layers)
+        if (layer.type == ka::Layer::ArtworkLayer)
+            layer.frontLayerArt.append(ka::testing::ArgbArtwork(art, QRectF(0, 0, 40, 30), 2));
     bottle.labels = {wrap};
     Open({bottle});
     SelectLabel(0);
@@ -598,6 +606,8 @@ TEST_F(LabelDockTest, AlignmentRefusesABottlesShoulder)
         << qPrintable(MessageTitles()[0]);
     EXPECT_EQ(stack()->count(), 1) << "and the label stays where it was";
     ExpectNear(Placed(0), body, "refused move");
+    ka::testing::KeepImage(ka::OffscreenRenderer::ModelPicture(document->models[0], ka::TimeLineFrame(), 400, 400),
+                           QStringLiteral("label-kept-on-the-body.png"));
 
     // Lower down the body is straight: the label goes there.
     Align(4, 0, 4, 0, -40);

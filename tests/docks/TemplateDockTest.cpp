@@ -5,6 +5,8 @@
 #include "common/AppGlobals.h"
 #include "dialogs/DoubleSpinBox.h"
 #include "docks/TemplateDockWidget.h"
+#include "gl/OffscreenRenderer.h"
+#include "scene/TimeLineFrame.h"
 #include "document/Document.h"
 #include "model/EditorLabelPacket.h"
 #include "model/Model.h"
@@ -685,6 +687,9 @@ TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBa
         std::cout << kind << ": label " << label->width << " x " << label->height << ", circle " << across
                   << " mm across, " << down << " mm down on the bag" << std::endl;
         EXPECT_NEAR(down / across, 1.0, 0.02) << across << " mm across, " << down << " mm down";
+        ka::Model shownBag = document->models[0];
+        ka::testing::KeepImage(ka::OffscreenRenderer::ModelPicture(shownBag, ka::TimeLineFrame(), 480, 480),
+                               QLatin1String(kind) + QStringLiteral(".png"));
         editor.close();
         ka::AppGlobals::UndoStack()->clear();
     }
