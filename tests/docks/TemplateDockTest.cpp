@@ -493,7 +493,7 @@ QByteArray CirclePdf()
 {
     const double c = 60.0 / 25.4 * 72.0 / 2.0, r = 25.0 / 25.4 * 72.0, k = 0.5523 * r;
     const QString path = QStringLiteral(
-                             "0 g %1 %2 m %3 %4 %5 %6 %2 %5 c %7 %6 %8 %4 %8 %2 c %8 %9 %7 %10 %2 %10 c %3 %10 %1 %9 %1 %2 c f")
+                             "0 g %1 %2 m %3 %4 %5 %6 %2 %6 c %7 %6 %8 %4 %8 %2 c %8 %9 %7 %10 %2 %10 c %5 %10 %1 %9 %1 %2 c f")
                              .arg(c + r)
                              .arg(c)
                              .arg(c + r)
@@ -608,10 +608,11 @@ TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBa
         file.write(CirclePdf());
     }
     MakeDock();
-    // Not yet here: the generated pillow, gusseted, quatro, flat-bottom and tap pouch models lay
-    // their film round the bag without the gussets and fins their artwork pages have, so a circle
-    // comes out 0.66 to 0.97 as wide as high on them; they need models made with those panels.
-    const char* kinds[] = {"Sachet", "Stand Up Pouch", "Paper Bag", "Multi Wall Bag", "Diaper Bag"};
+    // Not yet here: the generated pillow, flat-bottom and tap pouch models lay their film round
+    // the bag without the fins and panels their artwork pages have, so a circle comes out 0.44 to
+    // 0.97 as wide as high on them; they need models made with those panels.
+    const char* kinds[] = {"Sachet", "Stand Up Pouch", "Gusseted Bag", "Quatro Gusseted Bag", "Paper Bag",
+                           "Multi Wall Bag", "Diaper Bag"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         document = QSharedPointer<ka::Document>::create(false);

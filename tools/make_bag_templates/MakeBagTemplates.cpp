@@ -55,6 +55,12 @@ struct BagSpec {
     // at its top to vBreaks[1] at its foot, so that each panel's artwork keeps its height on the
     // sheet. The sheets then keep vertices of their own along the side they share.
     bool panelsDown = false;
+    // The artwork page lays front, gusset, back and gusset across its width (the gusseted bags),
+    // the model's u marks in uBreaks: the film, which has no gussets of its own, takes u from 0 at
+    // the front's left fold to uBreaks[1] at its right one and from uBreaks[2] to uBreaks[3] round
+    // the back, so that front and back artwork keep their widths. The folds keep a column for
+    // each side.
+    bool panelsAround = false;
 };
 
 QVector<float> Sorted(QVector<float> values)
@@ -226,13 +232,13 @@ void ComputeNormals(ka::Mesh& mesh)
 }
 
 // Two triangles for every quad of a grid of rows x columns vertices stored row by row; none between
-// column gap and the next (two columns standing in the same place).
-ka::FaceArray GridTriangles(int rows, int columns, int gap = -1)
+// a column of gaps and the next (two columns standing in the same place).
+ka::FaceArray GridTriangles(int rows, int columns, const QVector<int>& gaps = {})
 {
     ka::FaceArray faces;
     for (int r = 0; r + 1 < rows; ++r) {
         for (int c = 0; c + 1 < columns; ++c) {
-            if (c == gap)
+            if (gaps.contains(c))
                 continue;
             const uint a = uint(r * columns + c), b = a + 1, d = a + uint(columns), e = d + 1;
             faces.AddTriangle(a, b, e);
@@ -248,15 +254,40 @@ ka::Model BagModel(const BagSpec& spec)
     const float sealU = spec.sideSeal > 0.0f ? spec.sideSeal / perimeter : 0.0f;
     QVector<float> u = Columns(spec, sealU);
     const QVector<float> v = Rows(spec);
-    // The column of the shared side, twice: the front sheet's last and the back sheet's first.
-    int sharedColumn = -1;
-    if (spec.panelsDown) {
-        for (int i = 0; i < u.size() && sharedColumn < 0; ++i)
-            if (std::fabs(u[i] - RightEdge(spec)) < 1e-4f)
-                sharedColumn = i;
-        if (sharedColumn >= 0)
-            u.insert(sharedColumn + 1, u[sharedColumn]);
+    // The columns of a fold that two panels share, twice: the first belongs to the panel before
+    // it round the pack, the second to the one after.
+    QVector<int> doubled;
+    const auto doubleColumn = [&](float at) {
+        for (int i = 0; i < u.size(); ++i) {
+            if (std::fabs(u[i] - at) < 1e-4f) {
+                u.insert(i + 1, u[i]);
+                doubled.append(i);
+                return;
+            }
+        }
+    };
+    if (spec.panelsDown)
+        doubleColumn(RightEdge(spec));
+    if (spec.panelsAround && spec.uBreaks.size() == 5) {
+        // The lower one first: a column put in before the other would move it on.
+        doubleColumn(std::min(LeftEdge(spec), RightEdge(spec)));
+        doubleColumn(std::max(LeftEdge(spec), RightEdge(spec)));
     }
+    const int sharedColumn = spec.panelsDown && !doubled.isEmpty() ? doubled.first() : -1;
+    // Texture u of column c for panelsAround: along the front from its left fold, then the back.
+    const auto aroundU = [&](int c) {
+        float q = u[c] - LeftEdge(spec);
+        if (q < -1e-4f)
+            q += 1.0f;
+        // The left fold's first column ends the back; its second starts the front.
+        const bool leftFold = std::fabs(q) < 1e-4f || std::fabs(q - 1.0f) < 1e-4f;
+        if (leftFold)
+            return doubled.contains(c) ? spec.uBreaks[3] : 0.0f;
+        if (std::fabs(q - 0.5f) < 1e-4f)
+            return doubled.contains(c) ? spec.uBreaks[1] : spec.uBreaks[2];
+        return q < 0.5f ? Mix(0.0f, spec.uBreaks[1], q / 0.5f)
+                        : Mix(spec.uBreaks[2], spec.uBreaks[3], (q - 0.5f) / 0.5f);
+    };
     const auto columnOf = [&](float value) {
         for (int i = 0; i < u.size(); ++i) {
             if (Near(u[i], value))
@@ -314,10 +345,11 @@ ka::Model BagModel(const BagSpec& spec)
             if (spec.panelsDown && spec.vBreaks.size() == 4)
                 texV = sharedColumn >= 0 && c > sharedColumn ? Mix(spec.vBreaks[1], 0.0f, v[r])
                                                              : Mix(spec.vBreaks[2], 1.0f, v[r]);
-            uvs.append(QVector3D(u[c], texV, 0.0f));
+            const float texU = spec.panelsAround && doubled.size() == 2 ? aroundU(c) : u[c];
+            uvs.append(QVector3D(texU, texV, 0.0f));
         }
     }
-    flat.faces = GridTriangles(v.size(), u.size(), sharedColumn);
+    flat.faces = GridTriangles(v.size(), u.size(), doubled);
     filled.faces = flat.faces;
     for (ka::Mesh* mesh : {&flat, &filled}) {
         mesh->colors = {colours};
@@ -642,13 +674,13 @@ QVector<BagSpec> Specs()
     specs.append({"/Pillow 02.var", pillowMesh, 180, 200, 0, 14, 14, 0, false, false, pillow, {}});
     specs.append({"/Pillow 03.var", pillowMesh, 140, 200, 41.5f, 14, 14, 0, false, false, pillow, {}});
     const QString gussetMesh = QStringLiteral("GussetedBag_Flat_UV_10-01-13");
-    specs.append({"/Gusseted Bag.tpm", gussetMesh, 100, 150, 50, 10, 10, 0, false, false, gusseted, {}});
-    specs.append({"/Gusseted Bag 01.var", gussetMesh, 100, 180, 50, 10, 10, 0, false, false, gusseted, {}});
-    specs.append({"/Gusseted Bag 02.var", gussetMesh, 120, 150, 60, 10, 10, 0, false, false, gusseted, {}});
+    specs.append({"/Gusseted Bag.tpm", gussetMesh, 100, 150, 50, 10, 10, 0, false, false, gusseted, {}, false, false, true});
+    specs.append({"/Gusseted Bag 01.var", gussetMesh, 100, 180, 50, 10, 10, 0, false, false, gusseted, {}, false, false, true});
+    specs.append({"/Gusseted Bag 02.var", gussetMesh, 120, 150, 60, 10, 10, 0, false, false, gusseted, {}, false, false, true});
     const QString quatroMesh = QStringLiteral("QuadSealedBag_Empty_11-01-13");
-    specs.append({"/Quatro Gusseted Bag.tpm", quatroMesh, 100, 150, 50, 10, 10, 5, false, false, quatro, {}});
-    specs.append({"/Quatro Gusseted Bag 01.var", quatroMesh, 100, 180, 50, 10, 10, 5, false, false, quatro, {}});
-    specs.append({"/Quatro Gusseted Bag 02.var", quatroMesh, 120, 150, 60, 10, 10, 5, false, false, quatro, {}});
+    specs.append({"/Quatro Gusseted Bag.tpm", quatroMesh, 100, 150, 50, 10, 10, 5, false, false, quatro, {}, false, false, true});
+    specs.append({"/Quatro Gusseted Bag 01.var", quatroMesh, 100, 180, 50, 10, 10, 5, false, false, quatro, {}, false, false, true});
+    specs.append({"/Quatro Gusseted Bag 02.var", quatroMesh, 120, 150, 60, 10, 10, 5, false, false, quatro, {}, false, false, true});
     const QString plane = QStringLiteral("Plane001"), flatModel = QStringLiteral("Flat Model");
     specs.append({"/Stand Up Pouch.tpm", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
     specs.append({"/Stand Up Pouch 01.var", flatModel, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
