@@ -608,11 +608,11 @@ TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBa
         file.write(CirclePdf());
     }
     MakeDock();
-    // Not yet here: the generated pillow, flat-bottom and tap pouch models lay their film round
-    // the bag without the fins and panels their artwork pages have, so a circle comes out 0.44 to
-    // 0.97 as wide as high on them; they need models made with those panels.
+    // Not yet here: the generated pillow and flat-bottom models lay their film round the bag
+    // without the fins and panels their artwork pages have, so a circle comes out 0.55 to 0.71 as
+    // wide as high on them; they need models made with those panels.
     const char* kinds[] = {"Sachet", "Stand Up Pouch", "Gusseted Bag", "Quatro Gusseted Bag", "Paper Bag",
-                           "Multi Wall Bag", "Diaper Bag"};
+                           "Multi Wall Bag", "Diaper Bag", "SU Pouch (Tap)"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         document = QSharedPointer<ka::Document>::create(false);

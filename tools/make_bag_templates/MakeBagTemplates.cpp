@@ -433,8 +433,12 @@ QVector2D TapPouchProfile(const TapPouchSpec& spec, float d, bool filled)
 {
     const float H = spec.height;
     if (!filled) {
-        // Lying flat: a thin pillow whose bottom is the folded gusset.
-        return QVector2D(H * d, 1.5f * std::sqrt(SinPi(d)));
+        // Lying flat: a thin pillow whose bottom gusset is folded in. The panels run the pouch's
+        // full height down to the bottom fold and the gusset halves rise inside from there, so
+        // that every band is as long on the film as on the artwork page.
+        const float g = spec.gussetTop;
+        const float y = d >= g ? H * (d - g) / (1.0f - g) : H * g / (1.0f - g) * (1.0f - d / g);
+        return QVector2D(y, 1.5f * std::sqrt(SinPi(d)));
     }
     const float floorDepth = 0.22f * spec.width;
     const float shoulder = spec.panelTop < 1.0f ? 0.12f * H : 0.0f; // the rounded top of the curve-sided pouch
