@@ -13,9 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGraphicsLineItem>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -269,7 +271,7 @@ TEST(PDFEditorFiles, LoadingKeepsTheTabOnFailureAndDeleteAsksFirst)
     front = &editor->Tabs()[0];
     EXPECT_EQ(QByteArray(front->record.frontArtFile.data(), int(front->record.frontArtFile.size())), pdf);
     EXPECT_FALSE(front->record.pdf.overprintIsActive);
-    EXPECT_EQ(front->record.pdf.xPos, 0.0f);
+    EXPECT_NEAR(front->record.pdf.xPos, (100.0f - 200.0f / 72.0f * 25.4f) / 2.0f, 1e-3f) << "centred on the sheet";
     EXPECT_FALSE(front->record.pdf.hasPdfMetaData);
     EXPECT_EQ(front->record.pdf.cutLayerIndex, -1);
     EXPECT_TRUE(front->loaded);
@@ -296,6 +298,194 @@ TEST(PDFEditorFiles, LoadingKeepsTheTabOnFailureAndDeleteAsksFirst)
 
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_closeButton_clicked();
+}
+
+// A 60 x 30 mm page per colour, filled edge to edge.
+QByteArray ColourPagesPdf(const QVector<QByteArray>& colours)
+{
+    PdfTestWriter writer;
+    QVector<PdfTestPage> pages;
+    for (const QByteArray& colour : colours) {
+        PdfTestPage page;
+        page.mediaBox = "[0 0 170.0787 85.0394]";
+        page.content = colour + " rg 0 0 170.0787 85.0394 re f";
+        pages.append(page);
+    }
+    return PdfWithPages(writer, pages);
+}
+
+// A folded carton's die-line label: 300 x 200 mm, its outline running round the whole sheet
+// with a crease across, and a guide list made for the other direction (positions beyond the
+// sheet's height).
+struct CartonSetup
+{
+    QSharedPointer<Document> document = QSharedPointer<Document>::create(false);
+    std::unique_ptr<EditorLabelPacket> packet;
+    uint labelId = 0;
+
+    CartonSetup()
+    {
+        Model model;
+        model.metadata.name = QStringLiteral("Carton");
+        Label label(QStringLiteral("Carton Artwork"), 9, 300, 200);
+        label.cartonGuides = {-150, 100, 150, 100, 150, 100, 150, -100, 150, -100, -150, -100,
+                              -150, -100, -150, 100, -50, 100, -50, -100};
+        label.horizGuides = {20, 180, 260};
+        label.vertGuides = {10, 290, 320};
+        model.labels.append(label);
+        labelId = label.id;
+        document->models.append(model);
+        packet = std::make_unique<EditorLabelPacket>(5, 0);
+        ByteBuffer buffer;
+        document->WriteLabelDataSet(buffer, false);
+        buffer.Rewind();
+        EXPECT_TRUE(packet->Read(buffer));
+    }
+};
+
+// Opening a PDF of three pages for a carton: the file dialog says what it opens, the pages are
+// offered, and the page chosen lands centred on the die-line at its own size, alone in the side's
+// PDF. The tabs name the pack and the side; the guides stay on the sheet.
+TEST(PDFEditorFiles, NewArtworkAsksForItsPageAndLandsCentredOnTheDieLine)
+{
+    ClearEditorSettings();
+    CartonSetup setup;
+    auto editor = std::make_unique<PDFEditor>(setup.document, *setup.packet, nullptr);
+    auto* tabs = Widget<QTabWidget>(*editor, "labelTabWidget");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Carton - Carton Artwork");
+    EXPECT_EQ(tabs->tabText(1), "Carton - Carton Artwork - Back");
+    const QRectF sheet(0, 0, 300, 200);
+    int guides = 0;
+    for (QGraphicsItem* item : editor->CurrentScene()->items()) {
+        if (auto* line = dynamic_cast<QGraphicsLineItem*>(item)) {
+            ++guides;
+            const QLineF l = line->line();
+            EXPECT_TRUE(sheet.adjusted(-1e-3, -1e-3, 1e-3, 1e-3).contains(l.p1()) &&
+                        sheet.adjusted(-1e-3, -1e-3, 1e-3, 1e-3).contains(l.p2()))
+                << "guide from (" << l.x1() << ", " << l.y1() << ") to (" << l.x2() << ", " << l.y2() << ")";
+        }
+    }
+    EXPECT_EQ(guides, 5 + 4) << "five outline lines and the four guides on the sheet";
+    editor->show();
+    Settle();
+
+    const QString path = WriteTempFile(QStringLiteral("three pages.pdf"), ColourPagesPdf({"1 0 0", "0 1 0", "0 0 1"}));
+    ScriptedPrompts::Instance().AnswerFiles({path});
+    QStringList offered;
+    ScriptedPrompts::Instance().AnswerDialog([&offered](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("optionListWidget"));
+        if (!list || list->count() != 3)
+            return int(QDialog::Rejected);
+        for (int i = 0; i < list->count(); ++i) {
+            offered.append(list->item(i)->text().trimmed());
+            list->item(i)->setCheckState(i == 1 ? Qt::Checked : Qt::Unchecked);
+        }
+        return int(QDialog::Accepted);
+    });
+    editor->on_openButton_clicked();
+    Settle();
+    ASSERT_FALSE(ScriptedPrompts::Instance().FileRequests().isEmpty());
+    EXPECT_EQ(ScriptedPrompts::Instance().FileRequests().last().caption, "Open PDF File");
+    ASSERT_EQ(ScriptedPrompts::Instance().Dialogs(), QStringList{"Choose Pages"}) << "the pages are offered";
+    EXPECT_EQ(offered, (QStringList{"Page 1", "Page 2", "Page 3"}));
+
+    const PDFEditor::LabelTab& front = editor->Tabs()[0];
+    ASSERT_TRUE(front.loaded);
+    const QByteArray side(front.record.frontArtFile.data(), int(front.record.frontArtFile.size()));
+    QString report;
+    EXPECT_TRUE(QpdfAccepts(side, &report)) << report.toStdString();
+    const QString kept = WriteTempFile(QStringLiteral("side.pdf"), side);
+    QProcess pages;
+    pages.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), kept});
+    ASSERT_TRUE(pages.waitForFinished(60000));
+    EXPECT_EQ(pages.readAllStandardOutput().trimmed(), "1") << "the side holds the chosen page alone";
+
+    editor->SendArtworkToDocument();
+    const Label* label = setup.document->LabelById(setup.labelId);
+    ASSERT_NE(label, nullptr);
+    const Layer* art = label->ArtworkLayer();
+    ASSERT_NE(art, nullptr);
+    ASSERT_FALSE(art->frontLayerArt.isEmpty());
+    const QRectF bounds = art->frontLayerArt[0].artBounds;
+    EXPECT_NEAR(bounds.width(), 60.0, 0.1) << "at its own size";
+    EXPECT_NEAR(bounds.height(), 30.0, 0.1);
+    const QPointF outlineCentre(150, 100);
+    EXPECT_LE(QLineF(bounds.center(), outlineCentre).length(), 1.0)
+        << "artwork centre (" << bounds.center().x() << ", " << bounds.center().y() << ")";
+    KeepScreenshot(*editor, QStringLiteral("page-on-die-line.png"));
+    // The chosen page, green, is what the label carries.
+    QImage picture = editor->CurrentScene()->Page().image;
+    EXPECT_GT(CountPixels(picture, QColor(0, 255, 0)), picture.width() * picture.height() / 2);
+
+    // Cancelling the question leaves the side as it was.
+    ScriptedPrompts::Instance().AnswerFiles({path});
+    ScriptedPrompts::Instance().AnswerDialog([](QDialog&) { return int(QDialog::Rejected); });
+    editor->SendArtworkToDocument();
+    editor->on_openButton_clicked();
+    Settle();
+    EXPECT_EQ(QByteArray(editor->Tabs()[0].record.frontArtFile.data(), int(editor->Tabs()[0].record.frontArtFile.size())),
+              side);
+    EXPECT_TRUE(editor->IsSaved());
+    editor->on_closeButton_clicked();
+}
+
+// A panel in two faces side by side, each carrying half of a 100 x 50 mm base-artwork label
+// through its texture coordinates: opened with the right face selected, the artwork lands centred
+// on that face; with nothing selected, on the sheet.
+TEST(PDFEditorFiles, NewArtworkLandsOnTheSelectedFace)
+{
+    ClearEditorSettings();
+    QSharedPointer<Document> document = QSharedPointer<Document>::create(false);
+    Model model;
+    model.metadata.name = QStringLiteral("Panel");
+    model.labels.append(Label(QStringLiteral("Panel Artwork"), 1, 100, 50));
+    model.nodes.append(Node());
+    model.rootNode = 0;
+    for (int half = 0; half < 2; ++half) {
+        Mesh mesh;
+        QVector<QVector3D> uv;
+        for (const auto& c : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}) {
+            const float u = 0.5f * (float(half) + c.first);
+            mesh.vertices.append({100.0f * u - 50.0f, 50.0f * c.second - 25.0f, 0.0f});
+            uv.append({u, c.second, 0.0f});
+        }
+        mesh.textureCoords = {uv};
+        mesh.numUVComponents = {2};
+        mesh.faces.AddTriangle(0, 1, 2);
+        mesh.faces.AddTriangle(0, 2, 3);
+        model.meshes.append(mesh);
+        Node face;
+        face.meshes = {quint32(half)};
+        face.parent = 0;
+        face.baseArtworkIndex = 0;
+        model.nodes[0].children.append(quint32(model.nodes.size()));
+        model.nodes.append(face);
+    }
+    document->models.append(model);
+    const uint labelId = document->models[0].labels[0].id;
+    const uint right = uint(document->models[0].nodes[2].Id());
+    const QString path = WriteTempFile(QStringLiteral("one page.pdf"), ColourPagesPdf({"0 0 1"}));
+
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "right face selected" : "nothing selected");
+        document->SetSelection(selected ? QVector<uint>{right} : QVector<uint>{}, {});
+        EditorLabelPacket packet(5, 0);
+        document->FillLabelDataSet(packet, false);
+        PDFEditor editor(document, packet, nullptr);
+        editor.show();
+        Settle();
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        editor.on_openButton_clicked();
+        Settle();
+        editor.SendArtworkToDocument();
+        const Layer* art = document->LabelById(labelId)->ArtworkLayer();
+        ASSERT_TRUE(art && !art->frontLayerArt.isEmpty());
+        const QPointF centre = art->frontLayerArt[0].artBounds.center();
+        const QPointF expected = selected ? QPointF(75, 25) : QPointF(50, 25);
+        EXPECT_LE(QLineF(centre, expected).length(), 1.0) << "artwork centre (" << centre.x() << ", " << centre.y() << ")";
+        editor.on_closeButton_clicked();
+    }
 }
 
 TEST(PDFEditorView, ZoomStepsAndWheelLevels)

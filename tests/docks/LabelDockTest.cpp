@@ -3,7 +3,10 @@
 #include "document/DocumentTestUtil.h"
 #include "model/Model.h"
 #include "model/SegmentHit.h"
+#include "gl/OffscreenRenderer.h"
 #include "scene/TimeLineFrame.h"
+#include "support/LayerRasters.h"
+#include "support/TestEnvironment.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestModels.h"
 
@@ -19,6 +22,7 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <cmath>
 #include <iterator>
 #include <memory>
 
@@ -566,6 +570,51 @@ TEST_F(LabelDockTest, AlignmentFarFromTheOriginAndItsFallback)
     EXPECT_EQ(MessageTitles(),
               QStringList{QStringLiteral("Align Label: Unable to find alignment point on label destination.")});
     EXPECT_EQ(stack()->count(), 2);
+}
+
+// A bottle turned about y: body (radius 30) up to 100, shoulder narrowing to the neck (radius 15)
+// at 130, the neck up to 150; a 40 x 30 label that may lie anywhere on it. Aligned to the body the
+// label moves; moved up onto the shoulder (a cone, whose flat development is a ring sector) it
+// would turn and tear, so the dock says it cannot lie there and leaves it where it was.
+TEST_F(LabelDockTest, AlignmentRefusesABottlesShoulder)
+{
+    ka::Model bottle = ka::testing::TurnedModel({{30, 0}, {30, 50}, {30, 100}, {22.5f, 115}, {15, 130}, {15, 150}}, 48,
+                                                Qt::white);
+    bottle.metadata.name = QStringLiteral("Bottle");
+    ka::Label wrap(QStringLiteral("Wrap"), 0, 40.0f, 30.0f);
+    wrap.validNodes = {quint32(bottle.nodes[1].Id())};
+    QImage art(40, 30, QImage::Format_ARGB32);
+    art.fill(QColor(200, 40, 40));
+    for (ka::Layer& layer : wrap.layers)
+        if (layer.type == ka::Layer::ArtworkLayer)
+            layer.frontLayerArt.append(ka::testing::ArgbArtwork(art, QRectF(0, 0, 40, 30), 2));
+    bottle.labels = {wrap};
+    Open({bottle});
+    SelectLabel(0);
+    Align(4, 0, 4, 0, 0);
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    ASSERT_EQ(stack()->count(), 1) << "on the body the label moves";
+    const QVector3D body = Placed(0);
+    EXPECT_NEAR(body.y(), 75.0f, 0.5f);
+    EXPECT_NEAR(std::hypot(body.x(), body.z()), 30.0f, 0.5f);
+
+    // 40 mm up the front: the shoulder, 115 mm up, half way between body and neck.
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+    Align(4, 0, 4, 0, 40);
+    ASSERT_EQ(MessageTitles().size(), 1) << "the shoulder is refused with a message";
+    EXPECT_TRUE(MessageTitles()[0].startsWith(QStringLiteral("Align Label: The label cannot lie on the tapered part")))
+        << qPrintable(MessageTitles()[0]);
+    EXPECT_EQ(stack()->count(), 1) << "and the label stays where it was";
+    ExpectNear(Placed(0), body, "refused move");
+    ka::testing::KeepImage(ka::OffscreenRenderer::ModelPicture(document->models[0], ka::TimeLineFrame(), 400, 400),
+                           QStringLiteral("label-kept-on-the-body.png"));
+
+    // Lower down the body is straight: the label goes there.
+    Align(4, 0, 4, 0, -40);
+    EXPECT_EQ(MessageTitles().size(), 1);
+    EXPECT_EQ(stack()->count(), 2);
+    EXPECT_NEAR(Placed(0).y(), 35.0f, 0.5f);
+    EXPECT_NEAR(std::hypot(Placed(0).x(), Placed(0).z()), 30.0f, 0.5f);
 }
 
 TEST_F(LabelDockTest, FallbackKeepsOnlyRealContacts)

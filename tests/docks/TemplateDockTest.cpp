@@ -1,6 +1,14 @@
 #include "common/SharedDataFolder.h"
 #include "docks/TemplateDialogTable.h"
+#include "artwork/PDFEditor.h"
+#include "artwork/PdfTestWriter.h"
+#include "common/AppGlobals.h"
+#include "dialogs/DoubleSpinBox.h"
 #include "docks/TemplateDockWidget.h"
+#include "gl/OffscreenRenderer.h"
+#include "scene/TimeLineFrame.h"
+#include "document/Document.h"
+#include "model/EditorLabelPacket.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "support/ScriptedPrompts.h"
@@ -18,8 +26,13 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
+#include <QUndoStack>
 
+#include <cmath>
+#include <iostream>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -101,6 +114,28 @@ protected:
         const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << qPrintable(text);
         list->setCurrentItem(items.first());
+    }
+
+    // Opens the selected kind as a double click does and, once its dialog runs, clicks "Add Model
+    // to Scene". False when the dialog had no such button to click.
+    bool AddThroughDialog()
+    {
+        bool clicked = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&driver, &clicked] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            driver.stop();
+            QPushButton* add = dialog->findChild<QPushButton*>(QStringLiteral("addModelButton"));
+            if (!add || !add->isEnabled())
+                return dialog->reject();
+            clicked = true;
+            add->click();
+        });
+        driver.start(20);
+        dock->on_templateListWidget_itemDoubleClicked(nullptr);
+        return clicked;
     }
 
     // Registers a stand-in dialog for kind that records its request and closes at once.
@@ -428,6 +463,237 @@ TEST_F(TemplateDockTest, SealedShrinkFromTheDockEnclosesTheSelectedBox)
     ka::Model& film = document->models.last();
     ASSERT_EQ(film.metadata.name, QStringLiteral("Sealed Shrink Film"));
     EXPECT_EQ(ka::testing::BoxCornersOutside(film, size, QVector3D()), QVector<float>(8, 0.0f));
+}
+
+// "Add Model to Scene" hands the new pack over selected, so the artwork opened next lands on it
+// and not on the pack that was selected before.
+TEST_F(TemplateDockTest, AddModelToSceneSelectsTheNewPack)
+{
+    ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
+    MakeDock();
+    int box = -1;
+    document->AddModel(ka::testing::BoxModel(QVector3D(16, 10, 16), QVector3D(), Qt::white, Qt::black), &box);
+    const uint boxId = uint(document->models[box].Id());
+    document->SetSelection({boxId}, {});
+    Select(QStringLiteral("Pillow"));
+
+    ASSERT_TRUE(AddThroughDialog());
+    ASSERT_EQ(document->models.size(), 2);
+    const uint packId = uint(document->models.last().Id());
+    ASSERT_NE(packId, boxId);
+    EXPECT_EQ(document->Selection(), QVector<uint>{packId});
+    int kind = ka::Document::NoObject, owner = -1, sub = -1;
+    ASSERT_FALSE(document->Selection().isEmpty());
+    document->FindObject(document->Selection().first(), &kind, &owner, &sub);
+    EXPECT_EQ(owner, 1) << "the selection names the pack just added";
+}
+
+// A 60 mm page with a black circle of 50 mm across at its centre.
+QByteArray CirclePdf()
+{
+    const double c = 60.0 / 25.4 * 72.0 / 2.0, r = 25.0 / 25.4 * 72.0, k = 0.5523 * r;
+    const QString path = QStringLiteral(
+                             "0 g %1 %2 m %3 %4 %5 %6 %2 %6 c %7 %6 %8 %4 %8 %2 c %8 %9 %7 %10 %2 %10 c %5 %10 %1 %9 %1 %2 c f")
+                             .arg(c + r)
+                             .arg(c)
+                             .arg(c + r)
+                             .arg(c + k)
+                             .arg(c + k)
+                             .arg(c + r)
+                             .arg(c - k)
+                             .arg(c - r)
+                             .arg(c - k)
+                             .arg(c - r);
+    const QByteArray size = QByteArray::number(2.0 * c, 'f', 4);
+    return ka::testing::OnePagePdf(path.toLatin1(), "<< >>", "[0 0 " + size + " " + size + "]");
+}
+
+// The surface a base-artwork label's millimetres name: texture set 0 of the label's faces spans
+// the label, its top at v = 1.
+class LabelSurface
+{
+public:
+    /// filled: the bag as it is shown, or (false) laid flat as its artwork page is printed.
+    LabelSurface(const ka::Model& model, int labelIndex, bool filled)
+        : m_width(model.labels[labelIndex].width), m_height(model.labels[labelIndex].height)
+    {
+        const QHash<int, QMatrix4x4> worlds = model.WorldTransforms({});
+        for (const ka::Node& node : model.nodes) {
+            if (node.baseArtworkIndex != labelIndex || node.meshes.isEmpty() || int(node.meshes[0]) >= model.meshes.size())
+                continue;
+            const ka::Mesh& mesh = model.meshes[int(node.meshes[0])];
+            if (mesh.textureCoords.isEmpty())
+                continue;
+            const QMatrix4x4 world = worlds.value(node.Id());
+            // A bag is shown filled: its flat vertices moved towards its filled shape by the fill.
+            const int meshIndex = int(node.meshes[0]);
+            const ka::Mesh* shape = filled && meshIndex < model.animMeshes.size() &&
+                                            model.animMeshes[meshIndex].vertices.size() == mesh.vertices.size()
+                                        ? &model.animMeshes[meshIndex]
+                                        : nullptr;
+            const float fill = model.metadata.interpolation;
+            for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+                if (mesh.faces.FaceVertexCount(f) != 3)
+                    continue;
+                const uint* c = mesh.faces.Face(f);
+                Triangle t;
+                for (int i = 0; i < 3; ++i) {
+                    const QVector3D flat = mesh.vertices[int(c[i])];
+                    t.p[i] = world.map(shape ? flat + (shape->vertices[int(c[i])] - flat) * fill : flat);
+                    t.uv[i] = mesh.textureCoords[0][int(c[i])].toVector2D();
+                }
+                m_triangles.append(t);
+            }
+        }
+    }
+
+    bool Empty() const { return m_triangles.isEmpty(); }
+
+    /// The point of the surface at label millimetres (x across, y down), when the label reaches it.
+    bool At(const QPointF& mm, QVector3D* point) const
+    {
+        const QVector2D q(float(mm.x() / m_width), float(1.0 - mm.y() / m_height));
+        for (const Triangle& t : m_triangles) {
+            const QVector2D e1 = t.uv[1] - t.uv[0], e2 = t.uv[2] - t.uv[0], d = q - t.uv[0];
+            const float det = e1.x() * e2.y() - e1.y() * e2.x();
+            if (std::abs(det) < 1e-12f)
+                continue;
+            const float b1 = (d.x() * e2.y() - d.y() * e2.x()) / det;
+            const float b2 = (e1.x() * d.y() - e1.y() * d.x()) / det;
+            if (b1 < -1e-5f || b2 < -1e-5f || b1 + b2 > 1.0f + 1e-5f)
+                continue;
+            *point = t.p[0] + b1 * (t.p[1] - t.p[0]) + b2 * (t.p[2] - t.p[0]);
+            return true;
+        }
+        return false;
+    }
+
+    /// Length over the surface of the label line from a to b; negative when the label leaves the surface.
+    double Length(const QPointF& a, const QPointF& b) const
+    {
+        constexpr int kSteps = 40;
+        double length = 0.0;
+        QVector3D last;
+        for (int i = 0; i <= kSteps; ++i) {
+            QVector3D p;
+            if (!At(a + (b - a) * (double(i) / kSteps), &p))
+                return -1.0;
+            if (i > 0)
+                length += double((p - last).length());
+            last = p;
+        }
+        return length;
+    }
+
+private:
+    struct Triangle
+    {
+        QVector3D p[3];
+        QVector2D uv[3];
+    };
+    double m_width;
+    double m_height;
+    QVector<Triangle> m_triangles;
+};
+
+// Every bag with an artwork page, added through its dialog: a circle opened in the PDF editor and
+// moved to the middle of the bag's front stays round on the pack, as it does on a label of its own.
+TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBag)
+{
+    ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
+    const QString circle = ka::testing::MakeTempFolder(QStringLiteral("bag-artwork")) + QStringLiteral("/circle.pdf");
+    {
+        QFile file(circle);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(CirclePdf());
+    }
+    MakeDock();
+    // Not yet here: the generated pillow and flat-bottom models lay their film round the bag
+    // without the fins and panels their artwork pages have, so a circle comes out 0.55 to 0.71 as
+    // wide as high on them; they need models made with those panels.
+    const char* kinds[] = {"Sachet", "Stand Up Pouch", "Gusseted Bag", "Quatro Gusseted Bag", "Paper Bag",
+                           "Multi Wall Bag", "Diaper Bag", "SU Pouch (Tap)"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        document = QSharedPointer<ka::Document>::create(false);
+        dock->SetDocument(document);
+        Select(QLatin1String(kind));
+        ASSERT_TRUE(AddThroughDialog());
+        ASSERT_EQ(document->models.size(), 1);
+        const ka::Model& bag = document->models[0];
+        int labelIndex = -1;
+        for (int i = 0; i < bag.labels.size() && labelIndex < 0; ++i)
+            if (bag.labels[i].flags & ka::Label::BaseArtwork)
+                labelIndex = i;
+        ASSERT_GE(labelIndex, 0);
+        const uint labelId = bag.labels[labelIndex].id;
+        const LabelSurface shown(bag, labelIndex, true);
+        const LabelSurface flat(bag, labelIndex, false);
+        ASSERT_FALSE(flat.Empty());
+
+        // The middle of the bag's front: the label point nearest the front of the bag's box.
+        const ka::AABoundingBox box = bag.BoundingBox();
+        QPointF front;
+        {
+            const ka::Label& label = bag.labels[labelIndex];
+            float best = std::numeric_limits<float>::max();
+            for (int y = 1; y < 100; ++y)
+                for (int x = 1; x < 100; ++x) {
+                    const QPointF mm(label.width * x / 100.0, label.height * y / 100.0);
+                    QVector3D p;
+                    if (!shown.At(mm, &p) || p.z() < box.Centre().z())
+                        continue;
+                    const float d = QVector2D(p.x() - box.Centre().x(), p.y() - box.Centre().y()).lengthSquared();
+                    if (d < best) {
+                        best = d;
+                        front = mm;
+                    }
+                }
+            ASSERT_LT(best, std::numeric_limits<float>::max());
+        }
+
+        ka::EditorLabelPacket packet(5, 0);
+        document->FillLabelDataSet(packet, false);
+        ka::PDFEditor editor(document, packet, nullptr);
+        editor.show();
+        QCoreApplication::processEvents();
+        int tab = -1;
+        for (int i = 0; i < editor.Tabs().size(); ++i)
+            if (uint(editor.Tabs()[i].record.labelId) == labelId && !editor.Tabs()[i].isBack)
+                tab = i;
+        ASSERT_GE(tab, 0);
+        editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->setCurrentIndex(tab);
+        ka::testing::ScriptedPrompts::Instance().AnswerFiles({circle});
+        editor.on_openButton_clicked();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("xPosSpinBox"))->SetMetricValue(front.x() - 30.0);
+        editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("yPosSpinBox"))->SetMetricValue(front.y() - 30.0);
+        editor.SendArtworkToDocument();
+        const ka::Label* label = document->LabelById(labelId);
+        ASSERT_NE(label, nullptr);
+        const ka::Layer* art = label->ArtworkLayer();
+        ASSERT_TRUE(art && !art->frontLayerArt.isEmpty());
+        const QRectF bounds = art->frontLayerArt[0].artBounds;
+        EXPECT_NEAR(bounds.width(), 50.0, 0.5) << "the circle's own size on the label";
+        EXPECT_NEAR(bounds.height(), 50.0, 0.5);
+        const QPointF c = bounds.center();
+        // Measured on the bag laid flat: filling the generated bags pulls their film in across by
+        // some per cent (their filled shapes are not made to keep lengths), which is no part of
+        // how the artwork page lies on the film.
+        const double across = flat.Length(QPointF(bounds.left(), c.y()), QPointF(bounds.right(), c.y()));
+        const double down = flat.Length(QPointF(c.x(), bounds.top()), QPointF(c.x(), bounds.bottom()));
+        ASSERT_GT(across, 0.0) << "the circle lies on the bag";
+        ASSERT_GT(down, 0.0) << "the circle lies on the bag";
+        std::cout << kind << ": label " << label->width << " x " << label->height << ", circle " << across
+                  << " mm across, " << down << " mm down on the bag" << std::endl;
+        EXPECT_NEAR(down / across, 1.0, 0.02) << across << " mm across, " << down << " mm down";
+        ka::Model shownBag = document->models[0];
+        ka::testing::KeepImage(ka::OffscreenRenderer::ModelPicture(shownBag, ka::TimeLineFrame(), 480, 480),
+                               QLatin1String(kind) + QStringLiteral(".png"));
+        editor.close();
+        ka::AppGlobals::UndoStack()->clear();
+    }
 }
 
 TEST_F(TemplateDockTest, KindNamesAndDisplayNames)

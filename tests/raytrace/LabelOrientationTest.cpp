@@ -141,6 +141,48 @@ TEST(LabelOrientation, TheRayTracedArtworkLiesWhereTheViewDrawsIt)
     }
 }
 
+// Two pages of one PDF put on a carton's front, one over the other: the view draws the labels in
+// the document's order, the later one on top, and the ray tracer must show the same one, or the
+// designer approves a picture that is not what renders.
+TEST(LabelOrientation, TwoLabelsOnOneFaceShowTheSameOneOnTop)
+{
+    LoadRendererPluginsOnce();
+    ka::Model model = LabelledPanel();
+    model.nodes[0].baseArtworkIndex = -1;
+    model.labels.clear();
+    const uint node = uint(model.nodes[0].Id());
+    const QColor colours[] = {QColor(200, 40, 40), QColor(40, 60, 200)};
+    for (const QColor& colour : colours) {
+        QImage art(30, 30, QImage::Format_ARGB32);
+        art.fill(colour.rgb());
+        ka::Label label(QStringLiteral("Page"), 0, 30.0f, 30.0f);
+        ka::Layer layer(QStringLiteral("art"), ka::Layer::ArtworkLayer);
+        layer.frontLayerArt.append(ArgbArtwork(art, QRectF(0, 0, 30, 30), 2));
+        label.layers.append(layer);
+        label.SetValidNodes({node});
+        // The panel's centre: half way along the first triangle's diagonal.
+        label.origin = ka::Label::Origin(node, uint(model.meshes[0].Id()), 0, 0.5f, 0.0f, 0.5f);
+        label.up = QVector3D(0, 1, 0);
+        model.labels.append(label);
+    }
+    QImage drawn, traced;
+    BothPictures(model, QStringLiteral("two-labels"), drawn, traced);
+    ASSERT_FALSE(drawn.isNull());
+    ASSERT_FALSE(traced.isNull());
+    const auto nearest = [&colours](QRgb p) {
+        const auto distance = [p](const QColor& c) {
+            return std::abs(qRed(p) - c.red()) + std::abs(qGreen(p) - c.green()) + std::abs(qBlue(p) - c.blue());
+        };
+        return distance(colours[0]) < distance(colours[1]) ? 0 : 1;
+    };
+    const QRgb gl = drawn.pixel(kSide / 2, kSide / 2);
+    const QRgb rt = traced.pixel(kSide / 2, kSide / 2);
+    EXPECT_EQ(nearest(gl), 1) << "the view draws the later label over the earlier one; centre "
+                              << qPrintable(QColor(gl).name());
+    EXPECT_EQ(nearest(rt), nearest(gl)) << "OpenGL centre " << qPrintable(QColor(gl).name()) << ", ray-traced "
+                                        << qPrintable(QColor(rt).name());
+}
+
 // Lit evenly from every side, a matt surface shows its own colour: the ray-traced board and the
 // artwork printed on it come out as their colours (the display's values), as the view draws them.
 TEST(LabelOrientation, TheBoardAndItsArtworkKeepTheirColours)

@@ -28,8 +28,10 @@ struct BagFileCase {
 };
 
 const QVector<float> kPillowU{0.0f, 0.186f, 0.308f, 0.687f, 0.806f, 1.0f};
-const QVector<float> kGussetU{0.0f, 0.334f, 0.5f, 0.831f, 1.0f};
-const QVector<float> kQuatroU{0.0f, 0.335f, 0.501f, 0.834f, 1.0f};
+// The gusseted bags' film has no gussets of its own: it reaches the marks of front and back, not
+// the end of the last gusset.
+const QVector<float> kGussetU{0.0f, 0.334f, 0.5f, 0.831f};
+const QVector<float> kQuatroU{0.0f, 0.335f, 0.501f, 0.834f};
 const QVector<float> kPouchV{0.0f, 0.476f, 0.528f, 1.0f};
 const QVector<float> kFlatBottomU{0.0f, 0.365f, 0.421f, 0.436f, 0.492f, 0.857f, 0.873f, 1.0f,
                                   0.055f, 0.42f, 0.564f, 0.58f, 0.945f};

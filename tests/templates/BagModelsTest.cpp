@@ -563,9 +563,10 @@ TEST(BagBuilders, EveryKindAddsModelLabelAndRecordInOneUndoStep)
         const BuiltLabel expected = Expected(t);
         EXPECT_NEAR(label.width, expected.width, 1e-3f);
         EXPECT_NEAR(label.height, expected.height, 1e-3f);
+        // Positions across the label are its vertical lines, positions down it its horizontal ones.
         if (kind != 8)
-            ExpectGuides(label.horizGuides, expected.xGuides);
-        ExpectGuides(label.vertGuides, expected.yGuides);
+            ExpectGuides(label.vertGuides, expected.xGuides);
+        ExpectGuides(label.horizGuides, expected.yGuides);
         EXPECT_EQ(added.metadata.editableDataType, ka::TemplateBase::BagTemplateDataKind(kind));
 
         stack->undo();
@@ -591,8 +592,8 @@ TEST(BagBuilders, StandUpPouchTurnedLayoutSwapsTheLabel)
     const ka::Label& label = t.m_document->models[0].labels[0];
     EXPECT_NEAR(label.width, upright.height, 1e-3f);
     EXPECT_NEAR(label.height, upright.width, 1e-3f);
-    ExpectGuides(label.horizGuides, upright.yGuides);
-    ExpectGuides(label.vertGuides, upright.xGuides);
+    ExpectGuides(label.vertGuides, upright.yGuides);
+    ExpectGuides(label.horizGuides, upright.xGuides);
     EXPECT_EQ(label.origArtDirection, 1);
     EXPECT_EQ(label.newArtDirection, 2);
 

@@ -50,6 +50,17 @@ struct BagSpec {
     bool standing;                        // the empty state already stands open (flat-bottom bag)
     QVector<float> uBreaks, vBreaks;
     bool closedEdges = false; // the sealed outer edges of both sheets meet, so the pack is watertight
+    // The artwork page lays front, bottom and back panels down its height (the stand-up pouch): the
+    // front sheet takes texture v from vBreaks[2] at its foot to 1 at its top, the back sheet from 0
+    // at its top to vBreaks[1] at its foot, so that each panel's artwork keeps its height on the
+    // sheet. The sheets then keep vertices of their own along the side they share.
+    bool panelsDown = false;
+    // The artwork page lays front, gusset, back and gusset across its width (the gusseted bags),
+    // the model's u marks in uBreaks: the film, which has no gussets of its own, takes u from 0 at
+    // the front's left fold to uBreaks[1] at its right one and from uBreaks[2] to uBreaks[3] round
+    // the back, so that front and back artwork keep their widths. The folds keep a column for
+    // each side.
+    bool panelsAround = false;
 };
 
 QVector<float> Sorted(QVector<float> values)
@@ -220,12 +231,15 @@ void ComputeNormals(ka::Mesh& mesh)
     mesh.normals = normals;
 }
 
-// Two triangles for every quad of a grid of rows x columns vertices stored row by row.
-ka::FaceArray GridTriangles(int rows, int columns)
+// Two triangles for every quad of a grid of rows x columns vertices stored row by row; none between
+// a column of gaps and the next (two columns standing in the same place).
+ka::FaceArray GridTriangles(int rows, int columns, const QVector<int>& gaps = {})
 {
     ka::FaceArray faces;
     for (int r = 0; r + 1 < rows; ++r) {
         for (int c = 0; c + 1 < columns; ++c) {
+            if (gaps.contains(c))
+                continue;
             const uint a = uint(r * columns + c), b = a + 1, d = a + uint(columns), e = d + 1;
             faces.AddTriangle(a, b, e);
             faces.AddTriangle(a, e, d);
@@ -238,8 +252,42 @@ ka::Model BagModel(const BagSpec& spec)
 {
     const float perimeter = 2.0f * spec.width;
     const float sealU = spec.sideSeal > 0.0f ? spec.sideSeal / perimeter : 0.0f;
-    const QVector<float> u = Columns(spec, sealU);
+    QVector<float> u = Columns(spec, sealU);
     const QVector<float> v = Rows(spec);
+    // The columns of a fold that two panels share, twice: the first belongs to the panel before
+    // it round the pack, the second to the one after.
+    QVector<int> doubled;
+    const auto doubleColumn = [&](float at) {
+        for (int i = 0; i < u.size(); ++i) {
+            if (std::fabs(u[i] - at) < 1e-4f) {
+                u.insert(i + 1, u[i]);
+                doubled.append(i);
+                return;
+            }
+        }
+    };
+    if (spec.panelsDown)
+        doubleColumn(RightEdge(spec));
+    if (spec.panelsAround && spec.uBreaks.size() == 5) {
+        // The lower one first: a column put in before the other would move it on.
+        doubleColumn(std::min(LeftEdge(spec), RightEdge(spec)));
+        doubleColumn(std::max(LeftEdge(spec), RightEdge(spec)));
+    }
+    const int sharedColumn = spec.panelsDown && !doubled.isEmpty() ? doubled.first() : -1;
+    // Texture u of column c for panelsAround: along the front from its left fold, then the back.
+    const auto aroundU = [&](int c) {
+        float q = u[c] - LeftEdge(spec);
+        if (q < -1e-4f)
+            q += 1.0f;
+        // The left fold's first column ends the back; its second starts the front.
+        const bool leftFold = std::fabs(q) < 1e-4f || std::fabs(q - 1.0f) < 1e-4f;
+        if (leftFold)
+            return doubled.contains(c) ? spec.uBreaks[3] : 0.0f;
+        if (std::fabs(q - 0.5f) < 1e-4f)
+            return doubled.contains(c) ? spec.uBreaks[1] : spec.uBreaks[2];
+        return q < 0.5f ? Mix(0.0f, spec.uBreaks[1], q / 0.5f)
+                        : Mix(spec.uBreaks[2], spec.uBreaks[3], (q - 0.5f) / 0.5f);
+    };
     const auto columnOf = [&](float value) {
         for (int i = 0; i < u.size(); ++i) {
             if (Near(u[i], value))
@@ -293,10 +341,15 @@ ka::Model BagModel(const BagSpec& spec)
             filled.vertices.append(QVector3D(xf, y, zf));
             colours.append(CodeColour(spec, u[c], v[r], sealU, c, r, frontColumn, leftInner, rightInner, bodyRow,
                                       topInner, bottomInner));
-            uvs.append(QVector3D(u[c], v[r], 0.0f));
+            float texV = v[r];
+            if (spec.panelsDown && spec.vBreaks.size() == 4)
+                texV = sharedColumn >= 0 && c > sharedColumn ? Mix(spec.vBreaks[1], 0.0f, v[r])
+                                                             : Mix(spec.vBreaks[2], 1.0f, v[r]);
+            const float texU = spec.panelsAround && doubled.size() == 2 ? aroundU(c) : u[c];
+            uvs.append(QVector3D(texU, texV, 0.0f));
         }
     }
-    flat.faces = GridTriangles(v.size(), u.size());
+    flat.faces = GridTriangles(v.size(), u.size(), doubled);
     filled.faces = flat.faces;
     for (ka::Mesh* mesh : {&flat, &filled}) {
         mesh->colors = {colours};
@@ -380,8 +433,12 @@ QVector2D TapPouchProfile(const TapPouchSpec& spec, float d, bool filled)
 {
     const float H = spec.height;
     if (!filled) {
-        // Lying flat: a thin pillow whose bottom is the folded gusset.
-        return QVector2D(H * d, 1.5f * std::sqrt(SinPi(d)));
+        // Lying flat: a thin pillow whose bottom gusset is folded in. The panels run the pouch's
+        // full height down to the bottom fold and the gusset halves rise inside from there, so
+        // that every band is as long on the film as on the artwork page.
+        const float g = spec.gussetTop;
+        const float y = d >= g ? H * (d - g) / (1.0f - g) : H * g / (1.0f - g) * (1.0f - d / g);
+        return QVector2D(y, 1.5f * std::sqrt(SinPi(d)));
     }
     const float floorDepth = 0.22f * spec.width;
     const float shoulder = spec.panelTop < 1.0f ? 0.12f * H : 0.0f; // the rounded top of the curve-sided pouch
@@ -621,20 +678,20 @@ QVector<BagSpec> Specs()
     specs.append({"/Pillow 02.var", pillowMesh, 180, 200, 0, 14, 14, 0, false, false, pillow, {}});
     specs.append({"/Pillow 03.var", pillowMesh, 140, 200, 41.5f, 14, 14, 0, false, false, pillow, {}});
     const QString gussetMesh = QStringLiteral("GussetedBag_Flat_UV_10-01-13");
-    specs.append({"/Gusseted Bag.tpm", gussetMesh, 100, 150, 50, 10, 10, 0, false, false, gusseted, {}});
-    specs.append({"/Gusseted Bag 01.var", gussetMesh, 100, 180, 50, 10, 10, 0, false, false, gusseted, {}});
-    specs.append({"/Gusseted Bag 02.var", gussetMesh, 120, 150, 60, 10, 10, 0, false, false, gusseted, {}});
+    specs.append({"/Gusseted Bag.tpm", gussetMesh, 100, 150, 50, 10, 10, 0, false, false, gusseted, {}, false, false, true});
+    specs.append({"/Gusseted Bag 01.var", gussetMesh, 100, 180, 50, 10, 10, 0, false, false, gusseted, {}, false, false, true});
+    specs.append({"/Gusseted Bag 02.var", gussetMesh, 120, 150, 60, 10, 10, 0, false, false, gusseted, {}, false, false, true});
     const QString quatroMesh = QStringLiteral("QuadSealedBag_Empty_11-01-13");
-    specs.append({"/Quatro Gusseted Bag.tpm", quatroMesh, 100, 150, 50, 10, 10, 5, false, false, quatro, {}});
-    specs.append({"/Quatro Gusseted Bag 01.var", quatroMesh, 100, 180, 50, 10, 10, 5, false, false, quatro, {}});
-    specs.append({"/Quatro Gusseted Bag 02.var", quatroMesh, 120, 150, 60, 10, 10, 5, false, false, quatro, {}});
+    specs.append({"/Quatro Gusseted Bag.tpm", quatroMesh, 100, 150, 50, 10, 10, 5, false, false, quatro, {}, false, false, true});
+    specs.append({"/Quatro Gusseted Bag 01.var", quatroMesh, 100, 180, 50, 10, 10, 5, false, false, quatro, {}, false, false, true});
+    specs.append({"/Quatro Gusseted Bag 02.var", quatroMesh, 120, 150, 60, 10, 10, 5, false, false, quatro, {}, false, false, true});
     const QString plane = QStringLiteral("Plane001"), flatModel = QStringLiteral("Flat Model");
-    specs.append({"/Stand Up Pouch.tpm", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
-    specs.append({"/Stand Up Pouch 01.var", flatModel, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
-    specs.append({"/Stand Up Pouch 02.var", flatModel, 160, 200, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
-    specs.append({"/Stand Up Pouch 03.var", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
-    specs.append({"/Stand Up Pouch 04.var", flatModel, 120, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
-    specs.append({"/Stand Up Pouch 05.var", flatModel, 160, 220, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true});
+    specs.append({"/Stand Up Pouch.tpm", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
+    specs.append({"/Stand Up Pouch 01.var", flatModel, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
+    specs.append({"/Stand Up Pouch 02.var", flatModel, 160, 200, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
+    specs.append({"/Stand Up Pouch 03.var", plane, 140, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
+    specs.append({"/Stand Up Pouch 04.var", flatModel, 120, 165, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
+    specs.append({"/Stand Up Pouch 05.var", flatModel, 160, 220, 0, 10, 5, 10, true, false, {0.0f, 1.0f}, pouchV, true, true});
     specs.append({"/Sachet.tpm", QStringLiteral("Sachet_Flat_UV_06-01-13"), 100, 120, 0, 5, 5, 5, true, false,
                   {0.0f, 0.5f, 1.0f}, {}, true});
     const QString flatBottom = QStringLiteral("Flat Bottom Bag");

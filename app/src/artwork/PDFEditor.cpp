@@ -11,11 +11,13 @@
 #include "artwork/PdfDocument.h"
 #include "artwork/PdfException.h"
 #include "artwork/PdfPage.h"
+#include "artwork/PdfPageChoice.h"
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "document/commands/UpdateLabelArtwork.h"
+#include "model/Model.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -166,6 +168,20 @@ void PDFEditor::clearStatus()
     form->statusLabel->clear();
 }
 
+QString PDFEditor::TabTitle(const EditorLabelRecord& record) const
+{
+    // Packs made from one template give their labels the same names: the pack tells the tabs
+    // apart, as the label dock's list does.
+    const QString name = QString::fromUtf8(record.name.c_str());
+    int labelIndex = -1;
+    int modelIndex = -1;
+    if (document)
+        document->LabelIndexById(uint(record.labelId), &labelIndex, &modelIndex);
+    if (modelIndex < 0 || modelIndex >= document->models.size() || document->models[modelIndex].metadata.name.isEmpty())
+        return name;
+    return document->models[modelIndex].metadata.name + QStringLiteral(" - ") + name;
+}
+
 void PDFEditor::BuildTabs()
 {
     form->labelTabWidget->clear();
@@ -200,7 +216,7 @@ void PDFEditor::BuildTabs()
                     tab.pdf.reset();
             }
             tab.pagePos = SidePosition(tab);
-            QString title = QString::fromUtf8(record.name.c_str());
+            QString title = TabTitle(record);
             if (tab.isBack)
                 title += tr(" - Back");
             tabs.append(tab);
@@ -402,7 +418,7 @@ void PDFEditor::on_openButton_clicked()
     // Without a label side there is nothing to load into.
     if (!CurrentTab())
         return;
-    const QString path = Prompt::OpenFileName(this, tr("Load Model Data"),
+    const QString path = Prompt::OpenFileName(this, tr("Open PDF File"),
                                               EditorSetting(kLastFolderKey, QString()).toString(),
                                               tr("PDF Files (*.pdf *.ai)"));
     if (path.isEmpty())
@@ -438,6 +454,21 @@ void PDFEditor::LoadPdfFile(const QString& path)
     QSharedPointer<PdfPage> page;
     try {
         pdf = PdfDocument::OpenFromMemory(bytes.data(), int(bytes.size()));
+        const int pageCount = pdf->PageCount();
+        if (pageCount > 1) {
+            // A side shows one page: the one the user picks goes on it as a PDF of its own, so
+            // that the label keeps what it shows.
+            const QVector<int> pages = ChoosePdfPages(
+                tr("\"%1\" has %2 pages. Tick the page to put on this side: the first page ticked is placed.")
+                    .arg(QFileInfo(path).fileName())
+                    .arg(pageCount),
+                pageCount, this);
+            if (pages.isEmpty())
+                return;
+            const QByteArray single = pdf->PageOnly(pages.first());
+            bytes.assign(single.constBegin(), single.constEnd());
+            pdf = PdfDocument::OpenFromMemory(bytes.data(), int(bytes.size()));
+        }
         page = PdfPage::Get(pdf, tab->pageNumber);
     } catch (const Exception& e) {
         ShowLoadError(path, e.Message());
@@ -452,10 +483,64 @@ void PDFEditor::LoadPdfFile(const QString& path)
     tab->page = page;
     tab->loaded = true;
     tab->rendered = false;
-    tab->pagePos = QPointF(0, 0);
     ResetPdfSettings(*tab);
+    tab->pagePos = NewPagePosition(*tab);
+    SetSidePosition(*tab, tab->pagePos);
+    suppressUpdates = true;
+    ShowSidePosition(tab->pagePos);
+    suppressUpdates = false;
     PrepareTabPage(*tab, currentScene, currentView);
     saved = false;
+}
+
+QPointF PDFEditor::NewPagePosition(const LabelTab& tab) const
+{
+    if (!tab.page || !currentScene)
+        return QPointF(0, 0);
+    QRectF page;
+    try {
+        page = PdfPageMillimetres(*tab.page);
+    } catch (const Exception&) {
+        return QPointF(0, 0);
+    }
+    const QRectF faces = SelectedFaceArea(tab);
+    return (faces.isValid() ? faces.center() : currentScene->OutlineRect().center()) - page.center();
+}
+
+QRectF PDFEditor::SelectedFaceArea(const LabelTab& tab) const
+{
+    QRectF area;
+    if (!document)
+        return area;
+    int labelIndex = -1;
+    int modelIndex = -1;
+    document->LabelIndexById(uint(tab.record.labelId), &labelIndex, &modelIndex);
+    if (labelIndex < 0 || modelIndex < 0)
+        return area;
+    const Model& model = document->models[modelIndex];
+    const float width = model.labels[labelIndex].width;
+    const float height = model.labels[labelIndex].height;
+    for (uint id : document->Selection()) {
+        int kind = Document::NoObject;
+        int owner = -1;
+        int index = -1;
+        document->FindObject(id, &kind, &owner, &index);
+        if (kind != Document::NodeObject || owner != modelIndex)
+            continue;
+        const Node& node = model.nodes[index];
+        // A face carries the label's artwork through its texture coordinates, which span the
+        // label with its top at v = 1.
+        if (node.baseArtworkIndex != labelIndex || node.meshes.isEmpty() || int(node.meshes[0]) >= model.meshes.size())
+            continue;
+        const Mesh& mesh = model.meshes[int(node.meshes[0])];
+        if (mesh.textureCoords.isEmpty())
+            continue;
+        for (const QVector3D& uv : mesh.textureCoords[0]) {
+            const qreal x = tab.isBack ? (1.0 - qreal(uv.x())) * width : qreal(uv.x()) * width;
+            area |= QRectF(x, (1.0 - qreal(uv.y())) * height, 1e-6, 1e-6);
+        }
+    }
+    return area;
 }
 
 void PDFEditor::ShowLoadError(const QString& path, const QString& reason)

@@ -125,6 +125,9 @@ public:
     static QRectF ZoomStepRect(const QRectF& v, const QPointF& p, bool zoomOut);
     /// The rectangle a wheel turn fits, s being the view's scene rectangle.
     static QRectF WheelZoomRect(const QRectF& s, int delta);
+    /// The area a page shows on the label, millimetres from the page's corner: its crop box
+    /// united with its art box.
+    static QRectF PdfPageMillimetres(const PdfPage& page);
     /// What RenderVisibleArea renders for the visible scene area.
     static VisibleRender VisibleRenderArea(const QRectF& visible, const QPointF& pagePos, const QRectF& pageRect,
                                            bool mirror);
@@ -187,7 +190,15 @@ private:
     void RequestVisibleAreaUpdate(bool force);
     void ApplyPageMove(const QPointF& pos);
     void OnRenderFailure(const QString& message);
+    /// The tab of a label's front: its pack's name and its own.
+    QString TabTitle(const EditorLabelRecord& record) const;
     QPointF SidePosition(const LabelTab& tab) const;
+    /// Where a page just opened goes, at its own size: centred on the selected faces that carry
+    /// the label, or else on the outline of the current tab's sheet.
+    QPointF NewPagePosition(const LabelTab& tab) const;
+    /// The part of the side's sheet the selected faces carrying the label show, millimetres; not
+    /// valid when no such face is selected.
+    QRectF SelectedFaceArea(const LabelTab& tab) const;
     void SetSidePosition(LabelTab& tab, const QPointF& pos);
     static void ResetPdfSettings(LabelTab& tab);
     /// Applies the stored layer states (entry j to row j's layer); the layers of the rows.

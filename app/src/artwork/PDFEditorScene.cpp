@@ -62,11 +62,16 @@ void PDFEditorScene::SetLayout(const EditorLabelRecord& label, bool mirror)
     QGraphicsRectItem* sheet = addRect(QRectF(0, 0, width, height), SceneGuidePen(outline), QBrush(Qt::white));
     sheet->setZValue(2);
 
+    outlineRect = QRectF(0, 0, width, height);
+    // A guide off the sheet marks nothing on this label (a list meant for the other direction, a
+    // label made smaller since): it is left out rather than drawn across the grey.
     const QPen guidePen = SceneGuidePen(QColor(74, 255, 255));
     for (const float v : label.horizGuides)
-        addLine(QLineF(0, v, width, v), guidePen)->setZValue(100);
+        if (v >= 0 && v <= height)
+            addLine(QLineF(0, v, width, v), guidePen)->setZValue(100);
     for (const float v : label.vertGuides)
-        addLine(QLineF(v, 0, v, height), guidePen)->setZValue(100);
+        if (v >= 0 && v <= width)
+            addLine(QLineF(v, 0, v, height), guidePen)->setZValue(100);
 
     // Carton guides are points (x, y) with y up; they are moved to the sheet's corner and turned
     // y down, then taken pairwise as lines.
@@ -89,8 +94,15 @@ void PDFEditorScene::SetLayout(const EditorLabelRecord& label, bool mirror)
             x = width - x;
         return QPointF(x, y);
     };
-    for (size_t i = 0; i + 1 < pointCount; i += 2)
-        addLine(QLineF(point(i), point(i + 1)), guidePen)->setZValue(100);
+    QRectF drawn;
+    for (size_t i = 0; i + 1 < pointCount; i += 2) {
+        const QLineF line(point(i), point(i + 1));
+        addLine(line, guidePen)->setZValue(100);
+        drawn |= QRectF(line.p1(), line.p2()).normalized();
+    }
+    // A straight outline has no area of its own to centre on; the sheet stands for it.
+    if (drawn.width() > 0 && drawn.height() > 0)
+        outlineRect = drawn;
 }
 
 void PDFEditorScene::SetPage(const QRectF& rect, const QRectF& sourceRect)

@@ -39,6 +39,10 @@ public:
     void UpdatePage(const QRectF& rect, const QRectF& sourceRect);
     void RemovePage();
 
+    /// Where artwork belongs on the sheet: the bounds of the carton outline as drawn, or the
+    /// whole sheet when the label has none. Millimetres, y down.
+    QRectF OutlineRect() const { return outlineRect; }
+
     PDFPageItem& Page() { return pageItem; }
     const PDFPageItem& Page() const { return pageItem; }
     bool HasPage() const { return pageItem.scene() == this; }
@@ -61,6 +65,7 @@ private:
     bool zoomActive = false;
     QGraphicsRectItem* rubberBand = nullptr;
     QPointF lastPos;
+    QRectF outlineRect;
     PDFPageItem pageItem;
 };
 

@@ -308,6 +308,12 @@ void PDFEditor::OnRenderFailure(const QString& message)
     ShowStatus(tr("Unable to render the PDF: %1").arg(message));
 }
 
+QRectF PDFEditor::PdfPageMillimetres(const PdfPage& page)
+{
+    return PointsToMillimetres(page.GetBox(PdfPage::CropBox).ToRect())
+        .united(PointsToMillimetres(page.GetBox(PdfPage::ArtBox).ToRect()));
+}
+
 void PDFEditor::PrepareTabPage(LabelTab& tab, PDFEditorScene* scene, QGraphicsView* view)
 {
     if (!scene || !view || !tab.page)
@@ -320,7 +326,7 @@ void PDFEditor::PrepareTabPage(LabelTab& tab, PDFEditorScene* scene, QGraphicsVi
     try {
         tab.cropBox = tab.page->GetBox(PdfPage::CropBox).ToRect();
         tab.artBox = tab.page->GetBox(PdfPage::ArtBox).ToRect();
-        tab.pageRect = tab.renderRect = PointsToMillimetres(tab.cropBox).united(PointsToMillimetres(tab.artBox));
+        tab.pageRect = tab.renderRect = PdfPageMillimetres(*tab.page);
         const QRectF viewRect = view->mapFromScene(tab.renderRect).boundingRect();
         const int dpi = ViewDpi(viewRect, tab.renderRect);
 

@@ -15,7 +15,9 @@
 #include "model/Model.h"
 #include "scene/TimeLineFrame.h"
 
+#include <QMap>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -54,6 +56,60 @@ int Truncated(float position)
 int UnitCentredToPosition(float value, int minimum, int maximum)
 {
     return Truncated(value >= 1.0f ? (value - 1.0f) * float(maximum) : (1.0f - value) * float(minimum));
+}
+
+// Whether a face lies on a tapered band of a pack turned about its mesh's y axis (a bottle's
+// shoulder, a cone): the mesh is rings of vertices at one height and one radius each, round the
+// axis, and the face joins rings of different radii at different heights. A label laid over such
+// a band from its centre outwards turns and tears, as the band's flat development is a ring
+// sector and not the label's rectangle. Cylinders, flat ends and meshes that are not turned pass.
+bool OnTaperedTurnedBand(const Mesh& mesh, int face)
+{
+    if (face < 0 || face >= mesh.faces.FaceCount() || mesh.faces.FaceVertexCount(face) != 3)
+        return false;
+    const auto radius = [](const QVector3D& p) { return std::hypot(p.x(), p.z()); };
+    // Rings by height: their radii and how many directions round the axis they reach.
+    struct Ring
+    {
+        float low = 0.0f;
+        float high = 0.0f;
+        QSet<int> directions;
+    };
+    QMap<qint64, Ring> rings;
+    float extent = 0.0f;
+    for (const QVector3D& p : mesh.vertices)
+        extent = std::max({extent, std::abs(p.x()), std::abs(p.y()), std::abs(p.z())});
+    if (!(extent > 0.0f))
+        return false;
+    const float step = extent * 1e-4f;
+    for (const QVector3D& p : mesh.vertices) {
+        const float r = radius(p);
+        auto it = rings.find(qint64(std::llround(p.y() / step)));
+        if (it == rings.end()) {
+            it = rings.insert(qint64(std::llround(p.y() / step)), Ring{r, r, {}});
+        }
+        it->low = std::min(it->low, r);
+        it->high = std::max(it->high, r);
+        if (r > step)
+            it->directions.insert(int(std::lround(std::atan2(p.x(), p.z()) * 180.0 / M_PI)));
+    }
+    constexpr int kRingDirections = 12;
+    for (const Ring& ring : rings) {
+        // The axis itself (a disc's centre) is a ring of no radius.
+        if (ring.high > step && (ring.high - ring.low > 10.0f * step || ring.directions.size() < kRingDirections))
+            return false;
+    }
+    const uint* c = mesh.faces.Face(face);
+    float lowY = mesh.vertices[int(c[0])].y(), highY = lowY;
+    float lowR = radius(mesh.vertices[int(c[0])]), highR = lowR;
+    for (int k = 1; k < 3; ++k) {
+        const QVector3D& p = mesh.vertices[int(c[k])];
+        lowY = std::min(lowY, p.y());
+        highY = std::max(highY, p.y());
+        lowR = std::min(lowR, radius(p));
+        highR = std::max(highR, radius(p));
+    }
+    return highY - lowY > 10.0f * step && highR - lowR > 10.0f * step;
 }
 
 } // namespace
@@ -497,6 +553,13 @@ void LabelDockWidget::on_applyAlignmentButton_clicked()
             return;
         }
         origin = Label::Origin(uint(identity), uint(chosen->meshId), walked.face, walked.b0, walked.b1, walked.b2);
+    }
+    const int meshIndex = model.MeshIndexFromId(int(chosen->meshId));
+    if (meshIndex >= 0 && OnTaperedTurnedBand(model.meshes[meshIndex], origin.face)) {
+        AlignmentMessage(tr("The label cannot lie on the tapered part of a turned pack (a shoulder or a cone): it "
+                            "would turn and tear there. Align it on a straight part or a flat end, or give the "
+                            "section a compensated label of its own in the bottle template."));
+        return;
     }
     Push(new MoveLabels(m_document, LabelPlacement{labelId, origin, up}, false));
     m_document->UpdateViews();

@@ -67,6 +67,36 @@ const Material& MaterialOf(const Model& model, const Mesh& mesh)
     return mesh.materialIndex < quint32(model.materials.size()) ? model.materials[int(mesh.materialIndex)] : fallback;
 }
 
+// Height of one label over the one before it on the same face.
+constexpr float kLabelStackStep = 0.05f;
+
+// Labels on one face lie at one height over it, where the nearest hit between two coincident
+// surfaces is a matter of chance. The view draws them in the document's order, each over the ones
+// before; here each label lies a step further out than the one before it on that face. A node's
+// list holds each label's meshes as front and back pairs, the labels in the document's order.
+void StackLabelMeshes(ExporterUtils::LabelMeshTable& table)
+{
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        QVector<Mesh>& meshes = *it;
+        int rank = 0;
+        for (int i = 0; i + 1 < meshes.size(); i += 2) {
+            // Each label has materials of its own: a new front material is the next label.
+            if (i > 0 && meshes[i].materialIndex != meshes[i - 2].materialIndex)
+                ++rank;
+            if (rank == 0)
+                continue;
+            Mesh& front = meshes[i];
+            Mesh& back = meshes[i + 1];
+            const float lift = kLabelStackStep * float(rank);
+            for (int v = 0; v < front.vertices.size() && v < front.normals.size(); ++v) {
+                front.vertices[v] += lift * front.normals[v];
+                if (v < back.vertices.size())
+                    back.vertices[v] = front.vertices[v];
+            }
+        }
+    }
+}
+
 bool CarriesLabel(const Model& model, const Node& node)
 {
     return node.baseArtworkIndex >= 0 && node.baseArtworkIndex < model.labels.size();
@@ -413,6 +443,7 @@ void LumoRenderer::TranslateLabels(Model* models, int count, const QHash<int, QM
     for (auto it = table.begin(); it != table.end(); ++it)
         for (Mesh& mesh : *it)
             mesh.name = QStringLiteral("Label%1").arg(counter++);
+    StackLabelMeshes(table);
 
     QHash<int, QMatrix4x4> worlds;
     for (int m = 0; m < count; ++m) {

@@ -421,9 +421,6 @@ private:
     void UndoFromWindow();
     void RedoFromWindow();
     void StepFromWindow(bool forward);
-    /// The pages of a PDF of several pages the user ticks (page 1 ticked at first); empty when
-    /// cancelled.
-    QVector<int> ChoosePdfPages(const QString& name, int pageCount);
     void CreateCentralView();
     void StartFirstShowTasks();
     /// The first paint under the start-up's hold of the lighting maps posts ReleaseLightingMaps.

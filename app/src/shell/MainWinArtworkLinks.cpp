@@ -8,6 +8,7 @@
 #include "artwork/PDFEditorEvents.h"
 #include "artwork/PdfDocument.h"
 #include "artwork/PdfPage.h"
+#include "artwork/PdfPageChoice.h"
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 #include "dialogs/OptionsList.h"
@@ -288,32 +289,6 @@ void MainWin::OpenArtworkFile(const QString& path)
     m_aiHandler->OpenInEditor(QDir::toNativeSeparators(copy), int(labelId));
 }
 
-QVector<int> MainWin::ChoosePdfPages(const QString& name, int pageCount)
-{
-    QVector<OptionsListItem> pages;
-    for (int page = 1; page <= pageCount; ++page) {
-        OptionsListItem item;
-        item.text = tr("Page %1").arg(page);
-        item.checkable = true;
-        item.checked = page == 1;
-        item.tag = page;
-        pages.append(item);
-    }
-    OptionsList dialog(tr("Choose Pages"),
-                       tr("\"%1\" has %2 pages. Tick the pages to put on the selection: each becomes a label.")
-                           .arg(name)
-                           .arg(pageCount),
-                       &pages, this);
-    QVector<int> chosen;
-    if (Prompt::Exec(dialog) != QDialog::Accepted)
-        return chosen;
-    for (const OptionsListItem& item : qAsConst(pages)) {
-        if (item.checked)
-            chosen.append(item.tag);
-    }
-    return chosen;
-}
-
 void MainWin::AddLabelFromPdf(const QString& path, uint labelId)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
@@ -345,7 +320,13 @@ void MainWin::AddLabelFromPdf(const QString& path, uint labelId)
             Q_EMIT m_document->updateStatus(tr("Add Label Failed: %1").arg(why), 5000);
             return;
         }
-        const QVector<int> pages = pageCount > 1 ? ChoosePdfPages(baseName, pageCount) : QVector<int>{1};
+        const QVector<int> pages =
+            pageCount > 1 ? ChoosePdfPages(tr("\"%1\" has %2 pages. Tick the pages to put on the selection: each "
+                                              "becomes a label.")
+                                               .arg(baseName)
+                                               .arg(pageCount),
+                                           pageCount, this)
+                          : QVector<int>{1};
         for (int page : pages) {
             const QSharedPointer<PdfPage> pdfPage = PdfPage::Get(pdf, page);
             if (!pdfPage)

@@ -35,6 +35,7 @@ bool ChannelHasPicture(const Material::ColourSource& channel)
 } // namespace
 
 /// What a builder hands to the project besides the model: the "Base Artwork" label's layout.
+/// xGuides are positions across the label (its vertical lines), yGuides positions down it.
 struct TemplateBase::BagLabel {
     float width = 0.0f;
     float height = 0.0f;
@@ -96,7 +97,7 @@ bool TemplateBase::AddBagModelAndLabel(bool undoable, const BagLabel& label, boo
         if (index < 0)
             index = m_document->models.size() - 1;
         m_document->AddLabel(index, name, 1, nodes, true, label.width, label.height, 10.0f, r, rearType, 0.0f, 0.0f,
-                             m_width, m_height, m_sideDepth, 0.0f, label.xGuides, label.yGuides, {}, {});
+                             m_width, m_height, m_sideDepth, 0.0f, label.yGuides, label.xGuides, {}, {});
         if (label.turned)
             turn();
         return true;
@@ -119,14 +120,14 @@ bool TemplateBase::AddBagModelAndLabel(bool undoable, const BagLabel& label, boo
         values.templateWidth = m_width;
         values.templateHeight = m_height;
         values.templateDepth = m_sideDepth;
-        values.horizGuides = label.xGuides;
-        values.vertGuides = label.yGuides;
+        values.horizGuides = label.yGuides;
+        values.vertGuides = label.xGuides;
         stack->push(new ReplaceModelAndLabel(m_document, m_editModelIndex, *m_model, values));
     } else {
         stack->push(new AddModel(m_document, *m_model, AddModel::Placement::BesideScene));
         stack->push(new AddLabel(m_document, m_document->models.size() - 1, name, 1, nodes, true, label.width,
                                  label.height, 10.0f, r, rearType, 0.0f, 0.0f, m_width, m_height, m_sideDepth, 0.0f,
-                                 label.xGuides, label.yGuides, {}, {}));
+                                 label.yGuides, label.xGuides, {}, {}));
     }
     stack->endMacro();
     if (label.turned)

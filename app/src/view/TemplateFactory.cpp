@@ -110,8 +110,16 @@ bool TemplateFactory::Open(const QString& kind, const TemplateDialogRequest& req
         const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         dialog.reset(creator(request));
     }
-    if (dialog)
-        dialog->exec();
+    if (!dialog)
+        return true;
+    const QSharedPointer<Document> document = request.document;
+    const int before = document ? document->models.size() : 0;
+    dialog->exec();
+    // The pack just added is the one the next command (artwork, a move) is meant for.
+    if (document && document->models.size() > before) {
+        const uint added = uint(document->models.last().Id());
+        document->SetSelection({added}, document->IdsBelow(added));
+    }
     return true;
 }
 
