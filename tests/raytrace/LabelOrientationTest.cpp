@@ -147,7 +147,7 @@ TEST(LabelOrientation, TheRayTracedArtworkLiesWhereTheViewDrawsIt)
 TEST(LabelOrientation, TwoLabelsOnOneFaceShowTheSameOneOnTop)
 {
     LoadRendererPluginsOnce();
-    ka::Model model = LabelledPanel();
+    ka::Model model = LabelledPanel(kPanel);
     model.nodes[0].baseArtworkIndex = -1;
     model.labels.clear();
     const uint node = uint(model.nodes[0].Id());
