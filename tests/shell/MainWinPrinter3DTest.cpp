@@ -15,6 +15,7 @@
 #include "model/Material.h"
 #include "model/Model.h"
 
+#include "support/GoldenImage.h"
 #include "support/FileSizeLimit.h"
 #include "support/LayerRasters.h"
 #include "support/ScriptedPrompts.h"
@@ -375,21 +376,6 @@ QImage LabelArtwork()
     return image;
 }
 
-// Mean difference (levels per channel) of a picture, scaled to the reference's size, from it.
-double MeanDifference(const QImage& picture, const QImage& reference)
-{
-    const QImage scaled = picture.convertToFormat(QImage::Format_RGB32)
-                              .scaled(reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    double sum = 0.0;
-    for (int y = 0; y < reference.height(); ++y)
-        for (int x = 0; x < reference.width(); ++x) {
-            const QRgb a = scaled.pixel(x, y);
-            const QRgb b = reference.pixel(x, y);
-            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-        }
-    return sum / (3.0 * reference.width() * reference.height());
-}
-
 // "Convert Labels to Meshes" into VRML: the label's slab shows the label's artwork (the baked
 // picture, not one colour), a base artwork stays on the board it prints, each distinct picture is
 // written once, and the models keep their size in millimetres.
@@ -456,7 +442,7 @@ TEST_F(MainWinPrinter3DTest, VrmlLabelSlabsCarryTheirArtwork)
             const QImage picture(folder + QLatin1Char('/') + lines[i]);
             ASSERT_FALSE(picture.isNull()) << lines[i].toStdString();
             ka::testing::KeepArtifact(folder + QLatin1Char('/') + lines[i]);
-            best = std::min(best, MeanDifference(picture, artwork));
+            best = std::min(best, ka::testing::MeanChannelDifference(picture, artwork));
         }
         EXPECT_LE(best, 8.0) << "no shape shows the label's artwork among " << textures.join(' ').toStdString();
         Doc().RemoveModel(uint(Doc().models.size() - 1)); // the labelled model goes again

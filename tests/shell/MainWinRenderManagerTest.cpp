@@ -16,6 +16,7 @@
 #include "raytrace/ui/LumoRenderWidget.h"
 #include "raytrace/ui/RaytraceView.h"
 
+#include "support/GoldenImage.h"
 #include "support/ManagerProcess.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -42,20 +43,6 @@ using ka::PromptButton;
 using ka::testing::ScriptedPrompts;
 
 constexpr int kLumoId = 101;
-
-// The mean difference of two pictures of one size, per channel, in 8-bit steps.
-double MeanDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0.0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * x.width() * x.height());
-}
 
 class MainWinRenderManagerTest : public ::testing::Test
 {
@@ -187,8 +174,8 @@ TEST_F(MainWinRenderManagerTest, HiResJobIsRenderedByTheManagerAsTheProgramRende
     lu::SetLibraryParameter(kLumoId, "seed", "");
     ASSERT_EQ(same.size(), size);
     ASSERT_EQ(other.size(), size);
-    const double managerToProgram = MeanDifference(rendered, same);
-    const double seedToSeed = MeanDifference(same, other);
+    const double managerToProgram = ka::testing::MeanChannelDifference(rendered, same);
+    const double seedToSeed = ka::testing::MeanChannelDifference(same, other);
     printf("mean difference per channel: manager to program %.3f, seed to seed %.3f\n", managerToProgram, seedToSeed);
     EXPECT_GT(seedToSeed, 0.0);
     EXPECT_LE(managerToProgram, seedToSeed);

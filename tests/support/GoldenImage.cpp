@@ -98,4 +98,20 @@ int ChangedPixels(const QImage& a, const QImage& b)
     return changed;
 }
 
+double MeanChannelDifference(const QImage& picture, const QImage& reference)
+{
+    QImage a = picture.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != reference.size())
+        a = a.scaled(reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage b = reference.convertToFormat(QImage::Format_RGB32);
+    double sum = 0.0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * b.width() * b.height());
+}
+
 } // namespace ka::testing

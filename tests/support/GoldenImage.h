@@ -21,4 +21,8 @@ namespace ka::testing {
 /// between two frames of the same scene; -1 when the sizes differ.
 int ChangedPixels(const QImage& a, const QImage& b);
 
+/// Mean difference in levels per channel of a picture from a reference, the picture scaled to the
+/// reference's size first when the two differ.
+double MeanChannelDifference(const QImage& picture, const QImage& reference);
+
 } // namespace ka::testing
