@@ -6,12 +6,14 @@
 #include "model/ImportLog.h"
 #include "model/Model.h"
 #include "model/ImportFileSystem.h"
+#include "model/ImportedFileCheck.h"
 
 
 #include <assimp/cimport.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -210,6 +212,13 @@ Model::Model(const QString& path, bool minimal) : Model()
     metadata.filename = path;
     metadata.name = path.split(QLatin1Char('/')).last();
 
+    // Only the kinds the program offers reach the library, and STL files only whole: its readers of
+    // other kinds allocate what a header claims, and its STL reader runs past damaged text.
+    if (!ImportedFileCheck::KindImported(path))
+        throw Exception(archive::Tr("Unable to import 3D file %1: files of this kind are not imported").arg(path), 0);
+    if (QFileInfo(path).suffix().compare(QLatin1String("stl"), Qt::CaseInsensitive) == 0
+        && !ImportedFileCheck::StlWhole(path))
+        throw Exception(archive::Tr("Unable to import 3D file %1: it is not a whole STL file").arg(path), 0);
     std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(ImportAssimpScene(path.toUtf8(), minimal));
     if (!scene)
         throw Exception(archive::Tr("Unable to import 3D file %1").arg(path), 0);
