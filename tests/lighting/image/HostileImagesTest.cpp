@@ -175,6 +175,8 @@ const HostileImage kHostileImages[] = {
          return QByteArray("8BPS") + Be16(1) + QByteArray(6, '\0') + Be16(3) + Be32(8000) + Be32(16000) + Be16(8)
                 + Be16(3) + Be32(0) + Be32(0) + Be32(0) + Be16(1) + QByteArray(10, '\0');
      }},
+    // One channel of one pixel at 8 bits, in bitmap mode, past the bitmap FreeImage made for it.
+    {"channels-past-the-bitmap.psd", [] { return QByteArray::fromHex("38425053000100000000000000010000000100000047080100000000000000000000000000000000000000000000000000fd"); }},
     {"declared-16000x8000.bmp",
      [] {
          return QByteArray("BM") + Le32(70) + Le32(0) + Le32(54) + Le32(40) + Le32(16000) + Le32(8000) + Le16(1)

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -143,9 +144,29 @@ ImageFileChecks::Coding CodingOf(FREE_IMAGE_FORMAT format)
     }
 }
 
-// A Targa or GIF file through stb_image, which checks colour maps, run lengths and codes against the
-// picture (FreeImage's own Targa loader writes past its palette and its bitmap on 20-byte files, and
-// its GIF loader allocates the picture its header states before it reads a byte of it).
+// A bitmap of 8-bit R, G, B (and A, channels 4) pixels, rows top-down; null when that fails.
+Bitmap BitmapFromRgb(const uchar* pixels, int width, int height, int channels, qsizetype stride)
+{
+    Bitmap bitmap(FreeImage_Allocate(width, height, 8 * channels, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (!bitmap)
+        return bitmap;
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = pixels + size_t(y) * size_t(stride);
+        BYTE* out = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
+        for (int x = 0; x < width; ++x, in += channels, out += channels) {
+            out[FI_RGBA_RED] = in[0];
+            out[FI_RGBA_GREEN] = in[1];
+            out[FI_RGBA_BLUE] = in[2];
+            if (channels == 4)
+                out[FI_RGBA_ALPHA] = in[3];
+        }
+    }
+    return bitmap;
+}
+
+// A Targa, PSD or GIF file through stb_image, which checks colour maps, run lengths and codes against
+// the picture (FreeImage's own Targa and PSD loaders write past their buffers on files of a few
+// dozen bytes, and its GIF loader allocates the picture its header states before it reads a byte).
 int LoadStbBitmap(QFile& file, ImageFileChecks::Coding coding, Bitmap& bitmap)
 {
     const QByteArray bytes = file.readAll();
@@ -160,22 +181,29 @@ int LoadStbBitmap(QFile& file, ImageFileChecks::Coding coding, Bitmap& bitmap)
     const int wanted = channels == 2 || channels == 4 ? 4 : 3;
     const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(data, bytes.size(), &width, &height, &channels, wanted), stbi_image_free);
-    if (!pixels)
+    if (pixels)
+        bitmap = BitmapFromRgb(pixels.get(), width, height, wanted, qsizetype(width) * wanted);
+    return ImageFileResult::Done;
+}
+
+// A BMP file through Qt's reader, which checks its run lengths and palettes (FreeImage's own BMP
+// loader is of the same make as its Targa one).
+int LoadQtBitmap(QFile& file, Bitmap& bitmap)
+{
+    QImageReader reader(&file, "bmp");
+    const QSize size = reader.size();
+    if (!size.isValid())
         return ImageFileResult::Done;
-    bitmap.reset(FreeImage_Allocate(width, height, 8 * wanted, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
-    if (!bitmap)
+    if (!ImageSizeAccepted(size.width(), size.height(), 32))
+        return ImageFileResult::TooLarge;
+    if (!ImageFileChecks::PixelsFit(file.size(), size.width(), size.height(), ImageFileChecks::Coding::RunCoded))
         return ImageFileResult::Done;
-    for (int y = 0; y < height; ++y) {
-        const stbi_uc* in = pixels.get() + size_t(y) * size_t(width) * size_t(wanted);
-        BYTE* out = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
-        for (int x = 0; x < width; ++x, in += wanted, out += wanted) {
-            out[FI_RGBA_RED] = in[0];
-            out[FI_RGBA_GREEN] = in[1];
-            out[FI_RGBA_BLUE] = in[2];
-            if (wanted == 4)
-                out[FI_RGBA_ALPHA] = in[3];
-        }
-    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return ImageFileResult::Done;
+    const bool alpha = image.hasAlphaChannel();
+    image = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    bitmap = BitmapFromRgb(image.constBits(), image.width(), image.height(), alpha ? 4 : 3, image.bytesPerLine());
     return ImageFileResult::Done;
 }
 
@@ -198,9 +226,12 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
     }
     switch (format) {
     case FIF_TARGA:
+    case FIF_PSD:
         return LoadStbBitmap(file, ImageFileChecks::Coding::RunCoded, bitmap);
     case FIF_GIF:
         return LoadStbBitmap(file, ImageFileChecks::Coding::Lzw, bitmap);
+    case FIF_BMP:
+        return LoadQtBitmap(file, bitmap);
     case FIF_EXR:
         if (!ImageFileChecks::ExrAttributesFit(file))
             return ImageFileResult::Done; // damaged: undecodable
@@ -212,8 +243,6 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
     case FIF_JPEG:
     case FIF_PNG:
     case FIF_TIFF:
-    case FIF_PSD:
-    case FIF_BMP:
         break;
     default:
         return ImageFileResult::Done; // not a format the program opens
