@@ -269,7 +269,8 @@ bool ExrAttributesFit(QIODevice& device)
                 return false;
             const qint64 w = qFromLittleEndian<quint32>(value.constData());
             const qint64 h = qFromLittleEndian<quint32>(value.constData() + 4);
-            if (8 + w * h * 4 != size)
+            const qint64 pixels = (size - 8) / 4; // four bytes a pixel after the two sides
+            if ((size - 8) % 4 != 0 || (w == 0 ? pixels != 0 : pixels % w != 0 || pixels / w != h))
                 return false;
         } else if (type == "int" || type == "float") {
             if (size != 4)
