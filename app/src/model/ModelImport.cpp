@@ -196,14 +196,18 @@ const aiScene* ImportAssimpScene(const QByteArray& path, bool minimal)
         aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
         aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
     }
-    // Read without steps, counted, then post-processed as one import with the steps would be.
-    std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(
-        aiImportFileExWithProperties(path.constData(), 0, io.Io(), store.get()));
-    if (!scene)
-        return nullptr;
-    CheckImportedSize(*scene, path);
-    // A failed step releases the scene itself.
-    return aiApplyPostProcessing(scene.release(), minimal ? kMinimalImportSteps : kImportSteps);
+    // Read without steps and counted, so a file too large for the steps costs no more; then read
+    // again with them. Applying the steps to the first scene is no way: where a step fails, the
+    // library frees the scene and then releases it again (a crash).
+    {
+        const std::unique_ptr<const aiScene, ImportedSceneDeleter> counted(
+            aiImportFileExWithProperties(path.constData(), 0, io.Io(), store.get()));
+        if (!counted)
+            return nullptr;
+        CheckImportedSize(*counted, path);
+    }
+    return aiImportFileExWithProperties(path.constData(), minimal ? kMinimalImportSteps : kImportSteps, io.Io(),
+                                        store.get());
 }
 
 Model::Model(const QString& path, bool minimal) : Model()
