@@ -87,6 +87,7 @@ int LinesPerChunk(int compression)
 struct ExrPart
 {
     bool hasWindow = false;
+    int channels = 0;
     qint64 width = 0;
     qint64 height = 0;
     int compression = -1;
@@ -166,53 +167,53 @@ bool PixelsFit(qint64 fileBytes, qint64 width, qint64 height, Coding coding)
 // table of as many entries as the data window and tiling declare (a 1 x 1 tiling of a large
 // mip-mapped window is hundreds of millions of entries) before a pixel: each is held here against
 // the bytes the file has.
-bool ExrAttributesFit(QIODevice& device)
+Verdict ExrAttributesFit(QIODevice& device)
 {
     const Rewind rewind(device);
     const qint64 total = device.size();
     char head[8];
     if (!device.seek(0) || device.read(head, 8) != 8)
-        return false;
+        return Verdict::Damaged;
     if (qFromLittleEndian<quint32>(head) != 20000630u || head[4] != 2)
-        return false;
+        return Verdict::Damaged;
     const quint32 flags = qFromLittleEndian<quint32>(head + 4) >> 8;
     // Tiled single part 0x2, long names 0x4, deep data 0x8 (not a picture), multi-part 0x10.
     if ((flags & ~quint32(0x2 | 0x4 | 0x10)) != 0)
-        return false;
+        return Verdict::Damaged;
     const bool multipart = (flags & 0x10) != 0;
     QVector<ExrPart> parts(1);
     parts.back().tiled = (flags & 0x2) != 0;
     for (;;) {
         QByteArray name, type;
         if (!ReadName(device, name))
-            return false;
+            return Verdict::Damaged;
         if (name.isEmpty()) {
             // The end of one header; a multi-part file ends its list of headers with a second one.
             if (!multipart)
                 break;
             char next = 0;
             if (!device.peek(&next, 1))
-                return false;
+                return Verdict::Damaged;
             if (next == '\0') {
                 device.getChar(&next);
                 break;
             }
             if (parts.size() >= 1024)
-                return false;
+                return Verdict::Damaged;
             parts.append(ExrPart());
             continue;
         }
         if (!ReadName(device, type))
-            return false;
+            return Verdict::Damaged;
         char sizeBytes[4];
         if (device.read(sizeBytes, 4) != 4)
-            return false;
+            return Verdict::Damaged;
         const qint32 size = qFromLittleEndian<qint32>(sizeBytes);
         if (size < 0 || size > total - device.pos())
-            return false;
+            return Verdict::Damaged;
         const QByteArray value = device.read(size);
         if (value.size() != size)
-            return false;
+            return Verdict::Damaged;
         ExrPart& part = parts.back();
         if (type == "chlist") {
             // Up to its own end, not the attribute's: it must end exactly there, each channel of
@@ -221,25 +222,26 @@ bool ExrAttributesFit(QIODevice& device)
             for (;;) {
                 const int end = value.indexOf('\0', at);
                 if (end < 0 || end - at > 255)
-                    return false;
+                    return Verdict::Damaged;
                 if (end == at) {
                     if (end + 1 != value.size())
-                        return false;
+                        return Verdict::Damaged;
                     break;
                 }
                 at = end + 1;
                 if (value.size() - at < 16)
-                    return false;
+                    return Verdict::Damaged;
                 const qint32 pixelType = qFromLittleEndian<qint32>(value.constData() + at);
                 const qint32 xSampling = qFromLittleEndian<qint32>(value.constData() + at + 8);
                 const qint32 ySampling = qFromLittleEndian<qint32>(value.constData() + at + 12);
                 if (pixelType < 0 || pixelType > 2 || xSampling < 1 || ySampling < 1)
-                    return false;
+                    return Verdict::Damaged;
                 at += 16;
+                ++part.channels;
             }
         } else if (type == "box2i" || type == "box2f") {
             if (size != 16)
-                return false;
+                return Verdict::Damaged;
             if (name == "dataWindow" && type == "box2i") {
                 const qint64 xMin = qFromLittleEndian<qint32>(value.constData());
                 const qint64 yMin = qFromLittleEndian<qint32>(value.constData() + 4);
@@ -247,18 +249,16 @@ bool ExrAttributesFit(QIODevice& device)
                 const qint64 yMax = qFromLittleEndian<qint32>(value.constData() + 12);
                 part.width = xMax - xMin + 1;
                 part.height = yMax - yMin + 1;
-                if (!ImageSizeAccepted(part.width, part.height, 128))
-                    return false;
                 part.hasWindow = true;
             }
         } else if (type == "compression" || type == "lineOrder" || type == "envmap" || type == "deepImageState") {
             if (size != 1)
-                return false;
+                return Verdict::Damaged;
             if (type == "compression")
                 part.compression = quint8(value[0]);
         } else if (type == "tiledesc") {
             if (size != 9)
-                return false;
+                return Verdict::Damaged;
             part.tiled = true;
             part.tileWidth = qFromLittleEndian<quint32>(value.constData());
             part.tileHeight = qFromLittleEndian<quint32>(value.constData() + 4);
@@ -266,33 +266,33 @@ bool ExrAttributesFit(QIODevice& device)
             part.roundingMode = quint8(value[8]) >> 4;
         } else if (type == "preview") {
             if (size < 8)
-                return false;
+                return Verdict::Damaged;
             const qint64 w = qFromLittleEndian<quint32>(value.constData());
             const qint64 h = qFromLittleEndian<quint32>(value.constData() + 4);
             const qint64 pixels = (size - 8) / 4; // four bytes a pixel after the two sides
             if ((size - 8) % 4 != 0 || (w == 0 ? pixels != 0 : pixels % w != 0 || pixels / w != h))
-                return false;
+                return Verdict::Damaged;
         } else if (type == "int" || type == "float") {
             if (size != 4)
-                return false;
+                return Verdict::Damaged;
         } else if (type == "v2i" || type == "v2f" || type == "double" || type == "rational" || type == "timecode") {
             if (size != 8)
-                return false;
+                return Verdict::Damaged;
         } else if (type == "v3i" || type == "v3f") {
             if (size != 12)
-                return false;
+                return Verdict::Damaged;
         } else if (type == "chromaticities") {
             if (size != 32)
-                return false;
+                return Verdict::Damaged;
         } else if (type == "m33f") {
             if (size != 36)
-                return false;
+                return Verdict::Damaged;
         } else if (type == "m44f") {
             if (size != 64)
-                return false;
+                return Verdict::Damaged;
         } else if (type == "type" || type == "string" || type == "text") {
             if (name == "type" && value != "scanlineimage" && value != "tiledimage")
-                return false; // deep parts are not pictures
+                return Verdict::Damaged; // deep parts are not pictures
             if (name == "type")
                 part.tiled = value == "tiledimage";
         }
@@ -300,30 +300,34 @@ bool ExrAttributesFit(QIODevice& device)
     // Each block costs an offset table entry of 8 bytes and a chunk of at least its coordinates
     // and byte count.
     const qint64 rest = total - device.pos();
+    // FreeImage decodes a picture of four channels or more as RGBA floats, others as RGB floats.
+    for (const ExrPart& part : parts)
+        if (part.hasWindow && !ImageSizeAccepted(part.width, part.height, part.channels >= 4 ? 128 : 96))
+            return Verdict::TooLarge;
     qint64 blocks = 0;
     for (const ExrPart& part : parts) {
         const qint64 chunks = ExrChunks(part, rest);
         if (chunks < 0)
-            return false;
+            return Verdict::Damaged;
         blocks += chunks;
         if (blocks * 16 > rest)
-            return false;
+            return Verdict::Damaged;
     }
-    return true;
+    return Verdict::Whole;
 }
 
-bool HdrScanlinesFit(QIODevice& device)
+Verdict HdrScanlinesFit(QIODevice& device)
 {
     const Rewind rewind(device);
     if (!device.seek(0))
-        return false;
+        return Verdict::Damaged;
     // The header: lines up to an empty one, then the resolution line.
     QByteArray line = device.readLine(4096);
     if (!line.startsWith("#?"))
-        return false;
+        return Verdict::Damaged;
     for (int lines = 0;; ++lines) {
         if (lines > 1024 || line.isEmpty() || !line.endsWith('\n'))
-            return false;
+            return Verdict::Damaged;
         if (line == "\n")
             break;
         line = device.readLine(4096);
@@ -332,40 +336,40 @@ bool HdrScanlinesFit(QIODevice& device)
     int width = 0, height = 0;
     char end = 0;
     if (std::sscanf(line.constData(), "-Y %d +X %d%c", &height, &width, &end) != 3 || end != '\n')
-        return false;
+        return Verdict::Damaged;
     if (!ImageSizeAccepted(width, height, 96))
-        return false;
+        return Verdict::TooLarge;
     const QByteArray data = device.readAll();
     const auto* p = reinterpret_cast<const uchar*>(data.constData());
     const qint64 size = data.size();
     const qint64 flatLine = qint64(width) * 4;
     if (width < 8 || width > 0x7fff)
-        return size >= flatLine * height;
+        return size >= flatLine * height ? Verdict::Whole : Verdict::Damaged;
     qint64 at = 0;
     for (int y = 0; y < height; ++y) {
         if (size - at < 4)
-            return false;
+            return Verdict::Damaged;
         if (p[at] != 2 || p[at + 1] != 2 || (p[at + 2] & 0x80) != 0)
-            return size - at >= flatLine * (height - y); // the rest are flat pixels
+            return size - at >= flatLine * (height - y) ? Verdict::Whole : Verdict::Damaged; // the rest flat
         if ((int(p[at + 2]) << 8 | p[at + 3]) != width)
-            return false;
+            return Verdict::Damaged;
         at += 4;
         for (int channel = 0; channel < 4; ++channel) {
             for (int x = 0; x < width;) {
                 if (size - at < 2)
-                    return false;
+                    return Verdict::Damaged;
                 const int code = p[at];
                 const int count = code > 128 ? code - 128 : code;
                 if (count == 0 || count > width - x)
-                    return false;
+                    return Verdict::Damaged;
                 at += code > 128 ? 2 : 1 + count;
                 if (at > size)
-                    return false;
+                    return Verdict::Damaged;
                 x += count;
             }
         }
     }
-    return true;
+    return Verdict::Whole;
 }
 
 } // namespace ka::ImageFileChecks

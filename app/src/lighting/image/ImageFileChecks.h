@@ -27,16 +27,22 @@ enum class Coding {
 /// pictures of up to 64 MB as 32-bit pixels are always let through.
 bool PixelsFit(qint64 fileBytes, qint64 width, qint64 height, Coding coding);
 
+/// What a check found: a file its decoder may read, one whose picture is larger than the program
+/// opens (ka::ImageSizeAccepted), or a damaged one.
+enum class Verdict { Whole, TooLarge, Damaged };
+
 /// Whether every attribute an OpenEXR file's headers state fits in the file, its channel list in
 /// its attribute, each picture's data window is one the program opens and the file holds the
-/// offset table and a chunk for every block its data window and tiling declare. Reads from the
-/// start of device and leaves it there.
-bool ExrAttributesFit(QIODevice& device);
+/// offset table and a chunk for every block its data window and tiling declare (Whole); TooLarge
+/// for a data window larger than the program opens; Damaged otherwise. Reads from the start of
+/// device and leaves it there.
+Verdict ExrAttributesFit(QIODevice& device);
 
 /// Whether a Radiance HDR file's header is whole and its scanlines hold exactly the pixels its
 /// resolution line declares (run lengths that add up to the width, no empty runs, flat lines of
-/// four bytes a pixel). Reads from the start of device and leaves it there.
-bool HdrScanlinesFit(QIODevice& device);
+/// four bytes a pixel); TooLarge for a resolution larger than the program opens. Reads from the
+/// start of device and leaves it there.
+Verdict HdrScanlinesFit(QIODevice& device);
 
 } // namespace ImageFileChecks
 

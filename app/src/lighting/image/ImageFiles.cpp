@@ -233,13 +233,14 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
     case FIF_BMP:
         return LoadQtBitmap(file, bitmap);
     case FIF_EXR:
-        if (!ImageFileChecks::ExrAttributesFit(file))
-            return ImageFileResult::Done; // damaged: undecodable
+    case FIF_HDR: {
+        const ImageFileChecks::Verdict verdict = format == FIF_EXR ? ImageFileChecks::ExrAttributesFit(file)
+                                                                   : ImageFileChecks::HdrScanlinesFit(file);
+        if (verdict != ImageFileChecks::Verdict::Whole)
+            return verdict == ImageFileChecks::Verdict::TooLarge ? ImageFileResult::TooLarge
+                                                                 : ImageFileResult::Done; // damaged: undecodable
         break;
-    case FIF_HDR:
-        if (!ImageFileChecks::HdrScanlinesFit(file))
-            return ImageFileResult::Done;
-        break;
+    }
     case FIF_JPEG:
     case FIF_PNG:
     case FIF_TIFF:
@@ -504,9 +505,13 @@ int LoadFloatImageFromMemory(const uchar* data, qint64 size, bool isHdr, FloatIm
     {
         QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
         QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::ReadOnly)
-            || !(isHdr ? ImageFileChecks::HdrScanlinesFit(buffer) : ImageFileChecks::ExrAttributesFit(buffer)))
-            return ImageFileResult::Done; // damaged: undecodable
+        if (!buffer.open(QIODevice::ReadOnly))
+            return ImageFileResult::Done;
+        const ImageFileChecks::Verdict verdict =
+            isHdr ? ImageFileChecks::HdrScanlinesFit(buffer) : ImageFileChecks::ExrAttributesFit(buffer);
+        if (verdict != ImageFileChecks::Verdict::Whole)
+            return verdict == ImageFileChecks::Verdict::TooLarge ? ImageFileResult::TooLarge
+                                                                 : ImageFileResult::Done; // damaged: undecodable
     }
     // FreeImage only reads from a memory stream opened on caller-owned bytes.
     Memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
