@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -25,6 +26,12 @@ ka::lumo::LumoSocket g_listener;
 /// it closes.
 void Serve(const std::uint8_t* data, std::size_t size)
 {
+    // The listener does not block: without the wait, an accept that runs before the link has
+    // connected finds nothing, the link waits out its greeting time-out, and its connection is
+    // left for the next input's accept (each input then costs that time-out).
+    pollfd ready{g_listener.Fd(), POLLIN, 0};
+    if (::poll(&ready, 1, 10000) != 1)
+        return;
     std::uint32_t peer = 0;
     int peerPort = 0;
     ka::lumo::LumoSocket connection = g_listener.Accept(&peer, &peerPort);

@@ -79,6 +79,13 @@ QString PathsOutcome(const QSharedPointer<PdfPage>& page)
     }
 }
 
+// What a page of too many operators says: how they were counted, forms weighing more than their own.
+const char* const kTooManyOperators = "The content of the PDF page draws more than 4000000 operators, counting every "
+                                      "form each time it is drawn and each entry into a form as 200";
+// What a page too costly to draw says.
+const char* const kTooCostlyToDraw = "The PDF page is too costly to draw: its paths and images span more than 1500 "
+                                     "thousand scan lines at 72 dpi, counted one path at a time";
+
 TEST(HostilePdfTest, PathExtractionEndsQuicklyWithLittleMemory)
 {
     // A curve in a 20-cycle padding of comments makes the 139 KB of the case measured.
@@ -92,13 +99,13 @@ TEST(HostilePdfTest, PathExtractionEndsQuicklyWithLittleMemory)
     const Case cases[] = {
         {"curves drawn a hundred thousand times through nested forms",
          NestedForms("0 0 m 10 20 30 40 50 0 c S\n", 5, 10, comments),
-         "The content of the PDF page has more than 4000000 operators"},
+         kTooManyOperators},
         {"forty thousand curves through nested forms",
          NestedForms(QByteArray("0 0 m 10 20 30 40 50 0 c S\n").repeated(40), 3, 10, comments),
          "The artwork has too many paths to import ("},
         {"saves and restores drawn ten million times",
          NestedForms(QByteArray("q Q\n").repeated(100), 5, 10),
-         "The content of the PDF page has more than 4000000 operators"},
+         kTooManyOperators},
         {"a thousand curves within the limits", NestedForms("0 0 m 10 20 30 40 50 0 c S\n", 3, 10),
          "1000 paths, 31000 lines"},
     };
@@ -275,14 +282,16 @@ TEST(HostilePdfTest, EveryPassOfAPageEndsQuicklyInTheSameMessage)
     const QString fixtures =
         MakeScriptFixtures(SourceDir() + QStringLiteral("/tests/artwork/hostile_pdfs.py"), QStringLiteral("pdfs"), &failure);
     ASSERT_FALSE(fixtures.isEmpty()) << failure.toStdString();
-    const QString operators = QStringLiteral("The content of the PDF page has more than 4000000 operators");
+    // Their forms draw paths millions of times: the drawing work is past its bound before the
+    // operators are past theirs (the path extraction table above meets the operator bound).
+    const QString costly = QString::fromUtf8(kTooCostlyToDraw);
     const struct
     {
         const char* file;
         QString outcome; // of every pass; empty: each pass reads the page
     } cases[] = {
-        {"forms.pdf", operators},
-        {"annots.pdf", operators},
+        {"forms.pdf", costly},
+        {"annots.pdf", costly},
         {"saves.pdf", QStringLiteral("The content of the PDF page saves more than 256 graphics states at once")},
         {"deep.pdf", QStringLiteral("The content of the PDF page nests forms more than 32 deep")},
         {"ok.pdf", QString()},
@@ -373,6 +382,74 @@ TEST(HostilePdfTest, LongLayerListsAreReadAndSetInLinearTime)
         EXPECT_LT(cost.ms, 2000);
         EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
         EXPECT_LT(cost.peakKb, 256 * 1024);
+    }
+}
+
+} // namespace
+} // namespace ka::testing
+
+namespace ka::testing {
+namespace {
+
+// A letter page of count page-wide lines of the given width.
+QByteArray PageOfLines(int count, const QByteArray& width)
+{
+    PdfTestWriter writer;
+    PdfTestPage page;
+    page.mediaBox = "[0 0 612 792]";
+    page.content = width + " w\n";
+    page.content.reserve(count * 20);
+    for (int i = 0; i < count; ++i)
+        page.content += "0 " + QByteArray::number(i % 792) + " m 612 " + QByteArray::number((i * 7) % 792) + " l S\n";
+    return PdfWithPages(writer, {page});
+}
+
+// The work of drawing a page is bounded as its operators are: 100,000 page-wide lines (1.8 MB,
+// far fewer operators than the bound) are refused by every pass in one message, within the bounds
+// of every reader, and so are 16,000 (8 to 15 s to place before); 1000 such lines still draw, and
+// so do two hundred fills of the whole page.
+TEST(HostilePdfTest, PagesTooCostlyToDrawAreRefusedInEveryPass)
+{
+    const QString costly = QString::fromUtf8(kTooCostlyToDraw);
+    QByteArray fills;
+    for (int i = 0; i < 200; ++i)
+        fills += "0." + QByteArray::number(i % 10) + " g 0 0 612 792 re f\n";
+    PdfTestWriter writer;
+    PdfTestPage page;
+    page.mediaBox = "[0 0 612 792]";
+    page.content = fills;
+    const struct
+    {
+        const char* what;
+        QByteArray pdf;
+        QString outcome; // of every pass
+    } cases[] = {
+        {"100000 page-wide lines", PageOfLines(100000, "1"), costly},
+        {"16000 page-wide lines", PageOfLines(16000, "1"), costly},
+        {"1000 page-wide lines", PageOfLines(1000, "1"), QStringLiteral("ok")},
+        {"200 page fills", PdfWithPages(writer, {page}), QStringLiteral("ok")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList outcomes;
+        const Cost cost = Measure([&] {
+            const auto doc = PdfDocument::OpenFromMemory(c.pdf.constData(), c.pdf.size());
+            const QSharedPointer<PdfPage> p = PdfPage::Get(doc, 1);
+            ASSERT_TRUE(p);
+            outcomes = PassOutcomes(p);
+            outcomes << [&] {
+                try {
+                    QImage image;
+                    p->RenderToImage(QRectF(), 72, image, true, false);
+                    return image.isNull() ? QStringLiteral("null") : QStringLiteral("ok");
+                } catch (const ka::Exception& e) {
+                    return e.Message();
+                }
+            }();
+        });
+        EXPECT_EQ(outcomes.join(QLatin1String(" | ")).toStdString(),
+                  QStringList(QVector<QString>(5, c.outcome).toList()).join(QLatin1String(" | ")).toStdString());
+        ExpectHostileInputBounds(cost, QString::fromUtf8(c.what) + QStringLiteral(" (%1 KB)").arg(c.pdf.size() / 1024));
     }
 }
 

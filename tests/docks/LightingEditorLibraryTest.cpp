@@ -3,6 +3,7 @@
 #include "docks/LightingEditorTestFixture.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/HostileInput.h"
 
 #include "dialogs/ExtendedQProgressDialog.h"
 #include "dialogs/ProgressDialog.h"
@@ -168,6 +169,56 @@ TEST_F(LightingEditorLibraryTest, NewAndAddTakeTheirShapes)
     EXPECT_EQ(d.MapName(), QStringLiteral("second"));
     EXPECT_EQ(prompts.Dialogs().size(), 1);
     EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("Lighting/lastopenfolder")).toString(), Folder());
+}
+
+// Add Environment Map given a 20-byte Targa whose colour map runs past its palette and an OpenEXR
+// file of 1 x 1 tiles over a mip-mapped 16384 x 16384 window: each is reported as a map that cannot
+// be loaded, at once, and the map in use stays.
+TEST_F(LightingEditorLibraryTest, HostileMapsAreRefusedAtOnce)
+{
+    LightingEditorDockWidget& d = OpenDock();
+    auto& prompts = ScriptedPrompts::Instance();
+    const auto write = [this](const char* name, const QByteArray& bytes) {
+        const QString path = Folder() + QLatin1Char('/') + QLatin1String(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    const QByteArray targa = QByteArray::fromHex("02010affff01010f0000000003000100" "1020cb9e");
+    QByteArray exr = QByteArray::fromHex("762f310102020000");
+    const auto attribute = [&exr](const char* name, const char* type, const QByteArray& value) {
+        exr += QByteArray(name) + '\0' + QByteArray(type) + '\0';
+        const qint32 size = value.size();
+        exr += QByteArray(reinterpret_cast<const char*>(&size), 4) + value;
+    };
+    QByteArray channels;
+    for (const char* c : {"B", "G", "R"})
+        channels += QByteArray(c) + QByteArray::fromHex("00" "01000000" "00000000" "01000000" "01000000");
+    channels += '\0';
+    const QByteArray window = QByteArray::fromHex("0000000000000000ff3f0000ff3f0000");
+    attribute("channels", "chlist", channels);
+    attribute("compression", "compression", QByteArray(1, '\0'));
+    attribute("dataWindow", "box2i", window);
+    attribute("displayWindow", "box2i", window);
+    attribute("lineOrder", "lineOrder", QByteArray(1, '\0'));
+    attribute("pixelAspectRatio", "float", QByteArray::fromHex("0000803f"));
+    attribute("screenWindowCenter", "v2f", QByteArray(8, '\0'));
+    attribute("screenWindowWidth", "float", QByteArray::fromHex("0000803f"));
+    attribute("tiles", "tiledesc", QByteArray::fromHex("010000000100000001"));
+    exr += QByteArray(17, '\0');
+    const QStringList paths{write("palette.tga", targa), write("tiles.exr", exr)};
+    const QString before = d.MapName();
+    prompts.Reset();
+    prompts.AnswerFiles(paths);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    const ka::testing::Cost cost = ka::testing::Measure([&] { d.envOpenButton->click(); });
+    ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("Add Environment Map of both"));
+    ASSERT_EQ(Titles(), (QStringList{"Add Environment Error", "Add Environment Error"}));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(prompts.Messages()[i].text, QStringLiteral("Unable to load the selected environment map: ") + paths[i]);
+    EXPECT_EQ(d.MapName(), before);
 }
 
 TEST_F(LightingEditorLibraryTest, SaveWritesAMapOurLoaderReads)

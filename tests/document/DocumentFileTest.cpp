@@ -543,6 +543,44 @@ TEST_F(DocumentFile, DISABLED_OnAFullDisk_SaveSaysSoAndKeepsTheOldFile)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"box.zun", "filler"}));
 }
 
+// Run only inside ALargeSaveOnAFullDiskSaysSo's child: a project of about 36 MB of data that does not
+// compress, saved in parallel blocks onto a 16 MB disk that held its small first version.
+TEST_F(DocumentFile, DISABLED_OnAFullDisk_ALargeSaveSaysSoAndKeepsTheOldFile)
+{
+    const QString folder = ka::testing::FullDiskFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    Document document(false);
+    document.models = {FileModel("Box")};
+    const QString path = folder + QStringLiteral("/box.zun");
+    ASSERT_TRUE(OnPool([&] { document.Save(path, true, 4); }).isNull());
+    const QByteArray before = FileBytes(path);
+    ka::Mesh& mesh = document.models[0].meshes[0];
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < 1500000; ++i) {
+        mesh.vertices.append(QVector3D(next(), next(), next()));
+        mesh.normals.append(QVector3D(next(), next(), next()));
+    }
+    const auto failure = OnPool([&] { document.Save(path, true, 4); });
+    ASSERT_FALSE(failure.isNull());
+    EXPECT_TRUE(failure->Message().startsWith(QLatin1String("The disk is full"))) << failure->Message().toStdString();
+    EXPECT_TRUE(failure->Message().contains(path)) << failure->Message().toStdString();
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"box.zun"});
+}
+
+TEST_F(DocumentFile, ALargeSaveOnAFullDiskSaysSo)
+{
+    const ka::testing::FullDiskRun run = ka::testing::RunWithFullDisk(
+        QStringLiteral("DocumentFile.DISABLED_OnAFullDisk_ALargeSaveSaysSoAndKeepsTheOldFile"), 16 * 1024);
+    if (!run.started)
+        GTEST_SKIP() << "no mount namespace can be made here: " << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
 TEST_F(DocumentFile, AFullDiskIsSaidToBeFull)
 {
     const ka::testing::FullDiskRun run =

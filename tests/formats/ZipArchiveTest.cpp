@@ -230,7 +230,7 @@ TEST(ZipArchiveTest, PackagesThatUnpackPastTheirSizeAreRefusedBeforeAnyIsWritten
         const char* file;
         const char* message; // empty: the package unpacks
     } cases[] = {
-        {"bomb.zae", "%1 unpacks to more than %2 MB (2048.0 MB), more than an archive of its size can hold"},
+        {"bomb.zae", "%1 unpacks to at least 2048.0 MB, more than the %2 MB an archive of its size can hold"},
         {"entries.zae", "%1 holds more than 10000 files"},
         {"ok.zae", ""},
     };

@@ -113,8 +113,8 @@ TEST(HostileDrawingsTest, EachEndsQuicklyWithLittleMemoryAndAClearMessage)
                                  kCf2Head + "MAIN,box\r\nL,1,1,0," + QByteArray(16 << 20, ',') + "\r\nEND\r\n");
          },
          Cf2Outcome, "long.cf2 is corrupt: line 7 is longer than 4096 characters."},
-        {"a CF2 file of 100000 sub-blocks",
-         [] { return WriteTempFile(QStringLiteral("subs.cf2"), Cf2SubBlocks(100000)); },
+        {"a CF2 file of 20000 sub-blocks",
+         [] { return WriteTempFile(QStringLiteral("subs.cf2"), Cf2SubBlocks(20000)); },
          Cf2Outcome, "subs.cf2 defines more than 10000 sub-blocks."},
         {"a CF2 file placing one sub-block 100000 times",
          [] {
@@ -142,6 +142,24 @@ TEST(HostileDrawingsTest, EachEndsQuicklyWithLittleMemoryAndAClearMessage)
         EXPECT_LT(cost.peakKb, 256 * 1024);
         std::cout << c.name << ": " << cost.ms << " ms, " << cost.peakKb / 1024 << " MB\n";
     }
+}
+
+// A CF2 file of 2,000,000 records (41 MB) is refused once its lines outnumber what a die-line
+// may hold, within the bounds of every reader, not after the whole file is read and split.
+TEST(HostileDrawingsTest, ACf2FileOfMillionsOfLinesIsRefusedWhileItIsRead)
+{
+    QByteArray text = kCf2Head + "MAIN,box\r\n";
+    text.reserve(2000000 * 21 + 64);
+    for (int i = 0; i < 2000000; ++i)
+        text += "L,1,1,0,0,0,1,0,0,0\r\n";
+    const QString path = WriteTempFile(QStringLiteral("millions.cf2"), text + "END\r\n");
+    text.clear();
+    QString outcome;
+    const Cost cost = Measure([&] { outcome = Cf2Outcome(path); });
+    EXPECT_TRUE(outcome.endsWith(QStringLiteral("millions.cf2 has more than 280000 lines: more than a die-line this "
+                                                "program opens.")))
+        << outcome.toStdString();
+    ExpectHostileInputBounds(cost, QStringLiteral("millions.cf2"));
 }
 
 // Drawings from an independent script, read as an import does (geometry built, the profile

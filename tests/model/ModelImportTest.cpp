@@ -270,7 +270,7 @@ TEST(ModelImportTest, ResourcePathsLinesAndFailures)
             Model failed(bad, false);
             ADD_FAILURE() << "imported " << bad.toStdString();
         } catch (const ka::Exception& e) {
-            EXPECT_EQ(e.Message(), "Unable to import 3D file " + bad);
+            EXPECT_TRUE(e.Message().startsWith("Unable to import 3D file " + bad)) << e.Message().toStdString();
             EXPECT_EQ(e.Code(), 0);
         }
     }
@@ -318,6 +318,68 @@ TEST(ModelImportTest, FacesTooCostlyToCutIntoTrianglesAreRefusedBeforeTheSteps)
         }
         ka::testing::ExpectHostileInputBounds(cost, QString::fromUtf8(c.file));
         EXPECT_EQ(temporary.Entries(), QString());
+    }
+}
+
+// Files given straight to the import: kinds the program does not import there (a PLY header of
+// 10^9 vertices, a zipped Collada package) and damaged STL files (text after "solid" that is not
+// STL, facets of more corners, numbers that are not finite, a binary face count that does not
+// match the file) are refused before the import library reads them; whole STL files still import.
+TEST(ModelImportTest, KindsNotImportedAndDamagedStlAreRefusedBeforeTheLibrary)
+{
+    QTemporaryDir dir;
+    QByteArray garbage = "solid ";
+    for (int i = 0; garbage.size() < 192; ++i)
+        garbage += char((i * 73 + 11) & 0xff);
+    QByteArray nanBinary(84, '\0');
+    nanBinary[80] = 1;
+    QByteArray face(50, '\0');
+    face[4 * 3 + 3] = char(0x7f);
+    face[4 * 3 + 2] = char(0xc0); // a NaN x of the first vertex
+    nanBinary += face;
+    const QByteArray facet = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    const struct
+    {
+        const char* file;
+        QByteArray bytes;
+        const char* message; // after "Unable to import 3D file <path>"; empty: the file imports
+    } cases[] = {
+        {"vertices.ply",
+         "ply\nformat ascii 1.0\nelement vertex 1000000000\nproperty float x\nproperty float y\nproperty float z\n"
+         "end_header\n0 0 0\n",
+         ": files of this kind are not imported"},
+        {"package.zae", QByteArray("PK\x03\x04", 4) + QByteArray(60, '\0'), ": files of this kind are not imported"},
+        {"garbage.stl", garbage, ": it is not a whole STL file"},
+        {"corners.stl",
+         "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\nendloop\n"
+         "endfacet\nendsolid a\n",
+         ": it is not a whole STL file"},
+        {"nan.stl", "solid a\n" + QByteArray(facet).replace("vertex 1 0 0", "vertex nan 0 0") + "endsolid a\n",
+         ": it is not a whole STL file"},
+        {"nan-binary.stl", nanBinary, ": it is not a whole STL file"},
+        {"short-binary.stl", nanBinary.left(120), ": it is not a whole STL file"},
+        {"whole.stl", "solid a\n" + facet + facet + "endsolid a\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QLatin1String(c.file));
+        WriteImportFixture(path, c.bytes);
+        QString message;
+        int triangles = 0;
+        const ka::testing::Cost cost = ka::testing::Measure([&] {
+            try {
+                const Model model(path, false);
+                for (const ka::Mesh& mesh : model.meshes)
+                    triangles += mesh.faces.FaceCount(3);
+            } catch (const ka::Exception& e) {
+                message = e.Message();
+            }
+        });
+        if (*c.message)
+            EXPECT_EQ(message.toStdString(), ("Unable to import 3D file " + path + QLatin1String(c.message)).toStdString());
+        else
+            EXPECT_EQ(triangles, 2) << message.toStdString();
+        ka::testing::ExpectHostileInputBounds(cost, QString::fromUtf8(c.file));
     }
 }
 

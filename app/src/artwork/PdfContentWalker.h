@@ -28,13 +28,32 @@ struct PdfWalkSink
     long long operatorLimit = 0;
     long long segmentLimit = 0;
     int stateLimit = 0;
+    /// Bound of the drawing work (0: none), in points of scan line (a renderer's time goes by the
+    /// scan lines a path spans, at 72 dpi one a point): each painted path costs kPdfPathCost and
+    /// the height of its box, a stroke also its width and its length times its width / 500, an
+    /// image kPdfPathCost, a hundredth of its pixels and its height on the page. Past it the walk
+    /// stops (PdfTooCostlyToDraw).
+    double drawLimit = 0;
     /// Forms nested deeper than the walk enters: skipped (0), or a stop (1).
     int stopAtDeepForms = 0;
     int* overLimit = nullptr;
 };
 
 /// Which bound stopped a walk.
-enum PdfWalkLimit { PdfWithinLimits = 0, PdfTooManyOperators, PdfTooManySegments, PdfStatesTooDeep, PdfFormsTooDeep };
+enum PdfWalkLimit {
+    PdfWithinLimits = 0,
+    PdfTooManyOperators,
+    PdfTooManySegments,
+    PdfStatesTooDeep,
+    PdfFormsTooDeep,
+    PdfTooCostlyToDraw
+};
+
+/// What painting one path costs beyond the scan lines it spans (PdfWalkSink::drawLimit).
+constexpr double kPdfPathCost = 12.0;
+
+/// Entering a form opens and reads its stream again: it counts as this many operators.
+constexpr int kPdfFormWeight = 200;
 
 /// How deep a walk enters forms within forms.
 constexpr int kPdfWalkFormDepth = 32;

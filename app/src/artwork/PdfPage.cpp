@@ -313,6 +313,7 @@ int MeasureContentWalk(PdfEngine& e, pdf_page* page)
     int overLimit = PdfWithinLimits;
     sink.operatorLimit = PdfPage::kMaxPageOperators;
     sink.stateLimit = PdfPage::kMaxSavedStates;
+    sink.drawLimit = PdfPage::kMaxDrawCost;
     sink.stopAtDeepForms = 1;
     sink.overLimit = &overLimit;
     fz_try(e.ctx)
@@ -363,11 +364,20 @@ void PdfPage::RequireContentWithinLimit() const
         throw PdfException(PdfText("The content of the PDF page is larger than %1 MB").arg(kMaxContentBytes / (1024 * 1024)));
     switch (known->overLimit) {
     case PdfTooManyOperators:
-        throw PdfException(PdfText("The content of the PDF page has more than %1 operators").arg(kMaxPageOperators));
+        // Forms weigh more than their own operators: say how the count was made, so a page of far
+        // fewer operators in its streams is not taken for a miscount.
+        throw PdfException(PdfText("The content of the PDF page draws more than %1 operators, counting every form "
+                                   "each time it is drawn and each entry into a form as %2")
+                               .arg(kMaxPageOperators)
+                               .arg(kPdfFormWeight));
     case PdfStatesTooDeep:
         throw PdfException(PdfText("The content of the PDF page saves more than %1 graphics states at once").arg(kMaxSavedStates));
     case PdfFormsTooDeep:
         throw PdfException(PdfText("The content of the PDF page nests forms more than %1 deep").arg(kPdfWalkFormDepth));
+    case PdfTooCostlyToDraw:
+        throw PdfException(PdfText("The PDF page is too costly to draw: its paths and images span more than %1 "
+                                   "thousand scan lines at 72 dpi, counted one path at a time")
+                               .arg(kMaxDrawCost / 1000.0, 0, 'f', 0));
     default:
         break;
     }

@@ -112,14 +112,20 @@ public:
     /// decoded bytes of the content streams and of the forms and appearances they can draw
     /// (each counted once), "The content of the PDF page is larger than %1 MB"; content
     /// operators of everything the page draws, forms counted each time they are drawn (entering
-    /// one as 200), "The content of the PDF page has more than %1 operators";
+    /// one as 200), "The content of the PDF page draws more than %1 operators, counting every form each
+    /// time it is drawn and each entry into a form as %2";
     /// graphics states saved at once (q, forms, appearances), "The content of the PDF page
     /// saves more than %1 graphics states at once"; forms within forms, "The content of the PDF
-    /// page nests forms more than %1 deep".
+    /// page nests forms more than %1 deep"; the work of drawing it (PdfWalkSink::drawLimit: the
+    /// scan lines each path and image spans, strokes by length and width, images by their
+    /// pixels), "The PDF page is too costly to draw: its paths and images span more than %1
+    /// thousand scan lines at 72 dpi, counted one path at a time" (a page past it takes more than
+    /// 2 s to place: about 1.2 microseconds a scan line of a path at 72 dpi here).
     static constexpr long long kMaxContentBytes = 64LL * 1024 * 1024;
     static constexpr long long kMaxPageOperators = 4000000;
     static constexpr int kMaxSavedStates = 256;
     static constexpr long long kMaxPathSegments = 1000000;
+    static constexpr double kMaxDrawCost = 1.5e6;
 
     struct Render;
 

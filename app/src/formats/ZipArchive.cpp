@@ -255,10 +255,11 @@ bool Unzip(const QString& archivePath, const QString& destination, QString* refu
     const qint64 cap = UnzipCap(QFileInfo(archivePath).size());
     if (total > cap) {
         if (refusal)
-            *refusal = ZipTr("%1 unpacks to more than %2 MB (%3 MB), more than an archive of its size can hold")
+            // The count stops past the largest unpacking allowed at all: the total is a floor.
+            *refusal = ZipTr("%1 unpacks to at least %2 MB, more than the %3 MB an archive of its size can hold")
                            .arg(archivePath)
-                           .arg(double(cap) / double(kMB), 0, 'f', 1)
-                           .arg(double(total) / double(kMB), 0, 'f', 1);
+                           .arg(double(total) / double(kMB), 0, 'f', 1)
+                           .arg(double(cap) / double(kMB), 0, 'f', 1);
         return fail();
     }
     for (zip_int64_t i = 0; i < count; ++i) {

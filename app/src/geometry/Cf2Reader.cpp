@@ -61,8 +61,23 @@ void Cf2Reader::Parse()
     const QString name = QDir::toNativeSeparators(m_path);
     QFile file(m_path);
     QByteArray data;
-    if (file.exists() && file.open(QIODevice::ReadOnly))
-        data = file.readAll();
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+        // Lines are counted as the file is read, so that a file of millions is refused after its
+        // first megabytes, not after all of them.
+        qint64 lines = 0;
+        for (;;) {
+            const QByteArray chunk = file.read(1 << 20);
+            if (chunk.isEmpty())
+                break;
+            lines += chunk.count('\n');
+            if (lines > kMaxFileLines)
+                throw Exception(Cf2Tr("%1 has more than %2 lines: more than a die-line this program opens.")
+                                    .arg(name)
+                                    .arg(kMaxFileLines),
+                                1);
+            data += chunk;
+        }
+    }
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw Exception(Cf2Tr("%1 could not be opened.").arg(name), 0);
     file.close();

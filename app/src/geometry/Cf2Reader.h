@@ -50,6 +50,10 @@ public:
     /// kMaxPlacements, is refused as damaged.
     static constexpr int kMaxSubBlocks = 10000;
     static constexpr int kMaxPlacements = 50000;
+    /// A file of more text lines than this is refused while it is read: more than the line and
+    /// arc records a drawing may hold (DxfImporter::kMaxEntities, 250000) with the section, sub-block
+    /// and header lines around them.
+    static constexpr int kMaxFileLines = 250000 + 2 * kMaxSubBlocks + 10000;
 
 private:
     struct Lines

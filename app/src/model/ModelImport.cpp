@@ -6,12 +6,14 @@
 #include "model/ImportLog.h"
 #include "model/Model.h"
 #include "model/ImportFileSystem.h"
+#include "model/ImportedFileCheck.h"
 
 
 #include <assimp/cimport.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -194,14 +196,18 @@ const aiScene* ImportAssimpScene(const QByteArray& path, bool minimal)
         aiSetImportPropertyInteger(store.get(), "PP_FD_REMOVE", 1);
         aiSetImportPropertyInteger(store.get(), "PP_TRI_REMOVE_ZEROAREA", 0);
     }
-    // Read without steps, counted, then post-processed as one import with the steps would be.
-    std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(
-        aiImportFileExWithProperties(path.constData(), 0, io.Io(), store.get()));
-    if (!scene)
-        return nullptr;
-    CheckImportedSize(*scene, path);
-    // A failed step releases the scene itself.
-    return aiApplyPostProcessing(scene.release(), minimal ? kMinimalImportSteps : kImportSteps);
+    // Read without steps and counted, so a file too large for the steps costs no more; then read
+    // again with them. Applying the steps to the first scene is no way: where a step fails, the
+    // library frees the scene and then releases it again (a crash).
+    {
+        const std::unique_ptr<const aiScene, ImportedSceneDeleter> counted(
+            aiImportFileExWithProperties(path.constData(), 0, io.Io(), store.get()));
+        if (!counted)
+            return nullptr;
+        CheckImportedSize(*counted, path);
+    }
+    return aiImportFileExWithProperties(path.constData(), minimal ? kMinimalImportSteps : kImportSteps, io.Io(),
+                                        store.get());
 }
 
 Model::Model(const QString& path, bool minimal) : Model()
@@ -210,6 +216,13 @@ Model::Model(const QString& path, bool minimal) : Model()
     metadata.filename = path;
     metadata.name = path.split(QLatin1Char('/')).last();
 
+    // Only the kinds the program offers reach the library, and STL files only whole: its readers of
+    // other kinds allocate what a header claims, and its STL reader runs past damaged text.
+    if (!ImportedFileCheck::KindImported(path))
+        throw Exception(archive::Tr("Unable to import 3D file %1: files of this kind are not imported").arg(path), 0);
+    if (QFileInfo(path).suffix().compare(QLatin1String("stl"), Qt::CaseInsensitive) == 0
+        && !ImportedFileCheck::StlWhole(path))
+        throw Exception(archive::Tr("Unable to import 3D file %1: it is not a whole STL file").arg(path), 0);
     std::unique_ptr<const aiScene, ImportedSceneDeleter> scene(ImportAssimpScene(path.toUtf8(), minimal));
     if (!scene)
         throw Exception(archive::Tr("Unable to import 3D file %1").arg(path), 0);

@@ -1,10 +1,14 @@
 #include "formats/io/Compression.h"
+#include "formats/io/WriteFailure.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <zlib.h>
 
@@ -191,6 +195,34 @@ TEST(CompressionTest, QtBlockIsReadWithoutTrustingItsSize)
     lying[0] = char(0x7F); // claims almost 2 GB: no such allocation, and the real data still fits
     EXPECT_TRUE(ka::UncompressQtBlock(lying.constData(), lying.size(), 1 << 20).isEmpty());
     EXPECT_EQ(ka::UncompressQtBlock(lying.constData(), lying.size(), std::numeric_limits<int>::max()), input);
+}
+
+} // namespace
+
+namespace {
+
+// A block-parallel stream written to a file that may not grow past 64 KB: the write that falls
+// short is written on, so the file keeps the system's reason (EFBIG here, ENOSPC on a full disk).
+TEST(CompressionTest, AShortBlockWriteLeavesItsReasonOnTheFile)
+{
+    QByteArray data(4 << 20, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char& c : data)
+        c = char(random.bounded(256));
+    QBuffer in(&data);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    QFile out(dir.filePath(QStringLiteral("blocks.z")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    {
+        const ka::testing::FileSizeLimit limit(64 * 1024);
+        EXPECT_FALSE(ka::CompressDevice(&in, &out, 4));
+        out.flush();
+    }
+    EXPECT_TRUE(ka::IsFileTooLarge(&out)) << out.errorString().toStdString();
+    EXPECT_FALSE(ka::IsDiskFull(&out));
+    EXPECT_EQ(ka::FileTooLargeText(out.fileName()),
+              out.fileName() + QStringLiteral(" cannot be written: it would grow past the largest file this system allows."));
 }
 
 } // namespace

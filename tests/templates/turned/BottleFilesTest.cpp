@@ -5,7 +5,7 @@
 
 #include "common/AppGlobals.h"
 #include "templates/TemplateCmdStack.h"
-#include "support/ResourceCost.h"
+#include "support/HostileInput.h"
 #include "support/StlChecks.h"
 #include "support/TestEnvironment.h"
 
@@ -186,18 +186,20 @@ TEST_F(BottleFilesTest, LongOutlinesLoadInLinearTimeAndTheLimitIsSaid)
         const char* message;
     };
     const Case cases[] = {
-        {"points-5001.btd", 0, "The outline holds 5001 points; the bottle draws at most 5000."},
+        {"points-2001.btd", 0, "The outline holds 2001 points; a bottle data file holds at most 2000."},
         {"points-1000.btd", 1001, ""},
+        {"points-2000.btd", 2001, ""},
+        {"arcs-2000.btd", 2001, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ScriptedPrompts::Instance().Reset();
         ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
-        const qint64 start = ka::testing::ProcessorMs();
-        const bool loaded = dialog->LoadData(QDir(folder).filePath(QLatin1String(c.file)));
-        const qint64 ms = ka::testing::ProcessorMs() - start;
+        bool loaded = false;
+        const ka::testing::Cost cost =
+            ka::testing::Measure([&] { loaded = dialog->LoadData(QDir(folder).filePath(QLatin1String(c.file))); });
         EXPECT_EQ(loaded, c.points > 0);
-        EXPECT_LT(ms, 1000) << "the outline is drawn once, not once per point";
+        ka::testing::ExpectHostileInputBounds(cost, QString::fromUtf8(c.file));
         if (c.points > 0) {
             EXPECT_EQ(Scene().Points().size(), c.points);
             EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());

@@ -3,7 +3,7 @@
 tests of the load's time and its point limit: a profile that climbs in small zigzag steps from
 the base to the neck.
 
-usage: btd_writer.py FOLDER   (writes points-1000.btd and points-5001.btd)
+usage: btd_writer.py FOLDER   (writes points-1000.btd, points-2000.btd, points-2001.btd and arcs-2000.btd)
 """
 
 import os
@@ -19,14 +19,14 @@ def field(key, value):
     return struct.pack(">II", murmur3(key.encode()), len(value)) + value
 
 
-def point(x, y):
+def point(x, y, radius=0.0):
     return (field("xpos", struct.pack(">d", x)) + field("ypos", struct.pack(">d", y))
-            + field("radius", struct.pack(">d", 0.0)) + field("isArc", b"\x00")
+            + field("radius", struct.pack(">d", radius)) + field("isArc", b"\x01" if radius else b"\x00")
             + field("splitMeshPoint", b"\x00") + field("addLabel", b"\x00") + field("bendLabel", b"\x00"))
 
 
-def bottle(count):
-    points = [point(-30.0 - (i % 2) * 0.5, 0.2 * i) for i in range(count - 1)]
+def bottle(count, radius=0.0):
+    points = [point(-30.0 - (i % 2) * 0.5, 0.2 * i, radius) for i in range(count - 1)]
     points.append(point(0.0, 0.2 * count))
     data = field("data", struct.pack(">i", count) + b"".join(points))
     payload = field("labelEdge", field("single", data))
@@ -34,9 +34,11 @@ def bottle(count):
 
 
 def main():
-    for count in (1000, 5001):
+    for count in (1000, 2000, 2001):
         with open(os.path.join(sys.argv[1], "points-%d.btd" % count), "wb") as f:
             f.write(bottle(count))
+    with open(os.path.join(sys.argv[1], "arcs-2000.btd"), "wb") as f:
+        f.write(bottle(2000, 0.3))
     return 0
 
 

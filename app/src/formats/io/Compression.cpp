@@ -1,5 +1,7 @@
 #include "formats/io/Compression.h"
 
+#include "formats/io/WriteFailure.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QThread>
@@ -246,7 +248,7 @@ bool CompressDevice(QIODevice* in, QIODevice* out, int threads)
     // The zlib header of the default level (what deflateInit writes), then the blocks, then the
     // checksum of all the data.
     static const char header[2] = {char(0x78), char(0x9C)};
-    if (out->write(header, 2) != 2)
+    if (!WriteAll(out, header, 2))
         return false;
 
     // One block of input: the window before it (its dictionary), then the block itself.
@@ -322,7 +324,8 @@ bool CompressDevice(QIODevice* in, QIODevice* out, int threads)
             finished.wait(lock, [&] { return job->done; });
         }
         const DeflatedBlock& block = job->result;
-        if (!block.ok || out->write(block.bytes.constData(), block.bytes.size()) != block.bytes.size())
+        // Written on where a write falls short, so that a full disk leaves its error on the file.
+        if (!block.ok || !WriteAll(out, block.bytes.constData(), block.bytes.size()))
             ok = false;
         adler = adler32_combine(adler, block.adler, z_off_t(block.length));
         jobs.pop_front();
@@ -366,7 +369,7 @@ bool CompressDevice(QIODevice* in, QIODevice* out, int threads)
     if (!ok)
         return false;
     const char trailer[4] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
-    return out->write(trailer, 4) == 4;
+    return WriteAll(out, trailer, 4);
 }
 
 bool UncompressDevice(QIODevice* in, QIODevice* out, bool* streamEnded, qint64 maxBytes, bool* exceeded)

@@ -2,15 +2,18 @@
 
 #include "formats/io/SaveFileCommit.h"
 #include "lighting/image/FloatImage.h"
+#include "lighting/image/ImageFileChecks.h"
 #include "lighting/image/ImageColourAdjust.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QtEndian>
 
 #include <FreeImage.h>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <cstring>
@@ -125,93 +128,90 @@ bool HeaderAccepted(FIBITMAP* header)
            || ImageSizeAccepted(FreeImage_GetWidth(header), FreeImage_GetHeight(header), FreeImage_GetBPP(header));
 }
 
-// Whether every attribute an OpenEXR file's headers state fits in the file, and its channel list in
-// its attribute. OpenEXR allocates an attribute it does not know at the size the file gives before
-// it reads a byte of it (a few hundred bytes that claim a two-gigabyte attribute would cost that
-// much memory), and reads a channel list past its attribute, to the end of the file, where it
-// stalls. Reads from the start of device and leaves it there.
-bool ExrAttributesFit(QIODevice& device)
+// The most a byte of a file of each format FreeImage decodes here can stand for; EXR and HDR
+// files are checked whole before they are decoded.
+ImageFileChecks::Coding CodingOf(FREE_IMAGE_FORMAT format)
 {
-    const qint64 total = device.size();
-    const auto fail = [&device]() {
-        device.seek(0);
-        return false;
-    };
-    char head[8];
-    if (!device.seek(0) || device.read(head, 8) != 8)
-        return fail();
-    const bool multipart = (quint8(head[5]) & 0x10) != 0; // the version field's flag 0x1000
-    const auto readName = [&device](QByteArray& name) {
-        name.clear();
-        char c = 0;
-        while (device.getChar(&c)) {
-            if (c == '\0')
-                return true;
-            name += c;
-            if (name.size() > 255)
-                return false;
-        }
-        return false;
-    };
-    bool ended = false;
-    while (!ended) {
-        QByteArray name, type;
-        if (!readName(name))
-            return fail();
-        if (name.isEmpty()) {
-            // The end of one header; a multi-part file ends its list of headers with a second one.
-            if (!multipart)
-                break;
-            char next = 0;
-            if (!device.peek(&next, 1))
-                return fail();
-            if (next == '\0')
-                break;
-            continue;
-        }
-        if (!readName(type))
-            return fail();
-        char sizeBytes[4];
-        if (device.read(sizeBytes, 4) != 4)
-            return fail();
-        const qint32 size = qFromLittleEndian<qint32>(sizeBytes);
-        if (size < 0 || size > total - device.pos())
-            return fail();
-        if (type == "chlist") {
-            // OpenEXR reads a channel list up to its own end, not the attribute's: it must end
-            // exactly there, each channel of a known pixel type and sampled at least once a pixel.
-            const QByteArray list = device.read(size);
-            int at = 0;
-            for (;;) {
-                const int end = list.indexOf('\0', at);
-                if (end < 0 || end - at > 255)
-                    return fail();
-                if (end == at) {
-                    if (end + 1 != list.size())
-                        return fail();
-                    break;
-                }
-                at = end + 1;
-                if (list.size() - at < 16)
-                    return fail();
-                const qint32 pixelType = qFromLittleEndian<qint32>(list.constData() + at);
-                const qint32 xSampling = qFromLittleEndian<qint32>(list.constData() + at + 8);
-                const qint32 ySampling = qFromLittleEndian<qint32>(list.constData() + at + 12);
-                if (pixelType < 0 || pixelType > 2 || xSampling < 1 || ySampling < 1)
-                    return fail();
-                at += 16;
-            }
-        } else if (!device.seek(device.pos() + size)) {
-            return fail();
-        }
+    switch (format) {
+    case FIF_JPEG:
+        return ImageFileChecks::Coding::Jpeg;
+    case FIF_PNG:
+        return ImageFileChecks::Coding::Deflated;
+    case FIF_TIFF:
+        return ImageFileChecks::Coding::Lzw;
+    default:
+        return ImageFileChecks::Coding::RunCoded;
     }
-    device.seek(0);
-    return true;
 }
 
-// Opens the file read-only and decodes it. The header is read first, where the format can read
-// one alone, so a file that states a huge picture costs no pixel memory. Returns NoImage when the
-// file cannot be opened, TooLarge for a refused header, else Done (bitmap null when undecodable).
+// A bitmap of 8-bit R, G, B (and A, channels 4) pixels, rows top-down; null when that fails.
+Bitmap BitmapFromRgb(const uchar* pixels, int width, int height, int channels, qsizetype stride)
+{
+    Bitmap bitmap(FreeImage_Allocate(width, height, 8 * channels, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (!bitmap)
+        return bitmap;
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = pixels + size_t(y) * size_t(stride);
+        BYTE* out = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
+        for (int x = 0; x < width; ++x, in += channels, out += channels) {
+            out[FI_RGBA_RED] = in[0];
+            out[FI_RGBA_GREEN] = in[1];
+            out[FI_RGBA_BLUE] = in[2];
+            if (channels == 4)
+                out[FI_RGBA_ALPHA] = in[3];
+        }
+    }
+    return bitmap;
+}
+
+// A Targa, PSD or GIF file through stb_image, which checks colour maps, run lengths and codes against
+// the picture (FreeImage's own Targa and PSD loaders write past their buffers on files of a few
+// dozen bytes, and its GIF loader allocates the picture its header states before it reads a byte).
+int LoadStbBitmap(QFile& file, ImageFileChecks::Coding coding, Bitmap& bitmap)
+{
+    const QByteArray bytes = file.readAll();
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.constData());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, bytes.size(), &width, &height, &channels))
+        return ImageFileResult::Done;
+    if (!ImageSizeAccepted(width, height, 32))
+        return ImageFileResult::TooLarge;
+    if (!ImageFileChecks::PixelsFit(bytes.size(), width, height, coding))
+        return ImageFileResult::Done;
+    const int wanted = channels == 2 || channels == 4 ? 4 : 3;
+    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(data, bytes.size(), &width, &height, &channels, wanted), stbi_image_free);
+    if (pixels)
+        bitmap = BitmapFromRgb(pixels.get(), width, height, wanted, qsizetype(width) * wanted);
+    return ImageFileResult::Done;
+}
+
+// A BMP file through Qt's reader, which checks its run lengths and palettes (FreeImage's own BMP
+// loader is of the same make as its Targa one).
+int LoadQtBitmap(QFile& file, Bitmap& bitmap)
+{
+    QImageReader reader(&file, "bmp");
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return ImageFileResult::Done;
+    if (!ImageSizeAccepted(size.width(), size.height(), 32))
+        return ImageFileResult::TooLarge;
+    if (!ImageFileChecks::PixelsFit(file.size(), size.width(), size.height(), ImageFileChecks::Coding::RunCoded))
+        return ImageFileResult::Done;
+    QImage image = reader.read();
+    if (image.isNull())
+        return ImageFileResult::Done;
+    const bool alpha = image.hasAlphaChannel();
+    image = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    bitmap = BitmapFromRgb(image.constBits(), image.width(), image.height(), alpha ? 4 : 3, image.bytesPerLine());
+    return ImageFileResult::Done;
+}
+
+// Opens the file read-only and decodes it: the formats the program opens, each checked before its
+// decoder sees it. The header is read first, where the format can read one alone, so a file that
+// states a huge picture costs no pixel memory, and a picture larger than the file's bytes could
+// code is not allocated. Returns NoImage when the file cannot be opened, TooLarge for a refused
+// header, else Done (bitmap null when undecodable or of another format).
 int LoadBitmap(const QString& path, Bitmap& bitmap)
 {
     QFile file(path);
@@ -224,15 +224,41 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
         format = FreeImage_GetFileTypeFromHandle(&io, &handle, 0);
         file.seek(0);
     }
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
-        return ImageFileResult::Done;
-    if (format == FIF_EXR && !ExrAttributesFit(file))
-        return ImageFileResult::Done; // damaged: undecodable
+    switch (format) {
+    case FIF_TARGA:
+    case FIF_PSD:
+        return LoadStbBitmap(file, ImageFileChecks::Coding::RunCoded, bitmap);
+    case FIF_GIF:
+        return LoadStbBitmap(file, ImageFileChecks::Coding::Lzw, bitmap);
+    case FIF_BMP:
+        return LoadQtBitmap(file, bitmap);
+    case FIF_EXR:
+    case FIF_HDR: {
+        const ImageFileChecks::Verdict verdict = format == FIF_EXR ? ImageFileChecks::ExrAttributesFit(file)
+                                                                   : ImageFileChecks::HdrScanlinesFit(file);
+        if (verdict != ImageFileChecks::Verdict::Whole)
+            return verdict == ImageFileChecks::Verdict::TooLarge ? ImageFileResult::TooLarge
+                                                                 : ImageFileResult::Done; // damaged: undecodable
+        break;
+    }
+    case FIF_JPEG:
+    case FIF_PNG:
+    case FIF_TIFF:
+        break;
+    default:
+        return ImageFileResult::Done; // not a format the program opens
+    }
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const Bitmap header(FreeImage_LoadFromHandle(format, &io, &handle, FIF_LOAD_NOPIXELS));
         file.seek(0);
         if (!HeaderAccepted(header.get()))
             return ImageFileResult::TooLarge;
+        if (!header)
+            return ImageFileResult::Done;
+        if (format != FIF_EXR && format != FIF_HDR
+            && !ImageFileChecks::PixelsFit(file.size(), FreeImage_GetWidth(header.get()),
+                                           FreeImage_GetHeight(header.get()), CodingOf(format)))
+            return ImageFileResult::Done; // more pixels than the file could hold
     }
     bitmap.reset(FreeImage_LoadFromHandle(format, &io, &handle, 0));
     return ImageFileResult::Done;
@@ -474,13 +500,18 @@ int LoadImageFile(const QString& path, FloatImage& out)
 int LoadFloatImageFromMemory(const uchar* data, qint64 size, bool isHdr, FloatImage& out, int maxWidth,
                              int maxHeight)
 {
-    if (!data || size <= 0 || size > qint64(std::numeric_limits<DWORD>::max()))
+    if (!data || size <= 0 || size > qint64(std::numeric_limits<int>::max()))
         return ImageFileResult::Done;
-    if (!isHdr && size <= qint64(std::numeric_limits<int>::max())) {
+    {
         QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
         QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::ReadOnly) || !ExrAttributesFit(buffer))
-            return ImageFileResult::Done; // damaged: undecodable
+        if (!buffer.open(QIODevice::ReadOnly))
+            return ImageFileResult::Done;
+        const ImageFileChecks::Verdict verdict =
+            isHdr ? ImageFileChecks::HdrScanlinesFit(buffer) : ImageFileChecks::ExrAttributesFit(buffer);
+        if (verdict != ImageFileChecks::Verdict::Whole)
+            return verdict == ImageFileChecks::Verdict::TooLarge ? ImageFileResult::TooLarge
+                                                                 : ImageFileResult::Done; // damaged: undecodable
     }
     // FreeImage only reads from a memory stream opened on caller-owned bytes.
     Memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));

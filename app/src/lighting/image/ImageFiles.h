@@ -48,7 +48,9 @@ namespace FloatImageFileKind {
 enum : int { Exr = 0, Hdr = 1, FromSuffix = 2 };
 }
 
-/// Loads any format FreeImage reads into a displayable image (HDR tone-mapped to RGB32, others
+/// Loads a JPEG, PNG, TIFF, Targa, PSD, BMP, GIF, OpenEXR or Radiance HDR file into a displayable
+/// image (Targa, PSD and GIF files through stb_image, BMP files through Qt's reader, the others through FreeImage, each held against what its
+/// bytes can code first; other formats leave out unchanged) (HDR tone-mapped to RGB32, others
 /// RGB32 or ARGB32). Returns 2 when the file cannot be opened, 5 when its header states a picture
 /// too large to open (checked before any pixel memory is taken), else 0; an undecodable file
 /// leaves out unchanged.

@@ -105,6 +105,10 @@ void DocumentWriter::ThrowWriteFailure() const
         throw Exception(DiskFullText(QDir::tempPath()), 0);
     if (const auto* file = qobject_cast<const QFileDevice*>(m_out.device()); IsDiskFull(file))
         throw Exception(DiskFullText(file->fileName()), 0);
+    if (IsFileTooLarge(&m_payloadFile))
+        throw Exception(FileTooLargeText(m_payloadFile.fileName()), 0);
+    if (const auto* file = qobject_cast<const QFileDevice*>(m_out.device()); IsFileTooLarge(file))
+        throw Exception(FileTooLargeText(file->fileName()), 0);
     throw Exception(archive::Tr("Unable to write"), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "model/core/PayloadSpool.h"
 
+#include "formats/io/WriteFailure.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -27,7 +29,7 @@ bool PayloadSpool::Flush()
 {
     if (!m_backing || m_block.isEmpty())
         return true;
-    if (m_backing->write(m_block.constData(), m_block.size()) != m_block.size())
+    if (!WriteAll(m_backing, m_block.constData(), m_block.size()))
         return false;
     m_blockStart += m_block.size();
     m_block.resize(0); // keeps the reserved capacity

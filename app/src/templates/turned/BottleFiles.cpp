@@ -101,6 +101,11 @@ bool BottleTemplate::LoadData(const QString& path)
                             tr("%1 holds no profile points: nothing was loaded.").arg(QFileInfo(path).fileName()));
             return false;
         }
+        if (record.data.size() > BottleScene::kMaxFilePoints)
+            throw Exception(tr("The outline holds %1 points; a bottle data file holds at most %2.")
+                                .arg(record.data.size())
+                                .arg(BottleScene::kMaxFilePoints),
+                            0);
         // Checked and refused whole before the shown outline is replaced.
         m_scene->RestorePoints(record);
     } catch (const Exception& e) {

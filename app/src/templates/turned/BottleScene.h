@@ -51,6 +51,10 @@ public:
     /// The most outline points the dialog takes from a file: every point turns into at least one
     /// ring of the mesh, as many as a loft's cross-sections.
     static constexpr int kMaxPoints = SweepMesh::kMaxSections;
+    /// The most points a bottle data file may hold: loading one builds the bottle's model too, and
+    /// an outline of 5000 arcs cost 2 to 3.5 s of processor time and 240 MB (the swept mesh and its
+    /// search tree), past what reading a file may cost; 2000 arcs load in about a second.
+    static constexpr int kMaxFilePoints = 2000;
 
     /// Reset, then one unlocked point per stored record, the outline redrawn once. Throws
     /// ka::Exception, changing nothing, when there are more than kMaxPoints records or a record

@@ -1,0 +1,375 @@
+#include "lighting/image/ImageFileChecks.h"
+
+#include "lighting/image/ImageFiles.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QtEndian>
+
+#include <QVector>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ka::ImageFileChecks {
+
+namespace {
+
+// Pixels one byte of the file can stand for, at most, in each coding (a 32-bit pixel out).
+qint64 PixelsPerByte(Coding coding)
+{
+    switch (coding) {
+    case Coding::Raw:
+        return 1;
+    case Coding::RunCoded:
+        return 1024; // a 2-byte packet of 128 bytes of 1-bit pixels (PSD bitmaps); BMP RLE 255 a packet
+    case Coding::Deflated:
+        return 8 * 1032; // deflate's best ratio, eight pixels a byte
+    case Coding::Lzw:
+        return 8 * 4096 / 12 * 8; // a 12-bit code stands for up to 4096 bytes
+    case Coding::Jpeg:
+        return 64 * 8; // one bit for a block of 8 x 8 pixels
+    }
+    return 1;
+}
+
+// Reads from the start of a device and puts it back at the start on every way out.
+class Rewind
+{
+public:
+    explicit Rewind(QIODevice& device) : m_device(device) {}
+    ~Rewind() { m_device.seek(0); }
+    Rewind(const Rewind&) = delete;
+    Rewind& operator=(const Rewind&) = delete;
+
+private:
+    QIODevice& m_device;
+};
+
+bool ReadName(QIODevice& device, QByteArray& name)
+{
+    name.clear();
+    char c = 0;
+    while (device.getChar(&c)) {
+        if (c == '\0')
+            return true;
+        name += c;
+        if (name.size() > 255)
+            return false;
+    }
+    return false;
+}
+
+// Lines in a chunk of each OpenEXR compression method, 0 for an unknown method.
+int LinesPerChunk(int compression)
+{
+    switch (compression) {
+    case 0: // none
+    case 1: // RLE
+    case 2: // ZIPS
+        return 1;
+    case 3: // ZIP
+    case 5: // PXR24
+        return 16;
+    case 4: // PIZ
+    case 6: // B44
+    case 7: // B44A
+    case 8: // DWAA
+        return 32;
+    case 9: // DWAB
+        return 256;
+    default:
+        return 0;
+    }
+}
+
+// One part's header, as far as the chunk count goes.
+struct ExrPart
+{
+    bool hasWindow = false;
+    int channels = 0;
+    qint64 width = 0;
+    qint64 height = 0;
+    int compression = -1;
+    bool tiled = false;
+    quint32 tileWidth = 0;
+    quint32 tileHeight = 0;
+    int levelMode = 0;
+    int roundingMode = 0;
+};
+
+qint64 LevelSize(qint64 full, int level, int roundingMode)
+{
+    const qint64 scale = qint64(1) << level;
+    const qint64 size = roundingMode == 0 ? full / scale : (full + scale - 1) / scale;
+    return std::max<qint64>(size, 1);
+}
+
+// Levels of a side of that size: floor(log2) + 1 rounding down, ceil(log2) + 1 rounding up.
+int LevelCount(qint64 size, int roundingMode)
+{
+    int log = 0;
+    if (roundingMode == 0)
+        while ((qint64(2) << log) <= size)
+            ++log;
+    else
+        while ((qint64(1) << log) < size)
+            ++log;
+    return log + 1;
+}
+
+// The blocks a part's offset table lists, or -1 for a header OpenEXR could not read a picture
+// of; stops counting beyond limit.
+qint64 ExrChunks(const ExrPart& part, qint64 limit)
+{
+    const int lines = LinesPerChunk(part.compression);
+    if (!part.hasWindow || lines == 0)
+        return -1;
+    if (!part.tiled)
+        return (part.height + lines - 1) / lines;
+    if (part.tileWidth < 1 || part.tileHeight < 1 || part.levelMode > 2 || part.roundingMode > 1)
+        return -1;
+    qint64 chunks = 0;
+    const auto add = [&](int lx, int ly) {
+        const qint64 w = LevelSize(part.width, lx, part.roundingMode);
+        const qint64 h = LevelSize(part.height, ly, part.roundingMode);
+        chunks += ((w + part.tileWidth - 1) / part.tileWidth) * ((h + part.tileHeight - 1) / part.tileHeight);
+        return chunks <= limit;
+    };
+    if (part.levelMode == 0) {
+        add(0, 0);
+    } else if (part.levelMode == 1) {
+        const int levels = LevelCount(std::max(part.width, part.height), part.roundingMode);
+        for (int l = 0; l < levels && add(l, l); ++l) {
+        }
+    } else {
+        const int xLevels = LevelCount(part.width, part.roundingMode);
+        const int yLevels = LevelCount(part.height, part.roundingMode);
+        for (int ly = 0; ly < yLevels && chunks <= limit; ++ly)
+            for (int lx = 0; lx < xLevels && add(lx, ly); ++lx) {
+            }
+    }
+    return chunks;
+}
+
+} // namespace
+
+bool PixelsFit(qint64 fileBytes, qint64 width, qint64 height, Coding coding)
+{
+    const qint64 pixels = width * height;
+    if (pixels <= (qint64(64) << 20) / 4)
+        return true;
+    return fileBytes >= pixels / PixelsPerByte(coding);
+}
+
+// OpenEXR allocates an attribute it does not know at the size the file gives before it reads a
+// byte of it, reads a channel list past its attribute to the end of the file, and reads an offset
+// table of as many entries as the data window and tiling declare (a 1 x 1 tiling of a large
+// mip-mapped window is hundreds of millions of entries) before a pixel: each is held here against
+// the bytes the file has.
+Verdict ExrAttributesFit(QIODevice& device)
+{
+    const Rewind rewind(device);
+    const qint64 total = device.size();
+    char head[8];
+    if (!device.seek(0) || device.read(head, 8) != 8)
+        return Verdict::Damaged;
+    if (qFromLittleEndian<quint32>(head) != 20000630u || head[4] != 2)
+        return Verdict::Damaged;
+    const quint32 flags = qFromLittleEndian<quint32>(head + 4) >> 8;
+    // Tiled single part 0x2, long names 0x4, deep data 0x8 (not a picture), multi-part 0x10.
+    if ((flags & ~quint32(0x2 | 0x4 | 0x10)) != 0)
+        return Verdict::Damaged;
+    const bool multipart = (flags & 0x10) != 0;
+    QVector<ExrPart> parts(1);
+    parts.back().tiled = (flags & 0x2) != 0;
+    for (;;) {
+        QByteArray name, type;
+        if (!ReadName(device, name))
+            return Verdict::Damaged;
+        if (name.isEmpty()) {
+            // The end of one header; a multi-part file ends its list of headers with a second one.
+            if (!multipart)
+                break;
+            char next = 0;
+            if (!device.peek(&next, 1))
+                return Verdict::Damaged;
+            if (next == '\0') {
+                device.getChar(&next);
+                break;
+            }
+            if (parts.size() >= 1024)
+                return Verdict::Damaged;
+            parts.append(ExrPart());
+            continue;
+        }
+        if (!ReadName(device, type))
+            return Verdict::Damaged;
+        char sizeBytes[4];
+        if (device.read(sizeBytes, 4) != 4)
+            return Verdict::Damaged;
+        const qint32 size = qFromLittleEndian<qint32>(sizeBytes);
+        if (size < 0 || size > total - device.pos())
+            return Verdict::Damaged;
+        const QByteArray value = device.read(size);
+        if (value.size() != size)
+            return Verdict::Damaged;
+        ExrPart& part = parts.back();
+        if (type == "chlist") {
+            // Up to its own end, not the attribute's: it must end exactly there, each channel of
+            // a known pixel type and sampled at least once a pixel.
+            int at = 0;
+            for (;;) {
+                const int end = value.indexOf('\0', at);
+                if (end < 0 || end - at > 255)
+                    return Verdict::Damaged;
+                if (end == at) {
+                    if (end + 1 != value.size())
+                        return Verdict::Damaged;
+                    break;
+                }
+                at = end + 1;
+                if (value.size() - at < 16)
+                    return Verdict::Damaged;
+                const qint32 pixelType = qFromLittleEndian<qint32>(value.constData() + at);
+                const qint32 xSampling = qFromLittleEndian<qint32>(value.constData() + at + 8);
+                const qint32 ySampling = qFromLittleEndian<qint32>(value.constData() + at + 12);
+                if (pixelType < 0 || pixelType > 2 || xSampling < 1 || ySampling < 1)
+                    return Verdict::Damaged;
+                at += 16;
+                ++part.channels;
+            }
+        } else if (type == "box2i" || type == "box2f") {
+            if (size != 16)
+                return Verdict::Damaged;
+            if (name == "dataWindow" && type == "box2i") {
+                const qint64 xMin = qFromLittleEndian<qint32>(value.constData());
+                const qint64 yMin = qFromLittleEndian<qint32>(value.constData() + 4);
+                const qint64 xMax = qFromLittleEndian<qint32>(value.constData() + 8);
+                const qint64 yMax = qFromLittleEndian<qint32>(value.constData() + 12);
+                part.width = xMax - xMin + 1;
+                part.height = yMax - yMin + 1;
+                part.hasWindow = true;
+            }
+        } else if (type == "compression" || type == "lineOrder" || type == "envmap" || type == "deepImageState") {
+            if (size != 1)
+                return Verdict::Damaged;
+            if (type == "compression")
+                part.compression = quint8(value[0]);
+        } else if (type == "tiledesc") {
+            if (size != 9)
+                return Verdict::Damaged;
+            part.tiled = true;
+            part.tileWidth = qFromLittleEndian<quint32>(value.constData());
+            part.tileHeight = qFromLittleEndian<quint32>(value.constData() + 4);
+            part.levelMode = quint8(value[8]) & 0x0f;
+            part.roundingMode = quint8(value[8]) >> 4;
+        } else if (type == "preview") {
+            if (size < 8)
+                return Verdict::Damaged;
+            const qint64 w = qFromLittleEndian<quint32>(value.constData());
+            const qint64 h = qFromLittleEndian<quint32>(value.constData() + 4);
+            const qint64 pixels = (size - 8) / 4; // four bytes a pixel after the two sides
+            if ((size - 8) % 4 != 0 || (w == 0 ? pixels != 0 : pixels % w != 0 || pixels / w != h))
+                return Verdict::Damaged;
+        } else if (type == "int" || type == "float") {
+            if (size != 4)
+                return Verdict::Damaged;
+        } else if (type == "v2i" || type == "v2f" || type == "double" || type == "rational" || type == "timecode") {
+            if (size != 8)
+                return Verdict::Damaged;
+        } else if (type == "v3i" || type == "v3f") {
+            if (size != 12)
+                return Verdict::Damaged;
+        } else if (type == "chromaticities") {
+            if (size != 32)
+                return Verdict::Damaged;
+        } else if (type == "m33f") {
+            if (size != 36)
+                return Verdict::Damaged;
+        } else if (type == "m44f") {
+            if (size != 64)
+                return Verdict::Damaged;
+        } else if (type == "type" || type == "string" || type == "text") {
+            if (name == "type" && value != "scanlineimage" && value != "tiledimage")
+                return Verdict::Damaged; // deep parts are not pictures
+            if (name == "type")
+                part.tiled = value == "tiledimage";
+        }
+    }
+    // Each block costs an offset table entry of 8 bytes and a chunk of at least its coordinates
+    // and byte count.
+    const qint64 rest = total - device.pos();
+    // FreeImage decodes a picture of four channels or more as RGBA floats, others as RGB floats.
+    for (const ExrPart& part : parts)
+        if (part.hasWindow && !ImageSizeAccepted(part.width, part.height, part.channels >= 4 ? 128 : 96))
+            return Verdict::TooLarge;
+    qint64 blocks = 0;
+    for (const ExrPart& part : parts) {
+        const qint64 chunks = ExrChunks(part, rest);
+        if (chunks < 0)
+            return Verdict::Damaged;
+        blocks += chunks;
+        if (blocks * 16 > rest)
+            return Verdict::Damaged;
+    }
+    return Verdict::Whole;
+}
+
+Verdict HdrScanlinesFit(QIODevice& device)
+{
+    const Rewind rewind(device);
+    if (!device.seek(0))
+        return Verdict::Damaged;
+    // The header: lines up to an empty one, then the resolution line.
+    QByteArray line = device.readLine(4096);
+    if (!line.startsWith("#?"))
+        return Verdict::Damaged;
+    for (int lines = 0;; ++lines) {
+        if (lines > 1024 || line.isEmpty() || !line.endsWith('\n'))
+            return Verdict::Damaged;
+        if (line == "\n")
+            break;
+        line = device.readLine(4096);
+    }
+    line = device.readLine(256);
+    int width = 0, height = 0;
+    char end = 0;
+    if (std::sscanf(line.constData(), "-Y %d +X %d%c", &height, &width, &end) != 3 || end != '\n')
+        return Verdict::Damaged;
+    if (!ImageSizeAccepted(width, height, 96))
+        return Verdict::TooLarge;
+    const QByteArray data = device.readAll();
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const qint64 size = data.size();
+    const qint64 flatLine = qint64(width) * 4;
+    if (width < 8 || width > 0x7fff)
+        return size >= flatLine * height ? Verdict::Whole : Verdict::Damaged;
+    qint64 at = 0;
+    for (int y = 0; y < height; ++y) {
+        if (size - at < 4)
+            return Verdict::Damaged;
+        if (p[at] != 2 || p[at + 1] != 2 || (p[at + 2] & 0x80) != 0)
+            return size - at >= flatLine * (height - y) ? Verdict::Whole : Verdict::Damaged; // the rest flat
+        if ((int(p[at + 2]) << 8 | p[at + 3]) != width)
+            return Verdict::Damaged;
+        at += 4;
+        for (int channel = 0; channel < 4; ++channel) {
+            for (int x = 0; x < width;) {
+                if (size - at < 2)
+                    return Verdict::Damaged;
+                const int code = p[at];
+                const int count = code > 128 ? code - 128 : code;
+                if (count == 0 || count > width - x)
+                    return Verdict::Damaged;
+                at += code > 128 ? 2 : 1 + count;
+                if (at > size)
+                    return Verdict::Damaged;
+                x += count;
+            }
+        }
+    }
+    return Verdict::Whole;
+}
+
+} // namespace ka::ImageFileChecks
