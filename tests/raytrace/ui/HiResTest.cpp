@@ -130,7 +130,7 @@ protected:
     QSharedPointer<ka::Document> m_document;
 };
 
-TEST_F(HiResTest, FirstUseShowsTheViewSizeInPixelsAndSeventyTwoInTheSystemUnit)
+TEST_F(HiResTest, FirstUseShowsTheViewSizeInPixelsAndSeventyTwoDotsPerInchInTheSystemUnit)
 {
     struct Case
     {
@@ -153,7 +153,9 @@ TEST_F(HiResTest, FirstUseShowsTheViewSizeInPixelsAndSeventyTwoInTheSystemUnit)
         EXPECT_EQ(dialog->dimWidthSpinBox->value(), c.pixels.width());
         EXPECT_EQ(dialog->dimHeightSpinBox->value(), c.pixels.height());
         EXPECT_EQ(dialog->resolutionCombo->currentIndex(), c.resolutionEntry) << c.systemUnit;
-        EXPECT_EQ(dialog->resolutionSpinBox->value(), 72.0) << c.systemUnit;
+        // 72 dots per inch, in the unit shown: 2.835 pixels / mm.
+        EXPECT_DOUBLE_EQ(dialog->resolutionSpinBox->value(), c.resolutionEntry == kPerMillimetre ? 2.835 : 72.0)
+            << c.systemUnit;
         EXPECT_EQ(dialog->resolutionSpinBox->isEnabled(), c.resolutionEnabled);
         EXPECT_EQ(dialog->sizeLabel->text(), QStringLiteral("%1 x %2").arg(c.pixels.width()).arg(c.pixels.height()));
         EXPECT_EQ(dialog->samplesComboBox->currentText(), QStringLiteral("128"));

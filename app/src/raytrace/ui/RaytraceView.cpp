@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace ka {
 
@@ -437,7 +438,8 @@ bool RaytraceView::event(QEvent* event)
 
 bool RaytraceView::DeferWhileStopped(int bits)
 {
-    if (m_running)
+    // An off-screen still owns the renderer's camera and size until it is done.
+    if (m_running && !m_offscreen)
         return false;
     m_pendingChanges |= bits;
     return true;
@@ -564,6 +566,10 @@ void RaytraceView::CarryOut(int operation)
 {
     if (!m_document)
         return;
+    if (m_offscreen) {
+        m_heldOperations.append(operation);
+        return;
+    }
     switch (operation) {
     case 1:
         if (m_running) {
@@ -878,6 +884,8 @@ QImage RaytraceView::OffscreenRender(const QSize& size, const TimeLineFrame::Cam
     m_renderer.SetCameraMatrix(kept);
     m_renderer.SetCameraResolution(FrameSize());
     m_renderer.SetRenderFlags(flags);
+    for (const int operation : std::exchange(m_heldOperations, {}))
+        CarryOut(operation);
     progress.EndSection();
     if (progress.Sections().size() <= 1)
         progress.finished();

@@ -137,6 +137,9 @@ private:
     QSharedPointer<Texture> m_frameTexture;
     unsigned int m_pluginTexture = 0;
     bool m_offscreen = false;
+    /// Document changes whose coalescing timers fired during an off-screen render: carried out
+    /// once it is done, as if they had come just after it.
+    QVector<int> m_heldOperations;
     bool m_firstFrameRequested = false;
     int m_displayFlags = 0;
     bool m_running = false;
