@@ -12,6 +12,7 @@
 #include "docks/online/WarrowStandIn.h"
 #include "support/ResourceCost.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,7 @@ TEST_F(MainWinUpdatesTest, TheFirstLayoutGivesEachDockTheRoomItsFormNeeds)
     QCoreApplication::processEvents();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(window.frameGeometry().size().boundedTo(screen.size()), screen.size()) << "fills the screen";
+    ka::testing::KeepScreenshot(window, QStringLiteral("first-layout.png"));
     for (QDockWidget* dock : window.Docks()) {
         if (!dock->isVisible() || dock->visibleRegion().isEmpty())
             continue;
