@@ -2,12 +2,17 @@
 
 #include "common/AppGlobals.h"
 #include "dialogs/prompt/Prompt.h"
+#include "document/Document.h"
+#include "docks/CartonDockWidget.h"
+#include "docks/LumoDockWidget.h"
 #include "docks/online/WarrowNetwork.h"
+#include "raytrace/ui/LumoRenderWidget.h"
 #include "shell/UpdateChecker.h"
 
 #include "docks/online/WarrowStandIn.h"
 #include "support/ResourceCost.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +20,10 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -303,6 +311,58 @@ TEST_F(MainWinUpdatesTest, PolicyDecidesByTheDaysSinceTheLastCheck)
     window.CheckForUpdates();
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(server.Requests().size(), 1);
+}
+
+// What a dock's form needs: its content's smallest size, and a scrolled form's whole page too,
+// since a dock that shows only a strip of a page hides its fields.
+QSize FormNeeds(const QDockWidget& dock)
+{
+    QSize need = dock.widget()->minimumSizeHint();
+    for (const QScrollArea* scroll : dock.widget()->findChildren<QScrollArea*>()) {
+        if (scroll->widget() == nullptr || !scroll->isVisibleTo(dock.widget()))
+            continue;
+        const QSize page = scroll->widget()->minimumSizeHint();
+        const QSize around = dock.widget()->size() - scroll->viewport()->size();
+        need = need.expandedTo(page + around);
+    }
+    return need;
+}
+
+TEST_F(MainWinUpdatesTest, TheFirstLayoutGivesEachDockTheRoomItsFormNeeds)
+{
+    ka::MainWin window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.FirstRunSetup();
+    // A newcomer's next steps: a carton brings its options forward, then the ray-traced view.
+    Q_EMIT window.CurrentDocument()->cartonAdded(0);
+    window.findChild<QAction*>(QStringLiteral("actionRayTracedView"))->trigger();
+    const auto shown = [&]() {
+        return !window.CartonDock()->visibleRegion().isEmpty() && !window.RayTraceDock()->visibleRegion().isEmpty();
+    };
+    QElapsedTimer limit;
+    limit.start();
+    while (!shown() && limit.elapsed() < 10000)
+        QTest::qWait(20);
+    ASSERT_TRUE(shown());
+    // The sizing runs once the layout has taken the shown docks in.
+    QCoreApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window.frameGeometry().size().boundedTo(screen.size()), screen.size()) << "fills the screen";
+    ka::testing::KeepScreenshot(window, QStringLiteral("first-layout.png"));
+    for (QDockWidget* dock : window.Docks()) {
+        if (!dock->isVisible() || dock->visibleRegion().isEmpty())
+            continue;
+        SCOPED_TRACE(dock->objectName().toStdString());
+        const QSize need = FormNeeds(*dock);
+        const QSize has = dock->widget()->size();
+        EXPECT_GE(has.width(), need.width());
+        EXPECT_GE(has.height(), need.height());
+    }
+    const ka::LumoRenderWidget* panel = window.findChild<ka::LumoRenderWidget*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GE(panel->previewGroup->height(), panel->previewGroup->minimumHeight());
+    EXPECT_FALSE(panel->previewWidget->visibleRegion().isEmpty());
 }
 
 TEST_F(MainWinUpdatesTest, FirstRunTabsTheDocksAndStoresToday)

@@ -55,6 +55,7 @@
 #include <QMap>
 #include <QNetworkAccessManager>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShowEvent>
 #include <QTimer>
@@ -167,6 +168,85 @@ void MainWin::TabifyFirstLayout()
     // A newcomer starts from a template: its tab is the one in front.
     if (m_templateDock)
         m_templateDock->raise();
+    // Under the tab group in one column there would be room for none of the label, pack option
+    // and ray-traced picture forms: the labels and the pack options (hidden at first) get a
+    // column of their own beside the group, and the picture a tab of the group's full height.
+    if (m_labelDock && m_cartonDock && m_shelfDock && m_rayTraceDock && m_lightingEditorDock) {
+        const std::initializer_list<QDockWidget*> moved{m_labelDock, m_cartonDock, m_shelfDock, m_rayTraceDock};
+        QVector<bool> shown;
+        for (QDockWidget* dock : moved) {
+            shown.append(dock->isVisibleTo(this));
+            removeDockWidget(dock);
+            dock->setVisible(true);
+        }
+        addDockWidget(Qt::RightDockWidgetArea, m_cartonDock, Qt::Horizontal);
+        splitDockWidget(m_cartonDock, m_labelDock, Qt::Vertical);
+        tabifyDockWidget(m_cartonDock, m_shelfDock);
+        tabifyDockWidget(m_lightingEditorDock, m_rayTraceDock);
+        int index = 0;
+        for (QDockWidget* dock : moved)
+            dock->setVisible(shown[index++]);
+        m_lightingEditorDock->raise();
+    }
+}
+
+QVector<QDockWidget*> MainWin::DocksBeside(QDockWidget* dock) const
+{
+    // The room of one dock is shared with the others of its side: sized alone it gets only a
+    // share of what it asks for.
+    QVector<QDockWidget*> beside;
+    for (QDockWidget* other : Docks()) {
+        if (other != dock && !other->isFloating() && dockWidgetArea(other) == dockWidgetArea(dock))
+            beside.append(other);
+    }
+    beside.append(dock);
+    return beside;
+}
+
+void MainWin::GiveDocksTheirFormsRoom(const QVector<QDockWidget*>& docks)
+{
+    layout()->activate();
+    QList<QDockWidget*> sides;
+    QList<int> widths;
+    QList<QDockWidget*> all;
+    QList<int> heights;
+    QList<QDockWidget*> ends;
+    QList<int> endHeights;
+    for (QDockWidget* dock : docks) {
+        if (dock == nullptr || dock->isFloating() || !dock->isVisible() || dock->widget() == nullptr)
+            continue;
+        if (QLayout* form = dock->widget()->layout())
+            form->activate();
+        QSize need = dock->widget()->minimumSizeHint();
+        for (const QScrollArea* scroll : dock->widget()->findChildren<QScrollArea*>()) {
+            if (scroll->widget() == nullptr || !scroll->isVisibleTo(dock->widget()))
+                continue;
+            need = need.expandedTo(scroll->widget()->minimumSizeHint() + dock->widget()->size()
+                                   - scroll->viewport()->size());
+        }
+        // The dock's own title bar and frame come on top of its form.
+        need += dock->size() - dock->widget()->size();
+        const Qt::DockWidgetArea area = dockWidgetArea(dock);
+        const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+        if (!side) {
+            // A row across the window: what it needs, so that the side columns above it have room.
+            ends.append(dock);
+            endHeights.append(need.height());
+        } else {
+            all.append(dock);
+            heights.append(need.height());
+        }
+        if (side && dock->width() < need.width()) {
+            sides.append(dock);
+            widths.append(need.width());
+        }
+    }
+    if (!sides.isEmpty())
+        resizeDocks(sides, widths, Qt::Horizontal);
+    if (!ends.isEmpty())
+        resizeDocks(ends, endHeights, Qt::Vertical);
+    if (!all.isEmpty())
+        resizeDocks(all, heights, Qt::Vertical);
 }
 
 template <class Dock>
@@ -651,6 +731,8 @@ void MainWin::BringDockForward(QDockWidget* dock)
     const QList<QDockWidget*> siblings = tabifiedDockWidgets(dock);
     if (!siblings.isEmpty())
         tabifyDockWidget(siblings.front(), dock);
+    // Once the layout has taken the dock in.
+    QTimer::singleShot(0, this, [this, dock]() { GiveDocksTheirFormsRoom(DocksBeside(dock)); });
     MarkEdited();
 }
 
@@ -900,6 +982,7 @@ void MainWin::on_actionRayTracedView_triggered()
         return;
     m_rayTraceDock->show();
     m_rayTraceDock->raise();
+    QTimer::singleShot(0, this, [this]() { GiveDocksTheirFormsRoom(DocksBeside(m_rayTraceDock)); });
     m_rayTraceDock->activateWindow();
 }
 

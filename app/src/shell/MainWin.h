@@ -451,6 +451,11 @@ private:
     void CreateAdditionalToolBar();
     void CreateRenderOptionActions();
     void BringDockForward(QDockWidget* dock);
+    /// Grows each of the docks, where it is shown in the window, to the smallest size its form
+    /// needs (a scrolled form's whole page), as far as the window has room.
+    void GiveDocksTheirFormsRoom(const QVector<QDockWidget*>& docks);
+    /// The docks of dock's side of the window, dock last.
+    QVector<QDockWidget*> DocksBeside(QDockWidget* dock) const;
     /// Select tool back on; the transform tools and the label actions off.
     void ResetTools();
     /// Before the project is replaced or the window closes: when the window is modified, asks

@@ -6,6 +6,7 @@
 #include "dialogs/prompt/Prompt.h"
 #include "shell/Startup.h"
 #include "shell/UpdateChecker.h"
+#include "shell/WindowPlacement.h"
 #include "shell/Welcome.h"
 #include "view/RenderView.h"
 #include "view/ZUNODragEvent.h"
@@ -85,7 +86,9 @@ void MainWin::FirstRunSetup()
     move(pos() + QPoint(1, 0));
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    showMaximized();
+    MaximiseOnScreen(*this);
+    show();
+    GiveDocksTheirFormsRoom(Docks());
 }
 
 void MainWin::ShowWelcomeMessages()

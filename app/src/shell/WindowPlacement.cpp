@@ -56,6 +56,30 @@ WindowPlace PlaceWindow(const QRect& frame, const QList<QRect>& screens, bool re
     return place;
 }
 
+namespace {
+
+/// The window's title bar and borders; before the first show they are not known yet and count
+/// as the desktop's usual ones.
+QMargins FrameMargins(const QWidget& window)
+{
+    const QRect inner = window.geometry();
+    const QRect frame = window.frameGeometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    if (margins.isNull() && !window.isVisible())
+        return QMargins(4, 30, 4, 4);
+    return margins;
+}
+
+void Maximise(QWidget& window, const QRect& area, const QMargins& margins)
+{
+    // The screen's area first: a desktop without a window manager ignores the maximised state.
+    window.setGeometry(area.marginsRemoved(margins));
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+} // namespace
+
 void PlaceWindowOnScreen(QWidget& window, bool restored)
 {
     QList<QRect> screens;
@@ -74,25 +98,25 @@ void PlaceWindowOnScreen(QWidget& window, bool restored)
             layout->activate();
         window.resize(window.size().expandedTo(window.minimumSizeHint()));
     }
-    // Before the first show the frame is not known yet: the title bar and borders count as the
-    // desktop's usual ones so that they fit too.
-    const QRect inner = window.geometry();
-    QRect frame = window.frameGeometry();
-    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                     frame.bottom() - inner.bottom());
-    if (margins.isNull() && !window.isVisible()) {
-        margins = QMargins(4, 30, 4, 4);
-        frame = inner.marginsAdded(margins);
-    }
+    const QMargins margins = FrameMargins(window);
+    const QRect frame = window.geometry().marginsAdded(margins);
     const WindowPlace place = PlaceWindow(frame, screens, restored);
     if (place.maximised) {
-        // The screen's area first: a desktop without a window manager ignores the maximised state.
-        window.setGeometry(place.frame.marginsRemoved(margins));
-        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+        Maximise(window, place.frame, margins);
         return;
     }
     if (place.frame != frame)
         window.setGeometry(place.frame.marginsRemoved(margins));
+}
+
+void MaximiseOnScreen(QWidget& window)
+{
+    QScreen* screen = window.screen();
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    Maximise(window, screen->availableGeometry(), FrameMargins(window));
 }
 
 } // namespace ka

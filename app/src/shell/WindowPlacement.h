@@ -28,4 +28,8 @@ WindowPlace PlaceWindow(const QRect& frame, const QList<QRect>& screens, bool re
 /// Applies PlaceWindow to a top-level window not yet shown, with the screens the application has.
 void PlaceWindowOnScreen(QWidget& window, bool restored);
 
+/// Maximises a top-level window on its screen, filling the screen's available area first, so that
+/// it has the screen's size also where no window manager acts on the maximised state.
+void MaximiseOnScreen(QWidget& window);
+
 } // namespace ka
