@@ -59,7 +59,9 @@ struct BagSpec {
     // the model's u marks in uBreaks: the film, which has no gussets of its own, takes u from 0 at
     // the front's left fold to uBreaks[1] at its right one and from uBreaks[2] to uBreaks[3] round
     // the back, so that front and back artwork keep their widths. The folds keep a column for
-    // each side.
+    // each side. The pillow (six u marks: back, gusset, front, gusset, back from its rear seam)
+    // likewise runs u from 0 at the seam to uBreaks[1] at the left fold, uBreaks[2] to uBreaks[3]
+    // over the front and uBreaks[4] to 1 back to the seam.
     bool panelsAround = false;
 };
 
@@ -268,14 +270,29 @@ ka::Model BagModel(const BagSpec& spec)
     };
     if (spec.panelsDown)
         doubleColumn(RightEdge(spec));
-    if (spec.panelsAround && spec.uBreaks.size() == 5) {
+    const bool aroundFolds = spec.panelsAround && (spec.uBreaks.size() == 5 || spec.uBreaks.size() == 6);
+    if (aroundFolds) {
         // The lower one first: a column put in before the other would move it on.
         doubleColumn(std::min(LeftEdge(spec), RightEdge(spec)));
         doubleColumn(std::max(LeftEdge(spec), RightEdge(spec)));
     }
     const int sharedColumn = spec.panelsDown && !doubled.isEmpty() ? doubled.first() : -1;
     // Texture u of column c for panelsAround: along the front from its left fold, then the back.
+    const auto pillowU = [&](int c) {
+        const float q = u[c], left = LeftEdge(spec), right = RightEdge(spec);
+        if (std::fabs(q - left) < 1e-4f)
+            return doubled.contains(c) ? spec.uBreaks[1] : spec.uBreaks[2];
+        if (std::fabs(q - right) < 1e-4f)
+            return doubled.contains(c) ? spec.uBreaks[3] : spec.uBreaks[4];
+        if (q < left)
+            return Mix(0.0f, spec.uBreaks[1], q / left);
+        if (q < right)
+            return Mix(spec.uBreaks[2], spec.uBreaks[3], (q - left) / (right - left));
+        return Mix(spec.uBreaks[4], 1.0f, (q - right) / (1.0f - right));
+    };
     const auto aroundU = [&](int c) {
+        if (spec.uBreaks.size() == 6)
+            return pillowU(c);
         float q = u[c] - LeftEdge(spec);
         if (q < -1e-4f)
             q += 1.0f;
@@ -345,7 +362,7 @@ ka::Model BagModel(const BagSpec& spec)
             if (spec.panelsDown && spec.vBreaks.size() == 4)
                 texV = sharedColumn >= 0 && c > sharedColumn ? Mix(spec.vBreaks[1], 0.0f, v[r])
                                                              : Mix(spec.vBreaks[2], 1.0f, v[r]);
-            const float texU = spec.panelsAround && doubled.size() == 2 ? aroundU(c) : u[c];
+            const float texU = aroundFolds && doubled.size() == 2 ? aroundU(c) : u[c];
             uvs.append(QVector3D(texU, texV, 0.0f));
         }
     }
@@ -673,10 +690,10 @@ QVector<BagSpec> Specs()
     flatBottomV += {0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f};
     QVector<BagSpec> specs;
     const QString pillowMesh = QStringLiteral("NewFlat");
-    specs.append({"/Pillow.tpm", pillowMesh, 140, 200, 0, 14, 14, 0, false, false, pillow, {}});
-    specs.append({"/Pillow 01.var", pillowMesh, 140, 240, 0, 14, 14, 0, false, false, pillow, {}});
-    specs.append({"/Pillow 02.var", pillowMesh, 180, 200, 0, 14, 14, 0, false, false, pillow, {}});
-    specs.append({"/Pillow 03.var", pillowMesh, 140, 200, 41.5f, 14, 14, 0, false, false, pillow, {}});
+    specs.append({"/Pillow.tpm", pillowMesh, 140, 200, 0, 14, 14, 0, false, false, pillow, {}, false, false, true});
+    specs.append({"/Pillow 01.var", pillowMesh, 140, 240, 0, 14, 14, 0, false, false, pillow, {}, false, false, true});
+    specs.append({"/Pillow 02.var", pillowMesh, 180, 200, 0, 14, 14, 0, false, false, pillow, {}, false, false, true});
+    specs.append({"/Pillow 03.var", pillowMesh, 140, 200, 41.5f, 14, 14, 0, false, false, pillow, {}, false, false, true});
     const QString gussetMesh = QStringLiteral("GussetedBag_Flat_UV_10-01-13");
     specs.append({"/Gusseted Bag.tpm", gussetMesh, 100, 150, 50, 10, 10, 0, false, false, gusseted, {}, false, false, true});
     specs.append({"/Gusseted Bag 01.var", gussetMesh, 100, 180, 50, 10, 10, 0, false, false, gusseted, {}, false, false, true});
