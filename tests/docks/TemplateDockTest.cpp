@@ -608,11 +608,8 @@ TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBa
         file.write(CirclePdf());
     }
     MakeDock();
-    // Not yet here: the generated flat-bottom model lays its film round the bag without the
-    // panels its artwork page has, so a circle comes out 0.55 as wide as high on it; it needs a
-    // model made with those panels.
     const char* kinds[] = {"Sachet", "Stand Up Pouch", "Gusseted Bag", "Quatro Gusseted Bag", "Paper Bag",
-                           "Multi Wall Bag", "Diaper Bag", "SU Pouch (Tap)", "Pillow"};
+                           "Multi Wall Bag", "Diaper Bag", "SU Pouch (Tap)", "Pillow", "Flat Bottom Bag"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         document = QSharedPointer<ka::Document>::create(false);
