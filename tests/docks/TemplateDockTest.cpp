@@ -608,11 +608,8 @@ TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBa
         file.write(CirclePdf());
     }
     MakeDock();
-    // Not yet here: the generated pillow and flat-bottom models lay their film round the bag
-    // without the fins and panels their artwork pages have, so a circle comes out 0.55 to 0.71 as
-    // wide as high on them; they need models made with those panels.
     const char* kinds[] = {"Sachet", "Stand Up Pouch", "Gusseted Bag", "Quatro Gusseted Bag", "Paper Bag",
-                           "Multi Wall Bag", "Diaper Bag", "SU Pouch (Tap)"};
+                           "Multi Wall Bag", "Diaper Bag", "SU Pouch (Tap)", "Pillow", "Flat Bottom Bag"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         document = QSharedPointer<ka::Document>::create(false);

@@ -33,10 +33,11 @@ const QVector<float> kPillowU{0.0f, 0.186f, 0.308f, 0.687f, 0.806f, 1.0f};
 const QVector<float> kGussetU{0.0f, 0.334f, 0.5f, 0.831f};
 const QVector<float> kQuatroU{0.0f, 0.335f, 0.501f, 0.834f};
 const QVector<float> kPouchV{0.0f, 0.476f, 0.528f, 1.0f};
-const QVector<float> kFlatBottomU{0.0f, 0.365f, 0.421f, 0.436f, 0.492f, 0.857f, 0.873f, 1.0f,
-                                  0.055f, 0.42f, 0.564f, 0.58f, 0.945f};
-const QVector<float> kFlatBottomV{0.01f, 0.063f, 0.286f, 0.303f, 0.525f, 0.59f, 1.0f,
-                                  0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f};
+// The flat-bottom bag's film runs from the front's top over its top seal line down to its foot,
+// and up the back to the back's seal line and top; the base and side panels have no film of their
+// own, and across it reaches the page's edge at the right fold.
+const QVector<float> kFlatBottomU{0.0f, 0.055f, 0.945f, 1.0f};
+const QVector<float> kFlatBottomV{1.0f};
 
 const QVector<BagFileCase>& Cases()
 {

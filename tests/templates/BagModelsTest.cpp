@@ -78,6 +78,7 @@ public:
     using TemplateBase::m_rearSealWidth;
     using TemplateBase::m_rightSealWidth;
     using TemplateBase::m_sideDepth;
+    using TemplateBase::m_uvReferencePositions;
     using TemplateBase::m_sidePanelDepth;
     using TemplateBase::m_sidePanelOffset;
     using TemplateBase::m_sidePanelSpacer;
@@ -577,6 +578,55 @@ TEST(BagBuilders, EveryKindAddsModelLabelAndRecordInOneUndoStep)
         EXPECT_FALSE(document->models[0].metadata.editableData.isEmpty());
     }
     stack->clear();
+}
+
+// The pillow's film meets its label where the label's guides are: the film's front between the
+// fold guides and its ends at the rear seal's fins, whichever way the seal lies.
+TEST(BagBuilders, PillowFilmLiesBetweenItsLabelsGuides)
+{
+    struct Row {
+        int sealType;
+        float fin;   // where the film begins across the label
+        float shift; // how far the front lies right of the label's middle less the fins
+    };
+    const float r = 10.0f;
+    for (const Row row : {Row{1, r, r / 2.0f}, Row{2, r, -r / 2.0f}, Row{3, r, 0.0f}, Row{4, r, 0.0f},
+                          Row{5, r / 2.0f, 0.0f}}) {
+        SCOPED_TRACE(row.sealType);
+        BagTemplate t(2);
+        Shape(t);
+        t.m_rearSealWidth = r;
+        t.m_rearSealType = row.sealType;
+        const QVector<QVector3D> reference = t.m_uvReferencePositions;
+        ASSERT_TRUE(t.CreateBagModel(false));
+        const ka::Model& added = t.m_document->models[0];
+        const ka::Label& label = added.labels[0];
+        const QVector<QVector3D>& uvs = added.meshes[0].textureCoords[0];
+        ASSERT_EQ(uvs.size(), reference.size());
+        const float w = t.m_width, L = label.width;
+        const float left = row.fin + w / 2.0f + row.shift;
+        if (row.sealType <= 2) {
+            ASSERT_EQ(label.vertGuides.size(), 4);
+            EXPECT_NEAR(label.vertGuides[2], left, 1e-3f);
+            EXPECT_NEAR(label.vertGuides[3], left + w, 1e-3f);
+        }
+        float low = 1.0f, high = 0.0f;
+        int folds = 0;
+        for (int i = 0; i < uvs.size(); ++i) {
+            low = std::min(low, uvs[i].x());
+            high = std::max(high, uvs[i].x());
+            // The model's marks of the front's folds.
+            for (const auto& [mark, at] : {std::pair<float, float>{0.308f, left}, {0.687f, left + w}}) {
+                if (std::fabs(reference[i].x() - mark) < 1e-4f) {
+                    EXPECT_NEAR(uvs[i].x() * L, at, 0.05f) << "fold at " << mark;
+                    ++folds;
+                }
+            }
+        }
+        EXPECT_GT(folds, 0);
+        EXPECT_NEAR(low * L, row.fin, 0.5f) << "the film begins at the left fin";
+        EXPECT_NEAR(high * L, L - row.fin, 0.5f) << "the film ends at the right fin";
+    }
 }
 
 TEST(BagBuilders, StandUpPouchTurnedLayoutSwapsTheLabel)

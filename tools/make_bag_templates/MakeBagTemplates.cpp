@@ -59,9 +59,41 @@ struct BagSpec {
     // the model's u marks in uBreaks: the film, which has no gussets of its own, takes u from 0 at
     // the front's left fold to uBreaks[1] at its right one and from uBreaks[2] to uBreaks[3] round
     // the back, so that front and back artwork keep their widths. The folds keep a column for
-    // each side.
+    // each side. The pillow (six u marks: back, gusset, front, gusset, back from its rear seam)
+    // likewise runs u from 0 at the seam to uBreaks[1] at the left fold, uBreaks[2] to uBreaks[3]
+    // over the front and uBreaks[4] to 1 back to the seam.
     bool panelsAround = false;
+    // The artwork page runs down the front, over the base and up the back along its width, and
+    // across the bag's width (then into the side panels) down its height (the flat-bottom bag):
+    // texture u follows the height and v the front's curve, each laid so that, mapped through the
+    // model's marks onto the page at its default sizes (FlatBottomPage), the film keeps the page's
+    // lengths. The folds keep a column for front and back.
+    bool panelsAlong = false;
 };
+
+// The flat-bottom bag's artwork page at the template's default sizes: the flat height, the space
+// between the main panels and the base, the base, and down the page the side panels' offset,
+// depth and spacer.
+struct FlatBottomPage {
+    float flatHeight = 322.0f, spacer = 12.7f, base = 97.0f;
+    float sideOffset = 25.4f, sidePanel = 90.0f, sideSpacer = 6.35f;
+    // The model's marks of the page's panels in its own layout (front, base, back in a row).
+    QVector<float> marksU{0.0f, 0.055f, 0.42f, 0.436f, 0.564f, 0.58f, 0.945f, 1.0f};
+    QVector<float> marksV{0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f, 1.0f};
+};
+
+// Piecewise-linear map of t from the breaks in `from` onto those in `to` (same length, rising).
+float MapBreaks(float t, const QVector<float>& from, const QVector<float>& to)
+{
+    for (int i = 0; i + 1 < from.size(); ++i) {
+        if (t <= from[i + 1] || i + 2 == from.size()) {
+            const float span = from[i + 1] - from[i];
+            const float f = span > 0.0f ? (t - from[i]) / span : 0.0f;
+            return to[i] + f * (to[i + 1] - to[i]);
+        }
+    }
+    return t;
+}
 
 QVector<float> Sorted(QVector<float> values)
 {
@@ -268,14 +300,30 @@ ka::Model BagModel(const BagSpec& spec)
     };
     if (spec.panelsDown)
         doubleColumn(RightEdge(spec));
-    if (spec.panelsAround && spec.uBreaks.size() == 5) {
+    const bool aroundFolds = (spec.panelsAround && (spec.uBreaks.size() == 5 || spec.uBreaks.size() == 6)) ||
+                             (spec.panelsAlong && spec.uBreaks.size() >= 8 && spec.vBreaks.size() >= 7);
+    if (aroundFolds) {
         // The lower one first: a column put in before the other would move it on.
         doubleColumn(std::min(LeftEdge(spec), RightEdge(spec)));
         doubleColumn(std::max(LeftEdge(spec), RightEdge(spec)));
     }
     const int sharedColumn = spec.panelsDown && !doubled.isEmpty() ? doubled.first() : -1;
     // Texture u of column c for panelsAround: along the front from its left fold, then the back.
+    const auto pillowU = [&](int c) {
+        const float q = u[c], left = LeftEdge(spec), right = RightEdge(spec);
+        if (std::fabs(q - left) < 1e-4f)
+            return doubled.contains(c) ? spec.uBreaks[1] : spec.uBreaks[2];
+        if (std::fabs(q - right) < 1e-4f)
+            return doubled.contains(c) ? spec.uBreaks[3] : spec.uBreaks[4];
+        if (q < left)
+            return Mix(0.0f, spec.uBreaks[1], q / left);
+        if (q < right)
+            return Mix(spec.uBreaks[2], spec.uBreaks[3], (q - left) / (right - left));
+        return Mix(spec.uBreaks[4], 1.0f, (q - right) / (1.0f - right));
+    };
     const auto aroundU = [&](int c) {
+        if (spec.uBreaks.size() == 6)
+            return pillowU(c);
         float q = u[c] - LeftEdge(spec);
         if (q < -1e-4f)
             q += 1.0f;
@@ -287,6 +335,45 @@ ka::Model BagModel(const BagSpec& spec)
             return doubled.contains(c) ? spec.uBreaks[1] : spec.uBreaks[2];
         return q < 0.5f ? Mix(0.0f, spec.uBreaks[1], q / 0.5f)
                         : Mix(spec.uBreaks[2], spec.uBreaks[3], (q - 0.5f) / 0.5f);
+    };
+    // panelsAlong: the page point (x along the page, y down it) of column c at height y, and its
+    // model coordinates through the marks.
+    const auto alongUV = [&](int c, float height) {
+        const FlatBottomPage page;
+        const float H = spec.height, T = spec.topSeal, F = page.flatHeight, S = page.spacer;
+        const float L = 2.0f * F + 2.0f * S + page.base;
+        const float o = page.sideOffset, g = page.sidePanel, sp = page.sideSpacer;
+        const float A = spec.width + 2.0f * o + 2.0f * g + sp;
+        float x = 0.0f, side = 1.0f;
+        FlatPoint(spec, u[c], x, side);
+        // A fold's first column belongs to the panel before it round the bag, its second to the next.
+        const bool leftFold = Near(u[c], LeftEdge(spec)) || Near(u[c], LeftEdge(spec) + 1.0f);
+        if (leftFold)
+            side = doubled.contains(c) ? -1.0f : 1.0f;
+        else if (Near(u[c], RightEdge(spec)))
+            side = doubled.contains(c) ? 1.0f : -1.0f;
+        // Front and back stand curved (see the flat state below): the page runs along the curve,
+        // from the right fold, its middle on the bag's middle.
+        const float half = spec.width / 2.0f, depth = spec.depth / 2.0f;
+        const auto z = [&](float at) {
+            const double t = double(at / half);
+            return depth * std::max(float(std::sqrt(std::max(0.0, 1.0 - t * t))), 0.6f);
+        };
+        constexpr int kSteps = 2000;
+        double arc = 0.0, total = 0.0;
+        for (int i = 0; i < kSteps; ++i) {
+            const float a = half - spec.width * float(i) / kSteps, b = half - spec.width * float(i + 1) / kSteps;
+            const double step = std::hypot(double(a - b), double(z(a) - z(b)));
+            total += step;
+            if (b >= x - 1e-5f)
+                arc += step;
+        }
+        const float pageY = std::clamp(float(arc - (total - double(spec.width)) / 2.0), 0.0f, A);
+        const float pageX = side > 0.0f ? H - height : L - (H - height);
+        const QVector<float> pageXs{0.0f, T, F, F + S, F + S + page.base, F + 2.0f * S + page.base, L - T, L};
+        const QVector<float> pageVs{0.0f, o / A, (o + g) / A, (o + g + sp) / A, (o + 2.0f * g + sp) / A,
+                                    (2.0f * o + 2.0f * g + sp) / A, 1.0f};
+        return QVector2D(MapBreaks(pageX, pageXs, page.marksU), MapBreaks(1.0f - pageY / A, pageVs, page.marksV));
     };
     const auto columnOf = [&](float value) {
         for (int i = 0; i < u.size(); ++i) {
@@ -345,7 +432,12 @@ ka::Model BagModel(const BagSpec& spec)
             if (spec.panelsDown && spec.vBreaks.size() == 4)
                 texV = sharedColumn >= 0 && c > sharedColumn ? Mix(spec.vBreaks[1], 0.0f, v[r])
                                                              : Mix(spec.vBreaks[2], 1.0f, v[r]);
-            const float texU = spec.panelsAround && doubled.size() == 2 ? aroundU(c) : u[c];
+            float texU = spec.panelsAround && aroundFolds && doubled.size() == 2 ? aroundU(c) : u[c];
+            if (spec.panelsAlong && doubled.size() == 2) {
+                const QVector2D uv = alongUV(c, y);
+                texU = uv.x();
+                texV = uv.y();
+            }
             uvs.append(QVector3D(texU, texV, 0.0f));
         }
     }
@@ -673,10 +765,10 @@ QVector<BagSpec> Specs()
     flatBottomV += {0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f};
     QVector<BagSpec> specs;
     const QString pillowMesh = QStringLiteral("NewFlat");
-    specs.append({"/Pillow.tpm", pillowMesh, 140, 200, 0, 14, 14, 0, false, false, pillow, {}});
-    specs.append({"/Pillow 01.var", pillowMesh, 140, 240, 0, 14, 14, 0, false, false, pillow, {}});
-    specs.append({"/Pillow 02.var", pillowMesh, 180, 200, 0, 14, 14, 0, false, false, pillow, {}});
-    specs.append({"/Pillow 03.var", pillowMesh, 140, 200, 41.5f, 14, 14, 0, false, false, pillow, {}});
+    specs.append({"/Pillow.tpm", pillowMesh, 140, 200, 0, 14, 14, 0, false, false, pillow, {}, false, false, true});
+    specs.append({"/Pillow 01.var", pillowMesh, 140, 240, 0, 14, 14, 0, false, false, pillow, {}, false, false, true});
+    specs.append({"/Pillow 02.var", pillowMesh, 180, 200, 0, 14, 14, 0, false, false, pillow, {}, false, false, true});
+    specs.append({"/Pillow 03.var", pillowMesh, 140, 200, 41.5f, 14, 14, 0, false, false, pillow, {}, false, false, true});
     const QString gussetMesh = QStringLiteral("GussetedBag_Flat_UV_10-01-13");
     specs.append({"/Gusseted Bag.tpm", gussetMesh, 100, 150, 50, 10, 10, 0, false, false, gusseted, {}, false, false, true});
     specs.append({"/Gusseted Bag 01.var", gussetMesh, 100, 180, 50, 10, 10, 0, false, false, gusseted, {}, false, false, true});
@@ -695,23 +787,10 @@ QVector<BagSpec> Specs()
     specs.append({"/Sachet.tpm", QStringLiteral("Sachet_Flat_UV_06-01-13"), 100, 120, 0, 5, 5, 5, true, false,
                   {0.0f, 0.5f, 1.0f}, {}, true});
     const QString flatBottom = QStringLiteral("Flat Bottom Bag");
-    specs.append({"/Flat Bottom Bag.tpm", flatBottom, 165, 310, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
-    specs.append({"/Flat Bottom Bag 01.var", flatBottom, 165, 322, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
-    specs.append({"/Flat Bottom Bag 02.var", flatBottom, 165, 298, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV});
+    specs.append({"/Flat Bottom Bag.tpm", flatBottom, 165, 310, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV, false, false, false, true});
+    specs.append({"/Flat Bottom Bag 01.var", flatBottom, 165, 322, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV, false, false, false, true});
+    specs.append({"/Flat Bottom Bag 02.var", flatBottom, 165, 298, 90, 42, 0, 0, false, true, flatBottomU, flatBottomV, false, false, false, true});
     return specs;
-}
-
-// Piecewise-linear map of t from the breaks in `from` onto those in `to` (same length, rising).
-float MapBreaks(float t, const QVector<float>& from, const QVector<float>& to)
-{
-    for (int i = 0; i + 1 < from.size(); ++i) {
-        if (t <= from[i + 1] || i + 2 == from.size()) {
-            const float span = from[i + 1] - from[i];
-            const float f = span > 0.0f ? (t - from[i]) / span : 0.0f;
-            return to[i] + f * (to[i + 1] - to[i]);
-        }
-    }
-    return t;
 }
 
 // The flat-bottom bag's two artwork layouts as texture-coordinate sets of its base model: front,
@@ -724,9 +803,8 @@ QVector<ka::UVDataWriter> FlatBottomLayouts()
         if (spec.file == QLatin1String("/Flat Bottom Bag.tpm"))
             own = BagModel(spec).meshes[0].textureCoords[0];
     }
-    const QVector<float> u0{0.0f, 0.055f, 0.42f, 0.436f, 0.564f, 0.58f, 0.945f, 1.0f};
+    const QVector<float> u0 = FlatBottomPage().marksU, v0 = FlatBottomPage().marksV;
     const QVector<float> u1{0.0f, 0.365f, 0.421f, 0.436f, 0.492f, 0.857f, 0.873f, 1.0f};
-    const QVector<float> v0{0.0f, 0.067f, 0.288f, 0.305f, 0.528f, 0.596f, 1.0f};
     const QVector<float> v1{0.01f, 0.063f, 0.286f, 0.303f, 0.525f, 0.59f, 1.0f};
     QVector<QVector3D> other = own;
     for (QVector3D& uv : other)

@@ -176,6 +176,8 @@ void PillowTemplate::on_rearSealSpinBox_editingFinished()
         return;
     if (m_loading)
         return;
+    // The fins move the film's panels across the label.
+    RelayoutArtwork();
     RefreshArtwork();
     ReCreateLayout();
     UpdatePreview();
@@ -188,6 +190,7 @@ void PillowTemplate::on_rearSealStyleCombo_currentIndexChanged(int index)
     m_rearSealType = index + 1;
     if (HandlersBlocked())
         return;
+    RelayoutArtwork();
     CreateLayoutArtwork(0.0f, 0.0f);
     ReCreateLayout();
     UpdatePreview();

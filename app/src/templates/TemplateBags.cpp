@@ -75,11 +75,6 @@ QMatrix4x4 ZipperPlacement(const QVector3D& point, const QVector3D& normal)
     return m;
 }
 
-QVector<float> PillowBreaks(float w, float d)
-{
-    return {0.0f, w / 2.0f, w / 2.0f + d, 1.5f * w + d, 1.5f * w + 2.0f * d, 2.0f * w + 2.0f * d};
-}
-
 QVector<float> GussetBreaks(float w, float d)
 {
     return {0.0f, w, w + d, 2.0f * w + d, 2.0f * w + 2.0f * d};
@@ -278,7 +273,7 @@ void TemplateBase::ShapeBagMesh()
     switch (kind) {
     case 2:
         m_modelBreaks = {0.0f, 0.186f, 0.308f, 0.687f, 0.806f, 1.0f};
-        m_textureBreaks = PillowBreaks(w, d);
+        m_textureBreaks = PillowLabelBreaks();
         break;
     case 3:
         m_modelBreaks = {0.0f, 0.334f, 0.5f, 0.831f, 1.0f};
@@ -642,12 +637,13 @@ void TemplateBase::LayoutBagArtwork(int artLayout)
         break;
     }
     case 2:
+        // The page is the label, fins and all: the film's panels lie where its guides show them.
+        m_textureBreaks = PillowLabelBreaks();
+        UpdateUVLayout(PillowLabelWidth());
+        break;
     case 3:
     case 4:
-        if (m_templateType == 2 && artLayout != 3)
-            m_textureBreaks = PillowBreaks(w, d);
-        else if (m_templateType != 2)
-            m_textureBreaks = GussetBreaks(w, d);
+        m_textureBreaks = GussetBreaks(w, d);
         UpdateUVLayout(2.0f * (w + d));
         break;
     case 5: {
@@ -678,6 +674,29 @@ void TemplateBase::LayoutBagArtwork(int artLayout)
     default:
         break;
     }
+}
+
+float TemplateBase::PillowLabelWidth() const
+{
+    const float w = m_width, r = m_rearSealWidth;
+    if (m_rearSealType == 5 || m_rearSealType == 6)
+        return std::trunc(2.0f * w) + r;
+    return std::trunc(2.0f * (w + r + (m_fillType == 3 ? m_sideDepth : 0.0f)));
+}
+
+QVector<float> TemplateBase::PillowLabelBreaks() const
+{
+    const float w = m_width, r = m_rearSealWidth;
+    const bool joined = m_rearSealType == 5 || m_rearSealType == 6;
+    // Only the square pillow's label carries its gussets.
+    const float d = m_fillType == 3 && !joined ? m_sideDepth : 0.0f;
+    const float width = PillowLabelWidth();
+    // A joined seal's fin is split between the two ends; a fin laid to one side moves the front
+    // half its width towards the other.
+    const float fin = joined ? r / 2.0f : r;
+    const float shift = m_rearSealType == 1 ? r / 2.0f : m_rearSealType == 2 ? -r / 2.0f : 0.0f;
+    const float front = fin + w / 2.0f + shift + d;
+    return {fin, front - d, front, front + w, front + w + d, width - fin};
 }
 
 void TemplateBase::LayoutBagArtworkVertical()

@@ -249,6 +249,11 @@ public:
     void UpdateArtworkLayout();
     void LayoutBagArtwork(int artLayout);
     void LayoutBagArtworkVertical();
+    /// The pillow's artwork label across: its film round the pack and the rear seal's fins.
+    float PillowLabelWidth() const;
+    /// Where the pillow's film panels (back, gusset, front, gusset, back) meet across its label,
+    /// from the left fin's end to the right one's.
+    QVector<float> PillowLabelBreaks() const;
     /// The flat-bottom bag's panel boundaries in the stored texture layout artLayout.
     void SetFlatBottomModelBreaks(int artLayout);
     /// Mesh 0's texture coordinates become the reference the panels are re-mapped from (u kept

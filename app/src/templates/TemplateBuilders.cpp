@@ -139,8 +139,10 @@ bool TemplateBase::AddPillowTemplate(bool undoable)
 {
     const float w = m_width, r = m_rearSealWidth;
     const bool joined = m_rearSealType == 5 || m_rearSealType == 6;
+    // The film's texture follows the label as it is now (rear seal and fill included).
+    LayoutBagArtwork(m_fillType);
     BagLabel label;
-    label.width = joined ? std::trunc(2.0f * w) + r : std::trunc(2.0f * (w + r + (m_fillType == 3 ? m_sideDepth : 0.0f)));
+    label.width = PillowLabelWidth();
     label.height = m_height;
     const float L = label.width;
     const float offset = (m_rearSealType == 1 || m_rearSealType == 2 || joined) ? r / 2.0f : 0.0f;
