@@ -330,16 +330,27 @@ TEST_F(FresnelLensEditorTest, ResetEmptiesTheLensAndExportThenDoesNothing)
     ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
     QMetaObject::invokeMethod(editor.get(), "on_saveMaterialButton_clicked");
     EXPECT_EQ(LastTitle(), QStringLiteral("Export to Material Editor")) << "with a lens the export starts";
-    const int asked = ScriptedPrompts::Instance().Messages().size();
 
     Child<QSpinBox>(*editor, "degreeSpinBox")->setValue(60);
+    // The drawn lens has no undo: Clear asks first, and No keeps it.
+    const auto drawn = editor->LineData();
+    ASSERT_FALSE(drawn.isEmpty());
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::No);
     Child<QPushButton>(*editor, "resetButton")->click();
+    EXPECT_EQ(LastTitle(), QStringLiteral("Clear Lens Warning"));
+    EXPECT_EQ(editor->LineData(), drawn);
+    EXPECT_EQ(Child<QSpinBox>(*editor, "degreeSpinBox")->value(), 60);
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+    Child<QPushButton>(*editor, "resetButton")->click();
+    const int asked = ScriptedPrompts::Instance().Messages().size();
     EXPECT_TRUE(editor->LineData().isEmpty());
     EXPECT_TRUE(editor->Scene()->items().isEmpty());
     EXPECT_EQ(Child<QSpinBox>(*editor, "degreeSpinBox")->value(), 180);
     EXPECT_EQ(editor->LensMaterial(), nullptr);
     QMetaObject::invokeMethod(editor.get(), "on_saveMaterialButton_clicked");
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), asked) << "nothing to export";
+    Child<QPushButton>(*editor, "resetButton")->click();
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), asked) << "nothing drawn, nothing asked";
 }
 
 TEST_F(FresnelLensEditorTest, ExportHandsTheLensMaterialToTheInstalledEditor)

@@ -254,6 +254,29 @@ TEST_F(PatternEditorTest, CopyPasteStackingAndDelete)
     EXPECT_DOUBLE_EQ(editor->xPosSpinBox->value(), 0.0);
 }
 
+// Clear takes every placed lens away, with no undo: it asks first while there are any.
+TEST_F(PatternEditorTest, ClearAsksBeforeThePlacedLensesGo)
+{
+    const auto editor = Open();
+    const QString lens = LensFile(MakeLens(10));
+    Import(*editor, lens);
+    Import(*editor, lens);
+    PatternScene* scene = editor->Scene();
+    ASSERT_EQ(scene->LensCount(), 2);
+    auto& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerMessage(PromptButton::No);
+    editor->resetButton->click();
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Clear Pattern Warning"));
+    EXPECT_EQ(scene->LensCount(), 2) << "No keeps the lenses";
+    prompts.AnswerMessage(PromptButton::Yes);
+    editor->resetButton->click();
+    EXPECT_EQ(scene->LensCount(), 0);
+    editor->resetButton->click();
+    EXPECT_EQ(prompts.Messages().size(), 2) << "an empty page is cleared without a question";
+    EXPECT_EQ(prompts.Unexpected(), 0);
+}
+
 TEST_F(PatternEditorTest, StepAndRepeatMakesCopiesAndCancelRemovesThem)
 {
     const auto editor = Open();

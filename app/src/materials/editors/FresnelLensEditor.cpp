@@ -320,6 +320,12 @@ void FresnelLensEditor::Reset()
 
 void FresnelLensEditor::on_resetButton_clicked()
 {
+    // The drawn lens has no undo: it goes only when the user says so.
+    if (!m_edges.isEmpty() &&
+        Prompt::Warning(this, tr("Clear Lens Warning"),
+                        tr("Clearing will remove the lens you have drawn.\n\nAre you sure you want to continue?"),
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
+        return;
     Reset();
 }
 
