@@ -19,8 +19,12 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLocale>
 #include <QSpinBox>
 #include <QTest>
@@ -133,7 +137,9 @@ protected:
     void SetUp() override
     {
         ka::RegisterTemplateDialogs();
-        ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
+        // Copies nothing when an earlier case of the run installed it already.
+        ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated"));
+        ASSERT_TRUE(QDir(ka::SharedDataFolder() + QStringLiteral("/Templates")).exists());
         ka::AppGlobals::UndoStack()->clear();
         document = QSharedPointer<ka::Document>::create(false);
         document->models = {ka::testing::BoxModel(QVector3D(100, 60, 40), QVector3D(), Qt::red, Qt::white)};
@@ -262,6 +268,43 @@ TEST_F(TemplateResetTest, ResetAsksBeforeTypedValuesGoAndEnterKeepsThemInEveryTe
     EXPECT_GE(opened, 25);
     EXPECT_GE(withReset, 20);
     EXPECT_GE(triedInAll, 80) << "fields tried with Enter";
+}
+
+// The question as the user meets it in the shipper ("Box (Shipping)" in the library): the toolkit's
+// message box over the dialog, whose No (also Escape) keeps the typed width.
+TEST_F(TemplateResetTest, TheShippersQuestionKeepsATypedWidth)
+{
+    std::unique_ptr<QDialog> dialog = Open(QStringLiteral("Box (Shipper Vert)"));
+    ASSERT_NE(dialog, nullptr);
+    auto* width = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("widthSpinBox"));
+    ASSERT_NE(width, nullptr);
+    Type(width, QStringLiteral("300"));
+    ASSERT_EQ(width->cleanText(), QStringLiteral("300.00"));
+    QString title;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        for (int wait = 0; !box && wait < 500; ++wait) {
+            QTest::qWait(10);
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        }
+        if (!box)
+            return;
+        title = box->windowTitle();
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text().remove(QLatin1Char('&'));
+        ka::testing::KeepScreenshot(*box, QStringLiteral("reset-to-defaults-question.png"));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    ka::Prompt::SetHandler(nullptr); // the program's own message boxes
+    dialog->findChild<QAbstractButton*>(QStringLiteral("resetButton"))->click();
+    ka::Prompt::SetHandler(&ScriptedPrompts::Instance());
+    buttons.sort();
+    EXPECT_EQ(title, QStringLiteral("Reset To Defaults"));
+    EXPECT_EQ(buttons, (QStringList{"No", "Yes"}));
+    EXPECT_EQ(width->cleanText(), QStringLiteral("300.00")) << "Escape is No";
+    EXPECT_TRUE(dialog->isVisible());
+    ka::testing::KeepScreenshot(*dialog, QStringLiteral("shipper-after-reset-question.png"));
 }
 
 } // namespace
