@@ -289,10 +289,19 @@ TEST_F(FresnelLensEditorTest, LensFilesRebuildTheSameLensAndRefuseDamage)
     EXPECT_EQ(editor->RebuildCount(), rebuilds);
     EXPECT_EQ(editor->LensName(), QStringLiteral("Forged"));
 
+    // Loading over a drawn lens asks first (it has no undo); No keeps the lens.
+    stored.lensDegrees = 77.9f;
+    ka::SaveSingleObject(forged, stored, {}, 4);
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::No);
+    Load(*editor, forged);
+    EXPECT_EQ(LastTitle(), QStringLiteral("Load Lens Warning"));
+    EXPECT_EQ(Child<QSpinBox>(*editor, "degreeSpinBox")->value(), 120) << "No keeps the lens";
+
     // The arc size comes back truncated and within the spin box's range.
     for (const auto& [stored_, shown] : {std::pair<float, int>{200.9f, 180}, {20.7f, 30}, {77.9f, 77}}) {
         stored.lensDegrees = stored_;
         ka::SaveSingleObject(forged, stored, {}, 4);
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes); // "Load Lens Warning"
         Load(*editor, forged);
         EXPECT_EQ(Child<QSpinBox>(*editor, "degreeSpinBox")->value(), shown) << stored_;
     }

@@ -254,16 +254,34 @@ TEST_F(PatternEditorTest, CopyPasteStackingAndDelete)
     EXPECT_DOUBLE_EQ(editor->xPosSpinBox->value(), 0.0);
 }
 
-// Clear takes every placed lens away, with no undo: it asks first while there are any.
-TEST_F(PatternEditorTest, ClearAsksBeforeThePlacedLensesGo)
+// Clear and Load take every placed lens away, with no undo: they ask first while there are any.
+TEST_F(PatternEditorTest, ClearAndLoadAskBeforeThePlacedLensesGo)
 {
     const auto editor = Open();
     const QString lens = LensFile(MakeLens(10));
     Import(*editor, lens);
-    Import(*editor, lens);
     PatternScene* scene = editor->Scene();
-    ASSERT_EQ(scene->LensCount(), 2);
     auto& prompts = ScriptedPrompts::Instance();
+    const QString pattern = ka::testing::MakeTempFolder(QStringLiteral("patterns")) + QStringLiteral("/one.ptn");
+    prompts.AnswerFiles({pattern});
+    editor->saveDataButton->click();
+    ASSERT_TRUE(QFileInfo::exists(pattern));
+    Import(*editor, lens);
+    ASSERT_EQ(scene->LensCount(), 2);
+    prompts.Reset();
+    prompts.AnswerFiles({pattern});
+    prompts.AnswerMessage(PromptButton::No);
+    editor->loadDataButton->click();
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Load Pattern Warning"));
+    EXPECT_EQ(scene->LensCount(), 2) << "No keeps the lenses";
+    prompts.AnswerFiles({pattern});
+    prompts.AnswerMessage(PromptButton::Yes);
+    editor->loadDataButton->click();
+    EXPECT_EQ(scene->LensCount(), 1) << "Yes loads the pattern";
+    Import(*editor, lens);
+    ASSERT_EQ(scene->LensCount(), 2);
+    prompts.Reset();
     prompts.AnswerMessage(PromptButton::No);
     editor->resetButton->click();
     ASSERT_EQ(prompts.Messages().size(), 1);
