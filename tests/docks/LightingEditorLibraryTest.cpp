@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 class LightingEditorLibraryTest : public LightingEditorDockTest
@@ -219,6 +221,66 @@ TEST_F(LightingEditorLibraryTest, HostileMapsAreRefusedAtOnce)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(prompts.Messages()[i].text, QStringLiteral("Unable to load the selected environment map: ") + paths[i]);
     EXPECT_EQ(d.MapName(), before);
+}
+
+// A lighting project loaded or a map added replaces the lighting being edited: with unsaved edits
+// the dock asks first, as its New does, and No keeps the edits.
+TEST_F(LightingEditorLibraryTest, LoadingAProjectOrAddingAMapAsksBeforeEditsGo)
+{
+    LightingEditorDockWidget& d = OpenDock();
+    auto& prompts = ScriptedPrompts::Instance();
+    d.contrastSlider->setValue(20);
+    const QString project = Folder() + QStringLiteral("/kept.ilp");
+    ka::SaveSingleObject(project, d.BuildProject(QStringLiteral("kept")));
+    d.contrastSlider->setValue(55);
+    ASSERT_TRUE(d.HasUnsavedEdits());
+    const QString mapBefore = d.MapName();
+    const QString map = Picture(QStringLiteral("added.png"), 400, 200);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> press;
+    };
+    const Step steps[] = {
+        {"Load Lighting Project", [&] {
+             prompts.AnswerFiles({project});
+             d.openProject->click();
+         }},
+        {"Add Environment Map", [&] {
+             prompts.AnswerFiles({map});
+             d.envOpenButton->click();
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        prompts.Reset();
+        prompts.AnswerMessage(ka::PromptButton::No);
+        step.press();
+        ASSERT_EQ(Titles(), QStringList{QStringLiteral("Loss of edits warning")});
+        EXPECT_EQ(prompts.Messages()[0].buttons, ka::PromptButton::Yes | ka::PromptButton::No);
+        EXPECT_EQ(d.contrastSlider->value(), 55) << "No keeps the edits";
+        EXPECT_EQ(d.MapName(), mapBefore);
+        EXPECT_TRUE(d.HasUnsavedEdits());
+        EXPECT_EQ(prompts.Unexpected(), 0);
+    }
+
+    prompts.Reset();
+    prompts.AnswerMessage(ka::PromptButton::Yes);
+    steps[0].press();
+    EXPECT_EQ(Titles(), QStringList{QStringLiteral("Loss of edits warning")});
+    EXPECT_EQ(d.contrastSlider->value(), 20) << "Yes loads the project";
+    EXPECT_FALSE(d.HasUnsavedEdits());
+
+    d.contrastSlider->setValue(40);
+    prompts.Reset();
+    prompts.AnswerMessage(ka::PromptButton::Yes);
+    AnswerName(QString());
+    steps[1].press();
+    EXPECT_EQ(Titles(), QStringList{QStringLiteral("Loss of edits warning")});
+    EXPECT_EQ(d.MapName(), QStringLiteral("added")) << "Yes adds the map";
+    EXPECT_EQ(d.contrastSlider->value(), 0);
+    EXPECT_EQ(prompts.Unexpected(), 0);
 }
 
 TEST_F(LightingEditorLibraryTest, SaveWritesAMapOurLoaderReads)

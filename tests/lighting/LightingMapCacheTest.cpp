@@ -434,6 +434,25 @@ TEST_F(LightingMapCacheTest, MapsReadFromAFileLightTheViewsWhenTheyAreTheSources
     }
 }
 
+// A map file from before environments marked their stored maps as their source's filtering: it was
+// written by this program's writer of then (the tree before "Environments read from a file light
+// the views from their stored maps"), from a 64 x 32 blue-to-red source and flat grey strips of the
+// views' sizes, never edited, so its stored revision is 0. Files saved since then without the mark
+// hold the same. Its strips are not its source's filtering: it is filtered again when read.
+TEST_F(LightingMapCacheTest, AnOlderMapWhoseStripsAreNotItsSourcesIsFilteredAgain)
+{
+    ka::Environment read;
+    ka::LoadSingleObject(ka::testing::SourceDir() + QStringLiteral("/tests/lighting/data/grey-maps-of-another-source.env"),
+                         read);
+    ASSERT_TRUE(read.IsValid());
+    ASSERT_FALSE(read.SourceImage().IsNull());
+    ASSERT_EQ(read.SpecularImages().first().size(), QSize(6 * ka::Environment::kLightingFace, ka::Environment::kLightingFace));
+    EXPECT_FALSE(read.HoldsPrefilteredMaps());
+    const int runs = LightingMapCache::RunCount();
+    EXPECT_FALSE(LightingMaps::Make(read, true).IsNull());
+    EXPECT_EQ(LightingMapCache::RunCount() - runs, 1) << "filtered from its source";
+}
+
 // A box lit from the stored maps of a saved map looks as the same box lit from maps the view
 // filters afresh from the file's source.
 TEST_F(LightingMapCacheTest, APictureLitFromStoredMapsIsThePictureLitFromFreshMaps)

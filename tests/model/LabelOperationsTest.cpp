@@ -139,6 +139,41 @@ TEST(LabelOperationsTest, LayerChangesRenumberTheImageCache)
     }
 }
 
+// A removed layer put back as it went brings its images and the whole-label slots back with it:
+// the label is as before the removal, also when images were made while the layer was out.
+TEST(LabelOperationsTest, ARemovedLayerRestoredBringsBackItsImages)
+{
+    for (int index : {0, 1, 2}) {
+        SCOPED_TRACE(index);
+        Label label = CachedLabel();
+        const QMap<quint32, int> before = Tags(label);
+        const QVector<Layer> layers = label.layers;
+        Label::TakenLayer taken;
+        ASSERT_TRUE(label.RemoveLayer(label.layers[index].id, &taken));
+        EXPECT_EQ(taken.index, index);
+        EXPECT_EQ(taken.layer.id, layers[index].id);
+        // Made while the layer was out: a whole-label image of the label without it.
+        Cache(label, true, kSlotA, 0, 99);
+        EXPECT_FALSE(label.RestoreLayer({taken.layer, int(label.layers.size()) + 1, taken.images}));
+        ASSERT_TRUE(label.RestoreLayer(taken));
+        EXPECT_EQ(label.layers, layers);
+        QMap<quint32, int> expected = before;
+        if (layers[index].type != Layer::EffectLayer)
+            expected.insert(Label::ImageKey(true, kSlotA, 0), 99); // of the label as it stands
+        EXPECT_EQ(Tags(label), expected);
+    }
+    // An effect layer whose slots were not cached when it went: none made without it survive.
+    Label label = CachedLabel();
+    for (quint32 key : {Label::ImageKey(true, kSlotA, 0), Label::ImageKey(false, kSlotB, 0)})
+        label.imageCache.remove(key);
+    const QMap<quint32, int> before = Tags(label);
+    Label::TakenLayer taken;
+    ASSERT_TRUE(label.RemoveLayer(label.layers[1].id, &taken));
+    Cache(label, false, kSlotB, 0, 98);
+    ASSERT_TRUE(label.RestoreLayer(taken));
+    EXPECT_EQ(Tags(label), before);
+}
+
 TEST(LabelOperationsTest, SwapsExchangeLayersAndTheirImages)
 {
     Label label = CachedLabel();

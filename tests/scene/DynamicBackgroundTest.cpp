@@ -60,7 +60,7 @@ TEST(DynamicBackgroundTest, DefaultsAreWrittenInKeyOrder)
     EXPECT_EQ(background.preview.pixel(60, 35), 0x00FFFFFFu);
     ExpectDecodedFields(background, kDynamicBackgroundKeys,
                         {"backgroundImage=null", "foregroundImage=null", "imageAlignment=0", "cameraFOV=-1",
-                         "environment=18 fields", "hasForegound=false", "hasBackground=false", "hasCameraFOV=false",
+                         "environment=19 fields", "hasForegound=false", "hasBackground=false", "hasCameraFOV=false",
                          "hasEnvironment=false", "cameraLines=0", "preview=png", "haspreview=false", "cameraZoom=200",
                          "hasCameraZoom=false", "focalLengthMM=0", "rotationMatrix=1,0,0,0,1,0,0,0,1",
                          "cameraPitch=0", "cameraYaw=0"});
@@ -70,7 +70,7 @@ TEST(DynamicBackgroundTest, FilledRecordKeepsItsKeysAndMatrix)
 {
     ExpectDecodedFields(FilledDynamicBackground(), kDynamicBackgroundKeys,
                         {"backgroundImage=png", "foregroundImage=png", "imageAlignment=3", "cameraFOV=42.5",
-                         "environment=18 fields", "hasForegound=true", "hasBackground=true", "hasCameraFOV=true",
+                         "environment=19 fields", "hasForegound=true", "hasBackground=true", "hasCameraFOV=true",
                          "hasEnvironment=true", "cameraLines=2", "preview=png", "haspreview=true", "cameraZoom=150",
                          "hasCameraZoom=true", "focalLengthMM=35", "rotationMatrix=1,2,0,0,1,0,-0.5,0,1",
                          "cameraPitch=-8", "cameraYaw=33"});

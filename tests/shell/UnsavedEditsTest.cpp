@@ -216,10 +216,8 @@ struct EditCase
     /// Before the project is saved: what the user does first (opens a dock or an editor).
     std::function<void(UnsavedEditsTest&)> prepare;
     std::function<void(UnsavedEditsTest&)> edit;
-    /// An undo step: undoing it gives back the saved project and clears the mark.
+    /// An undo step: undoing it gives back the saved project, byte for byte, and clears the mark.
     bool undoStep = true;
-    /// Undone, the project is saved as it was, byte for byte.
-    bool sameBytesUndone = true;
 };
 
 TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
@@ -271,8 +269,7 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
              ASSERT_NE(gloss, nullptr);
              QTest::mousePress(gloss, Qt::LeftButton, {}, QPoint(40, 15));
          },
-         [](T& t) { QTest::mouseClick(t.Find<ka::LayerDockWidget>()->delLayerButton, Qt::LeftButton); }, true,
-         false},
+         [](T& t) { QTest::mouseClick(t.Find<ka::LayerDockWidget>()->delLayerButton, Qt::LeftButton); }},
         {"template Add to Scene", boxes, none,
          [](T& t) {
              QTimer::singleShot(0, [] {
@@ -368,8 +365,7 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
                  vertex += QVector3D(0, 5, 0);
              editor->ApplyMeshVertexTransform(moved, {}, editor->SelectionSets(), 0, 0.0f);
              editor->saveButton->click();
-         },
-         false},
+         }},
         {"UV editor update", [] {
              ka::Model box = Box(QStringLiteral("Mapped"));
              for (ka::Mesh& mesh : box.meshes) {
@@ -431,10 +427,11 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
             while (!stack()->isClean() && stack()->canUndo())
                 stack()->undo();
             EXPECT_FALSE(window->isWindowModified()) << "undone back to the saved state";
-            if (c.sameBytesUndone)
-                EXPECT_EQ(Bytes(), saved);
-            stack()->redo();
+            EXPECT_EQ(Bytes(), saved);
+            while (stack()->canRedo())
+                stack()->redo();
             EXPECT_TRUE(window->isWindowModified()) << "redone";
+            EXPECT_EQ(Bytes(), edited) << "redone";
         }
         EXPECT_EQ(prompts.Unexpected(), 0);
     }

@@ -68,4 +68,10 @@ void ScriptedPrompts::Reset()
     m_unexpected = 0;
 }
 
+void ScriptedPrompts::ForgetLast(const QString& title)
+{
+    if (!m_messages.isEmpty() && m_messages.last().title == title)
+        m_messages.removeLast();
+}
+
 } // namespace ka::testing

@@ -43,6 +43,9 @@ public:
     int Unexpected() const { return m_unexpected; }
     /// Forgets answers, records and the unexpected count (between tests).
     void Reset();
+    /// Forgets the record of the last message when it has that title (a question a step of the
+    /// test answers on the way, which the test's later checks of the messages are not about).
+    void ForgetLast(const QString& title);
 
 private:
     QQueue<int> m_messageAnswers;

@@ -146,7 +146,9 @@ TEST_F(DiaperBagTemplateTest, SheetFollowsEverySize)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         bag.resetButton->click();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         if (c.box)
             Enter(c.box, c.value);
         EXPECT_FLOAT_EQ(bag.m_unfoldedHeightAddition, c.a);
@@ -227,7 +229,9 @@ TEST_F(DiaperBagTemplateTest, DataFilesRoundTripAndSizeTheModel)
     EXPECT_EQ(stored.data.m_sideDepth, 90.0f);
     EXPECT_EQ(stored.data.m_unfoldedHeightAddition, 430.0f);
 
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     bag.resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     EXPECT_EQ(bag.m_width, 185.0f);
     ExpectPackOnSheet(bag);
     // The pack read afresh by the load is brought to the loaded sizes.
@@ -348,7 +352,9 @@ TEST_F(DiaperBagTemplateTest, MissingOrDamagedModelLeavesOnlyCancel)
                            static_cast<QWidget*>(bag.saveButton)})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         Enter(bag.widthSpinBox, 150.0);
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         bag.resetButton->click();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         bag.saveButton->click();
         bag.accept();
         EXPECT_TRUE(document->models.isEmpty());

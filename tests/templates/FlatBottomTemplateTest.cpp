@@ -238,7 +238,9 @@ TEST_F(FlatBottomTemplateTest, BagDataFilesKeepTheSpacings)
     bag.saveButton->click();
     ASSERT_TRUE(QFileInfo::exists(path));
 
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     bag.resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     EXPECT_EQ(bag.m_fillType, 0);
     EXPECT_EQ(bag.option1Combo->currentIndex(), 0);
     EXPECT_EQ(bag.m_width, 165.0f);

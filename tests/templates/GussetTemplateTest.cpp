@@ -70,7 +70,9 @@ TEST_F(GussetTemplateTest, LayoutStylesSealLimitAndReset)
     gusset.option2Combo->setCurrentIndex(2);
     EXPECT_TRUE(gusset.m_templateFile.endsWith(QLatin1String("/Gusseted Bag 02.var")));
     EXPECT_EQ(gusset.m_topSealHeight, 37.5f);
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     gusset.resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     EXPECT_EQ(gusset.option2Combo->currentText(), QStringLiteral("Light "));
     EXPECT_TRUE(gusset.m_templateFile.endsWith(QLatin1String("/Gusseted Bag.tpm")));
     EXPECT_EQ(gusset.m_width, 100.0f);
@@ -116,7 +118,9 @@ TEST_F(GussetTemplateTest, FilesAcceptAndReopen)
         gusset.fillSlider->setValue(30);
         prompts.AnswerFiles({path});
         gusset.saveButton->click();
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         gusset.resetButton->click();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         EXPECT_EQ(gusset.m_width, 100.0f);
         prompts.AnswerFiles({path});
         gusset.loadButton->click();

@@ -183,7 +183,9 @@ TEST_F(PaperBagTemplateTest, EveryStyleAtItsDefaults)
     // A reset keeps the style and its flap.
     bag.option1Combo->setCurrentIndex(1);
     Enter(bag.widthSpinBox, 240.0);
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     bag.resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     EXPECT_EQ(bag.option1Combo->currentIndex(), 1);
     EXPECT_EQ(bag.m_width, 200.0f);
     EXPECT_EQ(bag.m_unfoldedHeightAddition, 80.0f);
@@ -297,7 +299,9 @@ TEST_F(PaperBagTemplateTest, BagDataFilesRoundTrip)
     EXPECT_TRUE(payload.contains(Field(QStringLiteral("m_fillType"), ka::testing::Be32(5))));
 
     bag.option1Combo->setCurrentIndex(0);
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     bag.resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     EXPECT_EQ(bag.m_width, 200.0f);
     prompts.AnswerFiles({path});
     bag.loadButton->click();

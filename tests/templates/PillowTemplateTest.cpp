@@ -229,7 +229,9 @@ TEST_F(PillowTemplateTest, BagDataFilesRoundTripAndForeignRecordsAreRefused)
         EXPECT_TRUE(QFileInfo::exists(path));
         EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("BagTemplate/lastsavefolder")).toString(), folder);
 
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         pillow.resetButton->click();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         EXPECT_EQ(pillow.option2Combo->currentIndex(), 0);
         EXPECT_EQ(pillow.m_width, 140.0f);
         prompts.AnswerFiles({path});

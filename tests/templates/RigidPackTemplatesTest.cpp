@@ -212,7 +212,9 @@ TEST_F(RigidPackTemplatesTest, MagazineMediaCaseAndPallet)
             return count;
         };
         EXPECT_EQ(explanations(), 1);
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         pallet.on_resetButton_clicked();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         EXPECT_EQ(explanations(), 1) << "Reset adds no second explanation";
         pallet.accept();
         ASSERT_EQ(document->models.size(), 3);

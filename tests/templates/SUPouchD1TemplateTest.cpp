@@ -86,7 +86,9 @@ TEST_F(SUPouchD1TemplateTest, StylesOpenAtTheirSizesAndLayouts)
 
     // Reset gives the shown style's defaults back.
     ka::testing::Enter(pouch.heightSpinBox, 250.0);
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     pouch.resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     EXPECT_EQ(pouch.option1Combo->currentIndex(), 1);
     EXPECT_FLOAT_EQ(pouch.m_height, 306.0f);
     EXPECT_DOUBLE_EQ(pouch.heightSpinBox->MetricValue(), 306.0);

@@ -88,7 +88,9 @@ TEST_F(SachetTemplateTest, FilesAcceptAndReopen)
         sachet.fillSlider->setValue(20);
         prompts.AnswerFiles({path});
         sachet.saveButton->click();
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         sachet.resetButton->click();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         EXPECT_DOUBLE_EQ(sachet.widthSpinBox->value(), 100.0);
         prompts.AnswerFiles({path});
         sachet.loadButton->click();

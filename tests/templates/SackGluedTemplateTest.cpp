@@ -303,7 +303,9 @@ TEST_F(SackGluedTemplateTest, BagDataFilesBringTheModelToTheirSizes)
     Enter(sack.widthSpinBox, 450.0);
     ka::testing::ExpectShapedBody(*sack.m_model, sack.m_emptyBounds, sack.m_filledBounds, 450.0f, 700.0f, 101.6f);
 
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     sack.resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     EXPECT_FLOAT_EQ(sack.m_width, 406.4f);
     prompts.AnswerFiles({pvse});
     sack.loadButton->click();

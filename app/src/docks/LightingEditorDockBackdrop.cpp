@@ -380,6 +380,8 @@ void LightingEditorDockWidget::on_openProject_clicked()
         Prompt::Warning(this, tr("Load Lighting Project"), e.Message());
         return;
     }
+    if (!EditsMayBeLost())
+        return;
     ResetLights();
     ApplyProject(project);
 }

@@ -164,14 +164,17 @@ void LightingEditorDockWidget::RefreshEnvironmentList()
         envComboBox->setItemData(index, QColor(255, 0, 0), Qt::ForegroundRole);
 }
 
+bool LightingEditorDockWidget::EditsMayBeLost()
+{
+    return !m_unsavedEdits ||
+           Prompt::Warning(this, tr("Loss of edits warning"),
+                           tr("You current map has unsaved edits, Are you sure you want to continue?"),
+                           PromptButton::Yes | PromptButton::No, PromptButton::NoButton) == PromptButton::Yes;
+}
+
 void LightingEditorDockWidget::on_newButton_clicked()
 {
-    if (!m_document)
-        return;
-    if (m_unsavedEdits &&
-        Prompt::Warning(this, tr("Loss of edits warning"),
-                        tr("You current map has unsaved edits, Are you sure you want to continue?"),
-                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes)
+    if (!m_document || !EditsMayBeLost())
         return;
     m_lightMapImage = QImage(kMapWidth, kMapHeight, QImage::Format_ARGB32);
     m_lightMapImage.fill(QColor(0, 0, 0, 255));
@@ -210,6 +213,9 @@ void LightingEditorDockWidget::on_envOpenButton_clicked()
 {
     const QStringList paths = Prompt::OpenFileNames(nullptr, tr("Add Environment Map"),
                                                     Setting(kLibraryOpenFolderKey), kLibraryMapFilters);
+    // Each map added becomes the lighting being edited.
+    if (paths.isEmpty() || !EditsMayBeLost())
+        return;
     for (const QString& path : paths) {
         const QString name = QFileInfo(path).baseName();
         const QString target = MapPath(name);

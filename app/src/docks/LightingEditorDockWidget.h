@@ -246,6 +246,9 @@ private:
     void SetPair(QAbstractSlider* slider, QSpinBox* spin, int value);
     /// A colour-correction or blur control moved: its partner follows and the map is updated.
     void ColourControlChanged(QAbstractSlider* slider, QSpinBox* spin, int value);
+    /// Whether the lighting may be replaced: true without a word when it has no unsaved edits,
+    /// else the user's Yes to "Loss of edits warning" (No keeps the edits).
+    bool EditsMayBeLost();
     /// The controls of a fresh backdrop (New, Add): colour correction and blur neutral.
     void ResetColourControls();
     void LoadBackgroundImage();

@@ -264,8 +264,9 @@ public:
         int nodeIndex = -1;
     };
     /// Stores the node's special-effect modifier when it differs; false when the model or node
-    /// is missing.
-    bool SetNodeModifier(uint modelId, uint nodeId, const NodeModifier& modifier);
+    /// is missing. The modifier's assignment keeps the fields of the other kinds the node had;
+    /// everyField replaces those too (an undo step putting back a modifier as it was).
+    bool SetNodeModifier(uint modelId, uint nodeId, const NodeModifier& modifier, bool everyField = false);
     void SetNodeTranslation(uint id, float x, float y, float z);
     void SetNodeRotation(uint id, float x, float y, float z, const QVector3D& offset, bool rebuildAgain);
     void SetNodeScaling(uint id, float x, float y, float z);
@@ -639,14 +640,13 @@ public:
     int LabelCount() const;
 
     // Layers and label appearance (DocumentLayers.cpp). Layers are addressed by identifier.
-    /// A layer taken out of a label, with the index it had when it went.
-    struct RemovedLayer
-    {
-        Layer layer;
-        int index = -1;
-    };
+    /// A layer taken out of a label, with the index it had when it went and its cached images.
+    using RemovedLayer = Label::TakenLayer;
     /// Inserts a copy at index of the first label with the identifier (nothing beyond the count).
     void InsertLayer(uint labelId, const Layer& layer, int index);
+    /// Puts a removed layer back into the first label with the identifier as it went
+    /// (Label::RestoreLayer).
+    void RestoreLayer(uint labelId, const RemovedLayer& removed);
     /// Takes every layer with that name and type out of every label with the identifier,
     /// appending each, in the order they went, to removed.
     void RemoveLayer(uint labelId, const QString& name, int type, QVector<RemovedLayer>& removed);

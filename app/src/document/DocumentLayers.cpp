@@ -53,6 +53,17 @@ void Document::InsertLayer(uint labelId, const Layer& layer, int index)
         Q_EMIT labelMaterialChanged(labelId);
 }
 
+void Document::RestoreLayer(uint labelId, const RemovedLayer& removed)
+{
+    Label* label = LabelById(labelId);
+    if (!label || !label->RestoreLayer(removed))
+        return;
+    Q_EMIT layerAdded(labelId, removed.layer.id);
+    Q_EMIT layerUpdate();
+    if (removed.layer.type == Layer::EffectLayer)
+        Q_EMIT labelMaterialChanged(labelId);
+}
+
 void Document::RemoveLayer(uint labelId, const QString& name, int type, QVector<RemovedLayer>& removed)
 {
     ForEachLabelWithId(models, labelId, [&](Label& label) {
@@ -63,8 +74,9 @@ void Document::RemoveLayer(uint labelId, const QString& name, int type, QVector<
                 continue;
             }
             const uint layerId = layer.id;
-            removed.append({layer, i});
-            label.RemoveLayer(layerId);
+            RemovedLayer taken;
+            label.RemoveLayer(layerId, &taken);
+            removed.append(taken);
             Q_EMIT layerChanged(labelId, layerId);
             Q_EMIT layerUpdate();
         }
@@ -77,9 +89,7 @@ bool Document::RemoveLayerById(uint labelId, uint layerId, RemovedLayer* removed
     const int index = label ? LayerIndexInLabel(*label, layerId) : -1;
     if (index < 0)
         return false;
-    if (removed)
-        *removed = {label->layers[index], index};
-    label->RemoveLayer(layerId);
+    label->RemoveLayer(layerId, removed);
     Q_EMIT layerChanged(labelId, layerId);
     Q_EMIT layerUpdate();
     return true;

@@ -19,7 +19,7 @@ bool NodeAtRest(const Node& node)
 
 } // namespace
 
-bool Document::SetNodeModifier(uint modelId, uint nodeId, const NodeModifier& modifier)
+bool Document::SetNodeModifier(uint modelId, uint nodeId, const NodeModifier& modifier, bool everyField)
 {
     Model* model = ModelById(modelId);
     if (model == nullptr)
@@ -30,6 +30,13 @@ bool Document::SetNodeModifier(uint modelId, uint nodeId, const NodeModifier& mo
     QVector<NodeModifier>& modifiers = model->nodes[nodeIndex].modifiers;
     if (modifiers.isEmpty()) {
         modifiers.append(modifier);
+    } else if (everyField) {
+        // A copy, not an assignment: every field of the kept one comes back.
+        const bool changed = modifiers.first() != modifier;
+        modifiers.removeFirst();
+        modifiers.prepend(modifier);
+        if (!changed)
+            return true;
     } else if (modifiers.first() != modifier) {
         modifiers.first() = modifier;
     } else {

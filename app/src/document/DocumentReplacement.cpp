@@ -62,7 +62,13 @@ void Document::ApplyModelChanges(const QVector<Model>& changedModels, const QVec
                                  const QVector<int>& removed, bool reinsert)
 {
     QVector<uint> ids;
-    for (int i : changed) {
+    // Put back lowest first: each model removed then goes in where the list below it is whole again.
+    QVector<int> putBack = changed;
+    if (reinsert) {
+        std::sort(putBack.begin(), putBack.end());
+        putBack.erase(std::unique(putBack.begin(), putBack.end()), putBack.end());
+    }
+    for (int i : qAsConst(putBack)) {
         if (i < 0 || i >= changedModels.size())
             continue;
         int at = i;

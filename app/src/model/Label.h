@@ -215,8 +215,20 @@ public:
     /// Inserts at index 0 to the layer count (the count appends); false, changing nothing,
     /// outside that range.
     bool InsertLayer(int index, const Layer& layer);
-    /// False when no layer has that identifier.
-    bool RemoveLayer(quint32 layerId);
+    /// What RemoveLayer took out: the layer, the index it had and the cached images that went with
+    /// it (its own, and the whole-label slots when it is an effect layer).
+    struct TakenLayer
+    {
+        Layer layer;
+        int index = -1;
+        QMap<quint32, QImage> images;
+    };
+    /// False when no layer has that identifier; taken (when given) receives what went.
+    bool RemoveLayer(quint32 layerId, TakenLayer* taken = nullptr);
+    /// Puts back exactly what RemoveLayer took: the layer at its index, the layers below it with
+    /// their images one lower again, and its images, which are of this data again. False, changing
+    /// nothing, for an index outside 0 to the layer count.
+    bool RestoreLayer(const TakenLayer& taken);
     /// Exchanges two layers and their cached images; false, changing nothing, when an index is
     /// outside the list (true at once when both are the same).
     bool SwapLayers(int a, int b);

@@ -189,7 +189,7 @@ bool Label::InsertLayer(int index, const Layer& layer)
     return true;
 }
 
-bool Label::RemoveLayer(quint32 layerId)
+bool Label::RemoveLayer(quint32 layerId, TakenLayer* taken)
 {
     int index = -1;
     for (int i = 0; i < layers.size() && index < 0; ++i) {
@@ -198,10 +198,35 @@ bool Label::RemoveLayer(quint32 layerId)
     }
     if (index < 0)
         return false;
-    if (layers[index].type == Layer::EffectLayer)
+    const bool effect = layers[index].type == Layer::EffectLayer;
+    if (taken) {
+        *taken = {layers[index], index, {}};
+        for (auto it = imageCache.constBegin(); it != imageCache.constEnd(); ++it) {
+            const int layer = ImageKeyLayer(it.key());
+            if (layer == index || (effect && (layer == kWholeLabelSlotA || layer == kWholeLabelSlotB)))
+                taken->images.insert(it.key(), it.value());
+        }
+    }
+    if (effect)
         DropWholeLabelImages();
     RenumberImages([index](int old) { return old < index ? old : old == index ? -1 : old - 1; });
     layers.remove(index);
+    return true;
+}
+
+bool Label::RestoreLayer(const TakenLayer& taken)
+{
+    const int index = taken.index;
+    if (index < 0 || index > layers.size())
+        return false;
+    layers.insert(index, taken.layer);
+    RenumberImages([index](int old) { return old < index ? old : old + 1; });
+    // Whole-label images made while an effect layer was out are not of this label; those it had
+    // when the layer went are again.
+    if (taken.layer.type == Layer::EffectLayer)
+        DropWholeLabelImages();
+    for (auto it = taken.images.constBegin(); it != taken.images.constEnd(); ++it)
+        imageCache.insert(it.key(), it.value());
     return true;
 }
 

@@ -255,6 +255,9 @@ void Environment::Write(DocumentWriter& writer) const
     WriteEnvironmentCubeMap(writer, legacy, QStringLiteral("background"), QStringLiteral("sbackground"), background);
     writer.WriteValue(QStringLiteral("backgroundhash"), backgroundhash);
     writer.WriteValue(QStringLiteral("floatBackgroundHash"), StoredRevision());
+    // A key of its own: older writers stored the run-time revision under the key above, which is 0
+    // for any environment never edited, whatever its strips hold.
+    writer.WriteValue(QStringLiteral("mapsFromSource"), StoredRevision() == 0);
     if (legacy) {
         QVector<QImage> crosses;
         for (const QImage& level : SpecularImages())
@@ -334,13 +337,14 @@ void Environment::Read(DocumentReader& reader)
 
     // Strips and a source read side by side may have parted (a project holding edited lighting):
     // they are known to agree when the source is rebuilt from the strips, or when the record says
-    // so (a stored revision of 0) and the strips are the views' maps. Older records of the lighting
-    // editor's Save hold such a revision too: an environment made afresh from its maps.
-    quint32 storedRevision = 1;
-    reader.ReadValue(QStringLiteral("floatBackgroundHash"), storedRevision);
+    // so ("mapsFromSource") and the strips are the views' maps. Records without that key are
+    // filtered again from their source, whatever their stored revision: older writers stored 0 there
+    // for every environment never edited, filtered or not.
+    bool markedFiltered = false;
+    reader.ReadValue(QStringLiteral("mapsFromSource"), markedFiltered);
     mapsFromSource = false;
     ReadSourceImage(reader);
-    if (!mapsFromSource && storedRevision == 0 && HoldsViewSizedMaps(levels))
+    if (!mapsFromSource && markedFiltered && HoldsViewSizedMaps(levels))
         mapsFromSource = true;
 
     hasProject = false;

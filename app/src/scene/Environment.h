@@ -124,10 +124,9 @@ public:
     /// The diffuse and specular strips were prefiltered from the source image held now, or the
     /// environment has no source of its own (a lighting rig made from a photograph, or a file whose
     /// source is rebuilt from its strips). Cleared when the lighting editor gives the environment a
-    /// new source. Not a key of its own: a record is written with a stored revision of 0 when it
-    /// holds, and a read takes it back when the stored revision is 0 and the strips have the sizes
-    /// of the views' maps (older files with other strips, or with a source that had parted from its
-    /// strips, are filtered again from their source).
+    /// new source. Stored under "mapsFromSource" (with a stored revision of 0 beside it); a read
+    /// takes it back when that key says so and the strips have the sizes of the views' maps (files
+    /// without the key, or with other strips, are filtered again from their source).
     bool mapsFromSource = true;
     bool hasProject = false;
     LightMapProject project;

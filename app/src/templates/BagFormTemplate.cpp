@@ -269,10 +269,13 @@ void BagFormTemplate::on_resetButton_clicked()
 {
     if (m_templateMissing)
         return;
+    if (!ResetAllowed(this))
+        return;
     m_fillType = 0;
     m_templateFile = KindFile(0);
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void BagFormTemplate::on_topSealStyleCombo_currentIndexChanged(int index)

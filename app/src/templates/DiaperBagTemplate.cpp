@@ -262,8 +262,11 @@ void DiaperBagTemplate::on_resetButton_clicked()
 {
     if (m_templateMissing)
         return;
+    if (!ResetAllowed(this))
+        return;
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void DiaperBagTemplate::on_loadButton_clicked()

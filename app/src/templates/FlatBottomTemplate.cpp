@@ -613,12 +613,15 @@ void FlatBottomTemplate::on_resetButton_clicked()
 {
     if (m_templateMissing)
         return;
+    if (!ResetAllowed(this))
+        return;
     m_fillType = 0;
     m_artLayout = 0;
     m_origHeight = 310.0f;
     m_templateFile = FillTypeFile(0);
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void FlatBottomTemplate::ApplyRecord(const std::function<bool()>& load)

@@ -156,8 +156,11 @@ void LippedBoxTemplate::on_topSealSpinBox_valueChanged()
 
 void LippedBoxTemplate::on_resetButton_clicked()
 {
+    if (!ResetAllowed(this))
+        return;
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void LippedBoxTemplate::on_loadButton_clicked()

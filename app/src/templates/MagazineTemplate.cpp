@@ -88,8 +88,11 @@ void MagazineTemplate::on_heightSpinBox_editingFinished()
 
 void MagazineTemplate::on_resetButton_clicked()
 {
+    if (!ResetAllowed(this))
+        return;
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void MagazineTemplate::CreateLayout()

@@ -93,10 +93,13 @@ void PalletTemplate::on_widthSpinBox_editingFinished()
 
 void PalletTemplate::on_resetButton_clicked()
 {
+    if (!ResetAllowed(this))
+        return;
     m_resetting = true;
     Reset();
     Initialise();
     m_resetting = false;
+    KeepDefaultForm(this);
 }
 
 void PalletTemplate::accept()

@@ -349,8 +349,11 @@ void PaperBagTemplate::on_resetButton_clicked()
 {
     if (m_templateMissing)
         return;
+    if (!ResetAllowed(this))
+        return;
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void PaperBagTemplate::on_loadButton_clicked()

@@ -3,7 +3,6 @@
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "common/Units.h"
-#include "dialogs/DialogWindow.h"
 #include "dialogs/DoubleSpinBox.h"
 #include "document/commands/AddLabel.h"
 #include "document/commands/AddModel.h"
@@ -50,7 +49,7 @@ SUPouchD1Template::SUPouchD1Template(const QSharedPointer<Document>& document, b
     , TemplateBase(document)
 {
     setupUi(this);
-    PrepareDialogWindow(this);
+    PrepareTemplateWindow(this, QString());
     m_origWidth = 173.5f;
     m_origHeight = 306.0f;
     m_hasRearSeam = rearSeam;
@@ -359,8 +358,11 @@ void SUPouchD1Template::on_bottomSealStyleCombo_currentIndexChanged(int)
 
 void SUPouchD1Template::on_resetButton_clicked()
 {
+    if (!ResetAllowed(this))
+        return;
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void SUPouchD1Template::accept()

@@ -642,8 +642,11 @@ void SUPouchTemplate::FinishLoad()
 
 void SUPouchTemplate::on_resetButton_clicked()
 {
+    if (!ResetAllowed(this))
+        return;
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void SUPouchTemplate::on_loadButton_clicked()

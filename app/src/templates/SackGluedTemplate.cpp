@@ -496,9 +496,12 @@ void SackGluedTemplate::on_resetButton_clicked()
 {
     if (m_templateMissing)
         return;
+    if (!ResetAllowed(this))
+        return;
     Reset();
     ShowVariant();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void SackGluedTemplate::ApplyRecord(const std::function<bool()>& load)

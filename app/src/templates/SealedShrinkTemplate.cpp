@@ -4,7 +4,6 @@
 #include "common/PlatformHelpers.h"
 #include "common/SharedDataFolder.h"
 #include "common/Units.h"
-#include "dialogs/DialogWindow.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "shrink/ContentsModel.h"
@@ -65,7 +64,7 @@ SealedShrinkTemplate::SealedShrinkTemplate(const QSharedPointer<Document>& docum
     // the column keeps the width of its widest row plus the scroll bar.
     ui->optionsScroll->setMinimumWidth(ui->optionsContents->minimumSizeHint().width() +
                                        ui->optionsScroll->verticalScrollBar()->sizeHint().width());
-    PrepareDialogWindow(this);
+    PrepareTemplateWindow(this, QString());
 
     const QSettings* settings = AppGlobals::Settings();
     resize(settings ? settings->value(QLatin1String(kXSizeKey), 800).toInt() : 800,

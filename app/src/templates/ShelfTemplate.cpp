@@ -164,8 +164,11 @@ void ShelfTemplate::on_widthSpinBox_editingFinished()
 
 void ShelfTemplate::on_resetButton_clicked()
 {
+    if (!ResetAllowed(this))
+        return;
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void ShelfTemplate::on_shelfUnitStyleCombo_currentIndexChanged(int)

@@ -325,6 +325,8 @@ void ShipperTemplate::LoadVariant()
 
 void ShipperTemplate::on_resetButton_clicked()
 {
+    if (!ResetAllowed(this))
+        return;
     Reset();
     const int variant = std::clamp(m_ui->flapPositionCombo->currentIndex(), 0, 1) * 2 +
                         std::clamp(m_ui->flapFoldingCombo->currentIndex(), 0, 1);
@@ -339,6 +341,7 @@ void ShipperTemplate::on_resetButton_clicked()
         }
         UpdateVerticalMapping();
     }
+    KeepDefaultForm(this);
 }
 
 void ShipperTemplate::on_flapPositionCombo_currentIndexChanged(int)

@@ -2,7 +2,6 @@
 
 #include "common/AppGlobals.h"
 #include "common/Units.h"
-#include "dialogs/DialogWindow.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
 #include "model/core/Exception.h"
@@ -80,7 +79,7 @@ ShrinkTemplate::ShrinkTemplate(const QSharedPointer<Document>& document, const Q
     }
     m_cmdStack = new TemplateCmdStack(this);
     ui->setupUi(this);
-    PrepareDialogWindow(this);
+    PrepareTemplateWindow(this, QString());
 
     const QSettings* settings = AppGlobals::Settings();
     resize(settings ? settings->value(QLatin1String(kXSizeKey), 800).toInt() : 800,

@@ -194,7 +194,16 @@ public:
                                           QGraphicsScene* previous);
     /// The template dialogs' window: the program's dialog look and the geometry stored under
     /// geometryKey (none when empty); StoreTemplateGeometry keeps the geometry there.
+    /// It also watches the form: the fields as the dialog first shows them are its defaults (unless
+    /// a record was applied before, see ApplyBagRecord), and Enter in a field presses no button.
     static void PrepareTemplateWindow(QDialog* dialog, const QString& geometryKey);
+    /// "Reset To Defaults" asks first (Yes/No, No by default) when the form's fields differ from
+    /// its defaults, or always when more is lost than the fields; true when the reset may go on.
+    static bool ResetAllowed(QDialog* dialog, bool moreThanFields = false);
+    /// The form's fields as they stand are its defaults (after a reset).
+    static void KeepDefaultForm(QDialog* dialog);
+    /// The values of the fields a user types or picks in, in the order of the dialog's children.
+    static QStringList FormValues(const QWidget* dialog);
     /// Whether the key event, its modifiers written "Shift+", "Ctrl+", "Alt+", "Meta+" before the
     /// key's name, is one of the platform's sequences for key (Undo, Redo).
     static bool IsStandardKey(const QKeyEvent* event, QKeySequence::StandardKey key);

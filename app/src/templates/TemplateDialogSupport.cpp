@@ -16,6 +16,10 @@
 #include "templates/BagTemplateInfo.h"
 #include "view/MatPreview.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -25,6 +29,9 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QWidget>
@@ -53,6 +60,56 @@ void DisableAllBut(QWidget* root, QWidget* keep)
             widget->setEnabled(false);
     }
 }
+
+// Watches a template dialog's first show: the form's defaults are taken there, and the push
+// buttons made in code are kept from being pressed by Enter in a field, as the forms' buttons are.
+class FormDefaults : public QObject
+{
+public:
+    explicit FormDefaults(QDialog* dialog) : QObject(dialog), m_dialog(dialog)
+    {
+        setObjectName(QStringLiteral("templateFormDefaults"));
+        dialog->installEventFilter(this);
+    }
+    static FormDefaults* Of(const QDialog* dialog)
+    {
+        return dialog ? dynamic_cast<FormDefaults*>(dialog->findChild<QObject*>(
+                            QStringLiteral("templateFormDefaults"), Qt::FindDirectChildrenOnly))
+                      : nullptr;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
+            for (QPushButton* button : m_dialog->findChildren<QPushButton*>()) {
+                button->setAutoDefault(false);
+                button->setDefault(false);
+            }
+            if (!m_openedWithRecord)
+                Keep();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    void Keep()
+    {
+        m_defaults = TemplateBase::FormValues(m_dialog);
+        m_known = true;
+    }
+    // A record applied before the dialog shows: the form opens with values that are not its defaults.
+    void RecordApplied()
+    {
+        if (!m_shown)
+            m_openedWithRecord = true;
+    }
+    bool AtDefaults() const { return m_known && TemplateBase::FormValues(m_dialog) == m_defaults; }
+
+private:
+    QDialog* m_dialog;
+    QStringList m_defaults;
+    bool m_known = false;
+    bool m_shown = false;
+    bool m_openedWithRecord = false;
+};
 
 bool Within(int value, int low, int high)
 {
@@ -151,8 +208,11 @@ bool TemplateBase::ApplyBagRecord(QWidget* dialog, const std::function<bool()>& 
                   Within(m_tapMeshIndex, 0, kMaxIndex) && Within(m_baseMaterialIndex, 0, kMaxIndex) &&
                   Within(m_zipperFace, 0, kMaxIndex) && Within(m_midPointIndex, -1, kMaxIndex);
     }
-    if (applied)
+    if (applied) {
+        if (auto* defaults = FormDefaults::Of(qobject_cast<QDialog*>(dialog)))
+            defaults->RecordApplied();
         return true;
+    }
     ApplyBagInfo(before);
     Prompt::Warning(dialog, SupportText("Load Bag Data Failed"), BagDataFailureText(otherKind, failure.get()));
     Reset();
@@ -225,9 +285,53 @@ bool TemplateBase::IsStandardKey(const QKeyEvent* event, QKeySequence::StandardK
 void TemplateBase::PrepareTemplateWindow(QDialog* dialog, const QString& geometryKey)
 {
     PrepareDialogWindow(dialog);
+    if (!FormDefaults::Of(dialog))
+        new FormDefaults(dialog);
     QSettings* settings = AppGlobals::Settings();
     if (settings && !geometryKey.isEmpty())
         dialog->restoreGeometry(settings->value(geometryKey, QByteArray()).toByteArray());
+}
+
+bool TemplateBase::ResetAllowed(QDialog* dialog, bool moreThanFields)
+{
+    const FormDefaults* defaults = FormDefaults::Of(dialog);
+    if (!moreThanFields && defaults && defaults->AtDefaults())
+        return true;
+    return Prompt::Question(dialog, SupportText("Reset To Defaults"),
+                            SupportText("The template's values have been changed. Reset them all to the "
+                                        "defaults and lose the changes?"),
+                            PromptButton::Yes | PromptButton::No, PromptButton::No) == PromptButton::Yes;
+}
+
+void TemplateBase::KeepDefaultForm(QDialog* dialog)
+{
+    if (FormDefaults* defaults = FormDefaults::Of(dialog))
+        defaults->Keep();
+}
+
+QStringList TemplateBase::FormValues(const QWidget* dialog)
+{
+    QStringList values;
+    for (const QWidget* field : dialog->findChildren<QWidget*>()) {
+        const QWidget* parent = field->parentWidget();
+        QString value;
+        if (const auto* box = qobject_cast<const QAbstractSpinBox*>(field))
+            value = box->text();
+        else if (const auto* combo = qobject_cast<const QComboBox*>(field))
+            value = QString::number(combo->currentIndex()) + QLatin1Char(' ') + combo->currentText();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(field); button && button->isCheckable())
+            value = QLatin1String(button->isChecked() ? "on" : "off");
+        else if (const auto* edit = qobject_cast<const QLineEdit*>(field);
+                 edit && !qobject_cast<const QAbstractSpinBox*>(parent) && !qobject_cast<const QComboBox*>(parent))
+            value = edit->text();
+        else if (const auto* slider = qobject_cast<const QAbstractSlider*>(field);
+                 slider && !qobject_cast<const QScrollBar*>(field))
+            value = QString::number(slider->value());
+        else
+            continue;
+        values.append(field->objectName() + QLatin1Char('=') + value);
+    }
+    return values;
 }
 
 void TemplateBase::StoreTemplateGeometry(const QDialog* dialog, const QString& geometryKey)

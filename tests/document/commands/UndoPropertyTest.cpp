@@ -1,6 +1,6 @@
 // Seeded random edits pushed as commands on one undo stack: undoing them all must give back the
 // project as saved before, redoing them all the project and every identifier as after the first
-// pass. By default twenty seeds: 1 to 9, the seeds that once failed, and runs in which two models
+// pass. By default twenty-five seeds: 1 to 9, the seeds that once failed, and runs in which two models
 // are often turned together about their common centre. ZUNO_UNDO_SEEDS=<n> runs seeds 1
 // to n and n/4 turning runs; ZUNO_UNDO_SEED=<n> or ZUNO_UNDO_TURN_SEED=<n> runs only that one.
 // A failure names the seed and the first entry whose own undo or redo does not give back the
@@ -818,9 +818,9 @@ TEST_F(UndoProperty, UndoAllGivesTheProjectBeforeAndRedoAllTheProjectAfter)
             RunSeed(seed, "ZUNO_UNDO_TURN_SEED", true);
         return;
     }
-    // Twenty seeds: every seed that ever failed stays in, beside the first plain and turning ones.
-    const unsigned failedOnce[] = {26, 61, 100, 114, 122};
-    const unsigned turnsFailedOnce[] = {8, 12, 30, 46, 47};
+    // Twenty-five seeds: every seed that ever failed stays in, beside the first plain and turning ones.
+    const unsigned failedOnce[] = {26, 61, 100, 114, 122, 730, 1471, 1875};
+    const unsigned turnsFailedOnce[] = {8, 12, 30, 46, 47, 82, 128};
     for (unsigned seed = 1; seed <= 9; ++seed)
         RunSeed(seed, "ZUNO_UNDO_SEED", false);
     for (unsigned seed : failedOnce)

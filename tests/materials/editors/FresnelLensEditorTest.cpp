@@ -290,10 +290,19 @@ TEST_F(FresnelLensEditorTest, LensFilesRebuildTheSameLensAndRefuseDamage)
     EXPECT_EQ(editor->RebuildCount(), rebuilds);
     EXPECT_EQ(editor->LensName(), QStringLiteral("Forged"));
 
+    // Loading over a drawn lens asks first (it has no undo); No keeps the lens.
+    stored.lensDegrees = 77.9f;
+    ka::SaveSingleObject(forged, stored, {}, 4);
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::No);
+    Load(*editor, forged);
+    EXPECT_EQ(LastTitle(), QStringLiteral("Load Lens Warning"));
+    EXPECT_EQ(Child<QSpinBox>(*editor, "degreeSpinBox")->value(), 120) << "No keeps the lens";
+
     // The arc size comes back truncated and within the spin box's range.
     for (const auto& [stored_, shown] : {std::pair<float, int>{200.9f, 180}, {20.7f, 30}, {77.9f, 77}}) {
         stored.lensDegrees = stored_;
         ka::SaveSingleObject(forged, stored, {}, 4);
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes); // "Load Lens Warning"
         Load(*editor, forged);
         EXPECT_EQ(Child<QSpinBox>(*editor, "degreeSpinBox")->value(), shown) << stored_;
     }
@@ -331,16 +340,27 @@ TEST_F(FresnelLensEditorTest, ResetEmptiesTheLensAndExportThenDoesNothing)
     ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
     QMetaObject::invokeMethod(editor.get(), "on_saveMaterialButton_clicked");
     EXPECT_EQ(LastTitle(), QStringLiteral("Export to Material Editor")) << "with a lens the export starts";
-    const int asked = ScriptedPrompts::Instance().Messages().size();
 
     Child<QSpinBox>(*editor, "degreeSpinBox")->setValue(60);
+    // The drawn lens has no undo: Clear asks first, and No keeps it.
+    const auto drawn = editor->LineData();
+    ASSERT_FALSE(drawn.isEmpty());
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::No);
     Child<QPushButton>(*editor, "resetButton")->click();
+    EXPECT_EQ(LastTitle(), QStringLiteral("Clear Lens Warning"));
+    EXPECT_EQ(editor->LineData(), drawn);
+    EXPECT_EQ(Child<QSpinBox>(*editor, "degreeSpinBox")->value(), 60);
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+    Child<QPushButton>(*editor, "resetButton")->click();
+    const int asked = ScriptedPrompts::Instance().Messages().size();
     EXPECT_TRUE(editor->LineData().isEmpty());
     EXPECT_TRUE(editor->Scene()->items().isEmpty());
     EXPECT_EQ(Child<QSpinBox>(*editor, "degreeSpinBox")->value(), 180);
     EXPECT_EQ(editor->LensMaterial(), nullptr);
     QMetaObject::invokeMethod(editor.get(), "on_saveMaterialButton_clicked");
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), asked) << "nothing to export";
+    Child<QPushButton>(*editor, "resetButton")->click();
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), asked) << "nothing drawn, nothing asked";
 }
 
 TEST_F(FresnelLensEditorTest, ExportHandsTheLensMaterialToTheInstalledEditor)

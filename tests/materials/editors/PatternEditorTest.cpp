@@ -254,6 +254,47 @@ TEST_F(PatternEditorTest, CopyPasteStackingAndDelete)
     EXPECT_DOUBLE_EQ(editor->xPosSpinBox->value(), 0.0);
 }
 
+// Clear and Load take every placed lens away, with no undo: they ask first while there are any.
+TEST_F(PatternEditorTest, ClearAndLoadAskBeforeThePlacedLensesGo)
+{
+    const auto editor = Open();
+    const QString lens = LensFile(MakeLens(10));
+    Import(*editor, lens);
+    PatternScene* scene = editor->Scene();
+    auto& prompts = ScriptedPrompts::Instance();
+    const QString pattern = ka::testing::MakeTempFolder(QStringLiteral("patterns")) + QStringLiteral("/one.ptn");
+    prompts.AnswerFiles({pattern});
+    editor->saveDataButton->click();
+    ASSERT_TRUE(QFileInfo::exists(pattern));
+    Import(*editor, lens);
+    ASSERT_EQ(scene->LensCount(), 2);
+    prompts.Reset();
+    prompts.AnswerFiles({pattern});
+    prompts.AnswerMessage(PromptButton::No);
+    editor->loadDataButton->click();
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Load Pattern Warning"));
+    EXPECT_EQ(scene->LensCount(), 2) << "No keeps the lenses";
+    prompts.AnswerFiles({pattern});
+    prompts.AnswerMessage(PromptButton::Yes);
+    editor->loadDataButton->click();
+    EXPECT_EQ(scene->LensCount(), 1) << "Yes loads the pattern";
+    Import(*editor, lens);
+    ASSERT_EQ(scene->LensCount(), 2);
+    prompts.Reset();
+    prompts.AnswerMessage(PromptButton::No);
+    editor->resetButton->click();
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Clear Pattern Warning"));
+    EXPECT_EQ(scene->LensCount(), 2) << "No keeps the lenses";
+    prompts.AnswerMessage(PromptButton::Yes);
+    editor->resetButton->click();
+    EXPECT_EQ(scene->LensCount(), 0);
+    editor->resetButton->click();
+    EXPECT_EQ(prompts.Messages().size(), 2) << "an empty page is cleared without a question";
+    EXPECT_EQ(prompts.Unexpected(), 0);
+}
+
 TEST_F(PatternEditorTest, StepAndRepeatMakesCopiesAndCancelRemovesThem)
 {
     const auto editor = Open();

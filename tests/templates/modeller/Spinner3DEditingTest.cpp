@@ -98,7 +98,9 @@ TEST_F(Spinner3DEditingTest, EveryEditMakesItsStepsAndUndoesExactly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         ui.resetButton->click();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         SetStack(*dialog, {{20, 0, 20}, {30, 60, 20}, {20, 120, 20}});
         SelectOnly(*dialog, c.select);
         history.clear();

@@ -96,7 +96,9 @@ TEST_F(Spinner3DFilesTest, ASavedStackLoadsBackWithAllItsSettings)
     }
 
     // Back to the defaults, then the file: the stack and the five settings are what was saved.
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     ui.resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     ui.frontGraphicsView->setFocus();
     SelectOnly(*dialog, 1);
     ui.widthSpinBox->SetMetricValue(33.0);

@@ -365,7 +365,9 @@ TEST_F(Spinner3DLibraryTest, DropsInsertOrReplaceAsOneStep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         dialog->Form().resetButton->click();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         ScriptedPrompts::Instance().Reset();
         for (int m = 0; m < c.messages; ++m)
             ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);

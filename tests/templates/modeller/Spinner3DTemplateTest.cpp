@@ -98,7 +98,9 @@ TEST_F(Spinner3DTemplateTest, FirstStartAndResetGiveTheirValues)
 
     ui.smoothingComboBox->setCurrentIndex(2);
     ui.divisionsSpinBox->setValue(40);
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     ui.resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     EXPECT_EQ(ui.smoothingComboBox->currentText(), QStringLiteral("Never"));
     EXPECT_DOUBLE_EQ(ui.smoothAngleSpinBox->value(), 45.0);
     EXPECT_EQ(ui.divisionsSpinBox->value(), 100);

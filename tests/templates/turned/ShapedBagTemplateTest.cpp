@@ -238,7 +238,9 @@ TEST_F(ShapedBagTemplateTest, LengthChecksRefuseWhatDoesNotFit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPrompts::Instance().Reset();
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         bag.Form().resetButton->click();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         auto* box = bag.findChild<ka::DoubleSpinBox*>(QLatin1String(c.box));
         ASSERT_NE(box, nullptr);
         const double before = box->MetricValue();
@@ -257,13 +259,17 @@ TEST_F(ShapedBagTemplateTest, LengthChecksRefuseWhatDoesNotFit)
         EXPECT_NEAR(p.sideDepth, c.D, 1e-4f);
     }
     // A seal change leaves the artwork length as it was.
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     bag.Form().resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     EnterBagLength(bag.Form().topSealSpinBox, 20.0);
     EXPECT_NEAR(bag.Form().artHeightSpinBox->MetricValue(), 165.0, 1e-4);
     EXPECT_NEAR(bag.Geometry().Parameters().topSealHeight, 20.0f, 1e-4f) << "rebuilt with the new seal";
 
     // The tear notch position stays within the width less the notch.
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     bag.Form().resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     bag.Form().tearNotchWidthSpinBox->SetMetricValue(4.0);
     bag.Form().tearNotchPosSpinBox->SetMetricValue(100.0);
     EXPECT_NEAR(bag.Form().tearNotchPosSpinBox->MetricValue(), 26.0, 1e-4);
@@ -332,7 +338,9 @@ TEST_F(ShapedBagTemplateTest, ResetKeepsOutlinesAndInchesKeepMillimetres)
         ui.midShapePosSpinBox->setValue(30.0);
         ui.tearGroup->setChecked(true);
         ui.topSealStyleCombo->setCurrentIndex(3);
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         ui.resetButton->click();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(bag.ShapePath(i), ellipse);
         const ka::ShapedBagParameters p = bag.Parameters();
@@ -549,7 +557,9 @@ TEST_F(ShapedBagTemplateTest, DataFilesKeepTheWholeDesign)
     EXPECT_EQ(bag.TemplateModel()->meshes.size(), 3);
     EXPECT_EQ(settings->value(QStringLiteral("BagTemplate/lastopenfolder")).toString(), folder);
     // Reset reads the outline files again: they are gone, so the stored outlines stay.
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     bag.Form().resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     EXPECT_TRUE(prompts.Messages().isEmpty());
     EXPECT_EQ(bag.LoadedShape(1).path3D, BagEllipse(60.0f, 25.0f).path3D);
 
@@ -630,9 +640,10 @@ TEST_F(ShapedBagTemplateTest, DamagedDesignsFallBackWithoutLosingTheDesign)
         ASSERT_TRUE(file.resize(file.size() / 3));
     }
     prompts.Reset();
+    prompts.AnswerMessage(ka::PromptButton::Yes); // "Reset To Defaults"
     prompts.AnswerMessage(ka::PromptButton::Ok);
     bag.Form().resetButton->click();
-    EXPECT_EQ(BagPromptTitles(), QStringList{QStringLiteral("Shape Load Error")});
+    EXPECT_EQ(BagPromptTitles(), (QStringList{QStringLiteral("Reset To Defaults"), QStringLiteral("Shape Load Error")}));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(bag.ShapePath(i), circle);
         EXPECT_EQ(bag.LoadedShape(i).path3D, BagBuiltIn("Circle50").path3D);

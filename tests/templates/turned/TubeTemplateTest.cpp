@@ -380,7 +380,9 @@ TEST_F(TubeTemplateTest, ParameterFieldsLayoutAndReset)
         EnterTubeLength(tube.Form().heightSpinBox, 99.0);
         EnterTubeLength(tube.Form().nozzleBaseHeightSpinBox, 30.0);
         tube.Form().layoutCombo->setCurrentIndex(1);
+        ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         tube.Form().resetButton->click();
+        ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
         const struct
         {
             ka::DoubleSpinBox* box;
@@ -488,7 +490,9 @@ TEST_F(TubeTemplateTest, DataFiles)
     }
 
     // Back to the defaults, then the file: the tube of the file again.
+    ka::testing::ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     tube.Form().resetButton->click();
+    ka::testing::ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Reset To Defaults"));
     ASSERT_NE(values(), saved);
     prompts.AnswerFiles({path});
     tube.Form().loadButton->click();

@@ -8,7 +8,6 @@
 #include "carton/editor/LayoutSegment.h"
 #include "carton/editor/LayoutVertex.h"
 #include "common/AppGlobals.h"
-#include "common/Oem.h"
 #include "common/SharedDataFolder.h"
 #include "common/Units.h"
 #include "document/commands/CommandIds.h"
@@ -28,7 +27,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QIcon>
 #include <QSettings>
 #include <QUndoStack>
 
@@ -64,9 +62,7 @@ CartonTemplate::CartonTemplate(const QSharedPointer<Document>& document, const Q
     , commandStack(new TemplateCmdStack(this))
 {
     ui->setupUi(this);
-    if (const Oem* oem = AppGlobals::Branding())
-        setWindowIcon(QIcon(oem->Image(1)));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    PrepareTemplateWindow(this, QString());
 
     restoreGeometry(Settings().value(QStringLiteral("Templates/CartonGeom"), QByteArray()).toByteArray());
     ui->previewGroup->setVisible(showPreview);
@@ -350,6 +346,8 @@ void CartonTemplate::on_resetButton_clicked()
             PromptButton::Yes | PromptButton::No, PromptButton::No);
         if (answer != PromptButton::Yes)
             return;
+    } else if (!ResetAllowed(this)) {
+        return;
     }
     delete pendingCommand;
     pendingCommand = nullptr;
@@ -360,6 +358,7 @@ void CartonTemplate::on_resetButton_clicked()
     curvesHaveBeenRefined = false;
     validGeneration = false;
     commandStack->Stack()->clear();
+    KeepDefaultForm(this);
 }
 
 void CartonTemplate::on_hidePreviewButton_clicked()

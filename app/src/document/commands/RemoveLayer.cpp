@@ -18,6 +18,7 @@ void RemoveLayer::redo()
 {
     Run([this] {
         m_removed.clear();
+        m_spotsBefore = document->LabelSpotList(m_labelId);
         if (m_layerId != 0) {
             Document::RemovedLayer removed;
             if (document->RemoveLayerById(m_labelId, m_layerId, &removed))
@@ -30,10 +31,15 @@ void RemoveLayer::redo()
 
 void RemoveLayer::undo()
 {
-    // Last removed first: each index is the one its layer had when it went.
+    // Last removed first: each index is the one its layer had when it went, and its cached images
+    // come back with it.
     Run([this] {
         for (int i = m_removed.size() - 1; i >= 0; --i)
-            document->InsertLayer(m_labelId, m_removed[i].layer, m_removed[i].index);
+            document->RestoreLayer(m_labelId, m_removed[i]);
+        // The artwork's renderer, told of the removal, may have read the label's spot colours
+        // again from the artwork: the label gets back those it had.
+        if (!m_removed.isEmpty() && document->LabelSpotList(m_labelId) != m_spotsBefore)
+            document->SetLabelSpotList(m_labelId, m_spotsBefore, false);
     });
 }
 

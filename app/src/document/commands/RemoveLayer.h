@@ -3,13 +3,15 @@
 #include "document/commands/DocCmd.h"
 #include "document/Document.h"
 
+#include <QColor>
+#include <QMap>
 #include <QString>
 #include <QVector>
 
 namespace ka {
 
 /// Removes the layers of a label with a name and type; undo puts every one back at its index with
-/// its identifier.
+/// its identifier and cached images, and the label's spot colours as they were.
 class RemoveLayer : public DocCmd
 {
 public:
@@ -26,6 +28,8 @@ private:
     // Not 0 when one layer is removed by identifier.
     uint m_layerId = 0;
     QVector<Document::RemovedLayer> m_removed;
+    // The label's spot colours before the removal.
+    QMap<QString, QColor> m_spotsBefore;
 };
 
 } // namespace ka

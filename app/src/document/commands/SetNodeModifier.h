@@ -3,6 +3,8 @@
 #include "document/commands/DocCmd.h"
 #include "model/NodeModifier.h"
 
+#include <optional>
+
 namespace ka {
 
 /// Gives one node of a model its special effect. While the command at the top of the stack was
@@ -19,13 +21,17 @@ public:
     bool mergeWith(const QUndoCommand* other) override;
 
 private:
+    void KeepDone();
+
     NodeModifier m_newModifier;
-    NodeModifier m_oldModifier;
+    /// Copies, every field (the effect's assignment keeps the fields of other kinds the node had):
+    /// the node's effect before, none when it had none (undo takes the one the redo gave it away
+    /// again), and as the first redo and the steps merged into it left it, for the later redos.
+    std::optional<NodeModifier> m_old;
+    std::optional<NodeModifier> m_done;
     uint m_modelId;
     uint m_nodeId;
     bool m_merge;
-    /// The node had no effect at all before: undo takes the one the redo gave it away again.
-    bool m_hadModifier = false;
 };
 
 } // namespace ka

@@ -124,11 +124,14 @@ bool TransformNode::mergeWith(const QUndoCommand* other)
         return false;
     for (int i = 0; i < std::min(m_newValues.size(), newer->m_newValues.size()); ++i)
         m_newValues[i] = newer->m_newValues[i];
-    // The newer step turned the nodes from where the step before left them; about a common centre
-    // they are placed again from where the drag began, which only this command knows.
-    if (m_mode == Rotation && !m_keyFrameMode &&
-        std::any_of(m_rotationOffsets.cbegin(), m_rotationOffsets.cend(), [](const QVector3D& o) { return !o.isNull(); }))
-        Run([this] { Apply(m_newValues, false); });
+    // The newer step turned the nodes from where the step before left them, and turns do not add
+    // up as their angles do: the nodes are placed again from where the drag began, which only this
+    // command knows, as its undo and redo place them, so that a redo gives back the drag's end.
+    if (m_mode == Rotation && !m_keyFrameMode)
+        Run([this] {
+            Apply(m_oldValues, true);
+            Apply(m_newValues, false);
+        });
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "editors/points/PointEditor.h"
 
+#include "document/commands/ReplaceModelsById.h"
+
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 #include "dialogs/ImagePositioner.h"
@@ -9,6 +11,7 @@
 #include "dialogs/SaveAsNoCat.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
+#include "document/commands/ReplaceModelsById.h"
 #include "dialogs/AlignOptions.h"
 #include "dialogs/MirrorOptions.h"
 #include "dialogs/SplitEdge.h"
@@ -427,11 +430,8 @@ void PointEditor::WriteBack()
     }
 }
 
-void PointEditor::RestoreDocument()
+QVector<int> PointEditor::RestoredModelIds() const
 {
-    // Only the models the editor opened go back, and within them only what the editor changes:
-    // their meshes, nodes and the second shapes of a morph model. Whatever else changed meanwhile
-    // in the main window (labels, materials, other models) stays.
     QVector<int> ids;
     // Records number the models as the document does now, which merges and deletions change.
     for (const PointEditorMeshState& record : m_records)
@@ -441,7 +441,15 @@ void PointEditor::RestoreDocument()
     for (const Model& before : m_modelsAtOpen)
         if (FindModel(m_document->models, before.Id()) < 0 && !ids.contains(before.Id()))
             ids.append(before.Id()); // removed through the editor
-    for (int id : ids) {
+    return ids;
+}
+
+void PointEditor::RestoreDocument()
+{
+    // Only the models the editor opened go back, and within them only what the editor changes:
+    // their meshes, nodes and the second shapes of a morph model. Whatever else changed meanwhile
+    // in the main window (labels, materials, other models) stays.
+    for (int id : RestoredModelIds()) {
         const int atOpen = FindModel(m_modelsAtOpen, id);
         if (atOpen < 0)
             continue;
@@ -471,10 +479,44 @@ void PointEditor::Finish()
 
 void PointEditor::on_saveButton_clicked()
 {
-    Guarded([this] { WriteBack(); });
-    // The meshes are written as they stand, with no undo step: the project is marked as changed.
-    if (m_document)
-        Q_EMIT m_document->modified(true);
+    if (!m_document) {
+        Finish();
+        return;
+    }
+    // One step on the project's undo stack: the models the editor changed as Save leaves them,
+    // and as Cancel would have left them (the meshes, nodes and second shapes they had when the
+    // editor opened, the models it added gone and those it removed back).
+    QVector<ReplaceModelsById::Placed> opened;
+    QVector<int> changed;
+    Guarded([&] {
+        WriteBack();
+        for (int id : RestoredModelIds()) {
+            const int atOpen = FindModel(m_modelsAtOpen, id);
+            const int now = FindModel(m_document->models, id);
+            if (atOpen < 0)
+                continue;
+            if (now < 0) {
+                opened.append({m_modelsAtOpen[atOpen], std::min(atOpen, int(m_document->models.size()))});
+                changed.append(id);
+                continue;
+            }
+            const Model& saved = m_document->models[now];
+            Model before = MeshListSurgery::RestoredModel(saved, now, m_modelsAtOpen[atOpen], m_records);
+            if (before.meshes == saved.meshes && before.animMeshes == saved.animMeshes &&
+                before.nodes.size() == saved.nodes.size())
+                continue;
+            opened.append({before, now});
+            changed.append(id);
+        }
+        for (int id : qAsConst(m_addedModels))
+            if (FindModel(m_document->models, id) >= 0 && !changed.contains(id))
+                changed.append(id);
+    });
+    std::sort(opened.begin(), opened.end(),
+              [](const ReplaceModelsById::Placed& a, const ReplaceModelsById::Placed& b) { return a.index < b.index; });
+    const QVector<ReplaceModelsById::Placed> saved = ReplaceModelsById::Current(*m_document, changed);
+    if (!changed.isEmpty())
+        DocCmd::PushOrRun(new ReplaceModelsById(m_document, tr("Point Editor"), opened, saved));
     Finish();
 }
 

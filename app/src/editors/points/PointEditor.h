@@ -260,6 +260,8 @@ private:
     void WriteBack();
     /// Puts the document back as it was for what the editor touched; false when nothing was.
     void RestoreDocument();
+    /// The models RestoreDocument puts back: those of the records, and those gone since opening.
+    QVector<int> RestoredModelIds() const;
     /// Remaps what refers to vertex or face numbers of a record after a clean-up.
     void ApplyRemap(PointEditorMeshState& record, const MeshRemap& remap);
     /// Hands the stored reference picture to the view.

@@ -320,6 +320,12 @@ void FresnelLensEditor::Reset()
 
 void FresnelLensEditor::on_resetButton_clicked()
 {
+    // The drawn lens has no undo: it goes only when the user says so.
+    if (!m_edges.isEmpty() &&
+        Prompt::Warning(this, tr("Clear Lens Warning"),
+                        tr("Clearing will remove the lens you have drawn.\n\nAre you sure you want to continue?"),
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
+        return;
     Reset();
 }
 
@@ -392,6 +398,12 @@ void FresnelLensEditor::on_loadDataButton_clicked()
                         tr("The Fresnel Lens File: %1, could not be loaded.\n\n%2").arg(path, failure));
         return;
     }
+    // The drawn lens has no undo: it is replaced only when the user says so.
+    if (!m_edges.isEmpty() &&
+        Prompt::Warning(this, tr("Load Lens Warning"),
+                        tr("Loading will replace the lens you have drawn.\n\nAre you sure you want to continue?"),
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
+        return;
     Reset();
     m_lensName = QFileInfo(path).completeBaseName();
     // The spin box clamps the arc size to its range; the stored pictures are not used.

@@ -353,6 +353,13 @@ void PatternEditor::on_delButton_clicked()
 
 void PatternEditor::on_resetButton_clicked()
 {
+    // The placed lenses have no undo: they go only when the user says so.
+    if (m_scene->LensCount() > 0 &&
+        Prompt::Warning(this, tr("Clear Pattern Warning"),
+                        tr("Clearing will remove every lens placed on the page.\n\nAre you sure you want to "
+                           "continue?"),
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
+        return;
     m_scene->RemoveAll();
     update();
 }
@@ -653,6 +660,13 @@ void PatternEditor::on_loadDataButton_clicked()
                         tr("The Fresnel Lens Pattern File: %1, could not be loaded.\n\n%2").arg(path, failure));
         return;
     }
+    // The placed lenses have no undo: they are replaced only when the user says so.
+    if (m_scene->LensCount() > 0 &&
+        Prompt::Warning(this, tr("Load Pattern Warning"),
+                        tr("Loading will replace every lens placed on the page.\n\nAre you sure you want to "
+                           "continue?"),
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
+        return;
     m_scene->clearSelection();
     m_scene->RemoveAll();
     m_patternName = QFileInfo(path).baseName();

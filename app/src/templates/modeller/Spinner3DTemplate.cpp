@@ -741,7 +741,15 @@ void Spinner3DTemplate::Reset()
 
 void Spinner3DTemplate::on_resetButton_clicked()
 {
+    // The shapes drawn and their undo history go too, and the form opens with values of its own
+    // (the last ones used) that need not be Reset's.
+    const bool resetValues = ui->smoothingComboBox->currentIndex() == 0 && ui->smoothAngleSpinBox->value() == 45.0 &&
+                             ui->divisionsSpinBox->value() == 100 && ui->arcDivisionsSpinBox->value() == 5 &&
+                             ui->linkButton->isChecked() && !ui->addIterimShapesCheckBox->isChecked();
+    if (!ResetAllowed(this, !resetValues || m_commands->Stack()->count() > 0))
+        return;
     Reset();
+    KeepDefaultForm(this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -603,8 +603,11 @@ void ShapedBagTemplate::on_contentsOffsetSpinBox_valueChanged(double)
 
 void ShapedBagTemplate::on_resetButton_clicked()
 {
+    if (!ResetAllowed(this))
+        return;
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 void ShapedBagTemplate::on_topSealStyleCombo_currentIndexChanged(int index)

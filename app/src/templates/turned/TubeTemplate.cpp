@@ -460,8 +460,11 @@ void TubeTemplate::on_topSealStyleCombo_currentIndexChanged(int index)
 
 void TubeTemplate::on_resetButton_clicked()
 {
+    if (!ResetAllowed(this))
+        return;
     Reset();
     Initialise();
+    KeepDefaultForm(this);
 }
 
 // --- data files -----------------------------------------------------------------------------
