@@ -549,16 +549,20 @@ TEST_F(WarrowTransfersTest, SlowAndOversizedRepliesEndAndSayWhatHappened)
 // freed blocks: its quarantine would count every buffer a reply ever passed through.
 TEST_F(WarrowTransfersTest, DISABLED_ReplyWithoutEndCost)
 {
-    // Senders without end, with and without an announced length, at a pace the network thread keeps
-    // up with (64 KB a millisecond): the request fails as too long, and what it held on the way stays
-    // within a few times the cap.
+    // Senders without end, with and without an announced length, as fast as loopback goes, and at a
+    // pace the network thread keeps up with (64 KB a millisecond): the request fails as too long,
+    // and what it held on the way stays within a few times the cap.
     const QStringList hows{QStringLiteral("announced"), QStringLiteral("chunked"), QStringLiteral("unannounced")};
     QJsonArray replies;
-    for (const QString& how : hows)
-        replies.append(PacedEndlessReply("USER_FOUND&1&0", how, 1));
+    for (const int paceMs : {0, 1}) {
+        for (const QString& how : hows)
+            replies.append(PacedEndlessReply("USER_FOUND&1&0", how, paceMs));
+    }
     WarrowStandIn standIn(StandInScript(QStringLiteral("/datarequest.php"), replies));
     const qint64 boundKb = 4 * ka::WarrowNetwork::kMaxReplyBytes / 1024;
-    for (const QString& how : hows) {
+    for (int i = 0; i < 2 * hows.size(); ++i) {
+        const QString how =
+            hows[i % hows.size()] + (i < hows.size() ? QStringLiteral(", unpaced") : QStringLiteral(", paced"));
         QString error;
         QStringList deliveries;
         const ka::testing::Cost cost = ka::testing::Measure(
