@@ -19,7 +19,9 @@ A reply: {"status": 200, "body": "text", "body_hex": "..", "chunks": [n1, n2, ..
 "chunks" splits the body at those byte counts, sending each after delay_ms; "stall" sends headers and
 then nothing; "cut_after" closes the connection after that many body bytes although Content-Length
 promised more; "endless" promises a terabyte and sends the body over and over until the client goes
-("endless": "chunked" announces no length and sends chunks);
+("endless": "chunked" announces no length and sends chunks, "unannounced" neither announces a
+length nor chunks: the body runs until the connection closes; "pace_ms" waits that long after each
+64 KB of it);
 "headers" are sent besides the two of every reply.
 
 With --cert and --key it speaks TLS (tests/support/tls holds a test certificate for 127.0.0.1).
@@ -94,6 +96,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "text/plain; charset=utf-8")
         if reply.get("endless") == "chunked":
             self.send_header("Transfer-Encoding", "chunked")
+        elif reply.get("endless") == "unannounced":
+            self.send_header("Connection", "close")
         else:
             self.send_header("Content-Length", str(1 << 40 if reply.get("endless") else len(body)))
         for name, value in reply.get("headers", {}).items():
@@ -104,9 +108,12 @@ class Handler(BaseHTTPRequestHandler):
             piece = (body or b"x") * max(1, 65536 // max(1, len(body)))
             if reply["endless"] == "chunked":
                 piece = b"%x\r\n" % len(piece) + piece + b"\r\n"
+            pace = reply.get("pace_ms", 0) / 1000.0
             try:
                 while True:
                     self.wfile.write(piece)
+                    if pace:
+                        time.sleep(pace)
             except OSError:
                 self.close_connection = True
             return

@@ -142,6 +142,16 @@ inline QJsonObject EndlessReply(const QByteArray& body, bool chunked = false)
     return reply;
 }
 
+/// Body bytes without end sent the way how names ("announced", "chunked" or "unannounced": neither
+/// a length nor chunks), paceMs after each 64 KB.
+inline QJsonObject PacedEndlessReply(const QByteArray& body, const QString& how, int paceMs)
+{
+    QJsonObject reply = StandInReply(body);
+    reply[QStringLiteral("endless")] = how == QLatin1String("announced") ? QJsonValue(true) : QJsonValue(how);
+    reply[QStringLiteral("pace_ms")] = paceMs;
+    return reply;
+}
+
 /// Headers promising the whole body, then only its first bytes and a closed connection.
 inline QJsonObject CutReply(const QByteArray& body)
 {

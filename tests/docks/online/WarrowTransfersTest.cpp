@@ -1,5 +1,6 @@
 #include "docks/online/WarrowStandIn.h"
 #include "support/FullDisk.h"
+#include "support/ResourceCost.h"
 
 #include "dialogs/SectionalProgressBar.h"
 #include "docks/online/WarrowDataRequester.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QPixmap>
+#include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 #include <unistd.h>
@@ -540,6 +543,54 @@ TEST_F(WarrowTransfersTest, SlowAndOversizedRepliesEndAndSayWhatHappened)
     }
     // A failed download leaves nothing where the file would be.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+// Run only inside RepliesWithoutEndCostAFewTimesTheReplyCap's child, where the sanitizer keeps no
+// freed blocks: its quarantine would count every buffer a reply ever passed through.
+TEST_F(WarrowTransfersTest, DISABLED_ReplyWithoutEndCost)
+{
+    // Senders without end, with and without an announced length, as fast as loopback goes, and at a
+    // pace the network thread keeps up with (64 KB a millisecond): the request fails as too long,
+    // and what it held on the way stays within a few times the cap.
+    const QStringList hows{QStringLiteral("announced"), QStringLiteral("chunked"), QStringLiteral("unannounced")};
+    QJsonArray replies;
+    for (const int paceMs : {0, 1}) {
+        for (const QString& how : hows)
+            replies.append(PacedEndlessReply("USER_FOUND&1&0", how, paceMs));
+    }
+    WarrowStandIn standIn(StandInScript(QStringLiteral("/datarequest.php"), replies));
+    const qint64 boundKb = 4 * ka::WarrowNetwork::kMaxReplyBytes / 1024;
+    for (int i = 0; i < 2 * hows.size(); ++i) {
+        const QString how =
+            hows[i % hows.size()] + (i < hows.size() ? QStringLiteral(", unpaced") : QStringLiteral(", paced"));
+        QString error;
+        QStringList deliveries;
+        const ka::testing::Cost cost = ka::testing::Measure(
+            [&] { deliveries = Send(standIn.Url(QStringLiteral("/datarequest.php")), 1, nullptr, &error); });
+        EXPECT_EQ(deliveries, QStringList{QString()}) << how.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String("longer than 4194304 bytes")))
+            << how.toStdString() << ": " << error.toStdString();
+        EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
+        EXPECT_LT(cost.peakKb, boundKb) << how.toStdString();
+        std::cout << how.toStdString() << ": +" << cost.peakKb << " KB" << std::endl;
+    }
+}
+
+TEST_F(WarrowTransfersTest, RepliesWithoutEndCostAFewTimesTheReplyCap)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                                           + QStringLiteral(":quarantine_size_mb=0:detect_leaks=0"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=WarrowTransfersTest.DISABLED_ReplyWithoutEndCost")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
 }
 
 TEST_F(WarrowTransfersTest, ADownloadGoesToItsFileAsItArrives)

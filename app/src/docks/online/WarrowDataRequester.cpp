@@ -66,7 +66,7 @@ bool WarrowDataRequester::SendRequest(const QUrl& serverUrl, const QString& user
     form->setParent(m_reply);
     // The network thread reads no further ahead than this: a fast sender piles up nothing while
     // the bound below is reached and the abort takes effect.
-    m_reply->setReadBufferSize(256 * 1024);
+    WarrowNetwork::LimitReadAhead(m_reply, 256 * 1024);
     WarrowNetwork::RefuseAnnouncedLength(m_reply, WarrowNetwork::kMaxReplyBytes);
     WarrowNetwork::Watch(m_reply, WarrowNetwork::Pace::Answer);
     connect(m_reply, &QNetworkReply::readyRead, this, &WarrowDataRequester::fileReadyRead);

@@ -83,7 +83,7 @@ void WarrowDownloader::Start()
     m_reply = manager->get(WarrowNetwork::Request(m_url));
     // The network thread reads no further ahead than this: what arrives faster than the disk takes
     // it waits in the connection, not in memory.
-    m_reply->setReadBufferSize(kReadAheadBytes);
+    WarrowNetwork::LimitReadAhead(m_reply, kReadAheadBytes);
     WarrowNetwork::RefuseAnnouncedLength(m_reply, Limit());
     WarrowNetwork::Watch(m_reply, m_toBuffer ? WarrowNetwork::Pace::Answer : WarrowNetwork::Pace::Transfer);
     connect(m_reply, &QNetworkReply::readyRead, this, &WarrowDownloader::fileReadyRead);

@@ -241,6 +241,17 @@ bool WarrowNetwork::ReadBounded(QNetworkReply* reply, QByteArray& buffer, qint64
     return true;
 }
 
+void WarrowNetwork::LimitReadAhead(QNetworkReply* reply, qint64 bytes)
+{
+    reply->setReadBufferSize(bytes);
+    // A reply with a body to send starts its request from a queued call, and a size given before
+    // that never reaches the network thread: it then hands over whatever arrives, hundreds of
+    // megabytes from a fast sender before the first readyRead. Given again once the request has
+    // started, the size holds.
+    QMetaObject::invokeMethod(
+        reply, [reply, bytes] { reply->setReadBufferSize(bytes); }, Qt::QueuedConnection);
+}
+
 void WarrowNetwork::RefuseAnnouncedLength(QNetworkReply* reply, qint64 limit)
 {
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit]() {

@@ -77,6 +77,8 @@ public:
     /// Appends what reply holds to buffer; false (and the reply aborted, marked with
     /// kCutOffProperty first: the abort reports its end at once) past limit.
     static bool ReadBounded(QNetworkReply* reply, QByteArray& buffer, qint64 limit);
+    /// Holds the network thread to reading at most bytes ahead of what reply's reader took.
+    static void LimitReadAhead(QNetworkReply* reply, qint64 bytes);
     /// The property set on a reply aborted for being too long.
     static const char* const kCutOffProperty;
     /// Aborts reply (marked with kCutOffProperty) as soon as its headers announce more than limit

@@ -75,7 +75,7 @@ void WarrowUploader::StartUpload()
     m_reply = manager->post(WarrowNetwork::Request(m_url), m_form);
     m_form->setParent(m_reply);
     m_form = nullptr;
-    m_reply->setReadBufferSize(256 * 1024);
+    WarrowNetwork::LimitReadAhead(m_reply, 256 * 1024);
     WarrowNetwork::Watch(m_reply, WarrowNetwork::Pace::Transfer);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
         if (!m_overflow && !WarrowNetwork::ReadBounded(m_reply, m_bytes, WarrowNetwork::kMaxReplyBytes))
