@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -317,6 +318,44 @@ TEST_F(SharingProtocolTest, TrickledRepliesEndWithWhatHappened)
         EXPECT_TRUE(failure.contains(QLatin1String(c.says))) << c.name << ": " << failure.toStdString();
         EXPECT_LT(timer.elapsed(), 8000) << c.name;
     }
+}
+
+// Run only inside RepliesWithoutEndCostAFewTimesTheirCap's child, where the sanitizer keeps no freed
+// blocks: its quarantine would count every buffer a reply ever passed through.
+TEST_F(SharingProtocolTest, DISABLED_ReplyWithoutEndCost)
+{
+    // Posted forms with answers without end, as fast as loopback goes: each is refused as too long
+    // (not left waiting for its time-out), and what it held on the way stays within a few times the
+    // larger cap and its read-ahead.
+    const QStringList hows{QStringLiteral("announced"), QStringLiteral("chunked"), QStringLiteral("unannounced")};
+    const VantryProtocol::Job job{QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("Box"), {}, {}};
+    const qint64 boundKb = 4 * (AugmentProtocol::kMaxReplyBytes + VantryProtocol::kReadAheadMargin) / 1024;
+    for (const QString& how : hows) {
+        WarrowStandIn standIn(QJsonObject{
+            {"replies", QJsonObject{{"/verify.php", QJsonArray{PacedEndlessReply("VERIFY_OK&1&5", how, 0)}},
+                                    {"/v2/users/authenticate", QJsonArray{PacedEndlessReply("{", how, 0)}}}}});
+        ASSERT_GT(standIn.Port(), 0);
+        for (const bool augment : {false, true}) {
+            const std::string name = (augment ? "sign-in, " : "verify, ") + how.toStdString();
+            QString failure;
+            const ka::testing::Cost cost = ka::testing::Measure([&] {
+                QNetworkReply* reply = augment ? AugmentProtocol::PostSignIn(manager, standIn.Base(), "ann", "pw")
+                                               : VantryProtocol::PostVerify(manager, standIn.Base(), job);
+                const QByteArray body = Finish(reply);
+                failure = augment ? AugmentProtocol::ReplyFailure(*reply, body)
+                                  : VantryProtocol::ReplyFailure(*reply, body);
+            });
+            EXPECT_TRUE(failure.contains(QLatin1String("longer than"))) << name << ": " << failure.toStdString();
+            EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
+            EXPECT_LT(cost.peakKb, boundKb) << name;
+            std::cout << name << ": +" << cost.peakKb << " KB" << std::endl;
+        }
+    }
+}
+
+TEST_F(SharingProtocolTest, RepliesWithoutEndCostAFewTimesTheirCap)
+{
+    ExpectPassesWithoutQuarantine(QStringLiteral("SharingProtocolTest.DISABLED_ReplyWithoutEndCost"));
 }
 
 TEST_F(SharingProtocolTest, LongRepliesAreCutOff)

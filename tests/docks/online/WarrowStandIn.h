@@ -2,6 +2,7 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -207,4 +208,23 @@ inline QVector<ServiceFailure> ServiceFailures(const QByteArray& goodBody)
         {"chunked reply without end", EndlessReply(goodBody, true), "longer than", true},
         {"redirect to http", RedirectReply(QStringLiteral("http://127.0.0.1:9/elsewhere")), "not followed"},
     };
+}
+
+/// Runs the disabled test named (Suite.DISABLED_Name) in a child of this test program whose
+/// sanitizer keeps no freed blocks, so that a peak of memory counts only what was live; expects it
+/// to pass.
+inline void ExpectPassesWithoutQuarantine(const QString& test)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                                           + QStringLiteral(":quarantine_size_mb=0:detect_leaks=0"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
 }

@@ -17,7 +17,6 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QPixmap>
-#include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -578,19 +577,7 @@ TEST_F(WarrowTransfersTest, DISABLED_ReplyWithoutEndCost)
 
 TEST_F(WarrowTransfersTest, RepliesWithoutEndCostAFewTimesTheReplyCap)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS"))
-                                                           + QStringLiteral(":quarantine_size_mb=0:detect_leaks=0"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=WarrowTransfersTest.DISABLED_ReplyWithoutEndCost")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    ExpectPassesWithoutQuarantine(QStringLiteral("WarrowTransfersTest.DISABLED_ReplyWithoutEndCost"));
 }
 
 TEST_F(WarrowTransfersTest, ADownloadGoesToItsFileAsItArrives)

@@ -126,9 +126,11 @@ QString VantryProtocol::ReplyFailure(const QNetworkReply& reply, const QByteArra
 
 void VantryProtocol::Bound(QNetworkReply* reply, qint64 limit)
 {
-    // The network thread stops reading once a byte more than limit waits here: however fast the
-    // service sends, no more piles up before the abort below takes effect.
-    reply->setReadBufferSize(limit + 1);
+    // The network thread stops reading once a little more than limit waits here: however fast the
+    // service sends, no more piles up before the abort below takes effect. The margin is needed: the
+    // network thread can stop handing over data a block short of the size it is given, and a reply
+    // held at exactly limit would wait for its time-out instead of being refused.
+    WarrowNetwork::LimitReadAhead(reply, limit + kReadAheadMargin);
     WarrowNetwork::RefuseAnnouncedLength(reply, limit);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, limit]() {
         if (reply->bytesAvailable() > limit) {

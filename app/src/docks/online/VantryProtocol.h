@@ -20,6 +20,8 @@ class VantryProtocol
 public:
     /// Longest reply kept; the service answers a few words or one link.
     static constexpr qint64 kMaxReplyBytes = 64 * 1024;
+    /// How far past a bound the network may read ahead, so that a reply past it is seen.
+    static constexpr qint64 kReadAheadMargin = 1024 * 1024;
     /// The job-limit message's maximum when the reply does not say.
     static constexpr int kDefaultMaximum = 10;
 
@@ -69,7 +71,8 @@ public:
     static QString ReplyFailure(const QNetworkReply& reply, const QByteArray& body);
     /// The property Bound sets on a reply it cut off.
     static const char* const kTooLongProperty;
-    /// Aborts reply once more than limit bytes wait to be read; the network reads no further ahead.
+    /// Aborts reply once more than limit bytes wait to be read; the network reads no more than
+    /// kReadAheadMargin further ahead.
     static void Bound(QNetworkReply* reply, qint64 limit);
 };
 
