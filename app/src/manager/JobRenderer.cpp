@@ -1,15 +1,13 @@
 #include "manager/JobRenderer.h"
 
-#include "raytrace/LumoRendererObserver.h"
+#include "raytrace/RenderReportWatch.h"
 #include "raytrace/loader/Loader.h"
 
 #include "common/AppGlobals.h"
 #include "document/Document.h"
 #include "scene/BackgroundPlacement.h"
 
-#include <QAtomicInteger>
 #include <QCoreApplication>
-#include <QSemaphore>
 #include <QSettings>
 
 #include <algorithm>
@@ -29,39 +27,6 @@ int SettingValue(const char* key, int fallback)
     QSettings* settings = AppGlobals::Settings();
     return settings ? settings->value(QLatin1String(key), fallback).toInt() : fallback;
 }
-
-/// What the wait hears of the renderer thread, as atomics it reads between polls.
-class FrameWatch : public LumoRendererObserver
-{
-public:
-    void Created() override {}
-    void IntermediateRenderAvailable(float progress) override
-    {
-        m_progress.storeRelaxed(int(progress * 100000.0f));
-        m_reports.release();
-    }
-    void FinalRenderAvailable() override
-    {
-        m_final.storeRelaxed(1);
-        m_reports.release();
-    }
-    void RenderError(int code) override
-    {
-        m_error.storeRelaxed(code == 0 ? -1 : code);
-        m_reports.release();
-    }
-
-    float Progress() const { return float(m_progress.loadRelaxed()) / 100000.0f; }
-    bool Final() const { return m_final.loadRelaxed() != 0; }
-    int Error() const { return m_error.loadRelaxed(); }
-    QSemaphore& Reports() { return m_reports; }
-
-private:
-    QSemaphore m_reports{0};
-    QAtomicInteger<int> m_progress{0};
-    QAtomicInteger<int> m_final{0};
-    QAtomicInteger<int> m_error{0};
-};
 
 } // namespace
 
@@ -134,7 +99,7 @@ QImage JobRenderer::Render(int samples, const StopCheck& stop, const ProgressRep
 {
     error->clear();
     m_renderer.SetNumRenderSamples(samples);
-    FrameWatch watch;
+    RenderReportWatch watch;
     m_renderer.AddObserver(&watch);
     m_renderer.TriggerRender();
     bool stopped = false;

@@ -288,3 +288,37 @@ TEST_F(RaytraceViewTest, CancellingAnOffscreenRenderReturnsTheFrameSoFar)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RaytraceViewTest, ChangesMadeDuringAnOffscreenStillWaitForItAndThenReachTheView)
+{
+    // A resize and a changed material while the still renders: their coalescing timers fire
+    // inside the still's wait. The still keeps its own size and camera; the view gets both changes
+    // once the still is done.
+    MakeView();
+    StartAndShowAFrame();
+    SteerRecording("test:render.progress", "0.3");
+    SteerRecording("test:render.block", "abort");
+    ClearRecording();
+    CancellableProgress progress;
+    QTimer::singleShot(0, [&] {
+        view->resize(80, 60);
+        view->on_baseMaterialChanged(0, 0);
+        // Started after the view's own timers with a longer delay: it expires after them.
+        QTimer::singleShot(3000, [&] { progress.cancel = true; });
+    });
+    const QImage still = view->OffscreenRender(QSize(40, 30), ka::TimeLineFrame::CameraDesc(), QColor(), progress);
+    EXPECT_TRUE(still.convertToFormat(QImage::Format_ARGB32) == Gradient(40, 30));
+    QStringList renders = RecordingLines(QStringLiteral("luDeviceRender "));
+    renders.removeAll(QStringLiteral("luDeviceRender done aborted"));
+    EXPECT_EQ(renders.join(QStringLiteral("; ")).toStdString(), "luDeviceRender 40 30 null");
+
+    ResetRecordingRender();
+    ClearRecording();
+    StartAndShowAFrame();
+    EXPECT_FALSE(RecordingLines(QStringLiteral("luDeviceRender 80 60")).isEmpty()) << Recording().toStdString();
+    EXPECT_EQ(view->GrabFrame().convertToFormat(QImage::Format_ARGB32), Gradient(80, 60));
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 #include "raytrace/ui/RaytraceView.h"
 
-#include "raytrace/LumoRendererObserver.h"
+#include "raytrace/RenderReportWatch.h"
 #include "raytrace/loader/Loader.h"
 
 #include "common/AppGlobals.h"
@@ -14,11 +14,9 @@
 #include "scene/BackgroundPlacement.h"
 
 #include <QApplication>
-#include <QAtomicInteger>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QOpenGLFunctions_3_2_Core>
-#include <QSemaphore>
 #include <QSettings>
 #include <QWheelEvent>
 
@@ -56,38 +54,6 @@ QMatrix4x4 Widened(const QMatrix3x3& m)
             out(r, c) = m(r, c);
     return out;
 }
-
-/// What the off-screen wait hears of the renderer thread: progress and the final frame release
-/// the semaphore, an error marks the render failed and releases it too.
-class OffscreenRenderObserver : public LumoRendererObserver
-{
-public:
-    void Created() override {}
-    void IntermediateRenderAvailable(float progress) override
-    {
-        m_progress.storeRelaxed(int(progress * 100000.0f));
-        m_reports.release();
-    }
-    void FinalRenderAvailable() override
-    {
-        m_progress.storeRelaxed(100000);
-        m_reports.release();
-    }
-    void RenderError(int) override
-    {
-        m_failed.storeRelaxed(1);
-        m_reports.release();
-    }
-
-    float Progress() const { return float(m_progress.loadRelaxed()) / 100000.0f; }
-    bool Failed() const { return m_failed.loadRelaxed() != 0; }
-    QSemaphore& Reports() { return m_reports; }
-
-private:
-    QSemaphore m_reports{0};
-    QAtomicInteger<int> m_progress{0};
-    QAtomicInteger<int> m_failed{0};
-};
 
 } // namespace
 
@@ -835,7 +801,7 @@ QImage RaytraceView::OffscreenRender(const QSize& size, const TimeLineFrame::Cam
     m_renderer.SetCameraMatrix(CameraViewMatrix(camera).inverted());
 
     m_offscreen = true;
-    OffscreenRenderObserver observer;
+    RenderReportWatch observer;
     m_renderer.AddObserver(&observer);
     Start();
     // The wait never blocks for long: a cancel, or a renderer that stopped reporting, is noticed
@@ -847,7 +813,7 @@ QImage RaytraceView::OffscreenRender(const QSize& size, const TimeLineFrame::Cam
             QCoreApplication::processEvents();
             continue;
         }
-        if (observer.Failed()) {
+        if (observer.Error() != 0) {
             failed = true;
             break;
         }
