@@ -120,6 +120,8 @@ TEST_F(BottleTemplateTest, OpensAndResetsToABottleThatAddsAtOnce)
     EXPECT_EQ(opened.last().x(), 0.0) << "closed on the axis";
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Generated().meshes.isEmpty(); }, 30000))
+        << "the default bottle is previewed as the dialog opens";
     Button("updatePreviewButton")->click();
     EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << "the preview needs no more points";
     EXPECT_FALSE(Generated().meshes.isEmpty());
@@ -132,6 +134,7 @@ TEST_F(BottleTemplateTest, OpensAndResetsToABottleThatAddsAtOnce)
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     Button("resetButton")->click();
     EXPECT_EQ(Positions(), opened);
+    EXPECT_FALSE(Generated().meshes.isEmpty()) << "the reset bottle is previewed at once";
 
     ScriptedPrompts::Instance().AnswerDialog([](QDialog& d) {
         d.accept();

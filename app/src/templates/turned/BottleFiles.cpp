@@ -117,8 +117,7 @@ bool BottleTemplate::LoadData(const QString& path)
     m_pending = nullptr;
     m_scene->SetMode(BottleScene::ModeSelect);
     ui->editorGraphicsView->setCursor(m_selectCursor);
-    FitProfile();
-    GenerateModel(true);
+    ShowProfile();
     ui->selectButton->setChecked(true);
     ui->statusLabel->setText(QString());
     m_commands->Stack()->clear();
@@ -256,8 +255,7 @@ bool BottleTemplate::ImportProfile(const QString& path)
         m_scene->AddPoint(float(points[i].x()), float(points[i].y() + 50.0), 0.0f, DrawType::Line);
     m_scene->SetMode(BottleScene::ModeSelect);
     ui->editorGraphicsView->setCursor(m_selectCursor);
-    FitProfile();
-    GenerateModel(true);
+    ShowProfile();
     ui->statusLabel->setText(QString());
     ui->selectButton->setChecked(true);
     UpdateButtons();

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QSettings>
+#include <QTimer>
 #include <QTransform>
 #include <QUndoStack>
 
@@ -104,6 +105,12 @@ BottleTemplate::BottleTemplate(const QSharedPointer<Document>& document, QWidget
     m_commands->SetButtons(ui->undoButton, ui->redoButton);
     connect(m_commands, &TemplateCmdStack::undoredoAction, this, &BottleTemplate::on_undoredoAction);
     Initialise();
+    // The default bottle is framed and previewed as it will be added, once the dialog has its size;
+    // an outline drawn or loaded before then is left as it is.
+    QTimer::singleShot(0, this, [this] {
+        if (HoldsNoUserOutline() && m_model->meshes.isEmpty())
+            ShowProfile();
+    });
 }
 
 BottleTemplate::~BottleTemplate()
@@ -255,9 +262,15 @@ void BottleTemplate::Reset()
     delete m_pending;
     m_pending = nullptr;
     Initialise();
-    FitProfile();
+    ShowProfile();
     m_commands->Stack()->clear();
     on_resetZoomButton_clicked();
+}
+
+void BottleTemplate::ShowProfile()
+{
+    FitProfile();
+    GenerateModel(true);
 }
 
 // The tools.

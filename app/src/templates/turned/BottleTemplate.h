@@ -109,6 +109,8 @@ public:
     TemplateCmdStack* CommandStack() const { return m_commands; }
     /// Fits the view to the profile without its wall.
     void FitProfile();
+    /// Fits the view to the profile and previews the bottle it turns into.
+    void ShowProfile();
     /// The profile step under way opened with the edit's text, closed by CloseStep.
     void OpenStep(const QString& text);
     void CloseStep();
