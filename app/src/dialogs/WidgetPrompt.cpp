@@ -5,8 +5,22 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace ka {
+
+namespace {
+
+/// What a name saved under nameFilter ends with when it is typed without a suffix: the filter's
+/// first "*.ext" pattern ("Collada File (*.dae)" gives "dae"); nothing for "*" or no pattern.
+QString DefaultSuffix(const QString& nameFilter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
+    const QRegularExpressionMatch match = pattern.match(nameFilter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
 
 // The prompt's own values are the toolkit's, so they are handed over as they are.
 static_assert(unsigned(PromptButton::Yes) == unsigned(QMessageBox::Yes)
@@ -70,10 +84,21 @@ QStringList WidgetPrompt::Files(const FileRequest& request, QString* selectedFil
                                                &filter, options);
         break;
     case FileRequest::SaveFile: {
-        const QString f = QFileDialog::getSaveFileName(request.parent, request.caption, request.directory,
-                                                       request.filter, &filter, options);
-        if (!f.isEmpty())
-            result.append(f);
+        // A name typed without a suffix gets the chosen kind's, before the dialog asks whether to
+        // replace a file of that name: "bottle" under "Wavefront File (*.obj)" is bottle.obj.
+        QFileDialog dialog(request.parent, request.caption, request.directory, request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOptions(options);
+        if (!filter.isEmpty())
+            dialog.selectNameFilter(filter);
+        dialog.setDefaultSuffix(DefaultSuffix(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog](const QString& chosen) { dialog.setDefaultSuffix(DefaultSuffix(chosen)); });
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            result.append(dialog.selectedFiles().constFirst());
+            filter = dialog.selectedNameFilter();
+        }
         break;
     }
     case FileRequest::ExistingDirectory: {
