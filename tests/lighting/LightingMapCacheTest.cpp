@@ -3,7 +3,6 @@
 #include "gl/OffscreenRenderer.h"
 #include "gl/Texture.h"
 #include "lighting/EnvironmentPrefilter.h"
-#include "lighting/GPUTask.h"
 #include "lighting/LightingMapCache.h"
 #include "model/Model.h"
 #include "model/Progress.h"
@@ -70,7 +69,6 @@ class LightingMapCacheTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ka::InstallGPUTasks();
         ASSERT_TRUE(first.MakeCurrent());
         LightingMapCache::Clear();
     }

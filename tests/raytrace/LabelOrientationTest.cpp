@@ -190,10 +190,12 @@ TEST(LabelOrientation, TheBoardAndItsArtworkKeepTheirColours)
     LoadRendererPluginsOnce();
     const QColor board(180, 60, 40), ink(60, 120, 200);
     ka::Model model = LabelledPanel(kPanel);
-    // The carton's own board: a plain colour, some specular, no template.
+    // The carton's own board: a plain matt colour, no template. The view lights the board with the
+    // default environment, and a shiny board there shows that environment's reflections, which an
+    // even sky has none of.
     ka::Material material;
     material.SetSource(ka::Material::Diffuse, ka::Material::ColourSource(board));
-    material.SetSource(ka::Material::Specular, ka::Material::ColourSource(QColor(200, 200, 200)));
+    material.SetSource(ka::Material::Specular, ka::Material::ColourSource(QColor(0, 0, 0)));
     material.SetSource(ka::Material::Shininess, ka::Material::ColourSource(0.5f));
     model.materials = {material};
     // The artwork covers the upper half of the label; the board shows below it.

@@ -63,7 +63,6 @@ void GPUTask::AcquireSharedContext()
 {
     if (g_users++ > 0)
         return;
-    InstallGPUTasks();
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(SurfaceFormat(false));
     auto surface = std::make_unique<QOffscreenSurface>();
@@ -164,11 +163,21 @@ GPUTaskContextScope::~GPUTaskContextScope()
         m_previous->makeCurrent(m_previousSurface);
 }
 
-void InstallGPUTasks()
-{
+namespace {
+
+// Connects what the lower layers cannot name themselves: the context tracker's release of a dying
+// context's tasks, the scene renderer's normal maps from height maps and the lighting maps of the
+// views and the off-screen renderer. Done as the program starts rather than by the first view or
+// preview made: an off-screen picture drawn before any view existed would go without its lighting
+// maps (black reflections, no light from the environment), one drawn after it lit. Only
+// constant-initialised function pointers are set, so the order of start-up does not matter.
+[[maybe_unused]] const bool g_installed = [] {
     QGLContextTracker::SetTaskRelease(&GPUTask::ReleaseTasks);
     SceneRenderer::SetNormalMapMaker(&GenerateNormalMapFromHeightmapTask::GenerateTexture);
     LightingMaps::SetMaker(&LightingMapCache::Get);
-}
+    return true;
+}();
+
+} // namespace
 
 } // namespace ka

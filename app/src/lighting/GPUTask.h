@@ -81,9 +81,4 @@ private:
     QSurface* m_previousSurface = nullptr;
 };
 
-/// Connects what the lower layers cannot name themselves: the context tracker's release of a dying
-/// context's tasks, the scene renderer's normal maps from height maps and the lighting maps of the
-/// views and the off-screen renderer. Idempotent.
-void InstallGPUTasks();
-
 } // namespace ka

@@ -11,7 +11,6 @@
 #include "gl/RenderContext.h"
 #include "gl/ShaderProgram.h"
 #include "gl/Texture.h"
-#include "lighting/GPUTask.h"
 #include "model/Model.h"
 #include "model/core/Exception.h"
 #include "scene/Environment.h"
@@ -41,7 +40,6 @@ MatPreview::MatPreview(const QSharedPointer<Document>& document, Model* models, 
     , m_models(models)
     , m_fixedAspect(fixedAspect)
 {
-    InstallGPUTasks();
     // The default environment's colour correction, as the render view applies a project's.
     const Environment environment = Environment::DefaultEnvironment();
     diffuseBrightness = environment.diffusebrightness;

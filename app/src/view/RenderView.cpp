@@ -34,7 +34,6 @@ constexpr float kFitFraction = 0.8f;
 RenderView::RenderView(const QSharedPointer<Document>& document, int mode, QWidget* parent)
     : OffscreenRendererSource(SurfaceFormat(true), parent)
 {
-    InstallGPUTasks();
     setAcceptDrops(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
