@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -324,7 +325,10 @@ QSize FormNeeds(const QDockWidget& dock)
     for (const QScrollArea* scroll : dock.widget()->findChildren<QScrollArea*>()) {
         if (scroll->widget() == nullptr || !scroll->isVisibleTo(dock.widget()))
             continue;
-        const QSize page = scroll->widget()->minimumSizeHint();
+        // A page of wrapped text: the height the scroll area gives it at the width it has.
+        QSize page = scroll->widget()->minimumSizeHint();
+        if (scroll->widget()->hasHeightForWidth())
+            page.setHeight(qMax(page.height(), scroll->widget()->heightForWidth(qMax(scroll->viewport()->width(), page.width()))));
         const QSize around = dock.widget()->size() - scroll->viewport()->size();
         need = need.expandedTo(page + around);
     }
@@ -339,8 +343,15 @@ void ExpectItsFormsRoom(ka::MainWin& window, QDockWidget& dock)
     const QSize need = FormNeeds(dock);
     const QSize has = dock.widget()->size();
     EXPECT_GE(has.width(), need.width());
-    if (has.height() >= need.height())
+    if (has.height() >= need.height()) {
+        // The whole page in sight: nothing left to scroll to.
+        for (const QScrollArea* scroll : dock.widget()->findChildren<QScrollArea*>()) {
+            if (scroll->widget() != nullptr && scroll->isVisibleTo(dock.widget()))
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "a page of " << scroll->widget()->height()
+                                                                     << " in " << scroll->viewport()->height();
+        }
         return;
+    }
     const QRect place = dock.geometry();
     for (QDockWidget* other : window.Docks()) {
         if (other == &dock || !other->isVisible() || other->visibleRegion().isEmpty() || other->isFloating()

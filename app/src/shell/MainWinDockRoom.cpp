@@ -27,9 +27,14 @@ QSize FormRoom(QDockWidget& dock)
         layout->activate();
     QSize need = form->minimumSizeHint();
     for (const QScrollArea* scroll : form->findChildren<QScrollArea*>()) {
-        if (scroll->widget() == nullptr || !scroll->isVisibleTo(form))
+        const QWidget* page = scroll->widget();
+        if (page == nullptr || !scroll->isVisibleTo(form))
             continue;
-        need = need.expandedTo(scroll->widget()->minimumSizeHint() + form->size() - scroll->viewport()->size());
+        // A page of wrapped text is as tall as its text is at the page's width, not its minimum.
+        QSize whole = page->minimumSizeHint();
+        if (page->hasHeightForWidth())
+            whole.setHeight(qMax(whole.height(), page->heightForWidth(qMax(scroll->viewport()->width(), whole.width()))));
+        need = need.expandedTo(whole + form->size() - scroll->viewport()->size());
     }
     need += dock.size() - form->size();
     return need.expandedTo(dock.minimumSizeHint()).expandedTo(dock.minimumSize());
