@@ -1,5 +1,7 @@
 #include "shell/MainWin.h"
 
+#include "ui_MainWin.h"
+
 #include "common/AppGlobals.h"
 #include "dialogs/prompt/Prompt.h"
 #include "document/Document.h"
@@ -22,8 +24,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -321,20 +325,56 @@ QSize FormNeeds(const QDockWidget& dock)
     for (const QScrollArea* scroll : dock.widget()->findChildren<QScrollArea*>()) {
         if (scroll->widget() == nullptr || !scroll->isVisibleTo(dock.widget()))
             continue;
-        const QSize page = scroll->widget()->minimumSizeHint();
+        // A page of wrapped text: the height the scroll area gives it at the width it has.
+        QSize page = scroll->widget()->minimumSizeHint();
+        if (scroll->widget()->hasHeightForWidth())
+            page.setHeight(qMax(page.height(), scroll->widget()->heightForWidth(qMax(scroll->viewport()->width(), page.width()))));
         const QSize around = dock.widget()->size() - scroll->viewport()->size();
         need = need.expandedTo(page + around);
     }
     return need;
 }
 
-TEST_F(MainWinUpdatesTest, TheFirstLayoutGivesEachDockTheRoomItsFormNeeds)
+// A dock in sight has its form's room; a form taller than the dock's whole column may scroll its
+// page, where the dock has the column to itself and its form's fixed part fits.
+void ExpectItsFormsRoom(ka::MainWin& window, QDockWidget& dock)
+{
+    SCOPED_TRACE(dock.objectName().toStdString());
+    const QSize need = FormNeeds(dock);
+    const QSize has = dock.widget()->size();
+    EXPECT_GE(has.width(), need.width());
+    if (has.height() >= need.height()) {
+        // The whole page in sight: nothing left to scroll to.
+        for (const QScrollArea* scroll : dock.widget()->findChildren<QScrollArea*>()) {
+            if (scroll->widget() != nullptr && scroll->isVisibleTo(dock.widget()))
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "a page of " << scroll->widget()->height()
+                                                                     << " in " << scroll->viewport()->height();
+        }
+        return;
+    }
+    const QRect place = dock.geometry();
+    for (QDockWidget* other : window.Docks()) {
+        if (other == &dock || !other->isVisible() || other->visibleRegion().isEmpty() || other->isFloating()
+            || window.dockWidgetArea(other) != window.dockWidgetArea(&dock))
+            continue;
+        const QRect beside = other->geometry();
+        EXPECT_TRUE(beside.right() < place.left() || beside.left() > place.right())
+            << "height " << has.height() << " of " << need.height() << ", with " << other->objectName().toStdString()
+            << " in its column";
+    }
+    EXPECT_GE(has.height(), dock.widget()->minimumSizeHint().height());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(dock.mapToGlobal(QPoint(0, dock.height() - 1)).y(), screen.bottom()) << "below the screen";
+}
+
+/// The first layout on a fresh profile, after a newcomer's next steps: a carton brings its options
+/// forward, then the ray-traced view. Each dock in sight has its form's room, on the screen.
+void CheckTheFirstLayout(const QString& screenshot)
 {
     ka::MainWin window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.FirstRunSetup();
-    // A newcomer's next steps: a carton brings its options forward, then the ray-traced view.
     Q_EMIT window.CurrentDocument()->cartonAdded(0);
     window.findChild<QAction*>(QStringLiteral("actionRayTracedView"))->trigger();
     const auto shown = [&]() {
@@ -349,20 +389,118 @@ TEST_F(MainWinUpdatesTest, TheFirstLayoutGivesEachDockTheRoomItsFormNeeds)
     QCoreApplication::processEvents();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(window.frameGeometry().size().boundedTo(screen.size()), screen.size()) << "fills the screen";
-    ka::testing::KeepScreenshot(window, QStringLiteral("first-layout.png"));
+    EXPECT_TRUE(screen.contains(window.geometry())) << "within the screen";
+    ka::testing::KeepScreenshot(window, screenshot);
     for (QDockWidget* dock : window.Docks()) {
-        if (!dock->isVisible() || dock->visibleRegion().isEmpty())
-            continue;
-        SCOPED_TRACE(dock->objectName().toStdString());
-        const QSize need = FormNeeds(*dock);
-        const QSize has = dock->widget()->size();
-        EXPECT_GE(has.width(), need.width());
-        EXPECT_GE(has.height(), need.height());
+        if (dock->isVisible() && !dock->visibleRegion().isEmpty())
+            ExpectItsFormsRoom(window, *dock);
     }
     const ka::LumoRenderWidget* panel = window.findChild<ka::LumoRenderWidget*>();
     ASSERT_NE(panel, nullptr);
     EXPECT_GE(panel->previewGroup->height(), panel->previewGroup->minimumHeight());
     EXPECT_FALSE(panel->previewWidget->visibleRegion().isEmpty());
+}
+
+/// Each dock of the Window menu, shown from its entry on a fresh profile (hidden first when the
+/// first layout shows it), is in front of its tab group with its form's room.
+void CheckTheWindowMenusDocks()
+{
+    ka::MainWin window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.FirstRunSetup();
+    QCoreApplication::processEvents();
+    int rows = 0;
+    for (QDockWidget* dock : window.Docks()) {
+        QAction* entry = dock->toggleViewAction();
+        if (!window.Form().menuWindow->actions().contains(entry))
+            continue;
+        ++rows;
+        SCOPED_TRACE(entry->text().toStdString());
+        const bool shownFirst = entry->isChecked();
+        if (shownFirst)
+            entry->trigger();
+        ASSERT_TRUE(dock->isHidden());
+        entry->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return !dock->visibleRegion().isEmpty(); }, 10000)) << "not in front";
+        QCoreApplication::processEvents();
+        ExpectItsFormsRoom(window, *dock);
+        if (!shownFirst)
+            entry->trigger();
+    }
+    EXPECT_EQ(rows, window.Docks().size());
+}
+
+TEST_F(MainWinUpdatesTest, TheFirstLayoutGivesEachDockTheRoomItsFormNeeds)
+{
+    CheckTheFirstLayout(QStringLiteral("first-layout.png"));
+}
+
+TEST_F(MainWinUpdatesTest, EachDockShownFromTheWindowMenuHasItsFormsRoom)
+{
+    CheckTheWindowMenusDocks();
+}
+
+TEST_F(MainWinUpdatesTest, ADockShownLaterKeepsTheSizesTheUserGaveTheOthers)
+{
+    ka::MainWin window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.FirstRunSetup();
+    QDockWidget* carton = window.CartonDock();
+    QDockWidget* labels = window.findChild<QDockWidget*>(QStringLiteral("Label Setting"));
+    ASSERT_NE(labels, nullptr);
+    carton->toggleViewAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return carton->height() >= FormNeeds(*carton).height(); }, 10000));
+    // The user drags the separator: the pack options taller than they need, the labels still whole.
+    const int total = carton->height() + labels->height();
+    const int chosen = FormNeeds(*carton).height() + 120;
+    ASSERT_GE(total - chosen, FormNeeds(*labels).height());
+    window.resizeDocks({carton, labels}, {chosen, total - chosen}, Qt::Vertical);
+    QCoreApplication::processEvents();
+    const int cartonHeight = carton->height();
+    const int labelsHeight = labels->height();
+    const int columnWidth = carton->width();
+    // Another carton brings its options forward; the ray-traced picture opens in the other column;
+    // then the web library below.
+    Q_EMIT window.CurrentDocument()->cartonAdded(0);
+    window.findChild<QAction*>(QStringLiteral("actionRayTracedView"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !window.RayTraceDock()->visibleRegion().isEmpty(); }, 10000));
+    QDockWidget* library = window.findChild<QDockWidget*>(QStringLiteral("webLibDWClass"));
+    library->toggleViewAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !library->visibleRegion().isEmpty(); }, 10000));
+    // The sizing runs once the layout has taken the shown dock in.
+    QCoreApplication::processEvents();
+    // Within a separator's few pixels, which the layout may settle differently as the forms fill in.
+    EXPECT_NEAR(carton->height(), cartonHeight, 8);
+    EXPECT_NEAR(labels->height(), labelsHeight, 8);
+    EXPECT_NEAR(carton->width(), columnWidth, 8);
+}
+
+// Run by the next case on a screen of its own size.
+TEST_F(MainWinUpdatesTest, DISABLED_OnThisScreenEveryDockHasItsFormsRoom)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    CheckTheFirstLayout(QStringLiteral("first-layout-%1x%2.png").arg(screen.width()).arg(screen.height()));
+    CheckTheWindowMenusDocks();
+}
+
+TEST_F(MainWinUpdatesTest, OnLaptopScreensEveryDockHasItsFormsRoom)
+{
+    if (!ka::testing::HaveTool(QStringLiteral("xvfb-run")))
+        GTEST_SKIP() << "needs xvfb-run";
+    for (const char* size : {"1366x768", "1280x720"}) {
+        SCOPED_TRACE(size);
+        QString output;
+        const int code = ka::testing::RunProgram(
+            QStringLiteral("xvfb-run"),
+            {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1x24").arg(QLatin1String(size)),
+             QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+             QStringLiteral("--gtest_filter=MainWinUpdatesTest.DISABLED_OnThisScreenEveryDockHasItsFormsRoom")},
+            &output, 300000);
+        EXPECT_EQ(code, 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
 }
 
 TEST_F(MainWinUpdatesTest, FirstRunTabsTheDocksAndStoresToday)
@@ -392,3 +530,4 @@ TEST_F(MainWinUpdatesTest, FirstRunTabsTheDocksAndStoresToday)
 }
 
 } // namespace
+

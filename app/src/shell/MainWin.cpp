@@ -190,65 +190,6 @@ void MainWin::TabifyFirstLayout()
     }
 }
 
-QVector<QDockWidget*> MainWin::DocksBeside(QDockWidget* dock) const
-{
-    // The room of one dock is shared with the others of its side: sized alone it gets only a
-    // share of what it asks for.
-    QVector<QDockWidget*> beside;
-    for (QDockWidget* other : Docks()) {
-        if (other != dock && !other->isFloating() && dockWidgetArea(other) == dockWidgetArea(dock))
-            beside.append(other);
-    }
-    beside.append(dock);
-    return beside;
-}
-
-void MainWin::GiveDocksTheirFormsRoom(const QVector<QDockWidget*>& docks)
-{
-    layout()->activate();
-    QList<QDockWidget*> sides;
-    QList<int> widths;
-    QList<QDockWidget*> all;
-    QList<int> heights;
-    QList<QDockWidget*> ends;
-    QList<int> endHeights;
-    for (QDockWidget* dock : docks) {
-        if (dock == nullptr || dock->isFloating() || !dock->isVisible() || dock->widget() == nullptr)
-            continue;
-        if (QLayout* form = dock->widget()->layout())
-            form->activate();
-        QSize need = dock->widget()->minimumSizeHint();
-        for (const QScrollArea* scroll : dock->widget()->findChildren<QScrollArea*>()) {
-            if (scroll->widget() == nullptr || !scroll->isVisibleTo(dock->widget()))
-                continue;
-            need = need.expandedTo(scroll->widget()->minimumSizeHint() + dock->widget()->size()
-                                   - scroll->viewport()->size());
-        }
-        // The dock's own title bar and frame come on top of its form.
-        need += dock->size() - dock->widget()->size();
-        const Qt::DockWidgetArea area = dockWidgetArea(dock);
-        const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
-        if (!side) {
-            // A row across the window: what it needs, so that the side columns above it have room.
-            ends.append(dock);
-            endHeights.append(need.height());
-        } else {
-            all.append(dock);
-            heights.append(need.height());
-        }
-        if (side && dock->width() < need.width()) {
-            sides.append(dock);
-            widths.append(need.width());
-        }
-    }
-    if (!sides.isEmpty())
-        resizeDocks(sides, widths, Qt::Horizontal);
-    if (!ends.isEmpty())
-        resizeDocks(ends, endHeights, Qt::Vertical);
-    if (!all.isEmpty())
-        resizeDocks(all, heights, Qt::Vertical);
-}
-
 template <class Dock>
 Dock* MainWin::AddDock(const QString& title, const char* objectName, Qt::DockWidgetArea area,
                        Qt::DockWidgetAreas allowed, bool shown)
@@ -314,6 +255,7 @@ void MainWin::CreateDocks()
         connect(toggle, &QAction::toggled, toggle, showTick);
         toggle->setMenuRole(QAction::NoRole);
         ui->menuWindow->addAction(toggle);
+        WatchDockShown(dock);
     }
     ui->menuWindow->addSeparator();
     QAction* showAll = ui->menuWindow->addAction(tr("Show All Windows"));
@@ -732,7 +674,7 @@ void MainWin::BringDockForward(QDockWidget* dock)
     if (!siblings.isEmpty())
         tabifyDockWidget(siblings.front(), dock);
     // Once the layout has taken the dock in.
-    QTimer::singleShot(0, this, [this, dock]() { GiveDocksTheirFormsRoom(DocksBeside(dock)); });
+    QTimer::singleShot(0, this, [this, dock]() { GiveDocksTheirFormsRoom({dock}); });
     MarkEdited();
 }
 
@@ -787,6 +729,7 @@ void MainWin::showUVEditor(int modelIndex, int meshIndex, int labelIndex, int ma
     QDockWidget* beside = floating ? nullptr : FindDockToTabify(area);
     m_document->ResetModelTransform(uint(m_document->models[modelIndex].Id()));
     auto* editor = new UVEditor(m_document, modelIndex, meshIndex, labelIndex, matIndex, tr("UV Editor"), this);
+    WatchDockShown(editor);
     // An editor that could not open has said so already; it is neither shown nor kept.
     if (!editor->IsValid()) {
         delete editor;
@@ -839,6 +782,7 @@ void MainWin::showPointEditor(const QVector<int>& modelIndexes, const QVector<in
             m_document->ResetModelTransform(uint(m_document->models[model].Id()));
         }
     auto* editor = new PointEditor(m_document, modelIndexes, meshIndexes, tr("Point Editor"), this);
+    WatchDockShown(editor);
     m_pointEditor = editor;
     connect(editor, &PointEditor::pointSelectionChanged, this, &MainWin::pointEditorSelectionChanged);
     connect(editor, &PointEditor::pointEditorChangedMesh, this, &MainWin::externalPointEditorChangedMesh);
@@ -926,6 +870,8 @@ void MainWin::showEvent(QShowEvent* event)
         ui->actionSwapRenderViews->trigger();
     }
     QMainWindow::showEvent(event);
+    // From here a dock that is shown is one the user or a command asked for.
+    m_docksOnScreen = true;
     StartFirstShowTasks();
 }
 
@@ -982,7 +928,7 @@ void MainWin::on_actionRayTracedView_triggered()
         return;
     m_rayTraceDock->show();
     m_rayTraceDock->raise();
-    QTimer::singleShot(0, this, [this]() { GiveDocksTheirFormsRoom(DocksBeside(m_rayTraceDock)); });
+    QTimer::singleShot(0, this, [this]() { GiveDocksTheirFormsRoom({m_rayTraceDock}); });
     m_rayTraceDock->activateWindow();
 }
 

@@ -452,10 +452,14 @@ private:
     void CreateRenderOptionActions();
     void BringDockForward(QDockWidget* dock);
     /// Grows each of the docks, where it is shown in the window, to the smallest size its form
-    /// needs (a scrolled form's whole page), as far as the window has room.
-    void GiveDocksTheirFormsRoom(const QVector<QDockWidget*>& docks);
-    /// The docks of dock's side of the window, dock last.
-    QVector<QDockWidget*> DocksBeside(QDockWidget* dock) const;
+    /// needs (a scrolled form's whole page), taking the room from the docks of its column that have
+    /// more than their own forms need; a column too short for its docks stacked makes them tabs of
+    /// one group. A floating dock grows within its screen. The first layout gives the rows across
+    /// the window no more than they need.
+    void GiveDocksTheirFormsRoom(const QVector<QDockWidget*>& docks, bool firstLayout = false);
+    /// Once the window is on the screen, the dock shown (from the Window menu or by a command)
+    /// comes in front of its tab group and gets its form's room.
+    void WatchDockShown(QDockWidget* dock);
     /// Select tool back on; the transform tools and the label actions off.
     void ResetTools();
     /// Before the project is replaced or the window closes: when the window is modified, asks
@@ -579,6 +583,7 @@ private:
     int m_updateState = NoUpdate;
     bool m_firstShowTasks = false;
     bool m_firstShown = false;
+    bool m_docksOnScreen = false;
     bool m_lightingReleasePosted = false;
     bool m_updateCheckAutomatic = false;
     int m_updateTimeoutMs = 30000;

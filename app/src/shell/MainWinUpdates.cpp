@@ -88,7 +88,7 @@ void MainWin::FirstRunSetup()
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     MaximiseOnScreen(*this);
     show();
-    GiveDocksTheirFormsRoom(Docks());
+    GiveDocksTheirFormsRoom(Docks(), true);
 }
 
 void MainWin::ShowWelcomeMessages()
