@@ -151,7 +151,6 @@ void BM_DefaultLightingMapsOfAView(benchmark::State& state)
         state.SkipWithError("no OpenGL 3.2 context (run under xvfb-run)");
         return;
     }
-    ka::InstallGPUTasks();
     const ka::Environment environment = ka::Environment::DefaultEnvironment();
     ka::bench::FirstCallThenSteadyState(state, "view-maps", [&] {
         benchmark::DoNotOptimize(ka::LightingMaps::Make(environment, true));

@@ -10,6 +10,7 @@
 #include "docks/online/WarrowNetwork.h"
 #include "raytrace/ui/LumoRenderWidget.h"
 #include "shell/UpdateChecker.h"
+#include "shell/Welcome.h"
 
 #include "docks/online/WarrowStandIn.h"
 #include "support/ResourceCost.h"
@@ -483,6 +484,30 @@ TEST_F(MainWinUpdatesTest, DISABLED_OnThisScreenEveryDockHasItsFormsRoom)
     const QSize screen = QGuiApplication::primaryScreen()->size();
     CheckTheFirstLayout(QStringLiteral("first-layout-%1x%2.png").arg(screen.width()).arg(screen.height()));
     CheckTheWindowMenusDocks();
+
+    // The welcome window lies wholly on this screen, its Close button and show-again box with it.
+    // Its page engine refuses to start as root with its sandbox, as the program's start-up knows.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    ka::MainWin window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QAction*>(QStringLiteral("actionWelcome"))->trigger();
+    auto* welcome = window.findChild<ka::Welcome*>();
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(welcome));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = welcome->frameGeometry();
+    EXPECT_TRUE(available.contains(frame)) << "welcome at " << frame.x() << "," << frame.y() << " " << frame.width()
+                                           << " x " << frame.height();
+    for (const char* name : {"okButton", "showAgainCheckBox"}) {
+        auto* part = welcome->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(part, nullptr) << name;
+        const QRect onScreen(part->mapToGlobal(QPoint(0, 0)), part->size());
+        EXPECT_TRUE(part->isVisible() && available.contains(onScreen))
+            << name << " at " << onScreen.x() << "," << onScreen.y() << " on a screen " << available.height() << " high";
+    }
+    ka::testing::KeepScreenshot(*welcome, QStringLiteral("welcome-%1x%2.png").arg(screen.width()).arg(screen.height()));
+    welcome->reject();
 }
 
 TEST_F(MainWinUpdatesTest, OnLaptopScreensEveryDockHasItsFormsRoom)

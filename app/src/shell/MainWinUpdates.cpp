@@ -253,6 +253,9 @@ void MainWin::on_actionWelcome_triggered()
     if (!m_welcome) {
         m_welcome = new Welcome(this);
         connect(m_welcome, &QDialog::accepted, this, &MainWin::welcomeScreenClose);
+        // Its form is taller than a laptop's screen: there it is shrunk onto the screen, its Close
+        // button and show-again box in reach.
+        PlaceWindowOver(*m_welcome, *this);
     }
     m_welcome->show();
     m_welcome->raise();

@@ -78,9 +78,8 @@ void Maximise(QWidget& window, const QRect& area, const QMargins& margins)
     window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
-} // namespace
-
-void PlaceWindowOnScreen(QWidget& window, bool restored)
+/// The available areas of the application's screens, the primary first.
+QList<QRect> AvailableScreens()
 {
     QList<QRect> screens;
     if (QScreen* primary = QGuiApplication::primaryScreen())
@@ -89,6 +88,14 @@ void PlaceWindowOnScreen(QWidget& window, bool restored)
         if (screen != QGuiApplication::primaryScreen())
             screens.append(screen->availableGeometry());
     }
+    return screens;
+}
+
+} // namespace
+
+void PlaceWindowOnScreen(QWidget& window, bool restored)
+{
+    const QList<QRect> screens = AvailableScreens();
     if (window.isMaximized() || window.isFullScreen())
         return;
     // Showing grows a window to what its layout needs at least (the docks' minimum sizes): place
@@ -117,6 +124,17 @@ void MaximiseOnScreen(QWidget& window)
     if (screen == nullptr)
         return;
     Maximise(window, screen->availableGeometry(), FrameMargins(window));
+}
+
+void PlaceWindowOver(QWidget& window, const QWidget& over)
+{
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    const QMargins margins = FrameMargins(window);
+    QRect frame = window.geometry().marginsAdded(margins);
+    frame.moveCenter(over.frameGeometry().center());
+    const WindowPlace place = PlaceWindow(frame, AvailableScreens(), true);
+    window.setGeometry(place.frame.marginsRemoved(margins));
 }
 
 } // namespace ka

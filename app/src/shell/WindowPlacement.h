@@ -28,6 +28,11 @@ WindowPlace PlaceWindow(const QRect& frame, const QList<QRect>& screens, bool re
 /// Applies PlaceWindow to a top-level window not yet shown, with the screens the application has.
 void PlaceWindowOnScreen(QWidget& window, bool restored);
 
+/// Centres a top-level window not yet shown over another (a tool window over the main window) and,
+/// where it does not fit there, shrinks it and moves it wholly onto the screen (PlaceWindow's rule
+/// for a restored frame).
+void PlaceWindowOver(QWidget& window, const QWidget& over);
+
 /// Maximises a top-level window on its screen, filling the screen's available area first, so that
 /// it has the screen's size also where no window manager acts on the maximised state.
 void MaximiseOnScreen(QWidget& window);
