@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include <functional>
 
@@ -158,26 +159,29 @@ QByteArray TwiceDeflatedSpaces(qint64 count, const QByteArray& tail)
     return twice.data();
 }
 
+// "ok", or the message of the ka::Exception step throws.
+QString OutcomeOf(const std::function<void()>& step)
+{
+    try {
+        step();
+        return QStringLiteral("ok");
+    } catch (const ka::Exception& e) {
+        return e.Message();
+    }
+}
+
 // The passes a PDF label runs over a page, each with its outcome ("ok" or the message): bounds,
 // spot inks, paths, raster, and with all the screen's picture and an ink's mask.
 QStringList PassOutcomes(const QSharedPointer<PdfPage>& page, bool all = false)
 {
-    const auto outcome = [](const std::function<void()>& pass) {
-        try {
-            pass();
-            return QStringLiteral("ok");
-        } catch (const ka::Exception& e) {
-            return e.Message();
-        }
-    };
-    QStringList outcomes = {outcome([&] { page->GetContentBounds(); }), outcome([&] { page->GetSpotColours(); }),
-                            outcome([&] { PdfPage::ExtractPaths(page, {}); }),
-                            outcome([&] { page->Rasterise(QRectF(), false, false, false, 10); })};
+    QStringList outcomes = {OutcomeOf([&] { page->GetContentBounds(); }), OutcomeOf([&] { page->GetSpotColours(); }),
+                            OutcomeOf([&] { PdfPage::ExtractPaths(page, {}); }),
+                            OutcomeOf([&] { page->Rasterise(QRectF(), false, false, false, 10); })};
     if (all) {
-        outcomes << outcome([&] {
+        outcomes << OutcomeOf([&] {
             QImage image;
             page->RenderToImage(QRectF(), 72, image, true, false);
-        }) << outcome([&] { page->RenderSeparation(QStringLiteral("Gold"), QRectF(), true, false, 72); });
+        }) << OutcomeOf([&] { page->RenderSeparation(QStringLiteral("Gold"), QRectF(), true, false, 72); });
     }
     return outcomes;
 }
@@ -450,6 +454,82 @@ TEST(HostilePdfTest, PagesTooCostlyToDrawAreRefusedInEveryPass)
         EXPECT_EQ(outcomes.join(QLatin1String(" | ")).toStdString(),
                   QStringList(QVector<QString>(5, c.outcome).toList()).join(QLatin1String(" | ")).toStdString());
         ExpectHostileInputBounds(cost, QString::fromUtf8(c.what) + QStringLiteral(" (%1 KB)").arg(c.pdf.size() / 1024));
+    }
+}
+
+} // namespace
+} // namespace ka::testing
+
+namespace ka::testing {
+namespace {
+
+// A page that draws one small form count times, its fill in the spot ink at one of tints
+// different tints: taking the ink out changes the form's painting to tint 0 and back to the tint
+// it was drawn with, so that each tint makes a form of its own.
+QByteArray FormInTints(int count, int tints)
+{
+    PdfTestWriter writer;
+    const int form = writer.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 144 144]", "0 0 10 10 re f");
+    PdfTestPage page;
+    page.mediaBox = "[0 0 144 144]";
+    for (int i = 0; i < count; ++i)
+        page.content += "/Gold cs " + QByteArray::number(double(1 + i % tints) / tints, 'f', 6) + " scn /F Do\n";
+    page.resources = "<< /ColorSpace << /Gold [/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 "
+                     "0 0] /C1 [0 0.2 0.8 0.1] /N 1 >>] >> /XObject << /F " + QByteArray::number(form) + " 0 R >> >>";
+    return PdfWithPages(writer, {page});
+}
+
+// Taking inks out writes the forms a page draws again: a form drawn again in the same state is
+// written once, not once per drawing. Ten thousand drawings through nested forms (and the file the
+// fuzz target found, of two kilobytes: a minute to rewrite and save) made as many objects, each
+// holding every name added before; a page whose forms come out different thousands of times is
+// refused in a message that says so, and the rest of the document is saved as before.
+TEST(HostilePdfTest, InksComeOutOfFormsDrawnManyTimesWithinTheBounds)
+{
+    const QString tooMany = QStringLiteral("Unable to remove spot colours from the PDF page: it draws its forms in "
+                                           "more than 2048 different ways");
+    const struct
+    {
+        const char* what;
+        QByteArray pdf;
+        QString outcome; // of the removal
+        int mostObjects; // in the document saved after it
+        bool changes;    // the page draws differently without the ink (a refused page keeps its content)
+    } cases[] = {
+        {"a form drawn ten thousand times through nested forms", NestedForms("0 0 m 10 10 l S\n", 4, 10), "ok", 40, false},
+        {"the fuzz target's form bomb with a broken link",
+         ReadFileBytes(SourceDir() + QStringLiteral("/fuzz/regressions/pdf/pdf-save-timeout.pdf")), "ok", 40, false},
+        {"a form drawn 5000 times in 50 tints of the ink", FormInTints(5000, 50), "ok", 60, true},
+        {"a form drawn in 5000 tints of the ink", FormInTints(5000, 5000), tooMany, 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.pdf.isEmpty());
+        const auto doc = PdfDocument::OpenFromMemory(c.pdf.constData(), c.pdf.size());
+        const QSharedPointer<PdfPage> page = PdfPage::Get(doc, 1);
+        ASSERT_TRUE(page);
+        const RasterBuffer original = page->Rasterise(QRectF(), false, false, false, 10);
+        QString outcome, saving;
+        QByteArray saved;
+        const Cost cost = Measure([&] {
+            outcome = OutcomeOf([&] { page->RemoveSpotColours({QStringLiteral("Gold")}); });
+            saving = OutcomeOf([&] { saved = doc->SaveToMemory(); });
+        });
+        EXPECT_EQ(outcome.toStdString(), c.outcome.toStdString());
+        ExpectHostileInputBounds(cost, QString::fromUtf8(c.what));
+        ASSERT_EQ(saving.toStdString(), "ok");
+        const int objects = saved.count(" 0 obj");
+        EXPECT_LE(objects, c.mostObjects);
+        QString report;
+        EXPECT_TRUE(QpdfAccepts(saved, &report)) << report.toStdString();
+        // What was rewritten draws as the rewritten page does.
+        const RasterBuffer before = page->Rasterise(QRectF(), false, false, false, 10);
+        const auto reopened = PdfDocument::OpenFromMemory(saved.constData(), saved.size());
+        const RasterBuffer after = PdfPage::Get(reopened, 1)->Rasterise(QRectF(), false, false, false, 10);
+        ASSERT_EQ(after.Size(), before.Size());
+        EXPECT_EQ(std::memcmp(after.ConstData(), before.ConstData(), size_t(after.Size())), 0);
+        ASSERT_EQ(original.Size(), before.Size());
+        EXPECT_EQ(std::memcmp(original.ConstData(), before.ConstData(), size_t(after.Size())) != 0, c.changes);
     }
 }
 

@@ -36,6 +36,18 @@ struct WalkPathOp
     float v[6];
 };
 
+// A form a rewrite wrote: drawn again with the same content and resources, it is drawn from the
+// same new form (name: the one it was last given in a stream's forms).
+struct RewrittenForm
+{
+    unsigned long long hash; // of the form's number and the new content
+    int form;
+    fz_buffer* content;
+    pdf_obj* resources;
+    pdf_obj* ref;
+    char name[32];
+};
+
 struct PdfWalker
 {
     pdf_processor super;
@@ -58,11 +70,20 @@ struct PdfWalker
     // written, the path operators of the path under construction and its pending clip.
     pdf_processor* chain;
     pdf_obj* resources;
+    // A form's resources are its own as read until the rewrite adds to them: then a copy
+    // (WritableResources), held here. The page's own are added to where they are.
+    int resourcesWritable;
+    pdf_obj* resourcesCopy;
     WalkPathOp* pathOps;
     int pathCount;
     int pathCapacity;
     int clip; // 0 none, 1 W, 2 W*
-    int names;
+    int names; // where the search for a free name of our forms in the resources starts
+    RewrittenForm* rewritten;
+    int rewrittenCount;
+    int rewrittenCapacity;
+    int* rewrittenSlots; // open addressing by hash: an index into rewritten + 1, or 0
+    int slotCount;       // a power of two, at least twice rewrittenCount
     long long operators; // of the whole walk, against sink->operatorLimit
     long long segmentsTotal; // against sink->segmentLimit
     double drawCost;         // against sink->drawLimit
@@ -273,13 +294,41 @@ int IsRemoved(fz_context* ctx, PdfWalker* w, fz_colorspace* cs)
     return name && w->sink->removed && w->sink->removed(w->sink->user, name);
 }
 
+// The resources of a rewritten form once the rewrite adds to them: the form's entries, with the
+// categories it adds to (forms, opacity states) copied. The form as read keeps its resources, and
+// what one drawing of a form adds never lands in a dictionary all its drawings share: a form drawn
+// ten thousand times gathered ten thousand names there, each found past all the earlier ones, and
+// every rewritten copy of it wrote them all out again (a minute for a file of two kilobytes).
+pdf_obj* WritableResources(fz_context* ctx, PdfWalker* w)
+{
+    if (w->resourcesWritable)
+        return w->resources;
+    pdf_obj* own =
+        pdf_is_dict(ctx, w->resources) ? pdf_copy_dict(ctx, w->resources) : pdf_new_dict(ctx, w->doc, 2);
+    fz_try(ctx)
+    {
+        for (pdf_obj* category : {PDF_NAME(XObject), PDF_NAME(ExtGState)}) {
+            pdf_obj* entries = pdf_dict_get(ctx, own, category);
+            if (pdf_is_dict(ctx, entries))
+                pdf_dict_put_drop(ctx, own, category, pdf_copy_dict(ctx, entries));
+        }
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_obj(ctx, own);
+        fz_rethrow(ctx);
+    }
+    w->resources = own;
+    w->resourcesCopy = own;
+    w->resourcesWritable = 1;
+    return own;
+}
+
 // The name of an ExtGState of the stream's resources that sets these opacities (ours, reused
 // when one with the same values exists; other names are never touched).
 void OpacityStateName(fz_context* ctx, PdfWalker* w, float fillAlpha, float strokeAlpha, char name[32], pdf_obj** state)
 {
     pdf_obj* states = pdf_dict_get(ctx, w->resources, PDF_NAME(ExtGState));
-    if (!pdf_is_dict(ctx, states))
-        states = pdf_dict_put_dict(ctx, w->resources, PDF_NAME(ExtGState), 4);
     for (int n = 0;; ++n) {
         fz_snprintf(name, 32, "KaGs%d", n);
         pdf_obj* existing = pdf_dict_gets(ctx, states, name);
@@ -291,6 +340,10 @@ void OpacityStateName(fz_context* ctx, PdfWalker* w, float fillAlpha, float stro
             return;
         }
     }
+    pdf_obj* own = WritableResources(ctx, w);
+    states = pdf_dict_get(ctx, own, PDF_NAME(ExtGState));
+    if (!pdf_is_dict(ctx, states))
+        states = pdf_dict_put_dict(ctx, own, PDF_NAME(ExtGState), 4);
     pdf_obj* gs = pdf_new_dict(ctx, w->doc, 3);
     fz_try(ctx)
     {
@@ -898,28 +951,113 @@ void WalkGsop(fz_context*, pdf_processor* proc, int on)
     Current(Walker(proc))->fillOverprint = on;
 }
 
-// A unique name of our own in a resource category of the stream being written.
-void FreeResourceName(fz_context* ctx, pdf_obj* category, const char* prefix, char name[32])
+// A unique name of our own in a resource category of the stream being written; the search starts
+// at *next and leaves it past the name found (the rewrite only ever adds names to a stream's).
+void FreeResourceName(fz_context* ctx, pdf_obj* category, const char* prefix, int* next, char name[32])
 {
-    for (int n = 0;; ++n) {
-        fz_snprintf(name, 32, "%s%d", prefix, n);
-        if (!pdf_dict_gets(ctx, category, name))
+    for (;; ++*next) {
+        fz_snprintf(name, 32, "%s%d", prefix, *next);
+        if (!pdf_dict_gets(ctx, category, name)) {
+            ++*next;
             return;
+        }
     }
+}
+
+unsigned long long RewrittenHash(fz_context* ctx, int form, fz_buffer* content)
+{
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, content, &data);
+    unsigned long long hash = 14695981039346656037ull ^ (unsigned long long)(unsigned)form;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash;
+}
+
+int SameContent(fz_context* ctx, fz_buffer* a, fz_buffer* b)
+{
+    unsigned char* x = nullptr;
+    unsigned char* y = nullptr;
+    const size_t n = fz_buffer_storage(ctx, a, &x);
+    return n == fz_buffer_storage(ctx, b, &y) && (n == 0 || std::memcmp(x, y, n) == 0);
+}
+
+// The new form written before for this form with this content and these resources, or null.
+RewrittenForm* FindRewrittenForm(fz_context* ctx, PdfWalker* w, unsigned long long hash, int form, fz_buffer* content,
+                                 pdf_obj* resources)
+{
+    if (!w->slotCount)
+        return nullptr;
+    for (int slot = int(hash & unsigned(w->slotCount - 1));; slot = (slot + 1) & (w->slotCount - 1)) {
+        const int index = w->rewrittenSlots[slot];
+        if (!index)
+            return nullptr;
+        RewrittenForm* r = &w->rewritten[index - 1];
+        if (r->hash == hash && r->form == form && SameContent(ctx, r->content, content) &&
+            (r->resources == resources || (r->resources && resources && !pdf_objcmp(ctx, r->resources, resources))))
+            return r;
+    }
+}
+
+// Keeps a new form for FindRewrittenForm (the references are the walker's from here on).
+RewrittenForm* KeepRewrittenForm(fz_context* ctx, PdfWalker* w, unsigned long long hash, int form, fz_buffer* content,
+                                 pdf_obj* resources, pdf_obj* ref)
+{
+    if (w->rewrittenCount == w->rewrittenCapacity) {
+        const int grown = w->rewrittenCapacity ? w->rewrittenCapacity * 2 : 16;
+        w->rewritten = static_cast<RewrittenForm*>(fz_realloc(ctx, w->rewritten, size_t(grown) * sizeof(RewrittenForm)));
+        w->rewrittenCapacity = grown;
+    }
+    if (2 * (w->rewrittenCount + 1) > w->slotCount) {
+        const int slots = w->slotCount ? w->slotCount * 2 : 64;
+        int* table = static_cast<int*>(fz_calloc(ctx, size_t(slots), sizeof(int)));
+        fz_free(ctx, w->rewrittenSlots);
+        w->rewrittenSlots = table;
+        w->slotCount = slots;
+        for (int i = 0; i < w->rewrittenCount; ++i) {
+            int slot = int(w->rewritten[i].hash & unsigned(slots - 1));
+            while (table[slot])
+                slot = (slot + 1) & (slots - 1);
+            table[slot] = i + 1;
+        }
+    }
+    RewrittenForm* r = &w->rewritten[w->rewrittenCount];
+    r->hash = hash;
+    r->form = form;
+    r->content = fz_keep_buffer(ctx, content);
+    r->resources = pdf_keep_obj(ctx, resources);
+    r->ref = pdf_keep_obj(ctx, ref);
+    r->name[0] = 0;
+    ++w->rewrittenCount;
+    int slot = int(hash & unsigned(w->slotCount - 1));
+    while (w->rewrittenSlots[slot])
+        slot = (slot + 1) & (w->slotCount - 1);
+    w->rewrittenSlots[slot] = w->rewrittenCount;
+    return r;
 }
 
 // Rewriting a form: its content goes through the same rewrite into a new form with the same
 // dictionary and resources, drawn where the old one was; the graphics state is inherited as before.
+// A form drawn again in the same state comes out the same: it is written once, so that a form
+// drawn ten thousand times through nested forms does not make ten thousand objects (the library
+// grows its object table one entry at a time, copying it whole each time).
 void RewriteForm(fz_context* ctx, PdfWalker* w, pdf_obj* form, pdf_obj* resources)
 {
     pdf_processor* outer = w->chain;
     pdf_obj* outerResources = w->resources;
+    const int outerWritable = w->resourcesWritable;
+    pdf_obj* outerCopy = w->resourcesCopy;
+    const int outerNames = w->names;
     fz_buffer* buffer = nullptr;
     pdf_processor* inner = nullptr;
+    pdf_obj* innerCopy = nullptr;
     pdf_obj* copy = nullptr;
     pdf_obj* ref = nullptr;
+    int inForm = 0;
     fz_var(buffer);
     fz_var(inner);
+    fz_var(innerCopy);
+    fz_var(inForm);
     fz_var(copy);
     fz_var(ref);
     fz_try(ctx)
@@ -928,32 +1066,61 @@ void RewriteForm(fz_context* ctx, PdfWalker* w, pdf_obj* form, pdf_obj* resource
         inner = pdf_new_buffer_processor(ctx, buffer, 0);
         w->chain = inner;
         w->resources = resources;
+        w->resourcesWritable = 0;
+        w->resourcesCopy = nullptr;
+        w->names = 0;
+        inForm = 1;
         pdf_process_contents(ctx, &w->super, w->doc, resources, form, nullptr);
         pdf_close_processor(ctx, inner);
+        pdf_obj* innerResources = w->resources;
+        innerCopy = w->resourcesCopy;
+        inForm = 0;
         w->chain = outer;
         w->resources = outerResources;
+        w->resourcesWritable = outerWritable;
+        w->resourcesCopy = outerCopy;
+        w->names = outerNames;
 
-        copy = pdf_copy_dict(ctx, form);
-        pdf_dict_del(ctx, copy, PDF_NAME(Filter));
-        pdf_dict_del(ctx, copy, PDF_NAME(DecodeParms));
-        pdf_dict_del(ctx, copy, PDF_NAME(Length));
-        if (resources)
-            pdf_dict_put(ctx, copy, PDF_NAME(Resources), resources);
-        ref = pdf_add_stream(ctx, w->doc, buffer, copy, 0);
-        pdf_obj* xobjects = pdf_dict_get(ctx, outerResources, PDF_NAME(XObject));
+        const int number = pdf_to_num(ctx, form);
+        const unsigned long long hash = RewrittenHash(ctx, number, buffer);
+        RewrittenForm* done = number > 0 ? FindRewrittenForm(ctx, w, hash, number, buffer, innerResources) : nullptr;
+        if (!done) {
+            if (w->rewrittenCount >= kPdfRewrittenForms)
+                StopAtLimit(ctx, w, PdfTooManyRewrittenForms);
+            copy = pdf_copy_dict(ctx, form);
+            pdf_dict_del(ctx, copy, PDF_NAME(Filter));
+            pdf_dict_del(ctx, copy, PDF_NAME(DecodeParms));
+            pdf_dict_del(ctx, copy, PDF_NAME(Length));
+            if (innerResources)
+                pdf_dict_put(ctx, copy, PDF_NAME(Resources), innerResources);
+            ref = pdf_add_stream(ctx, w->doc, buffer, copy, 0);
+            done = KeepRewrittenForm(ctx, w, hash, number, buffer, innerResources, ref);
+        }
+        pdf_obj* own = WritableResources(ctx, w);
+        pdf_obj* xobjects = pdf_dict_get(ctx, own, PDF_NAME(XObject));
         if (!pdf_is_dict(ctx, xobjects))
-            xobjects = pdf_dict_put_dict(ctx, outerResources, PDF_NAME(XObject), 4);
-        char name[32];
-        FreeResourceName(ctx, xobjects, "KaFm", name);
-        pdf_dict_puts(ctx, xobjects, name, ref);
-        outer->op_Do_form(ctx, outer, name, ref, outerResources);
+            xobjects = pdf_dict_put_dict(ctx, own, PDF_NAME(XObject), 4);
+        pdf_obj* named = done->name[0] ? pdf_dict_gets(ctx, xobjects, done->name) : nullptr;
+        if (!named || pdf_to_num(ctx, named) != pdf_to_num(ctx, done->ref)) {
+            FreeResourceName(ctx, xobjects, "KaFm", &w->names, done->name);
+            pdf_dict_puts(ctx, xobjects, done->name, done->ref);
+        }
+        outer->op_Do_form(ctx, outer, done->name, done->ref, own);
     }
     fz_always(ctx)
     {
+        // After a jump out of the form's content, the walker still writes the form's.
+        if (inForm) {
+            pdf_drop_obj(ctx, w->resourcesCopy);
+            w->resources = outerResources;
+            w->resourcesWritable = outerWritable;
+            w->resourcesCopy = outerCopy;
+            w->names = outerNames;
+        }
         w->chain = outer;
-        w->resources = outerResources;
         pdf_drop_processor(ctx, inner);
         fz_drop_buffer(ctx, buffer);
+        pdf_drop_obj(ctx, innerCopy);
         pdf_drop_obj(ctx, copy);
         pdf_drop_obj(ctx, ref);
     }
@@ -1049,6 +1216,13 @@ void DropWalker(fz_context* ctx, pdf_processor* proc)
     fz_free(ctx, w->stack);
     fz_free(ctx, w->segments);
     fz_free(ctx, w->pathOps);
+    for (int i = 0; i < w->rewrittenCount; ++i) {
+        fz_drop_buffer(ctx, w->rewritten[i].content);
+        pdf_drop_obj(ctx, w->rewritten[i].resources);
+        pdf_drop_obj(ctx, w->rewritten[i].ref);
+    }
+    fz_free(ctx, w->rewritten);
+    fz_free(ctx, w->rewrittenSlots);
 }
 
 PdfWalker* NewWalker(fz_context* ctx, pdf_document* doc, const char* usage, const PdfWalkSink& sink)
@@ -1203,19 +1377,48 @@ void WalkAllPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const
     }
 }
 
+namespace {
+
+// After a rewrite that stopped: the objects it added go again, and so do the names the page's
+// resources got for them, so that a refused page leaves the document as it was.
+void ForgetRewrite(fz_context* ctx, pdf_document* doc, pdf_obj* resources, int firstNew)
+{
+    fz_try(ctx)
+    {
+        pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+        for (int i = pdf_dict_len(ctx, xobjects) - 1; i >= 0; --i) {
+            pdf_obj* value = pdf_dict_get_val(ctx, xobjects, i);
+            if (pdf_is_indirect(ctx, value) && pdf_to_num(ctx, value) >= firstNew)
+                pdf_dict_del(ctx, xobjects, pdf_dict_get_key(ctx, xobjects, i));
+        }
+        for (int number = pdf_xref_len(ctx, doc) - 1; number >= firstNew; --number)
+            pdf_delete_object(ctx, doc, number);
+    }
+    fz_catch(ctx)
+    {
+    }
+}
+
+} // namespace
+
 void RewritePdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const PdfWalkSink& sink)
 {
     fz_buffer* buffer = nullptr;
     pdf_processor* chain = nullptr;
     pdf_obj* contents = nullptr;
     PdfWalker* w = nullptr;
+    pdf_obj* resources = nullptr;
+    int firstNew = 0;
     fz_var(buffer);
     fz_var(chain);
     fz_var(contents);
     fz_var(w);
+    fz_var(resources);
+    fz_var(firstNew);
     fz_try(ctx)
     {
-        pdf_obj* resources = pdf_page_resources(ctx, page);
+        firstNew = pdf_xref_len(ctx, doc);
+        resources = pdf_page_resources(ctx, page);
         if (!pdf_is_dict(ctx, resources))
             resources = pdf_dict_put_dict(ctx, page->obj, PDF_NAME(Resources), 4);
         buffer = fz_new_buffer(ctx, 4096);
@@ -1223,6 +1426,7 @@ void RewritePdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const
         w = NewWalker(ctx, doc, nullptr, sink);
         w->chain = chain;
         w->resources = resources;
+        w->resourcesWritable = 1;
         pdf_process_contents(ctx, &w->super, doc, resources, pdf_page_contents(ctx, page), nullptr);
         pdf_close_processor(ctx, &w->super);
         pdf_close_processor(ctx, chain);
@@ -1239,6 +1443,8 @@ void RewritePdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const
     }
     fz_catch(ctx)
     {
+        if (firstNew > 0 && resources)
+            ForgetRewrite(ctx, doc, resources, firstNew);
         fz_rethrow(ctx);
     }
 }

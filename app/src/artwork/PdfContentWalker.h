@@ -46,7 +46,8 @@ enum PdfWalkLimit {
     PdfTooManySegments,
     PdfStatesTooDeep,
     PdfFormsTooDeep,
-    PdfTooCostlyToDraw
+    PdfTooCostlyToDraw,
+    PdfTooManyRewrittenForms
 };
 
 /// What painting one path costs beyond the scan lines it spans (PdfWalkSink::drawLimit).
@@ -58,6 +59,10 @@ constexpr int kPdfFormWeight = 200;
 /// How deep a walk enters forms within forms.
 constexpr int kPdfWalkFormDepth = 32;
 
+/// How many new forms a rewrite writes at most (a form drawn again in the same state is written
+/// once): past it, RewritePdfContent stops (PdfTooManyRewrittenForms).
+constexpr int kPdfRewrittenForms = 2048;
+
 /// usage null: every layer counts; "View": the document's current layer states.
 void WalkPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const char* usage, const PdfWalkSink& sink);
 
@@ -68,7 +73,8 @@ void WalkAllPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const
 /// Writes the page's content again without the inks sink.removed names: a fill or stroke in such
 /// an ink paints tint 0 (no ink) or, where it overprints, nothing (opacity 0); images and shadings
 /// in such an ink, or drawn while the fill space is one, are not drawn. Forms are rewritten as new
-/// forms (their graphics state inherited as before). The page gets the new content stream.
+/// forms (their graphics state inherited as before), one for each different way a form is drawn,
+/// up to kPdfRewrittenForms. The page gets the new content stream.
 void RewritePdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const PdfWalkSink& sink);
 
 } // namespace ka

@@ -950,12 +950,18 @@ void PdfPage::RemoveSpotColours(const QSet<QString>& colorants)
     PdfWalkSink sink;
     sink.user = const_cast<QSet<QString>*>(&colorants);
     sink.removed = IsRemovedSpot;
+    int overLimit = PdfWithinLimits;
+    sink.overLimit = &overLimit;
     fz_try(e.ctx)
     {
         RewritePdfContent(e.ctx, e.doc, LibraryPage(m_page), sink);
     }
     fz_catch(e.ctx)
     {
+        if (overLimit == PdfTooManyRewrittenForms)
+            throw PdfException(PdfText("Unable to remove spot colours from the PDF page: it draws its forms in more "
+                                       "than %1 different ways")
+                                   .arg(kPdfRewrittenForms));
         ThrowPdfError(e.ctx, PdfText("Unable to remove spot colours from the PDF page"));
     }
 }

@@ -94,7 +94,8 @@ public:
     /// Takes the named spot inks out of the page for good (in the open document): a fill or
     /// stroke in such an ink paints no ink where it knocks out and nothing where it overprints;
     /// images and shadings in such an ink, or drawn while the fill space is one, disappear. The
-    /// page always gets new content, also for an empty set.
+    /// page always gets new content, also for an empty set; a page whose forms would have to be
+    /// written in more than kPdfRewrittenForms different ways keeps its content and throws.
     void RemoveSpotColours(const QSet<QString>& colorants);
 
     /// The page's paths in content order, curves as 31 segments each, forms in place with their
