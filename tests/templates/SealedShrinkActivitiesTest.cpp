@@ -5,11 +5,13 @@
 #include "templates/TemplateCmdStack.h"
 
 #include "templates/SealedShrinkFixtures.h"
+#include "support/FormChild.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QLabel>
 #include <QRadioButton>
 #include <QUndoStack>
@@ -259,6 +261,23 @@ TEST_F(SealedShrinkRuns, AddedFilmEnclosesItsPack)
 } // namespace
 
 namespace {
+
+// The running status is read in full in the shown dialog, not cut off under the buttons beside it.
+TEST_F(SealedShrinkRuns, TheRunningStatusIsReadInFull)
+{
+    auto dialog = Open();
+    dialog->on_placeItemButton_clicked();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QPushButton* shrink = Button(*dialog, "startShrinkButton");
+    shrink->setChecked(true);
+    QCoreApplication::processEvents();
+    auto* status = dialog->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().contains(QLatin1String("stops by itself")));
+    ka::testing::ExpectWhollyShown(*status);
+    shrink->setChecked(false);
+}
 
 // A shrink run left to itself shrinks the film as far as its substrate is rated for and stops once
 // the film has settled, as the user's Stop would stop it: the film is checked and kept in the run's

@@ -8,6 +8,7 @@
 #include "templates/ShrinkTemplateCommands.h"
 #include "view/MatPreview.h"
 
+#include "support/FormChild.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "templates/ShrinkTemplateFixtures.h"
@@ -301,12 +302,17 @@ TEST_F(ShrinkTemplateDialog, RunsUndoToTheExactFilmAndRedoWithoutSimulating)
     ui.layflatbestfitButton->click();
     const QByteArray before = Bytes(*dialog);
 
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     ui.startButton->setChecked(true);
     EXPECT_TRUE(dialog->SimulationTimer().isActive());
     EXPECT_EQ(ui.startButton->text(), QStringLiteral("Stop Simulation"));
     EXPECT_EQ(ui.statusLabel->text(),
               QStringLiteral("Processing Shrink... The run stops by itself when the film has settled; press Stop "
                              "Simulation to end it early"));
+    // Read in full, not cut off under the buttons beside it.
+    QCoreApplication::processEvents();
+    ka::testing::ExpectWhollyShown(*ui.statusLabel);
     for (QWidget* w : {static_cast<QWidget*>(ui.addShrinkFilmGroup), static_cast<QWidget*>(ui.substrateGroup),
                        static_cast<QWidget*>(ui.undoButton), static_cast<QWidget*>(ui.resetButton),
                        static_cast<QWidget*>(ui.addModelButton), static_cast<QWidget*>(ui.cancelButton)})
