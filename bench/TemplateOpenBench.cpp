@@ -95,10 +95,13 @@ public:
                 Finish();
             });
         }
-        if (qobject_cast<QOpenGLWidget*>(widget) && !QGuiApplication::overrideCursor() && m_opening.ready < 0.0 &&
-            !m_readyPending) {
+        if (qobject_cast<QOpenGLWidget*>(widget) && m_opening.ready < 0.0 && !m_readyPending) {
             m_readyPending = true;
+            // Filled in: a paint of the preview that leaves no busy pointer behind.
             QTimer::singleShot(0, this, [this] {
+                m_readyPending = false;
+                if (QGuiApplication::overrideCursor())
+                    return;
                 m_opening.ready = WallMs();
                 m_opening.readyCpu = ProcessCpuMs();
                 Finish();

@@ -18,7 +18,9 @@
 #include "scene/TimeLineFrame.h"
 #include "shrink/Shrinkwrap.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -59,6 +61,7 @@ MatPreview::MatPreview(const QSharedPointer<Document>& document, Model* models, 
 
 MatPreview::~MatPreview()
 {
+    EndBusyPointer();
     // The members holding GL objects die after this body, while the view's context is current, so
     // each is deleted in the context that made it.
     makeCurrent();
@@ -179,10 +182,55 @@ void MatPreview::initializeGL()
     Q_EMIT openGLInitialised();
 }
 
+void MatPreview::SetDrawAfterFirstPaint(bool on)
+{
+    m_drawAfterFirstPaint = on;
+}
+
+void MatPreview::paintEvent(QPaintEvent* event)
+{
+    // Only a paint of the window defers: a grab of the frame buffer draws the pack at once.
+    m_inPaintEvent = true;
+    OffscreenRendererSource::paintEvent(event);
+    m_inPaintEvent = false;
+}
+
+void MatPreview::hideEvent(QHideEvent* event)
+{
+    // A preview closed before its pack was drawn leaves no busy pointer behind.
+    EndBusyPointer();
+    OffscreenRendererSource::hideEvent(event);
+}
+
+void MatPreview::EndBusyPointer()
+{
+    if (!m_busyPointer)
+        return;
+    m_busyPointer = false;
+    QGuiApplication::restoreOverrideCursor();
+}
+
 void MatPreview::paintGL()
 {
     m_viewport.SetRect(QRect(0, 0, width(), height()));
+    if (m_drawAfterFirstPaint && m_inPaintEvent) {
+        m_drawAfterFirstPaint = false;
+        RenderContext::SetViewport(QRect(0, 0, width(), height()));
+        QColor clear = clearColour;
+        clear.setAlpha(255);
+        RenderContext::ClearColour(0, clear);
+        RenderContext::ClearDepth(1.0f);
+        if (!m_busyPointer) {
+            m_busyPointer = true;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        // After this paint's window has reached the screen.
+        QTimer::singleShot(0, this, [this] { update(); });
+        return;
+    }
     DrawFrame(m_viewport, TimeLineFrame());
+    ++m_packFrames;
+    EndBusyPointer();
 }
 
 void MatPreview::MakeOffscreenTarget(const QRect& tile, bool alpha)
