@@ -224,8 +224,12 @@ void MatPreview::paintGL()
             m_busyPointer = true;
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         }
-        // After this paint's window has reached the screen.
-        QTimer::singleShot(0, this, [this] { update(); });
+        // The window system gets the window as painted before the pack is drawn: the toolkit
+        // would hand it over only once the event loop waits, which is after the pack's frame.
+        QTimer::singleShot(0, this, [this] {
+            QGuiApplication::sync();
+            update();
+        });
         return;
     }
     DrawFrame(m_viewport, TimeLineFrame());
