@@ -11,6 +11,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPointer>
+#include <QScreen>
+#include <QWindow>
 #include <QTest>
 #include <QTimer>
 
@@ -30,6 +32,16 @@ inline QImage LastFrame(MatPreview& preview)
     gl->glReadPixels(0, 0, frame.width(), frame.height(), GL_RGBA, GL_UNSIGNED_BYTE, frame.bits());
     preview.doneCurrent();
     return frame.mirrored().convertToFormat(QImage::Format_RGB32);
+}
+
+/// The preview's place in its dialog's window as the window system shows it.
+inline QImage PreviewOnScreen(QDialog& dialog, QWidget& preview)
+{
+    const QPoint at = preview.mapTo(&dialog, QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(dialog.winId(), at.x(), at.y(), preview.width(), preview.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 /// The pixels of the picture that differ from its top left pixel by more than a rounding step.
@@ -62,25 +74,32 @@ inline void CheckOpensBeforeThePackIsDrawn(QDialog& dialog, MatPreview* preview)
     ASSERT_FALSE(QGuiApplication::overrideCursor()) << "no busy pointer before the dialog shows";
     struct FirstPaint : QObject
     {
+        QDialog* dialog = nullptr;
         QPointer<MatPreview> preview;
         bool seen = false, done = false, busy = false;
-        QImage frame;
+        QImage frame, screen;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (watched == preview && event->type() == QEvent::Paint && !seen) {
+            // The first paint of the window the window system shows (the toolkit may paint it
+            // once before).
+            const QWindow* shown = dialog->windowHandle();
+            if (watched == preview && event->type() == QEvent::Paint && !seen && shown && shown->isExposed()) {
                 seen = true;
-                // Runs once the paint pass this paint belongs to has put the window on the screen.
+                // Runs once the paint pass this paint belongs to is over.
                 QTimer::singleShot(0, this, [this] {
                     busy = QGuiApplication::overrideCursor() &&
                            QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-                    if (preview)
+                    if (preview) {
                         frame = LastFrame(*preview);
+                        screen = PreviewOnScreen(*dialog, *preview);
+                    }
                     done = true;
                 });
             }
             return false;
         }
     } first;
+    first.dialog = &dialog;
     first.preview = preview;
     preview->installEventFilter(&first);
     dialog.show();
@@ -90,6 +109,8 @@ inline void CheckOpensBeforeThePackIsDrawn(QDialog& dialog, MatPreview* preview)
     EXPECT_TRUE(first.busy) << "the busy pointer shows while the preview fills in";
     EXPECT_EQ(PixelsUnlikeTheCorner(first.frame), 0)
         << "the window's first paint waited for the preview to draw the pack";
+    EXPECT_EQ(PixelsUnlikeTheCorner(first.screen), 0) << "the screen shows the preview's background first";
+    EXPECT_EQ(first.screen.pixel(0, 0), first.frame.pixel(0, 0)) << "the screen shows the window as painted";
 
     QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), 120000);
     const QImage filled = LastFrame(*preview);

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -33,6 +34,8 @@ constexpr float kPreviewFieldOfView = 45.0f;
 constexpr float kPreviewNear = 2.0f;
 constexpr float kPreviewFar = 500.0f;
 constexpr float kPreviewFixedAspect = 1.2f;
+// A deferred pack is drawn this long after its window's first shown paint.
+constexpr int kPackAfterShowMs = 20;
 
 } // namespace
 
@@ -214,7 +217,6 @@ void MatPreview::paintGL()
 {
     m_viewport.SetRect(QRect(0, 0, width(), height()));
     if (m_drawAfterFirstPaint && m_inPaintEvent) {
-        m_drawAfterFirstPaint = false;
         RenderContext::SetViewport(QRect(0, 0, width(), height()));
         QColor clear = clearColour;
         clear.setAlpha(255);
@@ -224,12 +226,18 @@ void MatPreview::paintGL()
             m_busyPointer = true;
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         }
-        // The window system gets the window as painted before the pack is drawn: the toolkit
-        // would hand it over only once the event loop waits, which is after the pack's frame.
-        QTimer::singleShot(0, this, [this] {
-            QGuiApplication::sync();
-            update();
-        });
+        // The toolkit may paint a window before the window system shows it; the pack waits for a
+        // paint of the shown window. The toolkit hands the window system what it painted only
+        // when its event loop waits: a timer the loop waits for, not a zero one, puts the window
+        // on the screen before the pack's frame is drawn.
+        const QWindow* shown = window()->windowHandle();
+        if (!m_packScheduled && shown && shown->isExposed()) {
+            m_packScheduled = true;
+            QTimer::singleShot(kPackAfterShowMs, this, [this] {
+                m_drawAfterFirstPaint = false;
+                update();
+            });
+        }
         return;
     }
     DrawFrame(m_viewport, TimeLineFrame());

@@ -53,11 +53,11 @@ public:
     /// The direction the preview looks at the model from when its view is reset (the default,
     /// +z, looks at the front); the template dialogs turn their packs to show more than one side.
     void SetViewVector(const QVector3D& direction);
-    /// For a preview that is part of a dialog's first screen: its first frame shows only the
-    /// background, and the pack follows from the event loop right after, under the busy pointer.
-    /// The dialog's window (which the toolkit puts on screen only once every OpenGL view in it has
-    /// drawn) then shows at once, without waiting for the programs, buffers and textures that a
-    /// first frame of the pack builds. Set before the preview is first shown.
+    /// For a preview that is part of a dialog's first screen: until its window is on the screen
+    /// it shows only the background, and the pack follows from the event loop right after, under
+    /// the busy pointer. The dialog's window (which the toolkit puts on screen only once every
+    /// OpenGL view in it has drawn) then shows at once, without waiting for the programs, buffers
+    /// and textures that a first frame of the pack builds. Set before the preview is first shown.
     void SetDrawAfterFirstPaint(bool on);
     /// Frames of the pack drawn on screen so far (a background-only first frame does not count).
     int PackFrames() const { return m_packFrames; }
@@ -136,6 +136,7 @@ private:
     qint64 m_frameId = 0;
     bool m_drawAfterFirstPaint = false;
     bool m_inPaintEvent = false;
+    bool m_packScheduled = false;
     bool m_busyPointer = false;
     int m_packFrames = 0;
 };
