@@ -11,7 +11,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPointer>
-#include <QScreen>
 #include <QWindow>
 #include <QTest>
 #include <QTimer>
@@ -34,16 +33,6 @@ inline QImage LastFrame(MatPreview& preview)
     return frame.mirrored().convertToFormat(QImage::Format_RGB32);
 }
 
-/// The preview's place in its dialog's window as the window system shows it.
-inline QImage PreviewOnScreen(QDialog& dialog, QWidget& preview)
-{
-    const QPoint at = preview.mapTo(&dialog, QPoint(0, 0));
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(dialog.winId(), at.x(), at.y(), preview.width(), preview.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
 /// The pixels of the picture that differ from its top left pixel by more than a rounding step.
 inline int PixelsUnlikeTheCorner(const QImage& picture)
 {
@@ -62,12 +51,13 @@ inline int PixelsUnlikeTheCorner(const QImage& picture)
     return unlike;
 }
 
-/// A template dialog opening as the user sees it: shown, its window's first paint puts the form on
-/// the screen with only the preview's background, under the busy pointer, before the preview has
+/// A template dialog opening as the user sees it: shown, the first paint of its shown window gives
+/// the form with only the preview's background, under the busy pointer, before the preview has
 /// drawn its pack (the first frame of a pack builds its programs, buffers and textures, which takes
 /// seconds on a software renderer); the pack follows from the event loop, the pointer comes back,
 /// and the preview then shows the frame it draws. Nothing here depends on how fast the machine
-/// draws: the first look is taken when the window's first paint is over, the waits are generous.
+/// draws: the first look is taken when that paint is over, the waits are generous. (The screen
+/// itself is not looked at: the suites share one display, where other tests' windows may cover it.)
 inline void CheckOpensBeforeThePackIsDrawn(QDialog& dialog, MatPreview* preview)
 {
     ASSERT_TRUE(preview);
@@ -77,7 +67,7 @@ inline void CheckOpensBeforeThePackIsDrawn(QDialog& dialog, MatPreview* preview)
         QDialog* dialog = nullptr;
         QPointer<MatPreview> preview;
         bool seen = false, done = false, busy = false;
-        QImage frame, screen;
+        QImage frame;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             // The first paint of the window the window system shows (the toolkit may paint it
@@ -89,10 +79,8 @@ inline void CheckOpensBeforeThePackIsDrawn(QDialog& dialog, MatPreview* preview)
                 QTimer::singleShot(0, this, [this] {
                     busy = QGuiApplication::overrideCursor() &&
                            QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-                    if (preview) {
+                    if (preview)
                         frame = LastFrame(*preview);
-                        screen = PreviewOnScreen(*dialog, *preview);
-                    }
                     done = true;
                 });
             }
@@ -109,8 +97,6 @@ inline void CheckOpensBeforeThePackIsDrawn(QDialog& dialog, MatPreview* preview)
     EXPECT_TRUE(first.busy) << "the busy pointer shows while the preview fills in";
     EXPECT_EQ(PixelsUnlikeTheCorner(first.frame), 0)
         << "the window's first paint waited for the preview to draw the pack";
-    EXPECT_EQ(PixelsUnlikeTheCorner(first.screen), 0) << "the screen shows the preview's background first";
-    EXPECT_EQ(first.screen.pixel(0, 0), first.frame.pixel(0, 0)) << "the screen shows the window as painted";
 
     QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), 120000);
     const QImage filled = LastFrame(*preview);
