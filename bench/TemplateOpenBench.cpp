@@ -5,7 +5,8 @@
 // xvfb-run -a -s "-screen 0 1920x1080x24".
 //
 // Figures of one opening, from the double click:
-// - the manual time: wall time until the dialog's first paint pass is done (its window on screen);
+// - the manual time: wall time until the first paint of the dialog's shown window is done (what
+//   the window system then puts on the screen);
 // - first_paint_cpu_ms: the process's processor time (all threads) until then;
 // - ready_ms, ready_cpu_ms: until the dialog is filled in: its preview has painted with no busy
 //   pointer left (the same moment as the first paint where the dialog builds everything first).
@@ -42,6 +43,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
+#include <QWindow>
 
 #include <chrono>
 #include <ctime>
@@ -84,6 +86,10 @@ public:
         auto* widget = static_cast<QWidget*>(watched);
         auto* dialog = qobject_cast<QDialog*>(widget->window());
         if (!dialog || dialog->metaObject()->className() != m_kind)
+            return false;
+        // The toolkit may paint the window once before the window system shows it.
+        const QWindow* shown = dialog->windowHandle();
+        if (!shown || !shown->isExposed())
             return false;
         if (!m_dialog) {
             m_dialog = dialog;
