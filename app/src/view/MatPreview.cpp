@@ -241,7 +241,6 @@ void MatPreview::paintGL()
         return;
     }
     DrawFrame(m_viewport, TimeLineFrame());
-    ++m_packFrames;
     EndBusyPointer();
 }
 

@@ -59,8 +59,6 @@ public:
     /// OpenGL view in it has drawn) then shows at once, without waiting for the programs, buffers
     /// and textures that a first frame of the pack builds. Set before the preview is first shown.
     void SetDrawAfterFirstPaint(bool on);
-    /// Frames of the pack drawn on screen so far (a background-only first frame does not count).
-    int PackFrames() const { return m_packFrames; }
 
     void DrawFrame(const Viewport& viewport, const TimeLineFrame& frame) override;
 
@@ -138,7 +136,6 @@ private:
     bool m_inPaintEvent = false;
     bool m_packScheduled = false;
     bool m_busyPointer = false;
-    int m_packFrames = 0;
 };
 
 } // namespace ka
