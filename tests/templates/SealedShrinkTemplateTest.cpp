@@ -6,6 +6,7 @@
 #include "templates/TemplateCmdStack.h"
 #include "view/MatPreview.h"
 
+#include "templates/FirstPaintChecks.h"
 #include "templates/SealedShrinkFixtures.h"
 #include "templates/ShrinkViewKeyChecks.h"
 
@@ -229,6 +230,13 @@ TEST_F(SealedShrinkDialog, ViewKeysTurnThePreviewOnlyWhileTheDialogIsActiveAndNo
     auto dialog = Open({{QVector3D(10, 10, 10), QVector3D()}});
     ka::testing::CheckShrinkViewKeys(*dialog, dialog->Preview(), Find<QPushButton>(*dialog, "resetButton"),
                                      Find<ka::DoubleSpinBox>(*dialog, "widthSpinBox"));
+}
+
+// The dialog shows at once; the products and the bag fill the preview in after the first paint.
+TEST_F(SealedShrinkDialog, OpensBeforeThePackIsDrawn)
+{
+    auto dialog = Open({{QVector3D(40, 60, 30), QVector3D()}});
+    ka::testing::CheckOpensBeforeThePackIsDrawn(*dialog, dialog->Preview());
 }
 
 TEST_F(SealedShrinkDialog, EveryOptionIsWholeAndReachableAtTheSmallestSize)

@@ -11,6 +11,7 @@
 #include "support/FormChild.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "templates/FirstPaintChecks.h"
 #include "templates/ShrinkTemplateFixtures.h"
 #include "templates/ShrinkViewKeyChecks.h"
 
@@ -395,6 +396,13 @@ TEST_F(ShrinkTemplateDialog, StopBeforeAnyTickKeepsThePreparedFilm)
     ASSERT_TRUE(run);
     EXPECT_EQ(run->AfterState(), prepared);
     EXPECT_EQ(run->BeforeState(), before);
+}
+
+// The dialog shows at once; the pack and its film fill the preview in after the first paint.
+TEST_F(ShrinkTemplateDialog, OpensBeforeThePackIsDrawn)
+{
+    auto dialog = Open(QVector3D(60, 120, 60));
+    ka::testing::CheckOpensBeforeThePackIsDrawn(*dialog, dialog->Preview());
 }
 
 TEST_F(ShrinkTemplateDialog, APackWithoutSurfaceOpensOnAFilmWithoutData)

@@ -43,6 +43,8 @@ MatPreview* CreateShrinkPreview(QWidget* dialog, const QSharedPointer<Document>&
     preview->fitBox = AABoundingBox();
     preview->refitPending = true;
     preview->shrinkWrap = film;
+    // The dialog shows at once; the packs and the film follow in the preview.
+    preview->SetDrawAfterFirstPaint(true);
     layout->addWidget(preview);
     return preview;
 }

@@ -17,7 +17,10 @@
 #include "scene/TimeLineFrame.h"
 #include "shrink/Shrinkwrap.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -30,6 +33,8 @@ constexpr float kPreviewFieldOfView = 45.0f;
 constexpr float kPreviewNear = 2.0f;
 constexpr float kPreviewFar = 500.0f;
 constexpr float kPreviewFixedAspect = 1.2f;
+// A deferred pack is drawn this long after its window's first shown paint.
+constexpr int kPackAfterShowMs = 20;
 
 } // namespace
 
@@ -57,6 +62,7 @@ MatPreview::MatPreview(const QSharedPointer<Document>& document, Model* models, 
 
 MatPreview::~MatPreview()
 {
+    EndBusyPointer();
     // The members holding GL objects die after this body, while the view's context is current, so
     // each is deleted in the context that made it.
     makeCurrent();
@@ -177,10 +183,63 @@ void MatPreview::initializeGL()
     Q_EMIT openGLInitialised();
 }
 
+void MatPreview::SetDrawAfterFirstPaint(bool on)
+{
+    m_drawAfterFirstPaint = on;
+}
+
+void MatPreview::paintEvent(QPaintEvent* event)
+{
+    // Only a paint of the window defers: a grab of the frame buffer draws the pack at once.
+    m_inPaintEvent = true;
+    OffscreenRendererSource::paintEvent(event);
+    m_inPaintEvent = false;
+}
+
+void MatPreview::hideEvent(QHideEvent* event)
+{
+    // A preview closed before its pack was drawn leaves no busy pointer behind.
+    EndBusyPointer();
+    OffscreenRendererSource::hideEvent(event);
+}
+
+void MatPreview::EndBusyPointer()
+{
+    if (!m_busyPointer)
+        return;
+    m_busyPointer = false;
+    QGuiApplication::restoreOverrideCursor();
+}
+
 void MatPreview::paintGL()
 {
     m_viewport.SetRect(QRect(0, 0, width(), height()));
+    if (m_drawAfterFirstPaint && m_inPaintEvent) {
+        RenderContext::SetViewport(QRect(0, 0, width(), height()));
+        QColor clear = clearColour;
+        clear.setAlpha(255);
+        RenderContext::ClearColour(0, clear);
+        RenderContext::ClearDepth(1.0f);
+        if (!m_busyPointer) {
+            m_busyPointer = true;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        // The toolkit may paint a window before the window system shows it; the pack waits for a
+        // paint of the shown window. The toolkit hands the window system what it painted only
+        // when its event loop waits: a timer the loop waits for, not a zero one, puts the window
+        // on the screen before the pack's frame is drawn.
+        const QWindow* shown = window()->windowHandle();
+        if (!m_packScheduled && shown && shown->isExposed()) {
+            m_packScheduled = true;
+            QTimer::singleShot(kPackAfterShowMs, this, [this] {
+                m_drawAfterFirstPaint = false;
+                update();
+            });
+        }
+        return;
+    }
     DrawFrame(m_viewport, TimeLineFrame());
+    EndBusyPointer();
 }
 
 void MatPreview::MakeOffscreenTarget(const QRect& tile, bool alpha)

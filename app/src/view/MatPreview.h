@@ -53,6 +53,12 @@ public:
     /// The direction the preview looks at the model from when its view is reset (the default,
     /// +z, looks at the front); the template dialogs turn their packs to show more than one side.
     void SetViewVector(const QVector3D& direction);
+    /// For a preview that is part of a dialog's first screen: until its window is on the screen
+    /// it shows only the background, and the pack follows from the event loop right after, under
+    /// the busy pointer. The dialog's window (which the toolkit puts on screen only once every
+    /// OpenGL view in it has drawn) then shows at once, without waiting for the programs, buffers
+    /// and textures that a first frame of the pack builds. Set before the preview is first shown.
+    void SetDrawAfterFirstPaint(bool on);
 
     void DrawFrame(const Viewport& viewport, const TimeLineFrame& frame) override;
 
@@ -83,6 +89,8 @@ Q_SIGNALS:
 protected:
     void initializeGL() override;
     void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -92,6 +100,7 @@ protected:
 private:
     void MakeOffscreenTarget(const QRect& tile, bool alpha);
     void SetViewportFlag(int flag, bool on);
+    void EndBusyPointer();
 
     QSharedPointer<Document> m_document;
     Model* m_models = nullptr;
@@ -123,6 +132,10 @@ private:
     bool m_panning = false;
     bool m_drawEnabled = true;
     qint64 m_frameId = 0;
+    bool m_drawAfterFirstPaint = false;
+    bool m_inPaintEvent = false;
+    bool m_packScheduled = false;
+    bool m_busyPointer = false;
 };
 
 } // namespace ka

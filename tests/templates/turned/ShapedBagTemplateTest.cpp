@@ -12,6 +12,7 @@
 #include "templates/Shape.h"
 #include "templates/ShapeIcon.h"
 #include "templates/ShapeSelector.h"
+#include "templates/FirstPaintChecks.h"
 #include "templates/TemplateFixtures.h"
 #include "templates/turned/ShapedBagTemplate.h"
 #include "ui_shapedBagTemplateClass.h"
@@ -719,6 +720,13 @@ TEST_F(ShapedBagTemplateTest, PreviewShowsTheBag)
             differ += QColor(shot.pixel(x, y)) != clear;
     EXPECT_GT(differ, shot.width() * shot.height() / 24) << "the bag covers the middle of the preview";
     EXPECT_TRUE(ka::testing::MatchesGolden(shot, QStringLiteral("templates/turned"), QStringLiteral("shaped-bag"), 6, 40));
+}
+
+// The dialog shows at once; the bag fills the preview in after the first paint.
+TEST_F(ShapedBagTemplateTest, OpensBeforeTheBagIsDrawn)
+{
+    ShapedBagTemplate bag(document, QString());
+    ka::testing::CheckOpensBeforeThePackIsDrawn(bag, bag.Preview());
 }
 
 // The four tabs with the default bag, and glued flaps with three different outlines.

@@ -114,6 +114,8 @@ ShapedBagTemplate::ShapedBagTemplate(const QSharedPointer<Document>& document, c
     m_lockPos = m_topSealHeight + 4.0f;
     m_lockHeight = 12.5f;
     Initialise();
+    // The dialog shows at once; the bag follows in the preview.
+    m_preview->SetDrawAfterFirstPaint(true);
 }
 
 ShapedBagTemplate::~ShapedBagTemplate() = default;
@@ -237,7 +239,9 @@ void ShapedBagTemplate::Initialise()
     m_scene = ShowModelWithNewLayout(this, m_ui->previewLayout, m_ui->layoutGraphicsView, m_scene);
     m_preview->setToolTip(
         tr("Use LMB to rotate\nUse RMB to pan\nUse Wheel to zoom\nDouble Click to Fit to screen"));
-    RebuildShapes();
+    // The layout artwork is drawn once, below, at its final width: each drawing makes a normal map
+    // of the whole web.
+    RebuildShapes(false);
     UpdateModelBounds();
     ShowParameters();
     RefreshArtwork();
@@ -304,7 +308,7 @@ void ShapedBagTemplate::ShowParameters()
 
 // --- the bag --------------------------------------------------------------------------------
 
-bool ShapedBagTemplate::RebuildShapes()
+bool ShapedBagTemplate::RebuildShapes(bool withArtwork)
 {
     m_geometry.SetParameters(ShapedBagSettings());
     m_geometry.SetOutlines(ShapedBagOutlines::From(m_topShape, m_midShape, m_baseShape, m_gussetShape, m_pillowShape));
@@ -322,7 +326,8 @@ bool ShapedBagTemplate::RebuildShapes()
     UpdateArtworkMapping();
     ReCreateLayout();
     if (m_preview) {
-        RefreshArtwork(2.0f * (m_width + m_sideDepth));
+        if (withArtwork)
+            RefreshArtwork(2.0f * (m_width + m_sideDepth));
         rigidpack::Reframe(m_preview, true);
     }
     return true;

@@ -46,8 +46,9 @@ public:
     void RelayoutArtwork() override {}
 
     /// Rebuilds rings, loft and model from the parameters, then the artwork mapping, the layout and
-    /// the preview. Returns false, with all of them as they were, when the outlines make no bag.
-    bool RebuildShapes();
+    /// the preview (withArtwork: the layout artwork too). Returns false, with all of them as they
+    /// were, when the outlines make no bag.
+    bool RebuildShapes(bool withArtwork = true);
     /// Picks an outline from the shape library for the top (0), mid (1) or base (2).
     void AddShape(int which);
     /// The rear seal offset fraction and the rear seal style combo by the seal position combo.
