@@ -122,6 +122,23 @@ inline int RunSpecified(int& argc, char** argv)
     return 0;
 }
 
+/// The usual start of a benchmark program that builds a payload before any timing: Google
+/// Benchmark's flags taken off argv; where the program was started only to list its benchmarks
+/// (or with an argument it does not know) that is done and its exit code given, else -1: build the
+/// payload and run.
+inline int ListOnlyOrGoOn(int& argc, char** argv)
+{
+    const bool listing = ListingOnly(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (listing) {
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    }
+    return -1;
+}
+
 /// Runs call once before the timed loop: the very first time a benchmark (per argument) runs in
 /// this process that call is timed and kept as the counter "first_ms"; Google Benchmark may run
 /// the function several times to choose its iteration count, and later runs only warm up. The smoke

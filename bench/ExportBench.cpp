@@ -174,14 +174,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool listing = ka::bench::ListingOnly(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (listing) {
-        benchmark::RunSpecifiedBenchmarks();
-        return 0;
-    }
+    if (const int listed = ka::bench::ListOnlyOrGoOn(argc, argv); listed >= 0)
+        return listed;
     AssimpScene(); // build the scene and its OBJ before any timing
     benchmark::RunSpecifiedBenchmarks();
     aiReleaseImport(AssimpScene());

@@ -187,14 +187,8 @@ int main(int argc, char** argv)
 {
     ka::bench::KeepGlDriverLoaded();
     QApplication app(argc, argv);
-    const bool listing = ka::bench::ListingOnly(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (listing) {
-        benchmark::RunSpecifiedBenchmarks();
-        return 0;
-    }
+    if (const int listed = ka::bench::ListOnlyOrGoOn(argc, argv); listed >= 0)
+        return listed;
     OkPrompts prompts;
     ka::Prompt::SetHandler(&prompts);
     {

@@ -121,14 +121,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const bool listing = ka::bench::ListingOnly(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (listing) {
-        benchmark::RunSpecifiedBenchmarks();
-        return 0;
-    }
+    if (const int listed = ka::bench::ListOnlyOrGoOn(argc, argv); listed >= 0)
+        return listed;
     const QString bin = QCoreApplication::applicationDirPath();
     lu::SetLibraryPath((bin + QStringLiteral("/../Raytrace")).toUtf8().constData());
     Setup setup;
