@@ -671,7 +671,9 @@ std::vector<unsigned char> LargeFrame(int library)
     t.LookDownZ({0, 0, 0}, 50);
     int result = -1;
     std::vector<unsigned char> frame = t.Render(6000, 4000, 1, &result);
-    EXPECT_EQ(result, 0) << "library " << library;
+    std::string reason(512, '\0');
+    lu::GetLibraryParameter(library, "render error", &reason[0], int(reason.size()));
+    EXPECT_EQ(result, 0) << "library " << library << ": " << reason.c_str();
     return frame;
 }
 
