@@ -244,7 +244,11 @@ TEST_F(WarrowTransfersTest, SelfSignedHttpsIsRefused)
     ASSERT_GT(standIn.Port(), 0);
     QString error;
     EXPECT_EQ(Send(standIn.Url(QStringLiteral("/datarequest.php")), 1, nullptr, &error), QStringList{QString()});
-    EXPECT_FALSE(error.isEmpty());
+    // The user reads which server it was and why, not only that a handshake failed.
+    EXPECT_TRUE(error.contains(QLatin1String("the certificate of the server 127.0.0.1 is not trusted")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("self-signed"), Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_FALSE(error.contains(QLatin1String("SSL_CERT_FILE"))) << error.toStdString();
     EXPECT_TRUE(standIn.Requests().isEmpty());
 }
 

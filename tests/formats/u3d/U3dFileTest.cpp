@@ -683,6 +683,21 @@ TEST(U3dFileTest, DecoderRefusesDamagedFiles)
     }
 }
 
+// Decodes bytes, a file whose blocks were changed, with its header's file size (U64 at data offset
+// 12) set to their length: the decode must fail with a message that contains named.
+void ExpectDecodeFailsNaming(QByteArray bytes, const char* named)
+{
+    const quint64 size = quint64(bytes.size());
+    for (int i = 0; i < 8; ++i)
+        bytes[12 + 12 + i] = char((size >> (8 * i)) & 0xFF);
+    try {
+        ka::testing::DecodeU3d(bytes);
+        ADD_FAILURE() << "decoded";
+    } catch (const ka::Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String(named))) << e.Message().toStdString();
+    }
+}
+
 // A file with a block the decoder does not read must not pass as if that block were not there: a
 // progressive mesh continuation of the file's own mesh, a view node, a block type the format does
 // not define, appended by our block layer to a file of the blocks it reads, which still decodes.
@@ -719,16 +734,42 @@ TEST(U3dFileTest, DecoderFailsNamingABlockItDoesNotDecode)
         SCOPED_TRACE(c.named);
         QByteArray longer = bytes;
         ka::U3dBlockWriter::Append(longer, c.type, c.data);
-        // The header's file size (U64 at data offset 12) counts the added block.
-        const quint64 size = quint64(longer.size());
-        for (int i = 0; i < 8; ++i)
-            longer[12 + 12 + i] = char((size >> (8 * i)) & 0xFF);
-        try {
-            ka::testing::DecodeU3d(longer);
-            ADD_FAILURE() << "decoded without the block";
-        } catch (const ka::Exception& e) {
-            EXPECT_TRUE(e.Message().contains(QLatin1String(c.named))) << e.Message().toStdString();
+        ExpectDecodeFailsNaming(longer, c.named);
+    }
+}
+
+// A declaration whose data never comes (a mesh without its base mesh, a texture without one of its
+// images) would show as an empty panel in a reader: such a file fails the decode, while the whole
+// file still decodes.
+TEST(U3dFileTest, DecoderFailsOnADeclarationWhoseDataIsMissing)
+{
+    Model model = BoxModel(QStringLiteral("Cube"));
+    model.materials[0].SetSource(Material::Diffuse, Material::ColourSource(Ramp(64, 48), 0));
+    const QString path = ka::testing::MakeTempFolder() + QStringLiteral("/scene.u3d");
+    ASSERT_TRUE(Export({model}).Write(path, ka::DefaultProgress()));
+    const QByteArray bytes = ReadAll(path);
+    const U3dFile control = ka::testing::DecodeU3d(bytes);
+    ASSERT_EQ(control.meshDeclarations.size(), 1);
+    ASSERT_EQ(control.textures.size(), 1);
+
+    const struct
+    {
+        uint32_t type;
+        const char* named;
+    } cases[] = {
+        {block::BaseMesh, "no base mesh"},
+        {block::TextureContinuation, "image 0 of texture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        QByteArray shorter;
+        for (const auto& b : control.blocks) {
+            if (b.type == c.type)
+                continue;
+            shorter += bytes.mid(int(b.offset), int(b.end - b.offset));
         }
+        ASSERT_LT(shorter.size(), bytes.size());
+        ExpectDecodeFailsNaming(shorter, c.named);
     }
 }
 

@@ -948,9 +948,25 @@ U3dFile DecodeU3d(const QByteArray& bytes)
                 Fail(QStringLiteral("texture \"%1\": image %2 of %3").arg(continuation.name).arg(continuation.index).arg(texture.continuations.size()));
             if (uint32_t(continuation.image.size()) != texture.continuations[int(continuation.index)].byteCount)
                 Fail(QStringLiteral("texture \"%1\": image %2 has %3 bytes, %4 declared").arg(continuation.name).arg(continuation.index).arg(continuation.image.size()).arg(texture.continuations[int(continuation.index)].byteCount));
+            if (!file.textureImages[index][int(continuation.index)].isNull())
+                Fail(QStringLiteral("texture \"%1\": a second image %2").arg(continuation.name).arg(continuation.index));
             file.textureImages[index][int(continuation.index)] = continuation.image;
         } else {
             Declare(file, block, owner);
+        }
+    }
+    // A declaration promises its data: a reader shows a mesh without its base mesh, or a texture
+    // without an image, as an empty panel.
+    for (int m = 0; m < file.meshDeclarations.size(); ++m) {
+        if (file.baseMeshes[m].name.isNull() && file.meshDeclarations[m].faces > 0)
+            Fail(QStringLiteral("mesh \"%1\" is declared with %2 faces and has no base mesh")
+                     .arg(file.meshDeclarations[m].name)
+                     .arg(file.meshDeclarations[m].faces));
+    }
+    for (int t = 0; t < file.textures.size(); ++t) {
+        for (int c = 0; c < file.textureImages[t].size(); ++c) {
+            if (file.textureImages[t][c].isNull())
+                Fail(QStringLiteral("image %1 of texture \"%2\" is declared and never given").arg(c).arg(file.textures[t].name));
         }
     }
     return file;

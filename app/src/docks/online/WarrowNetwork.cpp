@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
+#include <QSslError>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -16,6 +17,7 @@ namespace ka {
 
 const char* const WarrowNetwork::kCutOffProperty = "zunoReplyTooLong";
 const char* const WarrowNetwork::kStoppedProperty = "zunoReplyStopped";
+const char* const WarrowNetwork::kSslErrorsProperty = "zunoSslErrors";
 
 namespace {
 std::atomic<bool> g_plainLoopback{false};
@@ -104,6 +106,16 @@ void WarrowNetwork::SetMinimumRate(qint64 bytesPerSecond, int windowMs)
 
 void WarrowNetwork::Watch(QNetworkReply* reply, Pace pace)
 {
+    // Qt's own error for a refused certificate is only "SSL handshake failed": the reasons come
+    // in this signal, before the reply ends.
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError>& errors) {
+        QStringList texts = reply->property(kSslErrorsProperty).toStringList();
+        for (const QSslError& error : errors) {
+            if (!texts.contains(error.errorString()))
+                texts << error.errorString();
+        }
+        reply->setProperty(kSslErrorsProperty, texts);
+    });
     const auto stop = [reply](const char* why) {
         if (reply->isRunning()) {
             reply->setProperty(kStoppedProperty, QLatin1String(why));
@@ -295,6 +307,14 @@ QString WarrowNetwork::ReplyFailure(const QNetworkReply& reply, const QString& s
     switch (reply.error()) {
     case QNetworkReply::NoError:
         return {};
+    case QNetworkReply::SslHandshakeFailedError: {
+        const QStringList reasons = reply.property(kSslErrorsProperty).toStringList();
+        if (!reasons.isEmpty())
+            return QObject::tr("Zuno did not connect to the %1 service: the certificate of the server %2 is not "
+                               "trusted by this system (%3). Nothing was sent to it.")
+                .arg(service, reply.url().host(), reasons.join(QLatin1String("; ")));
+        break;
+    }
     default:
         break;
     }

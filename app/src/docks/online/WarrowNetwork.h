@@ -54,8 +54,11 @@ public:
         Transfer,
     };
     /// Ends reply (aborted, marked with kStoppedProperty) when it outlasts the request deadline
-    /// (Answer) or falls below the minimum rate (Transfer).
+    /// (Answer) or falls below the minimum rate (Transfer). Also keeps what the TLS handshake
+    /// found wrong with the server's certificate (kSslErrorsProperty), for ReplyFailure.
     static void Watch(QNetworkReply* reply, Pace pace);
+    /// The property in which Watch keeps the handshake's certificate errors (a QStringList).
+    static const char* const kSslErrorsProperty;
     /// The property set on a reply ended by Watch: "deadline" or "rate".
     static const char* const kStoppedProperty;
     /// What happened to a reply that Watch ended, or that the transfer time-out ended; empty
