@@ -1,4 +1,5 @@
 #include "docks/LabelDockWidget.h"
+#include "templates/turned/BottleTemplate.h"
 #include "common/AppGlobals.h"
 #include "document/DocumentTestUtil.h"
 #include "model/Model.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyle>
@@ -572,15 +574,23 @@ TEST_F(LabelDockTest, AlignmentFarFromTheOriginAndItsFallback)
     EXPECT_EQ(stack()->count(), 2);
 }
 
-// A bottle turned about y: body (radius 30) up to 100, shoulder narrowing to the neck (radius 15)
-// at 130, the neck up to 150; a 40 x 30 label that may lie anywhere on it. Aligned to the body the
-// label moves; moved up onto the shoulder (a cone, whose flat development is a ring sector) it
-// would turn and tear, so the dock says it cannot lie there and leaves it where it was.
+// The 2D Spinner's own bottle, as "Add Model to Scene" makes it: a base disc, the body (radius 30)
+// to 25 mm above its middle, a shoulder narrowing to the neck (radius 12) at 60, the neck to 85 and
+// the top disc; a 40 x 30 label that may lie anywhere on it. Aligned to the body the label moves;
+// moved up onto the shoulder (a cone, whose flat development is a ring sector) it would turn and
+// tear, so the dock says it cannot lie there and leaves it where it was.
 TEST_F(LabelDockTest, AlignmentRefusesABottlesShoulder)
 {
-    ka::Model bottle = ka::testing::TurnedModel({{30, 0}, {30, 50}, {30, 100}, {22.5f, 115}, {15, 130}, {15, 150}}, 48,
-                                                Qt::white);
-    bottle.metadata.name = QStringLiteral("Bottle");
+    document = QSharedPointer<ka::Document>::create(false);
+    {
+        ka::BottleTemplate bottle(document);
+        bottle.findChild<QPushButton*>(QStringLiteral("addModelButton"))->click();
+        ASSERT_EQ(bottle.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(document->models.size(), 1);
+    ASSERT_EQ(stack()->count(), 1) << "the bottle came in as one step";
+    ka::Model& bottle = document->models[0];
+    ASSERT_EQ(bottle.meshes.size(), 1);
     ka::Label wrap(QStringLiteral("Wrap"), 0, 40.0f, 30.0f);
     wrap.validNodes = {quint32(bottle.nodes[1].Id())};
     QImage art(40, 30, QImage::Format_ARGB32);
@@ -589,32 +599,46 @@ TEST_F(LabelDockTest, AlignmentRefusesABottlesShoulder)
         if (layer.type == ka::Layer::ArtworkLayer)
             layer.frontLayerArt.append(ka::testing::ArgbArtwork(art, QRectF(0, 0, 40, 30), 2));
     bottle.labels = {wrap};
-    Open({bottle});
+    // The project stands the bottle on the floor: heights are taken from its middle.
+    const ka::AABoundingBox box = bottle.BoundingBox();
+    const float middle = box.Centre().y();
+    EXPECT_NEAR(box.Size().y(), 170.0f, 0.01f);
+    dock = std::make_unique<LabelDockWidget>(document, QStringLiteral("Labels"));
+    dock->resize(345, 855);
     SelectLabel(0);
     Align(4, 0, 4, 0, 0);
     EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
-    ASSERT_EQ(stack()->count(), 1) << "on the body the label moves";
+    ASSERT_EQ(stack()->count(), 2) << "on the body the label moves";
     const QVector3D body = Placed(0);
-    EXPECT_NEAR(body.y(), 75.0f, 0.5f);
+    EXPECT_NEAR(body.y(), middle, 0.5f);
     EXPECT_NEAR(std::hypot(body.x(), body.z()), 30.0f, 0.5f);
 
-    // 40 mm up the front: the shoulder, 115 mm up, half way between body and neck.
-    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
-    Align(4, 0, 4, 0, 40);
-    ASSERT_EQ(MessageTitles().size(), 1) << "the shoulder is refused with a message";
-    EXPECT_TRUE(MessageTitles()[0].startsWith(QStringLiteral("Align Label: The label cannot lie on the tapered part")))
-        << qPrintable(MessageTitles()[0]);
-    EXPECT_EQ(stack()->count(), 1) << "and the label stays where it was";
-    ExpectNear(Placed(0), body, "refused move");
+    // 45 and 75 mm up the front: the rays from there to the bottle's middle meet the shoulder.
+    for (double up : {45.0, 75.0}) {
+        SCOPED_TRACE(up);
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+        Align(4, 0, 4, 0, up);
+        ASSERT_EQ(MessageTitles().size(), 1) << "the shoulder is refused with a message";
+        EXPECT_TRUE(MessageTitles()[0].startsWith(QStringLiteral("Align Label: The label cannot lie on the tapered part")))
+            << qPrintable(MessageTitles()[0]);
+        EXPECT_EQ(stack()->count(), 2) << "and the label stays where it was";
+        ExpectNear(Placed(0), body, "refused move");
+    }
     ka::testing::KeepImage(ka::OffscreenRenderer::ModelPicture(document->models[0], ka::TimeLineFrame(), 400, 400),
                            QStringLiteral("label-kept-on-the-body.png"));
 
-    // Lower down the body is straight: the label goes there.
+    // Lower down the body is straight, and the discs are flat: the label goes there.
+    ScriptedPrompts::Instance().Reset();
     Align(4, 0, 4, 0, -40);
-    EXPECT_EQ(MessageTitles().size(), 1);
-    EXPECT_EQ(stack()->count(), 2);
-    EXPECT_NEAR(Placed(0).y(), 35.0f, 0.5f);
+    EXPECT_TRUE(MessageTitles().isEmpty());
+    EXPECT_EQ(stack()->count(), 3);
+    EXPECT_NEAR(Placed(0).y(), middle - 40.0f, 0.5f);
     EXPECT_NEAR(std::hypot(Placed(0).x(), Placed(0).z()), 30.0f, 0.5f);
+    Align(4, 4, 4, 0, 0);
+    EXPECT_TRUE(MessageTitles().isEmpty());
+    EXPECT_EQ(stack()->count(), 4) << "onto the top disc";
+    EXPECT_NEAR(Placed(0).y(), box.maxima.y(), 0.5f);
 }
 
 TEST_F(LabelDockTest, FallbackKeepsOnlyRealContacts)

@@ -68,35 +68,36 @@ bool OnTaperedTurnedBand(const Mesh& mesh, int face)
     if (face < 0 || face >= mesh.faces.FaceCount() || mesh.faces.FaceVertexCount(face) != 3)
         return false;
     const auto radius = [](const QVector3D& p) { return std::hypot(p.x(), p.z()); };
-    // Rings by height: their radii and how many directions round the axis they reach.
-    struct Ring
-    {
-        float low = 0.0f;
-        float high = 0.0f;
-        QSet<int> directions;
-    };
-    QMap<qint64, Ring> rings;
     float extent = 0.0f;
     for (const QVector3D& p : mesh.vertices)
         extent = std::max({extent, std::abs(p.x()), std::abs(p.y()), std::abs(p.z())});
     if (!(extent > 0.0f))
         return false;
     const float step = extent * 1e-4f;
+    // The vertices by height, each as its radius and its direction round the axis. One height may
+    // hold several rings: a flat disc puts its centre and its rim (and a stepped profile two rims)
+    // at the same height.
+    QMap<qint64, QVector<QPair<float, int>>> heights;
     for (const QVector3D& p : mesh.vertices) {
         const float r = radius(p);
-        auto it = rings.find(qint64(std::llround(p.y() / step)));
-        if (it == rings.end()) {
-            it = rings.insert(qint64(std::llround(p.y() / step)), Ring{r, r, {}});
-        }
-        it->low = std::min(it->low, r);
-        it->high = std::max(it->high, r);
-        if (r > step)
-            it->directions.insert(int(std::lround(std::atan2(p.x(), p.z()) * 180.0 / M_PI)));
+        const int direction = r > step ? int(std::lround(std::atan2(p.x(), p.z()) * 180.0 / M_PI)) : 0;
+        heights[qint64(std::llround(p.y() / step))].append({r, direction});
     }
     constexpr int kRingDirections = 12;
-    for (const Ring& ring : rings) {
-        // The axis itself (a disc's centre) is a ring of no radius.
-        if (ring.high > step && (ring.high - ring.low > 10.0f * step || ring.directions.size() < kRingDirections))
+    for (QVector<QPair<float, int>>& level : heights) {
+        std::sort(level.begin(), level.end());
+        // Radii further apart than the rounding of one ring start the next ring; each ring off the
+        // axis (where a disc's centre lies) must go round it.
+        QSet<int> directions;
+        for (int i = 0; i < level.size(); ++i) {
+            if (i > 0 && level[i].first - level[i - 1].first > 10.0f * step) {
+                if (level[i - 1].first > step && directions.size() < kRingDirections)
+                    return false;
+                directions.clear();
+            }
+            directions.insert(level[i].second);
+        }
+        if (level.last().first > step && directions.size() < kRingDirections)
             return false;
     }
     const uint* c = mesh.faces.Face(face);
