@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -178,6 +179,14 @@ TEST_F(WelcomeTest, AnAddressThatCannotBeReachedShowsTheLocalPage)
     EXPECT_TRUE(text.contains(QStringLiteral("http://127.0.0.1:%1/welcome/gettingstarted.html").arg(port)))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("cannot be reached now"))) << text.toStdString();
+    // The page sends the user to the panel buttons where they are: the row above the page.
+    EXPECT_TRUE(text.contains(QStringLiteral("Choose Create in the top row"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("this panel again in the top row"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("on the left"))) << text.toStdString();
+    for (const QPushButton* button : {welcome.Form().createButton, welcome.Form().getStartedButton}) {
+        const QRect place(button->mapTo(&welcome, QPoint(0, 0)), button->size());
+        EXPECT_LE(place.bottom(), welcome.WebView()->mapTo(&welcome, QPoint(0, 0)).y()) << "above the page";
+    }
     Shot(welcome, QStringLiteral("welcome-offline"));
     welcome.screen()->grabWindow(welcome.winId()).save(QStringLiteral("/tmp/first-run-welcome-offline.png"));
     // Another panel tries its own address again and stands in for it the same way.

@@ -64,6 +64,8 @@
 #include <QUndoStack>
 #include <QWindow>
 
+#include <utility>
+
 namespace ka {
 
 namespace {
@@ -94,7 +96,10 @@ MainWin::MainWin(QWidget* parent)
     setWindowFlags(Qt::Window);
     CreateDocks();
     const bool restored = restoreGeometry(MainWinSetting(QStringLiteral("MainWin/geometry"), QByteArray()).toByteArray());
-    if (!restoreState(MainWinSetting(QStringLiteral("MainWin/state"), QByteArray()).toByteArray(), 0))
+    const QByteArray state = MainWinSetting(QStringLiteral("MainWin/state"), QByteArray()).toByteArray();
+    if (restoreState(state, 0))
+        m_restoredState = state;
+    else
         TabifyFirstLayout();
     // A first start, or a layout saved on a larger or a missing screen: the whole window on one.
     PlaceWindowOnScreen(*this, restored);
@@ -863,6 +868,14 @@ void MainWin::showEvent(QShowEvent* event)
 {
     if (MainStatusBar* channel = AppGlobals::StatusChannel())
         channel->SetMainWindow(this);
+    // Laid out while the window was hidden, the restored docks took their sizes from their
+    // forms, not from the layout saved: the same layout again at the window's own size. The
+    // docks it shows are the saved ones, not ones asked for (they keep their tab places).
+    if (!m_restoredState.isEmpty()) {
+        const QByteArray state = std::exchange(m_restoredState, QByteArray());
+        layout()->activate();
+        restoreState(state, 0);
+    }
     // The ray-trace panel stays central across restarts.
     QSettings* settings = AppGlobals::Settings();
     if (settings && settings->value(QStringLiteral("MainWin/CentreWidget"), false).toBool()) {

@@ -584,6 +584,8 @@ private:
     bool m_firstShowTasks = false;
     bool m_firstShown = false;
     bool m_docksOnScreen = false;
+    /// The dock layout restored from the settings, laid out again once the window has its size.
+    QByteArray m_restoredState;
     bool m_lightingReleasePosted = false;
     bool m_updateCheckAutomatic = false;
     int m_updateTimeoutMs = 30000;

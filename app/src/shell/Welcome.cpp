@@ -186,9 +186,9 @@ QString Welcome::LocalPageHtml(int panel)
     const QString text =
         tr("<p>This page lives at <b>%1</b>, which cannot be reached now: the computer may be offline, or the "
            "address in the preferences may be wrong.</p>"
-           "<p>Everything else in %2 works without it. Choose <b>Create</b> on the left to start a new project "
-           "or a pack from a template, or close this window to go to the main window.</p>"
-           "<p>Choose this panel again on the left to try once more.</p>")
+           "<p>Everything else in %2 works without it. Choose <b>Create</b> in the top row to start a new "
+           "project or a pack from a template, or close this window to go to the main window.</p>"
+           "<p>Choose this panel again in the top row to try once more.</p>")
             .arg(PanelUrl(panel).toString().toHtmlEscaped(), product.toHtmlEscaped());
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'><title>%1</title></head>"
                           "<body style='font-family:sans-serif;margin:32px;color:#333'><h2>%1</h2>%2</body></html>")
