@@ -173,8 +173,9 @@ TEST_F(LightingEditorLibraryTest, NewAndAddTakeTheirShapes)
     EXPECT_EQ(ka::AppGlobals::Settings()->value(QStringLiteral("Lighting/lastopenfolder")).toString(), Folder());
 }
 
-// Add Environment Map given a 20-byte Targa whose colour map runs past its palette and an OpenEXR
-// file of 1 x 1 tiles over a mip-mapped 16384 x 16384 window: each is reported as a map that cannot
+// Add Environment Map given a 20-byte Targa whose colour map runs past its palette, an OpenEXR file
+// of 1 x 1 tiles over a mip-mapped 16384 x 16384 window and progressive JPEGs of ten thousand empty
+// scans, of a 30000 x 30000 frame and of a 4000 x 4000 one: each is reported as a map that cannot
 // be loaded, at once, and the map in use stays.
 TEST_F(LightingEditorLibraryTest, HostileMapsAreRefusedAtOnce)
 {
@@ -209,16 +210,18 @@ TEST_F(LightingEditorLibraryTest, HostileMapsAreRefusedAtOnce)
     attribute("screenWindowWidth", "float", QByteArray::fromHex("0000803f"));
     attribute("tiles", "tiledesc", QByteArray::fromHex("010000000100000001"));
     exr += QByteArray(17, '\0');
-    const QStringList paths{write("palette.tga", targa), write("tiles.exr", exr)};
+    const QStringList paths{write("palette.tga", targa), write("tiles.exr", exr),
+                            write("scans.jpg", ka::testing::ProgressiveJpeg(30000, 30000, 1, 10000)),
+                            write("scans-4000.jpg", ka::testing::ProgressiveJpeg(4000, 4000, 1, 10000))};
     const QString before = d.MapName();
     prompts.Reset();
     prompts.AnswerFiles(paths);
-    prompts.AnswerMessage(ka::PromptButton::Ok);
-    prompts.AnswerMessage(ka::PromptButton::Ok);
+    for (int i = 0; i < paths.size(); ++i)
+        prompts.AnswerMessage(ka::PromptButton::Ok);
     const ka::testing::Cost cost = ka::testing::Measure([&] { d.envOpenButton->click(); });
-    ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("Add Environment Map of both"));
-    ASSERT_EQ(Titles(), (QStringList{"Add Environment Error", "Add Environment Error"}));
-    for (int i = 0; i < 2; ++i)
+    ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("Add Environment Map of all four"));
+    ASSERT_EQ(Titles(), QStringList(QVector<QString>(paths.size(), QStringLiteral("Add Environment Error")).toList()));
+    for (int i = 0; i < paths.size(); ++i)
         EXPECT_EQ(prompts.Messages()[i].text, QStringLiteral("Unable to load the selected environment map: ") + paths[i]);
     EXPECT_EQ(d.MapName(), before);
 }

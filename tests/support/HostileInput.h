@@ -15,6 +15,12 @@ namespace ka::testing {
 /// the baseline and 64 MB written.
 void ExpectHostileInputBounds(const Cost& cost, const QString& what);
 
+/// A progressive JPEG of width x height pixels in components components (1 grey, 3 YCbCr at
+/// 4:2:0): a table of one code for each coefficient class, a DC scan of every component, then
+/// scans spectral scans of the first component's AC coefficients, all without data. A decoder goes
+/// through every block of the picture for each scan, however few bytes it holds.
+QByteArray ProgressiveJpeg(int width, int height, int components, int scans);
+
 /// Points the process's temporary folder (TMPDIR) at a fresh folder of its own while it lives, so
 /// what a reader writes or leaves there can be told from other programs' files.
 class PrivateTemporaryFolder

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -168,6 +169,11 @@ const HostileImage kHostileImages[] = {
                 + PngChunk("IDAT", qCompress(QByteArray(100, '\0')).mid(4)) + PngChunk("IEND", QByteArray());
      }},
     {"declared-16000x16000.jpg", [] { return Restated("jpg", QByteArray("\xff\xc0", 2), 16000, 16000); }},
+    // Ten thousand empty scans: of a frame past the program's limit (140 KB), and of frames within
+    // it and the bytes their pictures need.
+    {"progressive-30000x30000-10000-scans.jpg", [] { return ka::testing::ProgressiveJpeg(30000, 30000, 1, 10000); }},
+    {"progressive-4000x4000-10000-scans.jpg", [] { return ka::testing::ProgressiveJpeg(4000, 4000, 1, 10000); }},
+    {"progressive-2000x2000-10000-scans.jpg", [] { return ka::testing::ProgressiveJpeg(2000, 2000, 3, 10000); }},
     {"declared-16000x8000.tif", [] { return TiffFile(16000, 8000, 1); }},
     {"lzw-declared-16000x8000.tif", [] { return TiffFile(16000, 8000, 5); }},
     {"declared-16000x8000.psd",
@@ -241,6 +247,20 @@ TEST(HostileImagesTest, SoundFilesOfEachFormatStillLoad)
         if (QLatin1String(suffix) != QLatin1String("jpg")) {
             EXPECT_EQ(back.pixel(123, 45) & 0xffffff, picture.pixel(123, 45) & 0xffffff) << suffix;
         }
+    }
+    // A progressive JPEG of Qt's writer (its library's usual scans) reads as its decoder reads it.
+    {
+        const QString path = dir.filePath(QStringLiteral("progressive.jpg"));
+        QImageWriter writer(path, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(picture));
+        QImage back;
+        EXPECT_EQ(ka::LoadImageFile(path, back), 0);
+        const QImage reference(path);
+        ASSERT_EQ(back.size(), picture.size());
+        for (const QPoint p : {QPoint(0, 0), QPoint(123, 45), QPoint(299, 199)})
+            for (const int shift : {0, 8, 16})
+                EXPECT_NEAR(int(back.pixel(p) >> shift & 0xff), int(reference.pixel(p) >> shift & 0xff), 24);
     }
     // A run-coded Targa of a palette: 4 x 2, bottom-up, runs of 3 and 1 then literal pixels.
     const QByteArray targa = TargaHeader(1, 9, 0, 2, 24, 4, 2, 8, 0) + Bytes({0, 0, 255, 0, 255, 0})

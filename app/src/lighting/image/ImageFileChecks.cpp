@@ -316,6 +316,167 @@ Verdict ExrAttributesFit(QIODevice& device)
     return Verdict::Whole;
 }
 
+namespace {
+
+struct JpegComponent
+{
+    int id = 0;
+    int h = 1;
+    int v = 1;
+};
+
+quint16 Be16At(const uchar* p)
+{
+    return quint16(p[0] << 8 | p[1]);
+}
+
+// Past a scan's entropy-coded bytes: the position of the 0xFF before the next marker's code (after
+// any fill bytes), or size when the file ends first. Stuffed zero bytes and restart markers are
+// part of the scan.
+qint64 PastEntropyData(const uchar* data, qint64 size, qint64 at)
+{
+    while (at < size) {
+        if (data[at++] != 0xFF)
+            continue;
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return size;
+        const uchar code = data[at];
+        if (code == 0x00 || (code >= 0xD0 && code <= 0xD7)) {
+            ++at;
+            continue;
+        }
+        return at - 1;
+    }
+    return size;
+}
+
+} // namespace
+
+Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame)
+{
+    frame = JpegFrame();
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return Verdict::Damaged;
+    QVector<JpegComponent> components;
+    int hMax = 1, vMax = 1;
+    qint64 frameBlocks = 0, scanBlocks = 0;
+    // Blocks of one component over the picture, as a scan of that component alone goes through them.
+    const auto componentBlocks = [&](const JpegComponent& c) {
+        const qint64 w = (qint64(frame.width) * c.h + hMax - 1) / hMax;
+        const qint64 h = (qint64(frame.height) * c.v + vMax - 1) / vMax;
+        return ((w + 7) / 8) * ((h + 7) / 8);
+    };
+    qint64 at = 2;
+    for (;;) {
+        // Bytes where a marker belongs are skipped up to the next one, as the decoder does.
+        while (at < size && data[at] != 0xFF)
+            ++at;
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            break; // the decoder ends a file cut short as if it ended there
+        const uchar code = data[at++];
+        if (code == 0xD9)
+            break;
+        if (code == 0xD8)
+            return Verdict::Damaged;
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7))
+            continue;
+        if (size - at < 2)
+            break;
+        const qint64 length = Be16At(data + at);
+        if (length < 2)
+            return Verdict::Damaged;
+        if (length > size - at)
+            break;
+        const uchar* segment = data + at + 2;
+        const qint64 segmentSize = length - 2;
+        at += length;
+        switch (code) {
+        case 0xC0: // baseline, extended, progressive; Huffman or arithmetic coding
+        case 0xC1:
+        case 0xC2:
+        case 0xC9:
+        case 0xCA: {
+            if (!components.isEmpty() || segmentSize < 6)
+                return Verdict::Damaged;
+            const int precision = segment[0];
+            frame.height = Be16At(segment + 1);
+            frame.width = Be16At(segment + 3);
+            const int count = segment[5];
+            if (precision != 8 || frame.width < 1 || frame.height < 1 || (count != 1 && count != 3 && count != 4)
+                || segmentSize != 6 + 3 * count)
+                return Verdict::Damaged;
+            for (int i = 0; i < count; ++i) {
+                JpegComponent c;
+                c.id = segment[6 + 3 * i];
+                c.h = segment[7 + 3 * i] >> 4;
+                c.v = segment[7 + 3 * i] & 15;
+                if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
+                    return Verdict::Damaged;
+                hMax = std::max(hMax, c.h);
+                vMax = std::max(vMax, c.v);
+                components.append(c);
+            }
+            // Held against the program's limit and the file's bytes before any scan is counted.
+            if (!ImageSizeAccepted(frame.width, frame.height, 32))
+                return Verdict::TooLarge;
+            if (!PixelsFit(size, frame.width, frame.height, Coding::Jpeg))
+                return Verdict::Damaged;
+            for (const JpegComponent& c : qAsConst(components))
+                frameBlocks += componentBlocks(c);
+            break;
+        }
+        case 0xC3: // lossless, hierarchical and other codings the library does not read
+        case 0xC5:
+        case 0xC6:
+        case 0xC7:
+        case 0xCB:
+        case 0xCD:
+        case 0xCE:
+        case 0xCF:
+            return Verdict::Damaged;
+        case 0xDA: {
+            if (components.isEmpty() || segmentSize < 1)
+                return Verdict::Damaged;
+            const int count = segment[0];
+            if (count < 1 || count > components.size() || segmentSize != 4 + 2 * count)
+                return Verdict::Damaged;
+            qint64 blocks = 0;
+            if (count == 1) {
+                const auto found = std::find_if(components.cbegin(), components.cend(),
+                                                [&](const JpegComponent& c) { return c.id == segment[1]; });
+                if (found == components.cend())
+                    return Verdict::Damaged;
+                blocks = componentBlocks(*found);
+            } else {
+                // An interleaved scan goes through whole units of every component's blocks.
+                const qint64 units = ((qint64(frame.width) + 8 * hMax - 1) / (8 * hMax))
+                                     * ((qint64(frame.height) + 8 * vMax - 1) / (8 * vMax));
+                for (int i = 0; i < count; ++i) {
+                    const auto found = std::find_if(components.cbegin(), components.cend(),
+                                                    [&](const JpegComponent& c) { return c.id == segment[1 + 2 * i]; });
+                    if (found == components.cend())
+                        return Verdict::Damaged;
+                    blocks += units * found->h * found->v;
+                }
+            }
+            ++frame.scans;
+            scanBlocks += blocks;
+            if (scanBlocks > kMaxJpegBlockScans || scanBlocks > kMaxJpegPasses * frameBlocks)
+                return Verdict::Damaged;
+            at = PastEntropyData(data, size, at);
+            break;
+        }
+        default: // tables, restart interval, application data, comments
+            break;
+        }
+    }
+    return components.isEmpty() || frame.scans == 0 ? Verdict::Damaged : Verdict::Whole;
+}
+
 Verdict HdrScanlinesFit(QIODevice& device)
 {
     const Rewind rewind(device);

@@ -38,6 +38,31 @@ enum class Verdict { Whole, TooLarge, Damaged };
 /// device and leaves it there.
 Verdict ExrAttributesFit(QIODevice& device);
 
+/// What a JPEG file's markers state, read before any decoder sees it.
+struct JpegFrame
+{
+    int width = 0;
+    int height = 0;
+    int scans = 0; ///< start-of-scan markers up to the end of the picture
+};
+
+/// Whether a JPEG file's markers describe a picture a decoder may read within bounds: one frame
+/// of a coding the library reads, a picture the program opens (ka::ImageSizeAccepted) and no
+/// larger than the file's bytes can code (PixelsFit), and scans that pass over the picture's
+/// blocks at most kMaxJpegPasses times and over kMaxJpegBlockScans blocks in all. A progressive
+/// decoder goes through every block of a scan's components for every scan, however few bytes the
+/// scan holds, before it gives a row: ten thousand empty scans of a large frame are hours of
+/// work. TooLarge for a picture larger than the program opens, Damaged otherwise; frame holds
+/// what was read.
+Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame);
+
+/// The most times a JPEG's scans may pass over its blocks (a progressive file of the usual scan
+/// scripts passes over them four to six times).
+constexpr qint64 kMaxJpegPasses = 128;
+/// The most blocks a JPEG's scans may go through in all, however large the picture (the usual
+/// scripts over the largest 4:4:4 picture the program opens go through under 50 million).
+constexpr qint64 kMaxJpegBlockScans = qint64(1) << 27;
+
 /// Whether a Radiance HDR file's header is whole and its scanlines hold exactly the pixels its
 /// resolution line declares (run lengths that add up to the width, no empty runs, flat lines of
 /// four bytes a pixel); TooLarge for a resolution larger than the program opens. Reads from the

@@ -4,6 +4,7 @@
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageFileChecks.h"
 #include "lighting/image/ImageColourAdjust.h"
+#include "lighting/image/JpegDecoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -133,8 +134,6 @@ bool HeaderAccepted(FIBITMAP* header)
 ImageFileChecks::Coding CodingOf(FREE_IMAGE_FORMAT format)
 {
     switch (format) {
-    case FIF_JPEG:
-        return ImageFileChecks::Coding::Jpeg;
     case FIF_PNG:
         return ImageFileChecks::Coding::Deflated;
     case FIF_TIFF:
@@ -207,6 +206,48 @@ int LoadQtBitmap(QFile& file, Bitmap& bitmap)
     return ImageFileResult::Done;
 }
 
+// A JPEG file through libjpeg itself, its markers read first: FreeImage's loader runs the library
+// without limits and, even for the header alone, reads a progressive file's every scan into a
+// buffer of the whole picture.
+int LoadJpegBitmap(QFile& file, Bitmap& bitmap)
+{
+    const QByteArray bytes = file.readAll();
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    ImageFileChecks::JpegFrame frame;
+    const ImageFileChecks::Verdict verdict = ImageFileChecks::JpegScansFit(data, bytes.size(), frame);
+    if (verdict != ImageFileChecks::Verdict::Whole)
+        return verdict == ImageFileChecks::Verdict::TooLarge ? ImageFileResult::TooLarge : ImageFileResult::Done;
+    class Rows : public JpegRows
+    {
+    public:
+        explicit Rows(Bitmap& bitmap) : m_bitmap(bitmap) {}
+        bool Start(int width, int height) override
+        {
+            m_height = height;
+            m_bitmap.reset(FreeImage_Allocate(width, height, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+            m_width = width;
+            return bool(m_bitmap);
+        }
+        void Row(int y, const uchar* rgb) override
+        {
+            BYTE* out = FreeImage_GetScanLine(m_bitmap.get(), m_height - 1 - y);
+            for (int x = 0; x < m_width; ++x, rgb += 3, out += 3) {
+                out[FI_RGBA_RED] = rgb[0];
+                out[FI_RGBA_GREEN] = rgb[1];
+                out[FI_RGBA_BLUE] = rgb[2];
+            }
+        }
+
+    private:
+        Bitmap& m_bitmap;
+        int m_width = 0;
+        int m_height = 0;
+    } rows(bitmap);
+    if (!DecodeJpeg(data, bytes.size(), frame, rows))
+        bitmap.reset();
+    return ImageFileResult::Done;
+}
+
 // Opens the file read-only and decodes it: the formats the program opens, each checked before its
 // decoder sees it. The header is read first, where the format can read one alone, so a file that
 // states a huge picture costs no pixel memory, and a picture larger than the file's bytes could
@@ -232,6 +273,8 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
         return LoadStbBitmap(file, ImageFileChecks::Coding::Lzw, bitmap);
     case FIF_BMP:
         return LoadQtBitmap(file, bitmap);
+    case FIF_JPEG:
+        return LoadJpegBitmap(file, bitmap);
     case FIF_EXR:
     case FIF_HDR: {
         const ImageFileChecks::Verdict verdict = format == FIF_EXR ? ImageFileChecks::ExrAttributesFit(file)
@@ -241,7 +284,6 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
                                                                  : ImageFileResult::Done; // damaged: undecodable
         break;
     }
-    case FIF_JPEG:
     case FIF_PNG:
     case FIF_TIFF:
         break;

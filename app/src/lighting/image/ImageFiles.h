@@ -49,7 +49,8 @@ enum : int { Exr = 0, Hdr = 1, FromSuffix = 2 };
 }
 
 /// Loads a JPEG, PNG, TIFF, Targa, PSD, BMP, GIF, OpenEXR or Radiance HDR file into a displayable
-/// image (Targa, PSD and GIF files through stb_image, BMP files through Qt's reader, the others through FreeImage, each held against what its
+/// image (Targa, PSD and GIF files through stb_image, BMP files through Qt's reader, JPEG files
+/// through libjpeg under limits of its own, the others through FreeImage, each held against what its
 /// bytes can code first; other formats leave out unchanged) (HDR tone-mapped to RGB32, others
 /// RGB32 or ARGB32). Returns 2 when the file cannot be opened, 5 when its header states a picture
 /// too large to open (checked before any pixel memory is taken), else 0; an undecodable file
