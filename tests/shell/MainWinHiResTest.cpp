@@ -247,6 +247,48 @@ TEST_F(MainWinHiResTest, AFreshProfilePrintsAt72DotsPerInchInEitherUnit)
     });
 }
 
+// The resolution a file declares, as exiftool reads it: "x y unit".
+QString DeclaredResolution(const QString& path)
+{
+    return ka::testing::ToolOutput(QStringLiteral("exiftool"),
+                                   {QStringLiteral("-s3"), QStringLiteral("-PixelsPerUnitX"),
+                                    QStringLiteral("-PixelsPerUnitY"), QStringLiteral("-PixelUnits"), path})
+        .simplified();
+}
+
+TEST_F(MainWinHiResTest, ThreeHundredDotsPerInchTypedPerMillimetreStayThreeHundred)
+{
+    // 11.811 pixels / mm is 299.9994 pixels / in: the still and the ray-traced job both say 300.
+    const auto perMillimetre = [](int renderer) {
+        return [renderer](HiRes& dialog) {
+            Size(dialog, 64, 48, 72.0, renderer);
+            dialog.resolutionCombo->setCurrentIndex(0);
+            dialog.resolutionSpinBox->setValue(11.811);
+        };
+    };
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+    const QString still = folder + QStringLiteral("/still.png");
+    Run(still, perMillimetre(0));
+    EXPECT_EQ(DeclaredResolution(still).toStdString(), "11811 11811 meters");
+
+    auto& prompts = ScriptedPrompts::Instance();
+    prompts.Reset();
+    prompts.AnswerMessage(PromptButton::No);  // "Renderer Dimension Change"
+    prompts.AnswerMessage(PromptButton::Yes); // "Raytraced Output"
+    prompts.AnswerMessage(PromptButton::Ok);  // "Output Success"
+    Run(folder + QStringLiteral("/job.png"), perMillimetre(1));
+    const QString record = hotFolder + QStringLiteral("/RenderManagerJob0.nfo");
+    ASSERT_TRUE(QFileInfo::exists(record));
+    QString fields;
+    ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("python3"),
+                                      {ka::testing::SourceDir() + QStringLiteral("/tests/raytrace/keyed_fields.py"),
+                                       record, QStringLiteral("dpi:u32")},
+                                      &fields),
+              0)
+        << fields.toStdString();
+    EXPECT_EQ(fields.trimmed().toStdString(), "dpi=300");
+}
+
 TEST_F(MainWinHiResTest, PresetListsGiveOneFilePerPresetFound)
 {
     SavePreset(QStringLiteral("Front"), 10, 20, 300, 40, 0, 0);

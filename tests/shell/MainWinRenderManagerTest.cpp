@@ -44,6 +44,25 @@ using ka::testing::ScriptedPrompts;
 
 constexpr int kLumoId = 101;
 
+// The progress of an off-screen still that lets the view's waiting change go off at the still's
+// first step, as its timer would while the still renders.
+class ChangeMidway : public ka::Progress
+{
+public:
+    explicit ChangeMidway(ka::RaytraceView& view) : m_view(view) {}
+    void setProgress(float fraction) override
+    {
+        if (fraction > 0.0f && !fired) {
+            fired = true;
+            m_view.on_timedOperationDone();
+        }
+    }
+    bool fired = false;
+
+private:
+    ka::RaytraceView& m_view;
+};
+
 class MainWinRenderManagerTest : public ::testing::Test
 {
 protected:
@@ -106,11 +125,12 @@ TEST_F(MainWinRenderManagerTest, HiResJobIsRenderedByTheManagerAsTheProgramRende
         auto& dialog = static_cast<HiRes&>(d);
         dialog.constrainCheckBox->setChecked(false);
         dialog.dimWidthCombo->setCurrentIndex(2);
-        dialog.resolutionCombo->setCurrentIndex(1);
+        // 300 dpi typed per millimetre: 299.9994 per inch.
+        dialog.resolutionCombo->setCurrentIndex(0);
         dialog.rendererComboBox->setCurrentIndex(1);
         dialog.dimWidthSpinBox->setValue(size.width());
         dialog.dimHeightSpinBox->setValue(size.height());
-        dialog.resolutionSpinBox->setValue(150.0);
+        dialog.resolutionSpinBox->setValue(11.811);
         dialog.samplesComboBox->setCurrentText(QStringLiteral("32"));
         dialog.iccComboBox->setCurrentText(QStringLiteral("wide.gamut"));
         dialog.exportButton->click();
@@ -153,21 +173,22 @@ TEST_F(MainWinRenderManagerTest, HiResJobIsRenderedByTheManagerAsTheProgramRende
     const QString report = ka::testing::ToolOutput(QStringLiteral("identify"), {QStringLiteral("-verbose"), output});
     EXPECT_TRUE(report.contains(QStringLiteral("Geometry: 96x64+0+0"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("Profile-icc: %1 bytes").arg(p3.size()))) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("Resolution: 59.06x59.06")) || report.contains(QStringLiteral("Resolution: 150x150")))
+    EXPECT_TRUE(report.contains(QStringLiteral("Resolution: 118.11x118.11")) || report.contains(QStringLiteral("Resolution: 300x300")))
         << report.toStdString();
     ka::testing::KeepArtifact(output);
 
     // The program's own ray-trace view renders the camera of the job: with the manager's seed, then
-    // with another; the manager's picture is no further from the first than the two are apart.
+    // with another; the manager's picture is far nearer the first than the two are to each other.
     ka::RaytraceView* view = window->RayTracePanel()->View();
     ASSERT_NE(view, nullptr);
     view->SetNumSamples(32);
-    // The view's changes of the set-up, coalesced for a second, land first: one landing during the
-    // off-screen render would put the view's own frame size back mid-render.
-    QTest::qWait(1500);
+    // A change of the scene waits on the view's coalescing timer; it fires once the still is under
+    // way, as a change the user makes meanwhile would. The still keeps its own size and camera.
+    window->CurrentDocument()->modelChanged();
+    ChangeMidway first(*view);
     const ka::TimeLineFrame::CameraDesc camera = window->CurrentDocument()->CurrentFrame().camera;
-    ka::Progress first;
     const QImage same = view->OffscreenRender(size, camera, QColor(), first);
+    EXPECT_TRUE(first.fired) << "the view's change did not come during the still";
     lu::SetLibraryParameter(kLumoId, "seed", "977");
     ka::Progress second;
     const QImage other = view->OffscreenRender(size, camera, QColor(), second);
@@ -178,7 +199,9 @@ TEST_F(MainWinRenderManagerTest, HiResJobIsRenderedByTheManagerAsTheProgramRende
     const double seedToSeed = ka::testing::MeanChannelDifference(same, other);
     printf("mean difference per channel: manager to program %.3f, seed to seed %.3f\n", managerToProgram, seedToSeed);
     EXPECT_GT(seedToSeed, 0.0);
-    EXPECT_LE(managerToProgram, seedToSeed);
+    // Same seed, same picture up to the order the threads add their samples in: well within a
+    // quarter of what another seed changes (about a fiftieth is measured).
+    EXPECT_LE(4.0 * managerToProgram, seedToSeed);
     ka::testing::KeepImage(same, QStringLiteral("in-process.png"));
 }
 

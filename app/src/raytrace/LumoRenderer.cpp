@@ -321,22 +321,30 @@ void LumoRenderer::RemoveObserver(LumoRendererObserver* observer)
 
 void LumoRenderer::Stop(bool wait)
 {
-    bool pending;
+    m_beautifyTimer.stop();
     {
         QMutexLocker lock(&m_mutex);
-        pending = m_stop;
-    }
-    m_beautifyTimer.stop();
-    if (isRunning() && !pending) {
-        QMutexLocker lock(&m_mutex);
-        m_queue.append(new ka::TriggerRender);
-        m_stop = true;
-        m_wake.release();
-        AbortRender();
+        // Reports of the render being stopped may still be on their way (queued for the GUI
+        // thread, or sent before the abort lands): from here on they carry an old serial. Counted
+        // with the stop flag, so that the thread takes the serial of a render it starts together
+        // with the flag that lets it start.
+        m_serial.fetch_add(1);
+        if (isRunning() && !m_stop) {
+            m_queue.append(new ka::TriggerRender);
+            m_stop = true;
+            m_wake.release();
+            AbortRender();
+        }
     }
     if (wait)
         while (isRunning())
             QThread::msleep(20);
+}
+
+bool LumoRenderer::Stopping()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_stop && isRunning();
 }
 
 void LumoRenderer::ReleaseGeometries()
@@ -495,6 +503,9 @@ void LumoRenderer::run()
         // Posted since the batch was drained: its abort may already have gone, so render only
         // after applying it.
         const bool posted = m_wake.available() > 0;
+        // Read under the mutex, after the stop flag: a Stop that comes later makes this render
+        // stale, one that came earlier was undone by the TriggerRender that cleared the flag.
+        m_renderSerial = m_serial.load();
         m_mutex.unlock();
         if (!stopping && !posted) {
             const int result =
@@ -541,11 +552,11 @@ void LumoRenderer::RenderCallback(float progress, void* user)
     if (progress != 1.0f && self->m_wake.available() > 0)
         lu::DeviceAbortRender(self->m_device, false);
     if (progress != 1.0f) {
-        Q_EMIT self->intermediateRenderAvailable(progress);
+        Q_EMIT self->intermediateRenderAvailable(progress, self->m_renderSerial);
         for (LumoRendererObserver* observer : qAsConst(self->m_observers))
             observer->IntermediateRenderAvailable(progress);
     } else {
-        Q_EMIT self->finalRenderAvailable();
+        Q_EMIT self->finalRenderAvailable(self->m_renderSerial);
         for (LumoRendererObserver* observer : qAsConst(self->m_observers))
             observer->FinalRenderAvailable();
     }

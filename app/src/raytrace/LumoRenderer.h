@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 
 class QColor;
@@ -97,7 +98,13 @@ public:
     void AddObserver(LumoRendererObserver* observer);
     void RemoveObserver(LumoRendererObserver* observer);
     /// Interrupts the render and lets the loop end; with wait, returns once the thread finished.
+    /// Every render started before it is stale from then on (see Serial).
     void Stop(bool wait);
+    /// The thread still runs, told to stop: a TriggerRender now keeps it going or starts it again.
+    bool Stopping();
+    /// The serial that the renders started since the last Stop send their frames with: a frame
+    /// that carries a smaller one belongs to a render that was stopped.
+    quint64 Serial() const { return m_serial.load(); }
     /// Stops, drops every queued command and releases all plug-in objects.
     void Shutdown();
 
@@ -134,8 +141,9 @@ public:
 
 Q_SIGNALS:
     void created();
-    void intermediateRenderAvailable(float progress);
-    void finalRenderAvailable();
+    /// Each frame carries the serial of the render it comes from (Serial).
+    void intermediateRenderAvailable(float progress, quint64 serial);
+    void finalRenderAvailable(quint64 serial);
     void renderError(int code);
     void currentTaskChanged(const QString& task);
 
@@ -181,6 +189,9 @@ private:
     QMutex m_mutex;
     QSemaphore m_wake{0};
     bool m_stop = false;
+    std::atomic<quint64> m_serial{0};
+    /// The serial of the render in progress (renderer thread only).
+    quint64 m_renderSerial = 0;
     /// The thread has left its loop (under the mutex) and is returning from run().
     bool m_leaving = false;
     QList<WorkItem*> m_queue;

@@ -33,6 +33,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ka {
 
@@ -140,7 +141,9 @@ void MainWin::on_actionHi_Res_Image_triggered()
     const int count = presetList ? presets.size() : 1;
     const int width = dialog.outputWidth;
     const int height = dialog.outputHeight;
-    const int dpi = int(dialog.resolution);
+    // A resolution typed per millimetre comes back per inch a hair off the whole number it stands
+    // for (11.811 pixels / mm is 299.9994 pixels / in): the stamp is the nearest whole dpi.
+    const int dpi = int(std::lround(dialog.resolution));
     const bool alpha = dialog.exportAlpha;
     const QString presetFolder = EditPresets::PresetFolder();
 

@@ -19,6 +19,7 @@
 #include "support/TestModels.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -28,11 +29,15 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QThread>
 
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -541,6 +546,73 @@ TEST_F(LumoPanelTest, EveryStartRendersToTheEnd)
                                   << "\"";
     EXPECT_EQ(resumed.status, QStringLiteral("Finished"));
     ExpectEveryStep(resumed, 512);
+}
+
+// Keeps the GUI thread from its event loop until condition holds (or two minutes have gone):
+// what the renderer thread sends meanwhile stays queued.
+bool HoldEventsUntil(const std::function<bool()>& condition)
+{
+    QDeadlineTimer limit(120000);
+    while (!condition() && !limit.hasExpired())
+        QThread::msleep(1);
+    return condition();
+}
+
+TEST_F(LumoPanelTest, APauseStaysPausedWhateverTheStoppedRenderStillSends)
+{
+    // 64 samples: 16 frames a render, more than a round lets by before its Pause.
+    Store().setValue(QStringLiteral("LumoRenderer/SamplesIndex"), 1);
+    const QSharedPointer<ka::Document> document = RedBoxScene();
+    ka::LumoRenderWidget panel(document);
+    ASSERT_NE(panel.View(), nullptr);
+    panel.resize(200, 140);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ka::RaytraceView& view = *panel.View();
+    ka::LumoRenderer& renderer = view.Renderer();
+    // The reports the renderer thread sends, counted as it sends them, before they wait in the
+    // GUI thread's queue.
+    std::atomic<int> sent{0};
+    QObject::connect(&renderer, &ka::LumoRenderer::intermediateRenderAvailable, &renderer,
+                     [&sent](float, quint64) { ++sent; }, Qt::DirectConnection);
+    QObject::connect(&renderer, &ka::LumoRenderer::finalRenderAvailable, &renderer, [&sent](quint64) { ++sent; },
+                     Qt::DirectConnection);
+    QSignalSpy shown(&view, &ka::RaytraceView::intermediateRenderAvailable);
+    QSignalSpy finals(&view, &ka::RaytraceView::finalRenderAvailable);
+
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        shown.clear();
+        finals.clear();
+        ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+        QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+        // A few frames shown, and up to three more sent but not yet delivered, at the click.
+        const int seen = 1 + round % 5;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() >= seen || !finals.isEmpty(); }, 120000));
+        ASSERT_TRUE(finals.isEmpty()) << "the render ended before its Pause";
+        const int queued = sent + round % 4;
+        ASSERT_TRUE(HoldEventsUntil([&] { return sent >= queued; }));
+        ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Pause"));
+        QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+        // Before the event loop runs again, the renderer sends one more report or stops.
+        const int atClick = sent;
+        ASSERT_TRUE(HoldEventsUntil([&] { return sent > atClick || !renderer.isRunning(); }));
+        for (int turn = 0; turn <= round % 3; ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.isRunning(); }, 120000)) << "still rendering";
+        QCoreApplication::processEvents();
+        ASSERT_EQ(panel.pauseButton->text().toStdString(), "Start") << "a late frame undid the Pause";
+        EXPECT_FALSE(panel.IsRunning());
+        EXPECT_FALSE(view.IsRunning());
+        EXPECT_TRUE(panel.statusLabel->text().isEmpty()) << panel.statusLabel->text().toStdString();
+
+        finals.clear();
+        QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finals.isEmpty(); }, 240000))
+            << "the Start after the Pause stayed at \"" << panel.statusLabel->text().toStdString() << "\"";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.statusLabel->text(), QStringLiteral("Finished"));
+    }
 }
 
 TEST_F(LumoPanelTest, ANodeKilledMidRenderIsNamedAndTheOtherFinishesThePicture)

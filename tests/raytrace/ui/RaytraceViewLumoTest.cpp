@@ -1,5 +1,6 @@
 #include "raytrace/ui/RaytraceView.h"
 
+#include "raytrace/LumoRendererObserver.h"
 #include "raytrace/RendererPlugins.h"
 
 #include "carton/engine/DielineSamples.h"
@@ -7,13 +8,16 @@
 #include "geometry/primitives/AABoundingBox.h"
 #include "support/GoldenImage.h"
 #include "support/TestEnvironment.h"
+#include "support/TestModels.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -105,6 +109,59 @@ TEST(RaytraceViewLumo, ShowsTheSceneAndFollowsAMaterialWithoutRebuilding)
     ka::testing::KeepImage(changed, QStringLiteral("rtview-lumo-blue.png"));
     for (const QList<QVariant>& task : tasks)
         EXPECT_NE(task.value(0).toString(), QStringLiteral("Updating Geometry..."));
+}
+
+// Holds the renderer thread inside its first refined frame until let go, so that a stop cannot
+// finish before the test has done what it does while the thread is still on its way out.
+class HoldAtTheFirstFrame : public ka::LumoRendererObserver
+{
+public:
+    void Created() override {}
+    void IntermediateRenderAvailable(float) override
+    {
+        if (!m_holding.exchange(false))
+            return;
+        reached.release();
+        m_go.acquire();
+    }
+    void FinalRenderAvailable() override {}
+    void RenderError(int) override {}
+    void LetGo() { m_go.release(); }
+    QSemaphore reached;
+
+private:
+    std::atomic<bool> m_holding{true};
+    QSemaphore m_go;
+};
+
+TEST(RaytraceViewLumo, AStartWhileTheRendererStillStopsRendersOnceItHas)
+{
+    LoadRendererPluginsOnce();
+    auto document = QSharedPointer<ka::Document>::create(false);
+    int index = -1;
+    document->AddModel(BoxModel(QVector3D(40, 40, 40), QVector3D(), Qt::red, Qt::white), &index);
+    document->cameraPosition = QVector3D(0, 0, 200);
+    HoldAtTheFirstFrame hold;
+    auto view = std::make_unique<ka::RaytraceView>(document, kLumoId);
+    view->resize(64, 48);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->SetNumSamples(32);
+    view->Renderer().AddObserver(&hold);
+    QSignalSpy finals(view.get(), &ka::RaytraceView::finalRenderAvailable);
+    view->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold.reached.available() > 0; }, 120000));
+
+    view->Stop();
+    ASSERT_TRUE(view->Renderer().Stopping()) << "the held thread cannot have left its loop yet";
+    view->Start();
+    hold.LetGo();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !finals.isEmpty(); }, 120000)) << "the Start was lost";
+    EXPECT_TRUE(view->IsRunning());
+
+    view->Stop();
+    view->Renderer().Stop(true);
+    view->Renderer().RemoveObserver(&hold);
 }
 
 } // namespace

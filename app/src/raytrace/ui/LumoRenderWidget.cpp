@@ -224,7 +224,10 @@ void LumoRenderWidget::on_pauseButton_clicked()
     m_running = false;
     pauseButton->setText(tr("Start"));
     SetStatus(QString());
-    QCoreApplication::postEvent(view, new QEvent(QEvent::Type(ZUNOStopRaytracerEventType)));
+    // Sent, not posted: the view stops at the click, so the frames still queued for it are the
+    // stopped render's and are dropped, and none of them puts "Rendering" back under "Start".
+    QEvent stop{QEvent::Type(ZUNOStopRaytracerEventType)};
+    QCoreApplication::sendEvent(view, &stop);
 }
 
 void LumoRenderWidget::startRaytracer()
@@ -245,14 +248,10 @@ void LumoRenderWidget::on_samplesComboBox_currentIndexChanged(int index)
 
 void LumoRenderWidget::on_intermediateRenderAvailable(float progress)
 {
+    // A frame says how far the render is and nothing more: whether the panel runs is the user's
+    // Start and Pause (and the final frame's) to say.
     if (!isVisible())
         return;
-    // A view that renders again by itself (the scene changed after a finished image) can be
-    // paused again.
-    if (!m_running) {
-        m_running = true;
-        pauseButton->setText(tr("Pause"));
-    }
     SetStatus(tr("Rendering %1%").arg(int(progress * 100.0f)));
 }
 

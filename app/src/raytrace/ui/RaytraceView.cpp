@@ -71,8 +71,18 @@ RaytraceView::RaytraceView(QSharedPointer<Document> document, int libraryId, QWi
     setAttribute(Qt::WA_DeleteOnClose);
     setFormat(SurfaceFormat(false));
     connect(&m_renderer, &LumoRenderer::created, this, &RaytraceView::on_rendererCreated);
-    connect(&m_renderer, &LumoRenderer::intermediateRenderAvailable, this, &RaytraceView::on_intermediateRenderAvailable);
-    connect(&m_renderer, &LumoRenderer::finalRenderAvailable, this, &RaytraceView::on_finalRenderAvailable);
+    // Frames of a render that was stopped still arrive after the stop (they were queued, or sent
+    // before the abort took): they are dropped, or a paused view would read as rendering again.
+    connect(&m_renderer, &LumoRenderer::intermediateRenderAvailable, this, [this](float progress, quint64 serial) {
+        if (serial == m_renderer.Serial())
+            on_intermediateRenderAvailable(progress);
+    });
+    connect(&m_renderer, &LumoRenderer::finalRenderAvailable, this, [this](quint64 serial) {
+        if (serial == m_renderer.Serial())
+            on_finalRenderAvailable();
+    });
+    // A failure is passed on whatever render it ended: an off-screen still stops its render
+    // before the report reaches the GUI thread, and its caller still has to hear of it.
     connect(&m_renderer, &LumoRenderer::renderError, this, &RaytraceView::on_renderError);
     connect(&m_renderer, &LumoRenderer::currentTaskChanged, this, &RaytraceView::currentTaskChanged);
     m_operationTimer.setSingleShot(true);
@@ -354,7 +364,9 @@ void RaytraceView::Start()
     }
     m_finished = false;
     const bool changed = ApplyChanges(0);
-    if (changed || !m_renderer.isRunning()) {
+    // A renderer still on its way out of the last render stops without rendering again unless
+    // told to: the trigger keeps it going, or starts it again once it has stopped.
+    if (changed || !m_renderer.isRunning() || m_renderer.Stopping()) {
         if (m_firstFrameRequested || m_offscreen)
             m_renderer.TriggerRender();
         else
