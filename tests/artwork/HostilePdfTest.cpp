@@ -83,9 +83,10 @@ QString PathsOutcome(const QSharedPointer<PdfPage>& page)
 // What a page of too many operators says: how they were counted, forms weighing more than their own.
 const char* const kTooManyOperators = "The content of the PDF page draws more than 4000000 operators, counting every "
                                       "form each time it is drawn and each entry into a form as 200";
-// What a page too costly to draw says.
-const char* const kTooCostlyToDraw = "The PDF page is too costly to draw: its paths and images span more than 1500 "
-                                     "thousand scan lines at 72 dpi, counted one path at a time";
+// What a page too costly to draw at any resolution says.
+const char* const kTooCostlyToDraw = "The PDF page is too costly to draw at any resolution: it paints more than 500 "
+                                     "thousand paths, counting every form each time it is drawn and an image as a "
+                                     "path and one more for every 1200 of its pixels";
 
 TEST(HostilePdfTest, PathExtractionEndsQuicklyWithLittleMemory)
 {
@@ -286,9 +287,9 @@ TEST(HostilePdfTest, EveryPassOfAPageEndsQuicklyInTheSameMessage)
     const QString fixtures =
         MakeScriptFixtures(SourceDir() + QStringLiteral("/tests/artwork/hostile_pdfs.py"), QStringLiteral("pdfs"), &failure);
     ASSERT_FALSE(fixtures.isEmpty()) << failure.toStdString();
-    // Their forms draw paths millions of times: the drawing work is past its bound before the
-    // operators are past theirs (the path extraction table above meets the operator bound).
-    const QString costly = QString::fromUtf8(kTooCostlyToDraw);
+    // Their forms draw paths millions of times, through entries into forms that are past the
+    // operator bound before their paths are past the drawing bound.
+    const QString costly = QString::fromUtf8(kTooManyOperators);
     const struct
     {
         const char* file;
@@ -395,26 +396,15 @@ TEST(HostilePdfTest, LongLayerListsAreReadAndSetInLinearTime)
 namespace ka::testing {
 namespace {
 
-// A letter page of count page-wide lines of the given width.
-QByteArray PageOfLines(int count, const QByteArray& width)
+// The work of drawing a page is weighed at the resolution and within the area of each pass, before
+// a pixel is drawn: 110,000 glyph-sized shapes of fine print (6.5 MB; refused at any resolution
+// before, though the library draws them in a fifth of a second) are read by every pass and drawn
+// at the resolutions the PDF editor places pages at, and so are two hundred fills of the whole
+// page; 1000 page-wide lines draw at 72 dpi and are refused at the 386 dpi of the PDF editor's
+// whole-page render (3.5 to 8.6 s of drawing there before), as 100,000 are at 10 dpi. Each pass
+// within the bounds of every reader.
+TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResolution)
 {
-    PdfTestWriter writer;
-    PdfTestPage page;
-    page.mediaBox = "[0 0 612 792]";
-    page.content = width + " w\n";
-    page.content.reserve(count * 20);
-    for (int i = 0; i < count; ++i)
-        page.content += "0 " + QByteArray::number(i % 792) + " m 612 " + QByteArray::number((i * 7) % 792) + " l S\n";
-    return PdfWithPages(writer, {page});
-}
-
-// The work of drawing a page is bounded as its operators are: 100,000 page-wide lines (1.8 MB,
-// far fewer operators than the bound) are refused by every pass in one message, within the bounds
-// of every reader, and so are 16,000 (8 to 15 s to place before); 1000 such lines still draw, and
-// so do two hundred fills of the whole page.
-TEST(HostilePdfTest, PagesTooCostlyToDrawAreRefusedInEveryPass)
-{
-    const QString costly = QString::fromUtf8(kTooCostlyToDraw);
     QByteArray fills;
     for (int i = 0; i < 200; ++i)
         fills += "0." + QByteArray::number(i % 10) + " g 0 0 612 792 re f\n";
@@ -422,39 +412,61 @@ TEST(HostilePdfTest, PagesTooCostlyToDrawAreRefusedInEveryPass)
     PdfTestPage page;
     page.mediaBox = "[0 0 612 792]";
     page.content = fills;
+    const QByteArray glyphs = PageOfGlyphShapes(110000), lines = PageOfLines(1000, "1");
+    const QByteArray manyLines = PageOfLines(100000, "1"), pageFills = PdfWithPages(writer, {page});
+    const auto costly = [](int dpi) {
+        return QStringLiteral("The PDF page is too costly to draw at %1 dpi: an estimated ").arg(dpi);
+    };
     const struct
     {
         const char* what;
-        QByteArray pdf;
-        QString outcome; // of every pass
+        const QByteArray& pdf;
+        int dpi;
+        QString outcome; // of the render, its beginning
     } cases[] = {
-        {"100000 page-wide lines", PageOfLines(100000, "1"), costly},
-        {"16000 page-wide lines", PageOfLines(16000, "1"), costly},
-        {"1000 page-wide lines", PageOfLines(1000, "1"), QStringLiteral("ok")},
-        {"200 page fills", PdfWithPages(writer, {page}), QStringLiteral("ok")},
+        {"110000 glyph-sized shapes", glyphs, 10, QStringLiteral("ok")},
+        {"110000 glyph-sized shapes", glyphs, 72, QStringLiteral("ok")},
+        {"110000 glyph-sized shapes", glyphs, 150, QStringLiteral("ok")},
+        {"1000 page-wide lines", lines, 72, QStringLiteral("ok")},
+        {"1000 page-wide lines", lines, 386, costly(386)},
+        {"100000 page-wide lines", manyLines, 10, costly(10)},
+        {"200 page fills", pageFills, 72, QStringLiteral("ok")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        const QString what = QStringLiteral("%1 (%2 KB) at %3 dpi").arg(QLatin1String(c.what)).arg(c.pdf.size() / 1024).arg(c.dpi);
+        SCOPED_TRACE(what.toStdString());
+        const auto doc = PdfDocument::OpenFromMemory(c.pdf.constData(), c.pdf.size());
+        const QSharedPointer<PdfPage> p = PdfPage::Get(doc, 1);
+        ASSERT_TRUE(p);
         QStringList outcomes;
+        ExpectHostileInputBounds(Measure([&] { outcomes = PassOutcomes(p).mid(0, 2); }), what + QStringLiteral(", read"));
+        EXPECT_EQ(outcomes.join(QLatin1String(" | ")).toStdString(), "ok | ok");
+        QString outcome;
         const Cost cost = Measure([&] {
-            const auto doc = PdfDocument::OpenFromMemory(c.pdf.constData(), c.pdf.size());
-            const QSharedPointer<PdfPage> p = PdfPage::Get(doc, 1);
-            ASSERT_TRUE(p);
-            outcomes = PassOutcomes(p);
-            outcomes << [&] {
-                try {
-                    QImage image;
-                    p->RenderToImage(QRectF(), 72, image, true, false);
-                    return image.isNull() ? QStringLiteral("null") : QStringLiteral("ok");
-                } catch (const ka::Exception& e) {
-                    return e.Message();
-                }
-            }();
+            outcome = OutcomeOf([&] {
+                QImage image;
+                p->RenderToImage(QRectF(), c.dpi, image, false, false);
+                if (image.width() != 612 * c.dpi / 72)
+                    throw PdfException(QStringLiteral("a picture %1 pixels wide").arg(image.width()));
+            });
         });
-        EXPECT_EQ(outcomes.join(QLatin1String(" | ")).toStdString(),
-                  QStringList(QVector<QString>(5, c.outcome).toList()).join(QLatin1String(" | ")).toStdString());
-        ExpectHostileInputBounds(cost, QString::fromUtf8(c.what) + QStringLiteral(" (%1 KB)").arg(c.pdf.size() / 1024));
+        EXPECT_TRUE(outcome.startsWith(c.outcome)) << outcome.toStdString();
+        ExpectHostileInputBounds(cost, what);
     }
+    // Past the paths any resolution can draw in time, every pass says so at once.
+    PdfTestPage dots;
+    dots.mediaBox = "[0 0 612 792]";
+    dots.content = QByteArray("1 1 m 2 2 l S\n").repeated(510000);
+    PdfTestWriter dotsWriter;
+    const QByteArray dotsPdf = PdfWithPages(dotsWriter, {dots});
+    QStringList outcomes;
+    const Cost cost = Measure([&] {
+        const auto doc = PdfDocument::OpenFromMemory(dotsPdf.constData(), dotsPdf.size());
+        outcomes = PassOutcomes(PdfPage::Get(doc, 1));
+    });
+    EXPECT_EQ(outcomes.join(QLatin1String(" | ")).toStdString(),
+              QStringList(QVector<QString>(4, QString::fromUtf8(kTooCostlyToDraw)).toList()).join(QLatin1String(" | ")).toStdString());
+    ExpectHostileInputBounds(cost, QStringLiteral("510000 dots"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "dialogs/DoubleSpinBox.h"
 #include "document/Document.h"
 #include "model/ByteBuffer.h"
+#include "support/HostileInput.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
@@ -768,6 +769,53 @@ TEST(PDFEditorExchange, HiddenEditorBuildsItsTabsFromTheSetItIsGiven)
     EXPECT_EQ(editor->Tabs()[2].record.labelId, qint32(second.ids[1]));
     EXPECT_TRUE(editor->IsSaved());
     EXPECT_FALSE(editor->isVisible());
+}
+
+// Outlined fine print places as any page does; a page too costly to draw at the resolution of
+// the whole-page render is refused there before a pixel is drawn, and the status line shows the
+// refusal whole, wrapped within the window.
+TEST(PDFEditorView, FinePrintPlacesAndARenderTooCostlyIsRefusedInTheWholeStatusLine)
+{
+    ClearEditorSettings();
+    {
+        EditorSetup setup({{"Fine print", false, PageOfGlyphShapes(110000), {}}});
+        auto editor = setup.Editor();
+        editor->show();
+        Settle();
+        EXPECT_TRUE(editor->Tabs()[0].rendered);
+        EXPECT_EQ(Widget<QLabel>(*editor, "statusLabel")->text().toStdString(), "Rendering complete");
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+        editor->on_closeButton_clicked();
+    }
+    EditorSetup setup({{"Lines", false, PageOfLines(1000, "1"), {}}});
+    auto editor = setup.Editor();
+    editor->resize(1366, 700);
+    editor->show();
+    Settle();
+    const PDFEditor::LabelTab& tab = editor->Tabs()[0];
+    ASSERT_TRUE(tab.rendered);
+    const QImage shown = editor->CurrentScene()->Page().image;
+    EXPECT_GT(CountPixels(shown, Qt::black), 1000) << "the lines at the view's resolution";
+    // The whole-page render of a view 386 pixels an inch wide.
+    ZUNORenderPDFEvent render(0, 386, tab.pageRect, QRectF(0, 0, tab.pageRect.width() / 25.4 * 386, 100));
+    const Cost cost = Measure([&] { QCoreApplication::sendEvent(editor.get(), &render); });
+    ExpectHostileInputBounds(cost, QStringLiteral("1000 page-wide lines at 386 dpi"));
+    const QLabel* status = Widget<QLabel>(*editor, "statusLabel");
+    EXPECT_TRUE(status->text().startsWith(
+        QStringLiteral("Unable to render the PDF: The PDF page is too costly to draw at 386 dpi: an estimated ")))
+        << status->text().toStdString();
+    EXPECT_TRUE(editor->CurrentScene()->Page().image == shown) << "the page keeps the picture it had";
+    Settle();
+    const QImage shot = editor->grab().toImage();
+    const QString path = MakeTempFolder(QStringLiteral("shot")) + QStringLiteral("/pdf-editor-refusal.png");
+    ASSERT_TRUE(shot.save(path));
+    KeepArtifact(path);
+    // Whole: every line of the wrapped text within the label, the label within the window.
+    EXPECT_TRUE(status->wordWrap());
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    EXPECT_LE(status->mapTo(editor.get(), QPoint(status->width(), 0)).x(), editor->width());
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+    editor->on_closeButton_clicked();
 }
 
 TEST(PDFEditorWindow, ScreenshotShowsTheSheetWithItsPage)

@@ -103,4 +103,34 @@ QSharedPointer<PdfPage> CheckedFirstPage(const QByteArray& pdf)
     return PdfPage::Get(PdfDocument::OpenFromMemory(pdf.constData(), pdf.size()), 1);
 }
 
+QByteArray PageOfLines(int count, const QByteArray& width)
+{
+    PdfTestWriter writer;
+    PdfTestPage page;
+    page.mediaBox = "[0 0 612 792]";
+    page.content = width + " w\n";
+    page.content.reserve(count * 20);
+    for (int i = 0; i < count; ++i)
+        page.content += "0 " + QByteArray::number(i % 792) + " m 612 " + QByteArray::number((i * 7) % 792) + " l S\n";
+    return PdfWithPages(writer, {page});
+}
+
+QByteArray PageOfGlyphShapes(int count)
+{
+    PdfTestWriter writer;
+    PdfTestPage page;
+    page.mediaBox = "[0 0 612 792]";
+    page.content = "0 g\n";
+    page.content.reserve(count * 60);
+    const int perRow = 187;
+    for (int i = 0; i < count; ++i) {
+        const double x = 6 + (i % perRow) * 3.2, y = 780 - ((i / perRow) % 195) * 4;
+        const double corners[8] = {x, y, x + 2.4, y + 0.3, x + 2.2, y + 3.4, x + 0.2, y + 3.1};
+        for (int k = 0; k < 8; ++k)
+            page.content += QByteArray::number(corners[k], 'f', 1) + (k == 1 ? " m " : k % 2 ? " l " : " ");
+        page.content += "h f\n";
+    }
+    return PdfWithPages(writer, {page});
+}
+
 } // namespace ka::testing

@@ -45,6 +45,12 @@ QByteArray PdfWithPages(PdfTestWriter& writer, const QVector<PdfTestPage>& pages
 QByteArray OnePagePdf(const QByteArray& content, const QByteArray& resources = "<< >>",
                       const QByteArray& mediaBox = "[0 0 200 200]");
 
+/// A letter page of count page-wide lines of the given width, one stroked path each.
+QByteArray PageOfLines(int count, const QByteArray& width);
+/// A letter page of count glyph-sized filled shapes (about 2.4 x 3.4 points, four corners each) in
+/// rows of fine print, as outlined text is drawn: 6.5 MB for 110,000.
+QByteArray PageOfGlyphShapes(int count);
+
 /// Runs `qpdf --check` on the bytes; its output in output.
 bool QpdfAccepts(const QByteArray& pdf, QString* output = nullptr);
 

@@ -26,7 +26,6 @@ struct WalkState
     float fillAlpha;   // ca
     int strokeOverprint; // OP
     int fillOverprint;   // op
-    float lineWidth;     // w, in user space
 };
 
 // A path operator kept until its painting operator, so that a rewrite can set colours first.
@@ -161,38 +160,11 @@ void CountOperator(fz_context* ctx, PdfWalker* w, int weight = 1)
 }
 
 
-// Drawing work more, in square points of stroke (PdfWalkSink::drawLimit).
+// Drawing work more, in paths (PdfWalkSink::drawLimit).
 void AddDrawCost(fz_context* ctx, PdfWalker* w, double cost)
 {
     if (w->sink->drawLimit > 0 && (w->drawCost += cost) > w->sink->drawLimit)
         StopAtLimit(ctx, w, PdfTooCostlyToDraw);
-}
-
-// How much the current matrix scales an area.
-double AreaScale(const fz_matrix& m)
-{
-    return std::fabs(double(m.a) * double(m.d) - double(m.b) * double(m.c));
-}
-
-// What painting the path of w costs (PdfWalkSink::drawLimit): the scan lines its box spans, and
-// for strokes their length times their width.
-double PathDrawCost(PdfWalker* w, int strokes)
-{
-    double cost = kPdfPathCost;
-    if (w->count == 0)
-        return cost;
-    const float* s = w->segments;
-    double y0 = s[1], y1 = s[1], length = 0.0;
-    for (int i = 0; i < w->count; ++i) {
-        y0 = std::min({y0, double(s[4 * i + 1]), double(s[4 * i + 3])});
-        y1 = std::max({y1, double(s[4 * i + 1]), double(s[4 * i + 3])});
-        if (strokes)
-            length += std::hypot(double(s[4 * i + 2] - s[4 * i]), double(s[4 * i + 3] - s[4 * i + 1]));
-    }
-    const double width =
-        strokes ? std::max(1.0, double(Current(w)->lineWidth) * std::sqrt(AreaScale(Current(w)->ctm))) : 0.0;
-    cost += (y1 - y0) + width + length * width / 500.0;
-    return std::isfinite(cost) ? cost : 1e300;
 }
 
 void AddSegment(fz_context* ctx, PdfWalker* w, float x0, float y0, float x1, float y1)
@@ -477,7 +449,7 @@ void Paint(fz_context* ctx, pdf_processor* proc, int code)
     }
     if (close)
         AddSegment(ctx, w, w->cx, w->cy, w->sx, w->sy);
-    AddDrawCost(ctx, w, PathDrawCost(w, PaintStrokes(code)));
+    AddDrawCost(ctx, w, kPdfPathCost);
     WalkState* s = Current(w);
     ReportColorant(ctx, w, s->stroke.cs, s->stroke.v);
     ReportColorant(ctx, w, s->fill.cs, s->fill.v);
@@ -532,14 +504,7 @@ KA_WALK_FORWARD(op_q, (fz_context * ctx, pdf_processor* proc), (ctx, c))
 KA_WALK_FORWARD(op_Q, (fz_context * ctx, pdf_processor* proc), (ctx, c))
 KA_WALK_FORWARD(op_cm, (fz_context * ctx, pdf_processor* proc, float a, float b, float cc, float d, float e, float f),
                 (ctx, c, a, b, cc, d, e, f))
-void Forward_op_w(fz_context* ctx, pdf_processor* proc, float v)
-{
-    CountOperator(ctx, Walker(proc));
-    Current(Walker(proc))->lineWidth = v;
-    pdf_processor* c = Walker(proc)->chain;
-    if (c && c->op_w)
-        c->op_w(ctx, c, v);
-}
+KA_WALK_FORWARD(op_w, (fz_context * ctx, pdf_processor* proc, float v), (ctx, c, v))
 KA_WALK_FORWARD(op_j, (fz_context * ctx, pdf_processor* proc, int v), (ctx, c, v))
 KA_WALK_FORWARD(op_J, (fz_context * ctx, pdf_processor* proc, int v), (ctx, c, v))
 KA_WALK_FORWARD(op_M, (fz_context * ctx, pdf_processor* proc, float v), (ctx, c, v))
@@ -854,9 +819,8 @@ void Image(fz_context* ctx, PdfWalker* w, fz_image* image)
     if (w->hidden)
         return;
     if (image) {
-        // Decoding and scaling its pixels, then the scan lines it spans on the page.
-        const fz_rect box = fz_transform_rect(fz_unit_rect, Current(w)->ctm);
-        const double cost = kPdfPathCost + double(image->w) * double(image->h) / 100.0 + double(box.y1 - box.y0);
+        // Decoding its pixels, whatever the resolution it is drawn at.
+        const double cost = kPdfPathCost + double(image->w) * double(image->h) / kPdfImagePixelsPerPath;
         AddDrawCost(ctx, w, std::isfinite(cost) ? cost : 1e300);
     }
     WalkState* s = Current(w);
@@ -1241,7 +1205,6 @@ PdfWalker* NewWalker(fz_context* ctx, pdf_document* doc, const char* usage, cons
         w->stack[0].ctm = fz_identity;
         w->stack[0].fillAlpha = 1.0f;
         w->stack[0].strokeAlpha = 1.0f;
-        w->stack[0].lineWidth = 1.0f;
         SetColour(ctx, &w->stack[0].stroke, fz_device_gray(ctx));
         SetColour(ctx, &w->stack[0].fill, fz_device_gray(ctx));
     }

@@ -28,11 +28,10 @@ struct PdfWalkSink
     long long operatorLimit = 0;
     long long segmentLimit = 0;
     int stateLimit = 0;
-    /// Bound of the drawing work (0: none), in points of scan line (a renderer's time goes by the
-    /// scan lines a path spans, at 72 dpi one a point): each painted path costs kPdfPathCost and
-    /// the height of its box, a stroke also its width and its length times its width / 500, an
-    /// image kPdfPathCost, a hundredth of its pixels and its height on the page. Past it the walk
-    /// stops (PdfTooCostlyToDraw).
+    /// Bound of the drawing work at any resolution (0: none), in paths: each painted path costs
+    /// kPdfPathCost, an image kPdfPathCost and one more for every kPdfImagePixelsPerPath of its
+    /// pixels (what a pass spends on them at its own resolution is that pass's to weigh). Past it
+    /// the walk stops (PdfTooCostlyToDraw).
     double drawLimit = 0;
     /// Forms nested deeper than the walk enters: skipped (0), or a stop (1).
     int stopAtDeepForms = 0;
@@ -50,8 +49,10 @@ enum PdfWalkLimit {
     PdfTooManyRewrittenForms
 };
 
-/// What painting one path costs beyond the scan lines it spans (PdfWalkSink::drawLimit).
-constexpr double kPdfPathCost = 12.0;
+/// What painting one path costs (PdfWalkSink::drawLimit), and how many pixels of an image cost as
+/// much to decode.
+constexpr double kPdfPathCost = 1.0;
+constexpr double kPdfImagePixelsPerPath = 1200.0;
 
 /// Entering a form opens and reads its stream again: it counts as this many operators.
 constexpr int kPdfFormWeight = 200;

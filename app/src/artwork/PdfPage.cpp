@@ -3,6 +3,7 @@
 #include "artwork/PdfColour.h"
 #include "artwork/PdfColourDevice.h"
 #include "artwork/PdfContentWalker.h"
+#include "artwork/PdfDrawEstimate.h"
 #include "artwork/PdfDocument.h"
 #include "artwork/PdfEngine.h"
 #include "artwork/PdfException.h"
@@ -84,6 +85,7 @@ struct PdfPage::Render
     fz_matrix ctm = fz_identity; // page space to pixels
     int width = 0;
     int height = 0;
+    int dpi = 0;
 };
 
 PdfPage::Box PdfPage::Box::Intersected(const Box& other) const
@@ -375,9 +377,11 @@ void PdfPage::RequireContentWithinLimit() const
     case PdfFormsTooDeep:
         throw PdfException(PdfText("The content of the PDF page nests forms more than %1 deep").arg(kPdfWalkFormDepth));
     case PdfTooCostlyToDraw:
-        throw PdfException(PdfText("The PDF page is too costly to draw: its paths and images span more than %1 "
-                                   "thousand scan lines at 72 dpi, counted one path at a time")
-                               .arg(kMaxDrawCost / 1000.0, 0, 'f', 0));
+        throw PdfException(PdfText("The PDF page is too costly to draw at any resolution: it paints more than %1 "
+                                   "thousand paths, counting every form each time it is drawn and an image as a path "
+                                   "and one more for every %2 of its pixels")
+                               .arg(kMaxDrawCost / 1000.0, 0, 'f', 0)
+                               .arg(kPdfImagePixelsPerPath, 0, 'f', 0));
     default:
         break;
     }
@@ -485,6 +489,7 @@ PdfPage::Render PdfPage::Prepare(const QRectF& area, int dpi, bool areaTopEdge)
     Render r;
     r.width = int(w);
     r.height = int(h);
+    r.dpi = dpi;
     fz_context* ctx = m_document->Engine().ctx;
     pdf_page* page = LibraryPage(m_page);
     const bool setCrop = area.width() > 0 && area.height() > 0;
@@ -537,6 +542,29 @@ fz_display_list* RecordPdfPage(fz_context* ctx, pdf_page* page, const PdfPage::R
         ThrowPdfError(ctx, PdfText("Unable to read the content of the PDF page"));
     }
     return list;
+}
+
+// Refuses a pass of drawings (each a run of the whole list) that the library would take longer
+// over than the bound, before a pixel is drawn: what each element covers at the pass's resolution
+// and within its area is weighed as the library's rasteriser spends its time.
+void RequireDrawWithinLimit(fz_context* ctx, fz_display_list* list, const PdfPage::Render& r, int drawings)
+{
+    double seconds = 0;
+    fz_var(seconds);
+    fz_try(ctx)
+    {
+        seconds = MeasurePdfDrawWork(ctx, list, fz_make_irect(0, 0, r.width, r.height)).Seconds() * drawings;
+    }
+    fz_catch(ctx)
+    {
+        ThrowPdfError(ctx, PdfText("Unable to read the content of the PDF page"));
+    }
+    if (!(seconds <= PdfPage::kMaxDrawSeconds))
+        throw PdfException(PdfText("The PDF page is too costly to draw at %1 dpi: an estimated %2 s of drawing, more "
+                                   "than %3 s; a lower resolution or a smaller area draws sooner")
+                               .arg(r.dpi)
+                               .arg(seconds, 0, 'f', 1)
+                               .arg(PdfPage::kMaxDrawSeconds, 0, 'f', 0));
 }
 
 // The colour pass: premultiplied blue, green, red, alpha straight into dst, CMYK through the
@@ -760,6 +788,7 @@ RasterBuffer PdfPage::Rasterise(const QRectF& area, bool overprint, bool mirror,
     fz_context* ctx = m_document->Engine().ctx;
     pdf_page* page = LibraryPage(m_page);
     PdfDisplayList list(ctx, RecordPdfPage(ctx, page, r));
+    RequireDrawWithinLimit(ctx, list.list, r, transparentWhereNoInk ? 2 : 1);
     RasterBuffer raster(r.width, r.height, 4);
     unsigned char* colour = raster.Data();
     RenderColour(ctx, page, list.list, r, colour, overprint);
@@ -785,16 +814,20 @@ RasterBuffer PdfPage::Rasterise(const QRectF& area, bool overprint, bool mirror,
 void PdfPage::RenderToImage(const QRectF& area, int dpi, QImage& out, bool overprint, bool mirror)
 {
     const Render r = Prepare(area, dpi, true);
-    out = QImage();
-    if (r.width == 0 || r.height == 0)
+    if (r.width == 0 || r.height == 0) {
+        out = QImage();
         return;
+    }
+    fz_context* ctx = m_document->Engine().ctx;
+    pdf_page* page = LibraryPage(m_page);
+    PdfDisplayList list(ctx, RecordPdfPage(ctx, page, r));
+    // A refused render leaves the picture the caller shows as it was.
+    RequireDrawWithinLimit(ctx, list.list, r, 1);
+    out = QImage();
     QImage image(r.width, r.height, QImage::Format_ARGB32);
     if (image.isNull() || image.bytesPerLine() != qint64(r.width) * 4)
         throw PdfException(PdfText("A picture of %1 x %2 pixels is too large").arg(r.width).arg(r.height));
     image.fill(0x00FFFFFFu);
-    fz_context* ctx = m_document->Engine().ctx;
-    pdf_page* page = LibraryPage(m_page);
-    PdfDisplayList list(ctx, RecordPdfPage(ctx, page, r));
     RenderColour(ctx, page, list.list, r, image.bits(), overprint);
     out = mirror ? image.mirrored(true, false) : image;
 }
@@ -829,6 +862,7 @@ RasterBuffer PdfPage::RenderSeparation(const QString& colorant, const QRectF& ar
     if (plane < 0)
         return mask;
     PdfDisplayList list(ctx, RecordPdfPage(ctx, page, r));
+    RequireDrawWithinLimit(ctx, list.list, r, 1);
     unsigned char* out = mask.Data();
     RenderInkBands(ctx, list.list, r, inks.seps, false, overprint, [&](const unsigned char* band, int y0, int rows, int n) {
         for (qint64 i = 0, count = qint64(rows) * r.width; i < count; ++i) {

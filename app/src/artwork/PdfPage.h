@@ -117,16 +117,23 @@ public:
     /// time it is drawn and each entry into a form as %2";
     /// graphics states saved at once (q, forms, appearances), "The content of the PDF page
     /// saves more than %1 graphics states at once"; forms within forms, "The content of the PDF
-    /// page nests forms more than %1 deep"; the work of drawing it (PdfWalkSink::drawLimit: the
-    /// scan lines each path and image spans, strokes by length and width, images by their
-    /// pixels), "The PDF page is too costly to draw: its paths and images span more than %1
-    /// thousand scan lines at 72 dpi, counted one path at a time" (a page past it takes more than
-    /// 2 s to place: about 1.2 microseconds a scan line of a path at 72 dpi here).
+    /// page nests forms more than %1 deep"; the work of drawing it at any resolution
+    /// (PdfWalkSink::drawLimit: its paths, and its images by their pixels), "The PDF page is too
+    /// costly to draw at any resolution: it paints more than %1 thousand paths, counting every
+    /// form each time it is drawn and an image as a path and one more for every %2 of its pixels"
+    /// (the library spends 2 to 4 microseconds on the smallest path here).
+    /// Each renderer also weighs the drawing it is asked for, at its resolution and within its
+    /// area (ka::PdfDrawWork), against kMaxDrawSeconds of the library's time on this kind of
+    /// machine, before a pixel is drawn: "The PDF page is too costly to draw at %1 dpi: an
+    /// estimated %2 s of drawing, more than %3 s; a lower resolution or a smaller area draws
+    /// sooner". Pages the library draws in under half a second are drawn, pages that take it
+    /// over two are refused.
     static constexpr long long kMaxContentBytes = 64LL * 1024 * 1024;
     static constexpr long long kMaxPageOperators = 4000000;
     static constexpr int kMaxSavedStates = 256;
     static constexpr long long kMaxPathSegments = 1000000;
-    static constexpr double kMaxDrawCost = 1.5e6;
+    static constexpr double kMaxDrawCost = 500000;
+    static constexpr double kMaxDrawSeconds = 1.0;
 
     struct Render;
 

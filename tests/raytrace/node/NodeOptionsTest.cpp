@@ -67,21 +67,27 @@ TEST(NodeCommandLine, DefaultsValuesAndRefusals)
     EXPECT_FALSE(defaults.name.empty());
     EXPECT_TRUE(defaults.allow.Allows(0x7f000001u));
     EXPECT_FALSE(defaults.allow.Allows(0xc0a80001u)) << "loopback only unless told";
+    EXPECT_EQ(defaults.rateWindowSeconds, 10);
+    EXPECT_EQ(defaults.rateFloor, 1024);
 
     NodeOptions o;
-    ASSERT_TRUE(o.Parse({"--listen", "0.0.0.0:7000", "--name", "left", "--allow", "192.168.0.0/16", "--threads", "3"},
+    ASSERT_TRUE(o.Parse({"--listen", "0.0.0.0:7000", "--name", "left", "--allow", "192.168.0.0/16", "--threads", "3",
+                         "--rate-window", "2", "--rate-floor", "500"},
                         &error))
         << error;
     EXPECT_EQ(o.address, 0u);
     EXPECT_EQ(o.port, 7000);
     EXPECT_EQ(o.name, "left");
     EXPECT_EQ(o.threads, 3);
+    EXPECT_EQ(o.rateWindowSeconds, 2);
+    EXPECT_EQ(o.rateFloor, 500);
     EXPECT_TRUE(o.allow.Allows(0xc0a80101u));
 
     const std::vector<std::vector<std::string>> refused = {
         {"--listen", "127.0.0.1"},         {"--listen", "127.0.0.1:70000"}, {"--listen", "host:80"},
         {"--name"},                        {"--name", std::string(512, 'n')}, {"--allow", "everyone"},
-        {"--threads", "0"},                {"--port", "80"},
+        {"--threads", "0"},                {"--port", "80"},                {"--rate-window", "0"},
+        {"--rate-floor", "fast"},
     };
     for (const auto& arguments : refused) {
         NodeOptions r;

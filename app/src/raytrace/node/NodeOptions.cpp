@@ -12,14 +12,16 @@ namespace ka::lumo {
 const char* NodeOptions::Usage()
 {
     return "usage: zuno-render-node [--listen ADDRESS:PORT] [--name NAME] [--allow CIDR[,CIDR...]] [--threads N]\n"
-           "                        [--idle SECONDS] [--secret-file FILE]\n"
+           "                        [--idle SECONDS] [--secret-file FILE] [--rate-window SECONDS] [--rate-floor BYTES]\n"
            "  --listen  the address and port to listen on (127.0.0.1:6789)\n"
            "  --name    the name the node reports (the host's name)\n"
            "  --allow   the networks whose peers are served (127.0.0.0/8)\n"
            "  --threads the threads a pass renders on (all cores)\n"
            "  --idle    seconds a peer may send or read nothing before it is dropped (120)\n"
            "  --secret-file  a file whose first line is the secret the program must give\n"
-           "            (set the same one in the program's ray-tracer set-up)\n";
+           "            (set the same one in the program's ray-tracer set-up)\n"
+           "  --rate-window, --rate-floor  a peer sending a message at under FLOOR bytes a second\n"
+           "            over every WINDOW seconds of it is dropped (10 s, 1024 bytes)\n";
 }
 
 bool NodeOptions::Parse(const std::vector<std::string>& arguments, std::string* error)
@@ -30,7 +32,7 @@ bool NodeOptions::Parse(const std::vector<std::string>& arguments, std::string* 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         if (option != "--listen" && option != "--name" && option != "--allow" && option != "--threads" &&
-            option != "--idle" && option != "--secret-file") {
+            option != "--idle" && option != "--secret-file" && option != "--rate-window" && option != "--rate-floor") {
             *error = "unknown option \"" + option + "\"";
             return false;
         }
@@ -63,13 +65,20 @@ bool NodeOptions::Parse(const std::vector<std::string>& arguments, std::string* 
                 return false;
             }
             threads = std::stoi(value);
-        } else if (option == "--idle") {
+        } else if (option == "--idle" || option == "--rate-window") {
             if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos ||
                 std::stoi(value) < 1) {
-                *error = "--idle \"" + value + "\" is not a count of seconds from 1";
+                *error = option + " \"" + value + "\" is not a count of seconds from 1";
                 return false;
             }
-            idleSeconds = std::stoi(value);
+            (option == "--idle" ? idleSeconds : rateWindowSeconds) = std::stoi(value);
+        } else if (option == "--rate-floor") {
+            if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(value) < 1) {
+                *error = "--rate-floor \"" + value + "\" is not a count of bytes from 1";
+                return false;
+            }
+            rateFloor = std::stoi(value);
         } else if (option == "--secret-file") {
             std::ifstream file(value);
             std::string line;

@@ -10,7 +10,7 @@ namespace ka::lumo {
 
 /// The render node's command line:
 ///   zuno-render-node [--listen ADDRESS:PORT] [--name NAME] [--allow CIDR[,CIDR...]] [--threads N]
-///                    [--idle SECONDS] [--secret-file FILE]
+///                    [--idle SECONDS] [--secret-file FILE] [--rate-window SECONDS] [--rate-floor BYTES]
 /// listening on 127.0.0.1:6789 for loopback peers with all cores unless told otherwise; the name
 /// defaults to the host's name. The secret is read from a file (its first line) so that it shows
 /// in no process list.
@@ -25,6 +25,11 @@ struct NodeOptions {
     int idleSeconds = 120;
     /// Empty: greetings need none.
     std::string secret;
+    /// A peer that has begun a message must send at least rateFloor bytes a second over every
+    /// rateWindowSeconds while it is unfinished, or it is dropped: a trickle holds the node for
+    /// no one else, whatever size the message declared.
+    int rateWindowSeconds = 10;
+    int rateFloor = 1024;
 
     /// False, with the reason, for an unknown option, a missing value or a value out of range.
     bool Parse(const std::vector<std::string>& arguments, std::string* error);

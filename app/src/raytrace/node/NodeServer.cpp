@@ -68,6 +68,42 @@ struct Connection {
     /// Whether an upload of this peer's scene has been committed.
     bool hasScene = false;
     bool gone = false;
+    /// While a message is unfinished: when it began and the bytes that came since, in slices of a
+    /// tenth of the rate window, the oldest first.
+    bool messageOpen = false;
+    Clock::time_point messageBegun{};
+    std::deque<std::pair<Clock::time_point, std::size_t>> arrivals;
+    std::size_t readBytes = 0; // by the last Read
+
+    /// Notes what the last Read brought while a message was unfinished before or after it.
+    void CountArrivals(Clock::time_point now, Clock::duration window)
+    {
+        if (!messageOpen && readBytes > 0) {
+            messageBegun = now;
+            arrivals.clear();
+        }
+        if (readBytes > 0) {
+            if (!arrivals.empty() && now - arrivals.back().first < window / 10)
+                arrivals.back().second += readBytes;
+            else
+                arrivals.emplace_back(now, readBytes);
+        }
+        messageOpen = framer.Buffered() > 0;
+        if (!messageOpen)
+            arrivals.clear();
+    }
+    /// Whether an unfinished message came in at under floor bytes a second over the last window.
+    bool Trickles(Clock::time_point now, Clock::duration window, int windowSeconds, int floor)
+    {
+        if (!messageOpen || now - messageBegun < window)
+            return false;
+        while (!arrivals.empty() && now - arrivals.front().first > window)
+            arrivals.pop_front();
+        std::size_t bytes = 0;
+        for (const auto& a : arrivals)
+            bytes += a.second;
+        return bytes < static_cast<std::size_t>(floor) * static_cast<std::size_t>(windowSeconds);
+    }
 
     void Queue(std::vector<unsigned char>&& bytes)
     {
@@ -102,7 +138,8 @@ struct Connection {
     bool Read()
     {
         unsigned char chunk[65536];
-        std::size_t total = 0;
+        std::size_t& total = readBytes;
+        total = 0;
         while (total < kReadSlice) {
             const ssize_t n = ::recv(socket.Fd(), chunk, sizeof chunk, 0);
             if (n > 0) {
@@ -149,6 +186,7 @@ int NodeServer::Run(const std::atomic<bool>& stop)
         return 1;
     const int threads = options_.threads > 0 ? options_.threads : LumoDevice::Threads(100);
     const auto idle = std::chrono::seconds(options_.idleSeconds);
+    const auto rateWindow = std::chrono::seconds(options_.rateWindowSeconds);
     Say("\"" + options_.name + "\" listening on " + Peer(options_.address, listener.LocalPort()) + ", allowing " +
         options_.allow.Text() + ", " + std::to_string(threads) + " threads" +
         (options_.secret.empty() ? "" : ", with a secret"));
@@ -292,6 +330,7 @@ int NodeServer::Run(const std::atomic<bool>& stop)
                 } catch (const WireError& e) {
                     refuse(c, e.what());
                 }
+                c.CountArrivals(now, rateWindow);
                 if (!open && !c.gone && c.state != Connection::State::Closing)
                     retire(c, "disconnected");
                 else if (!open && c.state == Connection::State::Closing)
@@ -324,8 +363,8 @@ int NodeServer::Run(const std::atomic<bool>& stop)
                 }
             }
 
-            // Time-outs: a greeting that does not come, a message that stops half way, a peer
-            // that reads nothing it is sent, a served client that does nothing at all.
+            // Time-outs: a greeting that does not come, a message that stops half way or trickles
+            // in, a peer that reads nothing it is sent, a served client that does nothing at all.
             for (Connection& c : connections) {
                 if (c.gone)
                     continue;
@@ -339,6 +378,9 @@ int NodeServer::Run(const std::atomic<bool>& stop)
                 } else if (c.framer.Buffered() > 0 && now - c.lastRead > idle) {
                     retire(c, "dropped: a message stopped half way for " + std::to_string(options_.idleSeconds) +
                                   " s");
+                } else if (c.Trickles(now, rateWindow, options_.rateWindowSeconds, options_.rateFloor)) {
+                    retire(c, "dropped: sent a message at under " + std::to_string(options_.rateFloor) +
+                                  " bytes a second for " + std::to_string(options_.rateWindowSeconds) + " s");
                 } else if (&c == served && servedIdle(now)) {
                     retire(c, "dropped: idle for " + std::to_string(options_.idleSeconds) + " s");
                 }

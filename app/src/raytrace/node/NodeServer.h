@@ -11,8 +11,9 @@ namespace ka::lumo {
 /// queries, cancels) without blocking on any of them. A peer outside the allow list is refused and
 /// logged; a greeting without the node's secret (when it has one) is refused; while a client is
 /// served, another that asks to render is told the node is busy, and a name query is answered. A
-/// peer that sends nothing, or stops reading what it is sent, for the idle time-out is dropped; so
-/// is one that has gone, checked before a newcomer is turned aside. Logs to stderr.
+/// peer that sends nothing, or stops reading what it is sent, for the idle time-out is dropped, and
+/// so is one whose unfinished message comes in at under the rate floor over a rate window, and one
+/// that has gone, checked before a newcomer is turned aside. Logs to stderr.
 class NodeServer {
 public:
     explicit NodeServer(const NodeOptions& options) : options_(options) {}

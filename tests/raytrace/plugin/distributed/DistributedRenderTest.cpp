@@ -647,6 +647,53 @@ TEST(RenderNode, APeerThatGreetsAndSendsNoSceneGivesWayToAReadyClient)
     ::close(silent);
 }
 
+// A peer that greets, begins a texels message of 100 MB and then sends one byte of it every 200 ms
+// restarts no deadline by its bytes: once a rate window of the message passes under the floor it is
+// dropped, and the program's frame that asks for the node meanwhile is served.
+TEST(RenderNode, APeerThatTricklesAMessageIsDroppedWithinItsWindowWhileAReadyClientIsServed)
+{
+    ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
+    NodeProcess node(QStringLiteral("brisk"),
+                     {QStringLiteral("--rate-window"), QStringLiteral("1"), QStringLiteral("--rate-floor"),
+                      QStringLiteral("1024")});
+    ASSERT_NE(node.Port(), 0) << node.Log().toStdString();
+    const int trickler = ConnectFrom("127.0.0.1", node.Port());
+    ASSERT_GE(trickler, 0);
+    const std::string hello = RawHello();
+    ::send(trickler, hello.data(), hello.size(), MSG_NOSIGNAL);
+    ASSERT_TRUE(node.WaitForLog(QStringLiteral(" connected"))) << node.Log().toStdString();
+    const std::uint32_t declared = 100u << 20;
+    lumo::WireWriter head;
+    head.U32(1 + 8 + 4 + declared);
+    head.U8(static_cast<std::uint8_t>(lumo::wire::Type::Texels));
+    head.U64(1);
+    head.U32(declared);
+    ::send(trickler, head.Bytes().data(), head.Bytes().size(), MSG_NOSIGNAL);
+    std::atomic<bool> stop{false};
+    std::atomic<int> trickled{0};
+    std::thread trickle([&] {
+        while (!stop && ::send(trickler, "t", 1, MSG_NOSIGNAL) == 1) {
+            ++trickled;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+
+    HandOver({&node});
+    GoldenScene scene(kDistributed);
+    int result = -1;
+    scene.t.Render(32, 32, 4, &result);
+    EXPECT_EQ(result, 0) << node.Log().toStdString();
+    EXPECT_TRUE(node.Log().contains(QStringLiteral("dropped: sent a message at under 1024 bytes a second for 1 s")))
+        << node.Log().toStdString();
+    EXPECT_EQ(ReadToEnd(trickler).find("<timeout>"), std::string::npos) << "the trickler's connection is closed";
+    stop = true;
+    trickle.join();
+    // Far fewer bytes than one window at the floor would have brought.
+    EXPECT_LT(trickled, 1024);
+    lu::ClearLibraryParameters(kDistributed);
+    ::close(trickler);
+}
+
 /// The program's largest environment (8192 x 4096 texels of three floats, 402 MB) over a lambert
 /// sphere, rendered at 6000 x 4000 with one sample.
 std::vector<unsigned char> LargeFrame(int library)
@@ -693,6 +740,7 @@ TEST(RenderNode, TheLargestEnvironmentAndALargeFrameOverOneNodeEqualTheLocalFram
     RecordProperty("program_peak_mb", static_cast<int>(program));
     RecordProperty("node_peak_mb", static_cast<int>(rendered));
     std::printf("peak resident memory: this program %ld MB, the node %ld MB\n", program, rendered);
+    std::printf("NODELOG %s\n", node.Log().toStdString().c_str());
 }
 
 TEST(RenderNode, AClientThatLeavesMidPassFreesTheNodeAndSigtermEndsItWithinATile)

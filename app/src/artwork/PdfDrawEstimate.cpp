@@ -1,0 +1,400 @@
+#include "artwork/PdfDrawEstimate.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Every callback runs inside the library's error frames: no object with a destructor may live
+// on these stack frames, and failures go out through fz_throw.
+
+namespace ka {
+
+namespace {
+
+struct PdfEstimateDevice
+{
+    fz_device super;
+    PdfDrawWork* work;
+    fz_irect* scissors; // the clip in force at each depth; [0] the pass's area
+    int depth;
+    int capacity;
+};
+
+PdfEstimateDevice* EstimateDev(fz_device* dev)
+{
+    return reinterpret_cast<PdfEstimateDevice*>(dev);
+}
+
+const fz_irect& Scissor(PdfEstimateDevice* d)
+{
+    return d->scissors[d->depth];
+}
+
+// The pixels of a box in device space that the pass draws: within its area and the clips.
+fz_irect Covered(PdfEstimateDevice* d, fz_rect box)
+{
+    if (fz_is_empty_rect(box))
+        return fz_empty_irect;
+    // Far outside the pixels; a box of infinite extent is the scissor itself.
+    box = fz_intersect_rect(box, fz_rect_from_irect(Scissor(d)));
+    return fz_intersect_irect(fz_round_rect(box), Scissor(d));
+}
+
+double Width(const fz_irect& r)
+{
+    return r.x1 > r.x0 ? double(r.x1) - double(r.x0) : 0.0;
+}
+
+double Height(const fz_irect& r)
+{
+    return r.y1 > r.y0 ? double(r.y1) - double(r.y0) : 0.0;
+}
+
+double Pixels(const fz_irect& r)
+{
+    return Width(r) * Height(r);
+}
+
+void Push(fz_context* ctx, PdfEstimateDevice* d, const fz_irect& clip)
+{
+    if (d->depth + 1 == d->capacity) {
+        const int grown = d->capacity * 2;
+        d->scissors = static_cast<fz_irect*>(fz_realloc(ctx, d->scissors, size_t(grown) * sizeof(fz_irect)));
+        d->capacity = grown;
+    }
+    const fz_irect inner = fz_intersect_irect(clip, Scissor(d));
+    ++d->depth;
+    d->scissors[d->depth] = fz_is_empty_irect(inner) ? fz_empty_irect : inner;
+}
+
+void Pop(PdfEstimateDevice* d)
+{
+    if (d->depth > 0)
+        --d->depth;
+}
+
+// The straight edges of a path once flattened at the device's resolution and its length there.
+struct EdgeCount
+{
+    fz_matrix ctm;
+    fz_point last;
+    fz_point start;
+    double edges;
+    double length;
+};
+
+void CountLine(EdgeCount* c, fz_point to)
+{
+    c->edges += 1;
+    c->length += std::hypot(double(to.x - c->last.x), double(to.y - c->last.y));
+    c->last = to;
+}
+
+void EdgeMoveTo(fz_context*, void* arg, float x, float y)
+{
+    auto* c = static_cast<EdgeCount*>(arg);
+    c->last = c->start = fz_transform_point_xy(x, y, c->ctm);
+}
+
+void EdgeLineTo(fz_context*, void* arg, float x, float y)
+{
+    auto* c = static_cast<EdgeCount*>(arg);
+    CountLine(c, fz_transform_point_xy(x, y, c->ctm));
+}
+
+// The library flattens a curve into more lines the larger it is on the device: about the square
+// root of its size in pixels.
+void EdgeCurveTo(fz_context*, void* arg, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    auto* c = static_cast<EdgeCount*>(arg);
+    const fz_point a = fz_transform_point_xy(x1, y1, c->ctm);
+    const fz_point b = fz_transform_point_xy(x2, y2, c->ctm);
+    const fz_point e = fz_transform_point_xy(x3, y3, c->ctm);
+    const double hull = std::hypot(double(a.x - c->last.x), double(a.y - c->last.y)) +
+                        std::hypot(double(b.x - a.x), double(b.y - a.y)) + std::hypot(double(e.x - b.x), double(e.y - b.y));
+    const double lines = std::isfinite(hull) ? std::clamp(std::sqrt(hull), 1.0, 1024.0) : 1024.0;
+    c->edges += lines;
+    c->length += std::isfinite(hull) ? hull : 0.0;
+    c->last = e;
+}
+
+void EdgeClose(fz_context*, void* arg)
+{
+    auto* c = static_cast<EdgeCount*>(arg);
+    CountLine(c, c->start);
+}
+
+EdgeCount CountEdges(fz_context* ctx, const fz_path* path, fz_matrix ctm)
+{
+    static const fz_path_walker walker = {EdgeMoveTo, EdgeLineTo, EdgeCurveTo, EdgeClose, nullptr, nullptr, nullptr, nullptr};
+    EdgeCount c = {ctm, {0, 0}, {0, 0}, 0.0, 0.0};
+    fz_walk_path(ctx, path, &walker, &c);
+    return c;
+}
+
+void ChargePath(fz_context* ctx, PdfEstimateDevice* d, const fz_path* path, const fz_stroke_state* stroke, fz_matrix ctm)
+{
+    const fz_irect box = Covered(d, fz_bound_path(ctx, path, stroke, ctm));
+    PdfDrawWork& w = *d->work;
+    w.paths += 1;
+    if (fz_is_empty_irect(box))
+        return;
+    const EdgeCount c = CountEdges(ctx, path, ctm);
+    double edges = c.edges;
+    if (stroke) {
+        // A stroke is drawn as the outline of its sides and joins, each dash a piece of its own.
+        edges *= 2;
+        double period = 0;
+        for (int i = 0; i < stroke->dash_len && i < 32; ++i)
+            period += std::fabs(double(stroke->dash_list[i]));
+        period *= double(fz_matrix_expansion(ctm));
+        if (period > 0)
+            edges += 4.0 * std::min(c.length / period * stroke->dash_len, 1e12);
+    }
+    w.edges += edges;
+    (stroke ? w.strokeRows : w.rows) += Height(box);
+    (stroke ? w.strokePixels : w.pixels) += Pixels(box);
+}
+
+void EstimateFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_colorspace*,
+                      const float*, float, fz_color_params)
+{
+    ChargePath(ctx, EstimateDev(dev), path, nullptr, ctm);
+}
+
+void EstimateStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                        fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params)
+{
+    ChargePath(ctx, EstimateDev(dev), path, stroke, ctm);
+}
+
+// A clip is drawn as a mask of its own; what follows is drawn within it.
+void ClipToPath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke, fz_matrix ctm,
+                fz_rect scissor)
+{
+    PdfEstimateDevice* d = EstimateDev(dev);
+    ChargePath(ctx, d, path, stroke, ctm);
+    Push(ctx, d, Covered(d, fz_intersect_rect(fz_bound_path(ctx, path, stroke, ctm), scissor)));
+}
+
+void EstimateClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_rect scissor)
+{
+    ClipToPath(ctx, dev, path, nullptr, ctm, scissor);
+}
+
+void EstimateClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                            fz_matrix ctm, fz_rect scissor)
+{
+    ClipToPath(ctx, dev, path, stroke, ctm, scissor);
+}
+
+// Each glyph is drawn from its rendering at its size (made once and kept by the library).
+void ChargeText(fz_context* ctx, PdfEstimateDevice* d, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm)
+{
+    const fz_rect bounds = fz_bound_text(ctx, text, stroke, ctm);
+    const fz_irect box = Covered(d, bounds);
+    const double whole = Pixels(fz_round_rect(bounds));
+    const double shown = whole > 0 ? Pixels(box) / whole : 0.0;
+    PdfDrawWork& w = *d->work;
+    for (const fz_text_span* span = text->head; span; span = span->next) {
+        const double size = double(fz_matrix_expansion(fz_concat(span->trm, ctm)));
+        w.glyphs += span->len;
+        if (std::isfinite(size))
+            w.glyphPixels += shown * span->len * std::min(size * size, 1e12);
+    }
+}
+
+void EstimateFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
+                      const float*, float, fz_color_params)
+{
+    ChargeText(ctx, EstimateDev(dev), text, nullptr, ctm);
+}
+
+void EstimateStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
+                        fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params)
+{
+    ChargeText(ctx, EstimateDev(dev), text, stroke, ctm);
+}
+
+void ClipToText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm,
+                fz_rect scissor)
+{
+    PdfEstimateDevice* d = EstimateDev(dev);
+    ChargeText(ctx, d, text, stroke, ctm);
+    Push(ctx, d, Covered(d, fz_intersect_rect(fz_bound_text(ctx, text, stroke, ctm), scissor)));
+}
+
+void EstimateClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor)
+{
+    ClipToText(ctx, dev, text, nullptr, ctm, scissor);
+}
+
+void EstimateClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
+                            fz_matrix ctm, fz_rect scissor)
+{
+    ClipToText(ctx, dev, text, stroke, ctm, scissor);
+}
+
+void EstimateFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float, fz_color_params)
+{
+    PdfEstimateDevice* d = EstimateDev(dev);
+    d->work->shadePixels += Pixels(Covered(d, fz_bound_shade(ctx, shade, ctm)));
+}
+
+// Decoded at no more than the pixels it covers (the library halves a large image's samples until
+// they fit), then scaled onto them.
+fz_irect ChargeImage(PdfEstimateDevice* d, fz_image* image, fz_matrix ctm)
+{
+    const fz_irect box = Covered(d, fz_transform_rect(fz_unit_rect, ctm));
+    PdfDrawWork& w = *d->work;
+    w.images += 1;
+    if (fz_is_empty_irect(box) || !image)
+        return box;
+    const double samples = double(image->w) * double(image->h);
+    const fz_rect whole = fz_transform_rect(fz_unit_rect, ctm);
+    const double covers = std::max(1.0, double(whole.x1 - whole.x0) * double(whole.y1 - whole.y0));
+    w.imageSamples += std::isfinite(covers) ? std::min(samples, 4.0 * covers) : samples;
+    w.imagePixels += Pixels(box);
+    return box;
+}
+
+void EstimateFillImage(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, float, fz_color_params)
+{
+    ChargeImage(EstimateDev(dev), image, ctm);
+}
+
+void EstimateFillImageMask(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace*, const float*,
+                           float, fz_color_params)
+{
+    ChargeImage(EstimateDev(dev), image, ctm);
+}
+
+void EstimateClipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor)
+{
+    PdfEstimateDevice* d = EstimateDev(dev);
+    const fz_irect box = ChargeImage(d, image, ctm);
+    Push(ctx, d, fz_intersect_irect(box, fz_round_rect(scissor)));
+}
+
+void EstimatePopClip(fz_context*, fz_device* dev)
+{
+    Pop(EstimateDev(dev));
+}
+
+// A soft mask, a group or a tile is drawn into pixels of its own and laid over the page.
+void ChargeArea(fz_context* ctx, PdfEstimateDevice* d, fz_rect area)
+{
+    const fz_irect box = Covered(d, area);
+    d->work->groupPixels += Pixels(box);
+    Push(ctx, d, box);
+}
+
+void EstimateBeginMask(fz_context* ctx, fz_device* dev, fz_rect area, int, fz_colorspace*, const float*, fz_color_params)
+{
+    ChargeArea(ctx, EstimateDev(dev), area);
+}
+
+void EstimateBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace*, int, int, int, float)
+{
+    ChargeArea(ctx, EstimateDev(dev), area);
+}
+
+void EstimateEndGroup(fz_context*, fz_device* dev)
+{
+    Pop(EstimateDev(dev));
+}
+
+int EstimateBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect, float, float, fz_matrix ctm, int)
+{
+    ChargeArea(ctx, EstimateDev(dev), fz_transform_rect(area, ctm));
+    return 0; // its content comes once, as the library draws it once
+}
+
+void EstimateEndTile(fz_context*, fz_device* dev)
+{
+    Pop(EstimateDev(dev));
+}
+
+void EstimateDropDevice(fz_context* ctx, fz_device* dev)
+{
+    PdfEstimateDevice* d = EstimateDev(dev);
+    fz_free(ctx, d->scissors);
+    d->scissors = nullptr;
+}
+
+// Weights: the library's drawing time of each unit of work on one core of this kind of machine,
+// fitted to its drawing of thirteen kinds of page (fine print as outlines and as text, page-wide
+// lines plain, thick and dashed, rules of a table, large curves, page fills, shadings,
+// multiplying transparent fills, images) at 10 to 386 dpi, within a factor of two of each.
+constexpr double kPathSeconds = 4.7e-6;
+constexpr double kEdgeSeconds = 2.6e-8;
+constexpr double kRowSeconds = 2.15e-7;
+constexpr double kPixelSeconds = 2.6e-10;
+constexpr double kStrokeRowSeconds = 4.2e-7;
+constexpr double kStrokePixelSeconds = 1.1e-9;
+constexpr double kGlyphSeconds = 6.6e-6;
+constexpr double kGlyphPixelSeconds = 4.3e-9;
+constexpr double kImageSeconds = 50e-6;
+constexpr double kImageSampleSeconds = 5e-9;
+constexpr double kImagePixelSeconds = 1.8e-8;
+constexpr double kShadePixelSeconds = 1.2e-8;
+constexpr double kGroupPixelSeconds = 3.4e-8;
+
+} // namespace
+
+double PdfDrawWork::Seconds() const
+{
+    return paths * kPathSeconds + edges * kEdgeSeconds + rows * kRowSeconds + pixels * kPixelSeconds +
+           strokeRows * kStrokeRowSeconds + strokePixels * kStrokePixelSeconds + glyphs * kGlyphSeconds +
+           glyphPixels * kGlyphPixelSeconds + images * kImageSeconds + imageSamples * kImageSampleSeconds +
+           imagePixels * kImagePixelSeconds + shadePixels * kShadePixelSeconds + groupPixels * kGroupPixelSeconds;
+}
+
+PdfDrawWork MeasurePdfDrawWork(fz_context* ctx, fz_display_list* list, fz_irect area)
+{
+    PdfDrawWork work;
+    PdfEstimateDevice* d = nullptr;
+    fz_var(work);
+    fz_var(d);
+    fz_try(ctx)
+    {
+        d = fz_new_derived_device(ctx, PdfEstimateDevice);
+        d->work = &work;
+        d->capacity = 64;
+        d->scissors = static_cast<fz_irect*>(fz_malloc(ctx, size_t(d->capacity) * sizeof(fz_irect)));
+        d->scissors[0] = area;
+        d->depth = 0;
+        fz_device* dev = &d->super;
+        dev->drop_device = EstimateDropDevice;
+        dev->fill_path = EstimateFillPath;
+        dev->stroke_path = EstimateStrokePath;
+        dev->clip_path = EstimateClipPath;
+        dev->clip_stroke_path = EstimateClipStrokePath;
+        dev->fill_text = EstimateFillText;
+        dev->stroke_text = EstimateStrokeText;
+        dev->clip_text = EstimateClipText;
+        dev->clip_stroke_text = EstimateClipStrokeText;
+        dev->fill_shade = EstimateFillShade;
+        dev->fill_image = EstimateFillImage;
+        dev->fill_image_mask = EstimateFillImageMask;
+        dev->clip_image_mask = EstimateClipImageMask;
+        dev->pop_clip = EstimatePopClip;
+        dev->begin_mask = EstimateBeginMask;
+        dev->begin_group = EstimateBeginGroup;
+        dev->end_group = EstimateEndGroup;
+        dev->begin_tile = EstimateBeginTile;
+        dev->end_tile = EstimateEndTile;
+        fz_run_display_list(ctx, list, dev, fz_identity, fz_rect_from_irect(area), nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, d ? &d->super : nullptr);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    return work;
+}
+
+} // namespace ka

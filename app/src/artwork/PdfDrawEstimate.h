@@ -1,0 +1,38 @@
+#pragma once
+
+// What drawing a recorded page costs the library in one pass: every element of the display list,
+// at the pass's resolution and within its pixels, is charged for what the library's rasteriser
+// does with it (a path for each of its edges, the scan lines its box spans and the pixels of that
+// box; a glyph for its pixels; an image for decoding and for the pixels it covers; shadings and
+// groups for theirs), weighted by what each costs on this kind of machine.
+
+#include "artwork/PdfEngine.h"
+
+namespace ka {
+
+/// The work of one drawing of a page, summed over its elements (pixels are device pixels of the
+/// pass, clipped to its area and to the clips in force).
+struct PdfDrawWork
+{
+    double paths = 0;        // filled, stroked or clipped paths
+    double edges = 0;        // their straight edges once flattened (dashes included)
+    double rows = 0;         // the scan lines the boxes of fills and clips span
+    double pixels = 0;       // the pixels of those boxes
+    double strokeRows = 0;   // the scan lines the boxes of strokes span
+    double strokePixels = 0; // the pixels of those boxes
+    double glyphs = 0;       // glyphs of text
+    double glyphPixels = 0;  // the pixels of their boxes
+    double images = 0;       // images and image masks
+    double imageSamples = 0; // the samples decoded for them
+    double imagePixels = 0;  // the pixels they cover
+    double shadePixels = 0;  // the pixels shadings cover
+    double groupPixels = 0;  // the pixels of transparency groups, soft masks and tiles
+
+    /// The library's drawing time, in seconds of one core of this kind of machine.
+    double Seconds() const;
+};
+
+/// Runs list through a device that only measures, within the pixels of area.
+PdfDrawWork MeasurePdfDrawWork(fz_context* ctx, fz_display_list* list, fz_irect area);
+
+} // namespace ka
