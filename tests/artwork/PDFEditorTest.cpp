@@ -315,9 +315,9 @@ QByteArray ColourPagesPdf(const QVector<QByteArray>& colours)
     return PdfWithPages(writer, pages);
 }
 
-// A folded carton's die-line label: 300 x 200 mm, its outline running round the whole sheet
-// with a crease across, and a guide list made for the other direction (positions beyond the
-// sheet's height).
+// A folded carton's die-line label: a 300 x 200 mm sheet, its outline a 240 x 160 mm rectangle
+// from the sheet's corner (so the outline's centre, (120, 80), is not the sheet's) with a crease
+// across, and a guide list made for the other direction (positions beyond the sheet's height).
 struct CartonSetup
 {
     QSharedPointer<Document> document = QSharedPointer<Document>::create(false);
@@ -329,8 +329,8 @@ struct CartonSetup
         Model model;
         model.metadata.name = QStringLiteral("Carton");
         Label label(QStringLiteral("Carton Artwork"), 9, 300, 200);
-        label.cartonGuides = {-150, 100, 150, 100, 150, 100, 150, -100, 150, -100, -150, -100,
-                              -150, -100, -150, 100, -50, 100, -50, -100};
+        label.cartonGuides = {-120, 80, 120, 80, 120, 80, 120, -80, 120, -80, -120, -80,
+                              -120, -80, -120, 80, -40, 80, -40, -80};
         label.horizGuides = {20, 180, 260};
         label.vertGuides = {10, 290, 320};
         model.labels.append(label);
@@ -411,7 +411,7 @@ TEST(PDFEditorFiles, NewArtworkAsksForItsPageAndLandsCentredOnTheDieLine)
     const QRectF bounds = art->frontLayerArt[0].artBounds;
     EXPECT_NEAR(bounds.width(), 60.0, 0.1) << "at its own size";
     EXPECT_NEAR(bounds.height(), 30.0, 0.1);
-    const QPointF outlineCentre(150, 100);
+    const QPointF outlineCentre(120, 80);
     EXPECT_LE(QLineF(bounds.center(), outlineCentre).length(), 1.0)
         << "artwork centre (" << bounds.center().x() << ", " << bounds.center().y() << ")";
     KeepScreenshot(*editor, QStringLiteral("page-on-die-line.png"));

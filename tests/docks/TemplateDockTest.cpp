@@ -5,6 +5,8 @@
 #include "common/AppGlobals.h"
 #include "dialogs/DoubleSpinBox.h"
 #include "docks/TemplateDockWidget.h"
+#include "docks/ObjectDockWidget.h"
+#include "docks/ObjectStandardItemModel.h"
 #include "gl/OffscreenRenderer.h"
 #include "scene/TimeLineFrame.h"
 #include "document/Document.h"
@@ -691,6 +693,61 @@ TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBa
         editor.close();
         ka::AppGlobals::UndoStack()->clear();
     }
+}
+
+// Two packs of one template, each added through its dialog: the PDF editor's tab of each label
+// side names the pack as its row in the Object Editor does, and the label as the row below it, so
+// no two packs' tabs read alike.
+TEST_F(TemplateDockTest, PdfEditorTabsNameThePacksAsTheObjectEditorDoes)
+{
+    ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
+    MakeDock();
+    Select(QStringLiteral("Stand Up Pouch"));
+    ASSERT_TRUE(AddThroughDialog());
+    ASSERT_TRUE(AddThroughDialog());
+    ASSERT_EQ(document->models.size(), 2);
+    ka::ObjectDockWidget objects(document, QString(), nullptr);
+    QCoreApplication::processEvents();
+    // Each label's row text under its pack's row text, the "Model - " of the pack's row left out.
+    QHash<uint, QString> expected;
+    QStringList packRows;
+    ka::ObjectStandardItemModel* rows = objects.ItemModel();
+    ASSERT_EQ(rows->rowCount(), 2);
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QStandardItem* pack = rows->item(r);
+        ASSERT_TRUE(pack->text().startsWith(QLatin1String("Model - "))) << qPrintable(pack->text());
+        const QString packName = pack->text().mid(8);
+        packRows.append(packName);
+        for (int c = 0; c < pack->rowCount(); ++c) {
+            const QStandardItem* child = pack->child(c);
+            if (child->data(ka::ObjectRole::KindRole).toInt() == ka::LabelItem)
+                expected.insert(child->data(ka::ObjectRole::IdRole).toUInt(), packName + QStringLiteral(" - ") + child->text());
+        }
+    }
+    EXPECT_NE(packRows[0].toStdString(), packRows[1].toStdString()) << "the Object Editor tells the two packs apart";
+    ASSERT_FALSE(expected.isEmpty());
+
+    ka::EditorLabelPacket packet(5, 0);
+    document->FillLabelDataSet(packet, false);
+    ka::PDFEditor editor(document, packet, nullptr);
+    editor.resize(1366, 700);
+    editor.show();
+    QCoreApplication::processEvents();
+    auto* tabs = editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"));
+    ASSERT_EQ(tabs->count(), editor.Tabs().size());
+    QSet<QString> seen;
+    for (int i = 0; i < tabs->count(); ++i) {
+        const ka::PDFEditor::LabelTab& tab = editor.Tabs()[i];
+        const QString want = expected.value(uint(tab.record.labelId)) +
+                             (tab.isBack ? QStringLiteral(" - Back") : QString());
+        EXPECT_EQ(tabs->tabText(i), want);
+        EXPECT_FALSE(seen.contains(tabs->tabText(i))) << "two tabs read " << qPrintable(tabs->tabText(i));
+        seen.insert(tabs->tabText(i));
+    }
+    EXPECT_EQ(tabs->currentIndex(), 0) << "the editor opens on the first tab";
+    ka::testing::KeepScreenshot(editor, QStringLiteral("pdf-editor-tabs.png"));
+    editor.close();
+    ka::AppGlobals::UndoStack()->clear();
 }
 
 TEST_F(TemplateDockTest, KindNamesAndDisplayNames)

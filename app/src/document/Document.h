@@ -618,6 +618,8 @@ public:
     void ShowLabelOnNodes(uint labelId, const QVector<uint>& nodeIds);
     /// The name, or the name followed by 1 to 999, that no label has in any case.
     QString UniqueLabelName(const QString& name) const;
+    /// The name, or the name followed by 1 to 999, that no model has in any case.
+    QString UniqueModelName(const QString& name) const;
     void ChangeLabel(uint labelId, const QString& name, float width, float height, const QVector<uint>& validNodes,
                      bool doubleSided, bool flag32, float gapJumpingDistance, bool overlapRight);
     /// Sets the size (of a bent label its unbent size, then bent again); always emits updateView.

@@ -200,9 +200,10 @@ void Document::ShowLabelOnNodes(uint labelId, const QVector<uint>& nodeIds)
         LinkBaseArtwork(models[modelIndex], nodeIds, labelIndex);
 }
 
-QString Document::UniqueLabelName(const QString& name) const
+namespace {
+
+QString NumberedName(const QString& name, const QStringList& taken)
 {
-    const QStringList taken = LabelNamesLowerCase();
     if (!taken.contains(name.toLower()))
         return name;
     for (int i = 1; i <= 999; ++i) {
@@ -211,6 +212,21 @@ QString Document::UniqueLabelName(const QString& name) const
             return candidate;
     }
     return name;
+}
+
+} // namespace
+
+QString Document::UniqueLabelName(const QString& name) const
+{
+    return NumberedName(name, LabelNamesLowerCase());
+}
+
+QString Document::UniqueModelName(const QString& name) const
+{
+    QStringList taken;
+    for (const Model& model : models)
+        taken.append(model.metadata.name.toLower());
+    return NumberedName(name, taken);
 }
 
 void Document::ChangeLabel(uint labelId, const QString& name, float width, float height,

@@ -40,8 +40,12 @@ AddModel::AddModel(const QSharedPointer<Document>& document, const Model& model,
     : DocCmd(document, nullptr), m_model(model)
 {
     setText(UndoText("Add Model", "Undo"));
-    if (placement == Placement::BesideScene && document)
+    if (placement == Placement::BesideScene && document) {
         PlaceBesideScene(*document, m_model);
+        // Two packs of one template would share its name in the Object Editor and in the
+        // artwork editors' tabs, and artwork would go onto the wrong one.
+        m_model.metadata.name = document->UniqueModelName(m_model.metadata.name);
+    }
 }
 
 void AddModel::redo()

@@ -16,7 +16,8 @@ public:
         AsBuilt,
         /// Standing on the floor (the lowest point of the scene, 0 in an empty one), to the right of
         /// the models already in the scene and centred on them in depth; worked out when the
-        /// command is made, so every redo puts it at the same place.
+        /// command is made, so every redo puts it at the same place. A new pack of a template: its
+        /// name is made one no other model has (Document::UniqueModelName).
         BesideScene,
     };
     AddModel(const QSharedPointer<Document>& document, const Model& model, Placement placement = Placement::AsBuilt);
