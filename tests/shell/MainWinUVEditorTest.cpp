@@ -6,8 +6,11 @@
 #include "docks/ObjectDockWidget.h"
 #include "docks/ObjectStandardItemModel.h"
 #include "document/Document.h"
+#include "document/commands/AddModel.h"
 #include "editors/uv/UVEditor.h"
 #include "editors/uv/UVPreview.h"
+#include "templates/TemplateCmdStack.h"
+#include "view/RenderView.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestModels.h"
@@ -15,10 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
+#include <QToolBar>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -249,6 +255,44 @@ TEST_F(MainWinUVEditorTest, PointEditorChangesAndSelectionReachTheUVEditor)
     ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "pointEditorSelectionChanged",
                                           Q_ARG(QVector<int>, QVector<int>{0}), Q_ARG(int, 2)));
     EXPECT_TRUE(editor->selectTriButton->isChecked());
+}
+
+// While the editor is shown, Undo and Redo step its own stack alone, wherever the focus is; the
+// project's steps behind it stay where they are.
+TEST_F(MainWinUVEditorTest, UndoAndRedoStepTheShownEditorAlone)
+{
+    QUndoStack* project = ka::AppGlobals::UndoStack();
+    project->clear();
+    for (int i = 0; i < 2; ++i)
+        project->push(new ka::AddModel(window->CurrentDocument(),
+                                       ka::testing::BoxModel(QVector3D(10, 10, 10), QVector3D(), Qt::red, Qt::white)));
+    const int models = window->CurrentDocument()->models.size();
+    ka::UVEditor* editor = Open(0);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    editor->Preview()->SelectAll();
+    editor->on_rotateLeft90Button_clicked();
+    editor->on_rotateLeft90Button_clicked();
+    QUndoStack* own = editor->CommandStack()->Stack();
+    ASSERT_EQ(own->index(), 2);
+
+    QApplication::setActiveWindow(window.get());
+    window->View()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->View());
+    QTest::keyClick(window->View(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(own->index(), 1);
+    EXPECT_EQ(project->index(), 2);
+    QAction* undo = window->findChild<QAction*>(QStringLiteral("actionUndo"));
+    ASSERT_NE(undo, nullptr);
+    QTest::mouseClick(window->Form().toolBar->widgetForAction(undo), Qt::LeftButton);
+    EXPECT_EQ(own->index(), 0);
+    EXPECT_EQ(project->index(), 2);
+    QTest::keyClick(window->View(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(own->index(), 1);
+    EXPECT_EQ(project->index(), 2);
+    EXPECT_EQ(window->CurrentDocument()->models.size(), models);
+    editor->RevertAndClose();
+    project->clear();
 }
 
 } // namespace

@@ -43,6 +43,7 @@
 #include "view/RenderView.h"
 #include "view/VideoExporter.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,6 +75,24 @@ QVariant MainWinSetting(const QString& key, const QVariant& fallback)
 {
     const QSettings* settings = AppGlobals::Settings();
     return settings ? settings->value(key, fallback) : fallback;
+}
+
+/// The Edit menu's Undo or Redo: its text and enabled state follow the stack, and its trigger
+/// reaches nothing until the window connects it. The stack's own actions come connected to the
+/// stack through a string-form connection that a pointer-form disconnect does not find, so that
+/// one trigger would step the stack twice.
+QAction* StepAction(QUndoStack& stack, const QString& prefix, bool redo, QObject* parent)
+{
+    auto* action = new QAction(parent);
+    const auto show = [action, prefix](const QString& command) {
+        action->setText(command.isEmpty() ? prefix : prefix + QLatin1Char(' ') + command);
+    };
+    show(redo ? stack.redoText() : stack.undoText());
+    action->setEnabled(redo ? stack.canRedo() : stack.canUndo());
+    QObject::connect(&stack, redo ? &QUndoStack::canRedoChanged : &QUndoStack::canUndoChanged, action,
+                     &QAction::setEnabled);
+    QObject::connect(&stack, redo ? &QUndoStack::redoTextChanged : &QUndoStack::undoTextChanged, action, show);
+    return action;
 }
 
 } // namespace
@@ -285,16 +304,15 @@ void MainWin::CreateUndoActions()
         return;
     // Undoing back to the saved state clears the modified mark; a redo from there sets it again.
     connect(stack, &QUndoStack::cleanChanged, this, &MainWin::RefreshModifiedMark);
-    QAction* undo = stack->createUndoAction(this, tr("&Undo"));
+    QAction* undo = StepAction(*stack, tr("&Undo"), false, this);
     // Grey arrows: Qt's own disabled look would leave them looking usable beside the menu's.
     undo->setIcon(WithFaintDisabledState(QIcon(QStringLiteral(":/resource/undo.png")), QSize(24, 24)));
     undo->setObjectName(QStringLiteral("actionUndo"));
-    QAction* redo = stack->createRedoAction(this, tr("&Redo"));
+    QAction* redo = StepAction(*stack, tr("&Redo"), true, this);
     redo->setIcon(WithFaintDisabledState(QIcon(QStringLiteral(":/resource/redo.png")), QSize(24, 24)));
     redo->setObjectName(QStringLiteral("actionRedo"));
-    // The keys are the actions' own, shown in the menu; the shown editors take them first.
-    disconnect(undo, &QAction::triggered, stack, &QUndoStack::undo);
-    disconnect(redo, &QAction::triggered, stack, &QUndoStack::redo);
+    // The keys are the actions' own, shown in the menu; a shown editor takes them in place of
+    // the project.
     connect(undo, &QAction::triggered, this, &MainWin::UndoFromWindow);
     connect(redo, &QAction::triggered, this, &MainWin::RedoFromWindow);
     undo->setShortcuts(QKeySequence::Undo);

@@ -122,8 +122,8 @@ void MainWin::StepFromWindow(bool forward)
         forward ? editor->RedoStep() : editor->UndoStep();
         return;
     }
-    QWidget* focus = QApplication::focusWidget();
-    if (m_uvEditor && focus && (focus == m_uvEditor || m_uvEditor->isAncestorOf(focus))) {
+    // A shown editor's stack alone, wherever the focus is: the project behind it stays as it is.
+    if (m_uvEditor && m_uvEditor->isVisible()) {
         forward ? m_uvEditor->Redo() : m_uvEditor->Undo();
         return;
     }
@@ -143,10 +143,6 @@ void MainWin::keyPressEvent(QKeyEvent* event)
             editor->Preview()->SelectAll();
         else if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !m_document->selection.isEmpty())
             editor->on_delButton_clicked();
-        else if (control && key == Qt::Key_Z)
-            editor->UndoStep();
-        else if (control && key == Qt::Key_Y)
-            editor->RedoStep();
         else
             taken = false;
         if (taken) {
@@ -168,12 +164,11 @@ void MainWin::keyPressEvent(QKeyEvent* event)
         m_renderView->SetCameraDistance(m_document->CameraZoom() + kZoomStep);
     } else if (control && key == Qt::Key_Equal) {
         m_renderView->SetCameraDistance(m_document->CameraZoom() - kZoomStep);
-    } else if (control && key == Qt::Key_Z) {
-        if (QUndoStack* stack = AppGlobals::UndoStack())
-            stack->undo();
-    } else if (control && key == Qt::Key_Y) {
-        if (QUndoStack* stack = AppGlobals::UndoStack())
-            stack->redo();
+    } else if (control && (key == Qt::Key_Z || key == Qt::Key_Y)) {
+        // Here only while the project has no step that way (the actions' keys take it otherwise).
+        StepFromWindow(key == Qt::Key_Y);
+        event->accept();
+        return;
     }
     QMainWindow::keyPressEvent(event);
 }

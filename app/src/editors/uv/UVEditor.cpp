@@ -554,10 +554,12 @@ void UVEditor::keyPressEvent(QKeyEvent* e)
     altHeld = altHeld || mods.testFlag(Qt::AltModifier);
     // Matched against the platform's sequences as a whole: a key text built from the modifiers
     // never equals a sequence with two modifiers, so Ctrl+Shift+Z would never redo.
-    if (e->matches(QKeySequence::Undo))
-        Undo();
-    else if (e->matches(QKeySequence::Redo))
-        Redo();
+    // Taken here: passed on, a docked editor's key would reach the main window and step again.
+    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
+        e->matches(QKeySequence::Undo) ? Undo() : Redo();
+        e->accept();
+        return;
+    }
     QDockWidget::keyPressEvent(e);
 }
 
