@@ -740,7 +740,6 @@ TEST(RenderNode, TheLargestEnvironmentAndALargeFrameOverOneNodeEqualTheLocalFram
     RecordProperty("program_peak_mb", static_cast<int>(program));
     RecordProperty("node_peak_mb", static_cast<int>(rendered));
     std::printf("peak resident memory: this program %ld MB, the node %ld MB\n", program, rendered);
-    std::printf("NODELOG %s\n", node.Log().toStdString().c_str());
 }
 
 TEST(RenderNode, AClientThatLeavesMidPassFreesTheNodeAndSigtermEndsItWithinATile)
