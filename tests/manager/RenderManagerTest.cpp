@@ -230,7 +230,7 @@ TEST_F(RenderManagerTest, HostileJobsFailWithTheirReasonAndTheNextIsRendered)
         EXPECT_TRUE(FilesIn(hot).isEmpty()) << c.name << FilesIn(hot).join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(FilesIn(hot + QStringLiteral("/working")).isEmpty()) << c.name;
         EXPECT_TRUE(manager.Output().contains(QStringLiteral("Failed: ") + name)) << manager.Output().toStdString();
-        printf("%s: %lld ms of processor time, %lld kB above the %lld kB held\n", c.name, spent, peakKb - heldKb, heldKb);
+        printf("%s: %lld ms of processor time, %lld kB above the %lld kB held\n", c.name, after - before, peakKb - heldKb, heldKb);
     }
     EXPECT_TRUE(QFileInfo::exists(hot + QStringLiteral("/failed/NotAnArchive.zun")));
 
