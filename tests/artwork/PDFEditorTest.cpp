@@ -783,7 +783,9 @@ TEST(PDFEditorView, FinePrintPlacesAndARenderTooCostlyIsRefusedInTheWholeStatusL
         editor->show();
         Settle();
         EXPECT_TRUE(editor->Tabs()[0].rendered);
-        EXPECT_EQ(Widget<QLabel>(*editor, "statusLabel")->text().toStdString(), "Rendering complete");
+        const QImage& placed = editor->CurrentScene()->Page().image;
+        EXPECT_FALSE(editor->CurrentScene()->Page().useBackImage) << "drawn at the view's resolution";
+        EXPECT_GT(CountPixels(placed, Qt::black), 1000) << "the fine print";
         ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
         editor->on_closeButton_clicked();
     }
@@ -805,7 +807,8 @@ TEST(PDFEditorView, FinePrintPlacesAndARenderTooCostlyIsRefusedInTheWholeStatusL
         QStringLiteral("Unable to render the PDF: The PDF page is too costly to draw at 386 dpi: an estimated ")))
         << status->text().toStdString();
     EXPECT_TRUE(editor->CurrentScene()->Page().image == shown) << "the page keeps the picture it had";
-    Settle();
+    // Laid out as it is shown, before the status line's own timer clears it.
+    editor->layout()->activate();
     const QImage shot = editor->grab().toImage();
     const QString path = MakeTempFolder(QStringLiteral("shot")) + QStringLiteral("/pdf-editor-refusal.png");
     ASSERT_TRUE(shot.save(path));
