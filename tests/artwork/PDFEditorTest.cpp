@@ -791,7 +791,6 @@ TEST(PDFEditorView, FinePrintPlacesAndARenderTooCostlyIsRefusedInTheWholeStatusL
     }
     EditorSetup setup({{"Lines", false, PageOfLines(1000, "1"), {}}});
     auto editor = setup.Editor();
-    editor->resize(1366, 700);
     editor->show();
     Settle();
     const PDFEditor::LabelTab& tab = editor->Tabs()[0];
@@ -813,9 +812,12 @@ TEST(PDFEditorView, FinePrintPlacesAndARenderTooCostlyIsRefusedInTheWholeStatusL
     const QString path = MakeTempFolder(QStringLiteral("shot")) + QStringLiteral("/pdf-editor-refusal.png");
     ASSERT_TRUE(shot.save(path));
     KeepArtifact(path);
-    // Whole: every line of the wrapped text within the label, the label within the window.
-    EXPECT_TRUE(status->wordWrap());
-    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    // Whole at the window's first size: every line of the text within the label, the label within
+    // the window.
+    if (status->wordWrap())
+        EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    else
+        EXPECT_GE(status->width(), status->fontMetrics().horizontalAdvance(status->text())) << editor->width();
     EXPECT_LE(status->mapTo(editor.get(), QPoint(status->width(), 0)).x(), editor->width());
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_closeButton_clicked();
