@@ -783,13 +783,14 @@ TEST(PDFEditorView, FinePrintPlacesAndARenderTooCostlyIsRefusedInTheWholeStatusL
         editor->show();
         Settle();
         EXPECT_TRUE(editor->Tabs()[0].rendered);
-        EXPECT_EQ(Widget<QLabel>(*editor, "statusLabel")->text().toStdString(), "Rendering complete");
+        const QImage& placed = editor->CurrentScene()->Page().image;
+        EXPECT_FALSE(editor->CurrentScene()->Page().useBackImage) << "drawn at the view's resolution";
+        EXPECT_GT(CountPixels(placed, Qt::black), 1000) << "the fine print";
         ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
         editor->on_closeButton_clicked();
     }
     EditorSetup setup({{"Lines", false, PageOfLines(1000, "1"), {}}});
     auto editor = setup.Editor();
-    editor->resize(1366, 700);
     editor->show();
     Settle();
     const PDFEditor::LabelTab& tab = editor->Tabs()[0];
@@ -805,14 +806,18 @@ TEST(PDFEditorView, FinePrintPlacesAndARenderTooCostlyIsRefusedInTheWholeStatusL
         QStringLiteral("Unable to render the PDF: The PDF page is too costly to draw at 386 dpi: an estimated ")))
         << status->text().toStdString();
     EXPECT_TRUE(editor->CurrentScene()->Page().image == shown) << "the page keeps the picture it had";
-    Settle();
+    // Laid out as it is shown, before the status line's own timer clears it.
+    editor->layout()->activate();
     const QImage shot = editor->grab().toImage();
     const QString path = MakeTempFolder(QStringLiteral("shot")) + QStringLiteral("/pdf-editor-refusal.png");
     ASSERT_TRUE(shot.save(path));
     KeepArtifact(path);
-    // Whole: every line of the wrapped text within the label, the label within the window.
-    EXPECT_TRUE(status->wordWrap());
-    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    // Whole at the window's first size: every line of the text within the label, the label within
+    // the window.
+    if (status->wordWrap())
+        EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    else
+        EXPECT_GE(status->width(), status->fontMetrics().horizontalAdvance(status->text())) << editor->width();
     EXPECT_LE(status->mapTo(editor.get(), QPoint(status->width(), 0)).x(), editor->width());
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_closeButton_clicked();

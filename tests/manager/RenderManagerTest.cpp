@@ -213,9 +213,14 @@ TEST_F(RenderManagerTest, HostileJobsFailWithTheirReasonAndTheNextIsRendered)
         const qint64 before = ProcessorMs(manager.Pid());
         c.send(name);
         ASSERT_TRUE(WaitFor([&] { return Filed("failed", name); })) << c.name << manager.Output().toStdString();
-        const qint64 spent = ProcessorMs(manager.Pid()) - before;
+        const qint64 after = ProcessorMs(manager.Pid());
         const qint64 peakKb = StatusKb(manager.Pid(), "VmHWM");
-        EXPECT_LT(spent, 2000) << c.name;
+        // A measure that cannot be taken fails the case rather than passing its bound.
+        ASSERT_GE(before, 0) << c.name << ": the manager's processor time cannot be read";
+        ASSERT_GE(after, 0) << c.name << ": the manager's processor time cannot be read";
+        ASSERT_GE(heldKb, 0) << c.name << ": the manager's memory cannot be read";
+        ASSERT_GE(peakKb, 0) << c.name << ": the manager's peak memory cannot be read";
+        EXPECT_LT(after - before, 2000) << c.name;
         EXPECT_LT(peakKb - heldKb, 256 * 1024) << c.name;
         const QString log = Log("failed", name);
         EXPECT_TRUE(log.contains(QLatin1String(c.reason))) << c.name << "\n" << log.toStdString();
@@ -225,7 +230,7 @@ TEST_F(RenderManagerTest, HostileJobsFailWithTheirReasonAndTheNextIsRendered)
         EXPECT_TRUE(FilesIn(hot).isEmpty()) << c.name << FilesIn(hot).join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(FilesIn(hot + QStringLiteral("/working")).isEmpty()) << c.name;
         EXPECT_TRUE(manager.Output().contains(QStringLiteral("Failed: ") + name)) << manager.Output().toStdString();
-        printf("%s: %lld ms of processor time, %lld kB above the %lld kB held\n", c.name, spent, peakKb - heldKb, heldKb);
+        printf("%s: %lld ms of processor time, %lld kB above the %lld kB held\n", c.name, after - before, peakKb - heldKb, heldKb);
     }
     EXPECT_TRUE(QFileInfo::exists(hot + QStringLiteral("/failed/NotAnArchive.zun")));
 

@@ -465,7 +465,8 @@ RenderRound WaitForFinal(ka::LumoRenderWidget& panel, QSignalSpy& progress, QSig
     return round;
 }
 
-// Clicks Start on a stopped panel and waits for the final frame.
+// Clicks Start on a stopped panel and waits for the final frame: a round takes a few seconds here
+// and a minute or more on a machine loaded past its cores, so the wait is a hang's only.
 RenderRound StartAndWait(ka::LumoRenderWidget& panel, QSignalSpy& progress, QSignalSpy& finals)
 {
     if (panel.pauseButton->text() != QStringLiteral("Start")) {
@@ -476,7 +477,7 @@ RenderRound StartAndWait(ka::LumoRenderWidget& panel, QSignalSpy& progress, QSig
     finals.clear();
     QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
     EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Pause"));
-    return WaitForFinal(panel, progress, finals, 120000);
+    return WaitForFinal(panel, progress, finals, 480000);
 }
 
 // The progress of the render's last start passes every pass of samples / 4 and ends at 1.

@@ -724,10 +724,15 @@ std::vector<unsigned char> LargeFrame(int library)
     return frame;
 }
 
+// The node's idle time-out is shorter than packing the environment takes: the plug-in packs before
+// it greets the node, and no deadline of the node lets a client go that is packing, uploading or
+// waiting for its frame (on a loaded machine the default time-out of 120 s was shorter than the
+// packing, and the frame failed with the connection lost).
 TEST(RenderNode, TheLargestEnvironmentAndALargeFrameOverOneNodeEqualTheLocalFrame)
 {
     ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
-    NodeProcess node(QStringLiteral("large"), {QStringLiteral("--threads"), QStringLiteral("8")});
+    NodeProcess node(QStringLiteral("large"),
+                     {QStringLiteral("--threads"), QStringLiteral("8"), QStringLiteral("--idle"), QStringLiteral("2")});
     ASSERT_NE(node.Port(), 0) << node.Log().toStdString();
     const std::vector<unsigned char> local = LargeFrame(kLocal);
     ASSERT_EQ(local.size(), 6000u * 4000 * 4);
@@ -740,7 +745,6 @@ TEST(RenderNode, TheLargestEnvironmentAndALargeFrameOverOneNodeEqualTheLocalFram
     RecordProperty("program_peak_mb", static_cast<int>(program));
     RecordProperty("node_peak_mb", static_cast<int>(rendered));
     std::printf("peak resident memory: this program %ld MB, the node %ld MB\n", program, rendered);
-    std::printf("NODELOG %s\n", node.Log().toStdString().c_str());
 }
 
 TEST(RenderNode, AClientThatLeavesMidPassFreesTheNodeAndSigtermEndsItWithinATile)

@@ -138,6 +138,12 @@ int DistributedDevice::Accumulate(LumoScene& scene, const LumoCamera& camera, in
         gNotice.clear();
     }
     const std::uint32_t generation = ++generation_ == 0 ? ++generation_ : generation_;
+    // The scene is packed before any node is asked: packing a large environment takes seconds
+    // (minutes on a loaded machine), and a node would count that silence against the connection
+    // it serves and let it go.
+    const std::vector<SceneRecord> records = LumoCodec::Encode(scene);
+    if (Aborted())
+        return 0;
     Connect();
     if (Aborted())
         return 0;
@@ -150,7 +156,6 @@ int DistributedDevice::Accumulate(LumoScene& scene, const LumoCamera& camera, in
         queue.push_back({first, std::min(perPass, samples - first), 0, height, 0});
     std::reverse(queue.begin(), queue.end());
 
-    const std::vector<SceneRecord> records = LumoCodec::Encode(scene);
     WireWriter frame;
     frame.U32(generation);
     LumoCodec::WriteCamera(camera, frame);
