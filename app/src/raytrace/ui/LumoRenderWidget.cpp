@@ -79,6 +79,9 @@ LumoRenderWidget::LumoRenderWidget(QSharedPointer<Document> document, QWidget* p
         room = std::max(room, statusLabel->fontMetrics().horizontalAdvance(text));
     statusLabel->setMinimumWidth(room + statusLabel->contentsMargins().left() + statusLabel->contentsMargins().right() +
                                  statusLabel->fontMetrics().averageCharWidth());
+    // Room the row has beyond its controls goes to the status rather than the spacer beside it, so
+    // that a wider dock shows more of a long one.
+    horizontalLayout->setStretchFactor(statusLabel, 1);
 
     auto* menu = new QMenu(this);
     m_hideRearFacing = menu->addAction(tr("Hide Rear Facing Labels and Displacement"));
