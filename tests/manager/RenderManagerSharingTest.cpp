@@ -111,8 +111,10 @@ TEST(RenderManagerSharingTest, JobsAreUploadedWithTheRememberedPasswordAndFailWi
     ASSERT_TRUE(WaitFor([&] { return filed("failed", QStringLiteral("Refused")) && filed("failed", QStringLiteral("Forgotten")); }, 600000))
         << manager.Output().toStdString();
     const QString refused = log("failed", QStringLiteral("Refused"));
-    EXPECT_TRUE(refused.contains(QStringLiteral("Result: failed: Error Uploading to Vantry: "))) << refused.toStdString();
-    EXPECT_TRUE(refused.contains(QStringLiteral("500")) || refused.contains(QStringLiteral("out of disk"))) << refused.toStdString();
+    // The status line and the words of the service's answer, as the service gave them.
+    EXPECT_TRUE(refused.contains(QStringLiteral("Result: failed: Error Uploading to Vantry: The Vantry service answered "
+                                                "with HTTP status 500 Internal Server Error.\n\nIt said: out of disk\n")))
+        << refused.toStdString();
     const QString forgotten = log("failed", QStringLiteral("Forgotten"));
     EXPECT_TRUE(forgotten.contains(QStringLiteral("The password of the account bob was not remembered"))) << forgotten.toStdString();
     printf("%s\n%s\n", qPrintable(refused), qPrintable(forgotten));

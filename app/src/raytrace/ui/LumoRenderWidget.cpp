@@ -70,8 +70,17 @@ LumoRenderWidget::LumoRenderWidget(QSharedPointer<Document> document, QWidget* p
     lumoMessagesEdit->hide();
     pauseButton->setText(tr("Start"));
     statusLabel->clear();
-    // The status takes the room the row has left, and a long one (the nodes a picture went
-    // without) wraps there rather than widening the panel.
+    // The status is one line whatever it says, so that it never takes height from the picture
+    // (whose new size would start a render). The short ones show whole in the dock's first-layout
+    // width; a longer one (a task, the nodes a picture went without) is cut at the label's edge and
+    // shows whole as its tip.
+    int room = 0;
+    for (const QString& text : {tr("Initializing..."), tr("Rendering %1%").arg(100), tr("Finished")})
+        room = std::max(room, statusLabel->fontMetrics().horizontalAdvance(text));
+    statusLabel->setMinimumWidth(room + statusLabel->contentsMargins().left() + statusLabel->contentsMargins().right() +
+                                 statusLabel->fontMetrics().averageCharWidth());
+    // Room the row has beyond its controls goes to the status rather than the spacer beside it, so
+    // that a wider dock shows more of a long one.
     horizontalLayout->setStretchFactor(statusLabel, 1);
 
     auto* menu = new QMenu(this);
@@ -187,8 +196,6 @@ void LumoRenderWidget::RecreateRenderer()
 void LumoRenderWidget::SetStatus(const QString& text)
 {
     statusLabel->setText(text);
-    // A long status (the nodes a picture went without) is cut at the panel's edge; the whole
-    // of it shows as the tip.
     statusLabel->setToolTip(text);
     statusLabel->repaint();
 }
@@ -339,10 +346,9 @@ void LumoRenderWidget::on_visibilityChanged(bool visible)
         return;
     m_running = false;
     pauseButton->setText(tr("Start"));
-    statusLabel->clear();
     if (RaytraceView* view = View())
         view->Stop();
-    statusLabel->repaint();
+    SetStatus(QString());
 }
 
 } // namespace ka
