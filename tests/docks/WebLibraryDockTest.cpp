@@ -831,6 +831,31 @@ TEST_F(WebLibraryDockTest, FailuresOfSignInAndBrowsingAreShownOnce)
         }
     }
 
+    // A server whose certificate this system does not trust: the message names the host and the
+    // reason, and nothing reached the server.
+    {
+        QTemporaryDir dir;
+        QString cert;
+        QString key;
+        ASSERT_NO_FATAL_FAILURE(MakeUntrustedCertificate(dir.path(), &cert, &key));
+        WarrowStandIn untrusted(StandInScript(kData + QStringLiteral("#loginReq"), QJsonArray{StandInReply("USER_FOUND&x&0")}),
+                                cert, key);
+        ASSERT_GT(untrusted.Port(), 0);
+        prompts.Reset();
+        ka::AppSettings().setValue(QStringLiteral("Preferences/WarrowURL"), untrusted.Base());
+        prompts.AnswerMessage(ka::PromptButton::Ok);
+        m_dock->on_loginButton_clicked();
+        ASSERT_TRUE(WaitFor([&] { return !prompts.Messages().isEmpty(); }));
+        ASSERT_EQ(prompts.Messages().size(), 1);
+        EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Warrow Login Error"));
+        const QString text = prompts.Messages()[0].text;
+        EXPECT_TRUE(text.contains(QLatin1String("the certificate of the server 127.0.0.1 is not trusted by this system")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("self-signed"), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(m_dock->SignedIn());
+        EXPECT_TRUE(untrusted.Requests().isEmpty());
+    }
+
     // Signed in, the accounts cannot be fetched: one message with the status.
     prompts.Reset();
     ka::AppSettings().setValue(QStringLiteral("Preferences/WarrowURL"), standIn.Base());

@@ -109,6 +109,21 @@ inline void TrustStandInCertificate()
     }
 }
 
+/// Makes a self-signed certificate for 127.0.0.1 and its key in folder, one that nothing trusts:
+/// a server whose certificate the system's authorities did not sign.
+inline void MakeUntrustedCertificate(const QString& folder, QString* cert, QString* key)
+{
+    *cert = QDir(folder).filePath(QStringLiteral("untrusted-cert.pem"));
+    *key = QDir(folder).filePath(QStringLiteral("untrusted-key.pem"));
+    QString out;
+    ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("openssl"),
+                                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", *key, "-out", *cert,
+                                       "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                                      &out),
+              0)
+        << out.toStdString();
+}
+
 /// The stand-in over TLS with the test certificate, trusted.
 class TlsStandIn : public WarrowStandIn
 {

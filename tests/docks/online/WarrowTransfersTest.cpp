@@ -231,15 +231,9 @@ TEST_F(WarrowTransfersTest, StalledFailedAndRefusedRequestsEndWithAnError)
 TEST_F(WarrowTransfersTest, SelfSignedHttpsIsRefused)
 {
     QTemporaryDir dir;
-    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
-    const QString key = dir.filePath(QStringLiteral("key.pem"));
-    QString out;
-    ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("openssl"),
-                                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                                       "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                                      &out),
-              0)
-        << out.toStdString();
+    QString cert;
+    QString key;
+    ASSERT_NO_FATAL_FAILURE(MakeUntrustedCertificate(dir.path(), &cert, &key));
     WarrowStandIn standIn(StandInScript(QStringLiteral("/datarequest.php"), {StandInReply("USER_FOUND&1&0")}), cert, key);
     ASSERT_GT(standIn.Port(), 0);
     QString error;
