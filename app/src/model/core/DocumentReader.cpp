@@ -279,19 +279,30 @@ bool DocumentReader::IsCancel(const Exception& e)
     return e.Code() == 2 && e.Message() == archive::Tr("Write aborted");
 }
 
+namespace {
+
+// Where the temporary file could not be made (%1 its folder), or written (%1 its name).
+QString TemporaryFolderText() { return archive::Tr("A temporary file for its content could not be written in %1"); }
+QString TemporaryFileText() { return archive::Tr("The temporary file %1 for its content could not be written"); }
+
+} // namespace
+
 bool DocumentReader::IsTemporaryFileFailure(const Exception& e)
 {
-    return e.Code() == kTemporaryFileFailure;
+    if (e.Code() != kTemporaryFileFailure)
+        return false;
+    for (const QString& text : {TemporaryFolderText(), TemporaryFileText()}) {
+        if (e.Message().startsWith(text.left(text.indexOf(QLatin1String("%1")))))
+            return true;
+    }
+    return false;
 }
 
 void DocumentReader::ThrowTemporaryFileFailure(const QFileDevice& file, const QString& name)
 {
     const QString reason = SystemReason(&file);
-    const QString text = name.isEmpty()
-                             ? archive::Tr("A temporary file for its content could not be written in %1")
-                                   .arg(QDir::toNativeSeparators(QDir::tempPath()))
-                             : archive::Tr("The temporary file %1 for its content could not be written")
-                                   .arg(QDir::toNativeSeparators(name));
+    const QString text = name.isEmpty() ? TemporaryFolderText().arg(QDir::toNativeSeparators(QDir::tempPath()))
+                                        : TemporaryFileText().arg(QDir::toNativeSeparators(name));
     throw Exception(reason.isEmpty() ? text + QLatin1Char('.') : text + QStringLiteral(": ") + reason + QLatin1Char('.'),
                     kTemporaryFileFailure);
 }
