@@ -826,15 +826,6 @@ TEST_F(ProjectCommandsTest, TutorialsOpenTheProductsHelpPage)
 
 // ---- Saves that fail: what the window says, and that the project and the old file survive ----
 
-// Points on the corners of a cube: some 30 MB of data whose blocks deflate to less than a file's
-// write buffer holds, so the write that meets the full disk is the buffer's own flush.
-float CornerCoordinate()
-{
-    static quint32 seed = 12345;
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 31);
-}
-
 // Run only inside ASaveAsOntoAFullDiskSaysTheDiskIsFull's child, where the folder is a disk of 512 KB.
 TEST_F(ProjectCommandsTest, DISABLED_OnAFullDisk_SaveAsSaysTheDiskIsFull)
 {
@@ -844,7 +835,13 @@ TEST_F(ProjectCommandsTest, DISABLED_OnAFullDisk_SaveAsSaysTheDiskIsFull)
     auto& prompts = ScriptedPrompts::Instance();
     const QString old = SavedBox(*window, disk, QStringLiteral("old.zun"));
     const QByteArray before = Bytes(old);
-    AddPointCloud(*window, 600000, CornerCoordinate);
+    // Points on the corners of a cube: some 30 MB of data whose blocks deflate to less than a file's
+    // write buffer holds, so the write that meets the full disk is the buffer's own flush.
+    quint32 seed = 12345;
+    AddPointCloud(*window, 600000, [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 31);
+    });
     ASSERT_TRUE(window->isWindowModified());
 
     struct Case
