@@ -27,6 +27,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past a file-size limit (ulimit -f) fails with EFBIG; the signal would end the node.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
     return ka::lumo::NodeServer(options).Run(gStop);

@@ -236,15 +236,17 @@ TEST_F(SingleObjectFileTest, FailuresGiveTheirMessagesAndLeaveTargetsUntouched)
     EXPECT_THROW(ka::SaveSingleObject(folder, other), ka::Exception);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    // A disk that fills up during the save (the last buffered bytes are the ones refused): an error,
-    // the older file whole, and no new file left beside it.
+    // A file that cannot grow as large as the save needs (the last buffered bytes are the ones
+    // refused): the limit said as the reason, the older file whole, and no new file left beside it.
     const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
     try {
         const FileSizeLimit full(bytes.size() / 2);
         ka::SaveSingleObject(good, record);
         ADD_FAILURE() << "a save to a full disk succeeded";
     } catch (const ka::Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to write"))) << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), good + QStringLiteral(" cannot be written: it would grow past the largest file this system "
+                                                     "allows."))
+            << e.Message().toStdString();
     }
     EXPECT_EQ(ReadFileBytes(good), bytes);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), filesBefore);

@@ -2,6 +2,9 @@
 
 #include "common/Oem.h"
 #include "document/Document.h"
+#include "support/FileSizeLimit.h"
+#include "support/ManagerProcess.h"
+#include "support/NodeProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <functional>
 #include <iostream>
 
@@ -213,6 +217,53 @@ TEST_F(ProgramTest, OpensTheProjectNamedOnTheCommandLine)
     const XTopWindow main = WaitForWindow([&project](const XTopWindow& w) { return w.title.contains(project); });
     EXPECT_NE(main.id, 0u) << "no window shows the project; titles seen: "
                            << qPrintable(QStringList(titlesSeen.values()).join(QLatin1String(", ")));
+}
+
+// Whether the process ignores SIGXFSZ, as the system accounts for it.
+bool IgnoresFileSizeSignal(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no status of process " << pid;
+        return false;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1)) & 1) != 0;
+    }
+    ADD_FAILURE() << "process " << pid << " lists no ignored signals";
+    return false;
+}
+
+// Past a file-size limit (ulimit -f) a write of the program, the render node or the manager fails
+// and is reported, instead of the system's signal ending the process with the user's work. Each is
+// started with the signal at its default action, so what is seen is its own doing; a plain process
+// started the same way shows that the check sees that action.
+TEST_F(ProgramTest, TheProgramTheNodeAndTheManagerLiveOnPastAFileSizeLimit)
+{
+    const ka::testing::DefaultFileSizeSignal standard; // for every process this test starts
+    QProcess plain;
+    plain.start(QStringLiteral("cat"), QStringList());
+    ASSERT_TRUE(plain.waitForStarted(10000));
+    EXPECT_FALSE(IgnoresFileSizeSignal(plain.processId()));
+    plain.kill();
+    plain.waitForFinished(5000);
+
+    Start();
+    const QString title = MainWindowTitle();
+    const XTopWindow main = WaitForWindow([&title](const XTopWindow& w) { return !w.splash && w.title.startsWith(title); });
+    ASSERT_NE(main.id, 0u) << "no main window; titles seen: "
+                           << qPrintable(QStringList(titlesSeen.values()).join(QLatin1String(", ")));
+    EXPECT_TRUE(IgnoresFileSizeSignal(program.processId())) << "the program";
+
+    ka::testing::NodeProcess node(QStringLiteral("limited"));
+    ASSERT_NE(node.Port(), 0) << node.Log().toStdString();
+    EXPECT_TRUE(IgnoresFileSizeSignal(node.Pid())) << "the render node";
+
+    ka::testing::ManagerProcess manager(ka::testing::MakeTempFolder(QStringLiteral("hot")));
+    ASSERT_TRUE(ka::testing::WaitFor([&manager] { return manager.Output().contains(QStringLiteral("Waiting for jobs")); }))
+        << manager.Output().toStdString();
+    EXPECT_TRUE(IgnoresFileSizeSignal(manager.Pid())) << "the render manager";
 }
 
 } // namespace

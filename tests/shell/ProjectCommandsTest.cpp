@@ -8,12 +8,15 @@
 #include "dialogs/ProgressEvents.h"
 #include "dialogs/ModelUnits.h"
 #include "dialogs/SaveOptions.h"
+#include "dialogs/WidgetPrompt.h"
 #include "document/commands/AddModel.h"
 #include "document/Document.h"
 #include "model/Model.h"
 #include "shell/Startup.h"
 #include "view/RenderView.h"
 
+#include "support/FileSizeLimit.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -29,10 +32,12 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSignalSpy>
@@ -40,9 +45,12 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -192,6 +200,78 @@ protected:
     static QStringList RecentFiles()
     {
         return ka::AppGlobals::Settings()->value(QStringLiteral("MainWin/recentFileList")).toStringList();
+    }
+
+    // File > Save As to path, with the save options' compatibility choice.
+    static void SaveAs(ka::MainWin& window, const QString& path, int compatibility = 0)
+    {
+        WhenShown<ka::SaveOptions>([compatibility](ka::SaveOptions& dialog) {
+            ProjectChild<QComboBox>(dialog, "compatibilityCombo")->setCurrentIndex(compatibility);
+            ProjectChild<QPushButton>(dialog, "saveButton")->click();
+        });
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        window.Form().actionSaveAs->trigger();
+    }
+
+    // A box carrying count more points, each coordinate drawn by next: added to the window's
+    // project as the user's own model would be.
+    static void AddPointCloud(ka::MainWin& window, int count, const std::function<float()>& next)
+    {
+        ka::Model model = Box(QStringLiteral("Cloud"));
+        ka::Mesh& mesh = model.meshes[0];
+        for (int i = 0; i < count; ++i) {
+            mesh.vertices.append(QVector3D(next(), next(), next()));
+            mesh.normals.append(QVector3D(next(), next(), next()));
+        }
+        int index = -1;
+        window.CurrentDocument()->AddModel(model, &index);
+    }
+
+    // The box of the window's project, saved by File > Save As as folder/name; its path.
+    static QString SavedBox(ka::MainWin& window, const QString& folder, const QString& name)
+    {
+        AddBoxTo(window);
+        const QString path = folder + QLatin1Char('/') + name;
+        SaveAs(window, path);
+        EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+        EXPECT_EQ(window.windowFilePath(), path);
+        return path;
+    }
+
+    // The test of this suite named, run in a child on a small disk of its own; skipped where this
+    // machine makes no mount namespace.
+    static void RunOnADiskOfItsOwn(const char* test, int sizeKb = 256)
+    {
+        const ka::testing::FullDiskRun run =
+            ka::testing::RunWithFullDisk(QStringLiteral("ProjectCommandsTest.") + QLatin1String(test), sizeKb);
+        if (!run.started)
+            GTEST_SKIP() << "no mount namespace can be made here: " << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    }
+
+    // The last message the window showed, which has title (an empty one when none was shown).
+    static ka::MessageRequest LastMessage(const QString& title)
+    {
+        const QList<ka::MessageRequest>& messages = ScriptedPrompts::Instance().Messages();
+        EXPECT_FALSE(messages.isEmpty()) << "no message";
+        if (messages.isEmpty())
+            return {};
+        EXPECT_EQ(messages.last().title, title);
+        return messages.last();
+    }
+
+    // The message as the user sees it: the program's own message box with what the prompt was
+    // asked to say, kept as a screenshot and closed. Returns the text the box showed.
+    static QString ShownToTheUser(const ka::MessageRequest& request, const QString& screenshot)
+    {
+        QString shown;
+        WhenShown<QMessageBox>([&shown, &screenshot](QMessageBox& box) {
+            shown = box.text();
+            ka::testing::KeepScreenshot(box, screenshot);
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        ka::WidgetPrompt().Message(request);
+        return shown;
     }
 
     QString folder;
@@ -741,6 +821,229 @@ TEST_F(ProjectCommandsTest, TutorialsOpenTheProductsHelpPage)
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0], QUrl(QStringLiteral("https://www.trelmark.example/tutorials")));
+}
+
+
+// ---- Saves that fail: what the window says, and that the project and the old file survive ----
+
+// Run only inside ASaveAsOntoAFullDiskSaysTheDiskIsFull's child, where the folder is a disk of 512 KB.
+TEST_F(ProjectCommandsTest, DISABLED_OnAFullDisk_SaveAsSaysTheDiskIsFull)
+{
+    const QString disk = ka::testing::FullDiskFolder();
+    ASSERT_FALSE(disk.isEmpty());
+    auto window = ShownWindow();
+    auto& prompts = ScriptedPrompts::Instance();
+    const QString old = SavedBox(*window, disk, QStringLiteral("old.zun"));
+    const QByteArray before = Bytes(old);
+    // Points on the corners of a cube: some 30 MB of data whose blocks deflate to less than a file's
+    // write buffer holds, so the write that meets the full disk is the buffer's own flush.
+    quint32 seed = 12345;
+    AddPointCloud(*window, 600000, [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 31);
+    });
+    ASSERT_TRUE(window->isWindowModified());
+
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        int compatibility;
+    };
+    for (const Case& c : {Case{"a new file", "new.zun", 0}, Case{"over the small old one", "old.zun", 0},
+                          Case{"a new file for older releases", "older.zun", 1}}) {
+        SCOPED_TRACE(c.what);
+        const QString path = disk + QLatin1Char('/') + QLatin1String(c.file);
+        prompts.AnswerMessage(ka::PromptButton::Ok);
+        SaveAs(*window, path, c.compatibility);
+        const ka::MessageRequest message = LastMessage(QStringLiteral("Unable to Save"));
+        EXPECT_EQ(message.text, QStringLiteral("Unable to save file %1.  The disk is full: there is no room left for %1. "
+                                               "Free some space on it and try again.")
+                                    .arg(path)) << message.text.toStdString();
+        if (c.compatibility == 0 && QLatin1String(c.file) == QLatin1String("new.zun")) {
+            EXPECT_EQ(ShownToTheUser(message, QStringLiteral("save-full-disk.png")), message.text);
+        }
+        EXPECT_EQ(window->windowFilePath(), old);
+        EXPECT_TRUE(window->isWindowModified());
+        EXPECT_EQ(Bytes(old), before);
+        EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.zun")});
+    }
+    window->setWindowModified(false);
+}
+
+TEST_F(ProjectCommandsTest, ASaveAsOntoAFullDiskSaysTheDiskIsFull)
+{
+    RunOnADiskOfItsOwn("DISABLED_OnAFullDisk_SaveAsSaysTheDiskIsFull", 512);
+}
+
+// Run only inside ASaveAsOntoAReadOnlyDiskSaysWhy's child, where the folder is a disk of its own.
+TEST_F(ProjectCommandsTest, DISABLED_OnAReadOnlyDisk_SaveAsSaysWhy)
+{
+    const QString disk = ka::testing::FullDiskFolder();
+    ASSERT_FALSE(disk.isEmpty());
+    auto window = ShownWindow();
+    auto& prompts = ScriptedPrompts::Instance();
+    const QString kept = SavedBox(*window, disk, QStringLiteral("kept.zun"));
+    const QByteArray before = Bytes(kept);
+    ASSERT_TRUE(ka::testing::RemountReadOnly(disk)) << qt_error_string(errno).toStdString();
+    AddBoxTo(*window);
+
+    struct Case
+    {
+        const char* what;
+        QString path;
+        int error;
+    };
+    const QString missing = ka::testing::MakeTempFolder(QStringLiteral("missing")) + QStringLiteral("/gone/box.zun");
+    for (const Case& c : {Case{"over the old file", kept, EROFS}, Case{"a new file", disk + QStringLiteral("/new.zun"), EROFS},
+                          Case{"in a missing folder", missing, ENOENT}}) {
+        SCOPED_TRACE(c.what);
+        prompts.AnswerMessage(ka::PromptButton::Ok);
+        SaveAs(*window, c.path);
+        const ka::MessageRequest message = LastMessage(QStringLiteral("Unable to Save"));
+        EXPECT_EQ(message.text,
+                  QStringLiteral("Unable to save file %1.  Unable to write to %1: %2").arg(c.path, qt_error_string(c.error))) << message.text.toStdString();
+        if (c.error == EROFS && c.path == kept) {
+            EXPECT_EQ(ShownToTheUser(message, QStringLiteral("save-read-only-disk.png")), message.text);
+        }
+        EXPECT_EQ(window->windowFilePath(), kept);
+        EXPECT_TRUE(window->isWindowModified());
+    }
+    EXPECT_EQ(Bytes(kept), before);
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.zun")});
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).absolutePath()));
+    window->setWindowModified(false);
+}
+
+TEST_F(ProjectCommandsTest, ASaveAsOntoAReadOnlyDiskSaysWhy)
+{
+    RunOnADiskOfItsOwn("DISABLED_OnAReadOnlyDisk_SaveAsSaysWhy");
+}
+
+constexpr qint64 kFileSizeLimit = 2 << 20;
+
+// Run only inside ASaveAsPastTheFileSizeLimitSaysSoAndTheProgramLives's child: no file may grow past
+// 2 MB there, and SIGXFSZ has its default action unless the program's own code ignores it.
+TEST_F(ProjectCommandsTest, DISABLED_UnderAFileSizeLimit_SaveAsSaysTheFileIsTooLarge)
+{
+    rlimit limit = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    ASSERT_EQ(qint64(limit.rlim_cur), kFileSizeLimit);
+    auto window = ShownWindow();
+    auto& prompts = ScriptedPrompts::Instance();
+    // About 7 MB of data that compresses to some 4 MB: the payload stays in memory, the file cannot hold it.
+    quint32 seed = 99;
+    AddPointCloud(*window, 145000, [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    });
+    const QString path = folder + QStringLiteral("/large.zun");
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    SaveAs(*window, path);
+    const ka::MessageRequest message = LastMessage(QStringLiteral("Unable to Save"));
+    EXPECT_EQ(message.text, QStringLiteral("Unable to save file %1.  %1 cannot be written: it would grow past the "
+                                           "largest file this system allows.")
+                                .arg(path)) << message.text.toStdString();
+    EXPECT_EQ(ShownToTheUser(message, QStringLiteral("save-file-size-limit.png")), message.text);
+    // The program lives on with the project unsaved, and nothing is left behind.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(window->windowFilePath(), window->UntitledFileName());
+    EXPECT_EQ(window->CurrentDocument()->models.size(), 1);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    window->setWindowModified(false);
+}
+
+TEST_F(ProjectCommandsTest, ASaveAsPastTheFileSizeLimitSaysSoAndTheProgramLives)
+{
+    const ka::testing::FullDiskRun run = ka::testing::RunWithFileSizeLimit(
+        QStringLiteral("ProjectCommandsTest.DISABLED_UnderAFileSizeLimit_SaveAsSaysTheFileIsTooLarge"), kFileSizeLimit);
+    ASSERT_TRUE(run.started) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The project is saved, but the picture behind it does not fit (a file-size limit just above the
+// archive): the window says so, and the file stays the archive the save wrote, which loads.
+TEST_F(ProjectCommandsTest, APreviewThatCannotBeAddedIsSaidAndTheProjectStaysAsSaved)
+{
+    auto window = ShownWindow();
+    auto& prompts = ScriptedPrompts::Instance();
+    const QString path = SavedBox(*window, folder, QStringLiteral("pictured.zun"));
+    const QString jpeg = folder + QStringLiteral("/preview.jpg");
+    ASSERT_TRUE(ka::MainWin::ExtractProjectPreview(path, jpeg));
+    const QByteArray archive = Bytes(path).chopped(int(QFileInfo(jpeg).size()) + 16);
+
+    window->setWindowModified(true);
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    {
+        const ka::testing::FileSizeLimit limit(archive.size() + 8);
+        window->Form().actionSave->trigger();
+    }
+    EXPECT_EQ(prompts.Messages().size(), 1);
+    const ka::MessageRequest message = LastMessage(QStringLiteral("Project Preview"));
+    EXPECT_EQ(message.text, QStringLiteral("%1 was saved, but its preview picture could not be added to it.  %1 cannot "
+                                           "be written: it would grow past the largest file this system allows.")
+                                .arg(path)) << message.text.toStdString();
+    EXPECT_EQ(ShownToTheUser(message, QStringLiteral("preview-not-added.png")), message.text);
+    EXPECT_EQ(Bytes(path), archive);
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(RecentFiles().value(0), path);
+    ka::Document back(false);
+    back.Load(path, false);
+    EXPECT_EQ(back.models.size(), 1);
+}
+
+// Run only inside OpeningWithoutRoomForTheTemporaryFileSaysSo's child, where the folder is a disk of
+// its own.
+TEST_F(ProjectCommandsTest, DISABLED_OnAFullDisk_OpenSaysTheTemporaryFileCouldNotBeWritten)
+{
+    const QString disk = ka::testing::FullDiskFolder();
+    ASSERT_FALSE(disk.isEmpty());
+    const QString project = SavedProject(QStringLiteral("good.zun"), {QStringLiteral("Good"), QStringLiteral("Fine")});
+    auto window = ShownWindow();
+    auto& prompts = ScriptedPrompts::Instance();
+    ASSERT_TRUE(ka::testing::FillDisk(disk));
+    const QString temporary = qEnvironmentVariable("TMPDIR");
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> prepare;
+        QString said; // a pattern of the reader's words
+    };
+    const QString where = QRegularExpression::escape(disk);
+    for (const Case& c :
+         {Case{"a full disk", [] { return true; },
+               QStringLiteral("The temporary file %1/zuno-payload-\\w+ for its content could not be written: %2\\.")
+                   .arg(where, QRegularExpression::escape(qt_error_string(ENOSPC)))},
+          Case{"a read-only disk", [&disk] { return ka::testing::RemountReadOnly(disk); },
+               QStringLiteral("A temporary file for its content could not be written in %1: %2\\.")
+                   .arg(where, QRegularExpression::escape(qt_error_string(EROFS)))}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.prepare());
+        qputenv("TMPDIR", QFile::encodeName(disk));
+        prompts.AnswerFiles({project});
+        prompts.AnswerMessage(ka::PromptButton::Ok);
+        window->Form().actionOpen->trigger();
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        const ka::MessageRequest message = LastMessage(QStringLiteral("Unable to Open"));
+        const QString opening = QRegularExpression::escape(QStringLiteral("Unable to open file %1.").arg(project));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1\\n%2$").arg(opening, c.said)).match(message.text).hasMatch())
+            << message.text.toStdString();
+        if (QLatin1String(c.what) == QLatin1String("a full disk")) {
+            EXPECT_EQ(ShownToTheUser(message, QStringLiteral("open-temporary-file.png")), message.text);
+        }
+        EXPECT_EQ(window->windowFilePath(), window->UntitledFileName());
+    }
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+    // With its temporary file where there is room, the same project opens.
+    window->LoadFile(project, false);
+    EXPECT_EQ(window->windowFilePath(), project);
+    EXPECT_EQ(window->CurrentDocument()->models.size(), 2);
+}
+
+TEST_F(ProjectCommandsTest, OpeningWithoutRoomForTheTemporaryFileSaysSo)
+{
+    RunOnADiskOfItsOwn("DISABLED_OnAFullDisk_OpenSaysTheTemporaryFileCouldNotBeWritten");
 }
 
 } // namespace

@@ -19,4 +19,17 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_previousHandler);
 }
 
+DefaultFileSizeSignal::DefaultFileSizeSignal()
+{
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGXFSZ, &standard, &m_previous);
+}
+
+DefaultFileSizeSignal::~DefaultFileSizeSignal()
+{
+    sigaction(SIGXFSZ, &m_previous, nullptr);
+}
+
 } // namespace ka::testing

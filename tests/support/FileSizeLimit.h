@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <sys/resource.h>
 
 namespace ka::testing {
@@ -18,6 +19,22 @@ public:
 private:
     rlimit m_previous{};
     void (*m_previousHandler)(int) = nullptr;
+};
+
+/// While it lives, SIGXFSZ has its default action in this process, so that a process started
+/// meanwhile begins with it there too (an ignored signal stays ignored through exec): whether the
+/// child ignores it is then its own code's doing.
+class DefaultFileSizeSignal
+{
+public:
+    DefaultFileSizeSignal();
+    ~DefaultFileSizeSignal();
+
+    DefaultFileSizeSignal(const DefaultFileSizeSignal&) = delete;
+    DefaultFileSizeSignal& operator=(const DefaultFileSizeSignal&) = delete;
+
+private:
+    struct sigaction m_previous = {};
 };
 
 } // namespace ka::testing

@@ -1,5 +1,6 @@
 #include "support/FullDisk.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -9,52 +10,86 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace ka::testing {
 
 namespace {
+
 const char* const kVariable = "ZUNO_FULL_DISK";
 constexpr int kCannotMount = 77;
-} // namespace
 
-FullDiskRun RunWithFullDisk(const QString& test, int sizeKb)
+// Starts this test program again for test alone, through program and its arguments (which end
+// with the program's own path and arguments), and waits for it.
+FullDiskRun RunSelf(const QString& test, const QString& program, QStringList arguments, const QString& folder)
 {
     FullDiskRun run;
-    const QString folder = MakeTempFolder(QStringLiteral("full-disk"));
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kVariable), folder);
+    if (!folder.isEmpty())
+        environment.insert(QLatin1String(kVariable), folder);
     // The leak check stops the child's threads with ptrace, which a user namespace may refuse.
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
                        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     child.setProcessEnvironment(environment);
-    const QString script = QStringLiteral("mount -t tmpfs -o size=%1k tmpfs \"$1\" || exit %2; shift; exec \"$@\"")
-                               .arg(sizeKb)
-                               .arg(kCannotMount);
-    child.start(QStringLiteral("unshare"),
-                {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
-                 QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), folder,
-                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=") + test});
-    if (!child.waitForStarted(10000)) {
-        run.output = QStringLiteral("unshare does not start: ") + child.errorString();
+    arguments << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_also_run_disabled_tests")
+              << QStringLiteral("--gtest_filter=") + test;
+    bool started = false;
+    {
+        const DefaultFileSizeSignal standard;
+        child.start(program, arguments);
+        started = child.waitForStarted(10000);
+    }
+    if (!started) {
+        run.output = program + QStringLiteral(" does not start: ") + child.errorString();
         return run;
     }
     child.waitForFinished(120000);
     run.output = QString::fromLocal8Bit(child.readAll());
+    run.started = true;
     run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    // unshare itself fails (1) when the namespaces are refused, before the script runs.
-    run.started = run.exitCode != kCannotMount && !run.output.startsWith(QLatin1String("unshare:"));
-    if (run.started && !run.output.contains(QLatin1String("[ RUN      ]")))
+    if (child.exitStatus() != QProcess::NormalExit)
+        run.output += QStringLiteral("\n(the child ended by signal %1)").arg(child.exitCode());
+    if (!run.output.contains(QLatin1String("[ RUN      ]")))
         run.exitCode = run.exitCode == 0 ? -1 : run.exitCode; // the test did not run at all
     return run;
+}
+
+} // namespace
+
+FullDiskRun RunWithFullDisk(const QString& test, int sizeKb)
+{
+    const QString folder = MakeTempFolder(QStringLiteral("full-disk"));
+    const QString script = QStringLiteral("mount -t tmpfs -o size=%1k tmpfs \"$1\" || exit %2; shift; exec \"$@\"")
+                               .arg(sizeKb)
+                               .arg(kCannotMount);
+    FullDiskRun run = RunSelf(test, QStringLiteral("unshare"),
+                              {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                               QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), folder},
+                              folder);
+    // unshare itself fails (1) when the namespaces are refused, before the script runs.
+    if (run.exitCode == kCannotMount || run.output.startsWith(QLatin1String("unshare:")))
+        run.started = false;
+    return run;
+}
+
+FullDiskRun RunWithFileSizeLimit(const QString& test, qint64 limitBytes)
+{
+    // ulimit -f counts blocks of 512 bytes in a POSIX shell.
+    const QString script = QStringLiteral("ulimit -f %1 || exit %2; exec \"$@\"").arg((limitBytes + 511) / 512).arg(kCannotMount);
+    return RunSelf(test, QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh")}, QString());
 }
 
 QString FullDiskFolder()
 {
     return qEnvironmentVariable(kVariable);
+}
+
+bool RemountReadOnly(const QString& folder)
+{
+    return ::mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 bool FillDisk(const QString& folder)

@@ -20,6 +20,16 @@ FullDiskRun RunWithFullDisk(const QString& test, int sizeKb = 256);
 /// The child's small disk; empty in any other run.
 QString FullDiskFolder();
 
+/// Makes the child's small disk read-only from now on (a remount, as a disk the system found
+/// faulty goes); false when the system refuses.
+bool RemountReadOnly(const QString& folder);
+
+/// The same start of one test in a child process, there with a file-size limit of limitBytes (the
+/// shell's ulimit -f) and SIGXFSZ at its default action, whatever this process does with it: what
+/// the child does at the limit is its own code's doing. started is false only when the child does
+/// not start.
+FullDiskRun RunWithFileSizeLimit(const QString& test, qint64 limitBytes);
+
 /// Writes filler files into folder until the disk refuses a byte more; true when it did.
 bool FillDisk(const QString& folder);
 

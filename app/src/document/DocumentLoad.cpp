@@ -117,6 +117,9 @@ void Document::LoadProject(const QString& path, Progress& progress)
     try {
         LoadSingleObject(path, *this);
     } catch (const Exception& e) {
+        // Said as it is: the file is not at fault (the window says no more than the reader).
+        if (DocumentReader::IsTemporaryFileFailure(e))
+            throw;
         throw Exception(tr("%1, when reading file %2").arg(e.Message(), path), 0);
     }
 }

@@ -1,6 +1,7 @@
 #include "model/SingleObjectFile.h"
 
 #include "formats/io/SaveFileCommit.h"
+#include "formats/io/WriteFailure.h"
 #include "model/core/Exception.h"
 
 #include <QBuffer>
@@ -8,7 +9,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <memory>
+
+#include <unistd.h>
 
 namespace ka::archive {
 
@@ -18,14 +22,18 @@ void SaveSingle(const QString& path, const QMap<QString, QVariant>& options, int
     const QFileInfo target(path);
     // A file marked read-only is not replaced, even for a user the system would let write it.
     if (target.exists()
-        && (target.isDir() || !target.isWritable() || !(target.permissions() & QFileDevice::WriteOwner)))
-        throw Exception(Tr("Unable to write to %1").arg(path), 0);
+        && (target.isDir() || !target.isWritable() || !(target.permissions() & QFileDevice::WriteOwner))) {
+        // The system's reason where it refuses (a read-only disk), none for a file only marked so.
+        const QString reason =
+            ::access(QFile::encodeName(path).constData(), W_OK) != 0 ? qt_error_string(errno) : QString();
+        throw Exception(UnableToWriteText(path, reason), 0);
+    }
 
     // The new file is written beside the target and renamed over it when complete (the rename
     // is atomic), so the old file survives a failed, cancelled or interrupted save.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(Tr("Unable to write to %1").arg(path), 0);
+        throw Exception(UnableToWriteText(path, SystemReason(&file)), 0);
     {
         DocumentWriter writer(&file, options, version);
         try {
@@ -58,8 +66,9 @@ void LoadSingle(const QString& path, bool metaOnly, const std::function<void(Doc
         DocumentReader reader(&file, metaOnly, PayloadLimitFor(info.suffix()));
         read(reader);
     } catch (const Exception& e) {
-        // A cancel is not a damaged file: it goes back unchanged, so callers can tell them apart.
-        if (DocumentReader::IsCancel(e))
+        // A cancel, or a temporary file this machine could not write, is not a damaged file: it
+        // goes back unchanged, so callers can tell them apart.
+        if (DocumentReader::IsCancel(e) || DocumentReader::IsTemporaryFileFailure(e))
             throw;
         throw Exception(Tr("%1 reading file %2").arg(e.Message(), path), 0);
     }

@@ -9,12 +9,19 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <csignal>
 #include <exception>
 #include <new>
 
 namespace ka {
 
-App::App(int& argc, char** argv) : QApplication(argc, argv) {}
+App::App(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG, which every save reports ("...
+    // would grow past the largest file this system allows"); SIGXFSZ would end the program instead,
+    // taking the unsaved project with it.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 bool App::InstallTranslator(const QString& path)
 {

@@ -8,7 +8,7 @@ namespace ka {
 /// \brief The program's application object. Besides Qt's work it turns the system's requests to
 /// open a file into open requests for the main window, also when one arrives before the main
 /// window exists (it then retries every 20 ms), and keeps an exception that escapes an event
-/// handler from ending the program.
+/// handler, or a write past the file-size limit (SIGXFSZ is ignored), from ending the program.
 class App : public QApplication
 {
     Q_OBJECT

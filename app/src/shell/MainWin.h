@@ -127,8 +127,9 @@ public:
     /// Renders the view at 256 x 256 and appends it to the saved project as a JPEG behind the
     /// archive, followed by its length (little-endian 64 bits) and "ZUNOPREV".
     void AppendProjectPreview(const QString& projectPath);
-    /// Appends the trailer of those JPEG bytes; false when the file cannot be written.
-    static bool AppendPreviewTrailer(const QString& projectPath, const QByteArray& jpeg);
+    /// Appends the trailer of those JPEG bytes; false when the file cannot be written, which then
+    /// keeps the project as saved and failure (when given) says why.
+    static bool AppendPreviewTrailer(const QString& projectPath, const QByteArray& jpeg, QString* failure = nullptr);
     /// Writes the JPEG of a project's trailer to imagePath; false (and nothing written) when the
     /// file carries no valid trailer.
     static bool ExtractProjectPreview(const QString& projectPath, const QString& imagePath);

@@ -38,6 +38,7 @@
 #include "editors/points/PointEditor.h"
 #include "editors/uv/UVEditor.h"
 #include "formats/FileUtilities.h"
+#include "formats/io/WriteFailure.h"
 #include "gl/OffscreenRenderer.h"
 #include "lighting/image/ImageFiles.h"
 #include "model/core/ArchiveFormat.h"
@@ -544,22 +545,38 @@ void MainWin::AppendProjectPreview(const QString& projectPath)
     buffer.open(QIODevice::WriteOnly);
     if (!picture.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG"))
         return;
-    AppendPreviewTrailer(projectPath, jpeg);
+    // The project is saved whole; only its picture for file browsers is missing, which is said.
+    QString failure;
+    if (!AppendPreviewTrailer(projectPath, jpeg, &failure))
+        Prompt::Warning(this, tr("Project Preview"),
+                        tr("%1 was saved, but its preview picture could not be added to it.  %2").arg(projectPath, failure));
 }
 
-bool MainWin::AppendPreviewTrailer(const QString& projectPath, const QByteArray& jpeg)
+bool MainWin::AppendPreviewTrailer(const QString& projectPath, const QByteArray& jpeg, QString* failure)
 {
     if (jpeg.isEmpty())
         return false;
     QFile file(projectPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    const auto fail = [&file, &projectPath, failure](qint64 saved) {
+        if (failure != nullptr)
+            *failure = WriteFailureText(&file, projectPath);
+        // What part of the trailer went out is cut off again: the file stays as the save wrote it.
+        if (saved >= 0)
+            file.resize(saved);
         return false;
+    };
+    // Unbuffered: nothing is left pending that would stand in the way of cutting the file back.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return fail(-1);
+    const qint64 saved = file.size();
     char length[8];
     qToLittleEndian<qint64>(jpeg.size(), length);
     QByteArray trailer = jpeg;
     trailer.append(length, 8);
     trailer.append(kPreviewTag, kPreviewTagSize);
-    return file.write(trailer) == trailer.size() && file.flush();
+    if (!WriteAll(&file, trailer.constData(), trailer.size()))
+        return fail(saved);
+    return true;
 }
 
 bool MainWin::ExtractProjectPreview(const QString& projectPath, const QString& imagePath)

@@ -201,28 +201,37 @@ TEST(CompressionTest, QtBlockIsReadWithoutTrustingItsSize)
 
 namespace {
 
-// A block-parallel stream written to a file that may not grow past 64 KB: the write that falls
-// short is written on, so the file keeps the system's reason (EFBIG here, ENOSPC on a full disk).
+// A block-parallel stream written to a file that may not grow past 16 KB: the write that falls
+// short is written on, so the file keeps the system's reason (EFBIG here, ENOSPC on a full disk),
+// also where the blocks deflate to less than the file's buffer and it is the buffer's flush that
+// falls short.
 TEST(CompressionTest, AShortBlockWriteLeavesItsReasonOnTheFile)
 {
-    QByteArray data(4 << 20, Qt::Uninitialized);
-    QRandomGenerator random(7);
-    for (char& c : data)
-        c = char(random.bounded(256));
-    QBuffer in(&data);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QTemporaryDir dir;
-    QFile out(dir.filePath(QStringLiteral("blocks.z")));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    struct Case
     {
-        const ka::testing::FileSizeLimit limit(64 * 1024);
-        EXPECT_FALSE(ka::CompressDevice(&in, &out, 4));
-        out.flush();
+        const char* what;
+        int oneIn; // a random byte among so many zeros; 1: every byte random
+    };
+    for (const Case& c : {Case{"blocks larger than the file's buffer", 1}, Case{"blocks smaller than it", 100}}) {
+        SCOPED_TRACE(c.what);
+        QByteArray data(4 << 20, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char& byte : data)
+            byte = random.bounded(c.oneIn) == 0 ? char(random.bounded(256)) : char(0);
+        QBuffer in(&data);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QTemporaryDir dir;
+        QFile out(dir.filePath(QStringLiteral("blocks.z")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        {
+            const ka::testing::FileSizeLimit limit(16 * 1024);
+            EXPECT_FALSE(ka::CompressDevice(&in, &out, 4));
+        }
+        EXPECT_TRUE(ka::IsFileTooLarge(&out)) << out.errorString().toStdString();
+        EXPECT_FALSE(ka::IsDiskFull(&out));
+        EXPECT_EQ(ka::WriteFailureText(&out, out.fileName()),
+                  out.fileName() + QStringLiteral(" cannot be written: it would grow past the largest file this system allows."));
     }
-    EXPECT_TRUE(ka::IsFileTooLarge(&out)) << out.errorString().toStdString();
-    EXPECT_FALSE(ka::IsDiskFull(&out));
-    EXPECT_EQ(ka::FileTooLargeText(out.fileName()),
-              out.fileName() + QStringLiteral(" cannot be written: it would grow past the largest file this system allows."));
 }
 
 } // namespace

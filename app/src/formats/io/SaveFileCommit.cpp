@@ -16,7 +16,7 @@ bool CommitSaveFile(QSaveFile& file, QString* failure)
     };
     if (!file.isOpen())
         return fail();
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
+    if (!FlushAll(&file) || file.error() != QFileDevice::NoError) {
         fail();
         file.cancelWriting();
         file.commit(); // removes the new file; the target stays as it was

@@ -1,6 +1,7 @@
 #include "model/core/DocumentReader.h"
 
 #include "formats/io/Compression.h"
+#include "formats/io/WriteFailure.h"
 #include "lighting/image/ImageFiles.h"
 #include "model/core/ArchiveFormat.h"
 #include "model/core/Exception.h"
@@ -100,7 +101,8 @@ protected:
         }
         if (chunkEnd > m_limit)
             return Refuse();
-        if (m_target->write(data, length) != length) {
+        // Written on after a short write, so that the payload file keeps the system's reason.
+        if (!WriteAll(m_target, data, length)) {
             m_writeFailed = true;
             return -1;
         }
@@ -167,7 +169,7 @@ DocumentReader::DocumentReader(QIODevice* device, bool metaOnly, const archive::
         if (m_version > 3 && !metaOnly) {
             m_payloadFile.setFileTemplate(QDir::tempPath() + QStringLiteral("/zuno-payload-XXXXXX"));
             if (!m_payloadFile.open())
-                throw Exception(archive::Tr("Unable to open uncompress temp file"), 0);
+                ThrowTemporaryFileFailure(m_payloadFile, QString());
             bool complete = false;
             const qint64 compressed = device->isSequential() ? -1 : device->size() - device->pos();
             const quint32 rootHash = HashString(archive::RootKey());
@@ -183,10 +185,10 @@ DocumentReader::DocumentReader(QIODevice* device, bool metaOnly, const archive::
                 // the compressed data itself (a flipped byte, a stream that is no zlib stream).
                 if (sink.Corrupt() || !sink.WriteFailed())
                     ThrowCorrupt();
-                throw Exception(archive::Tr("Unable to write to uncompress file %1").arg(m_payloadFile.fileName()), 0);
+                ThrowTemporaryFileFailure(m_payloadFile, m_payloadFile.fileName());
             }
-            if (!m_payloadFile.flush() || !m_payloadFile.seek(0))
-                throw Exception(archive::Tr("Unable to write to uncompress file %1").arg(m_payloadFile.fileName()), 0);
+            if (!FlushAll(&m_payloadFile) || !m_payloadFile.seek(0))
+                ThrowTemporaryFileFailure(m_payloadFile, m_payloadFile.fileName());
             // A file cut short inside its compressed payload is damaged even where the cut falls
             // between fields: later keys must not silently read as absent.
             if (!complete)
@@ -275,6 +277,34 @@ bool DocumentReader::Aborted() const
 bool DocumentReader::IsCancel(const Exception& e)
 {
     return e.Code() == 2 && e.Message() == archive::Tr("Write aborted");
+}
+
+namespace {
+
+// Where the temporary file could not be made (%1 its folder), or written (%1 its name).
+QString TemporaryFolderText() { return archive::Tr("A temporary file for its content could not be written in %1"); }
+QString TemporaryFileText() { return archive::Tr("The temporary file %1 for its content could not be written"); }
+
+} // namespace
+
+bool DocumentReader::IsTemporaryFileFailure(const Exception& e)
+{
+    if (e.Code() != kTemporaryFileFailure)
+        return false;
+    for (const QString& text : {TemporaryFolderText(), TemporaryFileText()}) {
+        if (e.Message().startsWith(text.left(text.indexOf(QLatin1String("%1")))))
+            return true;
+    }
+    return false;
+}
+
+void DocumentReader::ThrowTemporaryFileFailure(const QFileDevice& file, const QString& name)
+{
+    const QString reason = SystemReason(&file);
+    const QString text = name.isEmpty() ? TemporaryFolderText().arg(QDir::toNativeSeparators(QDir::tempPath()))
+                                        : TemporaryFileText().arg(QDir::toNativeSeparators(name));
+    throw Exception(reason.isEmpty() ? text + QLatin1Char('.') : text + QStringLiteral(": ") + reason + QLatin1Char('.'),
+                    kTemporaryFileFailure);
 }
 
 int DocumentReader::IdentifyFile(QIODevice* device)

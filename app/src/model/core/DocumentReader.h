@@ -21,6 +21,7 @@
 #include <cstring>
 #include <vector>
 
+class QFileDevice;
 class QIcon;
 class QIODevice;
 
@@ -98,11 +99,17 @@ public:
 
     /// Whether e is the reader's own cancel ("Write aborted", code 2).
     static bool IsCancel(const Exception& e);
+    /// Whether e says that the temporary file the payload is inflated into could not be made or
+    /// written (code 4, with where and the system's reason): this machine's failure, not a damaged file.
+    static bool IsTemporaryFileFailure(const Exception& e);
 
     /// The open reader whose payload stream runs on device, or null.
     static DocumentReader* ForDevice(QIODevice* device);
 
 private:
+    static constexpr int kTemporaryFileFailure = 4;
+    // name: the temporary file's, empty when it could not even be made (the folder is said then).
+    [[noreturn]] static void ThrowTemporaryFileFailure(const QFileDevice& file, const QString& name);
     friend QDataStream& operator>>(QDataStream& stream, Serialise& record);
 
     enum State { Open = 0, Closed = 1 };

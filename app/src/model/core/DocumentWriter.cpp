@@ -100,15 +100,21 @@ void DocumentWriter::CheckStream(QDataStream& stream)
 
 void DocumentWriter::ThrowWriteFailure() const
 {
+    const auto* file = qobject_cast<const QFileDevice*>(m_out.device());
     // The payload's temporary file and the file itself may sit on different disks.
     if (IsDiskFull(&m_payloadFile))
         throw Exception(DiskFullText(QDir::tempPath()), 0);
-    if (const auto* file = qobject_cast<const QFileDevice*>(m_out.device()); IsDiskFull(file))
+    if (IsDiskFull(file))
         throw Exception(DiskFullText(file->fileName()), 0);
     if (IsFileTooLarge(&m_payloadFile))
         throw Exception(FileTooLargeText(m_payloadFile.fileName()), 0);
-    if (const auto* file = qobject_cast<const QFileDevice*>(m_out.device()); IsFileTooLarge(file))
+    if (IsFileTooLarge(file))
         throw Exception(FileTooLargeText(file->fileName()), 0);
+    // Any other reason the system gave (a disk gone read-only, a failing device), and where.
+    if (const QString reason = SystemReason(&m_payloadFile); !reason.isEmpty())
+        throw Exception(UnableToWriteText(QDir::tempPath(), reason), 0);
+    if (const QString reason = SystemReason(file); !reason.isEmpty())
+        throw Exception(archive::Tr("Unable to write") + QStringLiteral(": ") + reason, 0);
     throw Exception(archive::Tr("Unable to write"), 0);
 }
 
@@ -308,8 +314,12 @@ void DocumentWriter::Finish(bool reportFailures)
             m_spool->close();
             if (block.isEmpty())
                 ThrowWriteFailure();
-            m_out << block;
+            // Qt's byte array form, its bytes written on after a short write (a disk filling up), so
+            // that the write that fails leaves the system's reason on the file.
+            m_out << quint32(block.size());
             CheckStream(m_out);
+            if (!WriteAll(m_out.device(), block.constData(), block.size()))
+                ThrowWriteFailure();
         } else if (m_spool->InMemory()) {
             // A payload that never filled a block is compressed from memory: the file stays empty.
             QByteArray payload = m_spool->Memory();
