@@ -499,7 +499,12 @@ bool BottleTemplate::AddToProject()
                 scratch = QSharedPointer<Document>::create(false);
             scratch->models = {model};
             QVector<QLineF> lines;
-            scratch->ConicalLabelOutline(r.endDiameter, r.startDiameter, r.height, 0, node - 1, label.width,
+            // The band is developed from the frustum whose side is as long as the profile along
+            // the section: a rounded shoulder is laid out as long as its surface, not its chord.
+            const float drop = (r.endDiameter - r.startDiameter) / 2.0f;
+            const float height =
+                r.isDisc ? r.height : std::sqrt(std::max(r.slantLength * r.slantLength - drop * drop, r.height * r.height));
+            scratch->ConicalLabelOutline(r.endDiameter, r.startDiameter, height, 0, node - 1, label.width,
                                          label.height, r.isDisc, r.narrowsAtEnd, lines, r.points);
             model.meshes[node - 1].textureCoords = scratch->models[0].meshes[node - 1].textureCoords;
             CentredOutline(lines, label.outline);
