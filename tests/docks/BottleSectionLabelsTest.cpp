@@ -12,9 +12,7 @@
 #include "model/Label.h"
 #include "model/Model.h"
 #include "raytrace/RendererPlugins.h"
-#include "templates/turned/BottleFixtures.h"
-#include "templates/turned/BottleScene.h"
-#include "templates/turned/BottleTemplate.h"
+#include "templates/turned/BottleTemplateFixtures.h"
 #include "view/RenderView.h"
 
 #include "support/ScriptedPrompts.h"
@@ -22,8 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -134,15 +130,7 @@ TEST_F(BottleSectionLabels, EachPageShowsInItsColoursOnItsSectionsWall)
                                                                {-12, 220},
                                                                {0, 220}};
         ka::testing::DrawProfile(*dialog.Scene(), points);
-        ScriptedPrompts::Instance().AnswerDialog([](QDialog& d) {
-            auto* sections = d.findChild<QComboBox*>(QStringLiteral("meshComboBox"));
-            for (int i : {0, 1}) {
-                sections->setCurrentIndex(i);
-                d.findChild<QCheckBox*>(QStringLiteral("labelCheckBox"))->setChecked(true);
-            }
-            d.accept();
-            return int(QDialog::Accepted);
-        });
+        ka::testing::BottleDialogTest::AnswerSections({0, 1});
         dialog.findChild<QPushButton*>(QStringLiteral("addModelButton"))->click();
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
     }

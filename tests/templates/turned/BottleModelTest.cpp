@@ -317,15 +317,10 @@ TEST_F(BottleDialogTest, CompensatedLabelsDevelopEverySectionWithoutDistortion)
         Divisions(100);
         Draw(c.profile, c.splits);
         const int sections = int(c.splits.size()) + 1;
-        ScriptedPrompts::Instance().AnswerDialog([sections](QDialog& options) {
-            auto* combo = ka::testing::FormChild<QComboBox>(options, "meshComboBox");
-            for (int i = 0; i < sections; ++i) {
-                combo->setCurrentIndex(i);
-                ka::testing::FormChild<QCheckBox>(options, "labelCheckBox")->setChecked(true);
-                ka::testing::FormChild<QCheckBox>(options, "distortionCheckBox")->setChecked(true);
-            }
-            return int(QDialog::Accepted);
-        });
+        QVector<int> all;
+        for (int i = 0; i < sections; ++i)
+            all.append(i);
+        AnswerSections(all, all);
         ka::testing::FormChild<QPushButton>(*dialog, "addModelButton")->click();
         ASSERT_EQ(document->models.size(), 1);
         const ka::Model& model = document->models[0];
@@ -363,12 +358,7 @@ TEST_F(BottleDialogTest, ACompensatedRoundedShoulderIsLaidOutAsLongAsItsCurve)
                                        {-12, 178, 0.0f, ka::DrawType::Line, true},
                                        {-12, 220},
                                        {0, 220}});
-    ScriptedPrompts::Instance().AnswerDialog([](QDialog& options) {
-        ka::testing::FormChild<QComboBox>(options, "meshComboBox")->setCurrentIndex(1);
-        ka::testing::FormChild<QCheckBox>(options, "labelCheckBox")->setChecked(true);
-        ka::testing::FormChild<QCheckBox>(options, "distortionCheckBox")->setChecked(true);
-        return int(QDialog::Accepted);
-    });
+    AnswerSections({1}, {1});
     ka::testing::FormChild<QPushButton>(*dialog, "addModelButton")->click();
     ASSERT_EQ(document->models.size(), 1);
     const ka::Model& model = document->models[0];
