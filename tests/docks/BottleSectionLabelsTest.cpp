@@ -9,6 +9,7 @@
 #include "dialogs/DoubleSpinBox.h"
 #include "document/Document.h"
 #include "model/EditorLabelPacket.h"
+#include "model/ExportMaterial.h"
 #include "model/Label.h"
 #include "model/Model.h"
 #include "raytrace/RendererPlugins.h"
@@ -159,6 +160,25 @@ TEST_F(BottleSectionLabels, EachPageShowsInItsColoursOnItsSectionsWall)
         PlacePage(editor, 0, body, "1 0 0");
         PlacePage(editor, 1, shoulder, "0 0 1");
         editor.SendArtworkToDocument();
+    }
+
+    // The exports bake the same material: under the shoulder's page (in its upper blue third) the
+    // glass's sheen gives way to the label's, beside the page the glass keeps its own.
+    {
+        const ka::Label& placed = document->models[0].labels[1];
+        const ka::Material baked =
+            ka::BakeExportMaterial(document->models[0].materials[0], placed, 1, false, 0, {}, QSize(-1, -1));
+        const QImage diffuse = baked.Source(ka::Material::Diffuse).texturevector.value(0);
+        const QImage specular = baked.Source(ka::Material::Specular).texturevector.value(0);
+        ASSERT_FALSE(diffuse.isNull());
+        ASSERT_FALSE(specular.isNull()) << "the sheen follows the ink";
+        const double inkRow = ((placed.height - kPageHeight) / 2.0 + kPageHeight / 6.0) / placed.height;
+        const QRgb ink = diffuse.pixel(diffuse.width() / 2, int(inkRow * diffuse.height()));
+        EXPECT_GT(qBlue(ink), 200);
+        EXPECT_LT(std::max(qRed(ink), qGreen(ink)), 60);
+        const int y = int(inkRow * specular.height());
+        EXPECT_LT(qGray(specular.pixel(specular.width() / 2, y)), 40) << "the label's sheen under the ink";
+        EXPECT_GT(qGray(specular.pixel(specular.width() / 20, y)), 215) << "the glass's beside the page";
     }
 
     // Seen from the side the pages' middles face (u 0.5, towards -x), in the main view as it opens
