@@ -34,7 +34,7 @@ namespace {
 using ka::SFXDockWidget;
 using ka::testing::ScriptedPrompts;
 
-QUndoStack& Stack()
+QUndoStack& SfxStack()
 {
     return *ka::AppGlobals::UndoStack();
 }
@@ -42,8 +42,8 @@ QUndoStack& Stack()
 QStringList Texts()
 {
     QStringList texts;
-    for (int i = 0; i < Stack().count(); ++i)
-        texts << Stack().command(i)->text();
+    for (int i = 0; i < SfxStack().count(); ++i)
+        texts << SfxStack().command(i)->text();
     return texts;
 }
 
@@ -82,7 +82,7 @@ class SFXDockTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Stack().clear();
+        SfxStack().clear();
         QDir(MapFolder()).removeRecursively();
         ka::AppGlobals::Settings()->setValue(QStringLiteral("Preferences/systemUnits"), 0);
         document = QSharedPointer<ka::Document>::create(false);
@@ -90,7 +90,7 @@ protected:
     void TearDown() override
     {
         dock.reset();
-        Stack().clear();
+        SfxStack().clear();
         ka::AppGlobals::Settings()->setValue(QStringLiteral("Preferences/systemUnits"), 0);
     }
 
@@ -119,7 +119,7 @@ protected:
         if (!OpenDock().showShadowsCheckBox->isChecked())
             Dock().showShadowsCheckBox->click();
         ASSERT_TRUE(Dock().openGLShadowsGroup->isEnabled());
-        Stack().clear();
+        SfxStack().clear();
     }
     void Select(uint id) { Q_EMIT document->selectionChanged({id}, {}); }
     static void Drag(QSlider* slider, std::initializer_list<int> positions)
@@ -222,7 +222,7 @@ TEST_F(SFXDockTest, FormAfterSetUp)
     // The value labels follow their sliders.
     dock.transparencySlider->setValue(37);
     EXPECT_EQ(dock.diffContribLabel->text(), QStringLiteral("37"));
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(SfxStack().count(), 0);
 }
 
 // The Fresnel group is shown with the others; opened, its buttons are there to click and each opens
@@ -255,7 +255,7 @@ TEST_F(SFXDockTest, TheFresnelButtonsOpenTheirEditors)
         });
         QTest::mouseClick(b.button, Qt::LeftButton);
         EXPECT_EQ(opened, QLatin1String(b.editor));
-        EXPECT_EQ(Stack().count(), 0);
+        EXPECT_EQ(SfxStack().count(), 0);
     }
 }
 
@@ -270,7 +270,7 @@ TEST_F(SFXDockTest, BindingLeavesTheColourCorrectionAlone)
     const ka::Environment before = environment;
     Dock();
     Dock().SetDocument(document);
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(SfxStack().count(), 0);
     const float* values[][2] = {{&environment.contrast, &before.contrast},
                                 {&environment.saturation, &before.saturation},
                                 {&environment.brightness, &before.brightness},
@@ -316,7 +316,7 @@ TEST_F(SFXDockTest, EveryColourPositionSurvivesTheValueRoundTrip)
         }
         EXPECT_EQ(wrong, 0) << "colour value " << int(c.which);
     }
-    EXPECT_EQ(Stack().count(), 0) << "a refresh pushes nothing";
+    EXPECT_EQ(SfxStack().count(), 0) << "a refresh pushes nothing";
 }
 
 TEST_F(SFXDockTest, UndoAndRedoMoveTheSlidersAndPushNothing)
@@ -335,22 +335,22 @@ TEST_F(SFXDockTest, UndoAndRedoMoveTheSlidersAndPushNothing)
                  {V::Hue, 905, "Adjust Raytracer Hue"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.which));
-        Stack().clear();
+        SfxStack().clear();
         QSlider* slider = Slider(c.which);
         const int start = slider->value();
         slider->setValue(c.position);
-        ASSERT_EQ(Stack().count(), 1);
+        ASSERT_EQ(SfxStack().count(), 1);
         if (c.text) {
-            EXPECT_EQ(Stack().command(0)->text(), QLatin1String(c.text));
+            EXPECT_EQ(SfxStack().command(0)->text(), QLatin1String(c.text));
         }
-        Stack().undo();
+        SfxStack().undo();
         EXPECT_EQ(slider->value(), start);
-        EXPECT_EQ(Stack().count(), 1);
-        EXPECT_EQ(Stack().index(), 0);
-        Stack().redo();
+        EXPECT_EQ(SfxStack().count(), 1);
+        EXPECT_EQ(SfxStack().index(), 0);
+        SfxStack().redo();
         EXPECT_EQ(slider->value(), c.position);
-        EXPECT_EQ(Stack().count(), 1);
-        EXPECT_EQ(Stack().index(), 1);
+        EXPECT_EQ(SfxStack().count(), 1);
+        EXPECT_EQ(SfxStack().index(), 1);
     }
     EXPECT_FLOAT_EQ(document->environment.hue, 90.5f);
     EXPECT_DOUBLE_EQ(Dock().hueSpinBox->value(), 90.5);
@@ -361,24 +361,24 @@ TEST_F(SFXDockTest, DragsClicksAndEntriesMakeTheirOwnSteps)
 {
     SFXDockWidget& dock = OpenDock();
     Drag(dock.contrastSlider, {10, 20, 30});
-    EXPECT_EQ(Stack().count(), 1) << "one drag";
+    EXPECT_EQ(SfxStack().count(), 1) << "one drag";
     EXPECT_FLOAT_EQ(document->environment.contrast, 1.3f);
     for (int i = 0; i < 3; ++i)
         dock.contrastSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(Stack().count(), 4) << "three clicks on the track after the drag";
+    EXPECT_EQ(SfxStack().count(), 4) << "three clicks on the track after the drag";
     EXPECT_EQ(dock.contrastSpinBox->value(), dock.contrastSlider->value());
     Drag(dock.hueSlider, {100, 200});
     Drag(dock.hueSlider, {300, 400});
-    EXPECT_EQ(Stack().count(), 6) << "two drags of hue";
+    EXPECT_EQ(SfxStack().count(), 6) << "two drags of hue";
     dock.saturationSpinBox->setValue(5);
     dock.saturationSpinBox->setValue(7);
-    EXPECT_EQ(Stack().count(), 7) << "two entries in one box";
+    EXPECT_EQ(SfxStack().count(), 7) << "two entries in one box";
     EXPECT_EQ(dock.saturationSlider->value(), 7);
     dock.hueSpinBox->setValue(12.5);
     EXPECT_EQ(dock.hueSlider->value(), 125);
-    EXPECT_EQ(Stack().count(), 8);
-    Stack().undo();
-    Stack().undo();
+    EXPECT_EQ(SfxStack().count(), 8);
+    SfxStack().undo();
+    SfxStack().undo();
     EXPECT_FLOAT_EQ(document->environment.saturation, 1.0f);
     EXPECT_EQ(dock.saturationSpinBox->value(), 0);
 }
@@ -388,10 +388,10 @@ TEST_F(SFXDockTest, ResetAsksAndResetsOnlyWhatIsNotNeutral)
     SFXDockWidget& dock = OpenDock();
     dock.brightnessSlider->setValue(40);
     dock.hueSlider->setValue(-50);
-    Stack().clear();
+    SfxStack().clear();
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     dock.resetColorCorrectionButton->click();
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(SfxStack().count(), 0);
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Reset Warning"));
     EXPECT_FLOAT_EQ(document->environment.brightness, 0.4f);
 
@@ -405,7 +405,7 @@ TEST_F(SFXDockTest, ResetAsksAndResetsOnlyWhatIsNotNeutral)
 
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     dock.resetColorCorrectionButton->click();
-    EXPECT_EQ(Stack().count(), 2) << "neutral values push nothing";
+    EXPECT_EQ(SfxStack().count(), 2) << "neutral values push nothing";
 }
 
 TEST_F(SFXDockTest, FlexibleFillIsOneStepForADragAndForAKey)
@@ -423,20 +423,20 @@ TEST_F(SFXDockTest, FlexibleFillIsOneStepForADragAndForAKey)
     Drag(dock.flexiSlider, {30, 50, 60});
     EXPECT_EQ(Texts(), QStringList{"Adjust Flexible Interpolation"});
     EXPECT_FLOAT_EQ(document->models[index].metadata.interpolation, 0.6f);
-    Stack().undo();
+    SfxStack().undo();
     EXPECT_EQ(dock.flexiSlider->value(), 25);
     EXPECT_FLOAT_EQ(document->models[index].metadata.interpolation, 0.25f);
-    Stack().redo();
+    SfxStack().redo();
     EXPECT_EQ(dock.flexiSlider->value(), 60);
 
     dock.show();
     dock.activateWindow();
     dock.flexiSlider->setFocus();
     QTest::keyClick(dock.flexiSlider, Qt::Key_Right);
-    EXPECT_EQ(Stack().count(), 2) << "a key step is a step of its own";
+    EXPECT_EQ(SfxStack().count(), 2) << "a key step is a step of its own";
     EXPECT_FLOAT_EQ(document->models[index].metadata.interpolation, 0.61f);
-    EXPECT_FALSE(Stack().isClean()) << "the step is what marks the project modified";
-    Stack().undo();
+    EXPECT_FALSE(SfxStack().isClean()) << "the step is what marks the project modified";
+    SfxStack().undo();
     EXPECT_EQ(dock.flexiSlider->value(), 60);
 }
 
@@ -469,7 +469,7 @@ TEST_F(SFXDockTest, SelectionDecidesTheObjectGroups)
         EXPECT_FALSE(dock.flexiGroup->isEnabled());
         EXPECT_EQ(dock.SelectedModelId(), 0u);
     }
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(SfxStack().count(), 0);
 }
 
 TEST_F(SFXDockTest, LiquidFillShowsTheSelectedNodeAndDragsAreOneStep)
@@ -497,7 +497,7 @@ TEST_F(SFXDockTest, LiquidFillShowsTheSelectedNodeAndDragsAreOneStep)
     EXPECT_EQ(dock.specularColorWidget->Color(), liquid.specular);
     EXPECT_EQ(dock.transparencySlider->value(), 33);
     EXPECT_EQ(dock.fillLevelSlider->value(), 57);
-    EXPECT_EQ(Stack().count(), 0) << "showing the node writes nothing back";
+    EXPECT_EQ(SfxStack().count(), 0) << "showing the node writes nothing back";
     EXPECT_EQ(*document->NodeModifierOf(modelId, nodeId), liquid);
 
     // Another node's change leaves the controls alone.
@@ -506,12 +506,12 @@ TEST_F(SFXDockTest, LiquidFillShowsTheSelectedNodeAndDragsAreOneStep)
     Drag(dock.transparencySlider, {40, 50, 60});
     EXPECT_EQ(Texts(), QStringList{"Set Special Effect"});
     EXPECT_FLOAT_EQ(document->NodeModifierOf(modelId, nodeId)->opacity, 0.6f);
-    Stack().undo();
+    SfxStack().undo();
     EXPECT_EQ(dock.transparencySlider->value(), 33);
-    EXPECT_EQ(Stack().count(), 1);
+    EXPECT_EQ(SfxStack().count(), 1);
     dock.liquidGroup->setChecked(false);
     EXPECT_FALSE(document->NodeModifierOf(modelId, nodeId)->enabled);
-    EXPECT_EQ(Stack().count(), 1) << "the switch is one step";
+    EXPECT_EQ(SfxStack().count(), 1) << "the switch is one step";
 }
 
 TEST_F(SFXDockTest, RearSealDirectionsHoldThroughTheListAndUndo)
@@ -525,7 +525,7 @@ TEST_F(SFXDockTest, RearSealDirectionsHoldThroughTheListAndUndo)
     SFXDockWidget& dock = OpenDock();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        Stack().clear();
+        SfxStack().clear();
         const int index = AddFlexible(0.0f, c.type, 4.0f);
         Select(uint(document->models[index].Id()));
         ASSERT_TRUE(dock.realSealFrame->isEnabled());
@@ -533,12 +533,12 @@ TEST_F(SFXDockTest, RearSealDirectionsHoldThroughTheListAndUndo)
         dock.rearSealDirectionComboBox->setCurrentIndex(1 - c.shown);
         EXPECT_EQ(Texts(), QStringList{"Change Rear Seal Direction"});
         EXPECT_EQ(document->models[index].labels[0].artLayoutDetails.rearFlapType, c.turned);
-        Stack().undo();
+        SfxStack().undo();
         EXPECT_EQ(document->models[index].labels[0].artLayoutDetails.rearFlapType, c.type);
         EXPECT_EQ(dock.rearSealDirectionComboBox->currentIndex(), c.shown);
-        Stack().redo();
+        SfxStack().redo();
         EXPECT_EQ(dock.rearSealDirectionComboBox->currentIndex(), 1 - c.shown);
-        EXPECT_EQ(Stack().count(), 1);
+        EXPECT_EQ(SfxStack().count(), 1);
     }
 }
 
@@ -555,25 +555,25 @@ TEST_F(SFXDockTest, ReflectionsAndOcclusionFollowTheDocument)
     EXPECT_EQ(Texts(), (QStringList{"Toggle floor reflections", "Set floor reflection opacity"}));
     EXPECT_FLOAT_EQ(document->floorReflections.opacity, 0.64f);
     dock.reflectDepthSlider->setValue(100);
-    Stack().undo();
-    Stack().undo();
+    SfxStack().undo();
+    SfxStack().undo();
     EXPECT_EQ(dock.reflectOpacitySlider->value(), 250);
-    Stack().undo();
+    SfxStack().undo();
     EXPECT_FALSE(dock.floorReflectionsCheckBox->isChecked());
     EXPECT_FALSE(dock.reflectionsFrame->isEnabled());
 
     dock.ambientOcclusionCheckBox->click();
     dock.ambientOpacitySlider->setValue(400);
     dock.ambientOpacitySlider->setValue(450);
-    ASSERT_EQ(Stack().count(), 2);
-    EXPECT_EQ(Stack().command(1)->text(), QStringLiteral("Set ambient occlusion opacity"));
+    ASSERT_EQ(SfxStack().count(), 2);
+    EXPECT_EQ(SfxStack().command(1)->text(), QStringLiteral("Set ambient occlusion opacity"));
     EXPECT_FLOAT_EQ(document->ambientOcclusion.opacity, 0.9f);
-    Stack().undo();
+    SfxStack().undo();
     EXPECT_EQ(dock.ambientOpacitySlider->value(), 250);
-    Stack().undo();
+    SfxStack().undo();
     EXPECT_FALSE(dock.ambientOcclusionCheckBox->isChecked());
     EXPECT_FALSE(document->ambientOcclusion.active);
-    Stack().redo();
+    SfxStack().redo();
     EXPECT_TRUE(dock.ambientOcclusionCheckBox->isChecked());
 }
 
@@ -584,11 +584,11 @@ TEST_F(SFXDockTest, FloorOffsetIsShownInTheSystemUnits)
     SFXDockWidget& dock = OpenDock();
     EXPECT_NEAR(dock.floorOffsetSpinBox->value(), 2.0, 1e-6);
     EXPECT_TRUE(dock.floorOffsetSpinBox->suffix().contains(QStringLiteral("in")));
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(SfxStack().count(), 0);
     dock.floorOffsetSpinBox->setValue(1.0);
     EXPECT_EQ(Texts(), QStringList{"Set floor reflection offset"});
     EXPECT_NEAR(document->floorReflections.offset, 25.4f, 1e-4f);
-    Stack().undo();
+    SfxStack().undo();
     EXPECT_NEAR(dock.floorOffsetSpinBox->value(), 2.0, 1e-6);
 }
 
@@ -599,7 +599,7 @@ TEST_F(SFXDockTest, WhiteHandlingIsWrittenDirectlyAndMarksTheProject)
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     dock.cmyk0HandlingCombo->setCurrentIndex(1);
     EXPECT_TRUE(document->handleCMYK0WhiteAsTransparent);
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(SfxStack().count(), 0);
     ASSERT_EQ(modified.count(), 1);
     EXPECT_TRUE(modified.at(0).at(0).toBool());
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Render Update Required"));
@@ -624,7 +624,7 @@ TEST_F(SFXDockTest, AnEmptyLibraryGetsTheDefaultMap)
     EXPECT_EQ(dock.shadowMapCombo->currentText(), QStringLiteral("Default Map"));
     EXPECT_TRUE(dock.editShadowMapButton->isEnabledTo(dock.openGLShadowsGroup));
     EXPECT_TRUE(dock.deleteShadowMapButton->isEnabledTo(dock.openGLShadowsGroup));
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(SfxStack().count(), 0);
 
     QString output;
     ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("python3"),
@@ -659,7 +659,7 @@ TEST_F(SFXDockTest, TheListShowsStoredNamesOnce)
     EXPECT_EQ(listed, (QStringList{"Default Map", "From Project", "Inner", "Twin"}));
     EXPECT_EQ(dock.shadowMapCombo->currentText(), QStringLiteral("From Project"));
     EXPECT_EQ(dock.ShadowMapLibrary().value("From Project").lights, document->shadowLights.lights);
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(SfxStack().count(), 0);
 
     // Deleting the entry looks for the file of its stored name, which is not there.
     dock.shadowMapCombo->setCurrentIndex(dock.shadowMapCombo->findText(QStringLiteral("Inner")));
@@ -713,10 +713,10 @@ TEST_F(SFXDockTest, NewSavesAMapAndEditCancelledChangesNothing)
     });
     dock.editShadowMapButton->click();
     EXPECT_EQ(FilesBelow(MapFolder()), files);
-    EXPECT_EQ(Stack().count(), 1);
-    Stack().undo();
+    EXPECT_EQ(SfxStack().count(), 1);
+    SfxStack().undo();
     EXPECT_EQ(dock.shadowMapCombo->currentText(), QStringLiteral("Default Map"));
-    Stack().redo();
+    SfxStack().redo();
     EXPECT_EQ(dock.shadowMapCombo->currentText(), QStringLiteral("Studio"));
 
     // Edit, accepted after adding a light: saved, and one step that undo takes back.
@@ -729,14 +729,14 @@ TEST_F(SFXDockTest, NewSavesAMapAndEditCancelledChangesNothing)
     EXPECT_EQ(ka::LoadShadowMapFile(path).lights.size(), 2);
     EXPECT_EQ(Texts(), (QStringList{"Set Shadow Lights", "Set Shadow Lights"}));
     EXPECT_EQ(document->shadowLights.lights.size(), 2);
-    Stack().undo();
+    SfxStack().undo();
     EXPECT_EQ(document->shadowLights.lights.size(), 1);
 
     // Show Shadows is a step; undo checks the box again.
     dock.showShadowsCheckBox->click();
     EXPECT_FALSE(document->shadowLightsActive);
     EXPECT_FALSE(dock.openGLShadowsGroup->isEnabled());
-    Stack().undo();
+    SfxStack().undo();
     EXPECT_TRUE(dock.showShadowsCheckBox->isChecked());
     EXPECT_TRUE(dock.openGLShadowsGroup->isEnabled()) << "the refresh follows the document";
 }
@@ -750,7 +750,7 @@ TEST_F(SFXDockTest, AFailedSaveIsToldAndRecordsNothing)
     ChooseName(QStringLiteral("Blocked"));
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     dock.newShadowMapButton->click();
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(SfxStack().count(), 0);
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Shadow Map Error"));
     EXPECT_TRUE(ScriptedPrompts::Instance().Messages().last().text.contains(QStringLiteral("Unable to write")));
     EXPECT_EQ(document->shadowLights.name, QStringLiteral("Default Map"));
@@ -792,7 +792,7 @@ TEST_F(SFXDockTest, BadLibraryFilesAndProjectNamesAreKeptInside)
     });
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     dock.editShadowMapButton->click();
-    EXPECT_EQ(Stack().count(), 0);
+    EXPECT_EQ(SfxStack().count(), 0);
     EXPECT_EQ(document->shadowLights.name, QStringLiteral("../../evil"));
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     dock.deleteShadowMapButton->click();

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSettings>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -197,6 +198,23 @@ Material::ColourSource NormalChannelOverMask(const Material::ColourSource& norma
     const double ppiX = double(mask.width()) / (double(label.width) / kMillimetresPerInch);
     const double ppiY = double(mask.height()) / (double(label.height) / kMillimetresPerInch);
     return HeightMaskToNormalMap(normal.heightmapScale, mask, ppiX, ppiY);
+}
+
+// The sheen of a label printed on a see-through pack (a section label of a glass bottle): the
+// ink lies on the label's stock, not on the glass. The view draws one shininess per material, so
+// the stock's weaker gloss is carried by its specular colour, scaled by the two shininesses.
+Material::ColourSource StockSpecular(const Material& base, const Label& label)
+{
+    const Material& stock = label.labelFrontMaterial;
+    const Material::ColourSource& specular = stock.Source(Material::Specular);
+    const QColor colour = specular.valid && specular.colour.isValid() ? specular.colour : QColor(Qt::white);
+    const Material::ColourSource& stockGloss = stock.Source(Material::Shininess);
+    const Material::ColourSource& baseGloss = base.Source(Material::Shininess);
+    const float own = stockGloss.valid ? stockGloss.value : 0.0f;
+    const float pack = baseGloss.valid ? baseGloss.value : 0.0f;
+    const float share = pack > 0.0f ? std::clamp(own / pack, 0.0f, 1.0f) : 1.0f;
+    return Material::ColourSource(QColor::fromRgbF(colour.redF() * share, colour.greenF() * share,
+                                                   colour.blueF() * share));
 }
 
 } // namespace
@@ -396,6 +414,9 @@ Material GenerateExportMaterial(const Material& base, const Label& label, int mo
             }
             if (!l.Source(Material::Opacity).valid)
                 l.SetSource(Material::Opacity, Material::ColourSource(1.0f));
+            // Without it the glass's mirror sheen lay over the ink and washed it out to white.
+            if ((label.flags & Label::BaseArtwork) && base.Transparent())
+                l.SetSource(Material::Specular, StockSpecular(base, label));
         } else if (layer.type == Layer::EffectLayer) {
             mask = cache.Find(Label::ImageKey(front, i, kMaskImage));
             if (mask.isNull()) {

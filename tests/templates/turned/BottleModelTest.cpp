@@ -317,15 +317,10 @@ TEST_F(BottleDialogTest, CompensatedLabelsDevelopEverySectionWithoutDistortion)
         Divisions(100);
         Draw(c.profile, c.splits);
         const int sections = int(c.splits.size()) + 1;
-        ScriptedPrompts::Instance().AnswerDialog([sections](QDialog& options) {
-            auto* combo = ka::testing::FormChild<QComboBox>(options, "meshComboBox");
-            for (int i = 0; i < sections; ++i) {
-                combo->setCurrentIndex(i);
-                ka::testing::FormChild<QCheckBox>(options, "labelCheckBox")->setChecked(true);
-                ka::testing::FormChild<QCheckBox>(options, "distortionCheckBox")->setChecked(true);
-            }
-            return int(QDialog::Accepted);
-        });
+        QVector<int> all;
+        for (int i = 0; i < sections; ++i)
+            all.append(i);
+        AnswerSections(all, all);
         ka::testing::FormChild<QPushButton>(*dialog, "addModelButton")->click();
         ASSERT_EQ(document->models.size(), 1);
         const ka::Model& model = document->models[0];
@@ -350,4 +345,41 @@ TEST_F(BottleDialogTest, CompensatedLabelsDevelopEverySectionWithoutDistortion)
         EXPECT_EQ(checked, sections);
         EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
     }
+}
+
+// A rounded shoulder (a quarter circle of radius 18 from the body's radius 30 to the neck's 12)
+// labelled and compensated: its ring sector is as long, from the body to the neck, as the curve,
+// 9 pi, not as its chord, 18 sqrt 2.
+TEST_F(BottleDialogTest, ACompensatedRoundedShoulderIsLaidOutAsLongAsItsCurve)
+{
+    Divisions(40);
+    ka::testing::DrawProfile(Scene(), {{-30, 50},
+                                       {-30, 160, 18.0f, ka::DrawType::Arc, true},
+                                       {-12, 178, 0.0f, ka::DrawType::Line, true},
+                                       {-12, 220},
+                                       {0, 220}});
+    AnswerSections({1}, {1});
+    ka::testing::FormChild<QPushButton>(*dialog, "addModelButton")->click();
+    ASSERT_EQ(document->models.size(), 1);
+    const ka::Model& model = document->models[0];
+    ASSERT_EQ(model.labels.size(), 1);
+    const ka::Label& label = model.labels[0];
+    const Mesh& shoulder = model.meshes[1];
+    // The column at angle 0 (on +x), from the body up to the neck, measured on the flat label.
+    QVector<int> column;
+    for (int i = 0; i < shoulder.vertices.size(); ++i)
+        if (std::fabs(shoulder.vertices[i].z()) < 1e-4f && shoulder.vertices[i].x() > 0.0f &&
+            shoulder.textureCoords[0][i].x() > 0.5f)
+            column.append(i);
+    std::sort(column.begin(), column.end(),
+              [&](int a, int b) { return shoulder.vertices[a].y() < shoulder.vertices[b].y(); });
+    ASSERT_GT(column.size(), 5);
+    double flat = 0.0, surface = 0.0;
+    for (int k = 1; k < column.size(); ++k) {
+        const QVector3D a = shoulder.textureCoords[0][column[k - 1]], b = shoulder.textureCoords[0][column[k]];
+        flat += std::hypot(double(b.x() - a.x()) * label.width, double(b.y() - a.y()) * label.height);
+        surface += double((shoulder.vertices[column[k]] - shoulder.vertices[column[k - 1]]).length());
+    }
+    EXPECT_NEAR(surface, 9.0 * M_PI, 0.5);
+    EXPECT_NEAR(flat, surface, 0.5);
 }

@@ -12,6 +12,9 @@
 #include "support/FormChild.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QSpinBox>
 #include <QUndoStack>
 
@@ -68,6 +71,24 @@ protected:
 
     const Model& Generated() const { return *dialog->GeneratedModel(); }
 
+public:
+    /// Answers the section question by ticking "Add Label" (and "Compensate" where asked) for
+    /// each section listed, then pressing OK.
+    static void AnswerSections(const QVector<int>& labelled, const QVector<int>& compensated = {})
+    {
+        ScriptedPrompts::Instance().AnswerDialog([labelled, compensated](QDialog& d) {
+            auto* sections = FormChild<QComboBox>(d, "meshComboBox");
+            for (int i : labelled) {
+                sections->setCurrentIndex(i);
+                FormChild<QCheckBox>(d, "labelCheckBox")->setChecked(true);
+                FormChild<QCheckBox>(d, "distortionCheckBox")->setChecked(compensated.contains(i));
+            }
+            d.accept();
+            return int(QDialog::Accepted);
+        });
+    }
+
+protected:
     QSharedPointer<Document> document;
     std::unique_ptr<BottleTemplate> dialog;
 };

@@ -50,21 +50,6 @@ protected:
             out.append(p->Position());
         return out;
     }
-    /// Answers the section question by ticking "Add Label" (and "Compensate" where asked) for
-    /// each section listed, then pressing OK.
-    void AnswerSections(const QVector<int>& labelled, const QVector<int>& compensated = {})
-    {
-        ScriptedPrompts::Instance().AnswerDialog([labelled, compensated](QDialog& d) {
-            auto* sections = d.findChild<QComboBox*>(QStringLiteral("meshComboBox"));
-            for (int i : labelled) {
-                sections->setCurrentIndex(i);
-                d.findChild<QCheckBox*>(QStringLiteral("labelCheckBox"))->setChecked(true);
-                d.findChild<QCheckBox*>(QStringLiteral("distortionCheckBox"))->setChecked(compensated.contains(i));
-            }
-            d.accept();
-            return int(QDialog::Accepted);
-        });
-    }
 };
 
 TEST_F(BottleTemplateTest, AddModelIsOneStepThatUndoTakesAwayWithItsLabels)

@@ -175,6 +175,26 @@ Material BottleMaterial()
     return material;
 }
 
+// The largest distance from the axis that a section meeting the axis reaches before its far end,
+// or 0 when it reaches it only there: a disc, a dome or a cone to its apex gives 0; a base with the
+// body above it (the rim, then the wall) its rim's radius.
+double RimBeforeTheFarEnd(const QVector<QPointF>& section)
+{
+    if (section.size() < 3)
+        return 0.0;
+    const bool axisFirst = std::fabs(section.first().x()) <= std::fabs(section.last().x());
+    double largest = 0.0;
+    for (const QPointF& p : section)
+        largest = std::max(largest, std::fabs(p.x()));
+    const double reached = largest * (1.0 - 1e-6);
+    for (int k = 0; k < section.size(); ++k) {
+        const QPointF& p = section[axisFirst ? k : section.size() - 1 - k];
+        if (std::fabs(p.x()) >= reached)
+            return k == section.size() - 1 ? 0.0 : largest;
+    }
+    return 0.0;
+}
+
 } // namespace
 
 QVector<QPointF> BottleTemplate::CentreProfile(const QVector<QPointF>& points)
@@ -369,11 +389,22 @@ bool BottleTemplate::GenerateModel(bool preview)
         r.endDiameter = float(std::fabs(2.0 * last.x()));
         r.startDiameter = float(std::fabs(2.0 * first.x()));
         r.circumference = float(std::fabs(2.0 * kPi * first.x()));
-        r.slantLength = float(std::fabs(QLineF(first, last).length()));
+        double along = 0.0;
+        for (int k = 1; k < s.size(); ++k)
+            along += QLineF(s[k - 1], s[k]).length();
+        r.slantLength = float(along);
         r.height = float(std::fabs(last.y() - first.y()));
         r.compensate = compensateChosen && compensate[i];
         r.points = s;
-        if (r.endDiameter == 0.0f || r.startDiameter == 0.0f) {
+        const double rim = r.endDiameter == 0.0f || r.startDiameter == 0.0f ? RimBeforeTheFarEnd(s) : 0.0;
+        if (rim > 0.0) {
+            // A section that closes on the axis and runs on along a wall (the base with the body
+            // above it) is labelled round its wall: developed as an oval about the axis, the wall
+            // became a thin sector of it, and a page laid there wound round the wall aslant.
+            r.endDiameter = r.startDiameter = float(2.0 * rim);
+            r.circumference = float(2.0 * kPi * rim);
+            r.compensate = false;
+        } else if (r.endDiameter == 0.0f || r.startDiameter == 0.0f) {
             r.isDisc = true;
             r.narrowsAtEnd = r.endDiameter == 0.0f;
             const float size = std::fabs(2.0f * r.slantLength);
@@ -468,7 +499,12 @@ bool BottleTemplate::AddToProject()
                 scratch = QSharedPointer<Document>::create(false);
             scratch->models = {model};
             QVector<QLineF> lines;
-            scratch->ConicalLabelOutline(r.endDiameter, r.startDiameter, r.height, 0, node - 1, label.width,
+            // The band is developed from the frustum whose side is as long as the profile along
+            // the section: a rounded shoulder is laid out as long as its surface, not its chord.
+            const float drop = (r.endDiameter - r.startDiameter) / 2.0f;
+            const float height =
+                r.isDisc ? r.height : std::sqrt(std::max(r.slantLength * r.slantLength - drop * drop, r.height * r.height));
+            scratch->ConicalLabelOutline(r.endDiameter, r.startDiameter, height, 0, node - 1, label.width,
                                          label.height, r.isDisc, r.narrowsAtEnd, lines, r.points);
             model.meshes[node - 1].textureCoords = scratch->models[0].meshes[node - 1].textureCoords;
             CentredOutline(lines, label.outline);

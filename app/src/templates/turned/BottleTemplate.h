@@ -49,6 +49,8 @@ public:
         float endDiameter = 0.0f;
         float startDiameter = 0.0f;
         float circumference = 0.0f;
+        /// The profile's length along the section (not the chord between its ends): a curved
+        /// section's label is as high as the surface it covers.
         float slantLength = 0.0f;
         float height = 0.0f;
         bool compensate = false;

@@ -1,0 +1,220 @@
+// A split bottle's section labels as the guide's user makes them: the 2D Spinner's bottle with a
+// rounded shoulder, split at the shoulder's ends, "Add Label for this section" ticked for the body
+// and the shoulder, a PDF page placed on each label in the PDF editor; the artwork shows in its own
+// colours on each section's wall in the main view and in the ray-traced picture.
+
+#include "artwork/PDFEditor.h"
+#include "artwork/PdfTestWriter.h"
+#include "common/AppGlobals.h"
+#include "dialogs/DoubleSpinBox.h"
+#include "document/Document.h"
+#include "model/EditorLabelPacket.h"
+#include "model/ExportMaterial.h"
+#include "model/Label.h"
+#include "model/Model.h"
+#include "raytrace/RendererPlugins.h"
+#include "templates/turned/BottleTemplateFixtures.h"
+#include "view/RenderView.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QUndoStack>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using ka::testing::ScriptedPrompts;
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+/// A page of width by height millimetres filled with the colour (PDF "r g b"), a black band across
+/// its middle third.
+QByteArray ColourPage(double width, double height, const QByteArray& colour)
+{
+    ka::testing::PdfTestWriter writer;
+    ka::testing::PdfTestPage page;
+    const QByteArray w = QByteArray::number(width * kPointsPerMm, 'f', 4);
+    const QByteArray h = QByteArray::number(height * kPointsPerMm, 'f', 4);
+    page.mediaBox = "[0 0 " + w + " " + h + "]";
+    page.content = colour + " rg 0 0 " + w + " " + h + " re f 0 0 0 rg 0 " +
+                   QByteArray::number(height * kPointsPerMm / 3, 'f', 4) + " " + w + " " +
+                   QByteArray::number(height * kPointsPerMm / 3, 'f', 4) + " re f";
+    return ka::testing::PdfWithPages(writer, {page});
+}
+
+/// Pixels of the hue (the channel given, 0 red, 1 green, 2 blue, above both others by margin) and
+/// the mean of their rows.
+struct Ink
+{
+    int count = 0;
+    double meanRow = 0.0;
+};
+
+Ink Coloured(const QImage& picture, int channel, int margin)
+{
+    Ink ink;
+    double rows = 0.0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+            if (c[channel] - std::max(c[(channel + 1) % 3], c[(channel + 2) % 3]) > margin) {
+                ++ink.count;
+                rows += y;
+            }
+        }
+    ink.meanRow = ink.count > 0 ? rows / ink.count : 0.0;
+    return ink;
+}
+
+class BottleSectionLabels : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ka::AppGlobals::UndoStack()->clear();
+        ScriptedPrompts::Instance().Reset();
+        document = QSharedPointer<ka::Document>::create(false);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ka::AppGlobals::UndoStack()->clear();
+    }
+
+    /// The page of the colour opened on the editor's tab and typed to the middle of its label, as
+    /// the user puts it there.
+    static void PlacePage(ka::PDFEditor& editor, int tab, const ka::Label& label, const QByteArray& colour)
+    {
+        editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->setCurrentIndex(tab);
+        const QString path =
+            ka::testing::WriteTempFile(QStringLiteral("page%1.pdf").arg(tab), ColourPage(kPageWidth, kPageHeight, colour));
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        editor.on_openButton_clicked();
+        Settle();
+        editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("xPosSpinBox"))
+            ->SetMetricValue((label.width - kPageWidth) / 2.0);
+        editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("yPosSpinBox"))
+            ->SetMetricValue((label.height - kPageHeight) / 2.0);
+        Settle();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    static constexpr double kPageWidth = 100.0;
+    static constexpr double kPageHeight = 20.0;
+    QSharedPointer<ka::Document> document;
+    std::unique_ptr<ka::RenderView> view;
+};
+
+// The guide's bottle: the 2D Spinner's own outline, its shoulder changed to an arc (a quarter
+// circle of radius 18 from the body's radius 30 to the neck's 12) and the mesh split at both ends
+// of it. Body and shoulder get a label each and a red and a blue page in the middle of it.
+TEST_F(BottleSectionLabels, EachPageShowsInItsColoursOnItsSectionsWall)
+{
+    {
+        ka::BottleTemplate dialog(document);
+        const std::vector<ka::testing::ProfilePoint> points = {{-30, 50},
+                                                               {-30, 160, 18.0f, ka::DrawType::Arc, true},
+                                                               {-12, 178, 0.0f, ka::DrawType::Line, true},
+                                                               {-12, 220},
+                                                               {0, 220}};
+        ka::testing::DrawProfile(*dialog.Scene(), points);
+        ka::testing::BottleDialogTest::AnswerSections({0, 1});
+        dialog.findChild<QPushButton*>(QStringLiteral("addModelButton"))->click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(document->models.size(), 1);
+    ka::Model& bottle = document->models[0];
+    ASSERT_EQ(bottle.meshes.size(), 3);
+    ASSERT_EQ(bottle.labels.size(), 2);
+    const ka::Label& body = bottle.labels[0];
+    const ka::Label& shoulder = bottle.labels[1];
+    // The shoulder's page is as high as the surface it covers, the arc, not its chord (25.46).
+    EXPECT_NEAR(shoulder.height, 9.0 * M_PI, 0.5);
+    EXPECT_NEAR(shoulder.width, 2.0 * M_PI * 30.0, 0.01);
+    // The body runs from the axis over the base and up the wall: its page goes round the wall,
+    // as high as the base's radius and the wall together.
+    EXPECT_NEAR(body.width, 2.0 * M_PI * 30.0, 0.01);
+    EXPECT_NEAR(body.height, 30.0 + 110.0, 0.5);
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+
+    ka::EditorLabelPacket packet(5, 0);
+    document->FillLabelDataSet(packet, false);
+    {
+        ka::PDFEditor editor(document, packet, nullptr);
+        ASSERT_EQ(editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->count(), 2);
+        editor.show();
+        Settle();
+        PlacePage(editor, 0, body, "1 0 0");
+        PlacePage(editor, 1, shoulder, "0 0 1");
+        editor.SendArtworkToDocument();
+    }
+
+    // The exports bake the same material: under the shoulder's page (in its upper blue third) the
+    // glass's sheen gives way to the label's, beside the page the glass keeps its own.
+    {
+        const ka::Label& placed = document->models[0].labels[1];
+        const ka::Material baked =
+            ka::BakeExportMaterial(document->models[0].materials[0], placed, 1, false, 0, {}, QSize(-1, -1));
+        const QImage diffuse = baked.Source(ka::Material::Diffuse).texturevector.value(0);
+        const QImage specular = baked.Source(ka::Material::Specular).texturevector.value(0);
+        ASSERT_FALSE(diffuse.isNull());
+        ASSERT_FALSE(specular.isNull()) << "the sheen follows the ink";
+        const double inkRow = ((placed.height - kPageHeight) / 2.0 + kPageHeight / 6.0) / placed.height;
+        const QRgb ink = diffuse.pixel(diffuse.width() / 2, int(inkRow * diffuse.height()));
+        EXPECT_GT(qBlue(ink), 200);
+        EXPECT_LT(std::max(qRed(ink), qGreen(ink)), 60);
+        const int y = int(inkRow * specular.height());
+        EXPECT_LT(qGray(specular.pixel(specular.width() / 2, y)), 40) << "the label's sheen under the ink";
+        EXPECT_GT(qGray(specular.pixel(specular.width() / 20, y)), 215) << "the glass's beside the page";
+    }
+
+    // Seen from the side the pages' middles face (u 0.5, towards -x), in the main view as it opens
+    // and ray-traced from the same place.
+    view = std::make_unique<ka::RenderView>(document, 0, nullptr);
+    view->resize(400, 400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    document->SetSelection({}, {});
+    const QVector3D target = bottle.BoundingBox().Centre();
+    constexpr float kDistance = 300.0f;
+    document->SetCameraPivot(-target);
+    document->SetCameraPosition(QVector3D(0.0f, 0.0f, kDistance));
+    document->SetCameraYaw(90.0f);
+    document->SetCameraPitch(0.0f);
+    view->update();
+    const QImage drawn = view->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+    ka::testing::KeepImage(drawn, QStringLiteral("split-bottle-view.png"));
+    QMatrix4x4 look;
+    look.lookAt(target + QVector3D(-kDistance, 0.0f, 0.0f), target, QVector3D(0, 1, 0));
+    QVector<ka::Model> models = document->models;
+    const QImage traced = ka::testing::RayTracedPicture(models.data(), 1, look.inverted(), QSize(300, 300), 8);
+    ASSERT_FALSE(traced.isNull());
+    ka::testing::KeepImage(traced, QStringLiteral("split-bottle-raytraced.png"));
+
+    // Each colour where its section is: the shoulder's blue above the body's red. The ray tracer's
+    // few samples leave grain, so its colours are told by a smaller margin.
+    for (const auto& [picture, what, margin] :
+         {std::tuple{drawn, "view", 120}, std::tuple{traced, "ray tracer", 60}}) {
+        SCOPED_TRACE(what);
+        const Ink red = Coloured(picture, 0, margin);
+        const Ink blue = Coloured(picture, 2, margin);
+        EXPECT_GT(red.count, picture.width() * picture.height() / 200) << "the red page on the body's wall";
+        EXPECT_GT(blue.count, picture.width() * picture.height() / 400) << "the blue page on the shoulder";
+        EXPECT_LT(blue.meanRow, red.meanRow - picture.height() / 10.0) << "the shoulder's page above the body's";
+    }
+}
+
+} // namespace
