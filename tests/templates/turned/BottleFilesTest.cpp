@@ -240,6 +240,7 @@ TEST_F(BottleFilesTest, TheLongestOutlinesLoadWithTheirPreviewThroughTheShownDia
         EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
         EXPECT_FALSE(Generated().meshes.isEmpty());
         EXPECT_FALSE(preview->grabFramebuffer().isNull());
+        ka::testing::KeepScreenshot(*dialog, QLatin1String(file) + QStringLiteral(".png"));
     }
 }
 
