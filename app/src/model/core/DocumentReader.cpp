@@ -1,6 +1,7 @@
 #include "model/core/DocumentReader.h"
 
 #include "formats/io/Compression.h"
+#include "lighting/image/ImageFileChecks.h"
 #include "lighting/image/ImageFiles.h"
 #include "model/core/ArchiveFormat.h"
 #include "model/core/Exception.h"
@@ -614,6 +615,17 @@ QImage DocumentReader::DecodeImage(const char* formatHint)
 {
     QIODevice* device = m_payload.device();
     const qint64 remaining = std::max<qint64>(0, std::min(m_fieldEnds.last(), PayloadSize()) - device->pos());
+    // A JPEG's markers are read first: Qt's reader runs libjpeg without limits, which reads every
+    // scan of a progressive picture, empty ones too, before a row.
+    const qint64 at = device->pos();
+    if (m_bytes && remaining >= 2 && m_bytes[at] == 0xFF && m_bytes[at + 1] == 0xD8) {
+        ImageFileChecks::JpegFrame frame;
+        const ImageFileChecks::Verdict verdict = ImageFileChecks::JpegScansFit(m_bytes + at, remaining, frame);
+        if (verdict == ImageFileChecks::Verdict::TooLarge)
+            ThrowCorrupt();
+        if (verdict != ImageFileChecks::Verdict::Whole)
+            return QImage(); // as data the decoder cannot read
+    }
     QImageReader reader(device, formatHint ? QByteArray(formatHint) : QByteArray());
     // The header is read and checked before the decoder takes memory for the pixels.
     const QSize size = reader.size();
