@@ -141,6 +141,7 @@ const Row kRows[] = {
     {"model/hostile_archives.py", "small.uvw", ReadArchive<ka::UVDataWriter>},
     {"model/hostile_archives.py", "meshes.mdl", ReadArchive<ka::Model>},
     {"model/hostile_archives.py", "two.mdl", ReadArchive<ka::Model>},
+    {"model/hostile_archives.py", "nested.zun", ReadArchive<ka::UVDataWriter>},
 };
 
 } // namespace

@@ -417,7 +417,9 @@ TEST_F(SingleObjectFileTest, PayloadsPastTheirKindOrRatioAreRefusedBeforeAnyIsWr
     qputenv("TMPDIR", oldTemp);
 }
 
-TEST_F(SingleObjectFileTest, ListsOfMoreRecordsThanTheirBytesCanHoldAreRefusedBeforeTheyAreMade)
+// Lists of more records than their bytes can hold, and fields nested past the deepest any record
+// reads (a million of them in 2.1 MB), are refused with the reason before any record is made.
+TEST_F(SingleObjectFileTest, ListsPastTheirBytesAndFieldsNestedPastTheLimitAreRefused)
 {
     QString failure;
     const QString fixtures =
@@ -431,6 +433,9 @@ TEST_F(SingleObjectFileTest, ListsOfMoreRecordsThanTheirBytesCanHoldAreRefusedBe
     } cases[] = {
         {"meshes.mdl", "Read corrupt data: a list says it holds 2000000 values, ", 0},
         {"two.mdl", "", 2},
+        {"nested.zun", "Read corrupt data: its fields nest more than 64 deep reading file ", 0},
+        {"nested-64.zun", "Read corrupt data: its fields nest more than 64 deep reading file ", 0},
+        {"nested-63.zun", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -11,6 +11,10 @@ usage: hostile_archives.py FOLDER
   meshes.mdl    a model whose mesh list holds two million meshes of no field each (16 MB of
                 payload: each element one empty field of a key no record has)
   two.mdl       the same with two such meshes: a model that loads
+  nested.zun    a 2.1 MB project whose "single" holds 1,000,000 fields nested one in the other
+  nested-64.zun the same nest 64 fields deep: past the deepest the reader takes (64 levels with
+                the root's own children)
+  nested-63.zun 63 fields deep: as deep as the reader takes
 """
 
 import os
@@ -78,6 +82,13 @@ def main():
                  + header("meshes", 4 + elements) + struct.pack(">i", meshes))
         with open(os.path.join(folder, name), "wb") as f:
             f.write(archive(model, elements))
+    for name, depth in (("nested.zun", 1_000_000), ("nested-64.zun", 64), ("nested-63.zun", 63)):
+        # From the outside in: each field holds the rest, the innermost nothing.
+        key = header("field", 0)[:4]
+        nest = b"".join(key + struct.pack(">I", 8 * (depth - 1 - i)) for i in range(depth))
+        project = header("labelEdge", 8 + len(nest)) + header("single", len(nest)) + nest
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(b"!PAK" + struct.pack(">i", 4) + zlib.compress(project, 9))
     return 0
 
 

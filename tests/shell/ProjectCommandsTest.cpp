@@ -12,6 +12,7 @@
 #include "document/commands/AddModel.h"
 #include "document/Document.h"
 #include "model/Model.h"
+#include "model/core/Hash.h"
 #include "shell/Startup.h"
 #include "view/RenderView.h"
 
@@ -44,6 +45,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <cerrno>
 #include <cmath>
@@ -70,6 +74,29 @@ void WhenShown(std::function<void(Dialog&)> answer)
         }
     });
     timer->start();
+}
+
+// A project of the stream form whose "single" holds depth fields nested one in the other, the
+// innermost empty (a million of them: 2.1 MB).
+QByteArray NestedProject(int depth)
+{
+    const auto header = [](const char* key, qint64 length) {
+        char bytes[8];
+        qToBigEndian<quint32>(ka::HashString(QLatin1String(key)), bytes);
+        qToBigEndian<quint32>(quint32(length), bytes + 4);
+        return QByteArray(bytes, 8);
+    };
+    const qint64 nest = 8 * qint64(depth);
+    QByteArray payload = header("labelEdge", 8 + nest) + header("single", nest);
+    payload.reserve(int(16 + nest));
+    for (int i = 0; i < depth; ++i)
+        payload += header("field", 8 * qint64(depth - 1 - i));
+    QByteArray packed(int(compressBound(uLong(payload.size()))), '\0');
+    uLongf size = uLongf(packed.size());
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(payload.constData()),
+              uLong(payload.size()), 9);
+    packed.resize(int(size));
+    return QByteArray("!PAK\0\0\0\4", 8) + packed;
 }
 
 template <class Widget>
@@ -370,6 +397,24 @@ TEST_F(ProjectCommandsTest, OpenedProjectBecomesTheWindowsDocument)
         EXPECT_EQ(refusal.count(file), 1) << qPrintable(refusal);
         EXPECT_TRUE(refusal.endsWith(QLatin1Char('\n') + words)) << qPrintable(refusal);
     }
+
+    // Fields nested a million deep: refused with the reason, nothing shown as opened.
+    const QString nested = folder + QStringLiteral("/nested.zun");
+    {
+        QFile file(nested);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(NestedProject(1000000));
+    }
+    const auto shown = window->CurrentDocument();
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    window->LoadFile(nested, false);
+    EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Unable to Open"));
+    EXPECT_EQ(prompts.Messages().last().text,
+              QStringLiteral("Unable to open file %1. The file is damaged or incomplete.\n"
+                             "Read corrupt data: its fields nest more than 64 deep")
+                  .arg(nested));
+    EXPECT_EQ(window->CurrentDocument(), shown);
+    EXPECT_EQ(window->CurrentDocument()->models.size(), 1);
     EXPECT_EQ(window->windowFilePath(), other);
     EXPECT_EQ(RecentFiles().size(), 2);
     EXPECT_TRUE(window->Form().actionOpen->isEnabled());

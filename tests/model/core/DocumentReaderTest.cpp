@@ -4,6 +4,8 @@
 #include "model/core/DocumentWriter.h"
 #include "model/core/Exception.h"
 #include "model/core/ThreadObserver.h"
+#include "support/HostileInput.h"
+#include "support/ResourceCost.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,26 @@ TEST(DocumentReaderTest, ImageClaimingMorePixelsThanItsBytesIsRefused)
     const auto failure = ReaderFailure(ArchiveBytes(ReaderRoot(Field(QStringLiteral("img"), Be32(1) + png))),
                                      [](ka::DocumentReader& r) { QImage i; r.ReadValue(QStringLiteral("img"), i); });
     EXPECT_EQ(failure.first, QStringLiteral("Read corrupt data"));
+}
+
+// A progressive JPEG of ten thousand empty scans in the JPEG image form (environment strips,
+// icons): read as undecodable data within the hostile inputs' bounds, not scan by scan.
+TEST(DocumentReaderTest, ProgressiveJpegOfEmptyScansReadsAsNoImageWithinBounds)
+{
+    const QByteArray bytes = ArchiveBytes(
+        ReaderRoot(Field(QStringLiteral("img"), Be32(1) + ka::testing::ProgressiveJpeg(4000, 4000, 1, 10000))));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QImage image(1, 1, QImage::Format_RGB32);
+    bool found = false;
+    const ka::testing::Cost cost = ka::testing::Measure([&] {
+        ka::DocumentReader reader(&buffer);
+        found = reader.ReadEncodedImage(QStringLiteral("img"), image);
+    });
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(image.isNull());
+    ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("progressive JPEG image field"));
 }
 
 TEST(DocumentReaderTest, AbortFromTheProgressWindowStopsTheNextRead)

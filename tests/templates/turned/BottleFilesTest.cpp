@@ -5,6 +5,7 @@
 
 #include "common/AppGlobals.h"
 #include "templates/TemplateCmdStack.h"
+#include "view/MatPreview.h"
 #include "support/HostileInput.h"
 #include "support/StlChecks.h"
 #include "support/TestEnvironment.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,36 @@ TEST_F(BottleFilesTest, LongOutlinesLoadInLinearTimeAndTheLimitIsSaid)
             ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
             EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].text, QLatin1String(c.message));
         }
+    }
+}
+
+// The load as the user makes it: the dialog on the screen at its own number of divisions (100), the
+// file chosen through Load, which repaints the dialog, restores the outline and
+// builds and refreshes the preview; then the preview draws the new model.
+TEST_F(BottleFilesTest, TheLongestOutlinesLoadWithTheirPreviewThroughTheShownDialog)
+{
+    QString failure;
+    const QString folder = ka::testing::MakeScriptFixtures(
+        ka::testing::SourceDir() + QStringLiteral("/tests/templates/turned/btd_writer.py"), QStringLiteral("btd-long"),
+        &failure);
+    ASSERT_FALSE(folder.isEmpty()) << failure.toStdString();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* preview = dialog->findChild<ka::MatPreview*>();
+    ASSERT_NE(preview, nullptr);
+    Divisions(100);
+    for (const char* file : {"points-2000.btd", "arcs-2000.btd"}) {
+        SCOPED_TRACE(file);
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerFiles({QDir(folder).filePath(QLatin1String(file))});
+        const ka::testing::Cost cost =
+            ka::testing::Measure([&] { FormChild<QPushButton>(*dialog, "loadDataButton")->click(); });
+        ka::testing::ExpectHostileInputBounds(cost, QLatin1String(file) + QStringLiteral(" through the dialog"));
+        EXPECT_EQ(Scene().Points().size(), 2001);
+        EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+        EXPECT_FALSE(Generated().meshes.isEmpty());
+        EXPECT_FALSE(preview->grabFramebuffer().isNull());
+        ka::testing::KeepScreenshot(*dialog, QLatin1String(file) + QStringLiteral(".png"));
     }
 }
 

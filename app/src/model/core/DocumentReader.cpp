@@ -2,6 +2,7 @@
 
 #include "formats/io/Compression.h"
 #include "formats/io/WriteFailure.h"
+#include "lighting/image/ImageFileChecks.h"
 #include "lighting/image/ImageFiles.h"
 #include "model/core/ArchiveFormat.h"
 #include "model/core/Exception.h"
@@ -39,6 +40,11 @@ constexpr qint64 kMaxPixelsPerByte = 8 * kZlibMaxRatio;
 // much more for any list.
 constexpr qint64 kListMemoryPerByte = 8;
 constexpr qint64 kListFreeBytes = qint64(16) << 20;
+
+// The deepest the fields of any archive nest, records in records (the program's own files nest
+// six deep at most). A damaged file that nests past it holds no record a reader would find: it
+// is refused instead of read as an empty one.
+constexpr int kMaxFieldDepth = 64;
 
 // Smallest stored icon entry: image flag, file name length, size (two ints), mode and state.
 constexpr qint64 kMinIconEntryBytes = 4 + 4 + 8 + 4 + 4;
@@ -237,6 +243,8 @@ DocumentReader::DocumentReader(QIODevice* device, bool metaOnly, const archive::
             payloadDevice = &m_payloadBuffer;
             MapBuffer();
         }
+        if (!metaOnly)
+            RequireShallowNesting();
         m_payload.setDevice(payloadDevice);
         archive::ConfigureStream(m_payload);
         Readers().Enter(payloadDevice, this);
@@ -361,6 +369,59 @@ void DocumentReader::RequirePayloadFits(qint64 rootEnd, qint64 compressedBytes) 
     const auto megabytes = [](qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1); };
     throw archive::CorruptData(archive::Tr("the file says it holds %1 MB, more than a file of its kind and size can (%2 MB)")
                                    .arg(megabytes(rootEnd), megabytes(allowed)));
+}
+
+// The archive does not say which fields hold fields and which hold values: a field counts as a
+// parent here when its bytes are a whole run of field headers and their lengths. Values almost
+// never are, and never many levels deep. Walked depth first with one stack entry a level, so
+// each header is read at most twice (once to see that its parent's bytes are a run of fields,
+// once to enter it), and a field that is no run costs only the headers read until that shows.
+void DocumentReader::RequireShallowNesting() const
+{
+    const auto isRun = [this](qint64 begin, qint64 end) {
+        if (begin >= end)
+            return false;
+        for (qint64 at = begin; at < end;) {
+            quint32 hash = 0, length = 0;
+            if (end - at < 8 || !HeaderAt(at, hash, length))
+                return false;
+            at += 8 + qint64(length);
+            if (at > end)
+                return false;
+        }
+        return true;
+    };
+    quint32 rootHash = 0, rootLength = 0;
+    if (!HeaderAt(0, rootHash, rootLength))
+        return;
+    struct Level
+    {
+        qint64 next; // the header of the next child to visit
+        qint64 end;
+    };
+    std::vector<Level> levels;
+    const qint64 rootEnd = std::min(PayloadSize(), 8 + qint64(rootLength));
+    if (!isRun(8, rootEnd))
+        return;
+    levels.push_back({8, rootEnd});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.end) {
+            levels.pop_back();
+            continue;
+        }
+        quint32 hash = 0, length = 0;
+        HeaderAt(level.next, hash, length);
+        const qint64 begin = level.next + 8;
+        const qint64 end = begin + qint64(length);
+        level.next = end;
+        if (!isRun(begin, end))
+            continue;
+        // The root's children are the first level below it.
+        if (int(levels.size()) >= kMaxFieldDepth)
+            throw archive::CorruptData(archive::Tr("its fields nest more than %1 deep").arg(kMaxFieldDepth));
+        levels.push_back({begin, end});
+    }
 }
 
 qint64 DocumentReader::PayloadSize() const
@@ -584,6 +645,17 @@ QImage DocumentReader::DecodeImage(const char* formatHint)
 {
     QIODevice* device = m_payload.device();
     const qint64 remaining = std::max<qint64>(0, std::min(m_fieldEnds.last(), PayloadSize()) - device->pos());
+    // A JPEG's markers are read first: Qt's reader runs libjpeg without limits, which reads every
+    // scan of a progressive picture, empty ones too, before a row.
+    const qint64 at = device->pos();
+    if (m_bytes && remaining >= 2 && m_bytes[at] == 0xFF && m_bytes[at + 1] == 0xD8) {
+        ImageFileChecks::JpegFrame frame;
+        const ImageFileChecks::Verdict verdict = ImageFileChecks::JpegScansFit(m_bytes + at, remaining, frame);
+        if (verdict == ImageFileChecks::Verdict::TooLarge)
+            ThrowCorrupt();
+        if (verdict != ImageFileChecks::Verdict::Whole)
+            return QImage(); // as data the decoder cannot read
+    }
     QImageReader reader(device, formatHint ? QByteArray(formatHint) : QByteArray());
     // The header is read and checked before the decoder takes memory for the pixels.
     const QSize size = reader.size();

@@ -140,6 +140,8 @@ private:
     [[noreturn]] void ThrowPastEnd() const;
     // Throws unless a payload of rootEnd bytes (the root field with its header) fits the limit.
     void RequirePayloadFits(qint64 rootEnd, qint64 compressedBytes) const;
+    // Throws when the payload's fields nest deeper than kMaxFieldDepth (see the .cpp).
+    void RequireShallowNesting() const;
 
     template <typename T>
     bool ReadScalar(const QString& key, T& value);

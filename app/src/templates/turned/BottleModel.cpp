@@ -195,6 +195,26 @@ double RimBeforeTheFarEnd(const QVector<QPointF>& section)
     return 0.0;
 }
 
+// The most triangles the dialog's preview turns. The preview is drawn on every change and every
+// frame of its view; an outline of thousands of points at the highest division count is millions
+// of triangles (seconds to build and draw, hundreds of megabytes). Past this the preview thins the
+// outline; the model added to the project is always turned from every point.
+constexpr qint64 kPreviewTriangles = 50000;
+
+// The preview's copy of a section: every stride-th point, with the section's ends and every point
+// on the axis (where the caps close) kept.
+QVector<QPointF> ThinnedSection(const QVector<QPointF>& section, int stride)
+{
+    if (stride <= 1 || section.size() <= 2)
+        return section;
+    QVector<QPointF> kept;
+    kept.reserve(section.size() / stride + 2);
+    for (int i = 0; i < section.size(); ++i)
+        if (i % stride == 0 || i == section.size() - 1 || section[i].x() == 0.0)
+            kept.append(section[i]);
+    return kept;
+}
+
 } // namespace
 
 QVector<QPointF> BottleTemplate::CentreProfile(const QVector<QPointF>& points)
@@ -370,11 +390,16 @@ bool BottleTemplate::GenerateModel(bool preview)
     const bool compensateChosen = compensate.size() == sections.size();
 
     const int n = Divisions();
+    // Two triangles a division between neighbouring points.
+    qint64 triangles = 0;
+    for (const QVector<QPointF>& section : sections)
+        triangles += 2 * qint64(std::max(section.size() - 1, 0)) * n;
+    const int stride = preview ? int((triangles + kPreviewTriangles - 1) / kPreviewTriangles) : 1;
     QVector<Mesh> meshes;
     QVector<LabelRequest> requests;
     for (int i = 0; i < sections.size(); ++i) {
         Mesh mesh(0);
-        if (!BuildSectionMesh(mesh, sections[i], n, this)) {
+        if (!BuildSectionMesh(mesh, ThinnedSection(sections[i], stride), n, this)) {
             Prompt::Warning(this, tr("Model Generation Error"), tr("Unable to Generate Mesh #%1").arg(i));
             return false;
         }
