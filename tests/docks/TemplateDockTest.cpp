@@ -14,6 +14,7 @@
 #include "model/EditorLabelPacket.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
+#include "support/ModalDialogDriver.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -123,22 +124,7 @@ protected:
     // to Scene". False when the dialog had no such button to click.
     bool AddThroughDialog()
     {
-        bool clicked = false;
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&driver, &clicked] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            driver.stop();
-            QPushButton* add = dialog->findChild<QPushButton*>(QStringLiteral("addModelButton"));
-            if (!add || !add->isEnabled())
-                return dialog->reject();
-            clicked = true;
-            add->click();
-        });
-        driver.start(20);
-        dock->on_templateListWidget_itemDoubleClicked(nullptr);
-        return clicked;
+        return ka::testing::ClickAddModelOnDialog([this] { dock->on_templateListWidget_itemDoubleClicked(nullptr); });
     }
 
     // Registers a stand-in dialog for kind that records its request and closes at once.
@@ -469,14 +455,10 @@ TEST_F(TemplateDockTest, SealedShrinkFromTheDockEnclosesTheSelectedBox)
     document->SetSelection(QVector<uint>{uint(document->models[box].Id())}, {});
     Select(QStringLiteral("Sealed Shrink"));
 
-    // The dialog runs modally: the steps are taken from a timer once it is up.
+    // The dialog runs modally: the steps are taken once it is up.
     QStringList steps;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&driver, &steps] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        driver.stop();
+    const auto walk = [&steps](QDialog& shown) {
+        QDialog* dialog = &shown;
         const auto button = [dialog](const char* name) {
             return dialog->findChild<QPushButton*>(QLatin1String(name));
         };
@@ -504,9 +486,8 @@ TEST_F(TemplateDockTest, SealedShrinkFromTheDockEnclosesTheSelectedBox)
         run(3);
         if (!take("addModelButton"))
             dialog->reject();
-    });
-    driver.start(20);
-    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    };
+    ka::testing::DriveModalDialog([this] { dock->on_templateListWidget_itemDoubleClicked(nullptr); }, walk);
     EXPECT_EQ(steps, (QStringList{QStringLiteral("placeItemButton"), QStringLiteral("deflateButton"),
                                   QStringLiteral("startShrinkButton"), QStringLiteral("addModelButton")}));
     ASSERT_EQ(document->models.size(), 2);
