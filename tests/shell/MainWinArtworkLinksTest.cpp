@@ -464,10 +464,11 @@ bool AddFromTemplateLibrary(ka::MainWin& window, const QString& kind)
 
 // "Open in Illustrator" on a pillow pouch just added (and so selected): the label made from the
 // PDF lies on the pouch's front, facing the Front view, at the same place in a fresh scene and
-// after a tube was added and taken away again, however the view was turned and fitted meanwhile.
+// after a tube was added and deleted first.
 TEST_F(MainWinArtworkLinksTest, APdfOpenedOntoAPackLiesOnItsFrontWhateverTheScenesHistory)
 {
-    ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
+    // The templates the "Template Library" lists (a case before may have installed them already).
+    ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated"));
     QTemporaryDir folder;
     const QString pdf = WritePdf(folder, QStringLiteral("front.pdf"), 170, 113);
     QVector<QVector3D> placed;
