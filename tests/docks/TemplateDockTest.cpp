@@ -1,5 +1,6 @@
 #include "common/SharedDataFolder.h"
 #include "docks/TemplateDialogTable.h"
+#include "artwork/LabelFrontPoint.h"
 #include "artwork/PDFEditor.h"
 #include "artwork/PdfTestWriter.h"
 #include "common/AppGlobals.h"
@@ -13,6 +14,7 @@
 #include "model/EditorLabelPacket.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
+#include "support/ModalDialogDriver.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -122,22 +124,7 @@ protected:
     // to Scene". False when the dialog had no such button to click.
     bool AddThroughDialog()
     {
-        bool clicked = false;
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&driver, &clicked] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            driver.stop();
-            QPushButton* add = dialog->findChild<QPushButton*>(QStringLiteral("addModelButton"));
-            if (!add || !add->isEnabled())
-                return dialog->reject();
-            clicked = true;
-            add->click();
-        });
-        driver.start(20);
-        dock->on_templateListWidget_itemDoubleClicked(nullptr);
-        return clicked;
+        return ka::testing::ClickAddModelOnDialog([this] { dock->on_templateListWidget_itemDoubleClicked(nullptr); });
     }
 
     // Registers a stand-in dialog for kind that records its request and closes at once.
@@ -151,6 +138,53 @@ protected:
             QTimer::singleShot(0, dialog, &QDialog::reject);
             return dialog;
         });
+    }
+
+    // The PDF written into a temporary folder of its own; empty when it could not be written.
+    static QString WritePdf(const QString& hint, const QString& name, const QByteArray& bytes)
+    {
+        const QString path = ka::testing::MakeTempFolder(hint) + QLatin1Char('/') + name;
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+    }
+
+    // The PDF editor on the document's labels, shown.
+    std::unique_ptr<ka::PDFEditor> ShownEditor() const
+    {
+        ka::EditorLabelPacket packet(5, 0);
+        document->FillLabelDataSet(packet, false);
+        auto editor = std::make_unique<ka::PDFEditor>(document, packet, nullptr);
+        editor->show();
+        QCoreApplication::processEvents();
+        return editor;
+    }
+
+    // Sends the editor's artwork to the document: the bounds of the label's first front artwork,
+    // invalid when it has none.
+    QRectF SentArtwork(ka::PDFEditor& editor, uint labelId) const
+    {
+        editor.SendArtworkToDocument();
+        const ka::Label* label = document->LabelById(labelId);
+        const ka::Layer* art = label ? label->ArtworkLayer() : nullptr;
+        return art && !art->frontLayerArt.isEmpty() ? art->frontLayerArt[0].artBounds : QRectF();
+    }
+
+    // Makes the label's front tab current and opens the file on it with the open button; false
+    // when the editor has no such tab.
+    static bool OpenOnFrontTab(ka::PDFEditor& editor, uint labelId, const QString& path)
+    {
+        int tab = -1;
+        for (int i = 0; i < editor.Tabs().size() && tab < 0; ++i)
+            if (uint(editor.Tabs()[i].record.labelId) == labelId && !editor.Tabs()[i].isBack)
+                tab = i;
+        if (tab < 0)
+            return false;
+        editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->setCurrentIndex(tab);
+        ka::testing::ScriptedPrompts::Instance().AnswerFiles({path});
+        editor.on_openButton_clicked();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return true;
     }
 
     QString templates;
@@ -421,14 +455,10 @@ TEST_F(TemplateDockTest, SealedShrinkFromTheDockEnclosesTheSelectedBox)
     document->SetSelection(QVector<uint>{uint(document->models[box].Id())}, {});
     Select(QStringLiteral("Sealed Shrink"));
 
-    // The dialog runs modally: the steps are taken from a timer once it is up.
+    // The dialog runs modally: the steps are taken once it is up.
     QStringList steps;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&driver, &steps] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        driver.stop();
+    const auto walk = [&steps](QDialog& shown) {
+        QDialog* dialog = &shown;
         const auto button = [dialog](const char* name) {
             return dialog->findChild<QPushButton*>(QLatin1String(name));
         };
@@ -456,9 +486,8 @@ TEST_F(TemplateDockTest, SealedShrinkFromTheDockEnclosesTheSelectedBox)
         run(3);
         if (!take("addModelButton"))
             dialog->reject();
-    });
-    driver.start(20);
-    dock->on_templateListWidget_itemDoubleClicked(nullptr);
+    };
+    ka::testing::DriveModalDialog([this] { dock->on_templateListWidget_itemDoubleClicked(nullptr); }, walk);
     EXPECT_EQ(steps, (QStringList{QStringLiteral("placeItemButton"), QStringLiteral("deflateButton"),
                                   QStringLiteral("startShrinkButton"), QStringLiteral("addModelButton")}));
     ASSERT_EQ(document->models.size(), 2);
@@ -519,34 +548,7 @@ public:
     LabelSurface(const ka::Model& model, int labelIndex, bool filled)
         : m_width(model.labels[labelIndex].width), m_height(model.labels[labelIndex].height)
     {
-        const QHash<int, QMatrix4x4> worlds = model.WorldTransforms({});
-        for (const ka::Node& node : model.nodes) {
-            if (node.baseArtworkIndex != labelIndex || node.meshes.isEmpty() || int(node.meshes[0]) >= model.meshes.size())
-                continue;
-            const ka::Mesh& mesh = model.meshes[int(node.meshes[0])];
-            if (mesh.textureCoords.isEmpty())
-                continue;
-            const QMatrix4x4 world = worlds.value(node.Id());
-            // A bag is shown filled: its flat vertices moved towards its filled shape by the fill.
-            const int meshIndex = int(node.meshes[0]);
-            const ka::Mesh* shape = filled && meshIndex < model.animMeshes.size() &&
-                                            model.animMeshes[meshIndex].vertices.size() == mesh.vertices.size()
-                                        ? &model.animMeshes[meshIndex]
-                                        : nullptr;
-            const float fill = model.metadata.interpolation;
-            for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
-                if (mesh.faces.FaceVertexCount(f) != 3)
-                    continue;
-                const uint* c = mesh.faces.Face(f);
-                Triangle t;
-                for (int i = 0; i < 3; ++i) {
-                    const QVector3D flat = mesh.vertices[int(c[i])];
-                    t.p[i] = world.map(shape ? flat + (shape->vertices[int(c[i])] - flat) * fill : flat);
-                    t.uv[i] = mesh.textureCoords[0][int(c[i])].toVector2D();
-                }
-                m_triangles.append(t);
-            }
-        }
+        m_triangles = ka::LabelTriangles(model, labelIndex, filled);
     }
 
     bool Empty() const { return m_triangles.isEmpty(); }
@@ -555,7 +557,7 @@ public:
     bool At(const QPointF& mm, QVector3D* point) const
     {
         const QVector2D q(float(mm.x() / m_width), float(1.0 - mm.y() / m_height));
-        for (const Triangle& t : m_triangles) {
+        for (const ka::LabelTriangle& t : m_triangles) {
             const QVector2D e1 = t.uv[1] - t.uv[0], e2 = t.uv[2] - t.uv[0], d = q - t.uv[0];
             const float det = e1.x() * e2.y() - e1.y() * e2.x();
             if (std::abs(det) < 1e-12f)
@@ -588,14 +590,9 @@ public:
     }
 
 private:
-    struct Triangle
-    {
-        QVector3D p[3];
-        QVector2D uv[3];
-    };
     double m_width;
     double m_height;
-    QVector<Triangle> m_triangles;
+    QVector<ka::LabelTriangle> m_triangles;
 };
 
 // Every bag with an artwork page, added through its dialog: a circle opened in the PDF editor and
@@ -603,12 +600,8 @@ private:
 TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBag)
 {
     ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
-    const QString circle = ka::testing::MakeTempFolder(QStringLiteral("bag-artwork")) + QStringLiteral("/circle.pdf");
-    {
-        QFile file(circle);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(CirclePdf());
-    }
+    const QString circle = WritePdf(QStringLiteral("bag-artwork"), QStringLiteral("circle.pdf"), CirclePdf());
+    ASSERT_FALSE(circle.isEmpty());
     MakeDock();
     const char* kinds[] = {"Sachet", "Stand Up Pouch", "Gusseted Bag", "Quatro Gusseted Bag", "Paper Bag",
                            "Multi Wall Bag", "Diaper Bag", "SU Pouch (Tap)", "Pillow", "Flat Bottom Bag"};
@@ -651,29 +644,14 @@ TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBa
             ASSERT_LT(best, std::numeric_limits<float>::max());
         }
 
-        ka::EditorLabelPacket packet(5, 0);
-        document->FillLabelDataSet(packet, false);
-        ka::PDFEditor editor(document, packet, nullptr);
-        editor.show();
-        QCoreApplication::processEvents();
-        int tab = -1;
-        for (int i = 0; i < editor.Tabs().size(); ++i)
-            if (uint(editor.Tabs()[i].record.labelId) == labelId && !editor.Tabs()[i].isBack)
-                tab = i;
-        ASSERT_GE(tab, 0);
-        editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->setCurrentIndex(tab);
-        ka::testing::ScriptedPrompts::Instance().AnswerFiles({circle});
-        editor.on_openButton_clicked();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        const std::unique_ptr<ka::PDFEditor> opened = ShownEditor();
+        ka::PDFEditor& editor = *opened;
+        ASSERT_TRUE(OpenOnFrontTab(editor, labelId, circle));
         editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("xPosSpinBox"))->SetMetricValue(front.x() - 30.0);
         editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("yPosSpinBox"))->SetMetricValue(front.y() - 30.0);
-        editor.SendArtworkToDocument();
+        const QRectF bounds = SentArtwork(editor, labelId);
+        ASSERT_TRUE(bounds.isValid()) << "the label carries the page";
         const ka::Label* label = document->LabelById(labelId);
-        ASSERT_NE(label, nullptr);
-        const ka::Layer* art = label->ArtworkLayer();
-        ASSERT_TRUE(art && !art->frontLayerArt.isEmpty());
-        const QRectF bounds = art->frontLayerArt[0].artBounds;
         EXPECT_NEAR(bounds.width(), 50.0, 0.5) << "the circle's own size on the label";
         EXPECT_NEAR(bounds.height(), 50.0, 0.5);
         const QPointF c = bounds.center();
@@ -693,6 +671,117 @@ TEST_F(TemplateDockTest, ArtworkPlacedThroughThePdfEditorKeepsItsAspectOnEveryBa
         editor.close();
         ka::AppGlobals::UndoStack()->clear();
     }
+}
+
+// A 40 mm square page of blue ink.
+QByteArray BlueSquarePdf()
+{
+    const QByteArray side = QByteArray::number(40.0 / 25.4 * 72.0, 'f', 4);
+    return ka::testing::OnePagePdf("0 0 1 rg 0 0 " + side + " " + side + " re f", "<< >>", "[0 0 " + side + " " + side + "]");
+}
+
+// How far blue stands above red and green at the middle of the picture, 0 to 255.
+int BlueAtTheMiddle(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int sum = 0, n = 0;
+    for (int y = image.height() / 2 - 2; y <= image.height() / 2 + 2; ++y)
+        for (int x = image.width() / 2 - 2; x <= image.width() / 2 + 2; ++x, ++n) {
+            const QRgb p = image.pixel(x, y);
+            sum += qBlue(p) - (qRed(p) + qGreen(p)) / 2;
+        }
+    return sum / n;
+}
+
+// Pixels where blue stands more than 80 above red and green.
+int BluePixels(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qBlue(p) - (qRed(p) + qGreen(p)) / 2 > 80 ? 1 : 0;
+        }
+    return count;
+}
+
+// Every bag, and a shrink sleeve round a box, added through its dialog: a page opened in the PDF
+// editor with nothing selected lands on the pack's front panel, so the Front view shows its ink
+// at the middle of the pack. Pillow: the same place after a pack was added and deleted first.
+TEST_F(TemplateDockTest, ANewPageWithNothingSelectedShowsInTheFrontView)
+{
+    ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), 0);
+    const QString page = WritePdf(QStringLiteral("front-page"), QStringLiteral("blue.pdf"), BlueSquarePdf());
+    ASSERT_FALSE(page.isEmpty());
+    MakeDock();
+    const struct
+    {
+        const char* kind;
+        bool sleeve; // round a box selected first
+        bool history; // a pack added and deleted first
+        // The multi wall bag's rear-flap layout moves its print along the film from where its
+        // texture coordinates put it: its page lands on the front, right of the middle.
+        bool middle;
+    } cases[] = {{"Sachet", false, false, true},          {"Stand Up Pouch", false, false, true},
+                 {"Gusseted Bag", false, false, true},    {"Quatro Gusseted Bag", false, false, true},
+                 {"Paper Bag", false, false, true},       {"Multi Wall Bag", false, false, false},
+                 {"Diaper Bag", false, false, true},      {"SU Pouch (Tap)", false, false, true},
+                 {"Pillow", false, false, true},          {"Flat Bottom Bag", false, false, true},
+                 {"Pillow", false, true, true},           {"Shrink Film", true, false, true}};
+    QMap<QString, QRectF> placed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.history ? " after a pack was added and deleted" : ""));
+        document = QSharedPointer<ka::Document>::create(false);
+        dock->SetDocument(document);
+        if (c.history) {
+            Select(QStringLiteral("Sachet"));
+            ASSERT_TRUE(AddThroughDialog());
+            ka::AppGlobals::UndoStack()->undo();
+            ASSERT_TRUE(document->models.isEmpty());
+        }
+        if (c.sleeve) {
+            int box = -1;
+            document->AddModel(ka::testing::BoxModel(QVector3D(60, 100, 40), QVector3D(), Qt::white, Qt::black), &box);
+            document->SetSelection({uint(document->models[box].Id())}, {});
+        }
+        Select(QLatin1String(c.kind));
+        ASSERT_TRUE(AddThroughDialog());
+        const int packIndex = document->models.size() - 1;
+        ASSERT_GE(packIndex, 0);
+        ASSERT_FALSE(document->models[packIndex].labels.isEmpty());
+        const uint labelId = document->models[packIndex].labels[0].id;
+        document->SetSelection({}, {});
+        const std::unique_ptr<ka::PDFEditor> shown = ShownEditor();
+        ka::PDFEditor& editor = *shown;
+        ASSERT_TRUE(OpenOnFrontTab(editor, labelId, page));
+        if (std::string(c.kind) == "Pillow")
+            ka::testing::KeepScreenshot(editor, QStringLiteral("pdf-editor-%1.png").arg(c.history ? "pillow-after-history" : "pillow"));
+        const QRectF bounds = SentArtwork(editor, labelId);
+        ASSERT_TRUE(bounds.isValid()) << "the label carries the page";
+        const ka::Label* label = document->LabelById(labelId);
+        if (std::string(c.kind) == "Pillow")
+            placed.insert(c.history ? QStringLiteral("history") : QStringLiteral("fresh"), bounds);
+
+        // The Front view of the pack alone (a sleeve's box stands inside it).
+        ka::Model pack = document->models[packIndex];
+        const QImage front = ka::OffscreenRenderer::ModelPicture(pack, ka::TimeLineFrame(), 240, 240);
+        ka::testing::KeepImage(front, QStringLiteral("%1%2.png").arg(QLatin1String(c.kind), c.history ? " after history" : ""));
+        const QString where = QStringLiteral("page at (%1, %2) on a %3 x %4 mm sheet")
+                                  .arg(bounds.x())
+                                  .arg(bounds.y())
+                                  .arg(double(label->width))
+                                  .arg(double(label->height));
+        if (c.middle)
+            EXPECT_GT(BlueAtTheMiddle(front), 80) << qPrintable(where);
+        else
+            EXPECT_GT(BluePixels(front), 20) << "the Front view shows the page; " << qPrintable(where);
+        editor.close();
+        ka::AppGlobals::UndoStack()->clear();
+    }
+    ASSERT_EQ(placed.size(), 2);
+    EXPECT_LE(QLineF(placed[QStringLiteral("fresh")].center(), placed[QStringLiteral("history")].center()).length(), 0.1)
+        << "the scene's history moves the page";
 }
 
 // Two packs of one template, each added through its dialog: the PDF editor's tab of each label
@@ -727,11 +816,9 @@ TEST_F(TemplateDockTest, PdfEditorTabsNameThePacksAsTheObjectEditorDoes)
     EXPECT_NE(packRows[0].toStdString(), packRows[1].toStdString()) << "the Object Editor tells the two packs apart";
     ASSERT_FALSE(expected.isEmpty());
 
-    ka::EditorLabelPacket packet(5, 0);
-    document->FillLabelDataSet(packet, false);
-    ka::PDFEditor editor(document, packet, nullptr);
+    const std::unique_ptr<ka::PDFEditor> shown = ShownEditor();
+    ka::PDFEditor& editor = *shown;
     editor.resize(1366, 700);
-    editor.show();
     QCoreApplication::processEvents();
     auto* tabs = editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"));
     ASSERT_EQ(tabs->count(), editor.Tabs().size());

@@ -7,9 +7,14 @@
 
 #include "raytrace/RendererPlugins.h"
 
+#include "document/Document.h"
+#include "document/DocumentTestUtil.h"
+#include "view/RenderView.h"
+
 #include "gl/OffscreenRenderer.h"
 #include "gl/SceneRenderer.h"
 #include "model/Label.h"
+#include "model/LabelMeshes.h"
 #include "model/Material.h"
 #include "model/Model.h"
 #include "scene/TimeLineFrame.h"
@@ -20,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <array>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -141,46 +150,101 @@ TEST(LabelOrientation, TheRayTracedArtworkLiesWhereTheViewDrawsIt)
     }
 }
 
-// Two pages of one PDF put on a carton's front, one over the other: the view draws the labels in
-// the document's order, the later one on top, and the ray tracer must show the same one, or the
-// designer approves a picture that is not what renders.
+/// The document's picture in the main view, with "Advanced Transparency" (depth peeling) on or
+/// off as the user set it (off for a new user), looking down -z at the point from 110 mm.
+QImage ViewPicture(const QSharedPointer<ka::Document>& document, const QVector3D& at, bool peeling)
+{
+    document->SetCameraPivot(at);
+    document->SetCameraPosition(QVector3D(0.0f, 0.0f, 110.0f));
+    document->SetCameraYaw(0.0f);
+    document->SetCameraPitch(0.0f);
+    ka::RenderView view(document, 0, nullptr);
+    view.SetDepthPeeling(peeling);
+    view.resize(kSide, kSide);
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    return view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+/// A carton's front as the carton template makes it: three curved panels on folds, the front
+/// (100 x 50 mm) facing +z.
+ka::Model CartonFront()
+{
+    return ka::testing::ThreePanelCurvedCarton(20, 21);
+}
+
+// Two pages of one PDF put on a carton's front, one over the other, in either order: the label
+// later in the document's list lies on top in the view with and without "Advanced Transparency"
+// (the Hi-Res picture draws as the view does), in the off-screen picture and in the ray tracer, or
+// the designer approves a picture that is not what renders.
 TEST(LabelOrientation, TwoLabelsOnOneFaceShowTheSameOneOnTop)
 {
     LoadRendererPluginsOnce();
-    ka::Model model = LabelledPanel(kPanel);
-    model.nodes[0].baseArtworkIndex = -1;
-    model.labels.clear();
-    const uint node = uint(model.nodes[0].Id());
     const QColor colours[] = {QColor(200, 40, 40), QColor(40, 60, 200)};
-    for (const QColor& colour : colours) {
-        QImage art(30, 30, QImage::Format_ARGB32);
-        art.fill(colour.rgb());
-        ka::Label label(QStringLiteral("Page"), 0, 30.0f, 30.0f);
-        ka::Layer layer(QStringLiteral("art"), ka::Layer::ArtworkLayer);
-        layer.frontLayerArt.append(ArgbArtwork(art, QRectF(0, 0, 30, 30), 2));
-        label.layers.append(layer);
-        label.SetValidNodes({node});
-        // The panel's centre: half way along the first triangle's diagonal.
-        label.origin = ka::Label::Origin(node, uint(model.meshes[0].Id()), 0, 0.5f, 0.0f, 0.5f);
-        label.up = QVector3D(0, 1, 0);
-        model.labels.append(label);
-    }
-    QImage drawn, traced;
-    BothPictures(model, QStringLiteral("two-labels"), drawn, traced);
-    ASSERT_FALSE(drawn.isNull());
-    ASSERT_FALSE(traced.isNull());
     const auto nearest = [&colours](QRgb p) {
         const auto distance = [p](const QColor& c) {
             return std::abs(qRed(p) - c.red()) + std::abs(qGreen(p) - c.green()) + std::abs(qBlue(p) - c.blue());
         };
         return distance(colours[0]) < distance(colours[1]) ? 0 : 1;
     };
-    const QRgb gl = drawn.pixel(kSide / 2, kSide / 2);
-    const QRgb rt = traced.pixel(kSide / 2, kSide / 2);
-    EXPECT_EQ(nearest(gl), 1) << "the view draws the later label over the earlier one; centre "
-                              << qPrintable(QColor(gl).name());
-    EXPECT_EQ(nearest(rt), nearest(gl)) << "OpenGL centre " << qPrintable(QColor(gl).name()) << ", ray-traced "
-                                        << qPrintable(QColor(rt).name());
+    const struct
+    {
+        const char* name;
+        ka::Model (*make)();
+    } packs[] = {{"panel", [] { return LabelledPanel(kPanel); }}, {"carton", &CartonFront}};
+    for (const auto& pack : packs)
+        for (const bool blueLast : {true, false}) {
+            SCOPED_TRACE(std::string(pack.name) + (blueLast ? ": red label first, blue last" : ": blue label first, red last"));
+            ka::Model model = pack.make();
+            for (ka::Node& n : model.nodes)
+                n.baseArtworkIndex = -1;
+            model.labels.clear();
+            // The first face that carries triangles, at its first triangle's middle.
+            int faceNode = -1;
+            for (int n = 0; n < model.nodes.size() && faceNode < 0; ++n)
+                if (!model.nodes[n].meshes.isEmpty() && model.NodeHasTriangles(model.nodes[n].Id()))
+                    faceNode = n;
+            ASSERT_GE(faceNode, 0);
+            const uint node = uint(model.nodes[faceNode].Id());
+            const uint mesh = uint(model.meshes[int(model.nodes[faceNode].meshes[0])].Id());
+            for (const int c : blueLast ? std::array<int, 2>{0, 1} : std::array<int, 2>{1, 0}) {
+                QImage art(30, 30, QImage::Format_ARGB32);
+                art.fill(colours[c].rgb());
+                ka::Label label(QStringLiteral("Page"), 0, 30.0f, 30.0f);
+                ka::Layer layer(QStringLiteral("art"), ka::Layer::ArtworkLayer);
+                layer.frontLayerArt.append(ArgbArtwork(art, QRectF(0, 0, 30, 30), 2));
+                label.layers.append(layer);
+                label.SetValidNodes({node});
+                label.origin = ka::Label::Origin(node, mesh, 0, 0.5f, 0.0f, 0.5f);
+                label.up = QVector3D(0, 1, 0);
+                model.labels.append(label);
+            }
+            const ka::SurfacePointInfo point = model.SurfacePoint(int(node), int(mesh), 0, 0.5f, 0.0f, 0.5f, -1.0f);
+            ASSERT_GT(point.normal.z(), 0.99f) << "the face looks at the camera";
+            const int last = blueLast ? 1 : 0;
+            const QString name = QStringLiteral("two-labels-%1-%2").arg(QLatin1String(pack.name), blueLast ? "blue-last" : "red-last");
+            const QImage traced = RayTraced(model, point.position + QVector3D(0.0f, 0.0f, 110.0f));
+            auto document = QSharedPointer<ka::Document>::create(false);
+            int index = -1;
+            document->AddModel(model, &index);
+            const QImage sorted = ViewPicture(document, point.position, false);
+            const QImage peeled = ViewPicture(document, point.position, true);
+            KeepImage(traced, name + QStringLiteral("-raytraced.png"));
+            KeepImage(sorted, name + QStringLiteral("-view.png"));
+            KeepImage(peeled, name + QStringLiteral("-view-advanced-transparency.png"));
+            std::vector<std::pair<QImage, const char*>> pictures{
+                {traced, "ray tracer"}, {sorted, "view"}, {peeled, "view with Advanced Transparency"}};
+            // The off-screen picture frames the whole model: the panel's label lies at its middle.
+            if (pack.make != &CartonFront)
+                pictures.emplace_back(ka::OffscreenRenderer::ModelPicture(model, ka::TimeLineFrame(), kSide, kSide),
+                                      "off-screen picture");
+            for (const auto& [picture, what] : pictures) {
+                ASSERT_FALSE(picture.isNull()) << what;
+                const QRgb centre = picture.pixel(picture.width() / 2, picture.height() / 2);
+                EXPECT_EQ(nearest(centre), last) << what << " shows " << qPrintable(QColor(centre).name())
+                                                 << " on top, not the later label";
+            }
+        }
 }
 
 // Lit evenly from every side, a matt surface shows its own colour: the ray-traced board and the

@@ -15,9 +15,14 @@
 #include "document/DocumentTestUtil.h"
 #include "document/commands/AddLayer.h"
 #include "docks/ObjectDockWidget.h"
+#include "docks/TemplateDockWidget.h"
+#include "common/SharedDataFolder.h"
+#include "model/LabelMeshes.h"
+#include "ui_templateDW.h"
 #include "docks/ObjectStandardItemModel.h"
 #include "view/RenderView.h"
 #include "model/Label.h"
+#include "support/ModalDialogDriver.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -440,6 +445,74 @@ TEST_F(MainWinArtworkLinksTest, OpenActionAddsAPdfLabelAndQualityRendersItAgain)
     ASSERT_NE(window.PdfEditorWindow(), nullptr);
     window.PrepareDocumentChange();
     EXPECT_EQ(window.PdfEditorWindow(), nullptr);
+}
+
+// Adds a pack of the kind through the "Template Library" as a double click and "Add Model to
+// Scene" do; false when its dialog offered no enabled add button.
+bool AddFromTemplateLibrary(ka::MainWin& window, const QString& kind)
+{
+    auto* dock = window.findChild<ka::TemplateDockWidget*>();
+    if (!dock)
+        return false;
+    QListWidget* list = dock->Form().templateListWidget;
+    const QList<QListWidgetItem*> items = list->findItems(kind, Qt::MatchExactly);
+    if (items.size() != 1)
+        return false;
+    list->setCurrentItem(items.first());
+    return ka::testing::ClickAddModelOnDialog([dock, &items] { dock->on_templateListWidget_itemDoubleClicked(items.first()); });
+}
+
+// "Open in Illustrator" on a pillow pouch just added (and so selected): the label made from the
+// PDF lies on the pouch's front, facing the Front view, at the same place in a fresh scene and
+// after a tube was added and deleted first.
+TEST_F(MainWinArtworkLinksTest, APdfOpenedOntoAPackLiesOnItsFrontWhateverTheScenesHistory)
+{
+    // The templates the "Template Library" lists (a case before may have installed them already).
+    ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated"));
+    QTemporaryDir folder;
+    const QString pdf = WritePdf(folder, QStringLiteral("front.pdf"), 170, 113);
+    QVector<QVector3D> placed;
+    for (const bool history : {false, true}) {
+        SCOPED_TRACE(history ? "after a tube was added and taken away" : "fresh scene");
+        auto window = std::make_unique<ka::MainWin>();
+        window->resize(1366, 768);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QSharedPointer<ka::Document> document = window->CurrentDocument();
+        if (history) {
+            ASSERT_TRUE(AddFromTemplateLibrary(*window, QStringLiteral("Tube")));
+            ASSERT_EQ(document->models.size(), 1);
+            document->SetSelection({uint(document->models[0].Id())}, {});
+            ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
+            QTest::keyClick(window.get(), Qt::Key_Delete);
+            ASSERT_TRUE(document->models.isEmpty()) << "the tube is gone";
+        }
+        ASSERT_TRUE(AddFromTemplateLibrary(*window, QStringLiteral("Pillow")));
+        ASSERT_EQ(document->models.size(), 1);
+        const int before = document->models[0].labels.size();
+        ScriptedPrompts::Instance().AnswerFiles({pdf});
+        window->Form().actionOpeninIllustrator->trigger();
+        ASSERT_EQ(document->models[0].labels.size(), before + 1) << "a label made from the PDF";
+        const ka::Label* label = &document->models[0].labels.last();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            label = &document->models[0].labels.last();
+            return label->origin.valid;
+        }, 20000)) << "the label is placed";
+        const ka::SurfacePointInfo point = document->models[0].SurfacePoint(
+            int(label->origin.node), int(label->origin.mesh), label->origin.face, label->origin.b0, label->origin.b1,
+            label->origin.b2, -1.0f);
+        const ka::AABoundingBox box = document->models[0].BoundingBox();
+        EXPECT_GT(point.normal.z(), 0.9f) << "the label faces the Front view";
+        EXPECT_NEAR(point.position.x(), box.Centre().x(), 0.1f * box.Size().x()) << "at the middle of the front";
+        EXPECT_NEAR(point.position.y(), box.Centre().y(), 0.1f * box.Size().y()) << "at the middle of the front";
+        placed.append(point.position - box.Centre());
+        ka::testing::KeepScreenshot(*window, history ? QStringLiteral("pillow-after-history.png")
+                                                     : QStringLiteral("pillow-fresh.png"));
+        window.reset();
+        ka::AppGlobals::UndoStack()->clear();
+    }
+    ASSERT_EQ(placed.size(), 2);
+    EXPECT_LE((placed[0] - placed[1]).length(), 0.5f) << "the scene's history moves the label";
 }
 
 // With the PDF editor window open, a label made from a PDF is rendered by that editor at once: it

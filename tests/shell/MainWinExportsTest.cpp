@@ -4,6 +4,10 @@
 
 #include "common/AppGlobals.h"
 #include "document/Document.h"
+#include "document/DocumentTestUtil.h"
+#include "model/Label.h"
+#include "model/Layer.h"
+#include "support/LayerRasters.h"
 #include "model/Model.h"
 #include "raytrace/ui/HiRes.h"
 
@@ -316,6 +320,71 @@ TEST_F(MainWinExportsTest, ScenesReadBackByOutsideTools)
     EXPECT_EQ(message.icon, ka::PromptIcon::Information);
     const QString admesh = ExportCheckerOutput(QStringLiteral("admesh"), {stl});
     EXPECT_EQ(ExportReportCount(admesh, QStringLiteral("Number of facets                 :")), 24) << admesh.toStdString();
+}
+
+// A carton as the carton template makes it (curved panels on folds, the die-line artwork label
+// double-sided with nothing printed on its back) with red ink over the whole front, exported as
+// Collada and OBJ from the File menu and as the 3D printer's VRML. An outside reader samples each
+// material's texture where its faces use it: only the print's material shows ink, the inside's
+// (the board's back) plain board, as the view of the opened box shows it.
+TEST_F(MainWinExportsTest, TheCartonsInsideShowsPlainBoardInEveryExport)
+{
+    QSharedPointer<ka::Document> document = window->CurrentDocument();
+    ka::Model carton = ka::testing::ThreePanelCurvedCarton(20, 21);
+    ka::Label label(QStringLiteral("Carton Artwork"), ka::Label::BaseArtwork | ka::Label::DoubleSided, 190, 50);
+    QImage red(190, 50, QImage::Format_ARGB32);
+    red.fill(QColor(220, 20, 20));
+    ASSERT_NE(label.ArtworkLayer(), nullptr);
+    label.ArtworkLayer()->frontLayerArt.append(ka::testing::ArgbArtwork(red, QRectF(0, 0, 190, 50), 2));
+    carton.labels = {label};
+    int inside = 0;
+    for (ka::Node& node : carton.nodes)
+        if (!node.meshes.isEmpty()) {
+            node.baseArtworkIndex = 0;
+            inside += carton.meshes[int(node.meshes[0])].flags & 0x8 ? 1 : 0;
+        }
+    ASSERT_GT(inside, 0) << "the carton has inside faces";
+    int index = -1;
+    document->AddModel(carton, &index);
+
+    const Ui::MainWinClass& form = window->Form();
+    const QString obj = folder + QStringLiteral("/carton.obj");
+    const QString dae = folder + QStringLiteral("/carton.dae");
+    const QString wrl = folder + QStringLiteral("/printer/carton.wrl");
+    EXPECT_EQ(Export(form.actionWavefront, obj).text, QStringLiteral("File exported successfully"));
+    EXPECT_EQ(Export(form.actionCollada, dae).text, QStringLiteral("File exported successfully"));
+    QDir().mkpath(QFileInfo(wrl).path());
+    // The 3D printer's VRML with its labels merged into the textures.
+    ASSERT_EQ(document->Export3DPrint(wrl, QIcon(), -1, -1, -1, 0.5f, -1, 1, false, false, false, false, false, false,
+                                      true, false, 256, ka::DefaultProgress(), nullptr),
+              ka::Document::ExportDone);
+    // Collada through assimp's own reader, written out again as OBJ to be sampled the same way.
+    const QString daeAsObj = folder + QStringLiteral("/carton-dae.obj");
+    ExportCheckerOutput(QStringLiteral("assimp"), {QStringLiteral("export"), dae, daeAsObj});
+    const QString script = ka::testing::SourceDir() + QStringLiteral("/tests/shell/export_texels.py");
+    for (const QString& file : {obj, daeAsObj, wrl}) {
+        SCOPED_TRACE(file.toStdString());
+        ka::testing::KeepArtifact(file);
+        const QStringList lines =
+            ExportCheckerOutput(QStringLiteral("python3"), {script, file}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // Samples by material (a VRML texture may serve several shapes).
+        QMap<QString, QPair<int, int>> materials;
+        for (const QString& line : lines) {
+            const QStringList f = line.split(QLatin1Char(' '));
+            ASSERT_EQ(f.size(), 3) << line.toStdString();
+            materials[f[0]].first += f[1].toInt();
+            materials[f[0]].second += f[2].toInt();
+        }
+        int inked = 0, sampled = 0;
+        for (const QPair<int, int>& m : qAsConst(materials)) {
+            inked += m.first > 0 ? 1 : 0;
+            sampled += m.second > 0 ? 1 : 0;
+        }
+        const std::string report = lines.join(QLatin1String("; ")).toStdString();
+        EXPECT_GE(materials.size(), 2) << "the print's and the inside's materials: " << report;
+        EXPECT_GE(sampled, 1) << "the print's texture is found: " << report;
+        EXPECT_EQ(inked, 1) << "materials showing ink: " << report;
+    }
 }
 
 // Writes that fail: into a folder that does not exist, and over an older file while the disk takes

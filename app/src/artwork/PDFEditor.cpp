@@ -7,6 +7,7 @@
 #include "ui_PDFEditor.h"
 
 #include "artwork/PDFEditorEvents.h"
+#include "artwork/LabelFrontPoint.h"
 #include "artwork/PDFEditorScene.h"
 #include "artwork/PdfDocument.h"
 #include "artwork/PdfException.h"
@@ -504,7 +505,26 @@ QPointF PDFEditor::NewPagePosition(const LabelTab& tab) const
         return QPointF(0, 0);
     }
     const QRectF faces = SelectedFaceArea(tab);
-    return (faces.isValid() ? faces.center() : currentScene->OutlineRect().center()) - page.center();
+    if (faces.isValid())
+        return faces.center() - page.center();
+    const std::optional<QPointF> front = FrontPoint(tab);
+    return (front ? *front : currentScene->OutlineRect().center()) - page.center();
+}
+
+std::optional<QPointF> PDFEditor::FrontPoint(const LabelTab& tab) const
+{
+    if (!document)
+        return std::nullopt;
+    int labelIndex = -1;
+    int modelIndex = -1;
+    document->LabelIndexById(uint(tab.record.labelId), &labelIndex, &modelIndex);
+    if (labelIndex < 0 || modelIndex < 0 || modelIndex >= document->models.size())
+        return std::nullopt;
+    const Model& model = document->models[modelIndex];
+    // A carton's artwork is drawn for its die-line, which the sheet shows.
+    if (!model.labels[labelIndex].cartonGuides.isEmpty())
+        return std::nullopt;
+    return LabelFrontPoint(model, labelIndex, tab.isBack);
 }
 
 QRectF PDFEditor::SelectedFaceArea(const LabelTab& tab) const

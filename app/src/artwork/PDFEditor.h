@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -194,8 +195,12 @@ private:
     QString TabTitle(const EditorLabelRecord& record) const;
     QPointF SidePosition(const LabelTab& tab) const;
     /// Where a page just opened goes, at its own size: centred on the selected faces that carry
-    /// the label, or else on the outline of the current tab's sheet.
+    /// the label; else, for a carton, on its die-line; else on the middle of the pack's front
+    /// (what the Front view shows at the pack's middle); else on the current tab's sheet.
     QPointF NewPagePosition(const LabelTab& tab) const;
+    /// The middle of the pack's front on the side's sheet, millimetres; none for a carton's
+    /// die-line label or a label that does not face the front.
+    std::optional<QPointF> FrontPoint(const LabelTab& tab) const;
     /// The part of the side's sheet the selected faces carrying the label show, millimetres; not
     /// valid when no such face is selected.
     QRectF SelectedFaceArea(const LabelTab& tab) const;

@@ -346,8 +346,11 @@ void Model::ConvertLabelsToMeshes(const QSize& textureSize, Progress& progress)
             const quint32 m = first.materialIndex;
             if (!handled.contains(m) && m < quint32(materials.size())) {
                 const Label& label = labels[node.baseArtworkIndex];
-                // As the view bakes a base artwork over the product's own material.
-                materials[m] = BakeExportMaterial(materials[m], label, label.flags & 2, false,
+                // As the view bakes a base artwork over the product's own material: a carton's
+                // board (a fold mesh) other than its printed side (flag 0x4), its inside and its
+                // edges, takes the label's back, plain board unless the back was printed.
+                const bool inside = (first.flags & 0x3c) && !(first.flags & 0x4);
+                materials[m] = BakeExportMaterial(materials[m], label, label.flags & 2, inside,
                                                   (label.flags & 4) ? 1u : 0u, node.modifiers, textureSize);
                 handled.insert(m);
             }
