@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "view/TemplateFactory.h"
 
+#include "support/FormChild.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -21,6 +22,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -196,6 +198,20 @@ TEST_F(MainWinDialogsFitTest, TheSealedShrinkShowsAllItsGroups)
         EXPECT_EQ(group->visibleRegion().boundingRect(), group->rect())
             << name << " shows " << group->visibleRegion().boundingRect().height() << " of " << group->height();
     }
+    // The running status is read in full, inside the dialog.
+    dialog->findChild<QPushButton*>(QStringLiteral("placeItemButton"))->click();
+    QPushButton* shrink = dialog->findChild<QPushButton*>(QStringLiteral("startShrinkButton"));
+    // Pressed as after a vacuum seal, which enables it.
+    shrink->setChecked(true);
+    QCoreApplication::processEvents();
+    const auto* status = dialog->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().contains(QLatin1String("stops by itself"))) << status->text().toStdString();
+    ka::testing::KeepScreenshot(*dialog, QStringLiteral("sealed-shrink-running.png"));
+    ka::testing::ExpectWhollyShown(*status);
+    EXPECT_EQ(status->visibleRegion().boundingRect(), status->rect())
+        << "the status shows " << status->visibleRegion().boundingRect().height() << " of " << status->height();
+    shrink->setChecked(false);
     dialog->reject();
 }
 

@@ -875,6 +875,9 @@ void MainWin::showEvent(QShowEvent* event)
         const QByteArray state = std::exchange(m_restoredState, QByteArray());
         layout()->activate();
         restoreState(state, 0);
+        // Made after the layout was saved, the additional tool bar keeps its own place.
+        if (m_additionalToolBar)
+            addToolBar(Qt::TopToolBarArea, m_additionalToolBar);
     }
     // The ray-trace panel stays central across restarts.
     QSettings* settings = AppGlobals::Settings();
