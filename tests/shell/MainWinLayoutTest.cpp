@@ -183,15 +183,11 @@ TEST_F(MainWinLayoutTest, OnALaptopScreenTooTheLayoutComesBack)
     if (!ka::testing::HaveTool(QStringLiteral("xvfb-run")))
         GTEST_SKIP() << "needs xvfb-run";
     QString output;
-    const int code = ka::testing::RunProgram(
-        QStringLiteral("xvfb-run"),
-        {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1366x768x24"),
-         QCoreApplication::applicationFilePath(),
-         QStringLiteral("--gtest_filter=MainWinLayoutTest.ARestartBringsBackTheDocksAsTheyWereLeft:"
-                        "MainWinLayoutTest.TheFirstLayoutsTabsAreWholeOrSayTheirTitles")},
-        &output, 300000);
-    EXPECT_EQ(code, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 2 tests"))) << output.toStdString();
+    EXPECT_TRUE(ka::testing::RunCasesOnScreen(QStringLiteral("1366x768"),
+                                              QStringLiteral("MainWinLayoutTest.ARestartBringsBackTheDocksAsTheyWereLeft:"
+                                                             "MainWinLayoutTest.TheFirstLayoutsTabsAreWholeOrSayTheirTitles"),
+                                              2, &output))
+        << output.toStdString();
 }
 
 } // namespace

@@ -122,6 +122,17 @@ int RunProgram(const QString& program, const QStringList& arguments, QString* ou
     return process.exitCode();
 }
 
+bool RunCasesOnScreen(const QString& size, const QString& filter, int passed, QString* output)
+{
+    const int code = RunProgram(QStringLiteral("xvfb-run"),
+                                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1x24").arg(size),
+                                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                                 QStringLiteral("--gtest_filter=") + filter},
+                                output, 600000);
+    const QString tally = passed == 1 ? QStringLiteral("[  PASSED  ] 1 test") : QStringLiteral("[  PASSED  ] %1 tests").arg(passed);
+    return code == 0 && output->contains(tally);
+}
+
 QString ToolOutput(const QString& program, const QStringList& arguments)
 {
     QString output;

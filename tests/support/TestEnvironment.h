@@ -32,6 +32,11 @@ QString BinaryDir();
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr,
                int timeoutMs = 60000);
 
+/// Runs cases of the running test program (a gtest filter, disabled cases included) again on a
+/// virtual screen of its own of the given size ("1366x768"); true when they all passed, with the
+/// run's output in output.
+bool RunCasesOnScreen(const QString& size, const QString& filter, int passed, QString* output);
+
 /// RunProgram for a checking tool that must succeed: its output, and a failure of the running test
 /// (with that output) when it does not exit with 0.
 QString ToolOutput(const QString& program, const QStringList& arguments);

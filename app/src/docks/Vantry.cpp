@@ -3,6 +3,7 @@
 #include "common/AppGlobals.h"
 #include "common/CredentialStore.h"
 #include "common/Oem.h"
+#include "dialogs/DialogWindow.h"
 #include "dialogs/Preferences.h"
 #include "dialogs/prompt/Prompt.h"
 #include "docks/VantryViewRenderer.h"
@@ -37,9 +38,9 @@ Vantry::Vantry(const QSharedPointer<Document>& document, const QString& modelNam
     : QDialog(parent), m_document(document), m_preview(preview)
 {
     m_ui.setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    if (const Oem* oem = AppGlobals::Branding())
-        setWindowIcon(oem->Image(1));
+    PrepareDialogWindow(this);
+    // Taller than a laptop's screen as drawn: its page scrolls there.
+    FitDialogOnScreen(this);
 
     QSettings& settings = VantryStore();
     userName = settings.value(QStringLiteral("Vantry/username")).toString();

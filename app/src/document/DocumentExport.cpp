@@ -160,8 +160,13 @@ int Document::ExportStl(const QString& path, Progress& progress)
     for (Model& copy : copies) {
         copy.labels.clear();
         copy.shrinkMembranes.clear();
-        if (copy.rootNode >= 0 && copy.rootNode < copy.nodes.size())
-            copy.nodes[copy.rootNode].transformation.rotate(90.0f, 1.0f, 0.0f, 0.0f);
+        // The whole scene turns, each pack's place with it: turned on the right of the root's
+        // matrix, a root moved beside the others would keep its offset in the other axes.
+        if (copy.rootNode >= 0 && copy.rootNode < copy.nodes.size()) {
+            QMatrix4x4 turn;
+            turn.rotate(90.0f, 1.0f, 0.0f, 0.0f);
+            copy.nodes[copy.rootNode].transformation = turn * copy.nodes[copy.rootNode].transformation;
+        }
         QMatrix4x4 identity;
         copy.BakeNodeTransforms(identity);
     }

@@ -893,12 +893,9 @@ void MainWin::showEvent(QShowEvent* event)
         const QByteArray state = std::exchange(m_restoredState, QByteArray());
         layout()->activate();
         restoreState(state, 0);
-        // The additional tool bar is no part of the saved layout: it starts where it always does.
-        if (m_additionalToolBar != nullptr) {
-            removeToolBar(m_additionalToolBar);
+        // Made after the layout was saved, the additional tool bar keeps its own place.
+        if (m_additionalToolBar)
             addToolBar(Qt::TopToolBarArea, m_additionalToolBar);
-            m_additionalToolBar->show();
-        }
     }
     // The ray-trace panel stays central across restarts.
     QSettings* settings = AppGlobals::Settings();

@@ -1,5 +1,7 @@
 #include "shell/WindowPlacement.h"
 
+#include "dialogs/DialogWindow.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLayout>
@@ -67,7 +69,7 @@ QMargins FrameMargins(const QWidget& window)
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
     if (margins.isNull() && !window.isVisible())
-        return QMargins(4, 30, 4, 4);
+        return WindowFrameAllowance();
     return margins;
 }
 

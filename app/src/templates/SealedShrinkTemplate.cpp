@@ -69,6 +69,12 @@ SealedShrinkTemplate::SealedShrinkTemplate(const QSharedPointer<Document>& docum
     const QSettings* settings = AppGlobals::Settings();
     resize(settings ? settings->value(QLatin1String(kXSizeKey), 800).toInt() : 800,
            settings ? settings->value(QLatin1String(kYSizeKey), 600).toInt() : 600);
+    // Tall enough for the whole options column, so that the bag operation and simulation groups are
+    // in sight; only a screen lower than that (the dialog is kept on it) leaves them to scroll to.
+    layout()->activate();
+    const int hidden = ui->optionsContents->minimumSizeHint().height() - ui->optionsScroll->viewport()->height();
+    if (hidden > 0)
+        resize(width(), height() + hidden);
     if (SystemUnits() == 1) {
         for (DoubleSpinBox* field : LengthFields(*ui))
             field->setDecimals(4);

@@ -290,6 +290,7 @@ void TemplateBase::PrepareTemplateWindow(QDialog* dialog, const QString& geometr
     QSettings* settings = AppGlobals::Settings();
     if (settings && !geometryKey.isEmpty())
         dialog->restoreGeometry(settings->value(geometryKey, QByteArray()).toByteArray());
+    FitDialogOnScreen(dialog);
 }
 
 bool TemplateBase::ResetAllowed(QDialog* dialog, bool moreThanFields)

@@ -900,3 +900,94 @@ TEST_F(CartonTemplateGenerationTest, AnUnfoldableDielineSaysWhatToDo)
             EXPECT_TRUE(text.contains(QStringLiteral("x 50.0 mm, y 65.0 mm"))) << text.toStdString();
     }
 }
+
+// Boxes of the packs of an OBJ file ("v" lines) and an STL file (text or binary), split at an x between
+// the packs: "obj" or "stl", then minima and maxima of the packs left and right of it.
+constexpr const char* kSplitBoxesScript = R"(
+import struct, sys
+obj, stl, split = sys.argv[1], sys.argv[2], float(sys.argv[3])
+def boxes(points):
+    out = []
+    for side in (lambda p: p[0] < split, lambda p: p[0] >= split):
+        pts = [p for p in points if side(p)]
+        out += [min(p[k] for p in pts) for k in range(3)] + [max(p[k] for p in pts) for k in range(3)]
+    return out
+verts = [tuple(map(float, l.split()[1:4])) for l in open(obj) if l.startswith('v ')]
+data = open(stl, 'rb').read()
+corners = []
+if data.lstrip().startswith(b'solid') and b'facet' in data[:1024]:
+    corners = [tuple(map(float, l.split()[1:4])) for l in data.decode().splitlines() if l.strip().startswith('vertex')]
+else:
+    for i in range(struct.unpack_from('<I', data, 80)[0]):
+        f = struct.unpack_from('<12f', data, 84 + 50 * i)
+        corners += [f[3:6], f[6:9], f[9:12]]
+print(' '.join('%.3f' % v for v in boxes(verts)))
+print(' '.join('%.3f' % v for v in boxes(corners)))
+)";
+
+// A tuck-end box added after another stands beside it, and the STL export places each of the two
+// where the OBJ export does, turned a quarter about X (y up becomes z up).
+TEST_F(CartonTemplateGenerationTest, ASecondCartonStandsBesideTheFirstAndTheStlKeepsTheirPlaces)
+{
+    if (s_fixtures.isEmpty())
+        GTEST_SKIP() << "python3 with ezdxf and shapely is needed: " << s_failure.toStdString();
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "curved");
+        document = QSharedPointer<ka::Document>::create(true);
+        stack.clear();
+        for (int pack = 0; pack < 2; ++pack) {
+            auto d = Open(legacy);
+            d->Take(CleanedBox());
+            for (CartonEdgeItem* e : d->qgdata)
+                if (e->edgeType == CartonEdgeItem::EdgeFold)
+                    e->foldAngle = 90.0f;
+            d->Form().updateButton->setEnabled(true);
+            d->Form().updateButton->click();
+            ASSERT_TRUE(d->validGeneration);
+            d->Form().addModelButton->click();
+            ASSERT_EQ(d->result(), int(QDialog::Accepted));
+        }
+        ASSERT_EQ(document->models.size(), 2);
+        const ka::Model::Overrides& frame = document->CurrentFrame().nodeMatrices;
+        const ka::AABoundingBox first = document->models[0].BoundingBox(frame);
+        const ka::AABoundingBox second = document->models[1].BoundingBox(frame);
+        ASSERT_TRUE(first.valid && second.valid);
+        EXPECT_GT(second.minima.x(), first.maxima.x()) << "the second box starts at x " << second.minima.x()
+                                                       << ", inside the first up to " << first.maxima.x();
+
+        const QString folder = ka::testing::MakeTempFolder(QStringLiteral("carton-exports"));
+        const QString obj = folder + QStringLiteral("/cartons.obj");
+        const QString stl = folder + QStringLiteral("/cartons.stl");
+        ASSERT_EQ(document->ExportScene(obj, 1, QIcon(), QSize(-1, -1)), ka::Document::ExportDone);
+        ASSERT_EQ(document->ExportStl(stl), ka::Document::ExportDone);
+        ka::testing::KeepArtifact(obj);
+        ka::testing::KeepArtifact(stl);
+        const float split = 0.5f * (first.maxima.x() + std::max(first.maxima.x(), second.minima.x()));
+        QString output;
+        ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("/usr/bin/python3"),
+                                          {QStringLiteral("-c"), QString::fromLatin1(kSplitBoxesScript), obj, stl,
+                                           QString::number(double(split), 'f', 3)},
+                                          &output),
+                  0)
+            << output.toStdString();
+        const QStringList rows = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(rows.size(), 2) << output.toStdString();
+        const QStringList objBoxes = rows[0].split(QLatin1Char(' '));
+        const QStringList stlBoxes = rows[1].split(QLatin1Char(' '));
+        ASSERT_EQ(objBoxes.size(), 12);
+        ASSERT_EQ(stlBoxes.size(), 12);
+        for (int pack = 0; pack < 2; ++pack) {
+            SCOPED_TRACE(pack);
+            const auto o = [&](int i) { return objBoxes[6 * pack + i].toDouble(); };
+            const auto s = [&](int i) { return stlBoxes[6 * pack + i].toDouble(); };
+            // The OBJ's (x, y, z) is the STL's (x, -z, y).
+            const double expected[6] = {o(0), -o(5), o(1), o(3), -o(2), o(4)};
+            for (int i = 0; i < 6; ++i)
+                EXPECT_NEAR(s(i), expected[i], 0.01) << "STL " << rows[1].toStdString() << "\nOBJ "
+                                                     << rows[0].toStdString();
+        }
+        // The OBJ boxes are the packs' own in the scene.
+        EXPECT_NEAR(objBoxes[0].toDouble(), first.minima.x(), 0.01);
+        EXPECT_NEAR(objBoxes[9].toDouble(), second.maxima.x(), 0.01);
+    }
+}

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -229,13 +230,27 @@ TEST_F(BottleFilesTest, TheLongestOutlinesLoadWithTheirPreviewThroughTheShownDia
     auto* preview = dialog->findChild<ka::MatPreview*>();
     ASSERT_NE(preview, nullptr);
     Divisions(100);
+    const auto load = [&](const QString& path) {
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        return ka::testing::Measure([&] { FormChild<QPushButton>(*dialog, "loadDataButton")->click(); });
+    };
+    // Every load draws the preview's frames, whose cost on the software GL driver does not depend
+    // on the file: the dialog's own default bottle, saved and loaded the same way, gives it, and
+    // what a long outline costs is held to the bound above that.
+    const QString small = QDir(folder).filePath(QStringLiteral("default-bottle.btd"));
+    ScriptedPrompts::Instance().Reset();
+    ScriptedPrompts::Instance().AnswerFiles({small});
+    FormChild<QPushButton>(*dialog, "saveDataButton")->click();
+    ASSERT_TRUE(QFileInfo(small).size() > 0);
+    load(small);
+    const ka::testing::Cost frames = load(small);
     for (const char* file : {"points-2000.btd", "arcs-2000.btd"}) {
         SCOPED_TRACE(file);
-        ScriptedPrompts::Instance().Reset();
-        ScriptedPrompts::Instance().AnswerFiles({QDir(folder).filePath(QLatin1String(file))});
-        const ka::testing::Cost cost =
-            ka::testing::Measure([&] { FormChild<QPushButton>(*dialog, "loadDataButton")->click(); });
-        ka::testing::ExpectHostileInputBounds(cost, QLatin1String(file) + QStringLiteral(" through the dialog"));
+        ka::testing::Cost cost = load(QDir(folder).filePath(QLatin1String(file)));
+        cost.ms -= frames.ms;
+        ka::testing::ExpectHostileInputBounds(cost, QLatin1String(file) + QStringLiteral(" through the dialog, beyond "
+                                                                                        "the preview's frames"));
         EXPECT_EQ(Scene().Points().size(), 2001);
         EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
         EXPECT_FALSE(Generated().meshes.isEmpty());

@@ -122,6 +122,7 @@ HiRes::HiRes(const QSharedPointer<Document>& document, QWidget* parent, float st
         setupUi(this);
     }
     PrepareDialogWindow(this);
+    FitDialogOnScreen(this);
     connect(exportButton, &QPushButton::clicked, this, &HiRes::accept);
     connect(cancelButton, &QPushButton::clicked, this, &HiRes::close);
     Initialise();
