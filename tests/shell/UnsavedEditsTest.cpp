@@ -8,6 +8,7 @@
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "dialogs/CollapsibleGroupBox.h"
+#include "docks/AnimationDockWidget.h"
 #include "docks/BackgroundDockWidget.h"
 #include "docks/CartonDockFixtures.h"
 #include "docks/CartonDockWidget.h"
@@ -31,6 +32,8 @@
 #include "model/SingleObjectFile.h"
 #include "dialogs/prompt/Prompt.h"
 #include "ui_materialDW.h"
+#include "raytrace/ui/LumoRenderWidget.h"
+#include "ui_animationDW.h"
 #include "view/TemplateFactory.h"
 
 #include "support/ScriptedPrompts.h"
@@ -42,6 +45,7 @@
 #include <QDir>
 #include <QFile>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -347,6 +351,68 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
              dock->contrastSlider->setValue(dock->contrastSlider->value() + 20);
          },
          false},
+        // Stored with the project, though no undo step holds them.
+        {"lighting lock to camera", boxes, none,
+         [](T& t) { t.Find<ka::LightingEditorDockWidget>()->lockToCameraCheckBox->click(); }, false},
+        {"lighting revert", boxes,
+         [](T& t) {
+             // The shipped maps (copied once per run, by whichever case comes first).
+             ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated"));
+             auto* dock = t.Find<ka::LightingEditorDockWidget>();
+             dock->RefreshEnvironmentList();
+             const int studio = dock->envComboBox->findText(QStringLiteral("Studio"));
+             ASSERT_GE(studio, 0);
+             dock->envComboBox->setCurrentIndex(studio);
+             ASSERT_EQ(t.document->environmentName, QStringLiteral("Studio"));
+             dock->contrastSlider->setValue(dock->contrastSlider->value() + 20);
+         },
+         [](T& t) {
+             ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+             t.Find<ka::LightingEditorDockWidget>()->revertButton->click();
+         },
+         false},
+        {"lighting save as", boxes, none,
+         [](T& t) {
+             ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated"));
+             ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) {
+                 auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("nameLineEdit"));
+                 if (!name)
+                     return int(QDialog::Rejected);
+                 name->setText(QStringLiteral("Mine"));
+                 dialog.accept();
+                 return dialog.result();
+             });
+             t.Find<ka::LightingEditorDockWidget>()->saveAsButton->click();
+             ASSERT_EQ(t.document->environmentName, QStringLiteral("Mine"));
+         },
+         false},
+        {"ray-trace hide rear facing", boxes, none,
+         [](T& t) {
+             QAction* hide = nullptr;
+             for (QAction* action : t.Find<ka::LumoRenderWidget>()->findChildren<QAction*>())
+                 if (action->text() == QLatin1String("Hide Rear Facing Labels and Displacement"))
+                     hide = action;
+             ASSERT_NE(hide, nullptr);
+             hide->trigger();
+         },
+         false},
+        {"label bend", [] {
+             ka::Model box = LabelledBox();
+             box.labels[0].layers.append(ka::Layer(QStringLiteral("Cut"), ka::Layer::CutoutLayer));
+             return QVector<ka::Model>{box};
+         }(),
+         [](T& t) {
+             auto* dock = t.Find<ka::LabelDockWidget>("Label Setting");
+             dock->raise();
+             dock->labelComboBox->setFocus();
+             QTest::keyClick(dock->labelComboBox, Qt::Key_End);
+         },
+         [](T& t) { TypeInto(t.Find<ka::LabelDockWidget>("Label Setting")->labelAngleSpinBox, QStringLiteral("20")); },
+         false},
+        {"animation camera turn", boxes,
+         [](T& t) { QTest::mouseClick(t.Find<ka::AnimationDockWidget>()->Form().animateButton, Qt::LeftButton); },
+         [](T& t) { QTest::mouseClick(t.Find<ka::AnimationDockWidget>()->Form().loopButton, Qt::LeftButton); },
+         false},
         {"special effects", boxes,
          [](T& t) {
              auto* dock = t.Find<ka::SFXDockWidget>();
@@ -415,7 +481,12 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
             prompts.AnswerMessage(PromptButton::No); // the lighting environment's own question
         prompts.AnswerMessage(PromptButton::Cancel);
         window->Form().actionNew->trigger();
-        ASSERT_GT(prompts.Messages().size(), asked);
+        // A row that did not ask says so and leaves the next rows to report for themselves.
+        EXPECT_GT(prompts.Messages().size(), asked) << "New asked nothing";
+        if (prompts.Messages().size() <= asked) {
+            prompts.Reset();
+            continue;
+        }
         const ka::MessageRequest& question = prompts.Messages().last();
         EXPECT_EQ(question.title, QStringLiteral("New Project"));
         EXPECT_EQ(question.buttons, PromptButton::Save | PromptButton::Discard | PromptButton::Cancel);

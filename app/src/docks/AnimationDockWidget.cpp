@@ -198,6 +198,8 @@ void AnimationDockWidget::AddCameraTurn(const float yaws[5])
     const float fractions[5] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
     for (int i = 0; i < 5; ++i)
         m_document->AddTimeLineElement(TimeLineElement(fractions[i] * length, 0.0f, yaws[i], QVector3D(), QVector3D()));
+    // The turn's keys are no undo step: the project is changed all the same.
+    Q_EMIT m_document->modified(true);
     Rebuild();
 }
 

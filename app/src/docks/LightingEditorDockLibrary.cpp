@@ -456,6 +456,8 @@ void LightingEditorDockWidget::on_revertButton_clicked()
     if (!ReadEnvironmentFile(path, environment))
         return;
     m_document->environment = environment;
+    // The project's lighting is the file's now, with no undo step to take it back.
+    Q_EMIT m_document->modified(true);
     LoadFromDocument();
     if (!m_initialising && interactiveCheckBox->isChecked())
         PushLightingToDocument();

@@ -704,7 +704,12 @@ void LightingEditorDockWidget::on_lockToCameraCheckBox_toggled(bool)
 {
     if (m_guard || !m_document)
         return;
-    m_document->lockLightingToRotation = lockToCameraCheckBox->isChecked();
+    const bool locked = lockToCameraCheckBox->isChecked();
+    if (m_document->lockLightingToRotation == locked)
+        return;
+    // Stored with the project and no undo step: the project counts as changed all the same.
+    m_document->lockLightingToRotation = locked;
+    Q_EMIT m_document->modified(true);
 }
 
 void LightingEditorDockWidget::FitMapView(int width)
