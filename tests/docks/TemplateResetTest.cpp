@@ -10,6 +10,7 @@
 #include "view/TemplateFactory.h"
 
 #include "support/ScriptedPrompts.h"
+#include "support/ShownMessageBoxes.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
 
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QLocale>
 #include <QSpinBox>
 #include <QTest>
@@ -282,23 +282,16 @@ TEST_F(TemplateResetTest, TheShippersQuestionKeepsATypedWidth)
     ASSERT_EQ(width->cleanText(), QStringLiteral("300.00"));
     QString title;
     QStringList buttons;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        for (int wait = 0; !box && wait < 500; ++wait) {
-            QTest::qWait(10);
-            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        }
-        if (!box)
-            return;
-        title = box->windowTitle();
-        for (QAbstractButton* button : box->buttons())
-            buttons << button->text().remove(QLatin1Char('&'));
-        ka::testing::KeepScreenshot(*box, QStringLiteral("reset-to-defaults-question.png"));
-        QTest::keyClick(box, Qt::Key_Escape);
-    });
-    ka::Prompt::SetHandler(nullptr); // the program's own message boxes
-    dialog->findChild<QAbstractButton*>(QStringLiteral("resetButton"))->click();
-    ka::Prompt::SetHandler(&ScriptedPrompts::Instance());
+    {
+        ka::testing::ShownMessageBoxes shown([&](QMessageBox& box) {
+            title = box.windowTitle();
+            for (QAbstractButton* button : box.buttons())
+                buttons << button->text().remove(QLatin1Char('&'));
+            ka::testing::KeepScreenshot(box, QStringLiteral("reset-to-defaults-question.png"));
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        dialog->findChild<QAbstractButton*>(QStringLiteral("resetButton"))->click();
+    }
     buttons.sort();
     EXPECT_EQ(title, QStringLiteral("Reset To Defaults"));
     EXPECT_EQ(buttons, (QStringList{"No", "Yes"}));

@@ -37,6 +37,7 @@
 #include "view/TemplateFactory.h"
 
 #include "support/ScriptedPrompts.h"
+#include "support/ShownMessageBoxes.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
 
@@ -522,23 +523,16 @@ TEST_F(UnsavedEditsTest, TheQuestionOffersSaveDiscardAndCancel)
 
     QStringList buttons;
     QString text;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        for (int wait = 0; !box && wait < 200; ++wait) {
-            QTest::qWait(10);
-            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        }
-        if (!box)
-            return;
-        text = box->text();
-        for (QAbstractButton* button : box->buttons())
-            buttons << button->text().remove(QLatin1Char('&'));
-        ka::testing::KeepScreenshot(*box, QStringLiteral("new-project-question.png"));
-        QTest::keyClick(box, Qt::Key_Escape);
-    });
-    ka::Prompt::SetHandler(nullptr); // the program's own message boxes
-    window->Form().actionNew->trigger();
-    ka::Prompt::SetHandler(&ScriptedPrompts::Instance());
+    {
+        ka::testing::ShownMessageBoxes shown([&](QMessageBox& box) {
+            text = box.text();
+            for (QAbstractButton* button : box.buttons())
+                buttons << button->text().remove(QLatin1Char('&'));
+            ka::testing::KeepScreenshot(box, QStringLiteral("new-project-question.png"));
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        window->Form().actionNew->trigger();
+    }
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{"Cancel", "Discard", "Save"}));
     EXPECT_TRUE(text.contains(QLatin1String("unsaved changes"))) << text.toStdString();

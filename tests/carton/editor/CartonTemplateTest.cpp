@@ -11,9 +11,9 @@
 #include "model/SingleObjectFile.h"
 #include "templates/Substrate.h"
 #include "templates/TemplateCmdStack.h"
-#include "dialogs/prompt/Prompt.h"
 
 #include "support/ScriptedPrompts.h"
+#include "support/ShownMessageBoxes.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QUndoStack>
 #include <QtEndian>
 
@@ -456,37 +455,15 @@ TEST_F(CartonTemplateTest, LoadOverADrawnDieLineAsksAndKeepsItWithItsUndoSteps)
     drawn = d->qgdata; // an undo step restores edges of its own
 
     // The toolkit's own box, answered with Return.
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        QMessageBox* box = nullptr;
-        for (int wait = 0; !box && wait < 500; ++wait) {
-            QTest::qWait(10);
-            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        }
-        if (!box)
-            return;
-        shown = box->windowTitle();
-        ka::testing::KeepScreenshot(*box, QStringLiteral("load-over-dieline-question.png"));
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    // Files from the script, messages from the program's own boxes.
-    struct ShownMessages : ka::PromptHandler
     {
-        ka::PromptHandler* shown = nullptr;
-        int Message(const ka::MessageRequest& request) override { return shown->Message(request); }
-        QStringList Files(const ka::FileRequest& request, QString* filter) override
-        {
-            return ScriptedPrompts::Instance().Files(request, filter);
-        }
-        int Dialog(QDialog& dialog) override { return shown->Dialog(dialog); }
-    } handler;
-    ka::Prompt::SetHandler(nullptr);
-    handler.shown = ka::Prompt::Handler();
-    ka::Prompt::SetHandler(&handler);
-    ScriptedPrompts::Instance().AnswerFiles({path});
-    d->Form().loadDataButton->click();
-    ka::Prompt::SetHandler(&ScriptedPrompts::Instance());
-    EXPECT_EQ(shown, QStringLiteral("Data Overwrite Warning"));
+        ka::testing::ShownMessageBoxes shown([](QMessageBox& box) {
+            ka::testing::KeepScreenshot(box, QStringLiteral("load-over-dieline-question.png"));
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        d->Form().loadDataButton->click();
+        EXPECT_EQ(shown.Titles(), QStringList{QStringLiteral("Data Overwrite Warning")});
+    }
     kept("Return");
 
     ScriptedPrompts::Instance().AnswerFiles({path});
