@@ -105,6 +105,15 @@ ka::Model Shelf()
     return model;
 }
 
+// The cache key of the front image of the label's effect layer "Gloss".
+quint32 GlossImageKey(const ka::Label& label)
+{
+    for (int i = 0; i < label.layers.size(); ++i)
+        if (label.layers[i].name == QLatin1String("Gloss"))
+            return ka::Label::ImageKey(true, i, label.layers[i].type);
+    return 0;
+}
+
 class UnsavedEditsTest : public ::testing::Test
 {
 public:
@@ -210,6 +219,7 @@ public:
 
     QString folder;
     QString path;
+    QImage cachedImage;
     std::unique_ptr<ka::MainWin> window;
     QSharedPointer<ka::Document> document;
 };
@@ -223,6 +233,8 @@ struct EditCase
     std::function<void(UnsavedEditsTest&)> edit;
     /// An undo step: undoing it gives back the saved project, byte for byte, and clears the mark.
     bool undoStep = true;
+    /// What the undo gives back besides the saved bytes (a cache the file does not hold).
+    std::function<void(UnsavedEditsTest&)> undone = {};
 };
 
 TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
@@ -274,7 +286,21 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
              ASSERT_NE(gloss, nullptr);
              QTest::mousePress(gloss, Qt::LeftButton, {}, QPoint(40, 15));
          },
-         [](T& t) { QTest::mouseClick(t.Find<ka::LayerDockWidget>()->delLayerButton, Qt::LeftButton); }},
+         [](T& t) {
+             // The layer holds a rendered image, as every layer of a shown label does: it goes with
+             // the layer and must come back with it.
+             ka::Label& label = t.document->models[0].labels[0];
+             QImage image(8, 4, QImage::Format_ARGB32);
+             image.fill(QColor(200, 0, 200));
+             label.imageCache.insert(GlossImageKey(label), image);
+             t.cachedImage = image;
+             QTest::mouseClick(t.Find<ka::LayerDockWidget>()->delLayerButton, Qt::LeftButton);
+         },
+         true,
+         [](T& t) {
+             const ka::Label& label = t.document->models[0].labels[0];
+             EXPECT_EQ(label.imageCache.value(GlossImageKey(label)), t.cachedImage) << "the layer's image is back";
+         }},
         {"template Add to Scene", boxes, none,
          [](T& t) {
              QTimer::singleShot(0, [] {
@@ -499,6 +525,8 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
             while (!stack()->isClean() && stack()->canUndo())
                 stack()->undo();
             EXPECT_FALSE(window->isWindowModified()) << "undone back to the saved state";
+            if (c.undone)
+                c.undone(*this);
             EXPECT_EQ(Bytes(), saved);
             while (stack()->canRedo())
                 stack()->redo();
@@ -538,6 +566,43 @@ TEST_F(UnsavedEditsTest, TheQuestionOffersSaveDiscardAndCancel)
     EXPECT_TRUE(text.contains(QLatin1String("unsaved changes"))) << text.toStdString();
     EXPECT_EQ(window->CurrentDocument(), document) << "Escape is Cancel";
     EXPECT_TRUE(window->isWindowModified());
+    window->setWindowModified(false);
+}
+
+// Return on the lighting editor's question about its unsaved edits keeps them: the toolkit's own
+// box, with No as its default.
+TEST_F(UnsavedEditsTest, ReturnOnTheLightingQuestionKeepsItsEdits)
+{
+    Open({Box(QStringLiteral("Left"))});
+    auto* dock = Find<ka::LightingEditorDockWidget>();
+    ASSERT_NE(dock, nullptr);
+    dock->raise();
+    dock->contrastSlider->setValue(dock->contrastSlider->value() + 20);
+    ASSERT_TRUE(dock->HasUnsavedEdits());
+    const int contrast = dock->contrastSlider->value();
+    const QString name = document->environmentName;
+    const QByteArray edited = Bytes();
+    QStringList buttons;
+    QString focused;
+    {
+        ka::testing::ShownMessageBoxes shown([&](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons())
+                buttons << button->text().remove(QLatin1Char('&'));
+            if (box.defaultButton())
+                focused = box.defaultButton()->text().remove(QLatin1Char('&'));
+            ka::testing::KeepScreenshot(box, QStringLiteral("lighting-loss-of-edits-question.png"));
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        dock->newButton->click();
+        EXPECT_EQ(shown.Titles(), QStringList{QStringLiteral("Loss of edits warning")});
+    }
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"No", "Yes"}));
+    EXPECT_EQ(focused, QStringLiteral("No"));
+    EXPECT_TRUE(dock->HasUnsavedEdits());
+    EXPECT_EQ(dock->contrastSlider->value(), contrast);
+    EXPECT_EQ(document->environmentName, name);
+    EXPECT_EQ(Bytes(), edited) << "Return keeps the edited lighting";
     window->setWindowModified(false);
 }
 

@@ -185,7 +185,7 @@ void AnimationDockWidget::on_delElement_clicked()
     const PromptButton::Value answer = Prompt::Warning(
         this, tr("Keyframe Deletion Warning "),
         tr("You are about to delete all the keys on the selected animation.\n\nAre you sure you want to continue?"),
-        PromptButton::Yes | PromptButton::No);
+        PromptButton::Yes | PromptButton::No, PromptButton::No);
     if (answer == PromptButton::Yes)
         m_editorScene->DeleteSelectedAnimations();
 }
@@ -237,7 +237,7 @@ void AnimationDockWidget::on_framesSpinBox_valueChanged(int value)
             Prompt::Warning(this, tr("Animation Warning"),
                             tr("Some animations fall outside the changed time specified by the new number of frames "
                                "and will be deleted\n\nAre you sure you want to continue?"),
-                            PromptButton::Yes | PromptButton::No);
+                            PromptButton::Yes | PromptButton::No, PromptButton::No);
         if (answer != PromptButton::Yes) {
             m_updating = true;
             m_ui->framesSpinBox->setValue(timeLine.NumFrames());

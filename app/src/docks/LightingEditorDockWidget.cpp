@@ -574,7 +574,7 @@ void LightingEditorDockWidget::on_envComboBox_currentIndexChanged(int index)
         if (Prompt::Warning(this, tr("Loss of Edits Warning"),
                             tr("The current lighting has edits that will be lost if you change environments. \n\nDo "
                                "you wish to continue?"),
-                            PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes) {
+                            PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes) {
             FlagSetter guard(m_guard);
             envComboBox->setCurrentIndex(m_currentEntryIndex);
             return;
