@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QLocale>
 #include <QSpinBox>
 #include <QTest>
@@ -159,6 +160,12 @@ protected:
         request.modelIndices = {0};
         std::unique_ptr<QDialog> dialog(creator(request));
         if (dialog) {
+            // A push button made in code, as a dialog may add beside its form's: on a dialog a
+            // push button takes Enter by default, unless the dialog's window keeps it from doing so.
+            pressedByEnter = 0;
+            auto* madeInCode = new QPushButton(QStringLiteral("Made in code"), dialog.get());
+            madeInCode->setObjectName(QStringLiteral("madeInCodeButton"));
+            QObject::connect(madeInCode, &QPushButton::clicked, [this] { ++pressedByEnter; });
             dialog->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         }
@@ -166,6 +173,7 @@ protected:
     }
 
     QSharedPointer<ka::Document> document;
+    int pressedByEnter = 0;
 };
 
 TEST_F(TemplateResetTest, ResetAsksBeforeTypedValuesGoAndEnterKeepsThemInEveryTemplateDialog)
@@ -262,6 +270,7 @@ TEST_F(TemplateResetTest, ResetAsksBeforeTypedValuesGoAndEnterKeepsThemInEveryTe
             prompts.Reset();
         }
         triedInAll += tried;
+        EXPECT_EQ(pressedByEnter, 0) << "Enter pressed a button made in code";
         EXPECT_EQ(ka::AppGlobals::UndoStack()->count(), 0) << "Enter added nothing to the scene";
         dialog->reject();
     }
