@@ -275,7 +275,7 @@ TEST_F(BackgroundDockTest, DynamicBackgroundsApplyAndClear)
     Choose(Dock().dynamicBackComboBox, QStringLiteral("street"));
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     Dock().dbDelButton->click();
-    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().defaultButton, ka::PromptButton::NoButton);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().defaultButton, ka::PromptButton::No);
     EXPECT_TRUE(QFileInfo::exists(street));
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     Dock().dbDelButton->click();
@@ -420,7 +420,7 @@ TEST_F(BackgroundDockTest, ColourSetsSaveMatchOverwriteAndDelete)
     // Delete asks first; No keeps the file, Yes removes it and shows "Custom".
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     Dock().delColorSetButton->click();
-    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().defaultButton, ka::PromptButton::NoButton);
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().defaultButton, ka::PromptButton::No);
     EXPECT_TRUE(QFileInfo::exists(path));
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     Dock().delColorSetButton->click();

@@ -278,7 +278,7 @@ TEST_F(LightingEditorDockTest, SelectorListsTheLibraryAndChangesEnvironments)
     d.envComboBox->setCurrentIndex(1);
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Loss of Edits Warning"));
-    EXPECT_EQ(prompts.Messages()[0].defaultButton, ka::PromptButton::NoButton);
+    EXPECT_EQ(prompts.Messages()[0].defaultButton, ka::PromptButton::No);
     EXPECT_EQ(d.envComboBox->currentIndex(), 0);
     EXPECT_EQ(watch.Events(), 0);
     EXPECT_EQ(Stack().count(), 1);

@@ -10,6 +10,7 @@
 #include "view/TemplateFactory.h"
 
 #include "support/ScriptedPrompts.h"
+#include "support/ShownMessageBoxes.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
 
@@ -24,7 +25,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
+#include <QPushButton>
 #include <QLocale>
 #include <QSpinBox>
 #include <QTest>
@@ -159,6 +160,12 @@ protected:
         request.modelIndices = {0};
         std::unique_ptr<QDialog> dialog(creator(request));
         if (dialog) {
+            // A push button made in code, as a dialog may add beside its form's: on a dialog a
+            // push button takes Enter by default, unless the dialog's window keeps it from doing so.
+            pressedByEnter = 0;
+            auto* madeInCode = new QPushButton(QStringLiteral("Made in code"), dialog.get());
+            madeInCode->setObjectName(QStringLiteral("madeInCodeButton"));
+            QObject::connect(madeInCode, &QPushButton::clicked, [this] { ++pressedByEnter; });
             dialog->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         }
@@ -166,6 +173,7 @@ protected:
     }
 
     QSharedPointer<ka::Document> document;
+    int pressedByEnter = 0;
 };
 
 TEST_F(TemplateResetTest, ResetAsksBeforeTypedValuesGoAndEnterKeepsThemInEveryTemplateDialog)
@@ -262,6 +270,7 @@ TEST_F(TemplateResetTest, ResetAsksBeforeTypedValuesGoAndEnterKeepsThemInEveryTe
             prompts.Reset();
         }
         triedInAll += tried;
+        EXPECT_EQ(pressedByEnter, 0) << "Enter pressed a button made in code";
         EXPECT_EQ(ka::AppGlobals::UndoStack()->count(), 0) << "Enter added nothing to the scene";
         dialog->reject();
     }
@@ -282,23 +291,16 @@ TEST_F(TemplateResetTest, TheShippersQuestionKeepsATypedWidth)
     ASSERT_EQ(width->cleanText(), QStringLiteral("300.00"));
     QString title;
     QStringList buttons;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        for (int wait = 0; !box && wait < 500; ++wait) {
-            QTest::qWait(10);
-            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        }
-        if (!box)
-            return;
-        title = box->windowTitle();
-        for (QAbstractButton* button : box->buttons())
-            buttons << button->text().remove(QLatin1Char('&'));
-        ka::testing::KeepScreenshot(*box, QStringLiteral("reset-to-defaults-question.png"));
-        QTest::keyClick(box, Qt::Key_Escape);
-    });
-    ka::Prompt::SetHandler(nullptr); // the program's own message boxes
-    dialog->findChild<QAbstractButton*>(QStringLiteral("resetButton"))->click();
-    ka::Prompt::SetHandler(&ScriptedPrompts::Instance());
+    {
+        ka::testing::ShownMessageBoxes shown([&](QMessageBox& box) {
+            title = box.windowTitle();
+            for (QAbstractButton* button : box.buttons())
+                buttons << button->text().remove(QLatin1Char('&'));
+            ka::testing::KeepScreenshot(box, QStringLiteral("reset-to-defaults-question.png"));
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        dialog->findChild<QAbstractButton*>(QStringLiteral("resetButton"))->click();
+    }
     buttons.sort();
     EXPECT_EQ(title, QStringLiteral("Reset To Defaults"));
     EXPECT_EQ(buttons, (QStringList{"No", "Yes"}));

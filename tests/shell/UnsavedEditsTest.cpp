@@ -8,6 +8,7 @@
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "dialogs/CollapsibleGroupBox.h"
+#include "docks/AnimationDockWidget.h"
 #include "docks/BackgroundDockWidget.h"
 #include "docks/CartonDockFixtures.h"
 #include "docks/CartonDockWidget.h"
@@ -31,9 +32,12 @@
 #include "model/SingleObjectFile.h"
 #include "dialogs/prompt/Prompt.h"
 #include "ui_materialDW.h"
+#include "raytrace/ui/LumoRenderWidget.h"
+#include "ui_animationDW.h"
 #include "view/TemplateFactory.h"
 
 #include "support/ScriptedPrompts.h"
+#include "support/ShownMessageBoxes.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
 
@@ -42,6 +46,7 @@
 #include <QDir>
 #include <QFile>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -98,6 +103,15 @@ ka::Model Shelf()
     model.nodes.append(base);
     model.nodes[model.rootNode].children.append(quint32(model.nodes.size() - 1));
     return model;
+}
+
+// The cache key of the front image of the label's effect layer "Gloss".
+quint32 GlossImageKey(const ka::Label& label)
+{
+    for (int i = 0; i < label.layers.size(); ++i)
+        if (label.layers[i].name == QLatin1String("Gloss"))
+            return ka::Label::ImageKey(true, i, label.layers[i].type);
+    return 0;
 }
 
 class UnsavedEditsTest : public ::testing::Test
@@ -205,6 +219,7 @@ public:
 
     QString folder;
     QString path;
+    QImage cachedImage;
     std::unique_ptr<ka::MainWin> window;
     QSharedPointer<ka::Document> document;
 };
@@ -218,6 +233,8 @@ struct EditCase
     std::function<void(UnsavedEditsTest&)> edit;
     /// An undo step: undoing it gives back the saved project, byte for byte, and clears the mark.
     bool undoStep = true;
+    /// What the undo gives back besides the saved bytes (a cache the file does not hold).
+    std::function<void(UnsavedEditsTest&)> undone = {};
 };
 
 TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
@@ -269,7 +286,21 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
              ASSERT_NE(gloss, nullptr);
              QTest::mousePress(gloss, Qt::LeftButton, {}, QPoint(40, 15));
          },
-         [](T& t) { QTest::mouseClick(t.Find<ka::LayerDockWidget>()->delLayerButton, Qt::LeftButton); }},
+         [](T& t) {
+             // The layer holds a rendered image, as every layer of a shown label does: it goes with
+             // the layer and must come back with it.
+             ka::Label& label = t.document->models[0].labels[0];
+             QImage image(8, 4, QImage::Format_ARGB32);
+             image.fill(QColor(200, 0, 200));
+             label.imageCache.insert(GlossImageKey(label), image);
+             t.cachedImage = image;
+             QTest::mouseClick(t.Find<ka::LayerDockWidget>()->delLayerButton, Qt::LeftButton);
+         },
+         true,
+         [](T& t) {
+             const ka::Label& label = t.document->models[0].labels[0];
+             EXPECT_EQ(label.imageCache.value(GlossImageKey(label)), t.cachedImage) << "the layer's image is back";
+         }},
         {"template Add to Scene", boxes, none,
          [](T& t) {
              QTimer::singleShot(0, [] {
@@ -347,6 +378,68 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
              dock->contrastSlider->setValue(dock->contrastSlider->value() + 20);
          },
          false},
+        // Stored with the project, though no undo step holds them.
+        {"lighting lock to camera", boxes, none,
+         [](T& t) { t.Find<ka::LightingEditorDockWidget>()->lockToCameraCheckBox->click(); }, false},
+        {"lighting revert", boxes,
+         [](T& t) {
+             // The shipped maps (copied once per run, by whichever case comes first).
+             ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated"));
+             auto* dock = t.Find<ka::LightingEditorDockWidget>();
+             dock->RefreshEnvironmentList();
+             const int studio = dock->envComboBox->findText(QStringLiteral("Studio"));
+             ASSERT_GE(studio, 0);
+             dock->envComboBox->setCurrentIndex(studio);
+             ASSERT_EQ(t.document->environmentName, QStringLiteral("Studio"));
+             dock->contrastSlider->setValue(dock->contrastSlider->value() + 20);
+         },
+         [](T& t) {
+             ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+             t.Find<ka::LightingEditorDockWidget>()->revertButton->click();
+         },
+         false},
+        {"lighting save as", boxes, none,
+         [](T& t) {
+             ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated"));
+             ScriptedPrompts::Instance().AnswerDialog([](QDialog& dialog) {
+                 auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("nameLineEdit"));
+                 if (!name)
+                     return int(QDialog::Rejected);
+                 name->setText(QStringLiteral("Mine"));
+                 dialog.accept();
+                 return dialog.result();
+             });
+             t.Find<ka::LightingEditorDockWidget>()->saveAsButton->click();
+             ASSERT_EQ(t.document->environmentName, QStringLiteral("Mine"));
+         },
+         false},
+        {"ray-trace hide rear facing", boxes, none,
+         [](T& t) {
+             QAction* hide = nullptr;
+             for (QAction* action : t.Find<ka::LumoRenderWidget>()->findChildren<QAction*>())
+                 if (action->text() == QLatin1String("Hide Rear Facing Labels and Displacement"))
+                     hide = action;
+             ASSERT_NE(hide, nullptr);
+             hide->trigger();
+         },
+         false},
+        {"label bend", [] {
+             ka::Model box = LabelledBox();
+             box.labels[0].layers.append(ka::Layer(QStringLiteral("Cut"), ka::Layer::CutoutLayer));
+             return QVector<ka::Model>{box};
+         }(),
+         [](T& t) {
+             auto* dock = t.Find<ka::LabelDockWidget>("Label Setting");
+             dock->raise();
+             dock->labelComboBox->setFocus();
+             QTest::keyClick(dock->labelComboBox, Qt::Key_End);
+         },
+         [](T& t) { TypeInto(t.Find<ka::LabelDockWidget>("Label Setting")->labelAngleSpinBox, QStringLiteral("20")); },
+         false},
+        {"animation camera turn", boxes,
+         [](T& t) { QTest::mouseClick(t.Find<ka::AnimationDockWidget>()->Form().animateButton, Qt::LeftButton); },
+         [](T& t) { QTest::mouseClick(t.Find<ka::AnimationDockWidget>()->Form().loopButton, Qt::LeftButton); },
+         false},
         {"special effects", boxes,
          [](T& t) {
              auto* dock = t.Find<ka::SFXDockWidget>();
@@ -415,7 +508,12 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
             prompts.AnswerMessage(PromptButton::No); // the lighting environment's own question
         prompts.AnswerMessage(PromptButton::Cancel);
         window->Form().actionNew->trigger();
-        ASSERT_GT(prompts.Messages().size(), asked);
+        // A row that did not ask says so and leaves the next rows to report for themselves.
+        EXPECT_GT(prompts.Messages().size(), asked) << "New asked nothing";
+        if (prompts.Messages().size() <= asked) {
+            prompts.Reset();
+            continue;
+        }
         const ka::MessageRequest& question = prompts.Messages().last();
         EXPECT_EQ(question.title, QStringLiteral("New Project"));
         EXPECT_EQ(question.buttons, PromptButton::Save | PromptButton::Discard | PromptButton::Cancel);
@@ -427,6 +525,8 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
             while (!stack()->isClean() && stack()->canUndo())
                 stack()->undo();
             EXPECT_FALSE(window->isWindowModified()) << "undone back to the saved state";
+            if (c.undone)
+                c.undone(*this);
             EXPECT_EQ(Bytes(), saved);
             while (stack()->canRedo())
                 stack()->redo();
@@ -451,28 +551,58 @@ TEST_F(UnsavedEditsTest, TheQuestionOffersSaveDiscardAndCancel)
 
     QStringList buttons;
     QString text;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        for (int wait = 0; !box && wait < 200; ++wait) {
-            QTest::qWait(10);
-            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        }
-        if (!box)
-            return;
-        text = box->text();
-        for (QAbstractButton* button : box->buttons())
-            buttons << button->text().remove(QLatin1Char('&'));
-        ka::testing::KeepScreenshot(*box, QStringLiteral("new-project-question.png"));
-        QTest::keyClick(box, Qt::Key_Escape);
-    });
-    ka::Prompt::SetHandler(nullptr); // the program's own message boxes
-    window->Form().actionNew->trigger();
-    ka::Prompt::SetHandler(&ScriptedPrompts::Instance());
+    {
+        ka::testing::ShownMessageBoxes shown([&](QMessageBox& box) {
+            text = box.text();
+            for (QAbstractButton* button : box.buttons())
+                buttons << button->text().remove(QLatin1Char('&'));
+            ka::testing::KeepScreenshot(box, QStringLiteral("new-project-question.png"));
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        window->Form().actionNew->trigger();
+    }
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{"Cancel", "Discard", "Save"}));
     EXPECT_TRUE(text.contains(QLatin1String("unsaved changes"))) << text.toStdString();
     EXPECT_EQ(window->CurrentDocument(), document) << "Escape is Cancel";
     EXPECT_TRUE(window->isWindowModified());
+    window->setWindowModified(false);
+}
+
+// Return on the lighting editor's question about its unsaved edits keeps them: the toolkit's own
+// box, with No as its default.
+TEST_F(UnsavedEditsTest, ReturnOnTheLightingQuestionKeepsItsEdits)
+{
+    Open({Box(QStringLiteral("Left"))});
+    auto* dock = Find<ka::LightingEditorDockWidget>();
+    ASSERT_NE(dock, nullptr);
+    dock->raise();
+    dock->contrastSlider->setValue(dock->contrastSlider->value() + 20);
+    ASSERT_TRUE(dock->HasUnsavedEdits());
+    const int contrast = dock->contrastSlider->value();
+    const QString name = document->environmentName;
+    const QByteArray edited = Bytes();
+    QStringList buttons;
+    QString focused;
+    {
+        ka::testing::ShownMessageBoxes shown([&](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons())
+                buttons << button->text().remove(QLatin1Char('&'));
+            if (box.defaultButton())
+                focused = box.defaultButton()->text().remove(QLatin1Char('&'));
+            ka::testing::KeepScreenshot(box, QStringLiteral("lighting-loss-of-edits-question.png"));
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        dock->newButton->click();
+        EXPECT_EQ(shown.Titles(), QStringList{QStringLiteral("Loss of edits warning")});
+    }
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"No", "Yes"}));
+    EXPECT_EQ(focused, QStringLiteral("No"));
+    EXPECT_TRUE(dock->HasUnsavedEdits());
+    EXPECT_EQ(dock->contrastSlider->value(), contrast);
+    EXPECT_EQ(document->environmentName, name);
+    EXPECT_EQ(Bytes(), edited) << "Return keeps the edited lighting";
     window->setWindowModified(false);
 }
 

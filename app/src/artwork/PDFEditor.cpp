@@ -581,7 +581,7 @@ void PDFEditor::on_deleteArtworkButton_clicked()
     if (Prompt::Critical(this, tr("Delete Artwork"),
                          tr("Are you sure you want to delete the current labels artwork, this action cannot be "
                             "undone?"),
-                         PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+                         PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     currentScene->RemovePage();
     if (LabelTab* tab = CurrentTab()) {

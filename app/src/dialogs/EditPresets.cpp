@@ -50,7 +50,7 @@ void EditPresets::on_deleteButton_clicked()
         return;
     if (Prompt::Warning(this, tr("Camera Preset Deletion Warning"),
                         tr("Are you sure you want to delete the selected camera presets?"),
-                        PromptButton::Yes | PromptButton::No) == PromptButton::No)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) == PromptButton::No)
         return;
     for (int i = selected.size() - 1; i >= 0; --i) {
         const QString path = PresetPath(m_folder, selected[i]->text());

@@ -185,7 +185,7 @@ void AnimationDockWidget::on_delElement_clicked()
     const PromptButton::Value answer = Prompt::Warning(
         this, tr("Keyframe Deletion Warning "),
         tr("You are about to delete all the keys on the selected animation.\n\nAre you sure you want to continue?"),
-        PromptButton::Yes | PromptButton::No);
+        PromptButton::Yes | PromptButton::No, PromptButton::No);
     if (answer == PromptButton::Yes)
         m_editorScene->DeleteSelectedAnimations();
 }
@@ -198,6 +198,8 @@ void AnimationDockWidget::AddCameraTurn(const float yaws[5])
     const float fractions[5] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
     for (int i = 0; i < 5; ++i)
         m_document->AddTimeLineElement(TimeLineElement(fractions[i] * length, 0.0f, yaws[i], QVector3D(), QVector3D()));
+    // The turn's keys are no undo step: the project is changed all the same.
+    Q_EMIT m_document->modified(true);
     Rebuild();
 }
 
@@ -235,7 +237,7 @@ void AnimationDockWidget::on_framesSpinBox_valueChanged(int value)
             Prompt::Warning(this, tr("Animation Warning"),
                             tr("Some animations fall outside the changed time specified by the new number of frames "
                                "and will be deleted\n\nAre you sure you want to continue?"),
-                            PromptButton::Yes | PromptButton::No);
+                            PromptButton::Yes | PromptButton::No, PromptButton::No);
         if (answer != PromptButton::Yes) {
             m_updating = true;
             m_ui->framesSpinBox->setValue(timeLine.NumFrames());

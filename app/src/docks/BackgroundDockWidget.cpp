@@ -344,7 +344,7 @@ void BackgroundDockWidget::on_dbDelButton_clicked()
     // A deleted package cannot be undone, so the user confirms first.
     if (Prompt::Warning(this, tr("Delete Dynamic Background"),
                         tr("Do you really want to delete the dynamic background '%1'?").arg(dynamicBackComboBox->currentText()),
-                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     QFile::remove(path);
     if (QFileInfo::exists(path))
@@ -507,7 +507,7 @@ void BackgroundDockWidget::on_saveColorSetButton_clicked()
     if (QFileInfo::exists(path) &&
         Prompt::Warning(this, tr("Overwrite Warning"),
                         tr("Warning the color set '%1' already exists. Do you want to continue?").arg(name),
-                        PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     try {
         SaveSingleObject(path, set);
@@ -525,7 +525,7 @@ void BackgroundDockWidget::on_delColorSetButton_clicked()
         return;
     const QString path = m_backgroundsFolder + QLatin1Char('/') + name + QStringLiteral(".bcs");
     if (Prompt::Warning(this, tr("Delete Color Set"), tr("Do you really want to delete the color set '%1'?").arg(name),
-                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     QFile::remove(path);
     if (QFileInfo::exists(path))

@@ -169,7 +169,7 @@ bool LightingEditorDockWidget::EditsMayBeLost()
     return !m_unsavedEdits ||
            Prompt::Warning(this, tr("Loss of edits warning"),
                            tr("You current map has unsaved edits, Are you sure you want to continue?"),
-                           PromptButton::Yes | PromptButton::No, PromptButton::NoButton) == PromptButton::Yes;
+                           PromptButton::Yes | PromptButton::No, PromptButton::No) == PromptButton::Yes;
 }
 
 void LightingEditorDockWidget::on_newButton_clicked()
@@ -222,7 +222,7 @@ void LightingEditorDockWidget::on_envOpenButton_clicked()
         if (!target.isEmpty() && QFileInfo::exists(target) &&
             Prompt::Warning(this, tr("Duplicate Map Error"),
                             tr("The map called %1 already exists.\n\nAre you sure you want to overwrite?").arg(name),
-                            PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes)
+                            PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
             continue;
         if (!ImportMap(path)) {
             Prompt::Warning(this, tr("Add Environment Error"),
@@ -323,7 +323,7 @@ bool LightingEditorDockWidget::SaveEnvironmentAs(const QString& name)
         return false;
     if (chosen != proposed && QFileInfo::exists(path) &&
         Prompt::Warning(this, tr("Overwrite warning"), tr("Are you sure you want to overwrite the environment %1").arg(chosen),
-                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes) {
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes) {
         m_saveCancelled = true;
         return true;
     }
@@ -426,7 +426,7 @@ void LightingEditorDockWidget::on_envDelButton_clicked()
     const QString name = envComboBox->currentText();
     if (Prompt::Warning(this, tr("Deletion Warning"),
                         tr("Are you sure you want to permanently delete the environment map '") + name + tr("' ?"),
-                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     m_currentEntryIndex = -1;
     m_currentEntryName.clear();
@@ -444,7 +444,7 @@ void LightingEditorDockWidget::on_revertButton_clicked()
         return;
     if (Prompt::Warning(this, tr("Reversion Warning"),
                         tr("Are you sure you want to revert you current lighting to the version saved on disk?"),
-                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     const QString path = MapPath(m_mapName);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -456,6 +456,8 @@ void LightingEditorDockWidget::on_revertButton_clicked()
     if (!ReadEnvironmentFile(path, environment))
         return;
     m_document->environment = environment;
+    // The project's lighting is the file's now, with no undo step to take it back.
+    Q_EMIT m_document->modified(true);
     LoadFromDocument();
     if (!m_initialising && interactiveCheckBox->isChecked())
         PushLightingToDocument();

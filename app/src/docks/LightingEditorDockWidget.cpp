@@ -574,7 +574,7 @@ void LightingEditorDockWidget::on_envComboBox_currentIndexChanged(int index)
         if (Prompt::Warning(this, tr("Loss of Edits Warning"),
                             tr("The current lighting has edits that will be lost if you change environments. \n\nDo "
                                "you wish to continue?"),
-                            PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes) {
+                            PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes) {
             FlagSetter guard(m_guard);
             envComboBox->setCurrentIndex(m_currentEntryIndex);
             return;
@@ -704,7 +704,12 @@ void LightingEditorDockWidget::on_lockToCameraCheckBox_toggled(bool)
 {
     if (m_guard || !m_document)
         return;
-    m_document->lockLightingToRotation = lockToCameraCheckBox->isChecked();
+    const bool locked = lockToCameraCheckBox->isChecked();
+    if (m_document->lockLightingToRotation == locked)
+        return;
+    // Stored with the project and no undo step: the project counts as changed all the same.
+    m_document->lockLightingToRotation = locked;
+    Q_EMIT m_document->modified(true);
 }
 
 void LightingEditorDockWidget::FitMapView(int width)

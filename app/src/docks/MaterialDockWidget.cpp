@@ -346,7 +346,7 @@ void MaterialDockWidget::on_removeMatButton_clicked()
     if (selected.isEmpty())
         return;
     if (Prompt::Question(this, tr("Delete Material(s)"), tr("Are you sure you want to delete the selected materials?"),
-                         PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+                         PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     const int index = EntryIndex(selected.first());
     if (index < 0)

@@ -1143,7 +1143,7 @@ MaterialEditor::SaveResult MaterialEditor::SaveMaterial(const QString& name, con
         if (askOverwrite && QFileInfo::exists(file)
             && Prompt::Warning(this, tr("Material Save Error"),
                                tr("This material already exists.\n\nWould you like to overwrite?"),
-                               PromptButton::Yes | PromptButton::No)
+                               PromptButton::Yes | PromptButton::No, PromptButton::No)
                    != PromptButton::Yes)
             return SaveResult::Declined;
     }

@@ -262,7 +262,7 @@ void ModelLibraryDockWidget::on_removeModelButton_clicked()
     if (Prompt::Question(this, tr("Delete Model(s)"),
                          tr("Are you sure you want to delete the selected model(s) from the model library.\nThese "
                             "model(s) will be permanently removed from disk?"),
-                         PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+                         PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     for (QListWidgetItem* item : selected) {
         const QString key = EntryKey(item);
@@ -454,7 +454,7 @@ void ModelLibraryDockWidget::SaveToLibrary(Model& model, const QString& name, co
         QDir().mkpath(folder);
     if (!overwriteTitle.isEmpty() && QFileInfo::exists(target)
         && Prompt::Warning(this, overwriteTitle, tr("A model this name already exists.\n\nWould you like to overwrite?"),
-                           PromptButton::Yes | PromptButton::No)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
                != PromptButton::Yes)
         return;
     m_saving = true;

@@ -784,7 +784,7 @@ void ObjectDockWidget::EditLabel()
         && Prompt::Warning(this, tr("Edit Label Warning"),
                            tr("Changing the dimensions of a label will cause any artwork currently in Illustrator for "
                               "the selected label to be lost.\n\nAre you sure you wish to continue?"),
-                           PromptButton::Yes | PromptButton::No)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
                != PromptButton::Yes)
         return;
     const QVector<uint>& selection = m_document->Selection();

@@ -905,7 +905,7 @@ void SFXDockWidget::on_deleteShadowMapButton_clicked()
     const QString baseName = QFileInfo(path).completeBaseName();
     if (Prompt::Warning(this, tr("Shadow Map Deletion"),
                         tr("Are you sure you want to delete the %1 shadow map.").arg(baseName),
-                        PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     const QFileInfo file(path);
     if (!file.exists() || !file.isFile()) {

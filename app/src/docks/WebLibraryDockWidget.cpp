@@ -1227,7 +1227,7 @@ void WebLibraryDockWidget::on_deleteButton_clicked()
                   + tr("Are you sure you want to delete the %1 selected file(s)? ").arg(selected.size())
             : tr("Deleting a file from Warrow cannot be undone.") + QStringLiteral("\n\n")
                   + tr("Are you sure you want to delete the selected file? ");
-    if (Prompt::Warning(this, tr("File Deletion Warning"), question, PromptButton::Yes | PromptButton::No)
+    if (Prompt::Warning(this, tr("File Deletion Warning"), question, PromptButton::Yes | PromptButton::No, PromptButton::No)
         != PromptButton::Yes)
         return;
     const bool idle = m_deleters.isEmpty();

@@ -108,7 +108,7 @@ void Document::SetModelAsShelf(uint modelId, bool asShelf, uint nodeId)
         const auto answer = Prompt::Warning(
             nullptr, tr("Set Carton Model As Shelf"),
             tr("Setting a carton model as a shelf will make it non editable. Are you sure you want to continue?"),
-            PromptButton::Yes | PromptButton::No);
+            PromptButton::Yes | PromptButton::No, PromptButton::No);
         if (answer != PromptButton::Yes)
             return;
         ConvertCartonToMesh(modelIndex);

@@ -310,7 +310,7 @@ void CameraSettings::on_savePresetButton_clicked()
     if (QFileInfo::exists(path)
         && Prompt::Warning(this, tr("File Overwrite Warning"),
                            tr("The selected file already exists.\n\nAre you sure you want to overwrite?"),
-                           PromptButton::Yes | PromptButton::No)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
                == PromptButton::No)
         return;
     CameraPreset preset;

@@ -110,7 +110,7 @@ bool MainWin::ConfirmRendererSwitch()
                            tr("You have chosen to switch renderer but a link to your existing renderer is still "
                               "active.Switching now could loose unsaved artwork.\n\nAre you sure you want to "
                               "continue?"),
-                           PromptButton::Yes | PromptButton::No)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
            == PromptButton::Yes;
 }
 

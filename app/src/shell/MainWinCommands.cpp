@@ -210,7 +210,7 @@ bool MainWin::ConfirmDeleteOpenInEditors()
     if (Prompt::Warning(this, tr("Deletion Warning"),
                         tr("One or more of the items you are about to delete is open in the Point Editor.\nContinuing "
                            "will close the editor losing all edits. \n\nDo you wish to continue?"),
-                        PromptButton::Yes | PromptButton::No)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No)
         != PromptButton::Yes)
         return false;
     // The question above was the editor's own Cancel question: it is answered already.

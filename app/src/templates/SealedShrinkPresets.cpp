@@ -62,7 +62,7 @@ void SealedShrinkTemplate::on_saveBagButton_clicked()
     const QString path = PresetPath(name);
     if (QFileInfo::exists(path) &&
         Prompt::Warning(this, tr("Duplicate Name"), tr("Template already exists.  Overwrite?"),
-                        PromptButton::Save | PromptButton::Discard) != PromptButton::Save)
+                        PromptButton::Save | PromptButton::Discard, PromptButton::Discard) != PromptButton::Save)
         return;
     try {
         SaveSingleObject(path, m_params, {}, kPresetVersion);

@@ -147,7 +147,7 @@ QString SaveImportedShape(const QVector<QVector<QLineF>>& pieces, const QString&
     if (QFileInfo::exists(path)
         && Prompt::Question(nullptr, Tr("Shape Overwrite Warning"),
                             Tr("A shape of the same name already exists.\n\nWould you like to overwrite?"),
-                            PromptButton::Yes | PromptButton::No, PromptButton::NoButton) != PromptButton::Yes) {
+                            PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes) {
         if (declined)
             *declined = true;
         return {};

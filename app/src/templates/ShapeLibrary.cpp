@@ -123,7 +123,7 @@ bool DeleteSelectedShapes(QWidget* parent, const QList<QListWidgetItem*>& select
     if (Prompt::Warning(parent, tr("Shape Deletion Warning"),
                         tr("Are you sure you want to delete the selected %1 shapes? This action cannot be undone.")
                             .arg(selected.size()),
-                        PromptButton::Yes | PromptButton::No, PromptButton::NoButton)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No)
         != PromptButton::Yes)
         return false;
     QStringList paths;

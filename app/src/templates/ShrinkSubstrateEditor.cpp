@@ -51,7 +51,7 @@ bool ShrinkSubstrateEditor::WriteSubstrate(const QString& name, bool ask)
         const auto answer = Prompt::Warning(
             this, tr("Substrate Overwrite warning"),
             tr("A substrate with the name %1 already exists.\n\nAre you sure you want to overwrite?").arg(name),
-            PromptButton::Yes | PromptButton::No);
+            PromptButton::Yes | PromptButton::No, PromptButton::No);
         if (answer == PromptButton::No)
             return false;
     }

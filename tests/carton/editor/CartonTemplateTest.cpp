@@ -13,6 +13,7 @@
 #include "templates/TemplateCmdStack.h"
 
 #include "support/ScriptedPrompts.h"
+#include "support/ShownMessageBoxes.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -385,6 +387,7 @@ TEST_F(CartonTemplateTest, BadCartonDataKeepsTheDieLineAndStoredPositionsAreChec
         file.write(f.bytes);
         file.close();
         ScriptedPrompts::Instance().AnswerFiles({path});
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes); // replace the drawn die-line
         ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
         d->Form().loadDataButton->click();
         ASSERT_FALSE(ScriptedPrompts::Instance().Messages().isEmpty()) << f.name;
@@ -409,6 +412,66 @@ TEST_F(CartonTemplateTest, BadCartonDataKeepsTheDieLineAndStoredPositionsAreChec
     ASSERT_EQ(d->curvedFaces.size(), 1);
     EXPECT_EQ(d->curvedFaces[0].masterEdgeIndex, 1);
     EXPECT_TRUE(d->curvedFaces[0].edgeIDs[1].isEmpty());
+}
+
+// Load over a drawn die-line asks first, as Clear and Import do; No (or Return on the toolkit's own
+// box) keeps the drawing and its undo steps, Yes loads the file.
+TEST_F(CartonTemplateTest, LoadOverADrawnDieLineAsksAndKeepsItWithItsUndoSteps)
+{
+    const QString path = folder + QStringLiteral("/saved.ctd");
+    {
+        auto saved = Open();
+        saved->AddEdge(QLineF(0, 0, 40, 0), CartonEdgeItem::EdgeCut);
+        saved->SaveCartonData(path);
+    }
+    auto d = Open();
+    MakeThreeEdges(*d);
+    d->Edit(QStringLiteral("Set Line(s) To Cut"), [&] { d->qgdata[1]->edgeType = CartonEdgeItem::EdgeCut; });
+    d->Edit(QStringLiteral("Set Line(s) To None"), [&] { d->qgdata[0]->edgeType = CartonEdgeItem::EdgeNone; });
+    QUndoStack* steps = d->CommandStack()->Stack();
+    ASSERT_EQ(steps->index(), 2);
+    QVector<CartonEdgeItem*> drawn = d->qgdata;
+    const auto kept = [&](const char* how) {
+        EXPECT_EQ(d->qgdata, drawn) << how;
+        EXPECT_EQ(d->Scene()->Edges(), drawn) << how;
+        EXPECT_EQ(d->qgdata[0]->edgeType, int(CartonEdgeItem::EdgeNone)) << how;
+        EXPECT_EQ(steps->count(), 2) << how;
+        EXPECT_EQ(steps->index(), 2) << how;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Carton Template")) << how;
+    };
+
+    ScriptedPrompts::Instance().AnswerFiles({path});
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+    d->Form().loadDataButton->click();
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1);
+    const ka::MessageRequest& question = ScriptedPrompts::Instance().Messages()[0];
+    EXPECT_EQ(question.title, QStringLiteral("Data Overwrite Warning"));
+    EXPECT_EQ(question.buttons, ka::PromptButton::Yes | ka::PromptButton::No);
+    EXPECT_EQ(question.defaultButton, ka::PromptButton::No);
+    kept("No");
+    d->Form().undoButton->click();
+    EXPECT_EQ(d->qgdata[0]->edgeType, int(CartonEdgeItem::EdgeCut)) << "its undo steps still undo";
+    d->Form().redoButton->click();
+    drawn = d->qgdata; // an undo step restores edges of its own
+
+    // The toolkit's own box, answered with Return.
+    {
+        ka::testing::ShownMessageBoxes shown([](QMessageBox& box) {
+            ka::testing::KeepScreenshot(box, QStringLiteral("load-over-dieline-question.png"));
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        d->Form().loadDataButton->click();
+        EXPECT_EQ(shown.Titles(), QStringList{QStringLiteral("Data Overwrite Warning")});
+    }
+    kept("Return");
+
+    ScriptedPrompts::Instance().AnswerFiles({path});
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
+    d->Form().loadDataButton->click();
+    ASSERT_EQ(d->qgdata.size(), 1);
+    EXPECT_FALSE(steps->canUndo());
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Carton Template - saved.ctd"));
 }
 
 TEST_F(CartonTemplateTest, UndoStepsHoldFreshStatesAndRebuildTheScene)

@@ -178,6 +178,15 @@ void CartonTemplate::on_loadDataButton_clicked()
     const QString path = Prompt::OpenFileName(this, tr("Load Carton Data"), folder, CartonDataFilter());
     if (!path.isEmpty()) {
         settings.setValue(QStringLiteral("CartonTemplate/lastcartonopenfolder"), QFileInfo(path).absolutePath());
+        // The file's die-line takes the place of the drawn one and its undo history: asked as
+        // Clear and Import ask, and Return keeps the drawing.
+        if (!qgdata.isEmpty()
+            && Prompt::Warning(this, tr("Data Overwrite Warning"),
+                               tr("Loading a file will replace your current dieline and its undo history.\n\nAre "
+                                  "you sure you want to continue?"),
+                               PromptButton::Yes | PromptButton::No, PromptButton::No)
+                   != PromptButton::Yes)
+            return;
         try {
             LoadCartonData(path);
         } catch (const Exception& e) {

@@ -69,7 +69,7 @@ void CartonTemplate::on_importButton_clicked()
         const auto answer = Prompt::Warning(this, tr("Data Overwrite Warning"),
                                             tr("Importing a new file will overwrite the current data in your "
                                                "scene.\n\nAre you sure you want to continue?"),
-                                            PromptButton::Yes | PromptButton::No);
+                                            PromptButton::Yes | PromptButton::No, PromptButton::No);
         if (answer != PromptButton::Yes)
             return;
     }

@@ -37,7 +37,7 @@ void CartonTemplate::on_addModelButton_clicked()
             tr("The Carton Template failed to generate a valid model.\n\nClick 'YES' to continue and close the "
                "template editor without generation a model.\n\nClick 'NO' to return to the template editor and "
                "correct the error.\n\nWould you like to continue?"),
-            PromptButton::Yes | PromptButton::No);
+            PromptButton::Yes | PromptButton::No, PromptButton::No);
         if (answer == PromptButton::Yes)
             reject();
         return;

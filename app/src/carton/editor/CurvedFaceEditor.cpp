@@ -62,7 +62,7 @@ void CurvedFaceEditor::on_removeCFButton_clicked()
 {
     const auto answer = Prompt::Warning(this, tr("Release Curved Face"),
                                         tr("Are you sure you want to release this Curved Face?"),
-                                        PromptButton::Yes | PromptButton::No);
+                                        PromptButton::Yes | PromptButton::No, PromptButton::No);
     if (answer != PromptButton::Yes)
         return;
     Q_EMIT removeCurvedFace(face.masterEdgeIndex);

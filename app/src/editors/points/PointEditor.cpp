@@ -532,7 +532,7 @@ bool PointEditor::CancelConfirmed()
         return true;
     return Prompt::Warning(this, tr("Cancel Warning"),
                            tr("Cancelling will lose all your current edits.\n\nAre you sure you want to continue?"),
-                           PromptButton::Yes | PromptButton::No)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
            == PromptButton::Yes;
 }
 
@@ -2009,7 +2009,7 @@ void PointEditor::on_deleteMeshButton_clicked()
         && Prompt::Warning(this, tr("Mesh Deletion Error"),
                            tr("You are deleting the last mesh in the editor, this will cause the editor to "
                               "close.\n\nDo you wish to continue?"),
-                           PromptButton::Yes | PromptButton::No, PromptButton::NoButton)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
                != PromptButton::Yes)
         return;
     auto* command = new DeleteMeshCmd(tr("Delete Mesh"), this);

@@ -273,7 +273,7 @@ void UVEditor::on_cancelButton_clicked()
     const PromptButton::Value answer =
         Prompt::Warning(this, tr("UV Editor Warning"),
                         tr("Cancelling will lose all your UV Edits. \n\nAre you sure you want to continue?"),
-                        PromptButton::Yes | PromptButton::No);
+                        PromptButton::Yes | PromptButton::No, PromptButton::No);
     if (answer != PromptButton::Yes)
         return;
     RevertAndClose();

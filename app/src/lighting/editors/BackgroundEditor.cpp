@@ -678,7 +678,7 @@ void BackgroundEditor::on_saveAsButton_clicked()
         && Prompt::Warning(this, tr("Overwrite Warning"),
                            tr("A dynamic background called %1 already exists.\n\nAre you sure you want o overwrite?")
                                .arg(name),
-                           PromptButton::Yes | PromptButton::No)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
                != PromptButton::Yes)
         return;
     if (SaveBackground(path))

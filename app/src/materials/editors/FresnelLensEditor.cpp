@@ -176,7 +176,7 @@ void FresnelLensEditor::on_importButton_clicked()
         Prompt::Warning(this, tr("Data Overwrite Warning"),
                         tr("Importing a new file will overwrite the current data in your scene.\n\nAre you sure you "
                            "want to continue?"),
-                        PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     if (QFileInfo(path).suffix().toLower() == QLatin1String("dxf"))
         ImportDxf(path);
@@ -350,7 +350,7 @@ void FresnelLensEditor::on_saveDataButton_clicked()
     if (info.exists() &&
         Prompt::Warning(this, tr("Data Overwrite Warning"),
                         tr("The Fresnel Lens File: %1, already exists.\n\nDo you want to replace it?").arg(path),
-                        PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
 
     const QVector<QVector<QLineF>> lines = LineData();

@@ -845,7 +845,7 @@ void HiRes::on_saveButton_clicked()
     if (QFileInfo::exists(path)
         && Prompt::Warning(this, tr("File Overwrite Warning"),
                            tr("The selected file already exists.\n\nAre you sure you want to overwrite?"),
-                           PromptButton::Yes | PromptButton::No)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
                != PromptButton::Yes)
         return;
     SaveSettingsFile(path);

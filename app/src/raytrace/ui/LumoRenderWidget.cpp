@@ -338,6 +338,8 @@ void LumoRenderWidget::enableHideRearFacingActionTriggered()
         return;
     m_document->hideRearFacingRTElements = m_hideRearFacing->isChecked();
     Q_EMIT m_document->hideRearFacingRTElementsChanged(m_document->hideRearFacingRTElements);
+    // Stored with the project and no undo step.
+    Q_EMIT m_document->modified(true);
 }
 
 void LumoRenderWidget::on_visibilityChanged(bool visible)

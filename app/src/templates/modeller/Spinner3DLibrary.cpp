@@ -39,7 +39,7 @@ bool AskOverwrite(QWidget* parent)
 {
     return Prompt::Question(parent, Spinner3DTemplate::tr("Shape Overwrite Warning"),
                             Spinner3DTemplate::tr("A shape of the same name already exists.\n\nWould you like to overwrite?"),
-                            PromptButton::Yes | PromptButton::No, PromptButton::NoButton)
+                            PromptButton::Yes | PromptButton::No, PromptButton::No)
            == PromptButton::Yes;
 }
 

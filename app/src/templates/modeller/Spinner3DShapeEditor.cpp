@@ -699,7 +699,7 @@ bool Spinner3DShapeEditor::SaveToLibrary(const QString& name)
     if (QFileInfo::exists(path)
         && Prompt::Warning(this, tr("Shape Overwrite Warning"),
                            tr("A shape of the same name already exists.\n\nWould you like to overwrite?"),
-                           PromptButton::Yes | PromptButton::No, PromptButton::NoButton)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
                != PromptButton::Yes)
         return false;
     shape.filename = path;

@@ -204,7 +204,7 @@ bool BottleTemplate::ImportProfile(const QString& path)
         Prompt::Warning(this, tr("Data Overwrite Warning"),
                         tr("Importing a dxf will overwrite the current data in your spin scene.\n\nAre you sure you "
                            "want to continue?"),
-                        PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return false;
 
     // The drawing is read and checked before anything of the current profile is given up.

@@ -402,7 +402,7 @@ void WarrowAdmin::on_delAccountButton_clicked()
     Prompt::Warning(this, tr("Account Deletion Warning"),
                     tr("Are you sure you want to delete the selected Account? \n\nWARNING: This will remove all "
                        "files for this Account and cannot be undone!"),
-                    PromptButton::Yes | PromptButton::No);
+                    PromptButton::Yes | PromptButton::No, PromptButton::No);
 }
 
 void WarrowAdmin::on_addUserButton_clicked()
@@ -455,7 +455,7 @@ void WarrowAdmin::EditUserAtRow(int row)
 void WarrowAdmin::on_delUserButton_clicked()
 {
     if (Prompt::Warning(this, tr("User Deletion Warning"), tr("Are you sure you want to delete the selected Users?"),
-                        PromptButton::Yes | PromptButton::No)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No)
         != PromptButton::Yes)
         return;
     for (int row : SelectedUserRows()) {
