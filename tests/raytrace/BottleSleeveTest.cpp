@@ -165,6 +165,21 @@ QVector3D PatchColour(const QImage& image, QPointF at)
     return sum / 36.0f;
 }
 
+/// Shows the ray-trace view at size x size, starts a render of that many samples and returns the
+/// picture once finals (a spy on its finished renders) has one more.
+QImage TracedPicture(ka::RaytraceView& traced, QSignalSpy& finals, int size, int samples)
+{
+    traced.resize(size, size);
+    traced.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&traced));
+    traced.SetNumSamples(samples);
+    const int before = finals.size();
+    traced.Start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finals.size() > before; }, 120000));
+    QTest::qWait(50);
+    return traced.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
 /// The document's picture in the OpenGL view (with or without "Advanced Transparency", the depth
 /// peeling a new user's view goes without) and in the ray-trace view, both of one size.
 std::pair<QImage, QImage> BothViews(const QSharedPointer<ka::Document>& document, bool peeling,
@@ -179,15 +194,8 @@ std::pair<QImage, QImage> BothViews(const QSharedPointer<ka::Document>& document
     QTest::qWait(100);
     const QImage drawn = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     ka::RaytraceView traced(document, kLumoId);
-    traced.resize(size, size);
-    traced.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&traced));
-    traced.SetNumSamples(samples);
     QSignalSpy finals(&traced, &ka::RaytraceView::finalRenderAvailable);
-    traced.Start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !finals.isEmpty(); }, 120000));
-    QTest::qWait(50);
-    return {drawn, traced.grabFramebuffer().convertToFormat(QImage::Format_RGB32)};
+    return {drawn, TracedPicture(traced, finals, size, samples)};
 }
 
 TEST(BottleSleeve, TheViewAndTheRayTracerAgreeWhetherTheLabelShowsThroughTheFilm)
@@ -335,6 +343,20 @@ TEST(BottleSleeve, AShrunkSleeveShowsTheGuidesBottleAlikeInTheViewAndTheRayTrace
     EXPECT_GT(gl, 0.25) << "the view shows the label through the film";
     EXPECT_GT(rt, 0.25) << "the ray tracer shows the label through the film";
     EXPECT_LE(std::abs(gl - rt), 0.25 * std::max(gl, rt)) << "share of the ink kept: view " << gl << ", ray tracer " << rt;
+    // Editing the film's material re-materials it in place, traced as the scene translation traced it.
+    {
+        ka::RaytraceView traced(document, kLumoId);
+        QSignalSpy finals(&traced, &ka::RaytraceView::finalRenderAvailable);
+        TracedPicture(traced, finals, kSize, kSamples);
+        document->SetModelMaterial(1, 0, document->models[1].materials[0]);
+        document->NotifyAllLabelMaterialsChanged();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finals.size() >= 2; }, 120000));
+        QTest::qWait(50);
+        const QImage edited = traced.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        KeepImage(edited, QStringLiteral("guide-bottle-sleeve-raytraced-edited.png"));
+        const double kept = InkShowingAt(edited, label, kPatch) / rtBare;
+        EXPECT_NEAR(kept, rt, 0.1 * rt) << "after the edit " << kept << ", before " << rt;
+    }
     // The cap under the film: its picture differs from the one of the same project without it.
     const float glCap = (PatchColour(drawn, cap) - PatchColour(drawnCapless, cap)).length();
     const float rtCap = (PatchColour(traced, cap) - PatchColour(tracedCapless, cap)).length();
