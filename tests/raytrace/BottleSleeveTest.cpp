@@ -19,6 +19,8 @@
 #include "model/Model.h"
 #include "model/Progress.h"
 #include "shrink/SleevedShrinkwrap.h"
+#include "templates/turned/BottleTemplate.h"
+#include "geometry/primitives/Intersection.h"
 #include "support/LayerRasters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -34,8 +36,10 @@
 #include <poll.h>
 
 #include <atomic>
+#include <iostream>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -72,10 +76,40 @@ ka::Model LabelledBottle()
     return model;
 }
 
-/// Adds the sleeve the shrink template makes round the bottle (baked as it lies, without
-/// shrinking) as "Add Model to Scene" does: the film model with its own material, and the blank
-/// artwork label over the whole film.
-void AddSleeveRoundBottle(const QSharedPointer<ka::Document>& document, const ka::Model& bottle)
+/// Moves every vertex of the film's mesh radially so that the film's own radius (its narrowest
+/// ring) becomes radius(y), scaling lifts above it alike, then recomputes the normals and the
+/// tangents as the film's baking does.
+void ShrinkOnto(ka::Model& film, const std::function<float(float)>& radius)
+{
+    ka::Mesh& mesh = film.meshes[0];
+    float own = 1e9f;
+    for (const QVector3D& v : qAsConst(mesh.vertices))
+        own = std::min(own, std::hypot(v.x(), v.z()));
+    for (QVector3D& v : mesh.vertices) {
+        const float scale = radius(v.y()) / own;
+        v = QVector3D(v.x() * scale, v.y(), v.z() * scale);
+    }
+    mesh.normals.fill(QVector3D(), mesh.vertices.size());
+    for (int f = 0; f < mesh.faces.FaceCount(); ++f) {
+        if (mesh.faces.FaceVertexCount(f) != 3)
+            continue;
+        const uint* c = mesh.faces.Face(f);
+        const QVector3D n = ka::TriangleNormal(mesh.vertices[int(c[0])], mesh.vertices[int(c[1])], mesh.vertices[int(c[2])]);
+        for (int k = 0; k < 3; ++k)
+            mesh.normals[int(c[k])] += n;
+    }
+    for (QVector3D& n : mesh.normals)
+        n.normalize();
+    film.ComputeTangents(0, 0);
+}
+
+/// Adds the sleeve the shrink template makes round the bottle as "Add Model to Scene" does: the
+/// film model with its own material, and the blank artwork label over the whole film. Baked as it
+/// lies without shrinking, unless shrunk gives the radius the film takes at a height: then every
+/// film vertex moves out or in to it (the overlap flap keeps its lift), as a film shrunk onto the
+/// pack lies.
+void AddSleeveRoundBottle(const QSharedPointer<ka::Document>& document, const ka::Model& bottle,
+                          const std::function<float(float)>& shrunk = {})
 {
     ka::SleevedShrinkwrap sleeve({bottle}, {0}, {}, 0);
     sleeve.SetLayflatLength(float(M_PI) * (kBottleRadius + 0.3f));
@@ -84,6 +118,8 @@ void AddSleeveRoundBottle(const QSharedPointer<ka::Document>& document, const ka
     ka::Model model;
     ka::Progress progress;
     sleeve.CreateModel(model, &progress);
+    if (shrunk)
+        ShrinkOnto(model, shrunk);
     model.RebuildMeshTrees();
     model.metadata.modelType = ka::ModelMetaData::ModelType(5);
     QVector<uint> nodes;
@@ -100,43 +136,66 @@ void AddSleeveRoundBottle(const QSharedPointer<ka::Document>& document, const ka
     label.redo();
 }
 
-/// The ink's share in a patch at the middle of the picture: how far red stands above the mean of
-/// green and blue, 0 to 255.
-int InkShowingAtTheMiddle(const QImage& picture)
+/// The ink's share in a square patch (6 pixels wide unless told) about a point given as fractions
+/// of the picture's width and height: how far red stands above the mean of green and blue, 0 to
+/// 255.
+int InkShowingAt(const QImage& picture, QPointF at = {0.5, 0.5}, int half = 3)
 {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const int cx = image.width() / 2, cy = image.height() / 2;
+    const int cx = int(at.x() * image.width()), cy = int(at.y() * image.height());
     int sum = 0, n = 0;
-    for (int y = cy - 3; y < cy + 3; ++y)
-        for (int x = cx - 3; x < cx + 3; ++x, ++n) {
+    for (int y = cy - half; y < cy + half; ++y)
+        for (int x = cx - half; x < cx + half; ++x, ++n) {
             const QRgb p = image.pixel(x, y);
             sum += qRed(p) - (qGreen(p) + qBlue(p)) / 2;
         }
     return sum / n;
 }
 
+/// The mean colour of a 6 x 6 patch about a point given as fractions of the picture's size.
+QVector3D PatchColour(const QImage& image, QPointF at)
+{
+    const int cx = int(at.x() * image.width()), cy = int(at.y() * image.height());
+    QVector3D sum;
+    for (int y = cy - 3; y < cy + 3; ++y)
+        for (int x = cx - 3; x < cx + 3; ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum += QVector3D(qRed(p), qGreen(p), qBlue(p));
+        }
+    return sum / 36.0f;
+}
+
+/// Shows the ray-trace view at size x size, starts a render of that many samples and returns the
+/// picture once finals (a spy on its finished renders) has one more.
+QImage TracedPicture(ka::RaytraceView& traced, QSignalSpy& finals, int size, int samples)
+{
+    traced.resize(size, size);
+    traced.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&traced));
+    traced.SetNumSamples(samples);
+    const int before = finals.size();
+    traced.Start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finals.size() > before; }, 120000));
+    QTest::qWait(50);
+    return traced.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
 /// The document's picture in the OpenGL view (with or without "Advanced Transparency", the depth
 /// peeling a new user's view goes without) and in the ray-trace view, both of one size.
-std::pair<QImage, QImage> BothViews(const QSharedPointer<ka::Document>& document, bool peeling)
+std::pair<QImage, QImage> BothViews(const QSharedPointer<ka::Document>& document, bool peeling,
+                                    int size = kSleevePicture, int samples = 16)
 {
     ka::RenderView view(document, 0, nullptr);
     view.SetDepthPeeling(peeling);
-    view.resize(kSleevePicture, kSleevePicture);
+    view.resize(size, size);
     view.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.update();
     QTest::qWait(100);
     const QImage drawn = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     ka::RaytraceView traced(document, kLumoId);
-    traced.resize(kSleevePicture, kSleevePicture);
-    traced.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&traced));
-    traced.SetNumSamples(16);
     QSignalSpy finals(&traced, &ka::RaytraceView::finalRenderAvailable);
-    traced.Start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !finals.isEmpty(); }, 120000));
-    QTest::qWait(50);
-    return {drawn, traced.grabFramebuffer().convertToFormat(QImage::Format_RGB32)};
+    return {drawn, TracedPicture(traced, finals, size, samples)};
 }
 
 TEST(BottleSleeve, TheViewAndTheRayTracerAgreeWhetherTheLabelShowsThroughTheFilm)
@@ -152,8 +211,8 @@ TEST(BottleSleeve, TheViewAndTheRayTracerAgreeWhetherTheLabelShowsThroughTheFilm
     document->SetCameraYaw(0.0f);
     document->SetCameraPitch(0.0f);
     const auto [drawnBare, tracedBare] = BothViews(document, false);
-    ASSERT_GT(InkShowingAtTheMiddle(drawnBare), 100) << "the view shows the label at the middle";
-    ASSERT_GT(InkShowingAtTheMiddle(tracedBare), 100) << "the ray tracer shows the label at the middle";
+    ASSERT_GT(InkShowingAt(drawnBare), 100) << "the view shows the label at the middle";
+    ASSERT_GT(InkShowingAt(tracedBare), 100) << "the ray tracer shows the label at the middle";
     KeepImage(drawnBare, QStringLiteral("bottle-opengl.png"));
     KeepImage(tracedBare, QStringLiteral("bottle-raytraced.png"));
     AddSleeveRoundBottle(document, bottle);
@@ -163,13 +222,147 @@ TEST(BottleSleeve, TheViewAndTheRayTracerAgreeWhetherTheLabelShowsThroughTheFilm
         KeepImage(drawn, QStringLiteral("bottle-sleeve-opengl-%1.png").arg(peeling ? "peeled" : "sorted"));
         KeepImage(traced, QStringLiteral("bottle-sleeve-raytraced.png"));
         // A half opaque white film: the ink shows through it, paler, in both pictures alike.
-        const int gl = InkShowingAtTheMiddle(drawn), rt = InkShowingAtTheMiddle(traced);
+        const int gl = InkShowingAt(drawn), rt = InkShowingAt(traced);
         const bool glShows = gl > 25, rtShows = rt > 25;
         EXPECT_TRUE(rtShows) << "ray tracer " << rt;
         EXPECT_EQ(glShows, rtShows) << "view " << gl << ", ray tracer " << rt;
-        EXPECT_LT(rt, InkShowingAtTheMiddle(tracedBare)) << "the film pales the ink";
-        EXPECT_LT(gl, InkShowingAtTheMiddle(drawnBare)) << "the film pales the ink";
+        EXPECT_LT(rt, InkShowingAt(tracedBare)) << "the film pales the ink";
+        EXPECT_LT(gl, InkShowingAt(drawnBare)) << "the film pales the ink";
     }
+}
+
+// The guide's bottle: the 2D Spinner's profile split into base, wall, shoulder with neck, and
+// cap (x the radius, y the height, as the editor draws it), its wall labelled.
+const QVector<QPointF> kGuideProfile{{0, -30}, {15, -30}, {15, 18}, {6.5, 27}, {6.5, 30},
+                                     {7.5, 30}, {7.5, 40}, {0, 40}};
+const QVector<int> kGuideSplits{1, 2, 4};
+constexpr int kGuideWall = 1, kGuideCap = 3;
+constexpr float kFilmGap = 0.4f;
+constexpr quint32 kHiddenMesh = 0x02;
+
+/// The profile's radius at a height of the centred profile (the larger one where it steps).
+float GuideRadius(float y)
+{
+    const QVector<QPointF> profile = ka::BottleTemplate::CentreProfile(kGuideProfile);
+    float radius = 0.0f;
+    for (int i = 1; i < profile.size(); ++i) {
+        const QPointF a = profile[i - 1], b = profile[i];
+        if (a.y() == b.y() || y < std::min(a.y(), b.y()) - 1e-3 || y > std::max(a.y(), b.y()) + 1e-3)
+            continue;
+        const double t = std::clamp((y - a.y()) / (b.y() - a.y()), 0.0, 1.0);
+        radius = std::max(radius, float(a.x() + (b.x() - a.x()) * t));
+    }
+    return radius;
+}
+
+/// The project the user saves: the guide's bottle as the 2D Spinner builds it (one mesh and node
+/// per section, the template's glass), its wall's label printed all over in red ink, and a sleeve
+/// shrunk onto it (or left bare). Without the cap, the cap's mesh is hidden (it keeps its place in
+/// the model's bounds).
+QString SaveGuideBottle(const QString& path, bool withCap, bool sleeved)
+{
+    const QVector<QVector<QPointF>> sections =
+        ka::BottleTemplate::SplitProfile(ka::BottleTemplate::CentreProfile(kGuideProfile), kGuideSplits);
+    QVector<ka::Mesh> meshes;
+    for (const QVector<QPointF>& section : sections) {
+        ka::Mesh mesh(0);
+        if (!ka::BottleTemplate::BuildSectionMesh(mesh, section, 48, nullptr))
+            return {};
+        meshes.append(mesh);
+    }
+    const ka::Model bottle = ka::BottleTemplate::SectionsModel(meshes);
+
+    auto document = QSharedPointer<ka::Document>::create(false);
+    int index = -1;
+    document->AddModel(bottle, &index);
+    if (!withCap)
+        document->models[index].meshes[kGuideCap].flags |= kHiddenMesh;
+    const QVector<QPointF>& wall = sections[kGuideWall];
+    const float around = float(2.0 * M_PI * wall.first().x());
+    const float along = float(QLineF(wall.first(), wall.last()).length());
+    ka::AddLabel label(document, index, QStringLiteral("Spinner Label Mesh #2"), 1,
+                       {uint(document->models[index].nodes[kGuideWall + 1].Id())}, true, around, along, 0.0f, 0.0f, 0,
+                       0.0f, 0.0f, around, along, 0.0f, 0.0f, {}, {}, {}, {});
+    label.redo();
+    ka::Label& printed = document->models[index].labels.last();
+    if (!printed.ArtworkLayer())
+        printed.layers.append(ka::Layer(QStringLiteral("Artwork"), ka::Layer::ArtworkLayer));
+    QImage ink(64, 64, QImage::Format_ARGB32);
+    ink.fill(kLabelInk);
+    printed.ArtworkLayer()->frontLayerArt.append(ArgbArtwork(ink, QRectF(0, 0, around, along), 2));
+
+    if (sleeved)
+        AddSleeveRoundBottle(document, document->models[index], [](float y) { return GuideRadius(y) + kFilmGap; });
+    document->SetCameraPivot(QVector3D(0.0f, 0.0f, 0.0f));
+    document->SetCameraPosition(QVector3D(0.0f, 0.0f, 150.0f));
+    document->SetCameraYaw(0.0f);
+    document->SetCameraPitch(0.0f);
+    document->Save(path, true, 4);
+    return path;
+}
+
+QSharedPointer<ka::Document> OpenProject(const QString& path)
+{
+    auto document = QSharedPointer<ka::Document>::create(false);
+    document->Load(path, false);
+    return document;
+}
+
+TEST(BottleSleeve, AShrunkSleeveShowsTheGuidesBottleAlikeInTheViewAndTheRayTracer)
+{
+    LoadRendererPluginsOnce();
+    QTemporaryDir folder;
+    const QString project = SaveGuideBottle(folder.filePath(QStringLiteral("guide-bottle.zun")), true, true);
+    ASSERT_FALSE(project.isEmpty());
+    KeepArtifact(project);
+    auto document = OpenProject(project);
+    ASSERT_EQ(document->models.size(), 2);
+    constexpr int kSize = 160, kSamples = 32;
+    const auto [drawn, traced] = BothViews(document, false, kSize, kSamples);
+    KeepImage(drawn, QStringLiteral("guide-bottle-sleeve-opengl.png"));
+    KeepImage(traced, QStringLiteral("guide-bottle-sleeve-raytraced.png"));
+    const auto [drawnCapless, tracedCapless] =
+        BothViews(OpenProject(SaveGuideBottle(folder.filePath(QStringLiteral("capless.zun")), false, true)), false, kSize, kSamples);
+    KeepImage(drawnCapless, QStringLiteral("guide-bottle-sleeve-capless-opengl.png"));
+    KeepImage(tracedCapless, QStringLiteral("guide-bottle-sleeve-capless-raytraced.png"));
+    const auto [drawnBare, tracedBare] =
+        BothViews(OpenProject(SaveGuideBottle(folder.filePath(QStringLiteral("bare.zun")), true, false)), false, kSize, kSamples);
+    KeepImage(drawnBare, QStringLiteral("guide-bottle-opengl.png"));
+    KeepImage(tracedBare, QStringLiteral("guide-bottle-raytraced.png"));
+
+    // The renderers differ on the bare label already; the film keeps the same share of its ink in
+    // both, within a quarter (the share a half opaque film keeps: one half).
+    const QPointF label(0.5, 0.6), cap(0.5, 0.2);
+    constexpr int kPatch = 12;
+    const double glBare = InkShowingAt(drawnBare, label, kPatch), rtBare = InkShowingAt(tracedBare, label, kPatch);
+    ASSERT_GT(glBare, 50) << "the view shows the bare label";
+    ASSERT_GT(rtBare, 50) << "the ray tracer shows the bare label";
+    const double gl = InkShowingAt(drawn, label, kPatch) / glBare, rt = InkShowingAt(traced, label, kPatch) / rtBare;
+    std::cout << "ink bare: view " << glBare << ", ray tracer " << rtBare << "; share kept through the film: view "
+              << gl << ", ray tracer " << rt << std::endl;
+    EXPECT_GT(gl, 0.25) << "the view shows the label through the film";
+    EXPECT_GT(rt, 0.25) << "the ray tracer shows the label through the film";
+    EXPECT_LE(std::abs(gl - rt), 0.25 * std::max(gl, rt)) << "share of the ink kept: view " << gl << ", ray tracer " << rt;
+    // Editing the film's material re-materials it in place, traced as the scene translation traced it.
+    {
+        ka::RaytraceView traced(document, kLumoId);
+        QSignalSpy finals(&traced, &ka::RaytraceView::finalRenderAvailable);
+        TracedPicture(traced, finals, kSize, kSamples);
+        document->SetModelMaterial(1, 0, document->models[1].materials[0]);
+        document->NotifyAllLabelMaterialsChanged();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finals.size() >= 2; }, 120000));
+        QTest::qWait(50);
+        const QImage edited = traced.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        KeepImage(edited, QStringLiteral("guide-bottle-sleeve-raytraced-edited.png"));
+        const double kept = InkShowingAt(edited, label, kPatch) / rtBare;
+        EXPECT_NEAR(kept, rt, 0.1 * rt) << "after the edit " << kept << ", before " << rt;
+    }
+    // The cap under the film: its picture differs from the one of the same project without it.
+    const float glCap = (PatchColour(drawn, cap) - PatchColour(drawnCapless, cap)).length();
+    const float rtCap = (PatchColour(traced, cap) - PatchColour(tracedCapless, cap)).length();
+    std::cout << "cap against none: view " << glCap << ", ray tracer " << rtCap << std::endl;
+    EXPECT_GT(glCap, 12.0f) << "the view shows the cap";
+    EXPECT_GT(rtCap, 12.0f) << "the ray tracer shows the cap";
 }
 
 /// A relay on 127.0.0.1 between the distributed ray tracer and one render node that counts what

@@ -245,3 +245,53 @@ TEST(MaterialTranslation, OurRayTracerAcceptsEveryGraph)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MaterialTranslation, AThinFilmIsCrossedTwiceForOneBlend)
+{
+    // Which meshes are films: the film flag and a plain opacity strictly between 0 and 1.
+    const auto opacity = [](auto apply) {
+        ka::Material material(false, false);
+        Source source = material.Source(ka::Material::Opacity);
+        apply(source);
+        material.SetSource(ka::Material::Opacity, source);
+        return material;
+    };
+    const ka::Material half = opacity([](Source& s) { s.SetValue(0.5f); });
+    const struct
+    {
+        quint32 flags;
+        ka::Material material;
+        bool film;
+    } cases[] = {
+        {0x40, half, true},
+        {0x41, half, true},
+        {0x00, half, false},
+        {0x40, opacity([](Source& s) { s.SetValue(1.0f); }), false},
+        {0x40, opacity([](Source& s) { s.SetValue(0.0f); }), false},
+        {0x40, opacity([](Source& s) { s.SetColour(QColor(128, 128, 128)); }), false},
+        {0x40, ka::Material(false, false), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ka::IsThinFilm(c.flags, c.material), c.film) << c.flags;
+
+    // Two crossings of the traced film pass what one blend of the material passes; the rest of
+    // the material stays.
+    for (const float a : {0.2f, 0.5f, 0.9f}) {
+        const ka::Material film = ka::ThinFilmMaterial(opacity([a](Source& s) { s.SetValue(a); }));
+        const float crossing = film.Source(ka::Material::Opacity).value;
+        EXPECT_NEAR((1.0f - crossing) * (1.0f - crossing), 1.0f - a, 1e-5f) << a;
+        EXPECT_TRUE(film.Source(ka::Material::Opacity).valid);
+    }
+    ka::Material white = half;
+    Source diffuse = white.Source(ka::Material::Diffuse);
+    diffuse.SetColour(Qt::white);
+    white.SetSource(ka::Material::Diffuse, diffuse);
+    white.SetTemplate(4);
+    const ka::Material film = ka::ThinFilmMaterial(white);
+    EXPECT_EQ(film.Source(ka::Material::Diffuse).colour, QColor(Qt::white));
+    EXPECT_EQ(film.Template(), 4);
+}
+
+} // namespace

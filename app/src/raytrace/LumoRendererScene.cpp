@@ -30,7 +30,7 @@ constexpr int kNotRendered = 0x01 | 0x02 | 0x20;
 constexpr int kCartonFront = 0x04;
 constexpr int kCartonBack = 0x08;
 constexpr int kCartonEdge = 0x10;
-constexpr int kCullCandidate = 0x40;
+constexpr quint32 kCullCandidate = kFilmMeshFlag;
 constexpr int kHiddenModel = 1;
 constexpr int kReshapeDisplaced = 1;
 constexpr int kCullBackFaces = 2;
@@ -368,7 +368,10 @@ void LumoRenderer::UpdateGeometry(Model* models, int count, const QHash<int, QMa
         Model& model = models[k];
         const Node& node = model.nodes[instance.node];
         const Mesh& mesh = model.meshes[instance.mesh];
-        const Material& material = MaterialOf(model, mesh);
+        const Material& own = MaterialOf(model, mesh);
+        const bool film = IsThinFilm(mesh.flags, own);
+        const Material filmMaterial = film ? ThinFilmMaterial(own) : Material();
+        const Material& material = film ? filmMaterial : own;
 
         QVector<QVector3D> positions, normals;
         InstanceVertices(model, instance.mesh, positions, normals);

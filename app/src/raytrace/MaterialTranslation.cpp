@@ -414,4 +414,19 @@ void CreateMaterial(const MaterialTarget& target, const Material& material, int 
     *out = built;
 }
 
+bool IsThinFilm(quint32 meshFlags, const Material& material)
+{
+    const Source& opacity = material.Source(Material::Opacity);
+    return (meshFlags & kFilmMeshFlag) && Plain(opacity) && opacity.value > 0.0f && opacity.value < 1.0f;
+}
+
+Material ThinFilmMaterial(const Material& material)
+{
+    Material film = material;
+    Source opacity = film.Source(Material::Opacity);
+    opacity.SetValue(1.0f - std::sqrt(1.0f - opacity.value));
+    film.SetSource(Material::Opacity, opacity);
+    return film;
+}
+
 } // namespace ka

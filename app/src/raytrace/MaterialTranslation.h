@@ -27,6 +27,19 @@ enum MaterialBuildFlag : int {
 /// Which of a channel SetChannelParam sends.
 enum ChannelPart : int { TextureOnly = 0, ColourOnly = 1, ValueOnly = 2, TextureColourOrValue = 3 };
 
+/// Mesh flag of a film laid over what it wraps (a shrink film).
+constexpr quint32 kFilmMeshFlag = 0x40;
+
+/// Whether a mesh with these flags and this material is a thin see-through film over what it
+/// wraps: a film mesh whose opacity is a plain value between 0 and 1.
+bool IsThinFilm(quint32 meshFlags, const Material& material);
+
+/// The material a thin film is traced with. Light reaches what the film covers through it twice
+/// (in to it, and back out to the eye) where the OpenGL view blends the film over it once, so
+/// each crossing takes the opacity 1 - sqrt(1 - a) that makes the two pass what one blend of
+/// opacity a passes.
+Material ThinFilmMaterial(const Material& material);
+
 /// The ray-tracer material graph of material; the outermost node goes to *out, and for a liquid
 /// its medium to *medium (else it stays empty). The caller owns one reference of each.
 void CreateMaterial(const MaterialTarget& target, const Material& material, int flags, lu::Material* out,

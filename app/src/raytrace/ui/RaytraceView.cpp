@@ -1,5 +1,7 @@
 #include "raytrace/ui/RaytraceView.h"
 
+#include "raytrace/MaterialTranslation.h"
+
 #include "raytrace/RenderReportWatch.h"
 #include "raytrace/loader/Loader.h"
 
@@ -238,7 +240,12 @@ void RaytraceView::UpdateBaseMaterials()
         const Model& m = m_document->models[model];
         if (material < 0 || material >= m.materials.size())
             continue;
-        m_renderer.UpdateMaterial(model, material, m.materials[material]);
+        // A film's material is traced as the scene's translation traced it.
+        bool film = false;
+        for (const Mesh& mesh : m.meshes)
+            film |= int(mesh.materialIndex) == material && IsThinFilm(mesh.flags, m.materials[material]);
+        m_renderer.UpdateMaterial(model, material,
+                                  film ? ThinFilmMaterial(m.materials[material]) : m.materials[material]);
     }
     m_changedBaseMaterials.clear();
 }
@@ -255,6 +262,7 @@ void RaytraceView::UpdateLabelMaterials()
         const Material* front = nullptr;
         const Material* back = nullptr;
         QVector<NodeModifier> modifiers;
+        Material film;
         if (!(label.flags & Label::BaseArtwork)) {
             front = &label.labelFrontMaterial;
             back = &label.labelBackMaterial;
@@ -271,6 +279,10 @@ void RaytraceView::UpdateLabelMaterials()
                     if (mesh.materialIndex >= quint32(model.materials.size()))
                         continue;
                     const Material* material = &model.materials[int(mesh.materialIndex)];
+                    if (IsThinFilm(mesh.flags, *material)) {
+                        film = ThinFilmMaterial(*material);
+                        material = &film;
+                    }
                     if (first) {
                         modifiers = node.modifiers;
                         first = false;

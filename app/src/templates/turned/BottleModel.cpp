@@ -217,6 +217,32 @@ QVector<QPointF> ThinnedSection(const QVector<QPointF>& section, int stride)
 
 } // namespace
 
+Model BottleTemplate::SectionsModel(const QVector<Mesh>& meshes)
+{
+    Model model;
+    model.metadata.name = tr("Spinner Model");
+    Node root;
+    root.name = QStringLiteral("Root");
+    root.parent = -1;
+    if (!meshes.isEmpty()) {
+        model.materials.append(BottleMaterial());
+        model.meshes = meshes;
+        for (int i = 0; i < meshes.size(); ++i)
+            root.children.append(quint32(i + 1));
+    }
+    model.nodes.append(root);
+    for (int i = 0; i < meshes.size(); ++i) {
+        Node node;
+        node.name = tr("Spinner Mesh #%1").arg(i);
+        node.parent = 0;
+        node.meshes = {quint32(i)};
+        model.nodes.append(node);
+    }
+    model.rootNode = 0;
+    model.RebuildMeshTrees();
+    return model;
+}
+
 QVector<QPointF> BottleTemplate::CentreProfile(const QVector<QPointF>& points)
 {
     float minY = 1e7f, maxY = -1e7f;
@@ -459,27 +485,7 @@ bool BottleTemplate::GenerateModel(bool preview)
         kept.append(meshes[i]);
     }
 
-    Model model;
-    model.metadata.name = tr("Spinner Model");
-    Node root;
-    root.name = QStringLiteral("Root");
-    root.parent = -1;
-    if (!kept.isEmpty()) {
-        model.materials.append(BottleMaterial());
-        model.meshes = kept;
-        for (int i = 0; i < kept.size(); ++i)
-            root.children.append(quint32(i + 1));
-    }
-    model.nodes.append(root);
-    for (int i = 0; i < kept.size(); ++i) {
-        Node node;
-        node.name = tr("Spinner Mesh #%1").arg(i);
-        node.parent = 0;
-        node.meshes = {quint32(i)};
-        model.nodes.append(node);
-    }
-    model.rootNode = 0;
-    model.RebuildMeshTrees();
+    const Model model = SectionsModel(kept);
     *m_model = model;
     m_sectionNodes = sectionNodes;
     m_labelRequests = requests;

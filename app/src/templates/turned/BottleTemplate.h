@@ -85,6 +85,9 @@ public:
     static QVector<float> ProfileFractions(const QVector<QPointF>& section);
     /// u per column: (n - k) / n for k = 0 ... n; empty for a negative count.
     static QVector<float> DivisionFractions(int divisions);
+    /// The turned model of the sections' meshes (none empty): each under a node of its own below
+    /// the root, all in the new bottle's material.
+    static Model SectionsModel(const QVector<Mesh>& meshes);
     /// The profile moved up or down so that the middle of its height lies at y = 0.
     static QVector<QPointF> CentreProfile(const QVector<QPointF>& points);
     /// Sections cut at the split indices, neighbours sharing their split point.
