@@ -231,9 +231,9 @@ TEST_F(ShrinkFilmPictures, TheBottlesLabelStaysUnderTheSleeve)
         ASSERT_FALSE(traced.isNull() || tracedBare.isNull());
         KeepPictures(QStringLiteral("bottle-%1-raytraced").arg(QLatin1String(side.name)), tracedBare, tracedBare,
                      traced);
-        // The traced film dims the label less, and its grain blurs a seam of label to a few pixels.
+        // The traced film dims the label as much as the view's blend does: undimmed by the same margin.
         EXPECT_GT(LabelPixels(tracedBare, 120), 1500) << "the ray tracer shows the label";
-        EXPECT_EQ(LabelPixels(traced, 60), 0) << "the label shows through the sleeve in the ray-traced picture";
+        EXPECT_EQ(LabelPixels(traced, 120), 0) << "the label shows through the sleeve in the ray-traced picture";
     }
 }
 

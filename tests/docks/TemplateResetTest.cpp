@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QLocale>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QUndoStack>
 
@@ -132,6 +134,31 @@ void Type(QWidget* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Return);
 }
 
+// Changes the first field whose typed value the dialog keeps, else the first choice it keeps, as
+// the user would; returns it (none when the dialog keeps no change, or asked or warned about it).
+QWidget* ChangeOneValue(QDialog& dialog)
+{
+    const ScriptedPrompts& prompts = ScriptedPrompts::Instance();
+    const int messages = prompts.Messages().size();
+    for (QWidget* field : TypedFields(dialog)) {
+        const QString typed = OtherValue(field);
+        if (typed.isEmpty())
+            continue;
+        Type(field, typed);
+        if (Shown(field) == typed && prompts.Messages().size() == messages)
+            return field;
+    }
+    for (QComboBox* combo : dialog.findChildren<QComboBox*>()) {
+        if (!combo->isVisibleTo(&dialog) || !combo->isEnabled() || combo->count() < 2)
+            continue;
+        const QStringList before = TemplateBase::FormValues(&dialog);
+        combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+        if (TemplateBase::FormValues(&dialog) != before && prompts.Messages().size() == messages)
+            return combo;
+    }
+    return nullptr;
+}
+
 class TemplateResetTest : public ::testing::Test
 {
 protected:
@@ -201,26 +228,7 @@ TEST_F(TemplateResetTest, ResetAsksBeforeTypedValuesGoAndEnterKeepsThemInEveryTe
 
         if (reset && ResetOf(kind) != Reset::AsksForADieline) {
             const Reset kindOfReset = ResetOf(kind);
-            // The first field whose typed value the dialog keeps, else the first choice it keeps.
-            QWidget* changed = nullptr;
-            for (QWidget* field : TypedFields(*dialog)) {
-                const QString typed = OtherValue(field);
-                if (typed.isEmpty())
-                    continue;
-                Type(field, typed);
-                if (Shown(field) == typed && prompts.Messages().isEmpty()) {
-                    changed = field;
-                    break;
-                }
-            }
-            for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
-                if (changed || !combo->isVisibleTo(dialog.get()) || !combo->isEnabled() || combo->count() < 2)
-                    continue;
-                const QStringList before = TemplateBase::FormValues(dialog.get());
-                combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
-                if (TemplateBase::FormValues(dialog.get()) != before && prompts.Messages().isEmpty())
-                    changed = combo;
-            }
+            QWidget* changed = ChangeOneValue(*dialog);
             ASSERT_NE(changed, nullptr) << "no field takes a typed value or a choice";
             const std::string name = changed->objectName().toStdString();
             const QStringList edited = TemplateBase::FormValues(dialog.get());
@@ -307,6 +315,77 @@ TEST_F(TemplateResetTest, TheShippersQuestionKeepsATypedWidth)
     EXPECT_EQ(width->cleanText(), QStringLiteral("300.00")) << "Escape is No";
     EXPECT_TRUE(dialog->isVisible());
     ka::testing::KeepScreenshot(*dialog, QStringLiteral("shipper-after-reset-question.png"));
+}
+
+// Load of a data file over changed values asks first, as Reset does: No keeps what was typed, Yes
+// loads the file, and values as a file left them go without a question.
+TEST_F(TemplateResetTest, LoadAsksBeforeChangedValuesGoInEveryDialogWithDataFiles)
+{
+    auto& prompts = ScriptedPrompts::Instance();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    int tried = 0;
+    for (const QString& kind : ka::TemplateFactory::KindNames()) {
+        SCOPED_TRACE(kind.toStdString());
+        prompts.Reset();
+        std::unique_ptr<QDialog> dialog = Open(kind);
+        if (!dialog)
+            continue;
+        auto* load = dialog->findChild<QAbstractButton*>(QStringLiteral("loadButton"));
+        auto* save = dialog->findChild<QAbstractButton*>(QStringLiteral("saveButton"));
+        if (!load || !save || !load->isVisibleTo(dialog.get()) || !load->isEnabled()) {
+            dialog->reject();
+            continue;
+        }
+        ++tried;
+        // A file of changed values, saved from the dialog.
+        ASSERT_NE(ChangeOneValue(*dialog), nullptr);
+        const QStringList inFile = TemplateBase::FormValues(dialog.get());
+        const QString name = QStringLiteral("record-%1").arg(tried);
+        prompts.AnswerFiles({folder.filePath(name)});
+        save->click();
+        QTest::qWait(0);
+        // Saved under the name given, with the kind's ending where the name had none.
+        const QStringList saved = QDir(folder.path()).entryList({name + QStringLiteral("*")}, QDir::Files);
+        ASSERT_EQ(saved.size(), 1);
+        const QString path = folder.filePath(saved[0]);
+        ASSERT_TRUE(prompts.Messages().isEmpty()) << qPrintable(prompts.Messages()[0].title);
+
+        // Values as the file holds them: loading it again asks nothing.
+        prompts.AnswerFiles({path});
+        load->click();
+        QTest::qWait(0);
+        EXPECT_TRUE(prompts.Messages().isEmpty()) << "asked over values just saved";
+        EXPECT_EQ(Joined(*dialog), inFile.join(kLines).toStdString());
+
+        // Changed again: No keeps the change, Yes gives the file's values.
+        QWidget* changed = ChangeOneValue(*dialog);
+        ASSERT_NE(changed, nullptr);
+        const std::string field = changed->objectName().toStdString();
+        const QStringList edited = TemplateBase::FormValues(dialog.get());
+        ASSERT_NE(edited, inFile) << field;
+        prompts.Reset();
+        prompts.AnswerFiles({path});
+        prompts.AnswerMessage(PromptButton::No);
+        load->click();
+        ASSERT_EQ(prompts.Messages().size(), 1) << field << ": Load asks first";
+        EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Data Overwrite Warning"));
+        EXPECT_EQ(prompts.Messages()[0].buttons, PromptButton::Yes | PromptButton::No);
+        EXPECT_EQ(Joined(*dialog), edited.join(kLines).toStdString()) << field << ": No keeps the value";
+        prompts.AnswerFiles({path});
+        prompts.AnswerMessage(PromptButton::Yes);
+        load->click();
+        QTest::qWait(0);
+        EXPECT_EQ(prompts.Messages().size(), 2);
+        EXPECT_EQ(Joined(*dialog), inFile.join(kLines).toStdString()) << field << ": Yes loads the file";
+        prompts.AnswerFiles({path});
+        load->click();
+        QTest::qWait(0);
+        EXPECT_EQ(prompts.Messages().size(), 2) << field << ": asked again over the file's values";
+        EXPECT_EQ(prompts.Unexpected(), 0);
+        dialog->reject();
+    }
+    EXPECT_GE(tried, 7) << "dialogs with bag data files";
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "docks/ObjectStandardItemModel.h"
 #include "view/RenderView.h"
 #include "model/Label.h"
+#include "shell/TemplateLibraryDriver.h"
 #include "support/ModalDialogDriver.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -447,21 +448,6 @@ TEST_F(MainWinArtworkLinksTest, OpenActionAddsAPdfLabelAndQualityRendersItAgain)
     EXPECT_EQ(window.PdfEditorWindow(), nullptr);
 }
 
-// Adds a pack of the kind through the "Template Library" as a double click and "Add Model to
-// Scene" do; false when its dialog offered no enabled add button.
-bool AddFromTemplateLibrary(ka::MainWin& window, const QString& kind)
-{
-    auto* dock = window.findChild<ka::TemplateDockWidget*>();
-    if (!dock)
-        return false;
-    QListWidget* list = dock->Form().templateListWidget;
-    const QList<QListWidgetItem*> items = list->findItems(kind, Qt::MatchExactly);
-    if (items.size() != 1)
-        return false;
-    list->setCurrentItem(items.first());
-    return ka::testing::ClickAddModelOnDialog([dock, &items] { dock->on_templateListWidget_itemDoubleClicked(items.first()); });
-}
-
 // "Open in Illustrator" on a pillow pouch just added (and so selected): the label made from the
 // PDF lies on the pouch's front, facing the Front view, at the same place in a fresh scene and
 // after a tube was added and deleted first.
@@ -480,14 +466,14 @@ TEST_F(MainWinArtworkLinksTest, APdfOpenedOntoAPackLiesOnItsFrontWhateverTheScen
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QSharedPointer<ka::Document> document = window->CurrentDocument();
         if (history) {
-            ASSERT_TRUE(AddFromTemplateLibrary(*window, QStringLiteral("Tube")));
+            ASSERT_TRUE(ka::testing::AddFromTemplateLibrary(*window, QStringLiteral("Tube")));
             ASSERT_EQ(document->models.size(), 1);
             document->SetSelection({uint(document->models[0].Id())}, {});
             ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
             QTest::keyClick(window.get(), Qt::Key_Delete);
             ASSERT_TRUE(document->models.isEmpty()) << "the tube is gone";
         }
-        ASSERT_TRUE(AddFromTemplateLibrary(*window, QStringLiteral("Pillow")));
+        ASSERT_TRUE(ka::testing::AddFromTemplateLibrary(*window, QStringLiteral("Pillow")));
         ASSERT_EQ(document->models.size(), 1);
         const int before = document->models[0].labels.size();
         ScriptedPrompts::Instance().AnswerFiles({pdf});

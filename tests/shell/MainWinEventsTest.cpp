@@ -11,6 +11,7 @@
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/ProgressEvents.h"
 #include "docks/LumoDockWidget.h"
+#include "raytrace/ui/LumoRenderWidget.h"
 #include "view/ZUNODragEvent.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,8 @@ TEST(MainWinEventsTest, RaytracerEventsReachTheRayTracePanel)
     EXPECT_TRUE(QCoreApplication::sendEvent(&window, &start));
     EXPECT_EQ(panel->types.size(), 4);
     delete panel;
+    // The window's own panel, which the stand-in took the place of, goes back to go with the window.
+    window.RayTraceDock()->SetContent(window.RayTracePanel(), QStringLiteral("Lumo Renderer"));
 }
 
 } // namespace

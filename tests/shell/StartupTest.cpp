@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QStatusBar>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>

@@ -1090,7 +1090,7 @@ void ObjectDockWidget::mergeModels()
         && Prompt::Warning(this, tr("Model Merge Warning"),
                            tr("One or more of the selected models is a carton. Merging carton models will remove their "
                               "ability to be further folded.\n\nAre you sure you want to continue?"),
-                           PromptButton::Yes | PromptButton::No)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
                != PromptButton::Yes)
         return;
     if (merge.size() > 1)
@@ -1240,7 +1240,7 @@ void ObjectDockWidget::on_pointEditButton_clicked()
         && Prompt::Warning(this, tr("Point Editor Warning"),
                            tr("One or more of the meshes you are about to edit is a flexible model, doing so will "
                               "remove the ability to change the fill amount on the bag.\n\nDo you wish to continue?"),
-                           PromptButton::Yes | PromptButton::No)
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
                != PromptButton::Yes)
         return;
     if (displaced)

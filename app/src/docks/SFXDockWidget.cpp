@@ -382,7 +382,7 @@ void SFXDockWidget::on_resetColorCorrectionButton_clicked()
     if (!m_document)
         return;
     if (Prompt::Warning(this, tr("Reset Warning"), tr("Are you sure you want to reset the color correction?"),
-                        PromptButton::Yes | PromptButton::No) == PromptButton::No)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) == PromptButton::No)
         return;
     struct Neutral
     {

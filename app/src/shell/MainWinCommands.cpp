@@ -154,7 +154,7 @@ void MainWin::keyPressEvent(QKeyEvent* event)
         m_document->SelectAll();
     } else if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !m_document->selection.isEmpty()) {
         if (Prompt::Warning(this, tr("Object Deletion Warning"), tr("Are you sure you want to delete the selected object(s)?"),
-                            PromptButton::Yes | PromptButton::No)
+                            PromptButton::Yes | PromptButton::No, PromptButton::No)
                 == PromptButton::Yes &&
             ConfirmDeleteOpenInEditors())
             m_objectDock->DeleteSelected();

@@ -551,6 +551,8 @@ void BagFormTemplate::on_loadButton_clicked()
         InitialiseFromRecord();
     else
         Initialise();
+    // The file's values, or the defaults a refused file leaves.
+    KeepLoadedForm(this);
 }
 
 void BagFormTemplate::on_saveButton_clicked()

@@ -281,6 +281,7 @@ void DiaperBagTemplate::on_loadButton_clicked()
     // afresh and brought to the sizes now held.
     ApplyBagRecord(this, [&] { return LoadBagInfoFile(path); }, kDiaperKind, {QLatin1String(kDiaperFile)});
     Initialise();
+    KeepLoadedForm(this);
     if (m_templateMissing)
         return;
     ReCreateLayout();

@@ -674,8 +674,11 @@ void FlatBottomTemplate::on_loadButton_clicked()
         return;
     const QString path = AskBagDataFile(this, false, tr("Load Flat Bottom Bag Data"),
                                         tr("Flat Bottom Bag Data Files (*.fbd)"));
-    if (!path.isEmpty())
-        ApplyRecord([&] { return LoadBagInfoFile(path); });
+    if (path.isEmpty())
+        return;
+    ApplyRecord([&] { return LoadBagInfoFile(path); });
+    // The file's values, or the defaults a refused file leaves.
+    KeepLoadedForm(this);
 }
 
 void FlatBottomTemplate::on_saveButton_clicked()

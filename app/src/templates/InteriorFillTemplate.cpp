@@ -664,7 +664,7 @@ void InteriorFillTemplate::on_applyInteriorButton_clicked()
     if (MeasureWallThickness(false, wall) &&
         Prompt::Warning(this, tr("Existing Interior Warning"),
                         tr("This model appears to already have an Interior, are you sure you want to continue?"),
-                        PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     const InteriorParameters parameters = Parameters();
     InteriorBuilder builder(m_reference, *m_model, parameters);
@@ -700,7 +700,7 @@ void InteriorFillTemplate::on_applyFillButton_clicked()
     if (!hadFill && !measured &&
         Prompt::Warning(this, tr("No Interior Warning"),
                         tr("This model does not appear to have an interior, are you sure you want to continue "),
-                        PromptButton::Yes | PromptButton::No) != PromptButton::Yes)
+                        PromptButton::Yes | PromptButton::No, PromptButton::No) != PromptButton::Yes)
         return;
     const double fillInset = measured ? double(wall) * 0.5 : thicknessSpinBox->MetricValue() * 0.5;
     InteriorParameters parameters = Parameters();

@@ -170,7 +170,7 @@ void LippedBoxTemplate::on_loadButton_clicked()
                                           SharedDataFolder() + QStringLiteral("/Templates/Data"))
                               .toString();
     const QString path = Prompt::OpenFileName(this, BoxText(m_kind.loadTitle), start, BoxText(m_kind.filter));
-    if (path.isEmpty())
+    if (path.isEmpty() || !LoadAllowed(this))
         return;
     settings->setValue(QStringLiteral("BagTemplate/lastopenfolder"), QFileInfo(path).absolutePath());
     Reset();
@@ -182,6 +182,8 @@ void LippedBoxTemplate::on_loadButton_clicked()
     Initialise();
     ReCreateLayout();
     AfterDataLoad();
+    // The file's values, or the defaults a refused file leaves.
+    KeepLoadedForm(this);
 }
 
 void LippedBoxTemplate::on_saveButton_clicked()
@@ -201,6 +203,8 @@ void LippedBoxTemplate::on_saveButton_clicked()
     }
     if (!saved)
         Prompt::Warning(this, BoxText(m_kind.saveFailedTitle), BoxText("Failed to save the requested bag data file."));
+    else
+        KeepLoadedForm(this);
 }
 
 void LippedBoxTemplate::DrawLippedDieline(float o, float glueFold, float width, float flapLine)

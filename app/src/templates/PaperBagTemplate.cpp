@@ -367,6 +367,7 @@ void PaperBagTemplate::on_loadButton_clicked()
     if (!ApplyBagRecord(this, [&] { return LoadBagInfoFile(path); }, m_templateType, StyleFileNames(), 6)) {
         // The warning is shown and the defaults are back: the current style starts again from them.
         Initialise();
+        KeepLoadedForm(this);
         return;
     }
     m_keepPanelFractions = true;
@@ -382,6 +383,7 @@ void PaperBagTemplate::on_loadButton_clicked()
     RefreshArtwork(true);
     fillSlider->setValue(int(m_fillAmount * 100.0f));
     m_model->metadata.interpolation = m_fillAmount;
+    KeepLoadedForm(this);
 }
 
 void PaperBagTemplate::on_saveButton_clicked()

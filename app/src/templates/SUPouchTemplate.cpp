@@ -660,6 +660,8 @@ void SUPouchTemplate::on_loadButton_clicked()
         InitialiseFromRecord();
     else
         Initialise();
+    // The file's values, or the defaults a refused file leaves.
+    KeepLoadedForm(this);
 }
 
 void SUPouchTemplate::on_saveButton_clicked()

@@ -545,8 +545,11 @@ void SackGluedTemplate::on_loadButton_clicked()
         return;
     const QString path = AskBagDataFile(this, false, tr("Load Multi Wall Bag Data"),
                                         tr("Multi Wall Bag Data Files (*.wbd)"));
-    if (!path.isEmpty())
-        ApplyRecord([&] { return LoadBagInfoFile(path); });
+    if (path.isEmpty())
+        return;
+    ApplyRecord([&] { return LoadBagInfoFile(path); });
+    // The file's values, or the defaults a refused file leaves.
+    KeepLoadedForm(this);
 }
 
 void SackGluedTemplate::on_saveButton_clicked()

@@ -184,7 +184,8 @@ public:
     bool HandlersBlocked() const { return m_internalUpdate || m_templateMissing; }
     /// Asks for a bag data file to load or save, starting in the folder last used for that and
     /// remembering the chosen file's folder (under settingsGroup's "lastsavefolder" or
-    /// "lastopenfolder"); empty when cancelled.
+    /// "lastopenfolder"); empty when cancelled. A file to load is asked about first when the
+    /// fields were changed since the dialog opened or a file was last loaded or saved (LoadAllowed).
     static QString AskBagDataFile(QWidget* dialog, bool save, const QString& title, const QString& filter,
                                   const QString& settingsGroup = QStringLiteral("BagTemplate"));
     /// Shows the template model in the preview (made in previewLayout, a child of dialog, on first
@@ -202,6 +203,12 @@ public:
     static bool ResetAllowed(QDialog* dialog, bool moreThanFields = false);
     /// The form's fields as they stand are its defaults (after a reset).
     static void KeepDefaultForm(QDialog* dialog);
+    /// Loading a data file over fields changed since the dialog opened or a file was last loaded or
+    /// saved asks first ("Data Overwrite Warning", Yes/No, No by default); true when it may go on.
+    static bool LoadAllowed(QDialog* dialog);
+    /// The fields as they stand, once a data file's values are shown in them or they were saved,
+    /// lose nothing when the next file is loaded (the load and save handlers call it last).
+    static void KeepLoadedForm(QDialog* dialog);
     /// The values of the fields a user types or picks in, in the order of the dialog's children.
     static QStringList FormValues(const QWidget* dialog);
     /// Whether the key event, its modifiers written "Shift+", "Ctrl+", "Alt+", "Meta+" before the

@@ -87,8 +87,21 @@ public:
             }
             if (!m_openedWithRecord)
                 Keep();
+            KeepUnchanged();
         }
         return QObject::eventFilter(watched, event);
+    }
+    // The fields as they stand lose nothing when a file replaces them: as the dialog opened, or as
+    // a data file was just loaded or saved.
+    void KeepUnchanged()
+    {
+        m_unchanged = TemplateBase::FormValues(m_dialog);
+        m_unchangedKnown = true;
+    }
+    // Nothing is typed into a form the dialog has not shown yet.
+    bool Unchanged() const
+    {
+        return !m_shown || AtDefaults() || (m_unchangedKnown && TemplateBase::FormValues(m_dialog) == m_unchanged);
     }
     void Keep()
     {
@@ -106,7 +119,9 @@ public:
 private:
     QDialog* m_dialog;
     QStringList m_defaults;
+    QStringList m_unchanged;
     bool m_known = false;
+    bool m_unchangedKnown = false;
     bool m_shown = false;
     bool m_openedWithRecord = false;
 };
@@ -245,7 +260,26 @@ QString TemplateBase::AskBagDataFile(QWidget* dialog, bool save, const QString& 
                               : Prompt::OpenFileName(dialog, title, folder, filter);
     if (!path.isEmpty() && settings)
         settings->setValue(key, QFileInfo(path).absolutePath());
+    if (!save && !path.isEmpty() && !LoadAllowed(qobject_cast<QDialog*>(dialog)))
+        return QString();
     return path;
+}
+
+bool TemplateBase::LoadAllowed(QDialog* dialog)
+{
+    const FormDefaults* defaults = FormDefaults::Of(dialog);
+    if (!defaults || defaults->Unchanged())
+        return true;
+    return Prompt::Warning(dialog, SupportText("Data Overwrite Warning"),
+                           SupportText("Loading a file will replace the values you have changed.\n\nAre you sure "
+                                       "you want to continue?"),
+                           PromptButton::Yes | PromptButton::No, PromptButton::No) == PromptButton::Yes;
+}
+
+void TemplateBase::KeepLoadedForm(QDialog* dialog)
+{
+    if (FormDefaults* defaults = FormDefaults::Of(dialog))
+        defaults->KeepUnchanged();
 }
 
 QGraphicsScene* TemplateBase::ShowModelWithNewLayout(QWidget* dialog, QLayout* previewLayout, QGraphicsView* view,
@@ -362,6 +396,8 @@ void TemplateBase::SaveBagDataAsked(QWidget* dialog, const QString& title, const
     if (!saved)
         Prompt::Warning(dialog, SupportText("Save Bag Data Failed"),
                         SupportText("Failed to save the requested bag data file."));
+    else
+        KeepLoadedForm(qobject_cast<QDialog*>(dialog));
 }
 
 bool TemplateBase::StoreLockActive(bool on)

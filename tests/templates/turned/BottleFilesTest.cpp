@@ -102,16 +102,30 @@ TEST_F(BottleFilesTest, SavedProfilesComeBackExactlyAndReadIndependently)
         EXPECT_EQ(lines.value(5), QStringLiteral("point=0.0,170.0,0.0,0,0,0,0"));
     }
 
+    // Over a drawn profile Load asks first; No keeps the drawing and its undo steps.
     Draw({{0, 0}, {12, 0}, {12, 40}});
     OneStep();
+    const QVector<Snapshot> drawn = Points();
+    const int steps = dialog->CommandStack()->Stack()->count();
+    ASSERT_GT(steps, 0);
     ScriptedPrompts::Instance().AnswerFiles({path});
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+    FormChild<QPushButton>(*dialog, "loadDataButton")->click();
+    ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1) << "Load over a drawing asks";
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages()[0].title, QStringLiteral("Data Overwrite Warning"));
+    EXPECT_EQ(Points(), drawn);
+    EXPECT_EQ(dialog->CommandStack()->Stack()->count(), steps);
+
+    ScriptedPrompts::Instance().AnswerFiles({path});
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
     FormChild<QPushButton>(*dialog, "loadDataButton")->click();
     EXPECT_EQ(Points(), saved);
     EXPECT_EQ(dialog->CommandStack()->Stack()->count(), 0) << "a load clears the history";
     EXPECT_EQ(Status(), QString());
     EXPECT_EQ(Scene().Mode(), ka::BottleScene::ModeSelect);
     EXPECT_EQ(dialog->GeneratedModel()->meshes.size(), 2) << "the preview is rebuilt";
-    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), 2) << "nothing but the two questions";
+    EXPECT_EQ(ScriptedPrompts::Instance().Unexpected(), 0);
 }
 
 TEST_F(BottleFilesTest, BadFilesSayWhyAndLeaveTheProfile)
@@ -233,6 +247,8 @@ TEST_F(BottleFilesTest, TheLongestOutlinesLoadWithTheirPreviewThroughTheShownDia
     const auto load = [&](const QString& path) {
         ScriptedPrompts::Instance().Reset();
         ScriptedPrompts::Instance().AnswerFiles({path});
+        // Over the last file's profile Load asks first.
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
         return ka::testing::Measure([&] { FormChild<QPushButton>(*dialog, "loadDataButton")->click(); });
     };
     // Every load draws the preview's frames, whose cost on the software GL driver does not depend
@@ -252,7 +268,8 @@ TEST_F(BottleFilesTest, TheLongestOutlinesLoadWithTheirPreviewThroughTheShownDia
         ka::testing::ExpectHostileInputBounds(cost, QLatin1String(file) + QStringLiteral(" through the dialog, beyond "
                                                                                         "the preview's frames"));
         EXPECT_EQ(Scene().Points().size(), 2001);
-        EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+        for (const auto& message : ScriptedPrompts::Instance().Messages())
+            EXPECT_EQ(message.title, QStringLiteral("Data Overwrite Warning")) << "no warning but the question";
         EXPECT_FALSE(Generated().meshes.isEmpty());
         EXPECT_FALSE(preview->grabFramebuffer().isNull());
         ka::testing::KeepScreenshot(*dialog, QLatin1String(file) + QStringLiteral(".png"));

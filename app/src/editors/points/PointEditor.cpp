@@ -721,7 +721,7 @@ void PointEditor::on_delButton_clicked()
 
 bool PointEditor::AskToDelete(const QString& title, const QString& text)
 {
-    return Prompt::Warning(this, title, text, PromptButton::Yes | PromptButton::No) == PromptButton::Yes
+    return Prompt::Warning(this, title, text, PromptButton::Yes | PromptButton::No, PromptButton::No) == PromptButton::Yes
            && RecordExists(m_current);
 }
 

@@ -1259,7 +1259,7 @@ void UVEditor::Remap(const QString& name, void (*mapping)(Mesh&, const QMatrix4x
         tr("This action will reset all the of the uvs in your scene to a %1 Mapping.\n\nAre you sure you want to "
            "continue?")
             .arg(name),
-        PromptButton::Yes | PromptButton::No);
+        PromptButton::Yes | PromptButton::No, PromptButton::No);
     if (answer == PromptButton::No)
         return;
     QMatrix4x4 placement;
@@ -1477,7 +1477,7 @@ void UVEditor::on_importButton_clicked()
             this, tr("Load UVW Data Warning"),
             tr("The number of UVs in the data file do not mach the number of uvs in the current mesh, best match will "
                "be used instead.\n\nDo you want to continue?"),
-            PromptButton::Yes | PromptButton::No);
+            PromptButton::Yes | PromptButton::No, PromptButton::No);
         if (answer != PromptButton::Yes)
             return;
     }

@@ -82,6 +82,15 @@ void BottleTemplate::on_loadDataButton_clicked()
     if (path.isEmpty())
         return;
     StoreFolder("lastopenfolder", path);
+    // The file's profile takes the place of the drawn one and its undo history: asked as Import
+    // asks, and Return keeps the drawing.
+    if (!HoldsNoUserOutline()
+        && Prompt::Warning(this, tr("Data Overwrite Warning"),
+                           tr("Loading a file will replace the profile in your spin scene and its undo history.\n\n"
+                              "Are you sure you want to continue?"),
+                           PromptButton::Yes | PromptButton::No, PromptButton::No)
+               != PromptButton::Yes)
+        return;
     LoadData(path);
 }
 

@@ -913,6 +913,7 @@ void ShapedBagTemplate::on_loadButton_clicked()
         m_height = m_contentsHeight + m_topSealHeight + m_bottomSealHeight + 2.0f * std::sqrt(x * x - d * d);
     ShowLength(*m_ui->heightSpinBox, m_height);
     RebuildShapes();
+    KeepLoadedForm(this);
 }
 
 // --- adding the bag -------------------------------------------------------------------------

@@ -491,6 +491,8 @@ void TubeTemplate::on_saveButton_clicked()
     }
     if (!saved)
         Prompt::Warning(this, tr("Save Tube Data Failed"), tr("Failed to save the requested tube file."));
+    else
+        KeepLoadedForm(this);
 }
 
 void TubeTemplate::on_loadButton_clicked()
@@ -522,6 +524,8 @@ void TubeTemplate::on_loadButton_clicked()
     Initialise();
     ReCreateLayout();
     RedrawLayoutArtwork();
+    if (reason.isEmpty())
+        KeepLoadedForm(this);
 }
 
 // --- adding the tube ------------------------------------------------------------------------
