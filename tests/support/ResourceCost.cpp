@@ -60,14 +60,27 @@ Cost Measure(const std::function<void()>& f)
     const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1; // peak = current
     clear.close();
     const qint64 before = StatusKb("VmRSS:");
+    const qint64 anonBefore = StatusKb("RssAnon:");
     const qint64 written = WrittenBytes();
     const qint64 start = ProcessorMs();
     f();
     Cost cost;
     cost.ms = ProcessorMs() - start;
     cost.written = written < 0 ? -1 : WrittenBytes() - written;
-    // Memory handed back while f ran can leave the peak just under the size before.
-    cost.peakKb = reset ? std::max<qint64>(0, StatusKb("VmHWM:") - before) : -1;
+    // What f takes is memory of its own: the peak less the pages of files (the libraries' code)
+    // and of shared memory resident at its end. On a machine short of memory the system takes
+    // library pages back between runs and f's first calls fault them in again, which counted as
+    // f's memory (up to 40 MB at load 60). Memory handed back while f ran can leave the peak just
+    // under the size before.
+    const qint64 peak = reset ? StatusKb("VmHWM:") : -1;
+    const qint64 fileEnd = StatusKb("RssFile:");
+    const qint64 sharedEnd = StatusKb("RssShmem:");
+    if (peak < 0)
+        cost.peakKb = -1;
+    else if (anonBefore >= 0 && fileEnd >= 0 && sharedEnd >= 0)
+        cost.peakKb = std::max<qint64>(0, peak - fileEnd - sharedEnd - anonBefore);
+    else
+        cost.peakKb = std::max<qint64>(0, peak - before);
     return cost;
 }
 
