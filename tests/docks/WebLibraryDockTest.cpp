@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -589,6 +590,24 @@ TEST_F(WebLibraryDockTest, UploadsTheChosenPartsOneAfterAnother)
         options.accept();
         return options.result();
     });
+    // The dock's upload folders go into a temporary folder of this case's own: another run of the
+    // suite on the machine makes and removes its own in the system's.
+    QTemporaryDir privateTemp;
+    ASSERT_TRUE(privateTemp.isValid());
+    struct TempFolder
+    {
+        QByteArray old = qgetenv("TMPDIR");
+        bool had = qEnvironmentVariableIsSet("TMPDIR");
+        explicit TempFolder(const QString& path) { qputenv("TMPDIR", QFile::encodeName(path)); }
+        ~TempFolder()
+        {
+            if (had)
+                qputenv("TMPDIR", old);
+            else
+                qunsetenv("TMPDIR");
+        }
+    } tempFolder(privateTemp.path());
+    ASSERT_EQ(QDir(QDir::tempPath()).canonicalPath(), QDir(privateTemp.path()).canonicalPath());
     const QStringList before = QDir::temp().entryList({QStringLiteral("webupload*")}, QDir::Dirs);
     m_dock->on_uploadButton_clicked();
     EXPECT_EQ(prompts.Dialogs().last(), QStringLiteral("Warrow Upload"));

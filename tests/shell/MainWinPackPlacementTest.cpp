@@ -126,7 +126,6 @@ TEST_F(MainWinPackPlacementTest, TheMoveToolMovesTheTubeJustAdded)
     ka::Gizmo* gizmo = view->CurrentGizmo().data();
     ASSERT_NE(gizmo, nullptr) << "the move tool shows its arrows";
     const auto pixel = [&](const QVector3D& offset) {
-        view->makeCurrent();
         const QVector2D p = view->WorldToScreen(gizmo->Centre() + gizmo->Size() * offset);
         return QPoint(qRound(p.x()), qRound(p.y()));
     };

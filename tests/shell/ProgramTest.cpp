@@ -31,7 +31,9 @@ QString ProgramPath()
 
 using ka::testing::XTopWindow;
 
-constexpr int kStartTimeoutMs = 90000; // a sanitizer build on a busy machine starts slowly
+// A sanitizer build starts and ends slowly on a busy machine: at load 66 on 15 cores one took over
+// 90 s to show a project and another to end after its window closed.
+constexpr int kStartTimeoutMs = 240000;
 
 // The program itself, started on the virtual display as a user would start it.
 class ProgramTest : public ::testing::Test

@@ -119,7 +119,8 @@ public:
     void ClickSelect(const QVector3D& origin, const QVector3D& direction, const int& flags);
     /// Whether the hit lies on the printed rectangle of a label drawn over its node.
     bool LabelAtHit(const SegmentHit& hit, uint& labelId) const;
-    /// The widget position (y down) of a world point under the current matrices and viewport.
+    /// The widget position (y down) of a world point under the matrices and viewport of the view's
+    /// last frame (its context is made current for them).
     QVector2D WorldToScreen(const QVector3D& point) const;
 
     // Drops of library items and templates.

@@ -338,6 +338,9 @@ void RenderView::ClickSelect(const QVector3D& origin, const QVector3D& direction
 
 QVector2D RenderView::WorldToScreen(const QVector3D& point) const
 {
+    // The matrices of this view's last frame are kept in its own context's state, which another
+    // view or a lighting task may have left not current.
+    const_cast<RenderView*>(this)->MakeContextCurrent();
     const QVector4D c = RenderContext::GetMatrix(RenderContext::Projection) *
                         RenderContext::GetMatrix(RenderContext::View) * QVector4D(point, 1.0f);
     if (qFuzzyIsNull(c.w()))
