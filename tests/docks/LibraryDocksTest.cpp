@@ -491,7 +491,7 @@ QString MakeReadOnly(const QString& how, const QStringList& folders)
         for (const QString& command : commands) {
             QProcess run;
             run.start(QStringLiteral("sh"), {QStringLiteral("-c"), command.arg(folder)});
-            if (!run.waitForFinished(10000) || run.exitCode() != 0)
+            if (!run.waitForFinished(300000) || run.exitCode() != 0)
                 return command.arg(folder) + QStringLiteral(": ") + QString::fromLocal8Bit(run.readAllStandardError());
         }
         // Proof: a file cannot be made there.

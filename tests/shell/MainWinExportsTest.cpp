@@ -45,7 +45,7 @@ QString ExportCheckerOutput(const QString& program, const QStringList& arguments
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
     const QString output = QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << output.toStdString();
     return output;

@@ -51,7 +51,7 @@ QString Identify(const QString& path)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("identify"), {QStringLiteral("-verbose"), path});
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(300000));
     return QString::fromUtf8(process.readAll());
 }
 

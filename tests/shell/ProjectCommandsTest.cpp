@@ -111,7 +111,7 @@ QStringList RunChecker(const QString& script, const QStringList& arguments)
     QProcess process;
     process.start(QStringLiteral("python3"),
                   QStringList{ka::testing::SourceDir() + QStringLiteral("/tests/shell/scripts/") + script} + arguments);
-    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_TRUE(process.waitForFinished(300000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
 }

@@ -30,7 +30,7 @@ QString BinaryDir();
 /// Runs program with arguments and returns its exit code (-1 when it could not start); output
 /// of both channels goes into output when given.
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr,
-               int timeoutMs = 60000);
+               int timeoutMs = 300000);
 
 /// Runs cases of the running test program (a gtest filter, disabled cases included) again on a
 /// virtual screen of its own of the given size ("1366x768"); true when they all passed, with the

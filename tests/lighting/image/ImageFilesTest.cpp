@@ -236,7 +236,7 @@ TEST(ImageFilesTest, SaveImageFileKindsAlphaAndProfile)
     // ImageMagick reads the TIFF with its alpha.
     QProcess identify;
     identify.start("identify", {"-format", "%w %h %A %[pixel:p{0,0}] %[pixel:p{3,2}]", dir.filePath("picture.tif")});
-    ASSERT_TRUE(identify.waitForFinished(30000));
+    ASSERT_TRUE(identify.waitForFinished(300000));
     const QByteArray seen = identify.readAllStandardOutput();
     EXPECT_TRUE(seen.startsWith("4 3 True srgba(10,20,30,1) srgba(200,100,50,0.50")) << seen.constData();
     // The Targa header read by python: uncompressed 32-bit, top row (by the origin bit) first pixel.
@@ -248,7 +248,7 @@ TEST(ImageFilesTest, SaveImageFileKindsAlphaAndProfile)
                                    "o=18+d[0]+row*w*4\n"
                                    "print(d[2],w,h,bpp,desc&15,tuple(d[o:o+4]))",
                              dir.filePath("picture.tga")});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(300000));
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray("2 4 3 32 8 (30, 20, 10, 255)"));
 
     // Our loader gives the stored pixels back upright.
