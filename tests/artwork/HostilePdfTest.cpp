@@ -401,8 +401,9 @@ namespace {
 // before, though the library draws them in a fifth of a second) are read by every pass and drawn
 // at the resolutions the PDF editor places pages at, and so are two hundred fills of the whole
 // page; 1000 page-wide lines draw at 72 dpi and are refused at the 386 dpi of the PDF editor's
-// whole-page render (3.5 to 8.6 s of drawing there before), as 100,000 are at 10 dpi. Each pass
-// within the bounds of every reader.
+// whole-page render (3.5 to 8.6 s of drawing there before), as 100,000 are at 10 dpi. A refusal
+// and every pass over the 100,000 lines within the bounds of a hostile input; the passes that read
+// and draw ordinary artwork within the bounds of artwork, however detailed the page.
 TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResolution)
 {
     QByteArray fills;
@@ -423,14 +424,15 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
         const QByteArray& pdf;
         int dpi;
         QString outcome; // of the render, its beginning
+        bool artwork; // ordinary artwork, read by the bounds of artwork; else of a hostile input
     } cases[] = {
-        {"110000 glyph-sized shapes", glyphs, 10, QStringLiteral("ok")},
-        {"110000 glyph-sized shapes", glyphs, 72, QStringLiteral("ok")},
-        {"110000 glyph-sized shapes", glyphs, 150, QStringLiteral("ok")},
-        {"1000 page-wide lines", lines, 72, QStringLiteral("ok")},
-        {"1000 page-wide lines", lines, 386, costly(386)},
-        {"100000 page-wide lines", manyLines, 10, costly(10)},
-        {"200 page fills", pageFills, 72, QStringLiteral("ok")},
+        {"110000 glyph-sized shapes", glyphs, 10, QStringLiteral("ok"), true},
+        {"110000 glyph-sized shapes", glyphs, 72, QStringLiteral("ok"), true},
+        {"110000 glyph-sized shapes", glyphs, 150, QStringLiteral("ok"), true},
+        {"1000 page-wide lines", lines, 72, QStringLiteral("ok"), true},
+        {"1000 page-wide lines", lines, 386, costly(386), true},
+        {"100000 page-wide lines", manyLines, 10, costly(10), false},
+        {"200 page fills", pageFills, 72, QStringLiteral("ok"), true},
     };
     for (const auto& c : cases) {
         const QString what = QStringLiteral("%1 (%2 KB) at %3 dpi").arg(QLatin1String(c.what)).arg(c.pdf.size() / 1024).arg(c.dpi);
@@ -439,7 +441,8 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
         const QSharedPointer<PdfPage> p = PdfPage::Get(doc, 1);
         ASSERT_TRUE(p);
         QStringList outcomes;
-        ExpectHostileInputBounds(Measure([&] { outcomes = PassOutcomes(p).mid(0, 2); }), what + QStringLiteral(", read"));
+        const auto expectBounds = c.artwork ? ExpectArtworkBounds : ExpectHostileInputBounds;
+        expectBounds(Measure([&] { outcomes = PassOutcomes(p).mid(0, 2); }), what + QStringLiteral(", read"));
         EXPECT_EQ(outcomes.join(QLatin1String(" | ")).toStdString(), "ok | ok");
         QString outcome;
         const Cost cost = Measure([&] {
@@ -451,7 +454,8 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
             });
         });
         EXPECT_TRUE(outcome.startsWith(c.outcome)) << outcome.toStdString();
-        ExpectHostileInputBounds(cost, what);
+        // A refusal comes before a pixel is drawn: within a hostile input's bounds, whatever the page.
+        (c.outcome == QLatin1String("ok") ? expectBounds : ExpectHostileInputBounds)(cost, what);
     }
     // Past the paths any resolution can draw in time, every pass says so at once.
     PdfTestPage dots;

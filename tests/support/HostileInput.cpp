@@ -10,15 +10,29 @@
 
 namespace ka::testing {
 
-void ExpectHostileInputBounds(const Cost& cost, const QString& what)
+namespace {
+
+void ExpectBounds(const Cost& cost, const QString& what, qint64 maxMs)
 {
     std::printf("%s: %lld ms, %lld KB, %lld bytes written\n", qPrintable(what), qint64(cost.ms), qint64(cost.peakKb),
                 qint64(cost.written));
-    EXPECT_LT(cost.ms, 2000) << what.toStdString();
+    EXPECT_LT(cost.ms, maxMs) << what.toStdString();
     EXPECT_GE(cost.peakKb, 0) << "peak memory cannot be measured here";
     EXPECT_LT(cost.peakKb, 256 * 1024) << what.toStdString();
     EXPECT_GE(cost.written, 0) << "writes cannot be measured here";
     EXPECT_LT(cost.written, qint64(64) << 20) << what.toStdString();
+}
+
+} // namespace
+
+void ExpectHostileInputBounds(const Cost& cost, const QString& what)
+{
+    ExpectBounds(cost, what, 2000);
+}
+
+void ExpectArtworkBounds(const Cost& cost, const QString& what)
+{
+    ExpectBounds(cost, what, 30000);
 }
 
 namespace {

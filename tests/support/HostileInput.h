@@ -15,6 +15,13 @@ namespace ka::testing {
 /// the baseline and 64 MB written.
 void ExpectHostileInputBounds(const Cost& cost, const QString& what);
 
+/// The same for ordinary artwork however large (a page of fine print read by every pass): the
+/// memory and write bounds of a hostile input, and 30 s of processor time, far above what the
+/// largest such page costs here (about a second in the sanitizer build, where a loaded machine
+/// took it past the 2 s of a hostile input). A page must never be refused for being detailed;
+/// the bound only tells a pass gone quadratic.
+void ExpectArtworkBounds(const Cost& cost, const QString& what);
+
 /// A progressive JPEG of width x height pixels in components components (1 grey, 3 YCbCr at
 /// 4:2:0): a table of one code for each coefficient class, a DC scan of every component, then
 /// scans spectral scans of the first component's AC coefficients, all without data. A decoder goes
