@@ -74,6 +74,23 @@ TEST(ProgressDialogTest, SettersKeepValuesWithoutAWindow)
     EXPECT_EQ(driver.Window(), nullptr);
 }
 
+TEST(ProgressDialogTest, EveryLabelAWorkerSetsIsToldInItsOrderWithOrWithoutAWindow)
+{
+    ka::ProgressDialog driver;
+    QStringList told;
+    QObject::connect(&driver, &ka::ProgressDialog::labelTextSet, &driver,
+                     [&told](const QString& label) { told.append(label); }, Qt::DirectConnection);
+    // Back to back from a worker, before any window: a window would show only the last.
+    QThread* worker = QThread::create([&driver] {
+        for (const char* label : {"first", "second", "third"})
+            driver.SetLabelText(QLatin1String(label));
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(told, (QStringList{"first", "second", "third"}));
+}
+
 TEST(ProgressDialogTest, WindowFollowsAWorkerAndClosesWhenItFinishes)
 {
     ka::ProgressDialog driver;
