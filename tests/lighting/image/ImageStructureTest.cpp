@@ -57,8 +57,9 @@ protected:
 QString ImageStructureTest::s_folder;
 QString ImageStructureTest::s_failure;
 
-// Every file a decoder would take gigabytes and seconds for (or, the last two of the TIFFs, whose
-// chain of directories a reader cannot trust), as the script describes them.
+// Every file a decoder would take gigabytes and seconds for, as the script describes them, or
+// whose structure a reader cannot trust: a chain of directories that loops or runs on past a whole
+// page, and row counts that claim more than the file holds around whole runs.
 const char* const kDamaged[] = {
     "hostile-lzw-strip-of-2-gb-100000-directories.tif", // 11 MB: the chain, and a strip past the end
     "hostile-bigtiff-lzw-strip-of-2-gb.tif",            // a strip past the end
@@ -70,10 +71,12 @@ const char* const kDamaged[] = {
     "hostile-directory-loop.tif",                       // a whole page, then a loop
     "hostile-page-and-65535-directories.tif",           // a whole page, then one directory too many
     "hostile-runs-cut-short.psd",                       // 271 KB: runs end after 140 KB
+    "hostile-runs-cut-short-behind-zero-counts.psd",
     "hostile-16-bit-runs-cut-short.psd",
     "hostile-alpha-runs-cut-short.psd",                 // colour whole, the alpha channel cut
     "hostile-counts-cut-short.psd",                     // the file ends inside the row counts
     "hostile-raw-cut-short.psd",
+    "hostile-row-counts-past-the-end.psd",              // whole runs, counts that claim more
 };
 
 TEST_F(ImageStructureTest, DamagedStructuresAreRefusedWithinBounds)

@@ -237,6 +237,9 @@ def hostile_psds():
     table = struct.pack(">H", 256) * (3 * SIDE)
     # 271 KB: resources, the row counts of every row, then runs for 164 rows of the first channel.
     out["hostile-runs-cut-short.psd"] = psd(SIDE, SIDE, 3, 8, 1, table + rows_data, resources_of(131 * 1024))
+    # Row counts of nothing, then the same runs: only the runs themselves end early.
+    out["hostile-runs-cut-short-behind-zero-counts.psd"] = psd(
+        SIDE, SIDE, 3, 8, 1, b"\0" * len(table) + rows_data, resources_of(131 * 1024))
     # Counts that claim whole rows, then nothing: the file ends inside the count table.
     out["hostile-counts-cut-short.psd"] = psd(SIDE, SIDE, 3, 8, 1, table[:20000], resources_of(262 * 1024))
     # Sixteen bits a channel, run-coded, cut short.
@@ -250,6 +253,16 @@ def hostile_psds():
     # Raw channels: resources large enough, then ten kilobytes of pixels.
     out["hostile-raw-cut-short.psd"] = psd(SIDE, SIDE, 3, 8, 0, b"\x40" * 10240, resources_of(262 * 1024))
     return out
+
+
+def row_counts_past_the_end():
+    """The reference picture, run-coded, whose row counts claim 1000 bytes more each."""
+    data = bytearray(whole_psd(reference(), 1))
+    start = len(psd(0, 0, 0, 0, 1, b""))  # the header and the empty sections before the counts
+    rows = 3 * REFERENCE[1]
+    counts = struct.unpack_from(">%dH" % rows, data, start)
+    struct.pack_into(">%dH" % rows, data, start, *(c + 1000 for c in counts))
+    return bytes(data)
 
 
 def packbits_row(row):
@@ -298,7 +311,9 @@ def reference():
 
 def main():
     folder = sys.argv[1]
-    for name, data in list(hostile_tiffs().items()) + list(hostile_psds().items()):
+    hostile = list(hostile_tiffs().items()) + list(hostile_psds().items())
+    hostile.append(("hostile-row-counts-past-the-end.psd", row_counts_past_the_end()))
+    for name, data in hostile:
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
     t = Tiff()
