@@ -310,7 +310,7 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
     const qint64 planes = *planar == 2 ? qint64(*samples) : 1;
 
     // Strips of rows, or tiles: how many the page has and where the lists of them are.
-    const bool tiled = page->Find(TileOffsets) != nullptr;
+    const bool tiled = page->Find(TileWidth) || page->Find(TileOffsets);
     qint64 chunks = 0;
     if (tiled) {
         const std::optional<quint64> tileWidth = Value(tiff, *page, TileWidth, 0);
@@ -324,8 +324,15 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
             return Verdict::Damaged;
         chunks = Parts(h, *rows == 0 ? quint64(h) : *rows) * planes;
     }
+    // Readers take either list under either tag.
     const Entry* offsetsEntry = page->Find(tiled ? TileOffsets : StripOffsets);
     const Entry* countsEntry = page->Find(tiled ? TileByteCounts : StripByteCounts);
+    if (!offsetsEntry)
+        offsetsEntry = page->Find(tiled ? StripOffsets : TileOffsets);
+    if (!countsEntry)
+        countsEntry = page->Find(tiled ? StripByteCounts : TileByteCounts);
+    if (!offsetsEntry && *compression == 6)
+        return Verdict::Whole; // old-style JPEG, whose stream a field of its own may give instead
     if (!offsetsEntry)
         return Verdict::Damaged;
     const std::optional<QVector<quint64>> offsets = Values(tiff, *offsetsEntry, quint64(chunks));
