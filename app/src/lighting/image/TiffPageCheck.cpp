@@ -177,20 +177,25 @@ std::optional<Directory> ReadDirectory(const TiffBytes& tiff, quint64 offset, QV
     return directory;
 }
 
-// The first count integers of a field (all of them when it holds fewer); nullopt when they do
-// not lie in the file or are not integers.
-std::optional<QVector<quint64>> Values(const TiffBytes& tiff, const Entry& entry, quint64 count)
+// The integers of a field, read where they lie.
+struct Integers
+{
+    const TiffBytes* tiff = nullptr;
+    quint64 at = 0;
+    int bytes = 0;
+    quint64 count = 0;
+
+    quint64 operator[](quint64 i) const { return *tiff->Number(at + i * quint64(bytes), bytes); }
+};
+
+// A field's integers; nullopt when they do not lie in the file or are not integers.
+std::optional<Integers> IntegersOf(const TiffBytes& tiff, const Entry& entry)
 {
     const int bytes = TypeBytes(entry.type);
     if (!IsInteger(entry.type) || entry.count > quint64(tiff.Size())
         || !tiff.Holds(entry.values, entry.count * quint64(bytes)))
         return std::nullopt;
-    QVector<quint64> values;
-    const quint64 n = std::min(count, entry.count);
-    values.reserve(int(n));
-    for (quint64 i = 0; i < n; ++i)
-        values.append(*tiff.Number(entry.values + i * quint64(bytes), bytes));
-    return values;
+    return Integers{&tiff, entry.values, bytes, entry.count};
 }
 
 // One integer field's first value, or fallback when the page does not give it.
@@ -199,10 +204,10 @@ std::optional<quint64> Value(const TiffBytes& tiff, const Directory& directory, 
     const Entry* entry = directory.Find(tag);
     if (!entry)
         return fallback;
-    const std::optional<QVector<quint64>> values = Values(tiff, *entry, 1);
-    if (!values || values->isEmpty())
+    const std::optional<Integers> values = IntegersOf(tiff, *entry);
+    if (!values || values->count == 0)
         return std::nullopt;
-    return values->front();
+    return (*values)[0];
 }
 
 // The spans sorted and joined where they touch or overlap.
@@ -335,15 +340,17 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
         return Verdict::Whole; // old-style JPEG, whose stream a field of its own may give instead
     if (!offsetsEntry)
         return Verdict::Damaged;
-    const std::optional<QVector<quint64>> offsets = Values(tiff, *offsetsEntry, quint64(chunks));
-    if (!offsets || offsets->isEmpty())
+    const std::optional<Integers> offsets = IntegersOf(tiff, *offsetsEntry);
+    if (!offsets || offsets->count == 0)
         return Verdict::Damaged;
+    // Entries past the page's strips are not read; missing ones are strips left out.
+    const quint64 listed = std::min(offsets->count, quint64(chunks));
     QVector<Span> strips;
     if (countsEntry) {
-        const std::optional<QVector<quint64>> counts = Values(tiff, *countsEntry, quint64(chunks));
+        const std::optional<Integers> counts = IntegersOf(tiff, *countsEntry);
         if (!counts)
             return Verdict::Damaged;
-        for (int i = 0; i < std::min(offsets->size(), counts->size()); ++i) {
+        for (quint64 i = 0; i < std::min(listed, counts->count); ++i) {
             const quint64 at = (*offsets)[i], bytes = (*counts)[i];
             if (bytes == 0)
                 continue; // a strip left out, as sparse files leave them
@@ -353,13 +360,15 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
         }
     } else {
         // Readers estimate missing byte counts from where the strips start to the end of the file.
-        const quint64 start = *std::min_element(offsets->cbegin(), offsets->cend());
+        quint64 start = (*offsets)[0];
+        for (quint64 i = 1; i < listed; ++i)
+            start = std::min(start, (*offsets)[i]);
         if (!tiff.Holds(start, 0))
             return Verdict::Damaged;
         strips.append({start, quint64(size)});
     }
     // Each byte counted once, however many strips point at it.
-    const qint64 held = BytesOutside(Joined(strips), Joined(structure));
+    const qint64 held = BytesOutside(Joined(std::move(strips)), Joined(std::move(structure)));
     if (*compression == 1) {
         // Whole rows of every plane, unless the picture is one PixelsFit lets through whatever its bytes.
         const qint64 rowBytes = (w * qint64(*bits) * qint64(*samples / planes) + 7) / 8;
