@@ -69,6 +69,7 @@ const char* const kDamaged[] = {
     "hostile-lzw-strip-over-its-directories.tif",       // one strip over 3000 directories
     "hostile-lzw-strip-of-9-bytes.tif",                 // honest counts, too few bytes
     "hostile-directory-loop.tif",                       // a whole page, then a loop
+    "hostile-large-directory-linking-to-itself.tif",
     "hostile-page-and-65535-directories.tif",           // a whole page, then one directory too many
     "hostile-runs-cut-short.psd",                       // 271 KB: runs end after 140 KB
     "hostile-runs-cut-short-behind-zero-counts.psd",

@@ -187,6 +187,13 @@ def hostile_tiffs():
     t.point_next(loop)
     out["hostile-directory-loop.tif"] = t
 
+    # A whole page, then one directory of 30,000 entries that links to itself.
+    t = Tiff()
+    whole_page(t)
+    itself = t.directory([(32768 + i, SHORT, [i]) for i in range(30000)])
+    t.point_next(itself)
+    out["hostile-large-directory-linking-to-itself.tif"] = t
+
     # A BigTIFF of the first case, in a file of 590 KB.
     t = Tiff(big=True)
     at = t.append(LZW_BYTES)

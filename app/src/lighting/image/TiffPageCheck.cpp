@@ -126,10 +126,11 @@ struct Entry
 
 using Span = std::pair<quint64, quint64>; // file bytes from first up to second
 
-// One directory: its entries by tag and the offset of the next one.
+// One directory: its entries by tag, the bytes it takes and the offset of the next one.
 struct Directory
 {
     QVector<std::pair<quint16, Entry>> entries;
+    quint64 bytes = 0;
     quint64 next = 0;
 
     const Entry* Find(quint16 tag) const
@@ -159,6 +160,7 @@ std::optional<Directory> ReadDirectory(const TiffBytes& tiff, quint64 offset, QV
         return std::nullopt;
     Directory directory;
     directory.next = *next;
+    directory.bytes = link + quint64(offsetBytes) - offset;
     structure.append({offset, link + quint64(offsetBytes)});
     for (quint64 i = 0; i < *count; ++i) {
         const quint64 at = first + i * quint64(entryBytes);
@@ -270,15 +272,21 @@ std::optional<Coding> CodingOf(quint64 compression)
 
 // Walks the chain after the first directory, adding what each directory takes to structure: it
 // must end (a zero link, or a link out of the file, where a reader ends it too) within
-// kMaxTiffDirectories. A chain that comes back to a directory it passed never ends.
-bool ChainEnds(const TiffBytes& tiff, quint64 next, QVector<Span>& structure)
+// kMaxTiffDirectories, and its directories may not take more bytes than the file holds. A chain
+// that comes back to a directory it passed never ends, and the second bound stops it in as many
+// entries as the file holds, however large the directory it comes back to.
+bool ChainEnds(const TiffBytes& tiff, quint64 next, quint64 firstBytes, QVector<Span>& structure)
 {
+    quint64 walked = firstBytes;
     for (qint64 directories = 1; next != 0; ++directories) {
         if (directories >= kMaxTiffDirectories)
             return false;
         const std::optional<Directory> directory = ReadDirectory(tiff, next, structure, false);
         if (!directory)
             return true;
+        walked += directory->bytes;
+        if (walked > quint64(tiff.Size()))
+            return false;
         next = directory->next;
     }
     return true;
@@ -297,7 +305,7 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
     const std::optional<Directory> page = ReadDirectory(tiff, *first, structure, true);
     if (!page)
         return Verdict::Damaged;
-    if (!ChainEnds(tiff, page->next, structure))
+    if (!ChainEnds(tiff, page->next, page->bytes, structure))
         return Verdict::Damaged;
     const std::optional<quint64> width = Value(tiff, *page, ImageWidth, 0);
     const std::optional<quint64> height = Value(tiff, *page, ImageLength, 0);
