@@ -96,6 +96,9 @@ PDFEditor::PDFEditor(QSharedPointer<Document> document, const EditorLabelPacket&
     zoomOutCursor = EditorCursor(QStringLiteral(":/resource/zoomoutcur.png"));
     form->statusLabel->clear();
     form->loadingProgressBar->hide();
+    statusTimer = new QTimer(this);
+    statusTimer->setSingleShot(true);
+    connect(statusTimer, &QTimer::timeout, this, &PDFEditor::clearStatus);
 
     // The form's numbers are lengths in the user's units.
     const bool inches = EditorSetting(QStringLiteral("Preferences/systemUnits"), 0).toInt() == 1;
@@ -157,11 +160,16 @@ void PDFEditor::ResetPdfSettings(LabelTab& tab)
     pdf.hasPdfMetaData = false;
 }
 
-void PDFEditor::ShowStatus(const QString& text)
+void PDFEditor::ShowStatus(const QString& text, bool lasting)
 {
     form->statusLabel->setText(text);
     form->statusLabel->repaint();
-    QTimer::singleShot(3000, this, &PDFEditor::clearStatus);
+    // One timer for every status, so that an earlier one's cannot clear a later text; a refusal
+    // waits for the user, who may have looked away while the page was drawn.
+    if (lasting)
+        statusTimer->stop();
+    else
+        statusTimer->start(3000);
 }
 
 void PDFEditor::clearStatus()

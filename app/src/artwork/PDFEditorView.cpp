@@ -305,7 +305,7 @@ void PDFEditor::OnRenderFailure(const QString& message)
 {
     busy = false;
     form->loadingProgressBar->hide();
-    ShowStatus(tr("Unable to render the PDF: %1").arg(message));
+    ShowStatus(tr("Unable to render the PDF: %1").arg(message), true);
 }
 
 QRectF PDFEditor::PdfPageMillimetres(const PdfPage& page)
