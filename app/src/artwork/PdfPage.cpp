@@ -568,10 +568,12 @@ void RequireDrawWithinLimit(fz_context* ctx, fz_display_list* list, const PdfPag
     {
         ThrowPdfError(ctx, PdfText("Unable to read the content of the PDF page"));
     }
-    const double megabytes = (double(contentBytes) + work.imageBytes) / (1024.0 * 1024.0);
+    constexpr double kMegabyte = 1024.0 * 1024.0;
     const double megapixels = double(r.width) * double(r.height) / 1e6;
-    const double allowed = drawings * (PdfPage::kMaxDrawSeconds + megabytes * PdfPage::kDrawSecondsPerMegabyte +
-                                       megapixels * PdfPage::kDrawSecondsPerMegapixel);
+    const double allowed =
+        drawings * (PdfPage::kMaxDrawSeconds + double(contentBytes) / kMegabyte * PdfPage::kDrawSecondsPerContentMegabyte +
+                    work.imageBytes / kMegabyte * PdfPage::kDrawSecondsPerImageMegabyte +
+                    megapixels * PdfPage::kDrawSecondsPerMegapixel);
     const double seconds = work.Seconds() * drawings;
     if (!(seconds <= allowed))
         throw PdfException(PdfText("The PDF page is too costly to draw at %1 dpi: an estimated %2 s of drawing, more "

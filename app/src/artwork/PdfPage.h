@@ -125,9 +125,10 @@ public:
     /// Each renderer also weighs the drawing it is asked for, at its resolution and within its
     /// area (ka::PdfDrawWork, every cell of a tiling pattern counted), before a pixel is drawn,
     /// against what the page holds: kMaxDrawSeconds of the library's time on this kind of
-    /// machine for any page, kDrawSecondsPerMegabyte more for every megabyte of its decoded
-    /// content and of the images it shows (their stored bytes, at most 4 for each pixel they
-    /// cover), and kDrawSecondsPerMegapixel for every million pixels asked for: "The PDF page is
+    /// machine for any page, kDrawSecondsPerContentMegabyte more for every megabyte of its decoded
+    /// content, kDrawSecondsPerImageMegabyte for every megabyte of the images it shows (their
+    /// stored bytes, at most 4 for each pixel they cover), and kDrawSecondsPerMegapixel for every
+    /// million pixels asked for: "The PDF page is
     /// too costly to draw at %1 dpi: an estimated %2 s of drawing, more than the %3 s a page of
     /// its content may take; a lower resolution or a smaller area draws sooner". Print artwork
     /// (an A3 photograph, or one under shadings, curves and text) draws at 600 dpi with room to
@@ -138,7 +139,8 @@ public:
     static constexpr long long kMaxPathSegments = 1000000;
     static constexpr double kMaxDrawCost = 500000;
     static constexpr double kMaxDrawSeconds = 1.0;
-    static constexpr double kDrawSecondsPerMegabyte = 1.0;
+    static constexpr double kDrawSecondsPerContentMegabyte = 0.25;
+    static constexpr double kDrawSecondsPerImageMegabyte = 1.0;
     static constexpr double kDrawSecondsPerMegapixel = 0.02;
 
     struct Render;
