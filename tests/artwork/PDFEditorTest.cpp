@@ -1009,6 +1009,9 @@ TEST(PDFEditorPrintArtwork, PagesCostlyForWhatTheyHoldEndEveryPassAndKeepTheLabe
             editor->on_openButton_clicked();
             Settle();
         }, [&] { return status->text(); });
+        if (page.alwaysRefused)
+            EXPECT_EQ(CountPixels(editor->CurrentScene()->Page().image, Qt::black), 0)
+                << "the picture of the page opened before stands in for the refused one";
         pass(QStringLiteral("a zoom in the editor"), [&] {
             editor->RenderVisibleArea(true, QRectF(0, 0, 60, 60));
         }, [&] { return status->text(); });
