@@ -924,6 +924,7 @@ TEST(PDFEditorPrintArtwork, PlacesAtTheResolutionsOfEveryTextureSize)
         editor->show();
         Settle();
         const QString path = WriteTempFile(QStringLiteral("%1.pdf").arg(QLatin1String(page.what)), page.pdf);
+        std::printf("%s page: %lld bytes\n", page.what, qint64(page.pdf.size()));
         ScriptedPrompts::Instance().AnswerFiles({path});
         editor->on_openButton_clicked();
         Settle();
@@ -944,8 +945,10 @@ TEST(PDFEditorPrintArtwork, PlacesAtTheResolutionsOfEveryTextureSize)
             const RenderDifference d = Compare(placed, MutoolRender(path, dpi));
             std::printf("%s at %d dpi: mean difference %.2f, %.4f%% of pixels apart\n", page.what, dpi, d.mean,
                         100.0 * d.apart);
-            EXPECT_LT(d.mean, 2.0);
-            EXPECT_LT(d.apart, 0.01);
+            // Measured: a mean of 0.17 at 600 dpi (the two scales differ by a part in 10,000), no
+            // pixel apart.
+            EXPECT_LT(d.mean, 1.0);
+            EXPECT_LT(d.apart, 0.001);
         }
         ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
         editor->on_closeButton_clicked();
