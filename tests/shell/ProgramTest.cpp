@@ -99,11 +99,11 @@ protected:
     }
 
     // Waits for a viewable window of the program whose title matches, noting every title seen.
-    XTopWindow WaitForWindow(const std::function<bool(const XTopWindow&)>& wanted)
+    XTopWindow WaitForWindow(const std::function<bool(const XTopWindow&)>& wanted, int timeoutMs = kStartTimeoutMs)
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
+        while (clock.elapsed() < timeoutMs && program.state() == QProcess::Running) {
             // Other tests may show windows on the same display at the same time.
             for (const XTopWindow& window : ka::testing::XTopWindows()) {
                 if (!window.viewable || window.pid != program.processId())
@@ -128,18 +128,9 @@ protected:
         while (clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
             XdoTool({QStringLiteral("windowfocus"), id});
             XdoTool({QStringLiteral("key"), QStringLiteral("--window"), id, keys});
-            QElapsedTimer wait;
-            wait.start();
-            while (wait.elapsed() < 5000 && program.state() == QProcess::Running) {
-                for (const XTopWindow& shown : ka::testing::XTopWindows()) {
-                    if (!shown.viewable || shown.pid != program.processId())
-                        continue;
-                    titlesSeen.insert(shown.title);
-                    if (done(shown))
-                        return shown;
-                }
-                program.waitForFinished(100);
-            }
+            const XTopWindow shown = WaitForWindow(done, 5000);
+            if (shown.id != 0)
+                return shown;
         }
         return XTopWindow();
     }
