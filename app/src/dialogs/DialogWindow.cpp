@@ -3,11 +3,14 @@
 #include "common/AppGlobals.h"
 #include "common/Oem.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -31,6 +34,20 @@ void PrepareDialogWindow(QDialog* dialog)
 QMargins WindowFrameAllowance()
 {
     return QMargins(4, 30, 4, 4);
+}
+
+QMargins WindowFrameMargins(const QWidget& window)
+{
+    if (window.windowFlags().testFlag(Qt::FramelessWindowHint))
+        return QMargins();
+    const QRect inner = window.geometry();
+    const QRect frame = window.frameGeometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    // Before the window manager has framed the window (its first show), or with none at all; a
+    // maximised window fills the screen's area with whatever frame it has.
+    const bool filling = window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    return margins.isNull() && !filling ? WindowFrameAllowance() : margins;
 }
 
 namespace {
@@ -143,33 +160,73 @@ void ScrollTheForm(QDialog& dialog, int room)
     }
 }
 
+/// The screen a window is on: its own once shown, else its parent window's, else the primary.
+QScreen* ScreenOf(const QWidget& window)
+{
+    const QWidget* over = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    return window.isVisible() && window.screen() ? window.screen()
+           : over && over->screen()               ? over->screen()
+                                                  : QGuiApplication::primaryScreen();
+}
+
+void KeepOnScreen(QWidget& window, const QRect& area)
+{
+    // A smallest size drawn for a larger screen gives way to the screen's.
+    window.setMinimumSize(window.minimumSize().boundedTo(area.size()));
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    const QSize size = window.size().boundedTo(area.size());
+    if (size != window.size())
+        window.resize(size);
+    if (!window.testAttribute(Qt::WA_Moved) && !window.isVisible())
+        return;
+    // Moved by what it lacks: a window's position is its frame's once the frame is known.
+    const QRect inner = window.geometry();
+    const QPoint at(std::clamp(inner.left(), area.left(), std::max(area.left(), area.right() - inner.width() + 1)),
+                    std::clamp(inner.top(), area.top(), std::max(area.top(), area.bottom() - inner.height() + 1)));
+    if (at != inner.topLeft())
+        window.move(window.pos() + (at - inner.topLeft()));
+}
+
 /// Bounds a dialog to its screen with a window frame around it, and moves it wholly onto it.
 void BoundToScreen(QDialog& dialog)
 {
-    const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    QScreen* screen = dialog.isVisible() && dialog.screen() ? dialog.screen()
-                      : over && over->screen()             ? over->screen()
-                                                           : QGuiApplication::primaryScreen();
+    QScreen* screen = ScreenOf(dialog);
     if (screen == nullptr)
         return;
-    const QMargins frame = WindowFrameAllowance();
-    const QRect area = screen->availableGeometry().marginsRemoved(frame);
+    const QRect area = screen->availableGeometry().marginsRemoved(WindowFrameMargins(dialog));
     ScrollTheForm(dialog, area.height());
-    // A smallest size drawn for a larger screen gives way to the screen's.
-    dialog.setMinimumSize(dialog.minimumSize().boundedTo(area.size()));
-    if (QLayout* layout = dialog.layout())
-        layout->activate();
-    const QSize size = dialog.size().boundedTo(area.size());
-    if (size != dialog.size())
-        dialog.resize(size);
-    if (!dialog.testAttribute(Qt::WA_Moved) && !dialog.isVisible())
-        return;
-    QPoint at = dialog.pos();
-    at.setX(std::clamp(at.x(), area.left(), area.right() - size.width() + 1));
-    at.setY(std::clamp(at.y(), area.top(), area.bottom() - size.height() + 1));
-    if (at != dialog.pos())
-        dialog.move(at);
+    KeepOnScreen(dialog, area);
 }
+
+/// Whether a widget is a window that a window manager frames and the user moves: not a menu, a
+/// tool tip or a splash, nor a window drawn off the screen.
+bool IsFramedWindow(const QWidget& widget)
+{
+    if (!widget.isWindow() || widget.testAttribute(Qt::WA_DontShowOnScreen))
+        return false;
+    const Qt::WindowType type = widget.windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
+
+/// Keeps each window on its screen as it is shown.
+class ShownWindowsOnScreen : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Shown by the program, not mapped again by the window system (a window brought back from
+        // the task bar stays where the user left it).
+        if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (IsFramedWindow(*window) && qobject_cast<QMainWindow*>(window) == nullptr
+            && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            KeepWindowOnScreen(*window);
+        return false;
+    }
+};
 
 /// Keeps a dialog within its screen each time it is shown: the dialog's own code may size it
 /// after it is made (a stored size, a form's first layout).
@@ -186,6 +243,33 @@ public:
 };
 
 } // namespace
+
+void KeepWindowOnScreen(QWidget& window)
+{
+    QScreen* screen = ScreenOf(window);
+    if (screen == nullptr)
+        return;
+    const QMargins frame = WindowFrameMargins(window);
+    const QWidget* over = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (window.isVisible() && !window.testAttribute(Qt::WA_Moved)) {
+        // Placed by nobody: centred over the window it belongs to, else on its screen, as a dialog
+        // centres itself (the place is taken now, so a dialog keeps it).
+        QRect framed = window.geometry().marginsAdded(frame);
+        framed.moveCenter(over && over->isVisible() ? over->frameGeometry().center()
+                                                    : screen->availableGeometry().center());
+        window.move(window.pos() + framed.marginsRemoved(frame).topLeft() - window.geometry().topLeft());
+    }
+    KeepOnScreen(window, screen->availableGeometry().marginsRemoved(frame));
+}
+
+void KeepShownWindowsOnScreen()
+{
+    static QPointer<QObject> installed;
+    if (installed || qApp == nullptr)
+        return;
+    installed = new ShownWindowsOnScreen(qApp);
+    qApp->installEventFilter(installed);
+}
 
 void FitDialogOnScreen(QDialog* dialog)
 {

@@ -5,6 +5,7 @@
 #include "common/LibraryItemName.h"
 #include "common/Oem.h"
 #include "common/SharedDataFolder.h"
+#include "dialogs/DialogWindow.h"
 #include "dialogs/SaveAs.h"
 #include "dialogs/SplitProgressDialog.h"
 #include "dialogs/prompt/Prompt.h"
@@ -1256,6 +1257,8 @@ void MaterialEditor::showEvent(QShowEvent* event)
     }
     move(wanted);
     resize(minimumSizeHint());
+    // The stored place was taken on another screen, or the form is taller here: on this one.
+    KeepWindowOnScreen(*this);
     QDialog::showEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/App.h"
 
+#include "dialogs/DialogWindow.h"
 #include "dialogs/prompt/Prompt.h"
 #include "model/core/Exception.h"
 
@@ -21,6 +22,8 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     // would grow past the largest file this system allows"); SIGXFSZ would end the program instead,
     // taking the unsaved project with it.
     std::signal(SIGXFSZ, SIG_IGN);
+    // From the first prompt on, every window opens on the screen with its title bar.
+    KeepShownWindowsOnScreen();
 }
 
 bool App::InstallTranslator(const QString& path)

@@ -10,6 +10,7 @@
 #include "common/CustomEvents.h"
 #include "common/FaintIcon.h"
 #include "common/Oem.h"
+#include "dialogs/DialogWindow.h"
 #include "dialogs/MainStatusBar.h"
 #include "dialogs/prompt/Prompt.h"
 #include "docks/AnimationDockWidget.h"
@@ -113,6 +114,8 @@ MainWin::MainWin(QWidget* parent)
     m_aiHandler = std::make_unique<AIHandler>(m_document);
     CreateCentralView();
     setWindowFlags(Qt::Window);
+    // The program's other windows open on the screen, their title bars on it.
+    KeepShownWindowsOnScreen();
     CreateDocks();
     const bool restored = restoreGeometry(MainWinSetting(QStringLiteral("MainWin/geometry"), QByteArray()).toByteArray());
     const QByteArray state = MainWinSetting(QStringLiteral("MainWin/state"), QByteArray()).toByteArray();
@@ -555,9 +558,7 @@ void MainWin::KeepWithinScreen()
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                         frameGeometry().right() - geometry().right(),
-                         frameGeometry().bottom() - geometry().bottom());
+    const QMargins frame = WindowFrameMargins(*this);
     const QSize room = available.size().shrunkBy(frame);
     layout()->activate();
     if (minimumSizeHint().width() > room.width() || minimumSizeHint().height() > room.height()) {
@@ -575,9 +576,10 @@ void MainWin::KeepWithinScreen()
         }
         layout()->activate();
     }
-    QRect target = geometry();
-    target.setSize(target.size().boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
     const QRect inner = available.marginsRemoved(frame);
+    // Maximised, it fills the screen again, wherever growing took it.
+    QRect target = isMaximized() || isFullScreen() ? inner : geometry();
+    target.setSize(target.size().boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
     target.moveLeft(qBound(inner.left(), target.left(), qMax(inner.left(), inner.right() - target.width() + 1)));
     target.moveTop(qBound(inner.top(), target.top(), qMax(inner.top(), inner.bottom() - target.height() + 1)));
     if (target != geometry())

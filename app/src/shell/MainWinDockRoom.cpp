@@ -1,14 +1,13 @@
 #include "shell/MainWin.h"
 
-#include <QGuiApplication>
+#include "dialogs/DialogWindow.h"
+
 #include <QLayout>
 #include <QMap>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <numeric>
@@ -66,6 +65,9 @@ void MainWin::WatchDockShown(QDockWidget* dock)
         QTimer::singleShot(0, this, [this, watched]() {
             if (!watched || watched->isHidden())
                 return;
+            // Beside the docks already there a dock can ask for more than the screen has (the
+            // window grows to the smallest size of its docks side by side): tabs instead.
+            KeepWithinScreen();
             watched->raise();
             GiveDocksTheirFormsRoom({watched.data()});
         });
@@ -79,14 +81,12 @@ void MainWin::GiveDocksTheirFormsRoom(const QVector<QDockWidget*>& docks, bool f
         return dock && !dock->isHidden() && !dock->isFloating() && dock->widget()
                && dockWidgetArea(dock) != Qt::NoDockWidgetArea;
     };
-    const QRect screen = (windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
-                                                                      : QGuiApplication::primaryScreen())
-                             ->availableGeometry();
     QVector<QDockWidget*> asked;
     for (QDockWidget* dock : docks) {
         if (dock && dock->isFloating() && dock->isVisible() && dock->widget()) {
-            // A window of its own: as large as its form needs, within the screen.
-            dock->resize(dock->size().expandedTo(FormRoom(*dock)).boundedTo(screen.size()));
+            // A window of its own: as large as its form needs, within the screen with its frame.
+            dock->resize(dock->size().expandedTo(FormRoom(*dock)));
+            KeepWindowOnScreen(*dock);
         } else if (docked(dock)) {
             asked.append(dock);
         }
