@@ -57,13 +57,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // A carton-sized box with a label and coordinates spread over the label from x and y.
         ka::Model box = ka::testing::BoxModel(QVector3D(100, 60, 40), QVector3D(), Qt::red, Qt::white);
-        for (ka::Mesh& mesh : box.meshes) {
-            QVector<QVector3D> uvs;
-            for (const QVector3D& p : mesh.vertices)
-                uvs.append(QVector3D(p.x() / 100.0f + 0.5f, p.y() / 60.0f + 0.5f, 0));
-            mesh.textureCoords = {uvs};
-        }
-        box.labels = {ka::Label(QStringLiteral("Front"), 0, 200.0f, 120.0f)};
+        ka::testing::MapAFrontLabel(box);
         int index = -1;
         window->CurrentDocument()->AddModel(box, &index);
         ka::Model plain = ka::testing::BoxModel(QVector3D(10, 10, 10), QVector3D(), Qt::red, Qt::white);

@@ -461,13 +461,7 @@ TEST_F(UnsavedEditsTest, EveryDockAndEditorEditMarksTheProjectAndNewAsksFirst)
          }},
         {"UV editor update", [] {
              ka::Model box = Box(QStringLiteral("Mapped"));
-             for (ka::Mesh& mesh : box.meshes) {
-                 QVector<QVector3D> uvs;
-                 for (const QVector3D& p : mesh.vertices)
-                     uvs.append(QVector3D(p.x() / 100.0f + 0.5f, p.y() / 60.0f + 0.5f, 0));
-                 mesh.textureCoords = {uvs};
-             }
-             box.labels = {ka::Label(QStringLiteral("Front"), 0, 200.0f, 120.0f)};
+             ka::testing::MapAFrontLabel(box);
              box.labels[0].validNodes = {quint32(box.nodes[0].Id())};
              return QVector<ka::Model>{box};
          }(),

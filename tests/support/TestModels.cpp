@@ -61,6 +61,17 @@ ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor&
     return model;
 }
 
+void MapAFrontLabel(ka::Model& box)
+{
+    for (ka::Mesh& mesh : box.meshes) {
+        QVector<QVector3D> uvs;
+        for (const QVector3D& p : mesh.vertices)
+            uvs.append(QVector3D(p.x() / 100.0f + 0.5f, p.y() / 60.0f + 0.5f, 0));
+        mesh.textureCoords = {uvs};
+    }
+    box.labels = {ka::Label(QStringLiteral("Front"), 0, 200.0f, 120.0f)};
+}
+
 ka::Model SideColouredBox(const QVector3D& size, const QVector3D& centre, const QVector<QColor>& sides)
 {
     const ka::Model box = BoxModel(size, centre, Qt::white, Qt::black);

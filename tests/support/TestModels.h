@@ -19,6 +19,10 @@ ka::CameraPreset MakeCameraPreset(const QString& name, float pitch, float yaw, f
 /// (shininess 0.3).
 ka::Model BoxModel(const QVector3D& size, const QVector3D& centre, const QColor& diffuse, const QColor& specular);
 
+/// Gives a box 100 wide and 60 high about the origin texture coordinates spread over it from x and
+/// y, and a "Front" label of 200 x 120 over them.
+void MapAFrontLabel(ka::Model& box);
+
 /// The same box with a colour of its own on each side, in the order +x, -x, +y, -y, +z, -z: one
 /// mesh, node and plain material (no specular) a side, the nodes children of the root node.
 ka::Model SideColouredBox(const QVector3D& size, const QVector3D& centre, const QVector<QColor>& sides);
