@@ -21,12 +21,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QUndoStack>
 
 #include <cmath>
+#include <algorithm>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -48,6 +53,17 @@ QByteArray ColourPage(double width, double height, const QByteArray& colour)
                    QByteArray::number(height * kPointsPerMm / 3, 'f', 4) + " " + w + " " +
                    QByteArray::number(height * kPointsPerMm / 3, 'f', 4) + " re f";
     return ka::testing::PdfWithPages(writer, {page});
+}
+
+/// Runs a program of the machine and returns what it printed and its exit code.
+std::pair<QString, int> ReadBack(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(300000))
+        return {program + QStringLiteral(" did not finish"), -1};
+    return {QString::fromUtf8(process.readAll()), process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1};
 }
 
 /// Pixels of the hue (the channel given, 0 red, 1 green, 2 blue, above both others by margin) and
@@ -92,18 +108,21 @@ protected:
 
     /// The page of the colour opened on the editor's tab and typed to the middle of its label, as
     /// the user puts it there.
-    static void PlacePage(ka::PDFEditor& editor, int tab, const ka::Label& label, const QByteArray& colour)
+    static void PlacePage(ka::PDFEditor& editor, int tab, const ka::Label& label, const QByteArray& colour,
+                          bool whole = false)
     {
+        const double width = whole ? label.width : kPageWidth;
+        const double height = whole ? label.height : kPageHeight;
         editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->setCurrentIndex(tab);
         const QString path =
-            ka::testing::WriteTempFile(QStringLiteral("page%1.pdf").arg(tab), ColourPage(kPageWidth, kPageHeight, colour));
+            ka::testing::WriteTempFile(QStringLiteral("page%1.pdf").arg(tab), ColourPage(width, height, colour));
         ScriptedPrompts::Instance().AnswerFiles({path});
         editor.on_openButton_clicked();
         Settle();
         editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("xPosSpinBox"))
-            ->SetMetricValue((label.width - kPageWidth) / 2.0);
+            ->SetMetricValue((label.width - width) / 2.0);
         editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("yPosSpinBox"))
-            ->SetMetricValue((label.height - kPageHeight) / 2.0);
+            ->SetMetricValue((label.height - height) / 2.0);
         Settle();
     }
     static void Settle()
@@ -217,4 +236,104 @@ TEST_F(BottleSectionLabels, EachPageShowsInItsColoursOnItsSectionsWall)
     }
 }
 
+// The dialog's own bottle split where the shoulder begins and ends, body and shoulder labelled
+// with a red and a blue page covering each label, exported to OBJ, Collada and the 3D printer's
+// VRML (labels as slabs and merged into the textures): an independent reader finds each section's
+// faces on a texture of its own showing its own page, and the neck on the bare glass.
+TEST_F(BottleSectionLabels, EachSectionsFilesCarryItsOwnPage)
+{
+    {
+        ka::BottleTemplate dialog(document);
+        auto& points = dialog.Scene()->Points();
+        ASSERT_EQ(points.size(), 6) << "the axis point and the default outline";
+        for (int split : {2, 3}) {
+            for (ka::DrawPoint* p : points)
+                p->selected = false;
+            points[split]->selected = true;
+            Q_EMIT dialog.Scene()->pointSelectionChanged();
+            auto* button = dialog.findChild<QPushButton*>(QStringLiteral("splitMeshButton"));
+            ASSERT_TRUE(button->isEnabled());
+            button->click();
+            ASSERT_TRUE(points[split]->splitMeshPoint);
+        }
+        ka::testing::BottleDialogTest::AnswerSections({0, 1});
+        dialog.findChild<QPushButton*>(QStringLiteral("addModelButton"))->click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(document->models.size(), 1);
+    ASSERT_EQ(document->models[0].meshes.size(), 3);
+    ASSERT_EQ(document->models[0].labels.size(), 2);
+    ka::EditorLabelPacket packet(5, 0);
+    document->FillLabelDataSet(packet, false);
+    {
+        ka::PDFEditor editor(document, packet, nullptr);
+        editor.show();
+        Settle();
+        PlacePage(editor, 0, document->models[0].labels[0], "1 0 0", true);
+        PlacePage(editor, 1, document->models[0].labels[1], "0 0 1", true);
+        editor.SendArtworkToDocument();
+    }
+    const QColor glass = document->models[0].materials[0].Source(ka::Material::Diffuse).colour;
+
+    const QString folder = ka::testing::MakeTempFolder();
+    const QString obj = folder + QStringLiteral("/bottle.obj");
+    const QString dae = folder + QStringLiteral("/bottle.dae");
+    ASSERT_EQ(document->ExportScene(obj, 1, QIcon(), QSize(256, 256)), ka::Document::ExportDone);
+    ASSERT_EQ(document->ExportScene(dae, 0, QIcon(), QSize(256, 256)), ka::Document::ExportDone);
+    // Collada through assimp's own reader, written out again as OBJ beside its textures.
+    const QString daeAsObj = folder + QStringLiteral("/bottle-dae.obj");
+    ASSERT_EQ(ReadBack(QStringLiteral("assimp"), {QStringLiteral("export"), dae, daeAsObj}).second, 0);
+    QStringList files = {obj, daeAsObj};
+    for (int style : {0, 1}) {
+        // Labels as slabs (the dialog's default) and merged into the textures.
+        const QString wrl = folder + QStringLiteral("/printer%1/bottle.wrl").arg(style);
+        QDir().mkpath(QFileInfo(wrl).path());
+        ASSERT_EQ(document->Export3DPrint(wrl, QIcon(), -1, -1, -1, 0.5f, -1, style, false, false, false, false,
+                                          false, false, true, false, 256, ka::DefaultProgress(), nullptr),
+                  ka::Document::ExportDone);
+        files.append(wrl);
+    }
+    const QString script = ka::testing::SourceDir() + QStringLiteral("/tests/docks/section_textures.py");
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        ka::testing::KeepArtifact(file);
+        const auto [output, code] = ReadBack(QStringLiteral("python3"), {script, file});
+        ASSERT_EQ(code, 0) << output.toStdString();
+        struct Group
+        {
+            QString texture;
+            QStringList colour;
+            int samples, red, blue;
+            bool uniform;
+            double height;
+        };
+        QVector<Group> groups;
+        for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            ASSERT_EQ(f.size(), 8) << line.toStdString();
+            groups.append({f[1], f[2].split(QLatin1Char(' ')), f[3].toInt(), f[4].toInt(), f[5].toInt(),
+                           f[6] == QLatin1String("1"), f[7].toDouble()});
+        }
+        ASSERT_EQ(groups.size(), 3) << "a material for each section: " << output.toStdString();
+        std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.height < b.height; });
+        const Group& bodyGroup = groups[0];
+        const Group& shoulderGroup = groups[1];
+        const Group& neckGroup = groups[2];
+        EXPECT_GT(bodyGroup.red, bodyGroup.samples / 2) << "the body shows its red page: " << output.toStdString();
+        EXPECT_EQ(bodyGroup.blue, 0);
+        EXPECT_GT(shoulderGroup.blue, shoulderGroup.samples / 2) << "the shoulder its blue: " << output.toStdString();
+        EXPECT_EQ(shoulderGroup.red, 0);
+        EXPECT_NE(bodyGroup.texture, shoulderGroup.texture) << "each from a texture of its own";
+        EXPECT_EQ(neckGroup.red + neckGroup.blue, 0) << "no page on the neck: " << output.toStdString();
+        EXPECT_TRUE(neckGroup.uniform);
+        if (file.endsWith(QLatin1String(".obj"))) {
+            // The glass itself: its colour and no texture.
+            EXPECT_EQ(neckGroup.texture, QStringLiteral("-"));
+            ASSERT_EQ(neckGroup.colour.size(), 3);
+            EXPECT_NEAR(neckGroup.colour[0].toInt(), glass.red(), 1);
+            EXPECT_NEAR(neckGroup.colour[1].toInt(), glass.green(), 1);
+            EXPECT_NEAR(neckGroup.colour[2].toInt(), glass.blue(), 1);
+        }
+    }
+}
 } // namespace

@@ -10,16 +10,11 @@ import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "materials"))
-from png_pixels import read_png  # noqa: E402
+from png_pixels import read_png, texel  # noqa: E402
 
 
 def ink(image, u, v):
-    width, height, pixel = image
-    u -= int(u) if u > 1 or u < 0 else 0
-    v -= int(v) if v > 1 or v < 0 else 0
-    x = min(width - 1, max(0, int(u * width)))
-    y = min(height - 1, max(0, height - 1 - int(v * height)))
-    r, g, b, _ = pixel(x, y)
+    r, g, b, _ = texel(image, u, v)
     return r > 150 and g < 100 and b < 100
 
 
