@@ -22,11 +22,15 @@
 #include <QPixmap>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 using Source = ka::Material::ColourSource;
+
+/// The specular exponent the shininess of 1 stands for.
+constexpr float kLargestExponent = 128.0f;
 
 struct MaterialEntry
 {
@@ -35,7 +39,7 @@ struct MaterialEntry
     int kind;
     QColor diffuse;
     QColor specular;
-    float shininess;
+    float shininess;  ///< specular exponent, 0 to 128
     float roughness;
     float opacity;    ///< 1 opaque
     float refraction; ///< 0 unset
@@ -79,7 +83,10 @@ ka::Material BuildMaterial(const MaterialEntry& entry)
     material.SetTemplate(entry.kind);
     material.SetSource(ka::Material::Diffuse, Source(entry.diffuse));
     material.SetSource(ka::Material::Specular, Source(entry.specular));
-    material.SetSource(ka::Material::Shininess, Source(entry.shininess));
+    // The table gives the sheets' specular exponents (0 to 128); a material's shininess is the
+    // fraction of that range, as the material editor's slider and the file exchange keep it. The
+    // exponent itself made the view's sheen many times the light and washed every colour to white.
+    material.SetSource(ka::Material::Shininess, Source(std::clamp(entry.shininess / kLargestExponent, 0.0f, 1.0f)));
     material.SetSource(ka::Material::Roughness, Source(entry.roughness));
     if (entry.opacity < 1.0f)
         material.SetSource(ka::Material::Opacity, Source(entry.opacity));
