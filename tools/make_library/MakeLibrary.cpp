@@ -29,9 +29,6 @@ namespace {
 
 using Source = ka::Material::ColourSource;
 
-/// The specular exponent the shininess of 1 stands for.
-constexpr float kLargestExponent = 128.0f;
-
 struct MaterialEntry
 {
     const char* category;
@@ -39,7 +36,7 @@ struct MaterialEntry
     int kind;
     QColor diffuse;
     QColor specular;
-    float shininess;  ///< specular exponent, 0 to 128
+    float shininess;  ///< specular exponent, 0 to ka::Material::kLargestShininessExponent
     float roughness;
     float opacity;    ///< 1 opaque
     float refraction; ///< 0 unset
@@ -83,10 +80,11 @@ ka::Material BuildMaterial(const MaterialEntry& entry)
     material.SetTemplate(entry.kind);
     material.SetSource(ka::Material::Diffuse, Source(entry.diffuse));
     material.SetSource(ka::Material::Specular, Source(entry.specular));
-    // The table gives the sheets' specular exponents (0 to 128); a material's shininess is the
-    // fraction of that range, as the material editor's slider and the file exchange keep it. The
-    // exponent itself made the view's sheen many times the light and washed every colour to white.
-    material.SetSource(ka::Material::Shininess, Source(std::clamp(entry.shininess / kLargestExponent, 0.0f, 1.0f)));
+    // The table gives the sheets' specular exponents; a material's shininess is the fraction of
+    // their range. The exponent itself made the view's sheen many times the light and washed
+    // every colour to white.
+    material.SetSource(ka::Material::Shininess,
+                       Source(std::clamp(entry.shininess / ka::Material::kLargestShininessExponent, 0.0f, 1.0f)));
     material.SetSource(ka::Material::Roughness, Source(entry.roughness));
     if (entry.opacity < 1.0f)
         material.SetSource(ka::Material::Opacity, Source(entry.opacity));
