@@ -304,11 +304,11 @@ TEST_F(BottleSectionLabels, EachSectionsFilesCarryItsOwnPage)
                   ka::Document::ExportDone);
         files.append(wrl);
     }
-    const QString script = ka::testing::SourceDir() + QStringLiteral("/tests/docks/section_textures.py");
+    const QString script = ka::testing::SourceDir() + QStringLiteral("/tests/shell/export_texels.py");
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         ka::testing::KeepArtifact(file);
-        const auto [output, code] = ReadBack(QStringLiteral("python3"), {script, file});
+        const auto [output, code] = ReadBack(QStringLiteral("python3"), {script, QStringLiteral("--sections"), file});
         ASSERT_EQ(code, 0) << output.toStdString();
         struct Group
         {
