@@ -69,7 +69,8 @@ std::pair<QString, int> ReadBack(const QString& program, const QStringList& argu
     process.start(program, arguments);
     if (!process.waitForFinished(300000))
         return {program + QStringLiteral(" did not finish"), -1};
-    return {QString::fromUtf8(process.readAll()), process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1};
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {QString::fromUtf8(process.readAll()), code};
 }
 
 /// Pixels of the hue (the channel given, 0 red, 1 green, 2 blue, above both others by margin) and
@@ -295,14 +296,17 @@ TEST_F(BottleSectionLabels, EachSectionsFilesCarryItsOwnPage)
     const QString daeAsObj = folder + QStringLiteral("/bottle-dae.obj");
     ASSERT_EQ(ReadBack(QStringLiteral("assimp"), {QStringLiteral("export"), dae, daeAsObj}).second, 0);
     QStringList files = {obj, daeAsObj};
-    for (int style : {0, 1}) {
-        // Labels as slabs (the dialog's default) and merged into the textures.
-        const QString wrl = folder + QStringLiteral("/printer%1/bottle.wrl").arg(style);
-        QDir().mkpath(QFileInfo(wrl).path());
-        ASSERT_EQ(document->Export3DPrint(wrl, QIcon(), -1, -1, -1, 0.5f, -1, style, false, false, false, false,
+    // The printer's VRML with labels as slabs (the dialog's default) and merged into the
+    // textures, and its OBJ.
+    for (const auto& [style, name] :
+         {std::pair{0, "bottle.wrl"}, std::pair{1, "bottle.wrl"}, std::pair{0, "bottle.obj"}}) {
+        const QString path =
+            folder + QStringLiteral("/printer%1-%2/").arg(style).arg(files.size()) + QLatin1String(name);
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_EQ(document->Export3DPrint(path, QIcon(), -1, -1, -1, 0.5f, -1, style, false, false, false, false,
                                           false, false, true, false, 256, ka::DefaultProgress(), nullptr),
                   ka::Document::ExportDone);
-        files.append(wrl);
+        files.append(path);
     }
     const QString script = ka::testing::SourceDir() + QStringLiteral("/tests/shell/export_texels.py");
     for (const QString& file : files) {
