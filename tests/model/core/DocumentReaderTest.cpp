@@ -213,6 +213,21 @@ TEST(DocumentReaderTest, ProgressiveJpegOfEmptyScansReadsAsNoImageWithinBounds)
     ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("progressive JPEG image field"));
 }
 
+// A project's pictures in the JPEG image form take the same checks as every other picture.
+TEST(DocumentReaderTest, ProjectPicturesTakeTheImageChecks)
+{
+    ka::testing::ExpectPictureRoad(QStringLiteral("project"), [](const QString& path, bool) {
+        QBuffer buffer;
+        buffer.setData(ArchiveBytes(
+            ReaderRoot(Field(QStringLiteral("img"), Be32(1) + ka::testing::ReadFileBytes(path)))));
+        buffer.open(QIODevice::ReadOnly);
+        ka::DocumentReader reader(&buffer);
+        QImage image;
+        EXPECT_TRUE(reader.ReadEncodedImage(QStringLiteral("img"), image));
+        return image;
+    });
+}
+
 TEST(DocumentReaderTest, AbortFromTheProgressWindowStopsTheNextRead)
 {
     QBuffer buffer;
