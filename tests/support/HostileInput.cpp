@@ -127,9 +127,10 @@ QByteArray Encoded(const QImage& picture, const char* format, bool progressive)
 
 } // namespace
 
-void ExpectPictureRoad(const QString& road, const std::function<QImage(const QString& path, bool refused)>& read)
+void ExpectPictureRoad(const QString& road, const std::function<QImage(const QString& path, bool refused)>& read,
+                       const QSize& photoSize)
 {
-    const QImage photo = PhotoLikePicture(640, 480);
+    const QImage photo = PhotoLikePicture(photoSize.width(), photoSize.height());
     const QByteArray deep = Encoded(photo.convertToFormat(QImage::Format_RGBA64), "png", false);
     // The bit depth in the header, as an outside reader would take it.
     EXPECT_EQ(int(deep.at(24)), 16) << "not a 16-bit PNG";
