@@ -639,9 +639,14 @@ QImage DocumentReader::DecodeImage(const char* formatHint)
     const qint64 remaining = std::max<qint64>(0, std::min(m_fieldEnds.last(), PayloadSize()) - device->pos());
     // The header (and a JPEG's markers) are read and checked before the decoder takes memory for
     // the pixels.
+    const bool jpeg = device->peek(2) == QByteArray("\xFF\xD8", 2);
     CheckedImageReader reader(device, formatHint ? QByteArray(formatHint) : QByteArray(), remaining);
     const ImageFileChecks::Verdict verdict = reader.Check();
-    if (verdict == ImageFileChecks::Verdict::TooLarge)
+    // A header that claims more than the program opens, or more pixels than its bytes code, is a
+    // damaged archive; a JPEG whose scans cost far more than its picture reads as data the decoder
+    // cannot read.
+    if (verdict == ImageFileChecks::Verdict::TooLarge
+        || (verdict == ImageFileChecks::Verdict::Damaged && !jpeg && reader.Size().isValid()))
         ThrowCorrupt();
     return reader.Read(); // null for data the decoder cannot read
 }
