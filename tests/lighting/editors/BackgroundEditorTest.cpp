@@ -9,6 +9,7 @@
 #include "model/SingleObjectFile.h"
 #include "scene/DynamicBackground.h"
 #include "support/HostileInput.h"
+#include "support/ResourceCost.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
@@ -125,7 +126,7 @@ TEST(BackgroundEditorTest, PicturesOfBothButtonsTakeTheImageChecks)
     BackgroundEditor editor({}, QString(), true, QRect(0, 0, 800, 600));
     editor.show();
     // The picture the scene shows at the top (foreground) or bottom (background), after the click.
-    const auto road = [&editor](const char* button, bool top) {
+    const auto road = [](BackgroundEditor& editor, const char* button, bool top) {
         return [&editor, button, top](const QString& path, bool refused) {
             const int before = ScriptedPrompts::Instance().Messages().size();
             if (refused)
@@ -145,10 +146,24 @@ TEST(BackgroundEditorTest, PicturesOfBothButtonsTakeTheImageChecks)
             return shown ? shown->pixmap().toImage() : QImage();
         };
     };
-    ka::testing::ExpectPictureRoad(QStringLiteral("background"), road("addBackgroundButton", false));
+    ka::testing::ExpectPictureRoad(QStringLiteral("background"), road(editor, "addBackgroundButton", false));
     // Over a background of the photos' size, so each foreground fits it.
-    ka::testing::ExpectPictureRoad(QStringLiteral("foreground"), road("addForegroundButton", true));
+    ka::testing::ExpectPictureRoad(QStringLiteral("foreground"), road(editor, "addForegroundButton", true));
     EXPECT_TRUE(Child<QToolButton>(editor, "delMaskButton")->isEnabled());
+    // A PSD whose runs end long before its picture does, beside a whole one, in an editor of its own.
+    BackgroundEditor photoshop({}, QString(), true, QRect(0, 0, 800, 600));
+    photoshop.show();
+    QString failure;
+    const QString psds = ka::testing::MakeScriptFixtures(
+        ka::testing::SourceDir() + QStringLiteral("/tests/lighting/image/structural_images.py"),
+        QStringLiteral("psds"), &failure);
+    ASSERT_FALSE(psds.isEmpty()) << failure.toStdString();
+    QImage cut;
+    const ka::testing::Cost cost =
+        ka::testing::Measure([&] { cut = road(photoshop, "addBackgroundButton", false)(psds + "/hostile-runs-cut-short.psd", true); });
+    EXPECT_TRUE(cut.isNull());
+    ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("background hostile-runs-cut-short.psd"));
+    EXPECT_FALSE(road(photoshop, "addBackgroundButton", false)(psds + "/whole-magick-rle.psd", false).isNull());
 }
 
 TEST(BackgroundEditorTest, PhotoshopBackground)

@@ -2,13 +2,16 @@
 // bytes: the pictures every road must refuse or take.
 
 #include "lighting/image/CheckedImageReader.h"
+#include "lighting/image/ImageFiles.h"
 
 #include "support/HostileInput.h"
+#include "support/ResourceCost.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
@@ -36,6 +39,36 @@ TEST(CheckedImageReaderTest, EveryFormOfInputTakesTheChecks)
         const QImage image = CheckedImageReader(&buffer, QByteArray(), picture.size()).Read();
         return image;
     });
+}
+
+// LoadImageFile's walks of a PSD's channels and a TIFF's first page stand in front of Qt's plug-ins
+// too: every damaged file of the structure script is refused within bounds, and the whole PSDs
+// (Qt's PSD plug-in reads them; Qt here has no TIFF plug-in) read as LoadImageFile reads them.
+TEST(CheckedImageReaderTest, DamagedPsdAndTiffStructuresAreRefusedWholeOnesRead)
+{
+    QString failure;
+    const QString folder = ka::testing::MakeScriptFixtures(
+        ka::testing::SourceDir() + QStringLiteral("/tests/lighting/image/structural_images.py"),
+        QStringLiteral("structures"), &failure);
+    ASSERT_FALSE(folder.isEmpty()) << "python3 with PIL and ImageMagick: " << failure.toStdString();
+    int hostile = 0, whole = 0;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.psd"), QStringLiteral("*.tif")}, QDir::Files)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (name.startsWith(QLatin1String("hostile-"))) {
+            ++hostile;
+            QImage image;
+            const ka::testing::Cost cost = ka::testing::Measure([&] { image = CheckedImageReader(path).Read(); });
+            EXPECT_TRUE(image.isNull()) << name.toStdString();
+            ka::testing::ExpectHostileInputBounds(cost, name);
+        } else if (name.endsWith(QLatin1String(".psd"))) {
+            ++whole;
+            QImage reference;
+            ASSERT_EQ(ka::LoadImageFile(path, reference), 0) << name.toStdString();
+            EXPECT_EQ(CheckedImageReader(path).Read().size(), reference.size()) << name.toStdString();
+        }
+    }
+    EXPECT_GE(hostile, 10);
+    EXPECT_GE(whole, 4);
 }
 
 QByteArray PngOfSize(int width, int height, int extraBytes)

@@ -1,11 +1,14 @@
 #include "lighting/image/CheckedImageReader.h"
 
 #include "lighting/image/ImageFiles.h"
+#include "lighting/image/PsdChannelCheck.h"
+#include "lighting/image/TiffPageCheck.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace ka {
@@ -28,6 +31,19 @@ ImageFileChecks::Coding CodingOf(const QByteArray& format)
         || name == "ico" || name == "cur")
         return ImageFileChecks::Coding::RunCoded;
     return ImageFileChecks::Coding::Lzw;
+}
+
+// The walk of a format's structure that LoadImageFile holds the same format to, if any.
+using StructureCheck = ImageFileChecks::Verdict (*)(const uchar* data, qint64 size);
+
+StructureCheck StructureCheckOf(const QByteArray& format)
+{
+    const QByteArray name = format.toLower();
+    if (name == "psd" || name == "psb")
+        return ImageFileChecks::PsdChannelsFit;
+    if (name == "tif" || name == "tiff")
+        return ImageFileChecks::TiffPageFits;
+    return nullptr;
 }
 
 } // namespace
@@ -60,31 +76,42 @@ ImageFileChecks::Verdict CheckedImageReader::Check()
     const qint64 start = device->pos();
     const qint64 left = device->isSequential() ? device->bytesAvailable() : device->size() - start;
     const qint64 length = m_length >= 0 ? std::min(m_length, left) : left;
-    QSize size;
-    if (device->peek(2) == QByteArray("\xFF\xD8", 2)) {
-        // The markers are walked in a copy the device gives back; the decoder then reads the
-        // device itself, so it stops where it would have.
-        if (length > std::numeric_limits<int>::max()) {
-            m_verdict = ImageFileChecks::Verdict::TooLarge;
+    // Walks read a copy of the picture's bytes and put the device back where the decoder (which
+    // may have read the header already) left it; the decoder then reads the device itself, so it
+    // stops where it would have.
+    const auto walk = [&](const std::function<ImageFileChecks::Verdict(const uchar*, qint64)>& check) {
+        if (length > std::numeric_limits<int>::max())
+            return ImageFileChecks::Verdict::TooLarge;
+        QByteArray bytes;
+        if (m_buffer.isOpen()) {
+            bytes = m_buffer.data();
         } else {
-            const QByteArray bytes = m_buffer.isOpen() ? m_buffer.data() : device->peek(length);
-            ImageFileChecks::JpegFrame frame;
-            m_verdict = ImageFileChecks::JpegScansFit(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(),
-                                                      frame);
-            size = QSize(frame.width, frame.height);
+            const qint64 at = device->pos();
+            if (at != start && !device->seek(start))
+                return ImageFileChecks::Verdict::Damaged;
+            bytes = device->peek(length);
+            if (at != start)
+                device->seek(at);
         }
+        return check(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+    };
+    if (device->peek(2) == QByteArray("\xFF\xD8", 2)) {
+        ImageFileChecks::JpegFrame frame;
+        m_verdict = walk([&frame](const uchar* data, qint64 size) { return ImageFileChecks::JpegScansFit(data, size, frame); });
+        m_size = QSize(frame.width, frame.height);
     } else {
-        size = m_reader.size();
-        if (!size.isValid()) {
+        m_size = m_reader.size();
+        if (!m_size.isValid()) {
             m_error = m_reader.errorString();
             return m_verdict;
         }
-        if (!ImageSizeAccepted(size.width(), size.height(), 32))
+        const QByteArray format = m_reader.format();
+        const StructureCheck structure = StructureCheckOf(format);
+        if (!ImageSizeAccepted(m_size.width(), m_size.height(), 32))
             m_verdict = ImageFileChecks::Verdict::TooLarge;
-        else if (ImageFileChecks::PixelsFit(length, size.width(), size.height(), CodingOf(m_reader.format())))
-            m_verdict = ImageFileChecks::Verdict::Whole;
+        else if (ImageFileChecks::PixelsFit(length, m_size.width(), m_size.height(), CodingOf(format)))
+            m_verdict = structure ? walk(structure) : ImageFileChecks::Verdict::Whole;
     }
-    m_size = size;
     if (m_verdict == ImageFileChecks::Verdict::Whole)
         return m_verdict;
     if (m_verdict == ImageFileChecks::Verdict::TooLarge)

@@ -21,7 +21,8 @@ namespace ka {
 /// (ImageFileChecks::JpegScansFit: Qt's JPEG plug-in runs libjpeg without limits, and a small
 /// progressive file of empty scans costs it minutes and gigabytes); the size any other header
 /// states must be one the program opens (ImageSizeAccepted) and no more than the file's bytes
-/// can code in its format (ImageFileChecks::PixelsFit).
+/// can code in its format (ImageFileChecks::PixelsFit); a PSD's channels and a TIFF's first page
+/// are walked as for LoadImageFile (ImageFileChecks::PsdChannelsFit, TiffPageFits).
 class CheckedImageReader
 {
 public:
