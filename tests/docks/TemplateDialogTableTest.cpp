@@ -3,9 +3,14 @@
 #include "document/Document.h"
 #include "view/TemplateFactory.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <memory>
 
@@ -39,6 +44,30 @@ TEST(TemplateDialogTable, PaperBagOpensByItsName)
     ka::RegisterTemplateDialogs();
     EXPECT_TRUE(TemplateFactory::KindNames().contains(QStringLiteral("Paper Bag")));
     EXPECT_TRUE(bool(TemplateFactory::Find(QStringLiteral("Paper Bag"))));
+}
+
+TEST(TemplateDialogTable, TheGuideNamesOnlyKindsTheLibraryOpens)
+{
+    ka::RegisterTemplateDialogs();
+    // The library offers every kind but the three retired boxes, whose old files the dock deletes.
+    const QSet<QString> retired{QStringLiteral("Box (Hinged)"), QStringLiteral("Box (Shipping)"),
+                                QStringLiteral("Box (Flapped)")};
+    for (const QString& kind : TemplateFactory::KindNames())
+        EXPECT_EQ(bool(TemplateFactory::Find(kind)), !retired.contains(kind)) << kind.toStdString();
+
+    QFile file(ka::testing::SourceDir() + QStringLiteral("/docs/guide.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(file.readAll());
+    const QRegularExpression quoted(QStringLiteral("\"([^\"\n]+)\""));
+    QSet<QString> named;
+    for (auto it = quoted.globalMatch(guide); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (TemplateFactory::KindNames().contains(name))
+            named.insert(name);
+    }
+    EXPECT_GE(named.size(), 20) << "the guide's template walks";
+    for (const QString& name : named)
+        EXPECT_TRUE(bool(TemplateFactory::Find(name))) << "the guide names " << name.toStdString();
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
 #include "document/commands/AddLayer.h"
+#include "docks/CartonDockFixtures.h"
+#include "docks/CartonDockWidget.h"
+#include "docks/CartonFoldWidget.h"
 #include "docks/ObjectDockWidget.h"
 #include "docks/TemplateDockWidget.h"
 #include "common/SharedDataFolder.h"
@@ -31,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGraphicsView>
 #include <QPushButton>
 #include <QFile>
 #include <QListWidget>
@@ -68,6 +73,12 @@ protected:
     /// The outside editors' link, driven by a stand-in plug-in on a system where they would run.
     static void OfferOutsideEditors() { ka::MainWin::SetOutsideEditorsAvailable(true); }
     static QSettings* settings() { return ka::AppGlobals::Settings(); }
+    /// The built-in PDF editor renders the labels, at a texture size of 1024.
+    static void UseTheBuiltInEditor()
+    {
+        settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 1);
+        settings()->setValue(QStringLiteral("Preferences/textureSize"), 1024);
+    }
     static int Stored() { return settings()->value(QStringLiteral("MainWin/ArtworkRendererType"), -5).toInt(); }
     static QImage Picture(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
     static QImage Picture(const char* resource) { return Picture(QIcon(QLatin1String(resource))); }
@@ -366,8 +377,7 @@ const ka::LayerArtwork* FirstRaster(const ka::Label& label)
 
 TEST_F(MainWinArtworkLinksTest, OpenActionAddsAPdfLabelAndQualityRendersItAgain)
 {
-    settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 1);
-    settings()->setValue(QStringLiteral("Preferences/textureSize"), 1024);
+    UseTheBuiltInEditor();
     QTemporaryDir folder;
     const QString letter = WritePdf(folder, QStringLiteral("box.final.pdf"), 612, 792);
     ka::MainWin window;
@@ -544,8 +554,7 @@ TEST_F(MainWinArtworkLinksTest, APdfOpenedOntoAPackLiesOnItsFrontWhateverTheScen
 // has its artwork, and the label with its artwork is one undo step.
 TEST_F(MainWinArtworkLinksTest, ANewLabelMadeWhileThePdfEditorIsOpenGetsItsArtwork)
 {
-    settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 1);
-    settings()->setValue(QStringLiteral("Preferences/textureSize"), 1024);
+    UseTheBuiltInEditor();
     QTemporaryDir folder;
     const QString letter = WritePdf(folder, QStringLiteral("box.final.pdf"), 612, 792);
     ka::MainWin window;
@@ -614,8 +623,7 @@ QStringList MessageTitles()
 
 TEST_F(MainWinArtworkLinksTest, PdfLabelEditorArtworkAndEffectLayerUndoAndRedoWhole)
 {
-    settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 1);
-    settings()->setValue(QStringLiteral("Preferences/textureSize"), 1024);
+    UseTheBuiltInEditor();
     QTemporaryDir folder;
     const QString art = WritePdf(folder, QStringLiteral("art.pdf"), 200, 100);
     const QString gold = WriteBytes(folder, QStringLiteral("gold.pdf"), GoldPdf());
@@ -680,6 +688,140 @@ TEST_F(MainWinArtworkLinksTest, PdfLabelEditorArtworkAndEffectLayerUndoAndRedoWh
     EditorButton(window, "closeButton")->click();
 }
 
+TEST_F(MainWinArtworkLinksTest, TheMainWindowsKeysLeaveTheProjectAloneInsideThePdfEditor)
+{
+    UseTheBuiltInEditor();
+    ka::MainWin window;
+    window.resize(1400, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTemporaryDir folder;
+    const QString art = WritePdf(folder, QStringLiteral("art.pdf"), 200, 100);
+    const QString gold = WriteBytes(folder, QStringLiteral("gold.pdf"), GoldPdf());
+    const Ui::MainWinClass& ui = window.Form();
+    const QSharedPointer<ka::Document> document = window.CurrentDocument();
+    QUndoStack& stack = *ka::AppGlobals::UndoStack();
+    stack.clear();
+    AddSelectedBox(*document);
+    document->models.prepend(ka::testing::FoldedCartonModel());
+
+    // A fold set to 60 degrees in the carton dock, then a PDF label on the box.
+    ka::CartonDockWidget* dock = window.CartonDock();
+    dock->toggleViewAction()->trigger();
+    const uint carton = uint(document->models[0].Id());
+    document->SetSelection({carton}, document->IdsBelow(carton));
+    ASSERT_EQ(dock->RowWidgets().size(), 3);
+    auto* angle = dock->RowWidgets()[1]->angleSpinBox;
+    angle->setFocus();
+    angle->selectAll();
+    QTest::keyClicks(angle, QStringLiteral("60"));
+    QTest::keyClick(angle, Qt::Key_Return);
+    // The dock builds its rows again for the box selected next: the fold lives on in the project.
+    const uint box = uint(document->models[1].Id());
+    document->SetSelection(document->IdsBelow(box), document->IdsBelow(box));
+    ScriptedPrompts::Instance().AnswerFiles({art});
+    ui.actionOpeninIllustrator->trigger();
+    ASSERT_EQ(document->LabelCount(), 1);
+
+    // The editor, active, with other artwork placed on the page and not sent.
+    ui.actionLinkIllustrator->trigger();
+    QDialog* editor = window.PdfEditorWindow();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    ScriptedPrompts::Instance().AnswerFiles({gold});
+    EditorButton(window, "openButton")->click();
+    ka::testing::SpinLink(100);
+    QApplication::setActiveWindow(editor);
+    ASSERT_EQ(QApplication::activeWindow(), editor);
+    auto* view = editor->findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    ASSERT_TRUE(view->hasFocus());
+
+    const QStringList steps = ka::testing::UndoTexts(stack);
+    ASSERT_TRUE(steps.contains(QStringLiteral("Set Fold Angle"))) << steps.join(", ").toStdString();
+    const int index = stack.index();
+    const QVector<uint> selection = document->Selection();
+    const QByteArray saved = ka::testing::SavedProject(*document, folder.path());
+    ScriptedPrompts::Instance().Reset();
+
+    struct Key
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* name;
+    };
+    const Key keys[] = {
+        {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
+        {Qt::Key_Y, Qt::ControlModifier, "Ctrl+Y"},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Z"},
+        {Qt::Key_N, Qt::ControlModifier, "Ctrl+N"},
+        {Qt::Key_O, Qt::ControlModifier, "Ctrl+O"},
+        {Qt::Key_S, Qt::ControlModifier, "Ctrl+S"},
+        {Qt::Key_F12, Qt::NoModifier, "F12"},
+        {Qt::Key_E, Qt::ControlModifier, "Ctrl+E"},
+        {Qt::Key_A, Qt::ControlModifier, "Ctrl+A"},
+        {Qt::Key_0, Qt::AltModifier, "Alt+0"},
+        {Qt::Key_1, Qt::AltModifier, "Alt+1"},
+        {Qt::Key_2, Qt::AltModifier, "Alt+2"},
+        {Qt::Key_3, Qt::AltModifier, "Alt+3"},
+        {Qt::Key_4, Qt::AltModifier, "Alt+4"},
+        {Qt::Key_F, Qt::NoModifier, "F"},
+        {Qt::Key_K, Qt::NoModifier, "K"},
+        {Qt::Key_L, Qt::NoModifier, "L"},
+        {Qt::Key_R, Qt::NoModifier, "R"},
+        {Qt::Key_T, Qt::NoModifier, "T"},
+        {Qt::Key_B, Qt::NoModifier, "B"},
+        {Qt::Key_F4, Qt::AltModifier, "Alt+F4"},
+    };
+    for (const Key& key : keys) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key.key), key.modifiers);
+        ka::testing::SpinLink(20);
+        EXPECT_EQ(stack.index(), index) << key.name;
+        EXPECT_EQ(stack.count(), steps.size()) << key.name;
+        EXPECT_EQ(document->Selection(), selection) << key.name;
+        EXPECT_TRUE(ka::testing::SavedProject(*document, folder.path()) == saved) << key.name;
+        EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty())
+            << key.name << ": " << MessageTitles().join(", ").toStdString();
+        ScriptedPrompts::Instance().Reset();
+        ASSERT_EQ(window.CurrentDocument(), document) << key.name;
+        ASSERT_TRUE(window.isVisible()) << key.name;
+        ASSERT_EQ(QApplication::activeWindow(), editor) << key.name;
+    }
+
+    // Delete and Backspace are the editor's own Delete Artwork; answered No, the page stays.
+    for (int key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        EXPECT_EQ(MessageTitles(), QStringList({QStringLiteral("Delete Artwork")})) << key;
+        ScriptedPrompts::Instance().Reset();
+        EXPECT_EQ(stack.index(), index) << key;
+        EXPECT_EQ(document->Selection(), selection) << key;
+        EXPECT_TRUE(ka::testing::SavedProject(*document, folder.path()) == saved) << key;
+    }
+
+    // The editor's fields keep their keys: Ctrl+Z takes back the typing in its own field.
+    auto* x = editor->findChild<QAbstractSpinBox*>(QStringLiteral("xPosSpinBox"));
+    ASSERT_NE(x, nullptr);
+    const QString typed = x->text();
+    x->setFocus();
+    x->selectAll();
+    QTest::keyClicks(x, QStringLiteral("12"));
+    EXPECT_NE(x->text(), typed);
+    QTest::keyClick(x, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(x->text(), typed);
+    EXPECT_EQ(stack.index(), index);
+
+    ka::testing::KeepScreenshot(*editor, QStringLiteral("pdf-editor-keys.png"));
+    // Closed without sending: the artwork placed is dropped, the project stays as it was.
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+    EditorButton(window, "closeButton")->click();
+    EXPECT_EQ(MessageTitles(), QStringList({QStringLiteral("Unsaved Data Warning")}));
+    EXPECT_EQ(stack.index(), index);
+    EXPECT_TRUE(ka::testing::SavedProject(*document, folder.path()) == saved);
+    stack.clear();
+}
+
 // A pack of two faces: the white box of the root node on the left, the red box of its child node
 // on the right.
 ka::Model TwoFacePack()
@@ -730,8 +872,7 @@ protected:
     void SetUp() override
     {
         MainWinArtworkLinksTest::SetUp();
-        settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 1);
-        settings()->setValue(QStringLiteral("Preferences/textureSize"), 1024);
+        UseTheBuiltInEditor();
         art = WritePdf(folder, QStringLiteral("art.pdf"), 200, 100);
         window.resize(1400, 900);
         window.show();

@@ -6,12 +6,15 @@
 #include "support/ManagerProcess.h"
 #include "support/NodeProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/TestModels.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -34,6 +37,13 @@ using ka::testing::XTopWindow;
 // A sanitizer build starts and ends slowly on a busy machine: at load 66 on 15 cores one took over
 // 90 s to show a project and another to end after its window closed.
 constexpr int kStartTimeoutMs = 240000;
+
+// Real key presses of the window system, sent to a window.
+void XdoTool(const QStringList& arguments)
+{
+    QString output;
+    EXPECT_EQ(ka::testing::RunProgram(QStringLiteral("xdotool"), arguments, &output, 30000), 0) << output.toStdString();
+}
 
 // The program itself, started on the virtual display as a user would start it.
 class ProgramTest : public ::testing::Test
@@ -89,11 +99,11 @@ protected:
     }
 
     // Waits for a viewable window of the program whose title matches, noting every title seen.
-    XTopWindow WaitForWindow(const std::function<bool(const XTopWindow&)>& wanted)
+    XTopWindow WaitForWindow(const std::function<bool(const XTopWindow&)>& wanted, int timeoutMs = kStartTimeoutMs)
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
+        while (clock.elapsed() < timeoutMs && program.state() == QProcess::Running) {
             // Other tests may show windows on the same display at the same time.
             for (const XTopWindow& window : ka::testing::XTopWindows()) {
                 if (!window.viewable || window.pid != program.processId())
@@ -103,6 +113,24 @@ protected:
                     return window;
             }
             program.waitForFinished(100);
+        }
+        return XTopWindow();
+    }
+
+    // Sends the keys to the window, again every few seconds, until done sees one of the program's
+    // windows (or the program has ended): without a window manager keys sent before the window is
+    // the active one are lost, and a user would press again. The window done saw, or none.
+    XTopWindow PressUntil(const XTopWindow& window, const QString& keys, const std::function<bool(const XTopWindow&)>& done)
+    {
+        const QString id = QString::number(window.id);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStartTimeoutMs && program.state() == QProcess::Running) {
+            XdoTool({QStringLiteral("windowfocus"), id});
+            XdoTool({QStringLiteral("key"), QStringLiteral("--window"), id, keys});
+            const XTopWindow shown = WaitForWindow(done, 5000);
+            if (shown.id != 0)
+                return shown;
         }
         return XTopWindow();
     }
@@ -221,8 +249,9 @@ TEST_F(ProgramTest, OpensTheProjectNamedOnTheCommandLine)
                            << qPrintable(QStringList(titlesSeen.values()).join(QLatin1String(", ")));
 }
 
-// Whether the process ignores SIGXFSZ, as the system accounts for it.
-bool IgnoresFileSizeSignal(qint64 pid)
+// What the process does with SIGXFSZ, as the system accounts for it: ignored (SigIgn) or caught by
+// a handler (SigCgt).
+bool FileSizeSignalIn(qint64 pid, const char* field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) {
@@ -230,18 +259,106 @@ bool IgnoresFileSizeSignal(qint64 pid)
         return false;
     }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigIgn:"))
+        if (line.startsWith(field))
             return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1)) & 1) != 0;
     }
-    ADD_FAILURE() << "process " << pid << " lists no ignored signals";
+    ADD_FAILURE() << "process " << pid << " lists no " << field;
     return false;
 }
 
-// Past a file-size limit (ulimit -f) a write of the program, the render node or the manager fails
-// and is reported, instead of the system's signal ending the process with the user's work. Each is
-// started with the signal at its default action, so what is seen is its own doing; a plain process
-// started the same way shows that the check sees that action.
-TEST_F(ProgramTest, TheProgramTheNodeAndTheManagerLiveOnPastAFileSizeLimit)
+bool IgnoresFileSizeSignal(qint64 pid)
+{
+    return FileSizeSignalIn(pid, "SigIgn:") && !FileSizeSignalIn(pid, "SigCgt:");
+}
+
+// A project of about 7 MB of points that compresses to some 4 MB: past a limit of 2 MB.
+QString LargeProject(const QString& folder)
+{
+    ka::Model model = ka::testing::BoxModel(QVector3D(100, 100, 100), QVector3D(), Qt::red, Qt::white);
+    model.metadata.name = QStringLiteral("Cloud");
+    ka::Mesh& mesh = model.meshes[0];
+    quint32 seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < 145000; ++i) {
+        mesh.vertices.append(QVector3D(next(), next(), next()));
+        mesh.normals.append(QVector3D(next(), next(), next()));
+    }
+    ka::Document document(false);
+    document.models = {model};
+    const QString path = folder + QStringLiteral("/large.zun");
+    document.Save(path, true, 4);
+    return path;
+}
+
+constexpr qint64 kProgramFileSizeLimit = 2 << 20;
+
+// Past a file-size limit (ulimit -f) a save of the program fails and says why, instead of the
+// system's signal ending it with the user's work. The program is started with the signal at its
+// default action, so what is seen is the program's doing and that of every library it loads (the
+// OpenCL driver's compiler catches the signal too).
+TEST_F(ProgramTest, ASavePastAFileSizeLimitSaysSoAndTheProgramLivesOn)
+{
+    ASSERT_TRUE(ka::testing::HaveTool(QStringLiteral("xdotool"))) << "scripts/setup installs xdotool";
+    const QString project = LargeProject(ka::testing::MakeTempFolder(QStringLiteral("limited")));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    ASSERT_GT(saved.size(), kProgramFileSizeLimit);
+    {
+        const ka::testing::DefaultFileSizeSignal standard;
+        Start({project});
+    }
+    const XTopWindow main = WaitForWindow([&project](const XTopWindow& w) { return w.title.contains(project); });
+    ASSERT_NE(main.id, 0u) << "no window shows the project; titles seen: "
+                           << qPrintable(QStringList(titlesSeen.values()).join(QLatin1String(", ")));
+    // The limit comes once the project is open: opening it under the limit is refused as well.
+    QString output;
+    ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("prlimit"),
+                                      {QStringLiteral("--pid"), QString::number(program.processId()),
+                                       QStringLiteral("--fsize=%1:").arg(kProgramFileSizeLimit)},
+                                      &output),
+              0)
+        << output.toStdString();
+
+    // File > Save by its key: refused, with the program's message.
+    const XTopWindow box = PressUntil(main, QStringLiteral("ctrl+s"), [this](const XTopWindow& w) {
+        return w.title == QStringLiteral("Unable to Save");
+    });
+    ASSERT_EQ(program.state(), QProcess::Running)
+        << "the program ended on the save: " << (program.exitStatus() == QProcess::CrashExit ? "signal " : "code ")
+        << program.exitCode();
+    ASSERT_NE(box.id, 0u) << "no message; titles seen: "
+                          << qPrintable(QStringList(titlesSeen.values()).join(QLatin1String(", ")));
+    ka::testing::KeepImage(QGuiApplication::primaryScreen()->grabWindow(box.id).toImage(),
+                           QStringLiteral("program-save-past-file-size-limit.png"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == saved) << "the project file stays as it was";
+    file.close();
+
+    // Answered, the program goes on: without the limit the same key saves the project, with its
+    // preview picture after it.
+    ka::testing::XCloseWindow(box.id);
+    ASSERT_EQ(ka::testing::RunProgram(QStringLiteral("prlimit"),
+                                      {QStringLiteral("--pid"), QString::number(program.processId()),
+                                       QStringLiteral("--fsize=unlimited:")},
+                                      &output),
+              0)
+        << output.toStdString();
+    PressUntil(main, QStringLiteral("ctrl+s"), [&project, &saved](const XTopWindow&) {
+        return QFileInfo(project).size() > saved.size();
+    });
+    EXPECT_GT(QFileInfo(project).size(), saved.size()) << "saved once the limit is gone";
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+// The render node and the manager write past the limit too (renders, logs): they ignore the signal
+// themselves, and no library of theirs catches it. A plain process started the same way shows that
+// the check sees the default action.
+TEST_F(ProgramTest, TheNodeAndTheManagerIgnoreTheFileSizeSignal)
 {
     const ka::testing::DefaultFileSizeSignal standard; // for every process this test starts
     QProcess plain;
@@ -250,13 +367,6 @@ TEST_F(ProgramTest, TheProgramTheNodeAndTheManagerLiveOnPastAFileSizeLimit)
     EXPECT_FALSE(IgnoresFileSizeSignal(plain.processId()));
     plain.kill();
     plain.waitForFinished(5000);
-
-    Start();
-    const QString title = MainWindowTitle();
-    const XTopWindow main = WaitForWindow([&title](const XTopWindow& w) { return !w.splash && w.title.startsWith(title); });
-    ASSERT_NE(main.id, 0u) << "no main window; titles seen: "
-                           << qPrintable(QStringList(titlesSeen.values()).join(QLatin1String(", ")));
-    EXPECT_TRUE(IgnoresFileSizeSignal(program.processId())) << "the program";
 
     ka::testing::NodeProcess node(QStringLiteral("limited"));
     ASSERT_NE(node.Port(), 0) << node.Log().toStdString();

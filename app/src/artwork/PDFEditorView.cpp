@@ -11,6 +11,7 @@
 #include "artwork/PdfException.h"
 #include "artwork/PdfPage.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGraphicsView>
 #include <QKeyEvent>
@@ -29,6 +30,27 @@ constexpr double kPointsPerMillimetre = 360.0 / 127.0;
 // A whole page is rendered at the view's resolution once; this bounds its pixels (256 MB) when
 // the view is zoomed far in.
 constexpr double kMaxWholePagePixels = 64.0 * 1024 * 1024;
+
+// Qt lets a window's keys fire while a tool window of it is active. The editor is a window of
+// the main window, so the main window's Undo, New, Select All and the rest would reach a project
+// the user cannot see from here: a key that one of its actions holds stays with the editor.
+bool KeyOfTheWindowBehind(const QWidget& editor, const QKeyEvent& key)
+{
+    const QWidget* owner = editor.parentWidget();
+    if (!owner)
+        return false;
+    const QKeySequence pressed(int(key.modifiers() & ~Qt::KeypadModifier) | key.key());
+    for (const QAction* action : owner->window()->findChildren<QAction*>()) {
+        if (!action->shortcuts().contains(pressed))
+            continue;
+        const QObject* holder = action->parent();
+        while (holder && holder != &editor)
+            holder = holder->parent();
+        if (!holder)
+            return true;
+    }
+    return false;
+}
 
 QRectF PointsToMillimetres(const QRectF& points)
 {
@@ -296,6 +318,14 @@ bool PDFEditor::event(QEvent* e)
         FinishPageRender(render->tabIndex, render->dpi, render->pageRect, render->viewRect);
         return true;
     }
+    case QEvent::ShortcutOverride:
+        // Accepted, the key comes to the editor as a key press (Delete and Backspace delete the
+        // artwork there) instead of running the main window's shortcut.
+        if (KeyOfTheWindowBehind(*this, *static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            return true;
+        }
+        return QDialog::event(e);
     default:
         return QDialog::event(e);
     }
