@@ -457,6 +457,11 @@ TEST_F(SealedShrinkRuns, AFilmLeftInsideItsPackIsNamedWhenTheRunStops)
     EXPECT_GT(shrunk, 0);
     EXPECT_EQ(status->text(), QStringLiteral("Finished: the film lies inside the pack at %1 of its points")
                                       .arg(dialog->FilmPointsInside()) + needs);
+    // The longer status is read in full in the shown dialog.
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ka::testing::ExpectWhollyShown(*status);
+    ka::testing::KeepScreenshot(*dialog, QStringLiteral("film-inside.png"));
 }
 
 } // namespace
