@@ -5,6 +5,7 @@
 
 #include "common/AppGlobals.h"
 #include "dialogs/MainStatusBar.h"
+#include "support/HangBound.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,23 @@ TEST(ProgressDialogTest, SettersKeepValuesWithoutAWindow)
     EXPECT_EQ(driver.Window(), nullptr);
 }
 
+TEST(ProgressDialogTest, EveryLabelAWorkerSetsIsToldInItsOrderWithOrWithoutAWindow)
+{
+    ka::ProgressDialog driver;
+    QStringList told;
+    QObject::connect(&driver, &ka::ProgressDialog::labelTextSet, &driver,
+                     [&told](const QString& label) { told.append(label); }, Qt::DirectConnection);
+    // Back to back from a worker, before any window: a window would show only the last.
+    QThread* worker = QThread::create([&driver] {
+        for (const char* label : {"first", "second", "third"})
+            driver.SetLabelText(QLatin1String(label));
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(told, (QStringList{"first", "second", "third"}));
+}
+
 TEST(ProgressDialogTest, WindowFollowsAWorkerAndClosesWhenItFinishes)
 {
     ka::ProgressDialog driver;
@@ -95,23 +113,31 @@ TEST(ProgressDialogTest, WindowFollowsAWorkerAndClosesWhenItFinishes)
             while (!inspected)
                 QThread::msleep(2);
         }));
-        QTimer::singleShot(100, [&] {
-            if (auto* w = driver.Window()) {
-                labelSeen = w->labelText();
-                valueSeen = w->value();
-                maximumSeen = w->maximum();
-            }
-            inspected = true;
-        });
     });
+    // The window is looked at until it shows what the worker sent: on a busy machine the worker
+    // may come to it long after the window opened.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto* w = driver.Window()) {
+            labelSeen = w->labelText();
+            valueSeen = w->value();
+            maximumSeen = w->maximum();
+            if (labelSeen == QStringLiteral("Writing meshes") && valueSeen == 7 && maximumSeen == 10) {
+                inspected = true;
+                look.stop();
+            }
+        }
+    });
+    look.start(5);
     driver.WatchFinished(&watcher);
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
+        inspected = true;
         if (auto* w = driver.Window())
             w->done(QDialog::Rejected);
     });
-    guard.start(5000);
+    guard.start(ka::testing::kHangMs);
     driver.Start(QStringLiteral("Saving Project"), QStringLiteral("Please wait"), true);
     EXPECT_TRUE(guard.isActive()) << "closed by the operation, not by the guard";
     EXPECT_TRUE(windowSeen);

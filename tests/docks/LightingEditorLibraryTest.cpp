@@ -226,6 +226,42 @@ TEST_F(LightingEditorLibraryTest, HostileMapsAreRefusedAtOnce)
     EXPECT_EQ(d.MapName(), before);
 }
 
+// Add Environment Map given the 11 MB TIFF whose first page's one strip declares 2 GB behind
+// 100,000 chained directories, and the 271 KB PSD whose runs end after 140 KB: each is reported as
+// a map that cannot be loaded, at once, and the map in use stays. A TIFF of three real pages and a
+// whole run-coded PSD of the same script are taken.
+TEST_F(LightingEditorLibraryTest, MapsWhoseStructureClaimsTooMuchAreRefusedAtOnce)
+{
+    QString failure;
+    const QString fixtures = ka::testing::MakeScriptFixtures(
+        ka::testing::SourceDir() + QStringLiteral("/tests/lighting/image/structural_images.py"),
+        QStringLiteral("structural-maps"), &failure);
+    ASSERT_FALSE(fixtures.isEmpty()) << "python3 with PIL and ImageMagick: " << failure.toStdString();
+    LightingEditorDockWidget& d = OpenDock();
+    auto& prompts = ScriptedPrompts::Instance();
+    const QStringList paths{fixtures + QStringLiteral("/hostile-lzw-strip-of-2-gb-100000-directories.tif"),
+                            fixtures + QStringLiteral("/hostile-runs-cut-short.psd")};
+    const QString before = d.MapName();
+    prompts.Reset();
+    prompts.AnswerFiles(paths);
+    for (int i = 0; i < paths.size(); ++i)
+        prompts.AnswerMessage(ka::PromptButton::Ok);
+    const ka::testing::Cost cost = ka::testing::Measure([&] { d.envOpenButton->click(); });
+    ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("Add Environment Map of the TIFF and the PSD"));
+    ASSERT_EQ(Titles(), QStringList(QVector<QString>(paths.size(), QStringLiteral("Add Environment Error")).toList()));
+    for (int i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(prompts.Messages()[i].text, QStringLiteral("Unable to load the selected environment map: ") + paths[i]);
+    EXPECT_EQ(d.MapName(), before);
+
+    for (const char* name : {"whole-pil-tiff_lzw.tif", "whole-script-rle.psd"}) {
+        const QString path = fixtures + QLatin1Char('/') + QLatin1String(name);
+        AnswerName(QString());
+        EXPECT_TRUE(d.ImportMap(path)) << name;
+        EXPECT_EQ(d.MapName(), QFileInfo(path).baseName());
+        EXPECT_EQ(d.LightMapImage().size(), QSize(2048, 1024));
+    }
+}
+
 // A lighting project loaded or a map added replaces the lighting being edited: with unsaved edits
 // the dock asks first, as its New does, and No keeps the edits.
 TEST_F(LightingEditorLibraryTest, LoadingAProjectOrAddingAMapAsksBeforeEditsGo)

@@ -11,6 +11,7 @@
 #include "raytrace/loader/Loader.h"
 #include "raytrace/loader/TestPlugins.h"
 #include "raytrace/ui/RaytraceView.h"
+#include "support/HangBound.h"
 #include "support/GoldenImage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -40,7 +41,7 @@ using ka::testing::ScriptedPrompts;
 using Source = Material::ColourSource;
 using namespace ka::testing;
 
-bool Eventually(const std::function<bool()>& condition, int timeout = 10000)
+bool Eventually(const std::function<bool()>& condition, int timeout = kHangMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -70,7 +71,7 @@ bool Bluish(const QColor& c) { return c.blue() > c.red() + 50 && c.blue() > c.gr
 /// Waits for the view's own paints to bring a frame (no grab, which would paint on its own), then
 /// for the centre of the ray-traced picture to pass check; returns the last centre seen.
 QColor WaitForTracedCentre(ka::RaytraceView* view, QSignalSpy& frames, const std::function<bool(QColor)>& check,
-                           int timeout = 60000)
+                           int timeout = kHangMs)
 {
     QElapsedTimer clock;
     clock.start();

@@ -5,6 +5,7 @@
 #include "dialogs/ProgressDialog.h"
 #include "dialogs/ProgressEvents.h"
 #include "formats/io/CubeMapLayout.h"
+#include "support/HangBound.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QPushButton>
 #include <QTimer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -82,27 +86,49 @@ int PfCode(double v)
     return std::clamp(int(std::lround(127.5 * (v + 1.0))), 0, 255);
 }
 
-// Watches the progress window of the program's driver while an operation runs under it: the labels
-// and ranges it is sent, and a picture of it once the specular levels are under way.
+// Watches an operation under the program's progress driver: every label the driver is told (the
+// window shows only the latest when it comes to it, and none before it opens: a busy machine can
+// open it after a whole pass), and the window while it is open: its range, and a picture of it
+// once the specular levels are under way.
 class PfWindowWatch : public QObject
 {
 public:
-    QStringList labels;
+    // Whether the window opened: an operation that ends before the GUI thread comes to it has none.
+    bool opened = false;
     int maximum = -1;
     bool grabbed = false;
     std::function<void(ka::ExtendedQProgressDialog&)> onEvent;
+    // Called on the worker's thread with each label as the driver is told it.
+    std::function<void(const QString&)> onLabel;
+
+    QStringList Labels() const
+    {
+        QMutexLocker lock(&mutex);
+        return labels;
+    }
+    void Told(const QString& label)
+    {
+        {
+            QMutexLocker lock(&mutex);
+            labels.append(label);
+        }
+        if (onLabel)
+            onLabel(label);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* window = qobject_cast<ka::ExtendedQProgressDialog*>(watched);
-        if (window && int(event->type()) == ka::SetLabelEvent::Type())
-            labels.append(static_cast<ka::SetLabelEvent*>(event)->text);
         if (window && int(event->type()) == ka::SetRangeEvent::Type())
             maximum = static_cast<ka::SetRangeEvent*>(event)->maximum;
         if (window && onEvent)
             onEvent(*window);
         return false;
     }
+
+private:
+    mutable QMutex mutex;
+    QStringList labels;
 };
 
 // Runs GenerateLightingMaps on the global pool under the progress window, as the background
@@ -110,8 +136,9 @@ public:
 QVector<QVector<QImage>> PfRunUnderWindow(const QVector<QImage>& faces, int diffuseSize, PfWindowWatch& watch)
 {
     ka::ProgressDialog& driver = *ka::AppGlobals::ProgressDriver();
-    // Watched application-wide from the start: a window attached only once it is found may already
-    // have taken its first labels on a busy machine.
+    const QMetaObject::Connection told = QObject::connect(
+        &driver, &ka::ProgressDialog::labelTextSet, &watch, [&watch](const QString& label) { watch.Told(label); },
+        Qt::DirectConnection);
     QCoreApplication::instance()->installEventFilter(&watch);
     QFutureWatcher<QVector<QVector<QImage>>> watcher;
     driver.WatchFinished(&watcher);
@@ -120,8 +147,8 @@ QVector<QVector<QImage>> PfRunUnderWindow(const QVector<QImage>& faces, int diff
     QTimer attach;
     QObject::connect(&attach, &QTimer::timeout, [&] {
         if (ka::ExtendedQProgressDialog* window = driver.Window()) {
-            // What the operation reported before the window opened, the window shows from the start.
-            watch.labels.append(window->labelText());
+            // The range the operation set before the window opened, the window shows from the start.
+            watch.opened = true;
             watch.maximum = window->maximum();
             attach.stop();
         }
@@ -130,6 +157,7 @@ QVector<QVector<QImage>> PfRunUnderWindow(const QVector<QImage>& faces, int diff
     driver.Start(QStringLiteral("Lighting Rig"), QStringLiteral("Please wait"), false);
     watcher.waitForFinished();
     QCoreApplication::instance()->removeEventFilter(&watch);
+    QObject::disconnect(told);
     return watcher.result();
 }
 
@@ -152,9 +180,13 @@ TEST(EnvironmentPrefilterTest, ConstantEnvironmentGivesItsColourEverywhere)
     std::printf("GenerateLightingMaps (16 -> 128, 512, 4 levels): %lld ms\n", static_cast<long long>(timer.elapsed()));
     EXPECT_EQ(progress->Maximum(), 1088);
     EXPECT_EQ(progress->Position(), 1088);
-    EXPECT_EQ(watch.maximum, 1088);
-    EXPECT_TRUE(watch.labels.contains(QStringLiteral("Generating diffuse lighting map"))) << qPrintable(watch.labels.join(", "));
-    EXPECT_TRUE(watch.labels.contains(QStringLiteral("Creating level 1 of 4"))) << qPrintable(watch.labels.join(", "));
+    if (watch.opened) {
+        EXPECT_EQ(watch.maximum, 1088);
+    }
+    EXPECT_EQ(watch.Labels(), (QStringList{QStringLiteral("Generating diffuse lighting map"), QStringLiteral("Creating level 1 of 4"),
+                                           QStringLiteral("Creating level 2 of 4"), QStringLiteral("Creating level 3 of 4"),
+                                           QStringLiteral("Creating level 4 of 4")}))
+        << qPrintable(watch.Labels().join(", "));
     EXPECT_EQ(progress->Window(), nullptr);
     ASSERT_EQ(maps.size(), 5);
     const int sizes[5] = {128, 512, 256, 128, 64};
@@ -173,24 +205,41 @@ TEST(EnvironmentPrefilterTest, CancelDuringTheDiffusePassReturnsNothing)
     const QVector<QImage> faces = PfFaces(16, [](const PfVec& d) { return qRgb(PfCode(d.x), PfCode(d.y), 90); });
     ka::ProgressDialog* progress = ka::AppGlobals::ProgressDriver();
     ASSERT_NE(progress, nullptr);
+    const QString diffuse = QStringLiteral("Generating diffuse lighting map");
     PfWindowWatch watch;
-    bool clicked = false;
-    // The user cancels once the diffuse pass shows progress.
-    watch.onEvent = [&](ka::ExtendedQProgressDialog& window) {
-        if (clicked || window.labelText() != QStringLiteral("Generating diffuse lighting map") || window.value() < 1)
+    // The pass waits where the driver is told of it until the user's Cancel, so that the window
+    // shows the pass however late a busy machine opens it or passes its label on.
+    std::atomic<bool> atDiffuse{false};
+    std::atomic<bool> clicked{false};
+    watch.onLabel = [&](const QString& label) {
+        if (label != diffuse)
             return;
-        if (auto* cancel = window.findChild<QPushButton*>()) {
-            clicked = true;
-            QTimer::singleShot(0, cancel, &QPushButton::click);
-        }
+        atDiffuse = true;
+        const QDeadlineTimer hang(ka::testing::kHangMs);
+        while (!clicked && !hang.hasExpired())
+            QThread::msleep(1);
     };
+    // The user cancels once the window shows the diffuse pass.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        ka::ExtendedQProgressDialog* window = progress->Window();
+        if (clicked || !atDiffuse || !window || !window->isVisible() || window->labelText() != diffuse)
+            return;
+        if (auto* cancel = window->findChild<QPushButton*>()) {
+            cancel->click();
+            clicked = true;
+        }
+    });
+    user.start(1);
     const QVector<QVector<QImage>> maps = PfRunUnderWindow(faces, 512, watch);
+    user.stop();
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(maps.isEmpty());
     // Neither the rest of the diffuse map nor any specular row was made.
     EXPECT_EQ(progress->Maximum(), 512 + 512 + 256 + 128 + 64);
     EXPECT_LT(progress->Position(), 512);
-    for (const QString& label : watch.labels)
+    EXPECT_TRUE(watch.Labels().contains(diffuse)) << qPrintable(watch.Labels().join(", "));
+    for (const QString& label : watch.Labels())
         EXPECT_FALSE(label.startsWith(QStringLiteral("Creating level"))) << qPrintable(label);
 
     // An observer cancelled before the run stops both passes before their first face.

@@ -181,7 +181,7 @@ TEST(LumoRendererRender, TheCubeShowsItsMaterialAndChangesWithIt)
     FrontCamera(renderer, 8);
     renderer.SetBackplateColour(QColor(20, 40, 230), QColor(20, 40, 230));
     renderer.TriggerRender();
-    ASSERT_TRUE(observer.frames.tryAcquire(1, 30000));
+    ASSERT_TRUE(AwaitReport(observer.frames, observer.errors, renderer));
     const std::array<int, 3> red = Pixel(renderer, 32, 32);
     const std::array<int, 3> corner = Pixel(renderer, 1, 1);
     EXPECT_GT(red[0], 120);
@@ -190,7 +190,7 @@ TEST(LumoRendererRender, TheCubeShowsItsMaterialAndChangesWithIt)
     EXPECT_GT(corner[2], 2 * corner[0]) << "the backplate shows around the cube";
 
     renderer.UpdateMaterial(0, 0, Paper(QColor(30, 220, 30)));
-    ASSERT_TRUE(observer.frames.tryAcquire(1, 30000));
+    ASSERT_TRUE(AwaitReport(observer.frames, observer.errors, renderer));
     const std::array<int, 3> green = Pixel(renderer, 32, 32);
     EXPECT_GT(green[1], 120);
     EXPECT_GT(green[1], 2 * green[0]);
@@ -251,7 +251,7 @@ TEST(LumoRendererRender, ACameraMovePostedRightAfterAnAbortShowsInTheNextFrameOv
             renderer.SetNumRenderSamples(4096);
             if (round == 0)
                 renderer.TriggerRender();
-            ASSERT_TRUE(observer.intermediate.tryAcquire(1, 30000)) << "round " << round;
+            ASSERT_TRUE(AwaitReport(observer.intermediate, observer.errors, renderer)) << "round " << round;
             // ...cut short by a move that leaves the cube out of the middle, and fewer samples,
             // posted back to back.
             observer.frames.tryAcquire(observer.frames.available());
@@ -259,7 +259,7 @@ TEST(LumoRendererRender, ACameraMovePostedRightAfterAnAbortShowsInTheNextFrameOv
             aside.translate(round % 2 ? 4.0f : -4.0f, 0.0f, 3.0f);
             renderer.SetCameraMatrix(aside);
             renderer.SetNumRenderSamples(8);
-            ASSERT_TRUE(observer.frames.tryAcquire(1, 30000)) << "round " << round;
+            ASSERT_TRUE(AwaitReport(observer.frames, observer.errors, renderer)) << "round " << round;
             const std::array<int, 3> middle = Pixel(renderer, 24, 24);
             EXPECT_GT(middle[2], 2 * middle[0]) << "round " << round << ": the backplate, not the cube";
             observer.intermediate.tryAcquire(observer.intermediate.available());
@@ -334,9 +334,9 @@ TEST(LumoRendererRender, LabelsShowTheirArtworkAndCutOuts)
         FrontCamera(renderer, 8);
         renderer.SetBackplateColour(QColor(20, 40, 230), QColor(20, 40, 230));
         renderer.TriggerRender();
-        ASSERT_TRUE(observer.frames.tryAcquire(1, 30000));
+        ASSERT_TRUE(AwaitReport(observer.frames, observer.errors, renderer));
         renderer.UpdateLabelMaterial(label, {}, white, white);
-        ASSERT_TRUE(observer.frames.tryAcquire(1, 30000));
+        ASSERT_TRUE(AwaitReport(observer.frames, observer.errors, renderer));
         const QImage picture = Frame(renderer);
         const QString name = cut ? QStringLiteral("label-cutout") : QStringLiteral("label-artwork");
         picture.save(MakeTempFolder(name) + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -386,7 +386,7 @@ TEST(LumoRendererRender, TheFloorOverAPhotographCatchesShadowsAndShowsThePhotogr
         renderer.SetBackplateBitmap(photo);
         renderer.SetBackplateBitmapCoords(QVector2D(0, 0), QVector2D(1, 1));
         renderer.TriggerRender();
-        EXPECT_TRUE(observer.frames.tryAcquire(1, 60000));
+        EXPECT_TRUE(AwaitReport(observer.frames, observer.errors, renderer));
         const QImage picture = Frame(renderer);
         EXPECT_EQ(observer.errors.available(), 0);
         renderer.Shutdown();

@@ -1,6 +1,7 @@
 #include "raytrace/RendererPlugins.h"
 
 #include "raytrace/loader/TestPlugins.h"
+#include "support/HangBound.h"
 #include "support/TestEnvironment.h"
 
 #include "lighting/image/FloatImage.h"
@@ -8,7 +9,7 @@
 #include "raytrace/LumoRendererObserver.h"
 #include "raytrace/loader/Loader.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QThread>
 
@@ -68,12 +69,23 @@ QStringList RecordingLines(const QString& prefix)
 
 bool WaitFor(const std::function<bool()>& condition)
 {
-    QElapsedTimer clock;
-    clock.start();
+    QDeadlineTimer hang(kHangMs);
     while (!condition()) {
-        if (clock.elapsed() > 5000)
+        if (hang.hasExpired())
             return false;
         QThread::msleep(2);
+    }
+    return true;
+}
+
+bool AwaitReport(QSemaphore& reports, const QSemaphore& errors, ka::LumoRenderer& renderer)
+{
+    // On what the renderer does, not on a clock: a busy machine takes minutes over a frame a
+    // quiet one makes in seconds.
+    const QDeadlineTimer hang(kHangMs);
+    while (!reports.tryAcquire(1, 50)) {
+        if (errors.available() != 0 || !renderer.isRunning() || hang.hasExpired())
+            return reports.tryAcquire(1);
     }
     return true;
 }
@@ -97,7 +109,7 @@ QImage RayTracedPicture(ka::Model* models, int count, const QMatrix4x4& camera, 
     renderer.SetBackplateColour(QColor(128, 128, 128), QColor(128, 128, 128));
     renderer.TriggerRender();
     QImage image;
-    if (observer.frames.tryAcquire(1, 60000)) {
+    if (AwaitReport(observer.frames, observer.errors, renderer)) {
         int width = 0, height = 0, rowLength = 0;
         const unsigned char* frame = renderer.MapFramebuffer(&width, &height, &rowLength);
         image = QImage(width, height, QImage::Format_ARGB32);
@@ -108,7 +120,10 @@ QImage RayTracedPicture(ka::Model* models, int count, const QMatrix4x4& camera, 
             }
         renderer.UnmapFramebuffer();
     } else {
-        ADD_FAILURE() << "no ray-traced frame within a minute";
+        ADD_FAILURE() << "no ray-traced frame: "
+                      << (observer.errors.available() != 0 ? "the renderer reported an error"
+                          : !renderer.isRunning()          ? "the renderer stopped"
+                                                           : "the renderer still renders after five minutes");
     }
     EXPECT_EQ(observer.errors.available(), 0);
     renderer.Shutdown();

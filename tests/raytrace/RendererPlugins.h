@@ -11,6 +11,7 @@
 #include <functional>
 
 namespace ka {
+class LumoRenderer;
 class Model;
 }
 
@@ -39,7 +40,8 @@ void ResetRecordingRender();
 QStringList RecordingLines(const QString& prefix);
 /// The models ray-traced by our ray tracer (kLumoId, loaded first) under a sky of radiance 1 on
 /// every side, through a pinhole camera of 45 degrees (camera, its matrix from camera to world) on
-/// a mid-grey backplate; a null picture, with a failure, when no frame comes within a minute.
+/// a mid-grey backplate; a null picture, with a failure, when the renderer reports an error, stops
+/// or hangs (kHangMs) before its final frame.
 QImage RayTracedPicture(ka::Model* models, int count, const QMatrix4x4& camera, const QSize& size, int samples);
 /// Counts a renderer's final frames and errors, wherever they are reported.
 class FrameCounter : public ka::LumoRendererObserver
@@ -53,7 +55,12 @@ public:
     QSemaphore errors;
 };
 
-/// Waits up to five seconds for condition, letting the thread sleep between looks.
+/// Takes one report (a frame) from reports once the renderer has sent it, waiting while the renderer
+/// still renders: false when it reported an error (one in errors), stopped, or hung (kHangMs) first.
+/// A busy machine makes the wait longer, never a failure.
+bool AwaitReport(QSemaphore& reports, const QSemaphore& errors, ka::LumoRenderer& renderer);
+
+/// Waits for condition (up to kHangMs, a hang's bound), letting the thread sleep between looks.
 bool WaitFor(const std::function<bool()>& condition);
 
 } // namespace ka::testing

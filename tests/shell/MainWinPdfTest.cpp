@@ -32,6 +32,7 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -333,6 +334,69 @@ TEST_F(MainWinPdfPackTest, TheThreeDPageViewIsTheCameraTheProgramDrawsFrom)
             ka::testing::PdfDictionary(objects, annotation.value(QStringLiteral("/3DV")).toString());
         ka::testing::ExpectViewOfCamera(path, pages.size(), view, document.CurrentFrame().camera, size, folder);
     }
+}
+
+// The rows and columns of a picture whose pixels the test accepts.
+QRect Where(const QImage& picture, const std::function<bool(QRgb)>& wanted)
+{
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (wanted(picture.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool Reddish(QRgb c)
+{
+    return qRed(c) > 60 && qRed(c) > 2 * qGreen(c) && qRed(c) > 2 * qBlue(c);
+}
+
+bool Bluish(QRgb c)
+{
+    return qBlue(c) > 60 && qBlue(c) > 2 * qRed(c) && qBlue(c) > 2 * qGreen(c);
+}
+
+TEST_F(MainWinPdfPackTest, TheThreeDPagesPictureShowsTheWholeSceneAsTheViewDoes)
+{
+    // A tube and a pouch side by side: a scene far wider than the portrait page is.
+    ka::Model tube = ka::testing::TurnedModel({{0, 0}, {25, 0}, {25, 150}, {0, 150}}, 48, Qt::red);
+    for (ka::Mesh& mesh : tube.meshes)
+        for (QVector3D& v : mesh.vertices)
+            v += QVector3D(-100, 0, 0);
+    const ka::Model pouch = ka::testing::BoxModel(QVector3D(140, 180, 20), QVector3D(80, 90, 0), Qt::blue, Qt::black);
+    AddModels({tube, pouch});
+    const QRect edgeless = QRect(QPoint(0, 0), window->View()->size()).adjusted(2, 2, -2, -2);
+    {
+        const QSize size = window->View()->size();
+        ka::OffscreenRenderer renderer(size.width(), size.height(), 96, window->View(), 0);
+        ka::MappedImageHandle image = renderer.Render(window->CurrentDocument()->CurrentFrame(), ka::DefaultProgress());
+        ASSERT_TRUE(image && image->IsValid() && image->Image());
+        const QImage shown = image->Image()->convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(edgeless.contains(Where(shown, Reddish))) << "the view shows the tube whole";
+        ASSERT_TRUE(edgeless.contains(Where(shown, Bluish))) << "the view shows the pouch whole";
+    }
+
+    const QString path = folder + QStringLiteral("/side by side.pdf");
+    Export(path, true, false);
+    ka::testing::KeepArtifact(path);
+    const int last = Pages(path).size();
+    ASSERT_GE(last, 2);
+    const QString png = folder + QStringLiteral("/poster.png");
+    ToolOutput(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-r"), QStringLiteral("72"),
+                                          QStringLiteral("-o"), png, path, QString::number(last)});
+    const QImage page = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    ka::testing::KeepArtifact(png);
+    EXPECT_LT(page.width(), page.height()) << "the page stays portrait";
+    const QRect inside = page.rect().adjusted(2, 2, -2, -2);
+    const QRect tubeSeen = Where(page, Reddish);
+    const QRect pouchSeen = Where(page, Bluish);
+    ASSERT_FALSE(tubeSeen.isEmpty());
+    ASSERT_FALSE(pouchSeen.isEmpty());
+    EXPECT_TRUE(inside.contains(tubeSeen)) << "tube at " << tubeSeen.left() << ".." << tubeSeen.right();
+    EXPECT_TRUE(inside.contains(pouchSeen)) << "pouch at " << pouchSeen.left() << ".." << pouchSeen.right();
+    EXPECT_LT(tubeSeen.right(), pouchSeen.left()) << "side by side, as in the view";
 }
 
 TEST_F(MainWinPdfTest, CancelsAndFailuresKeepTheOlderFile)

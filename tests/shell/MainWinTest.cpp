@@ -18,6 +18,7 @@
 #include "view/RenderView.h"
 #include "view/RenderViewPresenter.h"
 
+#include "support/HangBound.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestModels.h"
 
@@ -451,7 +452,7 @@ TEST_F(MainWinTest, TheRayTracePanelRendersInItsDockAndSwapsWithTheView)
     QSignalSpy finals(panel->View(), &ka::RaytraceView::finalRenderAvailable);
     QTest::mouseClick(panel->pauseButton, Qt::LeftButton);
     EXPECT_EQ(panel->pauseButton->text(), QStringLiteral("Pause"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finals.count() > 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finals.count() > 0; }, ka::testing::kHangMs));
     QTest::qWaitFor([&] { return panel->pauseButton->text() == QStringLiteral("Start"); }, 10000);
     EXPECT_EQ(panel->pauseButton->text(), QStringLiteral("Start")) << "a finished image has nothing to pause";
     EXPECT_EQ(panel->statusLabel->text(), QStringLiteral("Finished"));

@@ -225,10 +225,13 @@ protected:
         });
     }
 
-    // The frame at time rendered off screen at twice the page's size in points, as the 3D PDF's
-    // poster should show it.
-    QImage RenderFrame(float time, const QSize& pixels)
+    // The frame at time as the 3D PDF's poster should show it: rendered off screen in the view's own
+    // shape, fitted whole into the page's pixels (twice its size in points); at receives where it
+    // lies on the page.
+    QImage RenderFrame(float time, const QSize& page, QPoint& at)
     {
+        const QSize pixels = window->View()->size().scaled(page, Qt::KeepAspectRatio);
+        at = QPoint((page.width() - pixels.width()) / 2, (page.height() - pixels.height()) / 2);
         const ka::TimeLineFrame frame(*window->CurrentDocument(), time, ka::TimeLineFrame::AllGroups);
         ka::OffscreenRenderer renderer(pixels.width(), pixels.height(), 144, window->View(), 0);
         ka::MappedImageHandle image = renderer.Render(frame, ka::DefaultProgress());
@@ -324,17 +327,18 @@ TEST_F(MainWinU3dTest, ThreeDPdfPagesCarryTheSceneAndPrintTheFirstFrame)
     const QImage drawn = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(drawn.isNull());
     ka::testing::KeepArtifact(png);
-    const QImage render = RenderFrame(0.0f, QSize(1684, 1191));
+    EXPECT_GE(drawn.width(), 1683);
+    EXPECT_GE(drawn.height(), 1190);
+    QPoint at;
+    const QImage render = RenderFrame(0.0f, QSize(1684, 1191), at);
     ASSERT_FALSE(render.isNull());
-    const QSize common = drawn.size().boundedTo(render.size());
-    EXPECT_GE(common.width(), 1683);
-    EXPECT_GE(common.height(), 1190);
+    const QSize common = (drawn.size() - QSize(at.x(), at.y())).boundedTo(render.size());
     const QColor background = window->CurrentDocument()->background.topcolour;
     double difference = 0.0;
     qint64 unlikeBackground = 0;
     for (int y = 0; y < common.height(); ++y)
         for (int x = 0; x < common.width(); ++x) {
-            const QRgb a = drawn.pixel(x, y);
+            const QRgb a = drawn.pixel(at.x() + x, at.y() + y);
             const QRgb b = render.pixel(x, y);
             difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
             if (std::abs(qRed(a) - background.red()) + std::abs(qGreen(a) - background.green()) +

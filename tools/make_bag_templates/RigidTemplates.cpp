@@ -252,6 +252,15 @@ ka::Mesh OpenBoxMesh(const OpenBox& box, const QString& name)
     return solid.Finish(0, false);
 }
 
+// Moves a mesh down by dy: the packs that others stand on or in carry their base node at y = 0,
+// so their deck, board or floor is built with its top there.
+ka::Mesh Lowered(ka::Mesh mesh, float dy)
+{
+    for (QVector3D& v : mesh.vertices)
+        v.setY(v.y() - dy);
+    return mesh;
+}
+
 ka::Model DisplayTray()
 {
     // Template layout: back W0, side D0, front W0, side D0 and a 50 mm glue flap across; a 190 mm
@@ -279,7 +288,7 @@ ka::Model DisplayTray()
         }
     };
     return PackModel(QStringLiteral("Display Tray"), QStringLiteral("Groups"), QStringLiteral("Tray"),
-                     {OpenBoxMesh(box, QStringLiteral("Tray"))}, {Board(QStringLiteral("Board"), QColor(235, 232, 225))},
+                     {Lowered(OpenBoxMesh(box, QStringLiteral("Tray")), box.t)}, {Board(QStringLiteral("Board"), QColor(235, 232, 225))},
                      QColor(196, 150, 92));
 }
 
@@ -308,7 +317,7 @@ ka::Model Wrapper()
         }
     };
     return PackModel(QStringLiteral("Wrapper (D1)"), QStringLiteral("Groups"), QStringLiteral("Wrapper"),
-                     {OpenBoxMesh(box, QStringLiteral("Wrapper"))},
+                     {Lowered(OpenBoxMesh(box, QStringLiteral("Wrapper")), box.t)},
                      {Board(QStringLiteral("Board"), QColor(235, 232, 225))}, QColor(170, 130, 80));
 }
 
@@ -374,8 +383,9 @@ ka::Model Pallet()
     const float w = 1219.0f, d = 1017.0f, top = 150.0f, deck = 128.0f, block = 100.0f;
     const QVector<float> xs{-w / 2, -w / 2 + block, -block / 2, block / 2, w / 2 - block, w / 2};
     const QVector<float> zs{-d / 2, -d / 2 + block, -block / 2, block / 2, d / 2 - block, d / 2};
-    const ka::Mesh mesh = ColumnSolid(QStringLiteral("Pallet"), xs, zs, top,
-                                      [=](int i, int j) { return i % 2 == 0 && j % 2 == 0 ? 0.0f : deck; });
+    const ka::Mesh mesh = Lowered(ColumnSolid(QStringLiteral("Pallet"), xs, zs, top,
+                                              [=](int i, int j) { return i % 2 == 0 && j % 2 == 0 ? 0.0f : deck; }),
+                                  top);
     return PackModel(QStringLiteral("Pallet"), QStringLiteral("Groups"), QStringLiteral("Pallet"), {mesh},
                      {Board(QStringLiteral("Wood"), QColor(201, 164, 112))}, QColor(201, 164, 112));
 }
@@ -628,7 +638,7 @@ QVector<ka::Mesh> ShelfBoard(float x0, float x1, float y, float z0, float d, int
 ka::Model SingleShelf()
 {
     ka::Model model = BoxesModel(QStringLiteral("Shelf Visualiser"),
-                                 ShelfBoard(-502.5f, 502.5f, 35.0f, -200.0f, 400.0f, 3, QStringLiteral("PriceLabel")),
+                                 ShelfBoard(-502.5f, 502.5f, 0.0f, -200.0f, 400.0f, 3, QStringLiteral("PriceLabel")),
                                  ShelfMaterials());
     model.metadata.name = QStringLiteral("Shelf Visualiser");
     model.metadata.category = QStringLiteral("Groups");
@@ -690,8 +700,18 @@ QVector<ka::Model> StyleModels(int style)
         break;
     }
     default: { // container: one invisible shelf that groups what stands on it
-        models.append(BoxesModel(QStringLiteral("Container"),
-                                 {PlainBox(QStringLiteral("Shelf"), V(-500, 0, -200), V(500, 10, 200), 0)}, materials));
+        ka::Model container = BoxesModel(QStringLiteral("Container"),
+                                         {PlainBox(QStringLiteral("Shelf"), V(-500, -10, -200), V(500, 0, 200), 0)},
+                                         materials);
+        // What goes into it stands on its top, its base lying there 10 mm inside its front, as a
+        // model made a shelf gets it (a container is never made one: it comes as one).
+        ka::Node base;
+        base.name = QStringLiteral("ShelfBaseZ14G");
+        base.parent = 1;
+        container.nodes.append(base);
+        container.nodes[1].children.append(quint32(container.nodes.size() - 1));
+        container.SetNodeTranslation(container.nodes.size() - 1, {}, 0.0f, 0.0f, 190.0f);
+        models.append(container);
         break;
     }
     }

@@ -77,10 +77,13 @@ void ProgressDialog::SetTitle(const QString& title)
 
 void ProgressDialog::SetLabelText(const QString& label)
 {
-    QMutexLocker lock(&m_mutex);
-    m_label = label;
-    m_labelSet = true;
-    Post(LabelReport);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_label = label;
+        m_labelSet = true;
+        Post(LabelReport);
+    }
+    Q_EMIT labelTextSet(label);
 }
 
 void ProgressDialog::SetMaximum(int maximum)

@@ -73,6 +73,11 @@ public:
     /// The window while one is open (GUI thread: tests and parenting messages).
     ExtendedQProgressDialog* Window() const;
 
+Q_SIGNALS:
+    /// Every label an operation sets, from the thread that sets it; the window shows the latest
+    /// when it comes to it, and none before it opens.
+    void labelTextSet(const QString& label);
+
 protected:
     /// Hands the reports posted by workers to the open window.
     bool event(QEvent* event) override;

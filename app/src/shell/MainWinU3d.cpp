@@ -18,6 +18,8 @@
 #include "model/core/Exception.h"
 #include "view/RenderView.h"
 
+#include <QPainter>
+
 #include <cmath>
 
 namespace ka {
@@ -42,18 +44,46 @@ void U3dCamera(const TimeLineFrame& frame, QVector<QVector3D>& axes, QVector3D& 
 
 QImage MainWin::ScenePoster(const TimeLineFrame& frame, const QSizeF& points)
 {
-    const QSize pixels(int(std::lround(points.width() * kPosterPixelsPerPoint)),
-                       int(std::lround(points.height() * kPosterPixelsPerPoint)));
-    if (!m_renderView->isValid() || pixels.isEmpty())
+    const QSize page(int(std::lround(points.width() * kPosterPixelsPerPoint)),
+                     int(std::lround(points.height() * kPosterPixelsPerPoint)));
+    if (!m_renderView->isValid() || page.isEmpty())
         return QImage();
+    // The camera's field of view is vertical, so a page of another shape than the view (a portrait
+    // page under a landscape view) would cut the scene at its sides: the view's own shape is drawn,
+    // fitted whole into the page.
+    QSize pixels = page;
+    const QSize view = m_renderView->size();
+    if (!view.isEmpty())
+        pixels = view.scaled(page, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    QImage picture;
     try {
         OffscreenRenderer renderer(pixels.width(), pixels.height(), kPosterDpi, m_renderView, 0);
         MappedImageHandle image = renderer.Render(frame, DefaultProgress());
         if (image && image->IsValid() && image->Image())
-            return image->Image()->convertToFormat(QImage::Format_RGB32);
+            picture = image->Image()->convertToFormat(QImage::Format_RGB32);
     } catch (const Exception&) {
     }
-    return QImage();
+    if (picture.isNull() || picture.size() == page)
+        return picture;
+    QImage poster(page, QImage::Format_RGB32);
+    QPainter painter(&poster);
+    const QPoint at((page.width() - picture.width()) / 2, (page.height() - picture.height()) / 2);
+    // The bands beside the picture carry on its edge rows or columns, so that a plain or graded
+    // background runs on to the page's edges.
+    const int w = picture.width(), h = picture.height();
+    if (at.y() > 0) {
+        painter.drawImage(QRect(0, 0, page.width(), at.y()), picture, QRect(0, 0, w, 1));
+        painter.drawImage(QRect(0, at.y() + h, page.width(), page.height() - at.y() - h), picture,
+                          QRect(0, h - 1, w, 1));
+    }
+    if (at.x() > 0) {
+        painter.drawImage(QRect(0, 0, at.x(), page.height()), picture, QRect(0, 0, 1, h));
+        painter.drawImage(QRect(at.x() + w, 0, page.width() - at.x() - w, page.height()), picture,
+                          QRect(w - 1, 0, 1, h));
+    }
+    painter.drawImage(at, picture);
+    painter.end();
+    return poster;
 }
 
 bool MainWin::WriteU3dFile(const QString& path, bool opaque, float lightIntensity, Progress& progress)

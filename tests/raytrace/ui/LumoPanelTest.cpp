@@ -14,14 +14,18 @@
 #include "common/AppGlobals.h"
 #include "dialogs/Preferences.h"
 #include "document/Document.h"
+#include "support/HangBound.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QSettings>
@@ -34,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -395,7 +400,7 @@ TEST_F(LumoPanelTest, TheSampleListFollowsItsStoredPosition)
         QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
         EXPECT_EQ(panel.statusLabel->text(), QStringLiteral("Initializing..."));
         EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Pause"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finals.count() > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finals.count() > 0; }, kHangMs));
         // The finished image says so, and Start renders again.
         EXPECT_EQ(panel.statusLabel->text(), QStringLiteral("Finished"));
         EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
@@ -415,7 +420,7 @@ TEST_F(LumoPanelTest, TheSampleListFollowsItsStoredPosition)
             QSignalSpy again(panel.View(), &ka::RaytraceView::finalRenderAvailable);
             ClearRecording();
             QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return again.count() > 0; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return again.count() > 0; }, kHangMs));
             EXPECT_EQ(SampleCounts().mid(SampleCounts().size() - 1), QStringList{"256"});
         } else {
             EXPECT_EQ(panel.samplesComboBox->currentIndex(), -1);
@@ -535,7 +540,7 @@ TEST_F(LumoPanelTest, EveryStartRendersToTheEnd)
     progress.clear();
     finals.clear();
     QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, kHangMs));
     ka::testing::KeepScreenshot(panel, QStringLiteral("rtview-panel-rendering.png"));
     ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Pause"));
     QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
@@ -549,50 +554,82 @@ TEST_F(LumoPanelTest, EveryStartRendersToTheEnd)
     ExpectEveryStep(resumed, 512);
 }
 
-// Keeps the GUI thread from its event loop until condition holds (or two minutes have gone):
+// Keeps the GUI thread from its event loop until condition holds (or a hang's time has gone):
 // what the renderer thread sends meanwhile stays queued.
 bool HoldEventsUntil(const std::function<bool()>& condition)
 {
-    QDeadlineTimer limit(120000);
+    QDeadlineTimer limit(kHangMs);
     while (!condition() && !limit.hasExpired())
         QThread::msleep(1);
     return condition();
 }
 
+// The panel on the red box with the sample count chosen from its list, shown at the size of a
+// narrow dock, counting the frames its view shows and its final frames.
+struct RedBoxPanel
+{
+    explicit RedBoxPanel(int samplesIndex)
+        : panel(document), view(panel.View()), shown(view, &ka::RaytraceView::intermediateRenderAvailable),
+          finals(view, &ka::RaytraceView::finalRenderAvailable)
+    {
+        panel.samplesComboBox->setCurrentIndex(samplesIndex);
+        panel.resize(200, 140);
+        panel.show();
+    }
+    bool Shown() { return view && QTest::qWaitForWindowExposed(&panel); }
+
+    const QSharedPointer<ka::Document> document = RedBoxScene();
+    ka::LumoRenderWidget panel;
+    ka::RaytraceView* const view;
+    QSignalSpy shown;
+    QSignalSpy finals;
+};
+
 TEST_F(LumoPanelTest, APauseStaysPausedWhateverTheStoppedRenderStillSends)
 {
     // 64 samples: 16 frames a render, more than a round lets by before its Pause.
-    Store().setValue(QStringLiteral("LumoRenderer/SamplesIndex"), 1);
-    const QSharedPointer<ka::Document> document = RedBoxScene();
-    ka::LumoRenderWidget panel(document);
-    ASSERT_NE(panel.View(), nullptr);
-    panel.resize(200, 140);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    ka::RaytraceView& view = *panel.View();
+    RedBoxPanel box(1);
+    ASSERT_TRUE(box.Shown());
+    ka::LumoRenderWidget& panel = box.panel;
+    ka::RaytraceView& view = *box.view;
     ka::LumoRenderer& renderer = view.Renderer();
     // The reports the renderer thread sends, counted as it sends them, before they wait in the
     // GUI thread's queue.
     std::atomic<int> sent{0};
+    std::atomic<int> ended{0};
     QObject::connect(&renderer, &ka::LumoRenderer::intermediateRenderAvailable, &renderer,
                      [&sent](float, quint64) { ++sent; }, Qt::DirectConnection);
-    QObject::connect(&renderer, &ka::LumoRenderer::finalRenderAvailable, &renderer, [&sent](quint64) { ++sent; },
+    QObject::connect(&renderer, &ka::LumoRenderer::finalRenderAvailable, &renderer,
+                     [&sent, &ended](quint64) {
+                         ++sent;
+                         ++ended;
+                     },
                      Qt::DirectConnection);
-    QSignalSpy shown(&view, &ka::RaytraceView::intermediateRenderAvailable);
-    QSignalSpy finals(&view, &ka::RaytraceView::finalRenderAvailable);
+    QSignalSpy& shown = box.shown;
+    QSignalSpy& finals = box.finals;
 
+    int reruns = 0;
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         shown.clear();
         finals.clear();
         ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+        const int endedBefore = ended;
         QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
         // A few frames shown, and up to three more sent but not yet delivered, at the click.
         const int seen = 1 + round % 5;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() >= seen || !finals.isEmpty(); }, 120000));
-        ASSERT_TRUE(finals.isEmpty()) << "the render ended before its Pause";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() >= seen || !finals.isEmpty(); }, kHangMs));
+        if (!finals.isEmpty()) {
+            // The picture was done before the round came to its Pause (the GUI thread had little
+            // of the machine): there is nothing to pause, so the round runs again.
+            ASSERT_LT(++reruns, 50) << "every render ended before its Pause";
+            --round;
+            continue;
+        }
+        // The final frame may be among those sent and not yet delivered: a stopped render's last
+        // word is one more thing a Pause has to outlast.
         const int queued = sent + round % 4;
-        ASSERT_TRUE(HoldEventsUntil([&] { return sent >= queued; }));
+        ASSERT_TRUE(HoldEventsUntil([&] { return sent >= queued || ended > endedBefore; }));
         ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Pause"));
         QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
         // Before the event loop runs again, the renderer sends one more report or stops.
@@ -600,7 +637,7 @@ TEST_F(LumoPanelTest, APauseStaysPausedWhateverTheStoppedRenderStillSends)
         ASSERT_TRUE(HoldEventsUntil([&] { return sent > atClick || !renderer.isRunning(); }));
         for (int turn = 0; turn <= round % 3; ++turn)
             QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.isRunning(); }, 120000)) << "still rendering";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer.isRunning(); }, kHangMs)) << "still rendering";
         QCoreApplication::processEvents();
         ASSERT_EQ(panel.pauseButton->text().toStdString(), "Start") << "a late frame undid the Pause";
         EXPECT_FALSE(panel.IsRunning());
@@ -609,10 +646,118 @@ TEST_F(LumoPanelTest, APauseStaysPausedWhateverTheStoppedRenderStillSends)
 
         finals.clear();
         QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !finals.isEmpty(); }, 240000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finals.isEmpty(); }, kHangMs))
             << "the Start after the Pause stayed at \"" << panel.statusLabel->text().toStdString() << "\"";
         QCoreApplication::processEvents();
         EXPECT_EQ(panel.statusLabel->text(), QStringLiteral("Finished"));
+    }
+}
+
+// The panel's own delay between a Start click and the start it posts to the view.
+constexpr int kPanelStartDelayMs = 500;
+
+// Pauses at moments between a Start and the view's start, and once after a frame: no render
+// follows the Pause. Up to its Pause the GUI thread is kept from its event loop, as a busy machine
+// keeps it, so the delayed start cannot reach the view first however fast or slow the machine is.
+TEST_F(LumoPanelTest, APauseAtAnyMomentAfterItsStartStopsTheRender)
+{
+    // 1024 samples: a render that lasts far longer than a Pause takes to come.
+    RedBoxPanel box(5);
+    ASSERT_TRUE(box.Shown());
+    ka::LumoRenderWidget& panel = box.panel;
+    ka::RaytraceView& view = *box.view;
+    QSignalSpy& shown = box.shown;
+    QSignalSpy& finals = box.finals;
+
+    for (const int atMs : {0, 100, 250, 400, -1}) {
+        SCOPED_TRACE(atMs < 0 ? std::string("after a frame") : std::to_string(atMs) + " ms after Start");
+        ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+        shown.clear();
+        finals.clear();
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+        ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Pause"));
+        if (atMs >= 0) {
+            QThread::msleep(ulong(atMs));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() || !finals.isEmpty(); }, kHangMs));
+            ASSERT_TRUE(finals.isEmpty()) << "1024 samples rendered before the Pause";
+        }
+        QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+        const int atPause = shown.count();
+        EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+        // On past the moment the delayed start was due, and whatever it posted handled.
+        QTest::qWait(int(std::max<qint64>(0, kPanelStartDelayMs + 100 - sinceStart.elapsed())));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_FALSE(view.IsRunning()) << "the view started rendering after the Pause";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Renderer().isRunning(); }, kHangMs)) << "still rendering";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.count(), atPause) << "frames shown after the Pause";
+        EXPECT_TRUE(finals.isEmpty());
+        EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+        EXPECT_FALSE(panel.IsRunning());
+        EXPECT_TRUE(panel.statusLabel->text().isEmpty()) << panel.statusLabel->text().toStdString();
+    }
+}
+
+// A drag on the view that turns the camera, as the user orbits.
+void DragOnView(ka::RaytraceView& view)
+{
+    const QPoint from = view.rect().center();
+    const QPoint to = from + QPoint(QApplication::startDragDistance() + 8, 4);
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+}
+
+// After a finished picture the view renders again by itself when the camera turns or the sample
+// count changes: while it does, the button offers the Pause, and one click stops the render.
+TEST_F(LumoPanelTest, AFinishedPictureRenderingAgainPausesWithOneClick)
+{
+    RedBoxPanel box(0);
+    ASSERT_TRUE(box.Shown());
+    ka::LumoRenderWidget& panel = box.panel;
+    ka::RaytraceView& view = *box.view;
+
+    for (const bool camera : {true, false}) {
+        SCOPED_TRACE(camera ? "the camera turned" : "No. Samples changed");
+        // A finished picture, then a change that renders 1024 samples: a turned camera renders
+        // with the count of the picture, a new count with itself.
+        panel.samplesComboBox->setCurrentIndex(camera ? 5 : 0);
+        ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+        QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.finals.isEmpty(); }, kHangMs));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(panel.statusLabel->text(), QStringLiteral("Finished"));
+        ASSERT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+        box.shown.clear();
+        box.finals.clear();
+        if (camera)
+            DragOnView(view);
+        else
+            panel.samplesComboBox->setCurrentIndex(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty() || !box.finals.isEmpty(); }, kHangMs));
+        ASSERT_TRUE(box.finals.isEmpty()) << "1024 samples rendered before a frame was shown";
+        EXPECT_TRUE(panel.statusLabel->text().startsWith(QStringLiteral("Rendering ")))
+            << panel.statusLabel->text().toStdString();
+        EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Pause")) << "the view renders under Start";
+        EXPECT_TRUE(panel.IsRunning());
+        if (camera)
+            ka::testing::KeepScreenshot(panel, QStringLiteral("rtview-panel-rendering-again.png"));
+
+        QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
+        EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+        ASSERT_FALSE(view.IsRunning()) << "one click did not stop the render";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Renderer().isRunning(); }, kHangMs)) << "still rendering";
+        const int atPause = box.shown.count();
+        QTest::qWait(1000);
+        EXPECT_EQ(box.shown.count(), atPause) << "frames shown after the Pause";
+        EXPECT_TRUE(box.finals.isEmpty());
+        EXPECT_EQ(panel.pauseButton->text(), QStringLiteral("Start"));
+        EXPECT_TRUE(panel.statusLabel->text().isEmpty()) << panel.statusLabel->text().toStdString();
     }
 }
 
@@ -691,7 +836,7 @@ TEST_F(LumoPanelTest, ARenderErrorOfADistributedRendererReportsTheLostNodes)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     QTest::mouseClick(panel.pauseButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ScriptedPrompts::Instance().Messages().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ScriptedPrompts::Instance().Messages().isEmpty(); }, kHangMs));
     EXPECT_EQ(MessageTitles(), QStringList{QStringLiteral("Connection Error")});
     // The headline, then what happened at the node.
     const QString text = ScriptedPrompts::Instance().Messages().first().text;

@@ -6,6 +6,7 @@
 #include "carton/engine/DielineSamples.h"
 #include "document/Document.h"
 #include "geometry/primitives/AABoundingBox.h"
+#include "support/HangBound.h"
 #include "support/GoldenImage.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -77,7 +78,7 @@ TEST(RaytraceViewLumo, ShowsTheSceneAndFollowsAMaterialWithoutRebuilding)
     view->Start();
     QElapsedTimer clock;
     clock.start();
-    while (finals.isEmpty() && clock.elapsed() < 60000)
+    while (finals.isEmpty() && clock.elapsed() < kHangMs)
         QTest::qWait(20);
     ASSERT_FALSE(finals.isEmpty());
     QTest::qWait(100);

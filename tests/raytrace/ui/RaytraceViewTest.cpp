@@ -7,6 +7,7 @@
 #include "document/Document.h"
 #include "model/Label.h"
 #include "model/Progress.h"
+#include "support/HangBound.h"
 #include "support/TestModels.h"
 
 #include <QApplication>
@@ -39,8 +40,8 @@ QImage Gradient(int w, int h)
     return image;
 }
 
-/// Processes events until condition holds, up to timeout milliseconds.
-bool Eventually(const std::function<bool()>& condition, int timeout = 5000)
+/// Processes events until condition holds, up to timeout milliseconds (by default a hang's bound).
+bool Eventually(const std::function<bool()>& condition, int timeout = ka::testing::kHangMs)
 {
     QElapsedTimer clock;
     clock.start();

@@ -5,6 +5,8 @@
 #include "lighting/image/ImageFileChecks.h"
 #include "lighting/image/ImageColourAdjust.h"
 #include "lighting/image/JpegDecoder.h"
+#include "lighting/image/PsdChannelCheck.h"
+#include "lighting/image/TiffPageCheck.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -163,10 +165,32 @@ Bitmap BitmapFromRgb(const uchar* pixels, int width, int height, int channels, q
     return bitmap;
 }
 
+using StructureCheck = ImageFileChecks::Verdict (*)(const uchar* data, qint64 size);
+
+// A check that walks a file's structure, on its bytes mapped where the file allows it (a large
+// picture costs no copy) and read otherwise; leaves the file at its start.
+ImageFileChecks::Verdict CheckStructure(QFile& file, StructureCheck check)
+{
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    ImageFileChecks::Verdict verdict;
+    if (mapped) {
+        verdict = check(mapped, size);
+        file.unmap(mapped);
+    } else {
+        const QByteArray bytes = file.readAll();
+        verdict = check(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+    }
+    file.seek(0);
+    return verdict;
+}
+
 // A Targa, PSD or GIF file through stb_image, which checks colour maps, run lengths and codes against
 // the picture (FreeImage's own Targa and PSD loaders write past their buffers on files of a few
 // dozen bytes, and its GIF loader allocates the picture its header states before it reads a byte).
-int LoadStbBitmap(QFile& file, ImageFileChecks::Coding coding, Bitmap& bitmap)
+// stb_image reads past the end of a file as zeros, so a format whose structure can claim more
+// than the file holds is walked by structure first.
+int LoadStbBitmap(QFile& file, ImageFileChecks::Coding coding, Bitmap& bitmap, StructureCheck structure = nullptr)
 {
     const QByteArray bytes = file.readAll();
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.constData());
@@ -177,6 +201,11 @@ int LoadStbBitmap(QFile& file, ImageFileChecks::Coding coding, Bitmap& bitmap)
         return ImageFileResult::TooLarge;
     if (!ImageFileChecks::PixelsFit(bytes.size(), width, height, coding))
         return ImageFileResult::Done;
+    if (structure) {
+        const ImageFileChecks::Verdict verdict = structure(data, bytes.size());
+        if (verdict != ImageFileChecks::Verdict::Whole)
+            return verdict == ImageFileChecks::Verdict::TooLarge ? ImageFileResult::TooLarge : ImageFileResult::Done;
+    }
     const int wanted = channels == 2 || channels == 4 ? 4 : 3;
     const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(data, bytes.size(), &width, &height, &channels, wanted), stbi_image_free);
@@ -267,8 +296,9 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
     }
     switch (format) {
     case FIF_TARGA:
-    case FIF_PSD:
         return LoadStbBitmap(file, ImageFileChecks::Coding::RunCoded, bitmap);
+    case FIF_PSD:
+        return LoadStbBitmap(file, ImageFileChecks::Coding::RunCoded, bitmap, ImageFileChecks::PsdChannelsFit);
     case FIF_GIF:
         return LoadStbBitmap(file, ImageFileChecks::Coding::Lzw, bitmap);
     case FIF_BMP:
@@ -284,8 +314,14 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
                                                                  : ImageFileResult::Done; // damaged: undecodable
         break;
     }
+    case FIF_TIFF: {
+        // libtiff takes memory for the whole first page before it reads a strip.
+        const ImageFileChecks::Verdict verdict = CheckStructure(file, ImageFileChecks::TiffPageFits);
+        if (verdict != ImageFileChecks::Verdict::Whole)
+            return verdict == ImageFileChecks::Verdict::TooLarge ? ImageFileResult::TooLarge : ImageFileResult::Done;
+        break;
+    }
     case FIF_PNG:
-    case FIF_TIFF:
         break;
     default:
         return ImageFileResult::Done; // not a format the program opens

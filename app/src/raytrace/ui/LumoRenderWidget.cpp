@@ -91,10 +91,13 @@ LumoRenderWidget::LumoRenderWidget(QSharedPointer<Document> document, QWidget* p
     connect(m_snapshot, &QAction::triggered, this, &LumoRenderWidget::takeSnapShotTriggered);
     optionsButton->setMenu(menu);
 
+    m_startTimer.setSingleShot(true);
+    m_startTimer.setInterval(kPanelStartDelayMs);
+    connect(&m_startTimer, &QTimer::timeout, this, &LumoRenderWidget::startRaytracer);
+
     SetDocument(std::move(document));
     CreateRenderer();
-    m_running = false;
-    pauseButton->setText(tr("Start"));
+    SetRunning(false);
 }
 
 LumoRenderWidget::~LumoRenderWidget()
@@ -193,6 +196,16 @@ void LumoRenderWidget::RecreateRenderer()
     CreateRenderer();
 }
 
+void LumoRenderWidget::SetRunning(bool running)
+{
+    m_running = running;
+    pauseButton->setText(running ? tr("Pause") : tr("Start"));
+    // Whatever stops the panel stops a Start that has not reached the view yet, or the view would
+    // start rendering under "Start" once the delay is over.
+    if (!running)
+        m_startTimer.stop();
+}
+
 void LumoRenderWidget::SetStatus(const QString& text)
 {
     statusLabel->setText(text);
@@ -202,8 +215,7 @@ void LumoRenderWidget::SetStatus(const QString& text)
 
 void LumoRenderWidget::StopRaytracer()
 {
-    m_running = false;
-    pauseButton->setText(tr("Start"));
+    SetRunning(false);
     SetStatus(QString());
     if (RaytraceView* view = View())
         view->StopAndClear();
@@ -222,14 +234,12 @@ void LumoRenderWidget::on_pauseButton_clicked()
     if (!view)
         return;
     if (!m_running) {
-        m_running = true;
-        pauseButton->setText(tr("Pause"));
+        SetRunning(true);
         SetStatus(tr("Initializing..."));
-        QTimer::singleShot(kPanelStartDelayMs, this, &LumoRenderWidget::startRaytracer);
+        m_startTimer.start();
         return;
     }
-    m_running = false;
-    pauseButton->setText(tr("Start"));
+    SetRunning(false);
     SetStatus(QString());
     // Sent, not posted: the view stops at the click, so the frames still queued for it are the
     // stopped render's and are dropped, and none of them puts "Rendering" back under "Start".
@@ -255,8 +265,12 @@ void LumoRenderWidget::on_samplesComboBox_currentIndexChanged(int index)
 
 void LumoRenderWidget::on_intermediateRenderAvailable(float progress)
 {
-    // A frame says how far the render is and nothing more: whether the panel runs is the user's
-    // Start and Pause (and the final frame's) to say.
+    // After a finished picture the view renders again by itself when the scene, the camera or the
+    // sample count changes: while it renders, the button offers the Pause. Only a running view
+    // passes frames on (those of a stopped render it drops), so a late frame of a render the user
+    // paused never brings the button back.
+    if (RaytraceView* view = View(); view && view->IsRendering() && !m_running)
+        SetRunning(true);
     if (!isVisible())
         return;
     SetStatus(tr("Rendering %1%").arg(int(progress * 100.0f)));
@@ -265,8 +279,7 @@ void LumoRenderWidget::on_intermediateRenderAvailable(float progress)
 void LumoRenderWidget::on_finalRenderAvailable()
 {
     // The image has all its samples: nothing is left to pause.
-    m_running = false;
-    pauseButton->setText(tr("Start"));
+    SetRunning(false);
     if (!isVisible())
         return;
     // A distributed renderer says which nodes the picture went without (one that dropped out
@@ -346,8 +359,7 @@ void LumoRenderWidget::on_visibilityChanged(bool visible)
 {
     if (visible)
         return;
-    m_running = false;
-    pauseButton->setText(tr("Start"));
+    SetRunning(false);
     if (RaytraceView* view = View())
         view->Stop();
     SetStatus(QString());

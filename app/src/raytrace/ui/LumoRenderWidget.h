@@ -4,6 +4,7 @@
 
 #include <QSharedPointer>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 class QAction;
@@ -60,6 +61,8 @@ protected:
 
 private:
     void CreateRenderer();
+    /// Running or stopped as the button shows it; stopped also drops a Start still waiting.
+    void SetRunning(bool running);
     void SetStatus(const QString& text);
     static void AppendRendererMessage(const char* source, const char* text, void* user);
 
@@ -69,6 +72,8 @@ private:
     QString m_renderError;
     bool m_running = false;
     bool m_refilling = false;
+    /// The delay between a Start click and the start posted to the view.
+    QTimer m_startTimer;
     QAction* m_hideRearFacing = nullptr;
     QAction* m_snapshot = nullptr;
 };

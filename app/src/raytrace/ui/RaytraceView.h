@@ -61,6 +61,8 @@ public:
                            Progress& progress);
 
     bool IsRunning() const { return m_running; }
+    /// Running and not yet at the final frame of its picture.
+    bool IsRendering() const { return m_running && !m_finished; }
     LumoRenderer& Renderer() { return m_renderer; }
     /// The sample count of a "LumoRenderer/SamplesIndex" value (32 outside the list).
     static int SampleCount(int index);

@@ -1,0 +1,391 @@
+#include "lighting/image/TiffPageCheck.h"
+
+#include "lighting/image/ImageFiles.h"
+
+#include <QVector>
+#include <QtEndian>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace ka::ImageFileChecks {
+
+namespace {
+
+enum Tag : quint16 {
+    ImageWidth = 256,
+    ImageLength = 257,
+    BitsPerSample = 258,
+    Compression = 259,
+    StripOffsets = 273,
+    SamplesPerPixel = 277,
+    RowsPerStrip = 278,
+    StripByteCounts = 279,
+    PlanarConfiguration = 284,
+    TileWidth = 322,
+    TileLength = 323,
+    TileOffsets = 324,
+    TileByteCounts = 325,
+};
+
+// Reads the numbers of a TIFF file in its byte order, each within the file or not at all.
+class TiffBytes
+{
+public:
+    TiffBytes(const uchar* data, qint64 size) : m_data(data), m_size(size) {}
+
+    // The byte order and offset size from the header; the first directory's offset.
+    std::optional<quint64> Header()
+    {
+        if (m_size < 8 || !((m_data[0] == 'I' && m_data[1] == 'I') || (m_data[0] == 'M' && m_data[1] == 'M')))
+            return std::nullopt;
+        m_bigEndian = m_data[0] == 'M';
+        const quint64 version = Number(2, 2).value_or(0);
+        if (version == 42)
+            return Number(4, 4);
+        if (version != 43 || Number(4, 2) != 8u || Number(6, 2) != 0u)
+            return std::nullopt;
+        m_big = true;
+        return Number(8, 8);
+    }
+
+    bool Big() const { return m_big; }
+    qint64 Size() const { return m_size; }
+
+    // Whether bytes bytes from at lie in the file.
+    bool Holds(quint64 at, quint64 bytes) const
+    {
+        return at <= quint64(m_size) && bytes <= quint64(m_size) - at;
+    }
+
+    std::optional<quint64> Number(quint64 at, int bytes) const
+    {
+        if (!Holds(at, quint64(bytes)))
+            return std::nullopt;
+        const uchar* p = m_data + at;
+        switch (bytes) {
+        case 1:
+            return p[0];
+        case 2:
+            return m_bigEndian ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
+        case 4:
+            return m_bigEndian ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
+        default:
+            return m_bigEndian ? qFromBigEndian<quint64>(p) : qFromLittleEndian<quint64>(p);
+        }
+    }
+
+private:
+    const uchar* m_data;
+    qint64 m_size;
+    bool m_big = false;
+    bool m_bigEndian = false;
+};
+
+// Bytes of a value of each field type, 0 for a type the format does not define.
+int TypeBytes(quint64 type)
+{
+    switch (type) {
+    case 1: // BYTE
+    case 2: // ASCII
+    case 6: // SBYTE
+    case 7: // UNDEFINED
+        return 1;
+    case 3: // SHORT
+    case 8: // SSHORT
+        return 2;
+    case 4:  // LONG
+    case 9:  // SLONG
+    case 11: // FLOAT
+    case 13: // IFD
+        return 4;
+    case 5:  // RATIONAL
+    case 10: // SRATIONAL
+    case 12: // DOUBLE
+    case 16: // LONG8
+    case 17: // SLONG8
+    case 18: // IFD8
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+bool IsInteger(quint64 type)
+{
+    return type == 1 || type == 3 || type == 4 || type == 13 || type == 16 || type == 18;
+}
+
+struct Entry
+{
+    quint64 type = 0;
+    quint64 count = 0;
+    quint64 values = 0; // where the values are: in the entry when they fit, else where it points
+};
+
+using Span = std::pair<quint64, quint64>; // file bytes from first up to second
+
+// One directory: its entries by tag, the bytes it takes and the offset of the next one.
+struct Directory
+{
+    QVector<std::pair<quint16, Entry>> entries;
+    quint64 bytes = 0;
+    quint64 next = 0;
+
+    const Entry* Find(quint16 tag) const
+    {
+        for (const auto& e : entries)
+            if (e.first == tag)
+                return &e.second;
+        return nullptr;
+    }
+};
+
+// The directory at offset, when its entries and link lie in the file; what it and its values take
+// is added to structure. Its entries are kept when entries is set (a chain of many directories
+// is walked without them).
+std::optional<Directory> ReadDirectory(const TiffBytes& tiff, quint64 offset, QVector<Span>& structure, bool entries)
+{
+    const int countBytes = tiff.Big() ? 8 : 2;
+    const int entryBytes = tiff.Big() ? 20 : 12;
+    const int offsetBytes = tiff.Big() ? 8 : 4;
+    const std::optional<quint64> count = tiff.Number(offset, countBytes);
+    if (!count || *count > quint64(tiff.Size()) / quint64(entryBytes))
+        return std::nullopt;
+    const quint64 first = offset + quint64(countBytes);
+    const quint64 link = first + *count * quint64(entryBytes);
+    const std::optional<quint64> next = tiff.Number(link, offsetBytes);
+    if (!next)
+        return std::nullopt;
+    Directory directory;
+    directory.next = *next;
+    directory.bytes = link + quint64(offsetBytes) - offset;
+    structure.append({offset, link + quint64(offsetBytes)});
+    for (quint64 i = 0; i < *count; ++i) {
+        const quint64 at = first + i * quint64(entryBytes);
+        Entry e;
+        e.type = *tiff.Number(at + 2, 2);
+        e.count = *tiff.Number(at + 4, tiff.Big() ? 8 : 4);
+        const quint64 bytes = quint64(TypeBytes(e.type));
+        const quint64 inEntry = at + (tiff.Big() ? 12 : 8);
+        const bool fits = bytes > 0 && e.count <= quint64(offsetBytes) / bytes;
+        e.values = fits ? inEntry : *tiff.Number(inEntry, offsetBytes);
+        if (!fits && bytes > 0 && e.count <= quint64(tiff.Size()) && tiff.Holds(e.values, e.count * bytes))
+            structure.append({e.values, e.values + e.count * bytes});
+        if (entries)
+            directory.entries.append({quint16(*tiff.Number(at, 2)), e});
+    }
+    return directory;
+}
+
+// The integers of a field, read where they lie.
+struct Integers
+{
+    const TiffBytes* tiff = nullptr;
+    quint64 at = 0;
+    int bytes = 0;
+    quint64 count = 0;
+
+    quint64 operator[](quint64 i) const { return *tiff->Number(at + i * quint64(bytes), bytes); }
+};
+
+// A field's integers; nullopt when they do not lie in the file or are not integers.
+std::optional<Integers> IntegersOf(const TiffBytes& tiff, const Entry& entry)
+{
+    const int bytes = TypeBytes(entry.type);
+    if (!IsInteger(entry.type) || entry.count > quint64(tiff.Size())
+        || !tiff.Holds(entry.values, entry.count * quint64(bytes)))
+        return std::nullopt;
+    return Integers{&tiff, entry.values, bytes, entry.count};
+}
+
+// One integer field's first value, or fallback when the page does not give it.
+std::optional<quint64> Value(const TiffBytes& tiff, const Directory& directory, quint16 tag, quint64 fallback)
+{
+    const Entry* entry = directory.Find(tag);
+    if (!entry)
+        return fallback;
+    const std::optional<Integers> values = IntegersOf(tiff, *entry);
+    if (!values || values->count == 0)
+        return std::nullopt;
+    return (*values)[0];
+}
+
+// The spans sorted and joined where they touch or overlap.
+QVector<Span> Joined(QVector<Span> spans)
+{
+    std::sort(spans.begin(), spans.end());
+    QVector<Span> joined;
+    for (const Span& s : qAsConst(spans)) {
+        if (s.second <= s.first)
+            continue;
+        if (!joined.isEmpty() && s.first <= joined.back().second)
+            joined.back().second = std::max(joined.back().second, s.second);
+        else
+            joined.append(s);
+    }
+    return joined;
+}
+
+// The bytes of the joined spans data that no joined span of structure takes.
+qint64 BytesOutside(const QVector<Span>& data, const QVector<Span>& structure)
+{
+    qint64 bytes = 0;
+    int s = 0;
+    for (const Span& d : data) {
+        bytes += qint64(d.second - d.first);
+        while (s < structure.size() && structure[s].second <= d.first)
+            ++s;
+        for (int t = s; t < structure.size() && structure[t].first < d.second; ++t)
+            bytes -= qint64(std::min(d.second, structure[t].second) - std::max(d.first, structure[t].first));
+    }
+    return bytes;
+}
+
+// How many parts of part (at least 1) a side is cut into.
+qint64 Parts(qint64 side, quint64 part)
+{
+    return part >= quint64(side) ? 1 : (side + qint64(part) - 1) / qint64(part);
+}
+
+// The coding of a page's compression, for PixelsFit; none for the codings that code a plain
+// picture in fewer bytes than any bound here would allow (the fax codes, zstd, LZMA, WebP):
+// their strips only have to lie in the file.
+std::optional<Coding> CodingOf(quint64 compression)
+{
+    switch (compression) {
+    case 5:
+        return Coding::Lzw;
+    case 8:
+    case 32946:
+        return Coding::Deflated;
+    case 32773:
+        return Coding::RunCoded;
+    case 6:
+    case 7:
+        return Coding::Jpeg;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Walks the chain after the first directory, adding what each directory takes to structure: it
+// must end (a zero link, or a link out of the file, where a reader ends it too) within
+// kMaxTiffDirectories, and its directories may not take more bytes than the file holds. A chain
+// that comes back to a directory it passed never ends, and the second bound stops it in as many
+// entries as the file holds, however large the directory it comes back to.
+bool ChainEnds(const TiffBytes& tiff, quint64 next, quint64 firstBytes, QVector<Span>& structure)
+{
+    quint64 walked = firstBytes;
+    for (qint64 directories = 1; next != 0; ++directories) {
+        if (directories >= kMaxTiffDirectories)
+            return false;
+        const std::optional<Directory> directory = ReadDirectory(tiff, next, structure, false);
+        if (!directory)
+            return true;
+        walked += directory->bytes;
+        if (walked > quint64(tiff.Size()))
+            return false;
+        next = directory->next;
+    }
+    return true;
+}
+
+} // namespace
+
+Verdict TiffPageFits(const uchar* data, qint64 size)
+{
+    TiffBytes tiff(data, size);
+    const std::optional<quint64> first = tiff.Header();
+    if (!first)
+        return Verdict::Damaged;
+    // What the header and the directories take is no picture, whatever a strip claims.
+    QVector<Span> structure{{0, tiff.Big() ? 16 : 8}};
+    const std::optional<Directory> page = ReadDirectory(tiff, *first, structure, true);
+    if (!page)
+        return Verdict::Damaged;
+    if (!ChainEnds(tiff, page->next, page->bytes, structure))
+        return Verdict::Damaged;
+    const std::optional<quint64> width = Value(tiff, *page, ImageWidth, 0);
+    const std::optional<quint64> height = Value(tiff, *page, ImageLength, 0);
+    const std::optional<quint64> bits = Value(tiff, *page, BitsPerSample, 1);
+    const std::optional<quint64> samples = Value(tiff, *page, SamplesPerPixel, 1);
+    const std::optional<quint64> compression = Value(tiff, *page, Compression, 1);
+    const std::optional<quint64> planar = Value(tiff, *page, PlanarConfiguration, 1);
+    if (!width || !height || !bits || !samples || !compression || !planar || *bits < 1 || *bits > 64
+        || *samples < 1 || *samples > 256 || *width < 1 || *height < 1)
+        return Verdict::Damaged;
+    if (!ImageSizeAccepted(qint64(std::min<quint64>(*width, kMaxImageSide + 1)),
+                           qint64(std::min<quint64>(*height, kMaxImageSide + 1)), qint64(*bits * *samples)))
+        return Verdict::TooLarge;
+    const qint64 w = qint64(*width), h = qint64(*height);
+    const qint64 planes = *planar == 2 ? qint64(*samples) : 1;
+
+    // Strips of rows, or tiles: how many the page has and where the lists of them are.
+    const bool tiled = page->Find(TileWidth) || page->Find(TileOffsets);
+    qint64 chunks = 0;
+    if (tiled) {
+        const std::optional<quint64> tileWidth = Value(tiff, *page, TileWidth, 0);
+        const std::optional<quint64> tileLength = Value(tiff, *page, TileLength, 0);
+        if (!tileWidth || !tileLength || *tileWidth < 1 || *tileLength < 1)
+            return Verdict::Damaged;
+        chunks = Parts(w, *tileWidth) * Parts(h, *tileLength) * planes;
+    } else {
+        const std::optional<quint64> rows = Value(tiff, *page, RowsPerStrip, quint64(h));
+        if (!rows)
+            return Verdict::Damaged;
+        chunks = Parts(h, *rows == 0 ? quint64(h) : *rows) * planes;
+    }
+    // Readers take either list under either tag.
+    const Entry* offsetsEntry = page->Find(tiled ? TileOffsets : StripOffsets);
+    const Entry* countsEntry = page->Find(tiled ? TileByteCounts : StripByteCounts);
+    if (!offsetsEntry)
+        offsetsEntry = page->Find(tiled ? StripOffsets : TileOffsets);
+    if (!countsEntry)
+        countsEntry = page->Find(tiled ? StripByteCounts : TileByteCounts);
+    if (!offsetsEntry && *compression == 6)
+        return Verdict::Whole; // old-style JPEG, whose stream a field of its own may give instead
+    if (!offsetsEntry)
+        return Verdict::Damaged;
+    const std::optional<Integers> offsets = IntegersOf(tiff, *offsetsEntry);
+    if (!offsets || offsets->count == 0)
+        return Verdict::Damaged;
+    // Entries past the page's strips are not read; missing ones are strips left out.
+    const quint64 listed = std::min(offsets->count, quint64(chunks));
+    QVector<Span> strips;
+    if (countsEntry) {
+        const std::optional<Integers> counts = IntegersOf(tiff, *countsEntry);
+        if (!counts)
+            return Verdict::Damaged;
+        for (quint64 i = 0; i < std::min(listed, counts->count); ++i) {
+            const quint64 at = (*offsets)[i], bytes = (*counts)[i];
+            if (bytes == 0)
+                continue; // a strip left out, as sparse files leave them
+            if (!tiff.Holds(at, bytes))
+                return Verdict::Damaged;
+            strips.append({at, at + bytes});
+        }
+    } else {
+        // Readers estimate missing byte counts from where the strips start to the end of the file.
+        quint64 start = (*offsets)[0];
+        for (quint64 i = 1; i < listed; ++i)
+            start = std::min(start, (*offsets)[i]);
+        if (!tiff.Holds(start, 0))
+            return Verdict::Damaged;
+        strips.append({start, quint64(size)});
+    }
+    // Each byte counted once, however many strips point at it.
+    const qint64 held = BytesOutside(Joined(std::move(strips)), Joined(std::move(structure)));
+    if (*compression == 1) {
+        // Whole rows of every plane, unless the picture is one PixelsFit lets through whatever its bytes.
+        const qint64 rowBytes = (w * qint64(*bits) * qint64(*samples / planes) + 7) / 8;
+        if (held < rowBytes * h * planes && !PixelsFit(0, w, h, Coding::Raw))
+            return Verdict::Damaged;
+    } else if (const std::optional<Coding> coding = CodingOf(*compression); coding && !PixelsFit(held, w, h, *coding)) {
+        return Verdict::Damaged;
+    }
+    return Verdict::Whole;
+}
+
+} // namespace ka::ImageFileChecks
