@@ -7,7 +7,10 @@
 #include "common/AppGlobals.h"
 #include "dialogs/DoubleSpinBox.h"
 #include "document/Document.h"
+#include "formats/io/Compression.h"
 #include "model/ByteBuffer.h"
+#include "model/Label.h"
+#include "model/Layer.h"
 #include "support/HostileInput.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -28,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace ka::testing {
@@ -483,7 +489,9 @@ TEST(PDFEditorFiles, NewArtworkLandsOnTheSelectedFace)
         const Layer* art = document->LabelById(labelId)->ArtworkLayer();
         ASSERT_TRUE(art && !art->frontLayerArt.isEmpty());
         const QPointF centre = art->frontLayerArt[0].artBounds.center();
-        const QPointF expected = selected ? QPointF(75, 25) : QPointF(50, 25);
+        // The 60 mm page centred on the right face would run 5 mm past the sheet: it goes as near
+        // as the sheet allows.
+        const QPointF expected = selected ? QPointF(70, 25) : QPointF(50, 25);
         EXPECT_LE(QLineF(centre, expected).length(), 1.0) << "artwork centre (" << centre.x() << ", " << centre.y() << ")";
         editor.on_closeButton_clicked();
     }
@@ -819,6 +827,235 @@ TEST(PDFEditorView, FinePrintPlacesAndARenderTooCostlyIsRefusedInTheWholeStatusL
     else
         EXPECT_GE(status->width(), status->fontMetrics().horizontalAdvance(status->text())) << editor->width();
     EXPECT_LE(status->mapTo(editor.get(), QPoint(status->width(), 0)).x(), editor->width());
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+    editor->on_closeButton_clicked();
+}
+
+// The label's stored colour raster as an image (the store keeps alpha, red, green, blue).
+QImage StoredColourRaster(const Document& document, uint labelId)
+{
+    const Label* label = document.LabelById(labelId);
+    const Layer* art = label ? label->ArtworkLayer() : nullptr;
+    if (!art || art->frontLayerArt.isEmpty())
+        return QImage();
+    const LayerArtwork& raster = art->frontLayerArt[0];
+    QVector<unsigned char> pixels;
+    const qint64 size = qint64(raster.rasterWidth) * raster.rasterHeight * 4;
+    if (raster.numcolors != 4 ||
+        UncompressBuffer(reinterpret_cast<const unsigned char*>(raster.artwork.constData()), raster.artwork.size(),
+                         pixels, size) != size)
+        return QImage();
+    QImage image(int(raster.rasterWidth), int(raster.rasterHeight), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const unsigned char* p = pixels.constData() + qint64(y) * image.width() * 4;
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x, p += 4)
+            row[x] = qRgb(p[1], p[2], p[3]);
+    }
+    return image;
+}
+
+// The page as the PDF library's own renderer draws it at dpi.
+QImage MutoolRender(const QString& pdf, int dpi)
+{
+    const QString out = MakeTempFolder(QStringLiteral("mutool")) + QStringLiteral("/page.ppm");
+    ToolOutput(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                          QString::number(dpi), QStringLiteral("-c"), QStringLiteral("rgb"),
+                                          QStringLiteral("-o"), out, pdf, QStringLiteral("1")});
+    QImage image(out);
+    QFile::remove(out);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// How far two renders of one page differ where both draw: the mean difference of a channel, and
+// the share of pixels that differ by more than 48 in a channel (a sub-pixel shift of the scale
+// moves the photograph's grain and the curves' edges).
+struct RenderDifference
+{
+    double mean = 1e9;
+    double apart = 1.0;
+};
+
+RenderDifference Compare(const QImage& a, const QImage& b)
+{
+    RenderDifference d;
+    const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
+    if (w <= 0 || h <= 0)
+        return d;
+    double sum = 0;
+    qint64 apart = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int dr = std::abs(qRed(pa[x]) - qRed(pb[x])), dg = std::abs(qGreen(pa[x]) - qGreen(pb[x]));
+            const int db = std::abs(qBlue(pa[x]) - qBlue(pb[x]));
+            sum += dr + dg + db;
+            apart += std::max({dr, dg, db}) > 48 ? 1 : 0;
+        }
+    }
+    d.mean = sum / (3.0 * w * h);
+    d.apart = double(apart) / (double(w) * h);
+    return d;
+}
+
+void SetTextureSize(int size)
+{
+    AppGlobals::Settings()->setValue(QStringLiteral("Preferences/textureSize"), size);
+}
+
+// Print artwork at the resolutions the program asks for: an A3 page of a 6000 x 4000 photograph
+// (refused at 600 dpi before, an estimated 2.7 s against a bound of 1 s) and the same photograph
+// under a shading, 8,000 curves and 60 lines of fine print (refused at 300 dpi) place through
+// "Update Zuno" at texture sizes 2048 (300 dpi) and 4096 (600 dpi), their pixels those of the PDF
+// library's own renderer at the same resolution.
+TEST(PDFEditorPrintArtwork, PlacesAtTheResolutionsOfEveryTextureSize)
+{
+    ClearEditorSettings();
+    const struct
+    {
+        const char* what;
+        QByteArray pdf;
+    } pages[] = {{"photo", PageOfPhoto()}, {"mixed", PageOfMixedArtwork()}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.what);
+        EditorSetup setup({{"Print", false, {}, {}}});
+        auto editor = setup.Editor();
+        editor->show();
+        Settle();
+        const QString path = WriteTempFile(QStringLiteral("%1.pdf").arg(QLatin1String(page.what)), page.pdf);
+        std::printf("%s page: %lld bytes\n", page.what, qint64(page.pdf.size()));
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        editor->on_openButton_clicked();
+        Settle();
+        ASSERT_TRUE(editor->Tabs()[0].rendered) << Widget<QLabel>(*editor, "statusLabel")->text().toStdString();
+        for (const int textureSize : {2048, 4096}) {
+            const int dpi = textureSize == 2048 ? 300 : 600;
+            SCOPED_TRACE(dpi);
+            SetTextureSize(textureSize);
+            const Cost cost = Measure([&] { editor->on_sendToZUNOButton_clicked(); });
+            std::printf("%s at %d dpi: %lld ms of processor time\n", page.what, dpi, qint64(cost.ms));
+            EXPECT_LT(cost.ms, 60000) << "drawing print artwork has no bound of a hostile input";
+            EXPECT_EQ(Widget<QLabel>(*editor, "statusLabel")->text(), QStringLiteral("Sending data to Zuno completed."));
+            EXPECT_TRUE(editor->SendFailure().isEmpty()) << editor->SendFailure().toStdString();
+            const QImage placed = StoredColourRaster(*setup.document, setup.ids[0]);
+            ASSERT_FALSE(placed.isNull()) << "the label holds the page";
+            EXPECT_EQ(placed.width(), int(841.89 * dpi / 72));
+            EXPECT_EQ(placed.height(), int(1190.55 * dpi / 72));
+            const RenderDifference d = Compare(placed, MutoolRender(path, dpi));
+            std::printf("%s at %d dpi: mean difference %.2f, %.4f%% of pixels apart\n", page.what, dpi, d.mean,
+                        100.0 * d.apart);
+            // Measured: a mean of 0.17 at 600 dpi (the two scales differ by a part in 10,000), no
+            // pixel apart.
+            EXPECT_LT(d.mean, 1.0);
+            EXPECT_LT(d.apart, 0.001);
+        }
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+        editor->on_closeButton_clicked();
+    }
+    SetTextureSize(1024);
+}
+
+// Pages that cost far more to draw than they hold end every pass they reach within the bounds of a
+// hostile input, drawn or refused by their cost: 1,000 page-wide lines (20 KB; 8.5 s of drawing at
+// 386 dpi) and a tiling pattern of 0.005 point cells (under a kilobyte; the library paints 44
+// billion cells, about an hour, at 10 dpi), refused at every pass. A refused page leaves the label
+// the rasters it had, and the refusal stays in the status line.
+TEST(PDFEditorPrintArtwork, PagesCostlyForWhatTheyHoldEndEveryPassAndKeepTheLabelsArtwork)
+{
+    ClearEditorSettings();
+    EditorSetup setup({{"Print", false, LayeredPdf(), {}}});
+    SetTextureSize(2048);
+    auto editor = setup.Editor();
+    editor->show();
+    Settle();
+    editor->on_sendToZUNOButton_clicked();
+    const QImage before = StoredColourRaster(*setup.document, setup.ids[0]);
+    ASSERT_FALSE(before.isNull()) << "the label's artwork before";
+    const QVector<LayerArtwork> stored = setup.document->LabelById(setup.ids[0])->ArtworkLayer()->frontLayerArt;
+    const QVector<unsigned char> file = setup.document->LabelById(setup.ids[0])->frontAIFile;
+    const auto keepsItsArtwork = [&] {
+        const Label* label = setup.document->LabelById(setup.ids[0]);
+        const QVector<LayerArtwork>& now = label->ArtworkLayer()->frontLayerArt;
+        bool same = now.size() == stored.size() && label->frontAIFile == file;
+        for (int i = 0; same && i < now.size(); ++i)
+            same = now[i].artwork == stored[i].artwork && now[i].artBounds == stored[i].artBounds;
+        return same;
+    };
+    const QString costly = QStringLiteral("The PDF page is too costly to draw at ");
+    const QLabel* status = Widget<QLabel>(*editor, "statusLabel");
+    const struct
+    {
+        const char* what;
+        QByteArray pdf;
+        bool alwaysRefused;
+    } pages[] = {{"1000 page-wide lines", PageOfLines(1000, "1"), false},
+                 {"a tiling pattern of 0.005 point cells", PageOfTilingPattern(0.005), true}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.what);
+        const QString path = WriteTempFile(QStringLiteral("costly.pdf"), page.pdf);
+        const auto pass = [&](const QString& name, const std::function<void()>& run,
+                              const std::function<QString()>& outcome) {
+            const Cost cost = Measure(run);
+            const QString refusal = outcome();
+            ExpectHostileInputBounds(cost, QStringLiteral("%1 (%2 bytes): %3").arg(QLatin1String(page.what))
+                                               .arg(page.pdf.size()).arg(name));
+            const bool refused = refusal.contains(costly);
+            std::printf("  %s\n", qPrintable(refused ? refusal : QStringLiteral("drawn")));
+            if (page.alwaysRefused)
+                EXPECT_TRUE(refused) << name.toStdString() << ": " << refusal.toStdString();
+            if (refused || page.alwaysRefused)
+                EXPECT_TRUE(keepsItsArtwork()) << name.toStdString();
+        };
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        pass(QStringLiteral("Open PDF File"), [&] {
+            editor->on_openButton_clicked();
+            Settle();
+        }, [&] { return status->text(); });
+        if (page.alwaysRefused)
+            EXPECT_EQ(CountPixels(editor->CurrentScene()->Page().image, Qt::black), 0)
+                << "the picture of the page opened before stands in for the refused one";
+        pass(QStringLiteral("a zoom in the editor"), [&] {
+            editor->RenderVisibleArea(true, QRectF(0, 0, 60, 60));
+        }, [&] { return status->text(); });
+        for (const int textureSize : {2048, 4096}) {
+            SetTextureSize(textureSize);
+            pass(QStringLiteral("Update Zuno at texture size %1").arg(textureSize),
+                 [&] { editor->on_sendToZUNOButton_clicked(); }, [&] { return editor->SendFailure(); });
+        }
+        // The texture size changed with the page already the label's (a project saved with it):
+        // the main window hands every label to a hidden editor to draw again.
+        Label* label = setup.document->LabelById(setup.ids[0]);
+        const QVector<unsigned char> kept = label->frontAIFile;
+        label->frontAIFile = QVector<unsigned char>(page.pdf.begin(), page.pdf.end());
+        for (const int textureSize : {2048, 4096}) {
+            SetTextureSize(textureSize);
+            EditorLabelPacket packet(5, 0);
+            setup.document->FillLabelDataSet(packet, false);
+            QString failure;
+            const Cost cost = Measure([&] {
+                PDFEditor hidden(setup.document, packet, nullptr);
+                hidden.ReceiveLabels(packet, 0, PDFEditor::HandOver::Rerender);
+                failure = hidden.SendFailure();
+            });
+            ExpectHostileInputBounds(cost, QStringLiteral("%1: texture size %2 re-render").arg(QLatin1String(page.what))
+                                               .arg(textureSize));
+            if (page.alwaysRefused)
+                EXPECT_TRUE(failure.contains(costly)) << failure.toStdString();
+            if (failure.contains(costly)) {
+                const QVector<LayerArtwork>& now = label->ArtworkLayer()->frontLayerArt;
+                EXPECT_TRUE(now.size() == stored.size() && now[0].artwork == stored[0].artwork) << "re-render";
+            }
+        }
+        label->frontAIFile = kept;
+    }
+    // Still there after the 3 s that clear other texts, until the next status.
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Sending data to Zuno failed for Print: ") + costly))
+        << status->text().toStdString();
+    QTest::qWait(3500);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Sending data to Zuno failed for Print: ") + costly))
+        << status->text().toStdString();
+    SetTextureSize(1024);
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_closeButton_clicked();
 }

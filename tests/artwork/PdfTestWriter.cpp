@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace ka::testing {
 
@@ -130,6 +134,104 @@ QByteArray PageOfGlyphShapes(int count)
             page.content += QByteArray::number(corners[k], 'f', 1) + (k == 1 ? " m " : k % 2 ? " l " : " ");
         page.content += "h f\n";
     }
+    return PdfWithPages(writer, {page});
+}
+
+namespace {
+
+const QByteArray kA3MediaBox = "[0 0 841.89 1190.55]";
+
+// Smooth light and colour with fine grain over it, as a camera gives, encoded as a photographer's
+// JPEG: what decoding and scaling a real photograph costs.
+const QByteArray& PhotoJpeg()
+{
+    static const QByteArray jpeg = [] {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        quint32 seed = 12345;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int grain = int(seed >> 27) * 3 / 4 - 12;
+                const double u = x / 6000.0, v = y / 4000.0;
+                const int r = int(128 + 90 * std::sin(6.0 * u + 2.0 * v)) + grain;
+                const int g = int(120 + 80 * std::sin(4.0 * v - 3.0 * u + 1.0)) + grain;
+                const int b = int(110 + 70 * std::cos(5.0 * u * v + 9.0 * v)) + grain;
+                row[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 90);
+        return bytes;
+    }();
+    return jpeg;
+}
+
+int AddPhoto(PdfTestWriter& writer)
+{
+    return writer.AddStream("/Type /XObject /Subtype /Image /Width 6000 /Height 4000 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8 /Filter /DCTDecode",
+                            PhotoJpeg());
+}
+
+} // namespace
+
+QByteArray PageOfPhoto()
+{
+    PdfTestWriter writer;
+    const int photo = AddPhoto(writer);
+    PdfTestPage page;
+    page.mediaBox = kA3MediaBox;
+    page.resources = "<< /XObject << /Im0 " + QByteArray::number(photo) + " 0 R >> >>";
+    page.content = "q 841.89 0 0 1190.55 0 0 cm /Im0 Do Q\n";
+    return PdfWithPages(writer, {page});
+}
+
+QByteArray PageOfMixedArtwork()
+{
+    PdfTestWriter writer;
+    const int photo = AddPhoto(writer);
+    const int font = writer.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int shading = writer.Add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 841.89 0] /Extend [true true] "
+                                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.3 1] /N 1 >> >>");
+    PdfTestPage page;
+    page.mediaBox = kA3MediaBox;
+    page.resources = "<< /XObject << /Im0 " + QByteArray::number(photo) + " 0 R >> /Font << /F1 " +
+                     QByteArray::number(font) + " 0 R >> /Shading << /Sh0 " + QByteArray::number(shading) +
+                     " 0 R >> >>";
+    QByteArray& c = page.content;
+    c = "q 841.89 0 0 1190.55 0 0 cm /Im0 Do Q\n";
+    c += "q 0 900 841.89 120 re W n /Sh0 sh Q\n";
+    c.reserve(600000);
+    for (int i = 0; i < 8000; ++i) {
+        const double x = 20 + (i % 100) * 8.0, y = 60 + (i / 100) * 10.0;
+        const auto n = [](double v) { return QByteArray::number(v, 'f', 2); };
+        c += n((i % 7) / 6.0) + " " + n((i % 11) / 10.0) + " " + n((i % 13) / 12.0) + " rg " + n(x) + " " + n(y) +
+             " m " + n(x + 2) + " " + n(y + 6) + " " + n(x + 5) + " " + n(y + 6) + " " + n(x + 7) + " " + n(y) +
+             " c " + n(x + 4) + " " + n(y - 3) + " " + n(x + 1) + " " + n(y - 2) + " " + n(x) + " " + n(y) + " c f\n";
+    }
+    c += "0 g BT /F1 6 Tf 7 TL 20 1150 Td\n";
+    const QByteArray line = QByteArray("Ingredients: water, sugar, citric acid, natural flavouring, colour (E160a). ")
+                                .repeated(3);
+    for (int i = 0; i < 60; ++i)
+        c += "(" + line + ") '\n";
+    c += "ET\n";
+    return PdfWithPages(writer, {page});
+}
+
+QByteArray PageOfTilingPattern(double step)
+{
+    PdfTestWriter writer;
+    const QByteArray s = QByteArray::number(step, 'g', 6), half = QByteArray::number(step / 2, 'g', 6);
+    const int pattern = writer.AddStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " + s +
+                                             " " + s + "] /XStep " + s + " /YStep " + s + " /Resources << >>",
+                                         "0 0 1 rg 0 0 " + half + " " + half + " re f");
+    PdfTestPage page;
+    page.mediaBox = kA3MediaBox;
+    page.resources = "<< /Pattern << /P0 " + QByteArray::number(pattern) + " 0 R >> >>";
+    page.content = "/Pattern cs /P0 scn 0 0 841.89 1190.55 re f";
     return PdfWithPages(writer, {page});
 }
 

@@ -51,6 +51,16 @@ QByteArray PageOfLines(int count, const QByteArray& width);
 /// rows of fine print, as outlined text is drawn: 6.5 MB for 110,000.
 QByteArray PageOfGlyphShapes(int count);
 
+/// An A3 page (841.89 x 1190.55 points) covered by a photograph of 6000 x 4000 pixels, a JPEG
+/// of 7.2 MB: print artwork at its usual resolution.
+QByteArray PageOfPhoto();
+/// The same photograph under a band of an axial shading, 8,000 filled curves in many colours and
+/// 60 lines of 6 point text: 8.2 MB.
+QByteArray PageOfMixedArtwork();
+/// An A3 page filled with a tiling pattern whose cells step by step points, each cell a small
+/// square: under a kilobyte however fine the step.
+QByteArray PageOfTilingPattern(double step);
+
 /// Runs `qpdf --check` on the bytes; its output in output.
 bool QpdfAccepts(const QByteArray& pdf, QString* output = nullptr);
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUndoStack>
@@ -53,21 +54,28 @@ float TopBelow(ka::Model pack, float x, float z)
     return top;
 }
 
-// The lowest y of the OBJ's vertices that follow an object or group line naming `name`, and of
-// all the others, as python reads the file.
+// The lowest y of the corners of the OBJ's faces drawn with a material naming `name`, and of all
+// the others, as python reads the file.
 QJsonObject ObjLowest(const QString& path, const QString& name)
 {
     const char* script = R"(import json, sys
 path, name = sys.argv[1], sys.argv[2]
-low = {'named': None, 'other': None}
+ys, low = [], {'named': None, 'other': None, 'materials': []}
 current = False
 for line in open(path, encoding='utf-8', errors='replace'):
-    if line.startswith(('o ', 'g ')):
+    if line.startswith('v '):
+        ys.append(float(line.split()[2]))
+    elif line.startswith(('o ', 'g ')):
+        current = False
+    elif line.startswith('usemtl '):
         current = name in line
-    elif line.startswith('v '):
-        y = float(line.split()[2])
+        low['materials'].append(line.strip())
+    elif line.startswith('f '):
         key = 'named' if current else 'other'
-        low[key] = y if low[key] is None else min(low[key], y)
+        for corner in line.split()[1:]:
+            i = int(corner.split('/')[0])
+            y = ys[i - 1 if i > 0 else i]
+            low[key] = y if low[key] is None else min(low[key], y)
 print(json.dumps(low))
 )";
     const QString out = ka::testing::ToolOutput(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(script), path, name});
@@ -95,6 +103,9 @@ struct Stand
     const char* what;
     // Adds the pack to the document and gives the index of the model that takes the box.
     std::function<int(const QSharedPointer<ka::Document>&)> add;
+    // An invisible container groups what it holds round its base (for a film round them all)
+    // rather than standing it on its top.
+    bool centred = false;
 };
 
 // The template's unit of that style; with a shelf set of its own (styles 1 to 4) its lowest board is
@@ -140,13 +151,15 @@ TEST_F(PacksStandOnTheirBaseTest, ALibraryBoxStandsOnTheBoardDeckOrFloorBelowIt)
     ka::Model box;
     ka::LoadSingleObject(ka::SharedDataFolder() + QStringLiteral("/Models/Basic Shapes/Box.mdl"), box);
     ASSERT_FALSE(box.meshes.isEmpty());
+    ASSERT_LT(int(box.meshes.first().materialIndex), box.materials.size());
+    const QString boxMaterial = box.materials[int(box.meshes.first().materialIndex)].Name();
+    ASSERT_FALSE(boxMaterial.isEmpty());
     const Stand stands[] = {
         {"single shelf", [](const auto& d) { return AddShelf(d, 0); }},
         {"five shelf gondola", [](const auto& d) { return AddShelf(d, 1); }},
         {"open refrigerated unit", [](const auto& d) { return AddShelf(d, 2); }},
         {"glass door chiller", [](const auto& d) { return AddShelf(d, 3); }},
         {"dynamic shelf", [](const auto& d) { return AddShelf(d, 4); }},
-        {"container", [](const auto& d) { return AddShelf(d, 5); }},
         {"pallet",
          [](const auto& d) {
              ka::PalletTemplate pallet(d, 0);
@@ -159,6 +172,7 @@ TEST_F(PacksStandOnTheirBaseTest, ALibraryBoxStandsOnTheBoardDeckOrFloorBelowIt)
              tray.accept();
              return d->models.size() - 1;
          }},
+        {"container", [](const auto& d) { return AddShelf(d, 5); }, true},
     };
     for (const Stand& stand : stands) {
         SCOPED_TRACE(stand.what);
@@ -182,20 +196,31 @@ TEST_F(PacksStandOnTheirBaseTest, ALibraryBoxStandsOnTheBoardDeckOrFloorBelowIt)
         const ka::AABoundingBox placed = filled.BoundingBox(selection);
         ASSERT_TRUE(placed.valid);
         const QVector3D centre = placed.Centre();
+        if (stand.centred) {
+            const int base = NodeNamed(filled, QStringLiteral("ShelfBaseZ14G"));
+            ASSERT_GE(base, 0);
+            const float level = filled.NodeWorldMatrix(base).column(3).y();
+            EXPECT_NEAR(centre.y(), level, 0.5f) << "the box centred on the container's base";
+            continue;
+        }
         const float top = TopBelow(pack, centre.x(), centre.z());
         ASSERT_GT(top, -1e8f) << "something under the box";
         EXPECT_NEAR(placed.minima.y(), top, 0.5f) << "box bottom against the top of what it stands on";
 
         // The OBJ as the export writes it, read back by python: the box's lowest point lies as far
-        // above the pack's lowest point as the top found above does.
+        // above the scene's lowest point as the top found above does.
         const QString obj = folder + QStringLiteral("/%1.obj").arg(QLatin1String(stand.what));
         ASSERT_EQ(document->ExportScene(obj, 1, QIcon(), QSize(-1, -1)), ka::Document::ExportDone);
-        const QJsonObject low = ObjLowest(obj, box.meshes.first().name);
-        ASSERT_TRUE(low.value(QStringLiteral("named")).isDouble()) << "the box's group in the OBJ";
+        const QJsonObject low = ObjLowest(obj, boxMaterial);
+        ASSERT_TRUE(low.value(QStringLiteral("named")).isDouble())
+            << "the box's material " << boxMaterial.toStdString() << " in the OBJ, among "
+            << QJsonDocument(low.value(QStringLiteral("materials")).toArray()).toJson().toStdString();
         ASSERT_TRUE(low.value(QStringLiteral("other")).isDouble());
-        const double packBottom = double(pack.BoundingBox().minima.y());
+        float sceneBottom = 1e9f;
+        for (const ka::Model& model : document->models)
+            sceneBottom = std::min(sceneBottom, model.BoundingBox().minima.y());
         EXPECT_NEAR(low.value(QStringLiteral("named")).toDouble() - low.value(QStringLiteral("other")).toDouble(),
-                    double(top) - packBottom, 0.5);
+                    double(top - sceneBottom), 0.5);
     }
 }
 

@@ -357,12 +357,23 @@ TEST(BottleSleeve, AShrunkSleeveShowsTheGuidesBottleAlikeInTheViewAndTheRayTrace
         const double kept = InkShowingAt(edited, label, kPatch) / rtBare;
         EXPECT_NEAR(kept, rt, 0.1 * rt) << "after the edit " << kept << ", before " << rt;
     }
-    // The cap under the film: its picture differs from the one of the same project without it.
-    const float glCap = (PatchColour(drawn, cap) - PatchColour(drawnCapless, cap)).length();
-    const float rtCap = (PatchColour(traced, cap) - PatchColour(tracedCapless, cap)).length();
-    std::cout << "cap against none: view " << glCap << ", ray tracer " << rtCap << std::endl;
-    EXPECT_GT(glCap, 12.0f) << "the view shows the cap";
-    EXPECT_GT(rtCap, 12.0f) << "the ray tracer shows the cap";
+    // The cap under the film, measured as the label is: what tells it from the same project without
+    // it, bare and under the film; the film keeps the same share of that in both renderers.
+    const auto [drawnBareCapless, tracedBareCapless] = BothViews(
+        OpenProject(SaveGuideBottle(folder.filePath(QStringLiteral("bare-capless.zun")), false, false)), false, kSize,
+        kSamples);
+    const float glBareCap = (PatchColour(drawnBare, cap) - PatchColour(drawnBareCapless, cap)).length();
+    const float rtBareCap = (PatchColour(tracedBare, cap) - PatchColour(tracedBareCapless, cap)).length();
+    ASSERT_GT(glBareCap, 12.0f) << "the view shows the bare cap";
+    ASSERT_GT(rtBareCap, 12.0f) << "the ray tracer shows the bare cap";
+    const float glCap = (PatchColour(drawn, cap) - PatchColour(drawnCapless, cap)).length() / glBareCap;
+    const float rtCap = (PatchColour(traced, cap) - PatchColour(tracedCapless, cap)).length() / rtBareCap;
+    std::cout << "cap against none, bare: view " << glBareCap << ", ray tracer " << rtBareCap
+              << "; share kept through the film: view " << glCap << ", ray tracer " << rtCap << std::endl;
+    EXPECT_GT(glCap, 0.25f) << "the view shows the cap through the film";
+    EXPECT_GT(rtCap, 0.25f) << "the ray tracer shows the cap through the film";
+    EXPECT_LE(std::abs(glCap - rtCap), 0.25f * std::max(glCap, rtCap))
+        << "share of the cap kept: view " << glCap << ", ray tracer " << rtCap;
 }
 
 /// A relay on 127.0.0.1 between the distributed ray tracer and one render node that counts what

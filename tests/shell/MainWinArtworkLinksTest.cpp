@@ -11,6 +11,7 @@
 #include "model/EditorMessageCodes.h"
 
 #include "artwork/LinkTestUtil.h"
+#include "artwork/PdfTestWriter.h"
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
 #include "document/commands/AddLayer.h"
@@ -38,6 +39,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -446,6 +448,43 @@ TEST_F(MainWinArtworkLinksTest, OpenActionAddsAPdfLabelAndQualityRendersItAgain)
     ASSERT_NE(window.PdfEditorWindow(), nullptr);
     window.PrepareDocumentChange();
     EXPECT_EQ(window.PdfEditorWindow(), nullptr);
+}
+
+// The texture size changed over a label whose page is far costlier to draw than it holds (a tiling
+// pattern of 0.005 point cells, in a project saved with it): the label keeps the artwork it showed,
+// and the status bar says why until the next message, past the 3 s that clear other texts.
+TEST_F(MainWinArtworkLinksTest, QualityRendersAgainAndARefusedPageKeepsTheLabelsArtwork)
+{
+    settings()->setValue(QStringLiteral("MainWin/ArtworkRendererType"), 1);
+    settings()->setValue(QStringLiteral("Preferences/textureSize"), 1024);
+    QTemporaryDir folder;
+    const QString letter = WritePdf(folder, QStringLiteral("box.pdf"), 612, 792);
+    ka::MainWin window;
+    const QSharedPointer<ka::Document> document = window.CurrentDocument();
+    AddSelectedBox(*document);
+    ScriptedPrompts::Instance().AnswerFiles({letter});
+    window.Form().actionOpeninIllustrator->trigger();
+    ASSERT_EQ(document->LabelCount(), 1);
+    const uint labelId = document->Selection()[0];
+    ka::Label* label = document->LabelById(labelId);
+    ASSERT_NE(FirstRaster(*label), nullptr);
+    const ka::LayerArtwork before = *FirstRaster(*label);
+    const QByteArray pattern = ka::testing::PageOfTilingPattern(0.005);
+    label->frontAIFile = QVector<unsigned char>(pattern.begin(), pattern.end());
+
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
+    window.QualityBox()->setCurrentIndex(2);
+    const QString refusal = QStringLiteral("The PDF page is too costly to draw at 600 dpi");
+    ASSERT_TRUE(SpinLinkUntil([&] { return window.statusBar()->currentMessage().contains(refusal); }, 60000))
+        << window.statusBar()->currentMessage().toStdString();
+    const ka::LayerArtwork* after = FirstRaster(*document->LabelById(labelId));
+    ASSERT_NE(after, nullptr) << "the label keeps its artwork";
+    EXPECT_EQ(after->artwork, before.artwork);
+    EXPECT_EQ(after->rasterWidth, before.rasterWidth);
+    QTest::qWait(3500);
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(refusal))
+        << window.statusBar()->currentMessage().toStdString();
+    settings()->setValue(QStringLiteral("Preferences/textureSize"), 1024);
 }
 
 // "Open in Illustrator" on a pillow pouch just added (and so selected): the label made from the

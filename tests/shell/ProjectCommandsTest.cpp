@@ -18,6 +18,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/FullDisk.h"
+#include "support/HostileInput.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -76,27 +77,54 @@ void WhenShown(std::function<void(Dialog&)> answer)
     timer->start();
 }
 
-// A project of the stream form whose "single" holds depth fields nested one in the other, the
-// innermost empty (a million of them: 2.1 MB).
-QByteArray NestedProject(int depth)
+// How each field of a nest holds the next: alone (a record of one field), after a count (a list
+// of one record), or with one byte after it (no record the reader can enter).
+enum class Nest { Whole, Counted, TailByte, Mixed };
+
+QByteArray ArchiveHeader(const char* key, qint64 length)
 {
-    const auto header = [](const char* key, qint64 length) {
-        char bytes[8];
-        qToBigEndian<quint32>(ka::HashString(QLatin1String(key)), bytes);
-        qToBigEndian<quint32>(quint32(length), bytes + 4);
-        return QByteArray(bytes, 8);
-    };
-    const qint64 nest = 8 * qint64(depth);
-    QByteArray payload = header("labelEdge", 8 + nest) + header("single", nest);
-    payload.reserve(int(16 + nest));
-    for (int i = 0; i < depth; ++i)
-        payload += header("field", 8 * qint64(depth - 1 - i));
+    char bytes[8];
+    qToBigEndian<quint32>(ka::HashString(QLatin1String(key)), bytes);
+    qToBigEndian<quint32>(quint32(length), bytes + 4);
+    return QByteArray(bytes, 8);
+}
+
+// The archive of the stream form around payload.
+QByteArray StreamArchive(const QByteArray& payload)
+{
     QByteArray packed(int(compressBound(uLong(payload.size()))), '\0');
     uLongf size = uLongf(packed.size());
     compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(payload.constData()),
               uLong(payload.size()), 9);
     packed.resize(int(size));
     return QByteArray("!PAK\0\0\0\4", 8) + packed;
+}
+
+// A project of the stream form whose "single" holds depth fields nested one in the other, the
+// innermost empty (a million of them: 8 MB and more before compression), after fields beside
+// (whole fields of the project record, or none). Mixed alternates counted and whole levels.
+QByteArray NestedProject(int depth, Nest shape = Nest::Whole, const QByteArray& beside = {})
+{
+    const auto lead = [shape](int level) {
+        return shape == Nest::Counted || (shape == Nest::Mixed && level % 2 == 1) ? 4 : 0;
+    };
+    const auto tail = [shape](int level) { return shape == Nest::TailByte ? 1 : 0; };
+    // From the inside out: the length of each level's field, the innermost holding nothing.
+    std::vector<qint64> lengths(size_t(depth), 0);
+    for (int i = depth - 2; i >= 0; --i)
+        lengths[size_t(i)] = lead(i) + 8 + lengths[size_t(i) + 1] + tail(i);
+    const qint64 nest = 8 + lengths[0];
+    QByteArray payload = ArchiveHeader("labelEdge", 8 + beside.size() + nest) +
+                         ArchiveHeader("single", beside.size() + nest) + beside;
+    payload.reserve(int(payload.size() + nest));
+    for (int i = 0; i < depth; ++i) {
+        payload += ArchiveHeader("field", lengths[size_t(i)]);
+        if (i < depth - 1 && lead(i))
+            payload += QByteArray("\0\0\0\1", 4);
+    }
+    for (int i = depth - 2; i >= 0; --i)
+        payload += QByteArray(tail(i), '\x7f');
+    return StreamArchive(payload);
 }
 
 template <class Widget>
@@ -398,25 +426,63 @@ TEST_F(ProjectCommandsTest, OpenedProjectBecomesTheWindowsDocument)
         EXPECT_TRUE(refusal.endsWith(QLatin1Char('\n') + words)) << qPrintable(refusal);
     }
 
-    // Fields nested a million deep: refused with the reason, nothing shown as opened.
-    const QString nested = folder + QStringLiteral("/nested.zun");
+    // Fields nested a million deep, in every shape the reader could enter, and a project record
+    // that holds nothing a project reads (a nest it cannot enter, or no project record at all):
+    // refused with the reason, nothing shown as opened.
+    const QString deep = QStringLiteral("its fields nest more than 64 deep");
+    const QString none = QStringLiteral("it holds none of the keys of a project");
+    const QByteArray hidden = ArchiveHeader("hideRearFacingRTElements", 1) + QByteArray("\1", 1);
+    const QByteArray noRecord =
+        StreamArchive(ArchiveHeader("labelEdge", 16) + ArchiveHeader("other", 8) + QByteArray(8, '\0'));
+    const struct
     {
-        QFile file(nested);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(NestedProject(1000000));
-    }
+        const char* file;
+        QByteArray bytes;
+        QString reason;
+    } refused[] = {
+        {"nested.zun", NestedProject(1000000), deep},
+        {"counted.zun", NestedProject(1000000, Nest::Counted), deep},
+        {"mixed.zun", NestedProject(1000000, Nest::Mixed), deep},
+        {"counted-beside.zun", NestedProject(1000000, Nest::Counted, hidden), deep},
+        {"tail-byte.zun", NestedProject(1000000, Nest::TailByte), none},
+        {"no-record.zun", noRecord, none},
+    };
     const auto shown = window->CurrentDocument();
-    prompts.AnswerMessage(ka::PromptButton::Ok);
-    window->LoadFile(nested, false);
-    EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Unable to Open"));
-    EXPECT_EQ(prompts.Messages().last().text,
-              QStringLiteral("Unable to open file %1. The file is damaged or incomplete.\n"
-                             "Read corrupt data: its fields nest more than 64 deep")
-                  .arg(nested));
-    EXPECT_EQ(window->CurrentDocument(), shown);
-    EXPECT_EQ(window->CurrentDocument()->models.size(), 1);
-    EXPECT_EQ(window->windowFilePath(), other);
-    EXPECT_EQ(RecentFiles().size(), 2);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file);
+        const QString nested = folder + QLatin1Char('/') + QLatin1String(c.file);
+        {
+            QFile file(nested);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        prompts.AnswerMessage(ka::PromptButton::Ok);
+        const ka::testing::Cost cost = ka::testing::Measure([&] { window->LoadFile(nested, false); });
+        ka::testing::ExpectHostileInputBounds(cost, QLatin1String(c.file));
+        EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Unable to Open"));
+        EXPECT_EQ(prompts.Messages().last().text,
+                  QStringLiteral("Unable to open file %1. The file is damaged or incomplete.\nRead corrupt data: %2")
+                      .arg(nested, c.reason));
+        EXPECT_EQ(window->CurrentDocument(), shown);
+        EXPECT_EQ(window->CurrentDocument()->models.size(), 1);
+        EXPECT_EQ(window->windowFilePath(), other);
+        EXPECT_EQ(RecentFiles().size(), 2);
+    }
+    // A project that holds a key of its own beside a nest the reader cannot enter opens, read as
+    // it reads any key it does not know: skipped at no cost.
+    const QString beside = folder + QStringLiteral("/tail-byte-beside.zun");
+    {
+        QFile file(beside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(NestedProject(1000000, Nest::TailByte, hidden));
+    }
+    const int messages = prompts.Messages().size();
+    const ka::testing::Cost cost = ka::testing::Measure([&] { window->LoadFile(beside, false); });
+    ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("a key beside the tail-byte nest"));
+    EXPECT_EQ(prompts.Messages().size(), messages) << qPrintable(prompts.Messages().last().text);
+    EXPECT_NE(window->CurrentDocument(), shown);
+    EXPECT_TRUE(window->CurrentDocument()->hideRearFacingRTElements);
+    EXPECT_EQ(window->windowFilePath(), beside);
     EXPECT_TRUE(window->Form().actionOpen->isEnabled());
     EXPECT_TRUE(window->Form().actionNew->isEnabled());
 }

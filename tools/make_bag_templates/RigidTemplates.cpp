@@ -701,10 +701,10 @@ QVector<ka::Model> StyleModels(int style)
     }
     default: { // container: one invisible shelf that groups what stands on it
         ka::Model container = BoxesModel(QStringLiteral("Container"),
-                                         {PlainBox(QStringLiteral("Shelf"), V(-500, -10, -200), V(500, 0, 200), 0)},
+                                         {PlainBox(QStringLiteral("Shelf"), V(-500, 0, -200), V(500, 10, 200), 0)},
                                          materials);
-        // What goes into it stands on its top, its base lying there 10 mm inside its front, as a
-        // model made a shelf gets it (a container is never made one: it comes as one).
+        // What goes into it is centred on its lowest plane, where its base lies, 10 mm inside its
+        // front as a model made a shelf has it (a container is never made one: it comes as one).
         ka::Node base;
         base.name = QStringLiteral("ShelfBaseZ14G");
         base.parent = 1;

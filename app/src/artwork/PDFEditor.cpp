@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <limits>
 
 namespace ka {
@@ -96,6 +97,9 @@ PDFEditor::PDFEditor(QSharedPointer<Document> document, const EditorLabelPacket&
     zoomOutCursor = EditorCursor(QStringLiteral(":/resource/zoomoutcur.png"));
     form->statusLabel->clear();
     form->loadingProgressBar->hide();
+    statusTimer = new QTimer(this);
+    statusTimer->setSingleShot(true);
+    connect(statusTimer, &QTimer::timeout, this, &PDFEditor::clearStatus);
 
     // The form's numbers are lengths in the user's units.
     const bool inches = EditorSetting(QStringLiteral("Preferences/systemUnits"), 0).toInt() == 1;
@@ -157,11 +161,16 @@ void PDFEditor::ResetPdfSettings(LabelTab& tab)
     pdf.hasPdfMetaData = false;
 }
 
-void PDFEditor::ShowStatus(const QString& text)
+void PDFEditor::ShowStatus(const QString& text, bool lasting)
 {
     form->statusLabel->setText(text);
     form->statusLabel->repaint();
-    QTimer::singleShot(3000, this, &PDFEditor::clearStatus);
+    // One timer for every status, so that an earlier one's cannot clear a later text; a refusal
+    // waits for the user, who may have looked away while the page was drawn.
+    if (lasting)
+        statusTimer->stop();
+    else
+        statusTimer->start(3000);
 }
 
 void PDFEditor::clearStatus()
@@ -504,11 +513,21 @@ QPointF PDFEditor::NewPagePosition(const LabelTab& tab) const
     } catch (const Exception&) {
         return QPointF(0, 0);
     }
+    const QRectF sheet = currentScene->OutlineRect();
     const QRectF faces = SelectedFaceArea(tab);
-    if (faces.isValid())
-        return faces.center() - page.center();
     const std::optional<QPointF> front = FrontPoint(tab);
-    return (front ? *front : currentScene->OutlineRect().center()) - page.center();
+    const QPointF target = faces.isValid() ? faces.center() : front ? *front : sheet.center();
+    // A wrap label's front may lie near an edge of its sheet: a page that fits goes as near to it
+    // as the sheet allows, since what runs past the edge shows nowhere; one wider than the sheet
+    // covers it evenly.
+    const auto along = [](double wanted, double pageFrom, double pageTo, double sheetFrom, double sheetTo) {
+        if (pageTo - pageFrom > sheetTo - sheetFrom)
+            return (sheetFrom + sheetTo) / 2.0 - (pageFrom + pageTo) / 2.0;
+        return std::clamp(wanted, sheetFrom - pageFrom, sheetTo - pageTo);
+    };
+    const QPointF wanted = target - page.center();
+    return QPointF(along(wanted.x(), page.left(), page.right(), sheet.left(), sheet.right()),
+                   along(wanted.y(), page.top(), page.bottom(), sheet.top(), sheet.bottom()));
 }
 
 std::optional<QPointF> PDFEditor::FrontPoint(const LabelTab& tab) const

@@ -20,6 +20,7 @@
 
 class QGraphicsView;
 class QListWidgetItem;
+class QTimer;
 class QUndoCommand;
 
 namespace Ui {
@@ -93,8 +94,11 @@ public:
     /// follows hands over as how says.
     void ReceiveLabels(EditorLabelPacket& labels, int tabIndex, HandOver how = HandOver::Rerender);
     /// Renders every side's layers and hands them, with spot colours and PDF settings, to the
-    /// document.
+    /// document. A side that cannot be drawn hands over nothing, so its label keeps the artwork
+    /// and file it had; why is in SendFailure until the next hand-over.
     void SendArtworkToDocument(HandOver how = HandOver::Command);
+    /// The sides the last hand-over could not draw, each with its reason; empty when all were.
+    const QString& SendFailure() const { return sendFailure; }
     /// One raster of the tab's page: renderType 2 in colour, 1 in colour without the map's spot
     /// colours, 0 the separation of the map's first spot colour. cutRow, when not -1, shows only
     /// that row's layer. False (no raster) when the page draws nothing.
@@ -185,7 +189,10 @@ private:
     bool HasSceneAndView() const { return currentScene && currentView; }
     void SetTool(int tool, const QCursor& cursor);
     void SetViewCursor(const QCursor& cursor);
-    void ShowStatus(const QString& text);
+    /// Hands the artwork over under the status line and the progress bar.
+    void SendWithStatus(HandOver how);
+    /// A status cleared after 3 s; a lasting one (a refusal, a failure) stays until the next.
+    void ShowStatus(const QString& text, bool lasting = false);
     /// "PDF Load Error" for the path, with the reason under it when there is one.
     void ShowLoadError(const QString& path, const QString& reason);
     void RequestVisibleAreaUpdate(bool force);
@@ -228,6 +235,8 @@ private:
     QPointF lastPagePos;
     bool saved = true;
     bool cmykWhiteTransparent = false;
+    QTimer* statusTimer = nullptr;
+    QString sendFailure;
 };
 
 } // namespace ka

@@ -75,9 +75,7 @@ void PDFEditor::ReceiveLabels(EditorLabelPacket& newLabels, int tabIndex, HandOv
     FitToView();
     // At once, from the set just taken: a render posted for later would hand over labels as they
     // were, over edits (an undo, a new effect layer) made meanwhile.
-    ShowStatus(tr("Sending data to Zuno... Please wait."));
-    SendArtworkToDocument(how);
-    ShowStatus(tr("Sending data to Zuno completed."));
+    SendWithStatus(how);
 }
 
 void PDFEditor::TakeLabels(const EditorLabelPacket& newLabels)
@@ -92,9 +90,23 @@ void PDFEditor::TakeLabels(const EditorLabelPacket& newLabels)
 
 void PDFEditor::on_sendToZUNOButton_clicked()
 {
+    SendWithStatus(HandOver::Command);
+}
+
+void PDFEditor::SendWithStatus(HandOver how)
+{
     ShowStatus(tr("Sending data to Zuno... Please wait."));
-    SendArtworkToDocument();
-    ShowStatus(tr("Sending data to Zuno completed."));
+    // Drawing print artwork at 600 dpi takes a while: the bar shows that the editor works.
+    form->loadingProgressBar->setValue(0);
+    form->loadingProgressBar->show();
+    form->loadingProgressBar->repaint();
+    SendArtworkToDocument(how);
+    form->loadingProgressBar->setValue(100);
+    form->loadingProgressBar->hide();
+    if (sendFailure.isEmpty())
+        ShowStatus(tr("Sending data to Zuno completed."));
+    else
+        ShowStatus(tr("Sending data to Zuno failed for %1").arg(sendFailure), true);
 }
 
 namespace {
@@ -251,14 +263,21 @@ bool PDFEditor::CarriesNewFiles(const EditorLabelPacket& set) const
 
 void PDFEditor::SendArtworkToDocument(HandOver how)
 {
+    sendFailure.clear();
     if (!document) {
         saved = true;
         return;
     }
     EditorLabelPacket set(int(document->editorVersionMajor), int(document->editorVersionMinor));
     QStringList failures;
+    QVector<int> failed;
     bool emptyPage = false;
+    int sides = 0;
     for (LabelTab& tab : tabs) {
+        if (isVisible()) {
+            form->loadingProgressBar->setValue(100 * sides++ / int(tabs.size()));
+            form->loadingProgressBar->repaint();
+        }
         EditorLabelRecord record = tab.record;
         SpotLayerMap spotLayers;
         for (EditorLayerRecord& layer : record.layers) {
@@ -300,9 +319,14 @@ void PDFEditor::SendArtworkToDocument(HandOver how)
                     rasters.push_back(cut);
             }
         } catch (const Exception& e) {
-            // A side that fails to render sends no rasters; its layers' lists stay cleared.
-            for (EditorLayerRecord& layer : record.layers)
+            // A side that fails to render hands over nothing: its label keeps the artwork and the
+            // file it showed, rather than going blank.
+            for (EditorLayerRecord& layer : record.layers) {
                 (tab.isBack ? layer.backRasters : layer.frontRasters).clear();
+                (tab.isBack ? layer.clearBack : layer.clearFront) = false;
+            }
+            (tab.isBack ? record.backArtFile : record.frontArtFile).clear();
+            failed.append(int(set.records.size()));
             failures.append(QString::fromStdString(record.name) + QLatin1String(": ") + e.Message());
         }
         CollectSpotColours(tab, tab.record);
@@ -311,6 +335,12 @@ void PDFEditor::SendArtworkToDocument(HandOver how)
     }
     ShareSpotColours(set);
     StorePdfSettings(set);
+    for (int index : failed) {
+        EditorLabelRecord& record = set.records[size_t(index)];
+        if (!record.isBack)
+            record.pdf.hasPdfMetaData = false;
+    }
+    sendFailure = failures.join(QLatin1String("; "));
     if (!tabs.isEmpty()) {
         Q_EMIT document->updateStatus(tr("Receiving update from %1.... Please Wait").arg(tr("Zuno PDF Editor")), 0);
         if (how == HandOver::Rerender && !CarriesNewFiles(set)) {
@@ -318,8 +348,9 @@ void PDFEditor::SendArtworkToDocument(HandOver how)
         } else {
             DocCmd::PushOrRun(UpdateLabelArtwork::FromEditor(document, set, tr("PDFEditor"), 1, false));
         }
+        // A refusal stays in the status bar until the next message: the user may have looked away.
         if (!failures.isEmpty())
-            Q_EMIT document->updateStatus(failures.join(QLatin1String("; ")), kNoArtworkStatusMs);
+            Q_EMIT document->updateStatus(sendFailure, 0);
         else if (emptyPage)
             Q_EMIT document->updateStatus(tr("No artwork on page"), kNoArtworkStatusMs);
     }

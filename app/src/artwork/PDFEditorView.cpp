@@ -305,7 +305,7 @@ void PDFEditor::OnRenderFailure(const QString& message)
 {
     busy = false;
     form->loadingProgressBar->hide();
-    ShowStatus(tr("Unable to render the PDF: %1").arg(message));
+    ShowStatus(tr("Unable to render the PDF: %1").arg(message), true);
 }
 
 QRectF PDFEditor::PdfPageMillimetres(const PdfPage& page)
@@ -344,6 +344,11 @@ void PDFEditor::PrepareTabPage(LabelTab& tab, PDFEditorScene* scene, QGraphicsVi
         const int index = int(&tab - tabs.constData());
         QCoreApplication::postEvent(this, new ZUNORenderPDFEvent(index, dpi, tab.renderRect, viewRect));
     } catch (const Exception& e) {
+        // The side's page cannot be shown: no picture of the page it held before stands in for it.
+        PDFPageItem& item = scene->Page();
+        item.image.fill(Qt::transparent);
+        item.useBackImage = false;
+        scene->update();
         OnRenderFailure(e.Message());
     }
 }

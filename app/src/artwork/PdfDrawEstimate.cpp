@@ -10,6 +10,9 @@ namespace ka {
 
 namespace {
 
+// More cells or pixels than any drawing could paint: a count past it stays there.
+constexpr double kMostCells = 1e18;
+
 struct PdfEstimateDevice
 {
     fz_device super;
@@ -240,9 +243,18 @@ void EstimateFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matr
     d->work->shadePixels += Pixels(Covered(d, fz_bound_shade(ctx, shade, ctm)));
 }
 
+// The bytes an image takes in the file (decoded ones for an image held decoded).
+double StoredImageBytes(fz_context* ctx, fz_image* image)
+{
+    const fz_compressed_buffer* stored = fz_compressed_image_buffer(ctx, image);
+    if (stored && stored->buffer)
+        return double(stored->buffer->len);
+    return double(image->w) * double(image->h) * double(image->n) * double(image->bpc) / 8.0;
+}
+
 // Decoded at no more than the pixels it covers (the library halves a large image's samples until
 // they fit), then scaled onto them.
-fz_irect ChargeImage(PdfEstimateDevice* d, fz_image* image, fz_matrix ctm)
+fz_irect ChargeImage(fz_context* ctx, PdfEstimateDevice* d, fz_image* image, fz_matrix ctm)
 {
     const fz_irect box = Covered(d, fz_transform_rect(fz_unit_rect, ctm));
     PdfDrawWork& w = *d->work;
@@ -254,24 +266,26 @@ fz_irect ChargeImage(PdfEstimateDevice* d, fz_image* image, fz_matrix ctm)
     const double covers = std::max(1.0, double(whole.x1 - whole.x0) * double(whole.y1 - whole.y0));
     w.imageSamples += std::isfinite(covers) ? std::min(samples, 4.0 * covers) : samples;
     w.imagePixels += Pixels(box);
+    // An image drawn small shows little of what it holds.
+    w.imageBytes += std::min(StoredImageBytes(ctx, image), 4.0 * Pixels(box));
     return box;
 }
 
-void EstimateFillImage(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, float, fz_color_params)
+void EstimateFillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float, fz_color_params)
 {
-    ChargeImage(EstimateDev(dev), image, ctm);
+    ChargeImage(ctx, EstimateDev(dev), image, ctm);
 }
 
-void EstimateFillImageMask(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace*, const float*,
-                           float, fz_color_params)
+void EstimateFillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace*,
+                           const float*, float, fz_color_params)
 {
-    ChargeImage(EstimateDev(dev), image, ctm);
+    ChargeImage(ctx, EstimateDev(dev), image, ctm);
 }
 
 void EstimateClipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor)
 {
     PdfEstimateDevice* d = EstimateDev(dev);
-    const fz_irect box = ChargeImage(d, image, ctm);
+    const fz_irect box = ChargeImage(ctx, d, image, ctm);
     Push(ctx, d, fz_intersect_irect(box, fz_round_rect(scissor)));
 }
 
@@ -303,9 +317,43 @@ void EstimateEndGroup(fz_context*, fz_device* dev)
     Pop(EstimateDev(dev));
 }
 
-int EstimateBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect, float, float, fz_matrix ctm, int)
+// The cells along one axis of pattern space that the library paints to cover from..to: it starts
+// a cell early and ends one late by a unit, and by as much as the drawn cell exceeds the step.
+double CellsAlong(double from, double to, double cellFrom, double cellTo, float step)
 {
-    ChargeArea(ctx, EstimateDev(dev), fz_transform_rect(area, ctm));
+    const double s = std::fabs(double(step));
+    if (!(s > 0))
+        return kMostCells;
+    const double extra = std::max(0.0, cellTo - cellFrom - s);
+    const double n = std::ceil((to + 1 - cellFrom + extra) / s) - std::floor((from - 1 - cellFrom - extra) / s);
+    return std::isfinite(n) ? std::clamp(n, 0.0, kMostCells) : kMostCells;
+}
+
+// The library draws one cell of the pattern into pixels of its own (at least one), then paints a
+// copy of it for every cell over the part of the area within the clips: a step far below a pixel
+// paints billions of copies.
+int EstimateBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep,
+                      fz_matrix ctm, int)
+{
+    PdfEstimateDevice* d = EstimateDev(dev);
+    PdfDrawWork& w = *d->work;
+    fz_irect cell = fz_round_rect(fz_transform_rect(view, ctm));
+    cell.x1 = std::max(cell.x1, cell.x0 + 1);
+    cell.y1 = std::max(cell.y1, cell.y0 + 1);
+    const double cellPixels = Pixels(cell);
+    w.groupPixels += cellPixels;
+    const fz_matrix toPattern = fz_invert_matrix(ctm);
+    const fz_rect shown =
+        fz_intersect_rect(fz_transform_rect(fz_expand_rect(fz_rect_from_irect(Scissor(d)), 1), toPattern), area);
+    if (!fz_is_empty_rect(shown)) {
+        const fz_rect drawn = fz_transform_rect(fz_expand_rect(fz_rect_from_irect(cell), 1), toPattern);
+        const double cells = std::min(CellsAlong(shown.x0, shown.x1, drawn.x0, drawn.x1, xstep) *
+                                          CellsAlong(shown.y0, shown.y1, drawn.y0, drawn.y1, ystep),
+                                      kMostCells);
+        w.tileCells += cells;
+        w.tilePixels += std::min(cells * cellPixels, kMostCells);
+    }
+    Push(ctx, d, cell);
     return 0; // its content comes once, as the library draws it once
 }
 
@@ -338,6 +386,9 @@ constexpr double kImageSampleSeconds = 5e-9;
 constexpr double kImagePixelSeconds = 1.8e-8;
 constexpr double kShadePixelSeconds = 1.2e-8;
 constexpr double kGroupPixelSeconds = 3.4e-8;
+// Fitted to tiling patterns of 0.005 to 2 point steps over an A3 page at 10 to 600 dpi.
+constexpr double kTileCellSeconds = 7e-8;
+constexpr double kTilePixelSeconds = 1.2e-9;
 
 } // namespace
 
@@ -346,7 +397,8 @@ double PdfDrawWork::Seconds() const
     return paths * kPathSeconds + edges * kEdgeSeconds + rows * kRowSeconds + pixels * kPixelSeconds +
            strokeRows * kStrokeRowSeconds + strokePixels * kStrokePixelSeconds + glyphs * kGlyphSeconds +
            glyphPixels * kGlyphPixelSeconds + images * kImageSeconds + imageSamples * kImageSampleSeconds +
-           imagePixels * kImagePixelSeconds + shadePixels * kShadePixelSeconds + groupPixels * kGroupPixelSeconds;
+           imagePixels * kImagePixelSeconds + shadePixels * kShadePixelSeconds + groupPixels * kGroupPixelSeconds +
+           tileCells * kTileCellSeconds + tilePixels * kTilePixelSeconds;
 }
 
 PdfDrawWork MeasurePdfDrawWork(fz_context* ctx, fz_display_list* list, fz_irect area)

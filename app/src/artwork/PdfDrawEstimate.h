@@ -4,7 +4,8 @@
 // at the pass's resolution and within its pixels, is charged for what the library's rasteriser
 // does with it (a path for each of its edges, the scan lines its box spans and the pixels of that
 // box; a glyph for its pixels; an image for decoding and for the pixels it covers; shadings and
-// groups for theirs), weighted by what each costs on this kind of machine.
+// groups for theirs; a tiling pattern for every cell it paints), weighted by what each costs on
+// this kind of machine.
 
 #include "artwork/PdfEngine.h"
 
@@ -26,7 +27,10 @@ struct PdfDrawWork
     double imageSamples = 0; // the samples decoded for them
     double imagePixels = 0;  // the pixels they cover
     double shadePixels = 0;  // the pixels shadings cover
-    double groupPixels = 0;  // the pixels of transparency groups, soft masks and tiles
+    double groupPixels = 0;  // the pixels of transparency groups, soft masks and pattern cells
+    double tileCells = 0;    // the cells a tiling pattern is painted in, each a copy of its cell
+    double tilePixels = 0;   // the pixels of those copies
+    double imageBytes = 0;   // what the images drawn hold: their stored bytes, at most 4 a pixel shown
 
     /// The library's drawing time, in seconds of one core of this kind of machine.
     double Seconds() const;

@@ -331,6 +331,12 @@ int MeasureContentWalk(PdfEngine& e, pdf_page* page)
 
 } // namespace
 
+qint64 PdfPage::ContentBytes() const
+{
+    const PdfEngine& e = m_document->Engine();
+    return e.contentMeasures.value(pdf_to_num(e.ctx, LibraryPage(m_page)->obj)).bytes;
+}
+
 void PdfPage::RequireContentWithinLimit() const
 {
     PdfEngine& e = m_document->Engine();
@@ -544,27 +550,38 @@ fz_display_list* RecordPdfPage(fz_context* ctx, pdf_page* page, const PdfPage::R
     return list;
 }
 
-// Refuses a pass of drawings (each a run of the whole list) that the library would take longer
-// over than the bound, before a pixel is drawn: what each element covers at the pass's resolution
-// and within its area is weighed as the library's rasteriser spends its time.
-void RequireDrawWithinLimit(fz_context* ctx, fz_display_list* list, const PdfPage::Render& r, int drawings)
+// Refuses a pass of drawings (each a run of the whole list) that would take the library out of all
+// proportion to what the page holds, before a pixel is drawn: what each element covers at the
+// pass's resolution and within its area is weighed as the library's rasteriser spends its time,
+// against a second for any page, more for the bytes of its content and of the images it shows,
+// and a little for every pixel asked for.
+void RequireDrawWithinLimit(fz_context* ctx, fz_display_list* list, const PdfPage::Render& r, int drawings,
+                            qint64 contentBytes)
 {
-    double seconds = 0;
-    fz_var(seconds);
+    PdfDrawWork work;
+    fz_var(work);
     fz_try(ctx)
     {
-        seconds = MeasurePdfDrawWork(ctx, list, fz_make_irect(0, 0, r.width, r.height)).Seconds() * drawings;
+        work = MeasurePdfDrawWork(ctx, list, fz_make_irect(0, 0, r.width, r.height));
     }
     fz_catch(ctx)
     {
         ThrowPdfError(ctx, PdfText("Unable to read the content of the PDF page"));
     }
-    if (!(seconds <= PdfPage::kMaxDrawSeconds))
+    constexpr double kMegabyte = 1024.0 * 1024.0;
+    const double megapixels = double(r.width) * double(r.height) / 1e6;
+    const double allowed =
+        drawings * (PdfPage::kMaxDrawSeconds + double(contentBytes) / kMegabyte * PdfPage::kDrawSecondsPerContentMegabyte +
+                    work.imageBytes / kMegabyte * PdfPage::kDrawSecondsPerImageMegabyte +
+                    megapixels * PdfPage::kDrawSecondsPerMegapixel);
+    const double seconds = work.Seconds() * drawings;
+    if (!(seconds <= allowed))
         throw PdfException(PdfText("The PDF page is too costly to draw at %1 dpi: an estimated %2 s of drawing, more "
-                                   "than %3 s; a lower resolution or a smaller area draws sooner")
+                                   "than the %3 s a page of its content may take; a lower resolution or a smaller "
+                                   "area draws sooner")
                                .arg(r.dpi)
                                .arg(seconds, 0, 'f', 1)
-                               .arg(PdfPage::kMaxDrawSeconds, 0, 'f', 0));
+                               .arg(allowed, 0, 'f', 1));
 }
 
 // The colour pass: premultiplied blue, green, red, alpha straight into dst, CMYK through the
@@ -788,7 +805,7 @@ RasterBuffer PdfPage::Rasterise(const QRectF& area, bool overprint, bool mirror,
     fz_context* ctx = m_document->Engine().ctx;
     pdf_page* page = LibraryPage(m_page);
     PdfDisplayList list(ctx, RecordPdfPage(ctx, page, r));
-    RequireDrawWithinLimit(ctx, list.list, r, transparentWhereNoInk ? 2 : 1);
+    RequireDrawWithinLimit(ctx, list.list, r, transparentWhereNoInk ? 2 : 1, ContentBytes());
     RasterBuffer raster(r.width, r.height, 4);
     unsigned char* colour = raster.Data();
     RenderColour(ctx, page, list.list, r, colour, overprint);
@@ -822,7 +839,7 @@ void PdfPage::RenderToImage(const QRectF& area, int dpi, QImage& out, bool overp
     pdf_page* page = LibraryPage(m_page);
     PdfDisplayList list(ctx, RecordPdfPage(ctx, page, r));
     // A refused render leaves the picture the caller shows as it was.
-    RequireDrawWithinLimit(ctx, list.list, r, 1);
+    RequireDrawWithinLimit(ctx, list.list, r, 1, ContentBytes());
     out = QImage();
     QImage image(r.width, r.height, QImage::Format_ARGB32);
     if (image.isNull() || image.bytesPerLine() != qint64(r.width) * 4)
@@ -862,7 +879,7 @@ RasterBuffer PdfPage::RenderSeparation(const QString& colorant, const QRectF& ar
     if (plane < 0)
         return mask;
     PdfDisplayList list(ctx, RecordPdfPage(ctx, page, r));
-    RequireDrawWithinLimit(ctx, list.list, r, 1);
+    RequireDrawWithinLimit(ctx, list.list, r, 1, ContentBytes());
     unsigned char* out = mask.Data();
     RenderInkBands(ctx, list.list, r, inks.seps, false, overprint, [&](const unsigned char* band, int y0, int rows, int n) {
         for (qint64 i = 0, count = qint64(rows) * r.width; i < count; ++i) {

@@ -123,17 +123,25 @@ public:
     /// form each time it is drawn and an image as a path and one more for every %2 of its pixels"
     /// (the library spends 2 to 4 microseconds on the smallest path here).
     /// Each renderer also weighs the drawing it is asked for, at its resolution and within its
-    /// area (ka::PdfDrawWork), against kMaxDrawSeconds of the library's time on this kind of
-    /// machine, before a pixel is drawn: "The PDF page is too costly to draw at %1 dpi: an
-    /// estimated %2 s of drawing, more than %3 s; a lower resolution or a smaller area draws
-    /// sooner". Pages the library draws in under half a second are drawn, pages that take it
-    /// over two are refused.
+    /// area (ka::PdfDrawWork, every cell of a tiling pattern counted), before a pixel is drawn,
+    /// against what the page holds: kMaxDrawSeconds of the library's time on this kind of
+    /// machine for any page, kDrawSecondsPerContentMegabyte more for every megabyte of its decoded
+    /// content, kDrawSecondsPerImageMegabyte for every megabyte of the images it shows (their
+    /// stored bytes, at most 4 for each pixel they cover), and kDrawSecondsPerMegapixel for every
+    /// million pixels asked for: "The PDF page is
+    /// too costly to draw at %1 dpi: an estimated %2 s of drawing, more than the %3 s a page of
+    /// its content may take; a lower resolution or a smaller area draws sooner". Print artwork
+    /// (an A3 photograph, or one under shadings, curves and text) draws at 600 dpi with room to
+    /// spare; a few kilobytes that cost seconds are refused.
     static constexpr long long kMaxContentBytes = 64LL * 1024 * 1024;
     static constexpr long long kMaxPageOperators = 4000000;
     static constexpr int kMaxSavedStates = 256;
     static constexpr long long kMaxPathSegments = 1000000;
     static constexpr double kMaxDrawCost = 500000;
     static constexpr double kMaxDrawSeconds = 1.0;
+    static constexpr double kDrawSecondsPerContentMegabyte = 0.25;
+    static constexpr double kDrawSecondsPerImageMegabyte = 1.0;
+    static constexpr double kDrawSecondsPerMegapixel = 0.02;
 
     struct Render;
 
@@ -146,6 +154,8 @@ private:
     /// streams and forms, and within the limit they stay decoded in the open document: no later
     /// pass inflates them.
     void RequireContentWithinLimit() const;
+    /// The decoded bytes of the content that RequireContentWithinLimit measured.
+    qint64 ContentBytes() const;
 
     QSharedPointer<PdfDocument> m_document;
     void* m_page = nullptr; // the library's page

@@ -4,6 +4,7 @@
 #include "document/IndexedTextureCoord.h"
 #include "model/Model.h"
 #include "model/Progress.h"
+#include "model/core/Exception.h"
 #include "model/core/Serialise.h"
 #include "scene/AmbientOcclusion.h"
 #include "scene/Background.h"
@@ -997,6 +998,8 @@ private:
 
     void ApplyDefaultBackground();
     void TakeDefaultMapImages();
+    /// The refusal of a file whose project record holds none of the keys Read looks for.
+    static Exception NoProjectKeys();
     /// After a geometry edit of one model: its mesh trees rebuilt, then ModelBuffersChanged.
     void ModelGeometryChanged(Model& model);
     /// resetVBOs, resetIBOs, modelChanged and updateView for the model.

@@ -3,11 +3,15 @@
 
 #include "document/Document.h"
 
+#include "model/core/ArchiveFormat.h"
 #include "model/core/DocumentReader.h"
 #include "model/core/DocumentWriter.h"
 #include "model/core/Exception.h"
 #include "model/SingleObjectFile.h"
 #include "model/core/SerialiseIdTable.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace ka {
 
@@ -39,6 +43,17 @@ void Document::Write(DocumentWriter& writer) const
 
 void Document::Read(DocumentReader& reader)
 {
+    // Every key is optional, but a record that holds none of them is no project: a damaged file
+    // whose fields the reader skips as unknown would open as an empty project, which a Save then
+    // writes over the file.
+    static const char* const keys[] = {"meta", "models", "environmentname", "environment", "background",
+                                       "useenvasback", "shelfData", "pitch", "yaw", "zoom", "campos", "campivot",
+                                       "timeline", "floorreflections", "ambientocclusion", "activeshadowlights",
+                                       "shadowlights", "camFOV", "displayQuality", "handleCMYK0WhiteAsTransparent",
+                                       "hideRearFacingRTElements", "lockLightingToRotation"};
+    if (std::none_of(std::begin(keys), std::end(keys),
+                     [&reader](const char* key) { return reader.Holds(QLatin1String(key)); }))
+        throw NoProjectKeys();
     SerialiseIdTable::Instance().Clear();
     reader.ReadValue(QStringLiteral("meta"), metadata);
     reader.ReadValue(QStringLiteral("models"), models);
@@ -91,6 +106,11 @@ void Document::Read(DocumentReader& reader)
     if (background.backgroundStyle == 3)
         background.backgroundStyle = !background.image.isNull() ? 2 : useEnvironmentAsBackground ? 1 : 0;
     UpgradeKeyFrameNodeIds();
+}
+
+Exception Document::NoProjectKeys()
+{
+    return archive::CorruptData(tr("it holds none of the keys of a project"));
 }
 
 void Document::TakeDefaultMapImages()

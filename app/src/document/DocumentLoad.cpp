@@ -115,7 +115,10 @@ void Document::LoadProject(const QString& path, Progress& progress)
 {
     progress.setLabel(tr("Loading Project File : %1").arg(QFileInfo(path).fileName()));
     try {
-        LoadSingleObject(path, *this);
+        archive::LoadSingle(path, false, [this](DocumentReader& reader) {
+            if (!reader.ReadValue(archive::SingleKey(), static_cast<Serialise&>(*this)))
+                throw NoProjectKeys();
+        });
     } catch (const Exception& e) {
         // Said as it is: the file is not at fault (the window says no more than the reader).
         if (DocumentReader::IsTemporaryFileFailure(e))

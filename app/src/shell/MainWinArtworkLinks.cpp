@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
@@ -394,7 +395,8 @@ void MainWin::AddLabelFromPdf(const QString& path, uint labelId)
 void MainWin::UpdatePdfRenderData(bool undoable)
 {
     const PDFEditor::HandOver how = undoable ? PDFEditor::HandOver::Command : PDFEditor::HandOver::Rerender;
-    Q_EMIT m_document->updateStatus(tr("Updating PDF Render Data... Please Wait."), 0);
+    const QString updating = tr("Updating PDF Render Data... Please Wait.");
+    Q_EMIT m_document->updateStatus(updating, 0);
     EditorLabelPacket packet = AllLabels(*m_document);
     if (auto* editor = qobject_cast<PDFEditor*>(m_pdfEditor.data())) {
         editor->ReceiveLabels(packet, 0, how);
@@ -403,7 +405,9 @@ void MainWin::UpdatePdfRenderData(bool undoable)
         PDFEditor renderer(m_document, packet, this);
         renderer.ReceiveLabels(packet, 0, how);
     }
-    Q_EMIT m_document->updateStatus(QString(), 0);
+    // Only its own text goes: a side the editor could not draw says why until the next message.
+    if (statusBar()->currentMessage() == updating)
+        Q_EMIT m_document->updateStatus(QString(), 0);
 }
 
 void MainWin::ShowTextureSizeQuality(int textureSize)

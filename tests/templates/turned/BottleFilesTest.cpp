@@ -58,6 +58,14 @@ protected:
         Scene().Points()[2]->SetRadius(45.5f);
     }
     QString Status() { return FormChild<QLabel>(*dialog, "statusLabel")->text(); }
+    static qint64 Triangles(const ka::Model& model)
+    {
+        qint64 triangles = 0;
+        for (const ka::Mesh& mesh : model.meshes)
+            for (int f = 0; f < mesh.faces.FaceCount(); ++f)
+                triangles += mesh.faces.FaceVertexCount(f) - 2;
+        return triangles;
+    }
     QString Folder() { return ka::testing::MakeTempFolder(QStringLiteral("btd")); }
     /// One edit on the dialog's history, so that a test can see a load clear it.
     void OneStep()
@@ -261,7 +269,9 @@ TEST_F(BottleFilesTest, TheLongestOutlinesLoadWithTheirPreviewThroughTheShownDia
     ASSERT_TRUE(QFileInfo(small).size() > 0);
     load(small);
     const ka::testing::Cost frames = load(small);
-    for (const char* file : {"points-2000.btd", "arcs-2000.btd"}) {
+    // Every point a split (sections of two points), every sixth point on the axis, and both.
+    for (const char* file :
+         {"points-2000.btd", "arcs-2000.btd", "splits-2000.btd", "splits-axis-2000.btd", "axis-2000.btd"}) {
         SCOPED_TRACE(file);
         ka::testing::Cost cost = load(QDir(folder).filePath(QLatin1String(file)));
         cost.ms -= frames.ms;
@@ -271,9 +281,22 @@ TEST_F(BottleFilesTest, TheLongestOutlinesLoadWithTheirPreviewThroughTheShownDia
         for (const auto& message : ScriptedPrompts::Instance().Messages())
             EXPECT_EQ(message.title, QStringLiteral("Data Overwrite Warning")) << "no warning but the question";
         EXPECT_FALSE(Generated().meshes.isEmpty());
+        EXPECT_LE(Triangles(Generated()), ka::BottleTemplate::kPreviewTriangles);
         EXPECT_FALSE(preview->grabFramebuffer().isNull());
         ka::testing::KeepScreenshot(*dialog, QLatin1String(file) + QStringLiteral(".png"));
     }
+
+    // The model added is turned from every point of the last file, those on the axis too: between
+    // two points off the axis a band of two triangles a division, between one off it and one on it
+    // a cone of one.
+    ScriptedPrompts::Instance().Reset();
+    ASSERT_TRUE(dialog->GenerateModel(false));
+    const ka::Model& added = Generated();
+    ASSERT_EQ(added.meshes.size(), 1);
+    qint64 turned = 0;
+    for (int i = 1; i < Scene().Points().size(); ++i)
+        turned += 100 * ((Scene().Points()[i - 1]->Position().x() != 0) + (Scene().Points()[i]->Position().x() != 0));
+    EXPECT_EQ(Triangles(added), turned);
 }
 
 class BottleImportTest : public BottleFilesTest

@@ -3,7 +3,8 @@
 tests of the load's time and its point limit: a profile that climbs in small zigzag steps from
 the base to the neck.
 
-usage: btd_writer.py FOLDER   (writes points-1000.btd, points-2000.btd, points-2001.btd and arcs-2000.btd)
+usage: btd_writer.py FOLDER   (writes points-1000.btd, points-2000.btd, points-2001.btd, arcs-2000.btd and
+the 2000-point splits-2000.btd, axis-2000.btd and splits-axis-2000.btd)
 """
 
 import os
@@ -19,14 +20,19 @@ def field(key, value):
     return struct.pack(">II", murmur3(key.encode()), len(value)) + value
 
 
-def point(x, y, radius=0.0):
+def point(x, y, radius=0.0, split=False):
     return (field("xpos", struct.pack(">d", x)) + field("ypos", struct.pack(">d", y))
             + field("radius", struct.pack(">d", radius)) + field("isArc", b"\x01" if radius else b"\x00")
-            + field("splitMeshPoint", b"\x00") + field("addLabel", b"\x00") + field("bendLabel", b"\x00"))
+            + field("splitMeshPoint", b"\x01" if split else b"\x00") + field("addLabel", b"\x00")
+            + field("bendLabel", b"\x00"))
 
 
-def bottle(count, radius=0.0):
-    points = [point(-30.0 - (i % 2) * 0.5, 0.2 * i, radius) for i in range(count - 1)]
+def bottle(count, radius=0.0, split=False, axis=False):
+    """split: every point a split point (sections of two points); axis: every sixth point on the
+    axis (333 of them), each between two cones."""
+    def x(i):
+        return 0.0 if axis and i % 6 == 3 else -30.0 - (i % 2) * 0.5
+    points = [point(x(i), 0.2 * i, radius, split) for i in range(count - 1)]
     points.append(point(0.0, 0.2 * count))
     data = field("data", struct.pack(">i", count) + b"".join(points))
     payload = field("labelEdge", field("single", data))
@@ -39,6 +45,10 @@ def main():
             f.write(bottle(count))
     with open(os.path.join(sys.argv[1], "arcs-2000.btd"), "wb") as f:
         f.write(bottle(2000, 0.3))
+    for name, split, axis in (("splits-2000.btd", True, False), ("axis-2000.btd", False, True),
+                              ("splits-axis-2000.btd", True, True)):
+        with open(os.path.join(sys.argv[1], name), "wb") as f:
+            f.write(bottle(2000, split=split, axis=axis))
     return 0
 
 

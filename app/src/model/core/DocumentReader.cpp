@@ -41,10 +41,13 @@ constexpr qint64 kMaxPixelsPerByte = 8 * kZlibMaxRatio;
 constexpr qint64 kListMemoryPerByte = 8;
 constexpr qint64 kListFreeBytes = qint64(16) << 20;
 
-// The deepest the fields of any archive nest, records in records (the program's own files nest
-// six deep at most). A damaged file that nests past it holds no record a reader would find: it
-// is refused instead of read as an empty one.
+// The deepest the fields of any archive nest, records and lists of records in records (the
+// program's own files nest eight deep at most). A damaged file that nests past it holds no record
+// a reader would find: it is refused instead of read as an empty one.
 constexpr int kMaxFieldDepth = 64;
+
+// The element count a list's field holds before its elements.
+constexpr qint64 kListCountBytes = sizeof(qint32);
 
 // Smallest stored icon entry: image flag, file name length, size (two ints), mode and state.
 constexpr qint64 kMinIconEntryBytes = 4 + 4 + 8 + 4 + 4;
@@ -371,11 +374,15 @@ void DocumentReader::RequirePayloadFits(qint64 rootEnd, qint64 compressedBytes) 
                                    .arg(megabytes(rootEnd), megabytes(allowed)));
 }
 
-// The archive does not say which fields hold fields and which hold values: a field counts as a
-// parent here when its bytes are a whole run of field headers and their lengths. Values almost
-// never are, and never many levels deep. Walked depth first with one stack entry a level, so
-// each header is read at most twice (once to see that its parent's bytes are a run of fields,
-// once to enter it), and a field that is no run costs only the headers read until that shows.
+// The archive does not say which fields hold fields and which hold values. The reader enters a
+// field in two shapes only: a record, whose bytes are a whole run of field headers and their
+// lengths, and a list of records, whose bytes are a count and then such a run (the elements' fields
+// side by side). Any other field it enters is damaged and refused then (a child that does not fit,
+// bytes before or after the run), so what lies below it is never reached and counts for nothing
+// here. Values almost never take either shape, and never many levels deep. Walked depth first with
+// one stack entry a level; a field is taken as a record where its bytes are a run, else as a list
+// where they are one after the count, so each header is read at most a few times, and a field of
+// neither shape costs only the headers read until that shows.
 void DocumentReader::RequireShallowNesting() const
 {
     const auto isRun = [this](qint64 begin, qint64 end) {
@@ -390,6 +397,14 @@ void DocumentReader::RequireShallowNesting() const
                 return false;
         }
         return true;
+    };
+    // Where the children of the field [begin, end) begin, or -1 when it holds none.
+    const auto children = [&isRun](qint64 begin, qint64 end) -> qint64 {
+        if (isRun(begin, end))
+            return begin;
+        if (isRun(begin + kListCountBytes, end))
+            return begin + kListCountBytes;
+        return -1;
     };
     quint32 rootHash = 0, rootLength = 0;
     if (!HeaderAt(0, rootHash, rootLength))
@@ -415,12 +430,13 @@ void DocumentReader::RequireShallowNesting() const
         const qint64 begin = level.next + 8;
         const qint64 end = begin + qint64(length);
         level.next = end;
-        if (!isRun(begin, end))
+        const qint64 first = children(begin, end);
+        if (first < 0)
             continue;
         // The root's children are the first level below it.
         if (int(levels.size()) >= kMaxFieldDepth)
             throw archive::CorruptData(archive::Tr("its fields nest more than %1 deep").arg(kMaxFieldDepth));
-        levels.push_back({begin, end});
+        levels.push_back({first, end});
     }
 }
 
@@ -569,6 +585,12 @@ bool DocumentReader::Find(const QString& key, qint64& start) const
         return false;
     start = first[occurrence].start;
     return true;
+}
+
+bool DocumentReader::Holds(const QString& key) const
+{
+    qint64 start = 0;
+    return Find(key, start);
 }
 
 void DocumentReader::EnterField(qint64 start, const QString& key)

@@ -81,6 +81,9 @@ public:
     bool ReadEncodedImages(const QString& key, QVector<QImage>& images, QVector<QByteArray>* encoded = nullptr);
     bool ReadRawBytes(const QString& key, QVector<unsigned char>& bytes);
 
+    /// Whether the record being read holds key (for a list's element: its own occurrence of it).
+    bool Holds(const QString& key) const;
+
     /// Enters a counted field (a list); its count is CurrentCount() until EndField.
     bool BeginField(const QString& key);
     void EndField();

@@ -46,6 +46,43 @@ void CoreMessage(const char*, const char* text, void*) { Say(text); }
 
 std::string Peer(std::uint32_t address, int port) { return FormatIpv4(address) + ":" + std::to_string(port); }
 
+/// The bytes of scene a whole message brings: its records or texels, without the count or serial
+/// in front of them (an empty upload brings none).
+std::size_t SceneBytes(const MessageFramer::Message& message)
+{
+    constexpr std::size_t kRecordsHead = 4, kTexelsHead = 8 + 4;
+    const std::size_t size = message.payload.size();
+    switch (message.type) {
+    case wire::Type::Upload: return size > kRecordsHead ? size - kRecordsHead : 0;
+    case wire::Type::Texels: return size > kTexelsHead ? size - kTexelsHead : 0;
+    default: return 0;
+    }
+}
+
+/// Bytes that came in, by when, in slices of a tenth of a rate window, the oldest first.
+struct Arrivals {
+    std::deque<std::pair<Clock::time_point, std::size_t>> slices;
+
+    void Add(Clock::time_point now, Clock::duration window, std::size_t bytes)
+    {
+        if (!slices.empty() && now - slices.back().first < window / 10)
+            slices.back().second += bytes;
+        else
+            slices.emplace_back(now, bytes);
+    }
+    /// Whether the bytes of the last window come to under floor a second (older slices are let go).
+    bool UnderFloor(Clock::time_point now, Clock::duration window, int windowSeconds, int floor)
+    {
+        while (!slices.empty() && now - slices.front().first > window)
+            slices.pop_front();
+        std::size_t bytes = 0;
+        for (const auto& slice : slices)
+            bytes += slice.second;
+        return bytes < static_cast<std::size_t>(floor) * static_cast<std::size_t>(windowSeconds);
+    }
+    void Clear() { slices.clear(); }
+};
+
 /// Compares in time that does not depend on where the texts differ.
 bool SameSecret(const std::string& a, const std::string& b)
 {
@@ -65,44 +102,58 @@ struct Connection {
     std::deque<std::vector<unsigned char>> outbox;
     std::size_t sentOfFront = 0, outBytes = 0;
     Clock::time_point lastRead = Clock::now(), lastWrite = Clock::now(), closing{};
+    /// When a served client last asked for something or brought scene: its greeting, a commit, a
+    /// frame, a pass, or an upload that held records or texels. Empty uploads do not count.
+    Clock::time_point lastUse = Clock::now();
     /// Whether an upload of this peer's scene has been committed.
     bool hasScene = false;
     bool gone = false;
-    /// While a message is unfinished: when it began and the bytes that came since, in slices of a
-    /// tenth of the rate window, the oldest first.
+    /// While a message is unfinished: when it began and the bytes that came since.
     bool messageOpen = false;
     Clock::time_point messageBegun{};
-    std::deque<std::pair<Clock::time_point, std::size_t>> arrivals;
+    Arrivals arrivals;
     std::size_t readBytes = 0; // by the last Read
+    /// While served and before the first commit: when the client was served, and the bytes of scene
+    /// its whole messages brought since.
+    Clock::time_point servedSince{};
+    Arrivals sceneArrivals;
 
     /// Notes what the last Read brought while a message was unfinished before or after it.
     void CountArrivals(Clock::time_point now, Clock::duration window)
     {
         if (!messageOpen && readBytes > 0) {
             messageBegun = now;
-            arrivals.clear();
+            arrivals.Clear();
         }
-        if (readBytes > 0) {
-            if (!arrivals.empty() && now - arrivals.back().first < window / 10)
-                arrivals.back().second += readBytes;
-            else
-                arrivals.emplace_back(now, readBytes);
-        }
+        if (readBytes > 0)
+            arrivals.Add(now, window, readBytes);
         messageOpen = framer.Buffered() > 0;
         if (!messageOpen)
-            arrivals.clear();
+            arrivals.Clear();
     }
     /// Whether an unfinished message came in at under floor bytes a second over the last window.
     bool Trickles(Clock::time_point now, Clock::duration window, int windowSeconds, int floor)
     {
-        if (!messageOpen || now - messageBegun < window)
-            return false;
-        while (!arrivals.empty() && now - arrivals.front().first > window)
-            arrivals.pop_front();
-        std::size_t bytes = 0;
-        for (const auto& a : arrivals)
-            bytes += a.second;
-        return bytes < static_cast<std::size_t>(floor) * static_cast<std::size_t>(windowSeconds);
+        return messageOpen && now - messageBegun >= window && arrivals.UnderFloor(now, window, windowSeconds, floor);
+    }
+
+    /// Notes a whole message this served client sent.
+    void CountUse(const MessageFramer::Message& message, Clock::time_point now, Clock::duration window)
+    {
+        const std::size_t bytes = SceneBytes(message);
+        if (bytes > 0 || (message.type != wire::Type::Upload && message.type != wire::Type::Texels &&
+                          message.type != wire::Type::Cancel))
+            lastUse = now;
+        if (!hasScene && bytes > 0)
+            sceneArrivals.Add(now, window, bytes);
+    }
+    /// Whether a served client that has committed no scene yet brought, in its whole messages over
+    /// the last window, under floor bytes of scene a second. A message under way is left to the
+    /// rate rule of unfinished messages.
+    bool BringsNoScene(Clock::time_point now, Clock::duration window, int windowSeconds, int floor)
+    {
+        return state == State::Served && !hasScene && !messageOpen && now - servedSince >= window &&
+               sceneArrivals.UnderFloor(now, window, windowSeconds, floor);
     }
 
     void Queue(std::vector<unsigned char>&& bytes)
@@ -223,22 +274,27 @@ int NodeServer::Run(const std::atomic<bool>& stop)
         };
         auto serve = [&](Connection& c) {
             c.state = Connection::State::Served;
+            c.servedSince = c.lastUse = Clock::now();
             served = &c;
             session = std::make_unique<NodeSession>(options_.name, device, threads, NodeSession::Limits{}, Say);
             worker.Serve(session.get());
             Say("client " + c.peer + " connected");
             c.Queue(session->Welcome(true));
         };
-        // A client that rendered nothing and sent nothing for the idle time-out.
+        // A client that rendered nothing and asked for nothing (empty uploads do not count) for the
+        // idle time-out.
         auto servedIdle = [&](Clock::time_point now) {
             return served && served->outbox.empty() && served->framer.Buffered() == 0 && !worker.Busy() &&
-                   now - served->lastRead > idle && now - served->lastWrite > idle;
+                   now - served->lastUse > idle && now - served->lastWrite > idle;
         };
         // A client that greeted and then, before its first scene was in, sent nothing (not even the
         // rest of a message it began) for the handshake's seconds.
         auto servedSilent = [&](Clock::time_point now) {
             return served && !served->hasScene && now - served->lastRead > std::chrono::seconds(kHandshakeSeconds);
         };
+        const std::string noScene = "brought under " + std::to_string(options_.rateFloor) +
+                                    " bytes of scene a second for " + std::to_string(options_.rateWindowSeconds) +
+                                    " s before its first upload was committed";
         auto greet = [&](Connection& c, const MessageFramer::Message& message) {
             const NodeSession::Greeting g = NodeSession::ReadGreeting(message);
             if (!SameSecret(g.secret, options_.secret))
@@ -258,6 +314,9 @@ int NodeServer::Run(const std::atomic<bool>& stop)
             else if (servedSilent(Clock::now()))
                 retire(*served, "dropped for " + c.peer + ": sent no scene within " +
                                     std::to_string(kHandshakeSeconds) + " s of its greeting");
+            else if (served && served->BringsNoScene(Clock::now(), rateWindow, options_.rateWindowSeconds,
+                                                     options_.rateFloor))
+                retire(*served, "dropped for " + c.peer + ": " + noScene);
             if (!served) {
                 serve(c);
                 return;
@@ -282,6 +341,7 @@ int NodeServer::Run(const std::atomic<bool>& stop)
             case NodeSession::Action::Cancel: worker.Cancel(job.generation); break;
             case NodeSession::Action::None: break;
             }
+            c.CountUse(message, Clock::now(), rateWindow);
             for (auto& reply : replies)
                 c.Queue(std::move(reply));
         };
@@ -381,6 +441,8 @@ int NodeServer::Run(const std::atomic<bool>& stop)
                 } else if (c.Trickles(now, rateWindow, options_.rateWindowSeconds, options_.rateFloor)) {
                     retire(c, "dropped: sent a message at under " + std::to_string(options_.rateFloor) +
                                   " bytes a second for " + std::to_string(options_.rateWindowSeconds) + " s");
+                } else if (c.BringsNoScene(now, rateWindow, options_.rateWindowSeconds, options_.rateFloor)) {
+                    retire(c, "dropped: " + noScene);
                 } else if (&c == served && servedIdle(now)) {
                     retire(c, "dropped: idle for " + std::to_string(options_.idleSeconds) + " s");
                 }

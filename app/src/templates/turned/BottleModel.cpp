@@ -195,24 +195,50 @@ double RimBeforeTheFarEnd(const QVector<QPointF>& section)
     return 0.0;
 }
 
-// The most triangles the dialog's preview turns. The preview is drawn on every change and every
-// frame of its view; an outline of thousands of points at the highest division count is millions
-// of triangles (seconds to build and draw, hundreds of megabytes). Past this the preview thins the
-// outline; the model added to the project is always turned from every point.
-constexpr qint64 kPreviewTriangles = 50000;
-
-// The preview's copy of a section: every stride-th point, with the section's ends and every point
-// on the axis (where the caps close) kept.
-QVector<QPointF> ThinnedSection(const QVector<QPointF>& section, int stride)
+// The preview's copy of the outline, when turning all of it would pass kPreviewTriangles: at most
+// kPreviewTriangles / (2 × divisions) segments between neighbouring points (two triangles a
+// division each), whatever the outline's shape. Its ends, its split points and its points on the axis (where the caps
+// close) are kept while they are no more than half of the points allowed, and every stride-th
+// point besides; past that (every point a split, or on the axis) they are thinned alike, and the
+// sections whose splits are dropped are turned as one.
+void ThinPreviewProfile(QVector<QPointF>& profile, QVector<int>& splits, int divisions)
 {
-    if (stride <= 1 || section.size() <= 2)
-        return section;
-    QVector<QPointF> kept;
-    kept.reserve(section.size() / stride + 2);
-    for (int i = 0; i < section.size(); ++i)
-        if (i % stride == 0 || i == section.size() - 1 || section[i].x() == 0.0)
-            kept.append(section[i]);
-    return kept;
+    const int size = profile.size();
+    const qint64 perSegment = 2 * qint64(std::max(divisions, 1));
+    if (size < 3 || (size - 1) * perSegment <= BottleTemplate::kPreviewTriangles)
+        return;
+    const int most = int(std::max<qint64>(2, BottleTemplate::kPreviewTriangles / perSegment + 1));
+    QVector<bool> kept(size, false);
+    for (const int split : qAsConst(splits))
+        if (split >= 0 && split < size)
+            kept[split] = true;
+    for (int i = 0; i < size; ++i)
+        if (profile[i].x() == 0.0)
+            kept[i] = true;
+    kept.first() = kept.last() = true;
+    int marked = int(std::count(kept.begin(), kept.end(), true));
+    if (marked > most / 2) {
+        kept.fill(false);
+        kept.first() = kept.last() = true;
+        marked = 2;
+    }
+    const int rest = most - marked;
+    if (rest > 0) {
+        const int stride = (size + rest - 1) / rest;
+        for (int i = 0; i < size; i += stride)
+            kept[i] = true;
+    }
+    QVector<QPointF> thinned;
+    QVector<int> thinnedSplits;
+    for (int i = 0; i < size; ++i) {
+        if (!kept[i])
+            continue;
+        if (splits.contains(i))
+            thinnedSplits.append(thinned.size());
+        thinned.append(profile[i]);
+    }
+    profile = thinned;
+    splits = thinnedSplits;
 }
 
 } // namespace
@@ -394,13 +420,16 @@ bool BottleTemplate::GenerateModel(bool preview)
 {
     m_labelRequests.clear();
     QVector<QPointF> profile;
-    const QVector<int> splits = m_scene->BuildProfile(profile, true);
+    QVector<int> splits = m_scene->BuildProfile(profile, true);
     profile = CentreProfile(profile);
     if (profile.size() < 2) {
         Prompt::Warning(this, tr("Model Generation Error"),
                         tr("Insufficient point available to generate a model, minimum is 2 points"));
         return false;
     }
+    const int n = Divisions();
+    if (preview)
+        ThinPreviewProfile(profile, splits, n);
     const QVector<QVector<QPointF>> sections = SplitProfile(profile, splits);
 
     QVector<bool> addLabel, compensate;
@@ -415,17 +444,11 @@ bool BottleTemplate::GenerateModel(bool preview)
     const bool labelsChosen = addLabel.size() == sections.size();
     const bool compensateChosen = compensate.size() == sections.size();
 
-    const int n = Divisions();
-    // Two triangles a division between neighbouring points.
-    qint64 triangles = 0;
-    for (const QVector<QPointF>& section : sections)
-        triangles += 2 * qint64(std::max(section.size() - 1, 0)) * n;
-    const int stride = preview ? int((triangles + kPreviewTriangles - 1) / kPreviewTriangles) : 1;
     QVector<Mesh> meshes;
     QVector<LabelRequest> requests;
     for (int i = 0; i < sections.size(); ++i) {
         Mesh mesh(0);
-        if (!BuildSectionMesh(mesh, ThinnedSection(sections[i], stride), n, this)) {
+        if (!BuildSectionMesh(mesh, sections[i], n, this)) {
             Prompt::Warning(this, tr("Model Generation Error"), tr("Unable to Generate Mesh #%1").arg(i));
             return false;
         }

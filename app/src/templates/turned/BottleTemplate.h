@@ -71,6 +71,11 @@ public:
     void RelayoutArtwork() override {}
 
     // Model generation.
+    /// The most triangles the dialog's preview turns. The preview is drawn on every change and every
+    /// frame of its view; an outline of thousands of points at the highest division count is millions
+    /// of triangles (seconds to build and draw, hundreds of megabytes). Past this the preview thins the
+    /// outline; the model added to the project is always turned from every point.
+    static constexpr qint64 kPreviewTriangles = 50000;
     /// Builds the model from the scene's profile (wall included). Returns false after a warning
     /// when the profile cannot be turned, leaving the model as it was; the final build (preview
     /// false) also asks for labels per section and returns false when that question is cancelled.

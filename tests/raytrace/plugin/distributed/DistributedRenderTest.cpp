@@ -694,6 +694,83 @@ TEST(RenderNode, APeerThatTricklesAMessageIsDroppedWithinItsWindowWhileAReadyCli
     ::close(trickler);
 }
 
+/// Sends a whole but empty upload (no record) on fd every 2 s until stop or a failed send.
+std::thread EmptyUploads(int fd, const std::atomic<bool>& stop, std::atomic<int>& sent)
+{
+    return std::thread([fd, &stop, &sent] {
+        lumo::WireWriter empty;
+        empty.U32(0);
+        const std::vector<unsigned char> message = empty.Frame(lumo::wire::Type::Upload);
+        while (!stop && ::send(fd, message.data(), message.size(), MSG_NOSIGNAL) == ssize_t(message.size())) {
+            ++sent;
+            for (int i = 0; i < 20 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+}
+
+// A peer that greets and then sends a whole but empty upload every 2 s and never a commit brings
+// no scene, however often it sends: with the node's own options it is dropped one rate window
+// (10 s) after its greeting, and the program's frame that asks for the node after that is served.
+TEST(RenderNode, APeerOfEmptyUploadsIsDroppedARateWindowAfterItsGreeting)
+{
+    ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
+    NodeProcess node(QStringLiteral("patient"));
+    ASSERT_NE(node.Port(), 0) << node.Log().toStdString();
+    const int peer = ConnectFrom("127.0.0.1", node.Port());
+    ASSERT_GE(peer, 0);
+    QElapsedTimer sinceGreeting;
+    sinceGreeting.start();
+    const std::string hello = RawHello();
+    ::send(peer, hello.data(), hello.size(), MSG_NOSIGNAL);
+    ASSERT_TRUE(node.WaitForLog(QStringLiteral(" connected"))) << node.Log().toStdString();
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread uploads = EmptyUploads(peer, stop, sent);
+
+    const QString dropped = QStringLiteral("dropped: brought under 1024 bytes of scene a second for 10 s before its "
+                                           "first upload was committed");
+    // The window, and as long again five times over for a loaded machine to notice.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return node.Log().contains(dropped); }, 60000)) << node.Log().toStdString();
+    EXPECT_GE(sinceGreeting.elapsed(), 10000) << "not before its window";
+    EXPECT_GE(sent.load(), 2) << "its empty uploads came and counted for nothing";
+    EXPECT_EQ(ReadToEnd(peer).find("<timeout>"), std::string::npos) << "the peer's connection is closed";
+    stop = true;
+    uploads.join();
+
+    HandOver({&node});
+    GoldenScene scene(kDistributed);
+    int result = -1;
+    scene.t.Render(32, 32, 4, &result);
+    EXPECT_EQ(result, 0) << node.Log().toStdString();
+    EXPECT_EQ(node.Log().count(QStringLiteral(" connected")), 2) << node.Log().toStdString();
+    EXPECT_FALSE(node.Log().contains(QStringLiteral("aside: busy"))) << node.Log().toStdString();
+    lu::ClearLibraryParameters(kDistributed);
+    ::close(peer);
+}
+
+// Once its scene is in, a client that renders nothing and sends only empty uploads is idle: they
+// restart no time-out.
+TEST(RenderNode, EmptyUploadsAfterTheSceneRestartNoIdleTimeOut)
+{
+    ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
+    NodeProcess node(QStringLiteral("idler"), {QStringLiteral("--idle"), QStringLiteral("3")});
+    ASSERT_NE(node.Port(), 0) << node.Log().toStdString();
+    // An empty scene uploaded and committed, one frame of one pass rendered.
+    const int peer = RawRenderClient(node.Port(), 8, 1, 1, false);
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(node.WaitForLog(QStringLiteral("upload: "))) << node.Log().toStdString();
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread uploads = EmptyUploads(peer, stop, sent);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return node.Log().contains(QStringLiteral("dropped: idle for 3 s")); }, 60000))
+        << node.Log().toStdString();
+    EXPECT_GE(sent.load(), 2) << node.Log().toStdString();
+    stop = true;
+    uploads.join();
+    ::close(peer);
+}
+
 /// The program's largest environment (8192 x 4096 texels of three floats, 402 MB) over a lambert
 /// sphere, rendered at 6000 x 4000 with one sample.
 std::vector<unsigned char> LargeFrame(int library)
