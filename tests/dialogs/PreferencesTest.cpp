@@ -8,6 +8,7 @@
 #include "common/KeychainCredentialStore.h"
 #include "common/MemoryCredentialStore.h"
 #include "common/SharedDataFolder.h"
+#include "support/HostileInput.h"
 #include "support/PrivateSecretService.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -236,6 +237,25 @@ TEST_F(PreferencesTest, LogoIsSavedAndRemoved)
         Save(dialog);
     }
     EXPECT_FALSE(QFileInfo::exists(stored));
+}
+
+// The logo is read behind the program's picture checks: what it stores is what was taken.
+TEST_F(PreferencesTest, LogoTakesTheImageChecks)
+{
+    const QString stored = m_shared + QStringLiteral("/Logos/pdflogo.png");
+    testing::ExpectPictureRoad(QStringLiteral("logo"), [&](const QString& path, bool refused) {
+        QFile::remove(stored);
+        Preferences dialog(nullptr);
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        if (refused)
+            ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+        Widget<QPushButton>(dialog, "pdfImageOpenButton")->click();
+        if (refused)
+            EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().title, QStringLiteral("Image Load Error"));
+        const bool taken = Widget<QPushButton>(dialog, "pdfImageDelButton")->isEnabled();
+        Save(dialog);
+        return taken ? QImage(stored) : QImage();
+    });
 }
 
 // A logo that cannot be stored (here "Logos" is a file, which stops even a privileged user) is

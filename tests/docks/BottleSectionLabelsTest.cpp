@@ -4,9 +4,12 @@
 // colours on each section's wall in the main view and in the ray-traced picture.
 
 #include "artwork/PDFEditor.h"
+#include "common/LibraryDrag.h"
+#include "common/SharedDataFolder.h"
 #include "artwork/PdfTestWriter.h"
 #include "common/AppGlobals.h"
 #include "dialogs/DoubleSpinBox.h"
+#include "docks/MaterialDockWidget.h"
 #include "document/Document.h"
 #include "model/EditorLabelPacket.h"
 #include "model/ExportMaterial.h"
@@ -15,18 +18,26 @@
 #include "raytrace/RendererPlugins.h"
 #include "templates/turned/BottleTemplateFixtures.h"
 #include "view/RenderView.h"
+#include "ui_materialDW.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QUndoStack>
 
 #include <cmath>
+#include <algorithm>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -48,6 +59,18 @@ QByteArray ColourPage(double width, double height, const QByteArray& colour)
                    QByteArray::number(height * kPointsPerMm / 3, 'f', 4) + " " + w + " " +
                    QByteArray::number(height * kPointsPerMm / 3, 'f', 4) + " re f";
     return ka::testing::PdfWithPages(writer, {page});
+}
+
+/// Runs a program of the machine and returns what it printed and its exit code.
+std::pair<QString, int> ReadBack(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(300000))
+        return {program + QStringLiteral(" did not finish"), -1};
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {QString::fromUtf8(process.readAll()), code};
 }
 
 /// Pixels of the hue (the channel given, 0 red, 1 green, 2 blue, above both others by margin) and
@@ -90,20 +113,58 @@ protected:
         ka::AppGlobals::UndoStack()->clear();
     }
 
+    /// The dialog's own bottle split where the shoulder begins and ends, a label ticked for the
+    /// body and the shoulder and a red and a blue page covering each.
+    void AddSplitDefaultBottle()
+    {
+        {
+            ka::BottleTemplate dialog(document);
+            auto& points = dialog.Scene()->Points();
+            ASSERT_EQ(points.size(), 6) << "the axis point and the default outline";
+            for (int split : {2, 3}) {
+                for (ka::DrawPoint* p : points)
+                    p->selected = false;
+                points[split]->selected = true;
+                Q_EMIT dialog.Scene()->pointSelectionChanged();
+                auto* button = dialog.findChild<QPushButton*>(QStringLiteral("splitMeshButton"));
+                ASSERT_TRUE(button->isEnabled());
+                button->click();
+                ASSERT_TRUE(points[split]->splitMeshPoint);
+            }
+            ka::testing::BottleDialogTest::AnswerSections({0, 1});
+            dialog.findChild<QPushButton*>(QStringLiteral("addModelButton"))->click();
+            ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        }
+        ASSERT_EQ(document->models.size(), 1);
+        ASSERT_EQ(document->models[0].meshes.size(), 3);
+        ASSERT_EQ(document->models[0].labels.size(), 2);
+        ka::EditorLabelPacket packet(5, 0);
+        document->FillLabelDataSet(packet, false);
+        ka::PDFEditor editor(document, packet, nullptr);
+        editor.show();
+        Settle();
+        PlacePage(editor, 0, document->models[0].labels[0], "1 0 0", true);
+        PlacePage(editor, 1, document->models[0].labels[1], "0 0 1", true);
+        editor.SendArtworkToDocument();
+    }
+
     /// The page of the colour opened on the editor's tab and typed to the middle of its label, as
     /// the user puts it there.
-    static void PlacePage(ka::PDFEditor& editor, int tab, const ka::Label& label, const QByteArray& colour)
+    static void PlacePage(ka::PDFEditor& editor, int tab, const ka::Label& label, const QByteArray& colour,
+                          bool whole = false)
     {
+        const double width = whole ? label.width : kPageWidth;
+        const double height = whole ? label.height : kPageHeight;
         editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->setCurrentIndex(tab);
         const QString path =
-            ka::testing::WriteTempFile(QStringLiteral("page%1.pdf").arg(tab), ColourPage(kPageWidth, kPageHeight, colour));
+            ka::testing::WriteTempFile(QStringLiteral("page%1.pdf").arg(tab), ColourPage(width, height, colour));
         ScriptedPrompts::Instance().AnswerFiles({path});
         editor.on_openButton_clicked();
         Settle();
         editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("xPosSpinBox"))
-            ->SetMetricValue((label.width - kPageWidth) / 2.0);
+            ->SetMetricValue((label.width - width) / 2.0);
         editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("yPosSpinBox"))
-            ->SetMetricValue((label.height - kPageHeight) / 2.0);
+            ->SetMetricValue((label.height - height) / 2.0);
         Settle();
     }
     static void Settle()
@@ -214,6 +275,202 @@ TEST_F(BottleSectionLabels, EachPageShowsInItsColoursOnItsSectionsWall)
         EXPECT_GT(red.count, picture.width() * picture.height() / 200) << "the red page on the body's wall";
         EXPECT_GT(blue.count, picture.width() * picture.height() / 400) << "the blue page on the shoulder";
         EXPECT_LT(blue.meanRow, red.meanRow - picture.height() / 10.0) << "the shoulder's page above the body's";
+    }
+}
+
+// The dialog's own bottle split where the shoulder begins and ends, body and shoulder labelled
+// with a red and a blue page covering each label, exported to OBJ, Collada and the 3D printer's
+// VRML (labels as slabs and merged into the textures): an independent reader finds each section's
+// faces on a texture of its own showing its own page, and the neck on the bare glass.
+TEST_F(BottleSectionLabels, EachSectionsFilesCarryItsOwnPage)
+{
+    ASSERT_NO_FATAL_FAILURE(AddSplitDefaultBottle());
+    const QColor glass = document->models[0].materials[0].Source(ka::Material::Diffuse).colour;
+
+    const QString folder = ka::testing::MakeTempFolder();
+    const QString obj = folder + QStringLiteral("/bottle.obj");
+    const QString dae = folder + QStringLiteral("/bottle.dae");
+    ASSERT_EQ(document->ExportScene(obj, 1, QIcon(), QSize(256, 256)), ka::Document::ExportDone);
+    ASSERT_EQ(document->ExportScene(dae, 0, QIcon(), QSize(256, 256)), ka::Document::ExportDone);
+    // Collada through assimp's own reader, written out again as OBJ beside its textures.
+    const QString daeAsObj = folder + QStringLiteral("/bottle-dae.obj");
+    ASSERT_EQ(ReadBack(QStringLiteral("assimp"), {QStringLiteral("export"), dae, daeAsObj}).second, 0);
+    QStringList files = {obj, daeAsObj};
+    // The printer's VRML with labels as slabs (the dialog's default) and merged into the
+    // textures, and its OBJ.
+    for (const auto& [style, name] :
+         {std::pair{0, "bottle.wrl"}, std::pair{1, "bottle.wrl"}, std::pair{0, "bottle.obj"}}) {
+        const QString path =
+            folder + QStringLiteral("/printer%1-%2/").arg(style).arg(files.size()) + QLatin1String(name);
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_EQ(document->Export3DPrint(path, QIcon(), -1, -1, -1, 0.5f, -1, style, false, false, false, false,
+                                          false, false, true, false, 256, ka::DefaultProgress(), nullptr),
+                  ka::Document::ExportDone);
+        files.append(path);
+    }
+    const QString script = ka::testing::SourceDir() + QStringLiteral("/tests/shell/export_texels.py");
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        ka::testing::KeepArtifact(file);
+        const auto [output, code] = ReadBack(QStringLiteral("python3"), {script, QStringLiteral("--sections"), file});
+        ASSERT_EQ(code, 0) << output.toStdString();
+        struct Group
+        {
+            QString texture;
+            QStringList colour;
+            int samples, red, blue;
+            bool uniform;
+            double height;
+        };
+        QVector<Group> groups;
+        for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            ASSERT_EQ(f.size(), 8) << line.toStdString();
+            groups.append({f[1], f[2].split(QLatin1Char(' ')), f[3].toInt(), f[4].toInt(), f[5].toInt(),
+                           f[6] == QLatin1String("1"), f[7].toDouble()});
+        }
+        ASSERT_EQ(groups.size(), 3) << "a material for each section: " << output.toStdString();
+        std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.height < b.height; });
+        const Group& bodyGroup = groups[0];
+        const Group& shoulderGroup = groups[1];
+        const Group& neckGroup = groups[2];
+        EXPECT_GT(bodyGroup.red, bodyGroup.samples / 2) << "the body shows its red page: " << output.toStdString();
+        EXPECT_EQ(bodyGroup.blue, 0);
+        EXPECT_GT(shoulderGroup.blue, shoulderGroup.samples / 2) << "the shoulder its blue: " << output.toStdString();
+        EXPECT_EQ(shoulderGroup.red, 0);
+        EXPECT_NE(bodyGroup.texture, shoulderGroup.texture) << "each from a texture of its own";
+        EXPECT_EQ(neckGroup.red + neckGroup.blue, 0) << "no page on the neck: " << output.toStdString();
+        EXPECT_TRUE(neckGroup.uniform);
+        if (file.endsWith(QLatin1String(".obj"))) {
+            // The glass itself: its colour and no texture.
+            EXPECT_EQ(neckGroup.texture, QStringLiteral("-"));
+            ASSERT_EQ(neckGroup.colour.size(), 3);
+            EXPECT_NEAR(neckGroup.colour[0].toInt(), glass.red(), 1);
+            EXPECT_NEAR(neckGroup.colour[1].toInt(), glass.green(), 1);
+            EXPECT_NEAR(neckGroup.colour[2].toInt(), glass.blue(), 1);
+        }
+    }
+}
+// The bottle's middle as seen from where the pages' middles face, in a square view of its own.
+QImage SideView(ka::RenderView& shown, ka::Document& onView)
+{
+    const QVector3D target = onView.models[0].BoundingBox().Centre();
+    onView.SetCameraPivot(-target);
+    onView.SetCameraPosition(QVector3D(0.0f, 0.0f, 300.0f));
+    onView.SetCameraYaw(90.0f);
+    onView.SetCameraPitch(0.0f);
+    shown.update();
+    return shown.grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Where the neck is drawn: on the middle column, a twentieth of the bottle's drawn height below
+// its top.
+QPoint NeckPoint(const QImage& picture)
+{
+    const QRgb background = picture.pixel(0, 0);
+    const int x = picture.width() / 2;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        if (picture.pixel(x, y) != background) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    return QPoint(x, top + (bottom - top) / 20);
+}
+
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The red page's colour, lit: red well above both others.
+bool RedInk(QRgb c)
+{
+    return qRed(c) - std::max(qGreen(c), qBlue(c)) > 120;
+}
+
+std::string Text(QRgb c)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).toStdString();
+}
+
+// "Gloss White Plastic" dragged from the Material Library onto the labelled body in the view,
+// with the body selected and with nothing selected: the body takes the plastic under its label,
+// and the view still draws the red page there, the neck keeps its glass; so does the project
+// saved and opened again.
+TEST_F(BottleSectionLabels, AMaterialDroppedOnALabelledSectionKeepsItsPageInTheView)
+{
+    ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), -1);
+    const QString plastic = ka::SharedDataFolder() + QStringLiteral("/Materials/Plastics/Gloss White Plastic.mat");
+    ASSERT_TRUE(QFileInfo(plastic).isFile());
+    ASSERT_NO_FATAL_FAILURE(AddSplitDefaultBottle());
+    ka::MaterialDockWidget dock(document, QStringLiteral("Material Library"));
+    const QList<QListWidgetItem*> found =
+        dock.Form().materialListWidget->findItems(QStringLiteral("Gloss White Plastic"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    found.first()->setSelected(true);
+
+    view = std::make_unique<ka::RenderView>(document, 0, nullptr);
+    view->resize(400, 400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    document->SetSelection({}, {});
+    const QImage before = SideView(*view, *document);
+    const QPoint middle(before.width() / 2, before.height() / 2);
+    const QPoint neck = NeckPoint(before);
+    const QRgb page = before.pixel(middle);
+    const QRgb glass = before.pixel(neck);
+    ASSERT_TRUE(RedInk(page)) << "the red page on the body " << Text(page);
+    ASSERT_GT(qGreen(glass), std::max(qRed(glass), qBlue(glass))) << "the green glass at the neck " << Text(glass);
+
+    const uint bodyNode = uint(document->models[0].nodes[1].Id());
+    ASSERT_EQ(document->models[0].nodes[1].meshes, QVector<quint32>{0});
+    QUndoStack& undo = *ka::AppGlobals::UndoStack();
+    undo.clear();
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "the body selected" : "nothing selected");
+        document->SetSelection(selected ? QVector<uint>{bodyNode} : QVector<uint>{},
+                               selected ? document->IdsBelow(bodyNode) : QVector<uint>{});
+        std::unique_ptr<QMimeData> data(
+            ka::LibraryDrag::MimeData(QStringLiteral("Material::") + plastic, true));
+        QDragEnterEvent enter(middle, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(middle), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &drop);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo.count() == 1; }, 60000)) << "the drop's one step";
+        const ka::Model& bottle = document->models[0];
+        EXPECT_EQ(bottle.materials[int(bottle.meshes[0].materialIndex)].meta.name,
+                  QStringLiteral("Gloss White Plastic"))
+            << "the body takes the plastic";
+
+        const QImage after = SideView(*view, *document);
+        ka::testing::KeepImage(after, QStringLiteral("split-bottle-dropped-%1.png").arg(selected));
+        EXPECT_TRUE(RedInk(after.pixel(middle))) << "the page under the plastic's sheen " << Text(after.pixel(middle));
+        EXPECT_TRUE(Near(after.pixel(neck), glass, 8)) << Text(after.pixel(neck)) << " for " << Text(glass);
+        if (!selected) {
+            // Saved with the plastic and opened again.
+            const QString path = ka::testing::MakeTempFolder() + QStringLiteral("/dropped.zun");
+            document->Save(path, true, 4);
+            view.reset();
+            auto reopened = QSharedPointer<ka::Document>::create(false);
+            reopened->Load(path, false);
+            ASSERT_EQ(reopened->models.size(), 1);
+            view = std::make_unique<ka::RenderView>(reopened, 0, nullptr);
+            view->resize(400, 400);
+            view->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+            const QImage opened = SideView(*view, *reopened);
+            ka::testing::KeepImage(opened, QStringLiteral("split-bottle-dropped-reopened.png"));
+            EXPECT_TRUE(RedInk(opened.pixel(middle))) << Text(opened.pixel(middle));
+            EXPECT_TRUE(Near(opened.pixel(neck), glass, 8)) << Text(opened.pixel(neck)) << " for " << Text(glass);
+            view.reset();
+        } else {
+            undo.undo();
+            undo.clear();
+            EXPECT_TRUE(Near(SideView(*view, *document).pixel(middle), page, 8)) << "undone";
+        }
     }
 }
 

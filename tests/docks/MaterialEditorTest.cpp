@@ -9,6 +9,7 @@
 #include "materials/MaterialEditorRunner.h"
 #include "model/Material.h"
 #include "model/SingleObjectFile.h"
+#include "support/HostileInput.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "ui_materialDW.h"
@@ -649,6 +650,26 @@ TEST_F(MaterialEditorTest, HolographicAndLenticularChannels)
     editor->show();
     editor->tabWidget->setCurrentWidget(editor->lenticularTab);
     Screenshot(*editor, QStringLiteral("library-lenticular.png"));
+}
+
+// The lenticular frames keep Qt's own reader, behind the program's picture checks.
+TEST_F(MaterialEditorTest, LenticularFramesTakeTheImageChecks)
+{
+    Material material = LitEffectFixture("Frames");
+    auto editor = Library(material);
+    editor->useLenticularGroupBox->setChecked(true);
+    const Material& working = *editor->WorkingMaterial();
+    ka::testing::ExpectPictureRoad(QStringLiteral("lenticular"), [&](const QString& path, bool refused) {
+        editor->lenticListWidget->clear();
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        if (refused)
+            ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
+        editor->on_lenticOpenButton_clicked();
+        const QVector<QImage> frames = working.Source(Material::Lenticular).texturevector;
+        if (refused)
+            EXPECT_TRUE(ScriptedPrompts::Instance().Messages().last().text.contains(QFileInfo(path).fileName()));
+        return frames.size() == 1 ? frames[0] : QImage();
+    });
 }
 
 // Each effect against the same lit material without it: the sphere changes where the effect acts

@@ -18,6 +18,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
+#include "templates/SealedShrinkFixtures.h"
 #include "ui_templateDW.h"
 #include "view/TemplateFactory.h"
 
@@ -474,6 +475,7 @@ TEST_F(TemplateDockTest, SealedShrinkFromTheDockEnclosesTheSelectedBox)
             b->click();
             return true;
         };
+        ka::testing::AnswerBagTooSmall(*qobject_cast<ka::SealedShrinkTemplate*>(dialog));
         if (!take("placeItemButton") || button("startShrinkButton")->isEnabled() || !take("deflateButton"))
             return dialog->reject();
         run(200);

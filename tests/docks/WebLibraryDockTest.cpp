@@ -17,6 +17,7 @@
 #include "model/SingleObjectFile.h"
 #include "scene/Environment.h"
 #include "support/GoldenImage.h"
+#include "support/HostileInput.h"
 #include "support/PrivateSecretService.h"
 #include "support/ResourceCost.h"
 #include "support/ScriptedPrompts.h"
@@ -148,13 +149,15 @@ protected:
         return model;
     }
 
+    /// The Materials folder's items: gold (with an icon), silver and bronze.
+    static constexpr const char* kItems =
+        "JOB_FOUND&JOB_START@gold@901@100@a%b%%%@JOB_END&JOB_START@silver@902@50@Brand gold%%%%@JOB_END"
+        "&JOB_START@bronze@903@70@%%%%@JOB_END\n";
+
     /// The service of the tests: one superuser account "Shop", an account "Other" whose role word
     /// is capitalised, folders and items; extra replies (by path, or path#reqtype) on top.
     void Serve(const QJsonObject& extra = {}, const QJsonObject& files = {})
     {
-        const QByteArray items =
-            "JOB_FOUND&JOB_START@gold@901@100@a%b%%%@JOB_END&JOB_START@silver@902@50@Brand gold%%%%@JOB_END"
-            "&JOB_START@bronze@903@70@%%%%@JOB_END\n";
         QJsonObject replies{
             {kData + QStringLiteral("#loginReq"), QJsonArray{StandInReply("USER_FOUND&x&0")}},
             {kData + QStringLiteral("#accountReq"),
@@ -162,7 +165,7 @@ protected:
             {kData + QStringLiteral("#variantReq"),
              QJsonArray{StandInReply("VARIANTS_FOUND&Materials@31&Models@32&Meshes@34")}},
             {kData + QStringLiteral("#itemReq"),
-             QJsonArray{StandInReply(items), StandInReply("JOB_FOUND&JOB_START@lid@950@10@%%%%@JOB_END")}},
+             QJsonArray{StandInReply(kItems), StandInReply("JOB_FOUND&JOB_START@lid@950@10@%%%%@JOB_END")}},
         };
         for (auto it = extra.begin(); it != extra.end(); ++it)
             replies[it.key()] = it.value();
@@ -766,6 +769,28 @@ TEST_F(WebLibraryDockTest, UploadOptionsTintRowsByModelAndJoinTheMetadata)
         entry.modelIndex = entry.header ? -1 : 0;
     ka::WarrowUploadOptions single(QStringLiteral("x"), &entries, nullptr);
     EXPECT_EQ(single.optionListWidget->item(2)->background().color(), QColor(Qt::white));
+}
+
+// An item's icon from the service takes the program's picture checks before Qt's reader: what the
+// entry shows is the icon, or the missing-item picture for one refused.
+TEST_F(WebLibraryDockTest, IconsFromTheServiceTakeTheImageChecks)
+{
+    const QImage missing = QIcon(QStringLiteral(":/resource/webmissingitemicon.png")).pixmap(64, 64).toImage();
+    ka::testing::ExpectPictureRoad(QStringLiteral("icon"), [&](const QString& path, bool) {
+        // Each dock asks for the folder's items afresh: the same items every time.
+        Serve(QJsonObject{{kData + QStringLiteral("#itemReq"), QJsonArray{StandInReply(kItems)}}},
+              QJsonObject{{QStringLiteral("/data/17/31/901/gold.png"), StandInReply(ka::testing::ReadFileBytes(path))}});
+        m_dock = std::make_unique<ka::WebLibraryDockWidget>(m_document, QStringLiteral("ignored"), nullptr);
+        OpenFolder(QStringLiteral("Materials"), 3);
+        const QListWidgetItem* gold = Entry(QStringLiteral("gold"));
+        if (!gold)
+            return QImage();
+        const QIcon icon = gold->icon();
+        if (icon.pixmap(64, 64).toImage() == missing)
+            return QImage();
+        const QList<QSize> sizes = icon.availableSizes();
+        return sizes.isEmpty() ? QImage() : icon.pixmap(sizes.first()).toImage();
+    });
 }
 
 TEST_F(WebLibraryDockTest, ThumbnailsAndBadges)

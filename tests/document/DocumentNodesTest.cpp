@@ -1,6 +1,7 @@
 #include "document/Document.h"
 #include "document/DocumentTestUtil.h"
 #include "model/ModelBuildUtil.h"
+#include "support/HostileInput.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,18 @@ TEST(DocumentNodes, ChannelImagesLoadWhateverTheSuffixCase)
     document->LoadMaterialImage(2, {0, 0}, lower);
     EXPECT_TRUE(log.names().isEmpty());
     EXPECT_TRUE(document->models[0].materials[0] == before);
+}
+
+// A material's picture from a file takes the program's picture checks.
+TEST(DocumentNodes, MaterialPicturesTakeTheImageChecks)
+{
+    ka::testing::ExpectPictureRoad(QStringLiteral("material"), [](const QString& path, bool) {
+        auto document = DocumentWith({TreeModel("A")});
+        document->models[0].materials = {ka::Material()};
+        document->LoadMaterialImage(0, {0, 0}, path);
+        const QVector<QImage>& images = document->models[0].materials[0].Source(0).texturevector;
+        return images.isEmpty() ? QImage() : images[0];
+    });
 }
 
 } // namespace

@@ -290,3 +290,31 @@ TEST(PackSceneTest, SharpCornersOfTheBoxEdges)
 }
 
 } // namespace
+
+namespace {
+
+// A point lies inside the pack when it is inside one of its closed parts, whether in the middle,
+// just under a face, or in a part turned by its node and an override; points beside, over a face
+// or in line with an edge lie outside.
+TEST(PackSceneTest, EnclosesThePointsInsideItsParts)
+{
+    const TwoBoxes boxes;
+    const ka::PackScene scene(boxes.model, boxes.overrides);
+    const struct
+    {
+        QVector3D point;
+        bool inside;
+    } cases[] = {
+        {QVector3D(0, 0, 0), true},           {QVector3D(9.9f, 5.9f, 7.9f), true},
+        {QVector3D(-9.95f, 0, 0), true},      {QVector3D(10.05f, 0, 0), false},
+        {QVector3D(0, 6.05f, 0), false},      {QVector3D(10.0f, 6.5f, 0), false},
+        {QVector3D(30, 0, 0), false},         {boxes.placed[1].map(QVector3D(1, 1, 1)), true},
+        {boxes.placed[1].map(QVector3D(0, 0, 8.2f)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("%1 %2 %3").arg(c.point.x()).arg(c.point.y()).arg(c.point.z())));
+        EXPECT_EQ(scene.Encloses(c.point, 200.0f), c.inside);
+    }
+}
+
+} // namespace

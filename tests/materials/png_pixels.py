@@ -63,6 +63,16 @@ def read_png(path):
     return width, height, pixel
 
 
+def texel(image, u, v):
+    """The pixel of a read image at texture coordinates (u, v), v upwards, repeating outside 0..1."""
+    width, height, pixel = image
+    u -= int(u) if u > 1 or u < 0 else 0
+    v -= int(v) if v > 1 or v < 0 else 0
+    x = min(width - 1, max(0, int(u * width)))
+    y = min(height - 1, max(0, height - 1 - int(v * height)))
+    return pixel(x, y)
+
+
 def main():
     width, height, pixel = read_png(sys.argv[1])
     print(width, height)

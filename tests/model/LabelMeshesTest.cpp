@@ -338,4 +338,52 @@ TEST(LabelMeshesTest, BaseArtworkMaterialsAreMadeOnceAndLabelsGo)
     EXPECT_EQ(model.materials.size(), before.materials.size());
 }
 
+// The sections of a turned product share its one material while each may carry artwork of its
+// own: each artwork is baked once over the product's material, and a section without artwork
+// keeps that material as it is.
+TEST(LabelMeshesTest, SectionsSharingAMaterialKeepTheirOwnBaseArtwork)
+{
+    constexpr int kNone = -1;
+    const struct
+    {
+        const char* name;
+        int artwork[3];         // base label of each section
+        const char* shown[3];   // name of the material each section's mesh ends on
+        int materials;
+        int bakes;
+    } cases[] = {
+        {"two labels and an unlabelled section", {0, 1, kNone}, {"A baked", "B baked", "Glass"}, 3, 2},
+        {"one label on two sections", {0, 0, kNone}, {"A baked", "A baked", "Glass"}, 2, 1},
+        {"one label on every section", {0, 0, 0}, {"A baked", "A baked", "A baked"}, 1, 1},
+        {"two labels, every section labelled", {0, 1, 1}, {"A baked", "B baked", "B baked"}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingBakerScope baker;
+        Model model;
+        model.materials = {ka::Material()};
+        model.materials[0].SetName(QStringLiteral("Glass"));
+        model.materials[0].SetSource(ka::Material::Diffuse, ka::Material::ColourSource(QColor(20, 120, 60)));
+        const int root = AppendNode(model, "root", -1);
+        model.labels = {Label("A", Label::BaseArtwork, 40, 40), Label("B", Label::BaseArtwork, 40, 40)};
+        for (int i = 0; i < 3; ++i) {
+            model.meshes.append(BuildBoxMesh(2, QVector3D(0, float(i) * 3, 0)));
+            const int node = AppendNode(model, QStringLiteral("section %1").arg(i), root, {quint32(i)});
+            model.nodes[node].baseArtworkIndex = c.artwork[i];
+        }
+
+        model.ConvertLabelsToMeshes(QSize(-1, -1), ka::DefaultProgress());
+        EXPECT_EQ(model.materials.size(), c.materials);
+        EXPECT_EQ(BakeCalls().size(), c.bakes);
+        for (int i = 0; i < 3; ++i) {
+            const quint32 m = model.meshes[i].materialIndex;
+            ASSERT_LT(m, quint32(model.materials.size()));
+            EXPECT_EQ(model.materials[int(m)].Name().toStdString(), c.shown[i]) << "section " << i;
+            // Every bake starts from the product's own material, none from another's bake.
+            EXPECT_EQ(model.materials[int(m)].Source(ka::Material::Diffuse).colour, QColor(20, 120, 60));
+        }
+        EXPECT_EQ(model.meshes.size(), 3);
+    }
+}
+
 } // namespace

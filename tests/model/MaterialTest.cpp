@@ -145,6 +145,22 @@ TEST(MaterialTest, ReadRepairsRoughnessLiquidsAndTemplates)
         EXPECT_EQ(m.Source(Material::Density), c.completed ? ColourSource(1.0f) : ColourSource()) << c.name;
     }
 
+    // A shininess stored as a specular exponent (as the shipped library once wrote it) is read as
+    // the fraction of the exponents' range; one in range stays as it is.
+    const struct
+    {
+        float stored;
+        float read;
+    } shininessCases[] = {{80.0f, 0.625f}, {128.0f, 1.0f}, {500.0f, 1.0f}, {8.0f, 0.0625f},
+                          {1.0f, 1.0f},    {0.5f, 0.5f},   {0.0f, 0.0f}};
+    for (const auto& c : shininessCases) {
+        QVector<ColourSource> channels(14);
+        channels[Material::Shininess] = ColourSource(c.stored);
+        const Material m = LoadRecordFile<Material>(MaterialFile(channels));
+        EXPECT_FLOAT_EQ(m.Source(Material::Shininess).value, c.read) << c.stored;
+        EXPECT_TRUE(m.Source(Material::Shininess).valid) << c.stored;
+    }
+
     // A liquid's own reflective channel is kept.
     liquid[Material::Reflective] = ColourSource(QColor(1, 2, 3));
     const Material own = LoadRecordFile<Material>(MaterialFile(liquid, [](ka::DocumentWriter& w) {

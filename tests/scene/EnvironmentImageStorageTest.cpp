@@ -4,6 +4,8 @@
 #include "scene/CachedJPGData.h"
 #include "scene/Environment.h"
 #include "scene/EnvironmentImageStorage.h"
+#include "support/HostileInput.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,16 @@ TEST(CachedJPGDataTest, StoresNullAndRealImages)
 
 // JPEG cannot hold an image wider than 65535 pixels: the store fails loudly and leaves no cache
 // that claims an image it does not hold.
+// The cached bytes (a project's own, checked as they were read) are read back behind the same checks.
+TEST(CachedJPGDataTest, EncodedPicturesTakeTheImageChecks)
+{
+    ka::testing::ExpectPictureRoad(QStringLiteral("cached"), [](const QString& path, bool) {
+        CachedJPGData cache;
+        cache.SetEncoded(ka::testing::ReadFileBytes(path));
+        return cache.Get();
+    });
+}
+
 TEST(CachedJPGDataTest, FailedJpegWriteIsReported)
 {
     CachedJPGData cache;

@@ -688,21 +688,126 @@ TEST_F(MainWinArtworkLinksTest, PdfLabelEditorArtworkAndEffectLayerUndoAndRedoWh
     EditorButton(window, "closeButton")->click();
 }
 
-TEST_F(MainWinArtworkLinksTest, TheMainWindowsKeysLeaveTheProjectAloneInsideThePdfEditor)
+/// The main window shown at a size, with a box selected on an empty undo stack, and the two PDFs
+/// the editor's tests place: plain artwork and a page with the spot colour "Gold".
+struct ShownWindowWithPdfs
 {
-    UseTheBuiltInEditor();
+    explicit ShownWindowWithPdfs(const QSize& size)
+    {
+        window.resize(size);
+        window.show();
+        stack.clear();
+        AddSelectedBox(*document);
+    }
     ka::MainWin window;
-    window.resize(1400, 900);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTemporaryDir folder;
     const QString art = WritePdf(folder, QStringLiteral("art.pdf"), 200, 100);
     const QString gold = WriteBytes(folder, QStringLiteral("gold.pdf"), GoldPdf());
-    const Ui::MainWinClass& ui = window.Form();
     const QSharedPointer<ka::Document> document = window.CurrentDocument();
     QUndoStack& stack = *ka::AppGlobals::UndoStack();
-    stack.clear();
-    AddSelectedBox(*document);
+};
+
+bool HoldsFile(const ka::Label& label, const QByteArray& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(label.frontAIFile.constData()), label.frontAIFile.size()) == bytes;
+}
+
+int LabelsHolding(const ka::Document& document, const QByteArray& bytes)
+{
+    int count = 0;
+    for (const ka::Model& model : document.models)
+        for (const ka::Label& label : model.labels)
+            count += HoldsFile(label, bytes) ? 1 : 0;
+    return count;
+}
+
+// Artwork placed in the PDF editor and not sent, then Edit > Undo and Redo of the label just
+// added: the stack walks its own steps only, and the placement waits in the editor until sent.
+TEST_F(MainWinArtworkLinksTest, UndoAndRedoWhileThePdfEditorHoldsUnsentArtworkKeepItThere)
+{
+    UseTheBuiltInEditor();
+    ShownWindowWithPdfs shown(QSize(1366, 768));
+    ka::MainWin& window = shown.window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSharedPointer<ka::Document>& document = shown.document;
+    QUndoStack& stack = shown.stack;
+    const auto project = [&] { return ka::testing::SavedProject(*document, shown.folder.path()); };
+    const QVector<uint> box = document->Selection();
+    auto* undo = window.findChild<QAction*>(QStringLiteral("actionUndo"));
+    auto* redo = window.findChild<QAction*>(QStringLiteral("actionRedo"));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+
+    // A first label, the editor opened on it, and a second label made while it is open.
+    ScriptedPrompts::Instance().AnswerFiles({shown.art});
+    window.Form().actionOpeninIllustrator->trigger();
+    window.Form().actionLinkIllustrator->trigger();
+    QDialog* editor = window.PdfEditorWindow();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    document->SetSelection(box, box);
+    const QByteArray withoutSecond = project();
+    ScriptedPrompts::Instance().AnswerFiles({shown.art});
+    window.Form().actionOpeninIllustrator->trigger();
+    ASSERT_EQ(document->LabelCount(), 2);
+    ASSERT_EQ(ka::testing::UndoTexts(stack), QStringList({"Add Label", "Add Label"}));
+
+    // Other artwork placed on the editor's page, not sent.
+    ScriptedPrompts::Instance().AnswerFiles({shown.gold});
+    EditorButton(window, "openButton")->click();
+    ka::testing::SpinLink(100);
+    ASSERT_EQ(LabelsHolding(*document, GoldPdf()), 0) << "not sent yet";
+    const QByteArray before = project();
+    ASSERT_EQ(stack.count(), 2);
+    ASSERT_EQ(stack.index(), 2);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first undo and redo" : "again");
+        undo->trigger();
+        ka::testing::SpinLink(100);
+        EXPECT_EQ(stack.count(), 2);
+        EXPECT_EQ(stack.index(), 1);
+        EXPECT_EQ(document->LabelCount(), 1);
+        EXPECT_TRUE(project() == withoutSecond) << "undo takes back one step";
+        redo->trigger();
+        ka::testing::SpinLink(100);
+        EXPECT_EQ(ka::testing::UndoTexts(stack), QStringList({"Add Label", "Add Label"}));
+        EXPECT_EQ(stack.index(), 2);
+        EXPECT_EQ(document->LabelCount(), 2);
+        EXPECT_TRUE(project() == before) << "redo brings back that step";
+        EXPECT_EQ(LabelsHolding(*document, GoldPdf()), 0) << "the placement is still the editor's";
+        EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << MessageTitles().join(", ").toStdString();
+    }
+
+    ka::testing::KeepScreenshot(*editor, QStringLiteral("pdf-editor-unsent-after-redo.png"));
+
+    // Sent now, it is a step of its own, on top of the stack.
+    ASSERT_EQ(window.PdfEditorWindow(), editor);
+    EditorButton(window, "sendToZUNOButton")->click();
+    ka::testing::SpinLink(100);
+    EXPECT_EQ(ka::testing::UndoTexts(stack), QStringList({"Add Label", "Add Label", "Update Artwork"}));
+    EXPECT_EQ(stack.index(), 3);
+    EXPECT_EQ(LabelsHolding(*document, GoldPdf()), 1) << "the placed artwork reaches its label";
+    undo->trigger();
+    ka::testing::SpinLink(100);
+    EXPECT_EQ(LabelsHolding(*document, GoldPdf()), 0);
+    EXPECT_TRUE(project() == before);
+    EditorButton(window, "closeButton")->click();
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << "nothing unsent is left to ask about";
+}
+
+TEST_F(MainWinArtworkLinksTest, TheMainWindowsKeysLeaveTheProjectAloneInsideThePdfEditor)
+{
+    UseTheBuiltInEditor();
+    ShownWindowWithPdfs shown(QSize(1400, 900));
+    ka::MainWin& window = shown.window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QTemporaryDir& folder = shown.folder;
+    const QString& art = shown.art;
+    const QString& gold = shown.gold;
+    const Ui::MainWinClass& ui = window.Form();
+    const QSharedPointer<ka::Document> document = shown.document;
+    QUndoStack& stack = shown.stack;
     document->models.prepend(ka::testing::FoldedCartonModel());
 
     // A fold set to 60 degrees in the carton dock, then a PDF label on the box.

@@ -12,6 +12,7 @@
 #include "view/TemplateFactory.h"
 
 #include "support/FormChild.h"
+#include "templates/SealedShrinkFixtures.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "support/TestModels.h"
@@ -199,6 +200,7 @@ TEST_F(MainWinDialogsFitTest, TheSealedShrinkShowsAllItsGroups)
             << name << " shows " << group->visibleRegion().boundingRect().height() << " of " << group->height();
     }
     // The running status is read in full, inside the dialog.
+    ka::testing::AnswerBagTooSmall(*qobject_cast<ka::SealedShrinkTemplate*>(dialog.get()));
     dialog->findChild<QPushButton*>(QStringLiteral("placeItemButton"))->click();
     QPushButton* shrink = dialog->findChild<QPushButton*>(QStringLiteral("startShrinkButton"));
     // Pressed as after a vacuum seal, which enables it.

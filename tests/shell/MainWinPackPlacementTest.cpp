@@ -1,6 +1,7 @@
 // Packs added from the main window's "Template Library", as a user adds them to a scene that
 // already holds the template's own bottle: each stands beside the packs already there, never in
-// one, and the tool bar's move tool moves the pack just added.
+// one, and the tool bar's move tool moves the pack just added; the sealed shrink opened on one
+// of them says when its bag is too small for it.
 
 #include "shell/MainWin.h"
 #include "ui_MainWin.h"
@@ -8,20 +9,29 @@
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "document/Document.h"
+#include "docks/TemplateDockWidget.h"
 #include "gl/Gizmo.h"
 #include "model/Model.h"
+#include "templates/SealedShrinkTemplate.h"
+#include "ui_templateDW.h"
 #include "view/RenderView.h"
 #include "view/RenderViewPresenter.h"
 
 #include "shell/TemplateLibraryDriver.h"
+#include "support/ModalDialogDriver.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QUndoStack>
 
 #include <memory>
@@ -149,6 +159,78 @@ TEST_F(MainWinPackPlacementTest, TheMoveToolMovesTheTubeJustAdded)
     EXPECT_NEAR(after.minima.z(), before.minima.z(), 1e-3f);
     EXPECT_EQ(ka::AppGlobals::UndoStack()->count(), steps + 1);
     ka::testing::KeepScreenshot(*window, QStringLiteral("tube-moved.png"));
+}
+
+// The sealed shrink opened from the library on the shipper box just added from it: the default bag
+// is shorter than the loop round the box, and the dialog says so, with the least bag, before the
+// box goes in.
+TEST_F(MainWinPackPlacementTest, TheShipperInTheDefaultSealedShrinkBagAsksForTheLeastBagFirst)
+{
+    ASSERT_TRUE(ka::testing::AddFromTemplateLibrary(*window, QStringLiteral("Box (Shipper Vert)")));
+    ASSERT_EQ(document->models.size(), 1);
+
+    const ka::AABoundingBox bounds = document->models[0].BoundingBox(document->CurrentFrame().nodeMatrices);
+    ASSERT_TRUE(bounds.valid);
+    EXPECT_NEAR(bounds.Size().x(), 319.7f, 0.01f);
+    EXPECT_NEAR(bounds.Size().y(), 301.5f, 0.01f);
+    EXPECT_NEAR(bounds.Size().z(), 239.5f, 0.01f);
+
+    auto* dock = window->findChild<ka::TemplateDockWidget*>();
+    ASSERT_NE(dock, nullptr);
+    QListWidget* list = dock->Form().templateListWidget;
+    const QList<QListWidgetItem*> items = list->findItems(QStringLiteral("Sealed Shrink"), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    list->setCurrentItem(items.first());
+
+    ka::testing::ScriptedPrompts& prompts = ka::testing::ScriptedPrompts::Instance();
+    prompts.Reset();
+    prompts.AnswerMessage(ka::PromptButton::No);
+    bool opened = false;
+    QString width, height;
+    ka::testing::DriveModalDialog([dock, &items] { dock->on_templateListWidget_itemDoubleClicked(items.first()); },
+                                  [&](QDialog& shown) {
+                                      auto* dialog = qobject_cast<ka::SealedShrinkTemplate*>(&shown);
+                                      opened = dialog != nullptr;
+                                      if (!dialog)
+                                          return shown.reject();
+                                      // The least bag from the box's points the bag is drawn round
+                                      // (5 mm out of the box), worked out by python3: half the
+                                      // loops round their x-z and y-z sections.
+                                      QTemporaryDir folder;
+                                      QFile file(folder.filePath(QStringLiteral("points.txt")));
+                                      if (file.open(QIODevice::WriteOnly)) {
+                                          QTextStream out(&file);
+                                          out.setRealNumberPrecision(9);
+                                          for (const QVector3D& p : dialog->ContentPoints())
+                                              out << p.x() << ' ' << p.y() << ' ' << p.z() << '\n';
+                                      }
+                                      file.close();
+                                      const QStringList loops =
+                                          ka::testing::ToolOutput(QStringLiteral("python3"),
+                                                                  {ka::testing::SourceDir() +
+                                                                       QStringLiteral("/tests/shell/bag_loops.py"),
+                                                                   file.fileName()})
+                                              .split(QLatin1Char(' '));
+                                      width = loops.value(0).trimmed();
+                                      height = loops.value(1).trimmed();
+                                      // The default design stays: 1.25 times the section diagonals.
+                                      EXPECT_NEAR(dialog->Params().width, 499.33f, 0.01f);
+                                      EXPECT_NEAR(dialog->Params().height, 481.31f, 0.01f);
+                                      dialog->findChild<QPushButton*>(QStringLiteral("placeItemButton"))->click();
+                                      EXPECT_EQ(dialog->Stage(), 0) << "No leaves the pack out of the bag";
+                                      EXPECT_FALSE(dialog->Bag().HasFilm());
+                                      shown.reject();
+                                  });
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    const ka::MessageRequest& asked = prompts.Messages().first();
+    EXPECT_EQ(asked.title, QStringLiteral("Bag Too Small"));
+    EXPECT_EQ(asked.text, QStringLiteral("The bag (499.33 mm x 481.31 mm) is too small to go round the pack: it needs "
+                                         "to be at least %1 mm wide and %2 mm high. Place the pack in this bag anyway?")
+                              .arg(width, height))
+        << asked.text.toStdString() << " named " << width.toStdString() << " x " << height.toStdString();
+    EXPECT_EQ(document->models.size(), 1) << "nothing was added";
+    prompts.Reset();
 }
 
 } // namespace

@@ -6,7 +6,12 @@
 #include "support/ResourceCost.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
+
+#include <functional>
+
+class QImage;
 
 namespace ka::testing {
 
@@ -27,6 +32,19 @@ void ExpectArtworkBounds(const Cost& cost, const QString& what);
 /// scans spectral scans of the first component's AC coefficients, all without data. A decoder goes
 /// through every block of the picture for each scan, however few bytes it holds.
 QByteArray ProgressiveJpeg(int width, int height, int components, int scans);
+
+/// A picture of width x height with what makes a photo hard to code: smooth shading, sharp edges
+/// of every direction, fine texture and noise (the same pixels on every call).
+QImage PhotoLikePicture(int width, int height);
+
+/// Feeds a road that reads a picture file the user names the pictures every such road must take or
+/// refuse: the stored progressive JPEG of empty scans and one of 4000 x 4000 pixels with 10,000,
+/// refused within the hostile inputs' bounds; an ordinary photo-like picture of photoSize as a
+/// progressive and a baseline JPEG and as a 16-bit PNG, each taken at its size. read gets the path
+/// (named <road>-<case>.jpg or .png) and whether the road must refuse it (so it can answer the
+/// road's message), and gives the picture the road took, null when it took none.
+void ExpectPictureRoad(const QString& road, const std::function<QImage(const QString& path, bool refused)>& read,
+                       const QSize& photoSize = QSize(640, 480));
 
 /// Points the process's temporary folder (TMPDIR) at a fresh folder of its own while it lives, so
 /// what a reader writes or leaves there can be told from other programs' files.

@@ -1,3 +1,4 @@
+#include "dialogs/DoubleSpinBox.h"
 #include "model/SingleObjectFile.h"
 #include "shrink/ShrinkSubstrate.h"
 #include "templates/SealedShrinkCommands.h"
@@ -15,6 +16,9 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QUndoStack>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -54,7 +58,7 @@ TEST_F(SealedShrinkRuns, PlacingShrinkingAndTheirUndo)
     auto dialog = Open();
     const QByteArray empty = SSCommand::CaptureState(dialog->Bag());
 
-    dialog->on_placeItemButton_clicked();
+    ka::testing::PlaceInBag(*dialog);
     const SealedShrinkTemplate::PlacementCounts& counts = dialog->LastPlacement();
     EXPECT_EQ(counts.sectionSteps, 278);
     EXPECT_GE(counts.inflatePasses, 1);
@@ -193,7 +197,7 @@ TEST_F(SealedShrinkRuns, StepsAreEnabledInTheirOrder)
         EXPECT_FALSE(enabled(later)) << later;
 
     // Placed but not vacuumed: the film still stands off the pack, so it cannot be shrunk yet.
-    dialog->on_placeItemButton_clicked();
+    ka::testing::PlaceInBag(*dialog);
     EXPECT_TRUE(enabled("inflateButton"));
     EXPECT_TRUE(enabled("deflateButton"));
     EXPECT_FALSE(enabled("startShrinkButton"));
@@ -227,7 +231,7 @@ TEST_F(SealedShrinkRuns, StepsAreEnabledInTheirOrder)
     // Placing again after undoing to the empty bag needs a new vacuum.
     while (dialog->CommandStack()->Stack()->canUndo())
         dialog->CommandStack()->undoClicked();
-    dialog->on_placeItemButton_clicked();
+    ka::testing::PlaceInBag(*dialog);
     EXPECT_FALSE(enabled("startShrinkButton"));
 }
 
@@ -266,7 +270,7 @@ namespace {
 TEST_F(SealedShrinkRuns, TheRunningStatusIsReadInFull)
 {
     auto dialog = Open();
-    dialog->on_placeItemButton_clicked();
+    ka::testing::PlaceInBag(*dialog);
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     QPushButton* shrink = Button(*dialog, "startShrinkButton");
@@ -286,7 +290,7 @@ TEST_F(SealedShrinkRuns, AShrinkRunStopsByItselfOnceTheFilmHasSettled)
 {
     const QVector3D size(16, 10, 16);
     auto dialog = Open(false, size);
-    dialog->on_placeItemButton_clicked();
+    ka::testing::PlaceInBag(*dialog);
     QPushButton* vacuum = Button(*dialog, "deflateButton");
     vacuum->setChecked(true);
     RunTicks(200);
@@ -346,6 +350,118 @@ TEST_F(SealedShrinkRuns, AShrinkRunStopsByItselfOnceTheFilmHasSettled)
     ka::Model& film = m_document->models.last();
     EXPECT_EQ(ka::testing::BoxCornersOutside(film, size, QVector3D()), QVector<float>(8, 0.0f));
     EXPECT_EQ(ka::testing::BoxEdgePointsOutside(film, size, QVector3D(), 0.25f), 0) << "along the ridges";
+}
+
+} // namespace
+
+namespace {
+
+// The least bag for a box about the origin (its vertices are its corners, each 5 mm out of its
+// centre): half the loops round their x-z and y-z sections, which are rectangles, rounded up to a
+// hundredth of a millimetre.
+QVector2D LeastBagForBox(const QVector3D& size)
+{
+    const QVector3D half = size / 2.0f;
+    const QVector3D grown = half + 5.0f * half.normalized();
+    const auto up = [](float v) { return std::ceil(v * 100.0f - 1e-3f) / 100.0f; };
+    return QVector2D(up(2.0f * (grown.x() + grown.z())), up(2.0f * (grown.y() + grown.z())));
+}
+
+QString Mm(float v) { return QString::number(double(v), 'f', 2) + QStringLiteral(" mm"); }
+
+// The film's drawn vertices (push-out included) more than 1 mm inside a box about the origin.
+int FilmVerticesInsideBox(const ka::SealedShrinkwrap& bag, const QVector3D& size)
+{
+    QVector<float> xyz(3 * bag.VertexCount());
+    bag.GetVertices(xyz.data());
+    int inside = 0;
+    for (int i = 0; i < bag.VertexCount(); ++i) {
+        float depth = 1e9f;
+        for (int k = 0; k < 3; ++k)
+            depth = std::min(depth, size[k] / 2.0f - std::abs(xyz[3 * i + k]));
+        inside += depth > 1.0f ? 1 : 0;
+    }
+    return inside;
+}
+
+// A bag shorter than the loop round its pack asks before the pack goes in, naming the least width
+// and height in the terms of the size fields (turned with the bag); a bag of that size goes in
+// without a question.
+TEST_F(SealedShrinkRuns, ABagTooSmallForItsPackNamesTheLeastSizeBeforeThePackGoesIn)
+{
+    const QVector3D size(16, 10, 16);
+    const QVector2D least = LeastBagForBox(size);
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal);
+        auto dialog = Open(horizontal, size);
+        EXPECT_EQ(dialog->LeastDesignSize(), least);
+        ASSERT_TRUE(dialog->BagSmallerThanContents()) << "the default bag is shorter than the loop round a box";
+        auto& prompts = ka::testing::ScriptedPrompts::Instance();
+        prompts.AnswerMessage(ka::PromptButton::No);
+        Button(*dialog, "placeItemButton")->click();
+        ASSERT_EQ(prompts.Messages().size(), 1);
+        EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Bag Too Small"));
+        const QString named = QStringLiteral("at least %1 wide and %2 high")
+                                  .arg(Mm(horizontal ? least.y() : least.x()), Mm(horizontal ? least.x() : least.y()));
+        EXPECT_TRUE(prompts.Messages().last().text.contains(named)) << prompts.Messages().last().text.toStdString();
+        EXPECT_EQ(dialog->Stage(), 0) << "No leaves the pack out";
+        EXPECT_FALSE(dialog->Bag().HasFilm());
+
+        // The size fields follow the turned bag: entering the named size there is enough.
+        dialog->findChild<ka::DoubleSpinBox*>(QStringLiteral("widthSpinBox"))
+            ->SetMetricValue(double(horizontal ? least.y() : least.x()));
+        dialog->findChild<ka::DoubleSpinBox*>(QStringLiteral("heightSpinBox"))
+            ->SetMetricValue(double(horizontal ? least.x() : least.y()));
+        EXPECT_FALSE(dialog->BagSmallerThanContents());
+        dialog->on_placeItemButton_clicked();
+        EXPECT_EQ(prompts.Messages().size(), 1) << "no question for a bag that goes round";
+        EXPECT_EQ(dialog->Stage(), 1);
+        prompts.Reset();
+    }
+}
+
+// Forced on with a bag too small, the film is drawn through the pack, deeper than the push-out
+// reaches: the vacuum's stop and the shrink run's end both say where the film lies and the least
+// bag, never that it settled on the pack.
+TEST_F(SealedShrinkRuns, AFilmLeftInsideItsPackIsNamedWhenTheRunStops)
+{
+    const QVector3D size(80, 60, 80);
+    const QVector2D least = LeastBagForBox(size);
+    auto dialog = Open(false, size);
+    auto* status = dialog->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    const QString needs = QStringLiteral("; to go round the pack the bag needs to be at least %1 wide and %2 high")
+                              .arg(Mm(least.x()), Mm(least.y()));
+    ka::testing::PlaceInBag(*dialog);
+    ASSERT_EQ(dialog->Stage(), 1);
+    QPushButton* vacuum = Button(*dialog, "deflateButton");
+    vacuum->setChecked(true);
+    RunTicks(100);
+    vacuum->setChecked(false);
+    RunTicks(2);
+    const int vacuumed = FilmVerticesInsideBox(dialog->Bag(), size);
+    RecordProperty("inside_after_vacuum", vacuumed);
+    EXPECT_GT(vacuumed, 0);
+    EXPECT_GT(dialog->FilmPointsInside(), 0);
+    EXPECT_EQ(status->text(), QStringLiteral("Stopped: the film lies inside the pack at %1 of its points")
+                                      .arg(dialog->FilmPointsInside()) + needs);
+
+    QPushButton* shrink = Button(*dialog, "startShrinkButton");
+    shrink->setChecked(true);
+    QElapsedTimer clock;
+    clock.start();
+    while (shrink->isChecked() && clock.elapsed() < 180000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(shrink->isChecked()) << "still running after " << dialog->TickCount() << " ticks";
+    const int shrunk = FilmVerticesInsideBox(dialog->Bag(), size);
+    RecordProperty("inside_after_shrink", shrunk);
+    EXPECT_GT(shrunk, 0);
+    EXPECT_EQ(status->text(), QStringLiteral("Finished: the film lies inside the pack at %1 of its points")
+                                      .arg(dialog->FilmPointsInside()) + needs);
+    // The longer status is read in full in the shown dialog.
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ka::testing::ExpectWhollyShown(*status);
+    ka::testing::KeepScreenshot(*dialog, QStringLiteral("film-inside.png"));
 }
 
 } // namespace

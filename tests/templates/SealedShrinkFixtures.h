@@ -52,6 +52,26 @@ inline void AnswerSaveAsWith(const QString& name)
     });
 }
 
+/// Answers the question a bag smaller than the pack asks before the pack goes in with "Yes", when
+/// the dialog's bag is smaller (the suites' small boxes go in the default bags, which are shorter
+/// than the loop round a box), and forgets it; true when there was a question to answer.
+inline bool AnswerBagTooSmall(const SealedShrinkTemplate& dialog)
+{
+    if (!dialog.BagSmallerThanContents())
+        return false;
+    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+    return true;
+}
+
+/// "Place Item In Bag", going on when the bag is smaller than the pack.
+inline void PlaceInBag(SealedShrinkTemplate& dialog)
+{
+    const bool asked = AnswerBagTooSmall(dialog);
+    dialog.on_placeItemButton_clicked();
+    if (asked)
+        ScriptedPrompts::Instance().ForgetLast(QStringLiteral("Bag Too Small"));
+}
+
 /// The user's steps in the order the dialog enables them: place the pack in the bag, vacuum and
 /// shrink for a number of passes of the event loop each (or, untilSettled, leave the shrink to stop
 /// by itself), then add the film to the project. False, with the dialog left open, when a step's
@@ -63,7 +83,7 @@ inline bool ShrinkIntoTheProject(SealedShrinkTemplate& dialog, int passes = 200,
         for (int i = 0; i < n; ++i)
             QCoreApplication::processEvents();
     };
-    dialog.on_placeItemButton_clicked();
+    PlaceInBag(dialog);
     QPushButton* vacuum = button("deflateButton");
     if (!vacuum->isEnabled())
         return false;

@@ -74,7 +74,7 @@ TEST_F(SealedShrinkScreens, EachStageOnScreen)
     Settle(200);
     ka::testing::KeepScreenshot(dialog, QStringLiteral("2-designed.png"));
 
-    dialog.on_placeItemButton_clicked();
+    ka::testing::PlaceInBag(dialog);
     Settle(200);
     EXPECT_EQ(dialog.Stage(), 1);
     EXPECT_GT(DrawnShare(*preview), 0.02);

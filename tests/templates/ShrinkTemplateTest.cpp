@@ -668,6 +668,7 @@ TEST_F(ShrinkTemplateDialog, ARunStopsByItselfOnceTheFilmHasSettled)
     EXPECT_GT(dialog->TickCount(), 10);
     EXPECT_EQ(ui.startButton->text(), QStringLiteral("Start Simulation"));
     EXPECT_EQ(ui.statusLabel->text(), QStringLiteral("Finished: the film has settled on the pack"));
+    EXPECT_EQ(dialog->FilmPointsInside(), 0) << "the fitted film lies round the pack";
     EXPECT_TRUE(ui.addModelButton->isEnabled());
     const auto* run = dynamic_cast<const ka::StartSimulation*>(dialog->CommandStack()->CurrentCommand());
     ASSERT_TRUE(run);

@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -35,7 +36,7 @@ struct MaterialEntry
     int kind;
     QColor diffuse;
     QColor specular;
-    float shininess;
+    float shininess;  ///< specular exponent, 0 to ka::Material::kLargestShininessExponent
     float roughness;
     float opacity;    ///< 1 opaque
     float refraction; ///< 0 unset
@@ -79,7 +80,11 @@ ka::Material BuildMaterial(const MaterialEntry& entry)
     material.SetTemplate(entry.kind);
     material.SetSource(ka::Material::Diffuse, Source(entry.diffuse));
     material.SetSource(ka::Material::Specular, Source(entry.specular));
-    material.SetSource(ka::Material::Shininess, Source(entry.shininess));
+    // The table gives the sheets' specular exponents; a material's shininess is the fraction of
+    // their range. The exponent itself made the view's sheen many times the light and washed
+    // every colour to white.
+    material.SetSource(ka::Material::Shininess,
+                       Source(std::clamp(entry.shininess / ka::Material::kLargestShininessExponent, 0.0f, 1.0f)));
     material.SetSource(ka::Material::Roughness, Source(entry.roughness));
     if (entry.opacity < 1.0f)
         material.SetSource(ka::Material::Opacity, Source(entry.opacity));

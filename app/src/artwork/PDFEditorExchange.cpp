@@ -103,7 +103,9 @@ void PDFEditor::SendWithStatus(HandOver how)
     SendArtworkToDocument(how);
     form->loadingProgressBar->setValue(100);
     form->loadingProgressBar->hide();
-    if (sendFailure.isEmpty())
+    if (!saved)
+        ShowStatus(tr("Not sent yet: click Update Zuno to apply the artwork."), true);
+    else if (sendFailure.isEmpty())
         ShowStatus(tr("Sending data to Zuno completed."));
     else
         ShowStatus(tr("Sending data to Zuno failed for %1").arg(sendFailure), true);
@@ -345,6 +347,12 @@ void PDFEditor::SendArtworkToDocument(HandOver how)
         Q_EMIT document->updateStatus(tr("Receiving update from %1.... Please Wait").arg(tr("Zuno PDF Editor")), 0);
         if (how == HandOver::Rerender && !CarriesNewFiles(set)) {
             document->ApplyArtworkUpdate(set, tr("PDFEditor"), 1, false);
+        } else if (DocCmd::StepUnderWay()) {
+            // An undo or redo is under way: a step of the editor's own now would cut the stack's
+            // walk. The placement stays in the editor, unsent, until the user sends it.
+            Q_EMIT document->updateStatus(QString(), 0);
+            saved = false;
+            return;
         } else {
             DocCmd::PushOrRun(UpdateLabelArtwork::FromEditor(document, set, tr("PDFEditor"), 1, false));
         }

@@ -9,6 +9,7 @@
 #include "common/SharedDataFolder.h"
 #include "dialogs/DialogWindow.h"
 #include "dialogs/prompt/Prompt.h"
+#include "lighting/image/CheckedImageReader.h"
 #include "model/core/Hash.h"
 
 #include <QDir>
@@ -270,7 +271,7 @@ void Preferences::on_pdfImageOpenButton_clicked()
     if (path.isEmpty())
         return;
     settings.setValue(QStringLiteral("Preferences/pdf/lastopenfolder"), QFileInfo(path).absolutePath());
-    const QImage image(path);
+    const QImage image = CheckedImageReader(path).Read();
     if (image.isNull()) {
         Prompt::Critical(this, tr("Image Load Error"), tr("Unable to load image file %1").arg(path));
         return;

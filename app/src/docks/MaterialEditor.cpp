@@ -15,6 +15,7 @@
 #include "formats/LibraryFolders.h"
 #include "gl/GLFormats.h"
 #include "gl/OffscreenRenderer.h"
+#include "lighting/image/CheckedImageReader.h"
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageFiles.h"
 #include "materials/CopyAlphaChannel.h"
@@ -31,7 +32,6 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QListWidgetItem>
 #include <QPainter>
 #include <QPainterPath>
@@ -952,8 +952,8 @@ void MaterialEditor::on_lenticOpenButton_clicked()
     for (const QString& path : paths) {
         if (!QFileInfo::exists(path))
             continue;
-        QImageReader reader(path);
-        const QImage image = reader.read();
+        // Qt's own reader, as the effect's frames were always read, behind the program's checks.
+        const QImage image = CheckedImageReader(path).Read();
         // A picture that does not decode would become an empty frame of the effect: left out.
         if (image.isNull()) {
             unreadable << QFileInfo(path).fileName();

@@ -11,6 +11,7 @@
 #include "docks/online/WarrowDeleter.h"
 #include "docks/online/WarrowDownloader.h"
 #include "docks/online/WarrowNetwork.h"
+#include "lighting/image/CheckedImageReader.h"
 #include "docks/online/WarrowProtocol.h"
 #include "docks/online/WarrowUploader.h"
 #include "docks/online/settings/WarrowAdmin.h"
@@ -23,10 +24,8 @@
 #include "model/core/Exception.h"
 #include "scene/Environment.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -96,14 +95,11 @@ QImage DecodeIcon(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
+    CheckedImageReader reader(bytes);
+    const QSize size = reader.Size();
     if (!size.isValid() || size.width() > kMaxIconSide || size.height() > kMaxIconSide)
         return {};
-    return reader.read();
+    return reader.Read();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "document/Document.h"
 #include "document/DocumentHelpers.h"
+#include "lighting/image/CheckedImageReader.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -268,8 +269,8 @@ void Document::LoadMaterialImage(int modelIndex, const MaterialChannelKey& key, 
         key.materialIndex >= models[modelIndex].materials.size())
         return;
     const QByteArray format = QFileInfo(file).suffix().toUpper().toLatin1();
-    QImage image;
-    if (!image.load(file, format.isEmpty() ? nullptr : format.constData()))
+    const QImage image = CheckedImageReader(file, format).Read();
+    if (image.isNull())
         return;
     models[modelIndex].materials[key.materialIndex].SetSource(key.channel, Material::ColourSource(image, 0));
     Q_EMIT updateView();

@@ -451,6 +451,18 @@ bool PackScene::Any(const QVector3D& from, const QVector3D& to, int sides) const
     return ray.tfar < 0.0f;
 }
 
+bool PackScene::Encloses(const QVector3D& point, float reach) const
+{
+    static const QVector3D kRays[3] = {QVector3D(0.36f, 0.48f, 0.8f), QVector3D(-0.6f, 0.64f, -0.48f),
+                                       QVector3D(0.8f, -0.36f, -0.48f)};
+    int backFaces = 0;
+    for (const QVector3D& ray : kRays) {
+        SegmentHit hit;
+        backFaces += Nearest(point, point + reach * ray, 3, hit) && hit.side == 2 ? 1 : 0;
+    }
+    return backFaces >= 2;
+}
+
 const QVector<PackScene::Corner>& PackScene::SharpCorners(const Model& model) const
 {
     Scene& s = *m_scene;

@@ -48,6 +48,10 @@ public:
     void Hits(const QVector3D& from, const QVector3D& to, int sides, HitList& hits) const;
     /// Whether the segment hits any face the sides select.
     bool Any(const QVector3D& from, const QVector3D& to, int sides) const;
+    /// Whether point lies inside the closed pack: along most of three rays from it, reach long, the
+    /// nearest face is a back face. The rays run along no axis and no diagonal, so none runs along
+    /// a box's face or edge.
+    bool Encloses(const QVector3D& point, float reach) const;
 
     int TriangleCount() const;
     /// A corner of the pack the film's faces can cut off: a vertex where faces meeting at more than

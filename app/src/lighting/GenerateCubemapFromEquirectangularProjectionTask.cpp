@@ -6,6 +6,7 @@
 #include "gl/Texture.h"
 #include "gl/VertexArray.h"
 #include "gl/VertexBuffer.h"
+#include "lighting/image/CheckedImageReader.h"
 
 #include <QMatrix4x4>
 #include <QVector3D>
@@ -45,7 +46,7 @@ QSharedPointer<Texture> GenerateCubemapFromEquirectangularProjectionTask::Genera
 QSharedPointer<Texture> GenerateCubemapFromEquirectangularProjectionTask::Generate(const QString& fileName, int width,
                                                                                    int height, int mipLevels)
 {
-    return Generate(QImage(fileName), width, height, mipLevels);
+    return Generate(CheckedImageReader(fileName).Read(), width, height, mipLevels);
 }
 
 QVector<QImage> GenerateCubemapFromEquirectangularProjectionTask::GenerateImages(const QImage& map, int width,
@@ -69,7 +70,7 @@ QVector<QImage> GenerateCubemapFromEquirectangularProjectionTask::GenerateImages
 QVector<QImage> GenerateCubemapFromEquirectangularProjectionTask::GenerateImages(const QString& fileName, int width,
                                                                                  int height)
 {
-    return GenerateImages(QImage(fileName), width, height);
+    return GenerateImages(CheckedImageReader(fileName).Read(), width, height);
 }
 
 QSharedPointer<Texture> GenerateCubemapFromEquirectangularProjectionTask::Run(const QImage& map, int width,

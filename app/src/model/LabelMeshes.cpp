@@ -35,6 +35,37 @@ QVector3D LabelVertexTangent(const QVector3D& direction, const QVector3D& normal
     return (direction - normal * normal * direction).normalized();
 }
 
+/// The base artwork the node bakes over the material of its first mesh, or -1.
+int BaseArtworkOf(const Model& model, const Node& node)
+{
+    if (node.deleted || node.baseArtworkIndex < 0 || node.baseArtworkIndex >= model.labels.size()
+        || node.meshes.isEmpty() || node.meshes[0] >= quint32(model.meshes.size())
+        || model.meshes[node.meshes[0]].materialIndex >= quint32(model.materials.size()))
+        return -1;
+    return node.baseArtworkIndex;
+}
+
+/// Per material, the base artworks (-1: none) its meshes are to show, over the meshes each node
+/// had before label meshes were added.
+QHash<quint32, QSet<int>> BaseArtworkOnMaterials(const Model& model, const QHash<int, int>& meshCounts)
+{
+    QHash<quint32, QSet<int>> on;
+    for (const Node& node : model.nodes) {
+        if (node.deleted)
+            continue;
+        const int artwork = BaseArtworkOf(model, node);
+        const quint32 baked = artwork >= 0 ? model.meshes[node.meshes[0]].materialIndex : 0;
+        const int count = std::min(meshCounts.value(node.Id(), 0), node.meshes.size());
+        for (int k = 0; k < count; ++k) {
+            if (node.meshes[k] >= quint32(model.meshes.size()))
+                continue;
+            const quint32 m = model.meshes[node.meshes[k]].materialIndex;
+            on[m].insert(artwork >= 0 && m == baked ? artwork : -1);
+        }
+    }
+    return on;
+}
+
 } // namespace
 
 float InverseScale(const QMatrix4x4& m)
@@ -337,22 +368,51 @@ void Model::ConvertLabelsToMeshes(const QSize& textureSize, Progress& progress)
     progress.Step();
 
     progress.BeginSection(nodes.size(), QString(), __FILE__, __LINE__);
-    QSet<quint32> handled;
+    // Sections of one product often share its material while each carries artwork of its own, or
+    // none: such a material is baked once per artwork into a copy of its own, and the unlabelled
+    // sections keep the product's material as it is.
+    const QHash<quint32, QSet<int>> artworkOn = BaseArtworkOnMaterials(*this, meshCounts);
+    QHash<QPair<quint32, int>, quint32> baked;
+    QHash<quint32, Material> products;
+    QSet<quint32> bakedInPlace;
+    QSet<quint32> claimed;
     for (int n = 0; n < nodes.size(); ++n) {
         const Node& node = nodes[n];
-        if (!node.deleted && node.baseArtworkIndex >= 0 && node.baseArtworkIndex < labels.size()
-            && !node.meshes.isEmpty() && node.meshes[0] < quint32(meshes.size())) {
+        const int artwork = BaseArtworkOf(*this, node);
+        if (artwork >= 0) {
             const Mesh& first = meshes[node.meshes[0]];
             const quint32 m = first.materialIndex;
-            if (!handled.contains(m) && m < quint32(materials.size())) {
-                const Label& label = labels[node.baseArtworkIndex];
+            const QPair<quint32, int> key(m, artwork);
+            if (!baked.contains(key)) {
+                const Label& label = labels[artwork];
                 // As the view bakes a base artwork over the product's own material: a carton's
                 // board (a fold mesh) other than its printed side (flag 0x4), its inside and its
                 // edges, takes the label's back, plain board unless the back was printed.
                 const bool inside = (first.flags & 0x3c) && !(first.flags & 0x4);
-                materials[m] = BakeExportMaterial(materials[m], label, label.flags & 2, inside,
-                                                  (label.flags & 4) ? 1u : 0u, node.modifiers, textureSize);
-                handled.insert(m);
+                if (!products.contains(m))
+                    products.insert(m, materials[m]);
+                Material bake = BakeExportMaterial(products.value(m), label, label.flags & 2, inside,
+                                                   (label.flags & 4) ? 1u : 0u, node.modifiers, textureSize);
+                // The first artwork takes the material's own place unless an unlabelled section
+                // still shows it.
+                if (!artworkOn.value(m).contains(-1) && !bakedInPlace.contains(m)) {
+                    materials[m] = std::move(bake);
+                    baked.insert(key, m);
+                    bakedInPlace.insert(m);
+                } else {
+                    baked.insert(key, quint32(materials.size()));
+                    materials.append(std::move(bake));
+                }
+            }
+            // A mesh that nodes share has one material: the first node's artwork stays on it.
+            const quint32 target = baked.value(key);
+            const int count = std::min(meshCounts.value(node.Id(), 0), node.meshes.size());
+            for (int k = 0; k < count; ++k) {
+                const quint32 mi = node.meshes[k];
+                if (mi < quint32(meshes.size()) && meshes[mi].materialIndex == m && !claimed.contains(mi)) {
+                    meshes[mi].materialIndex = target;
+                    claimed.insert(mi);
+                }
             }
         }
         progress.Step();

@@ -7,6 +7,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ka {
@@ -471,6 +472,12 @@ void Material::Read(DocumentReader& reader)
     if (roughness.valid && !(roughness.HasTexture() && roughness.textureenabled) && !roughness.colour.isValid()
         && roughness.value == 0.0f)
         sources[Roughness] = ColourSource();
+
+    // The shipped library once stored its specular exponents as the shininess, which the view
+    // then multiplied its sheen by: they are read as the fraction of the range they stand for.
+    ColourSource& shininess = sources[Shininess];
+    if (shininess.value > 1.0f)
+        shininess.value = std::min(shininess.value / kLargestShininessExponent, 1.0f);
 
     // Liquids made before the reflective, transmissive and density channels take them from the
     // diffuse and specular colours, with a density of 1.

@@ -44,6 +44,9 @@ public:
         Lenticular = 13,
     };
     static constexpr int kChannelCount = 14;
+    /// The specular exponent that a shininess of 1 stands for: the shininess runs from 0 to 1,
+    /// files of other programs give the exponent.
+    static constexpr float kLargestShininessExponent = 128.0f;
 
     /// Ray-tracing templates (any other int is stored as it is).
     enum TemplateKind : int {

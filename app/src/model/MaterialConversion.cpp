@@ -350,7 +350,9 @@ void Model::ExportMaterial(aiMaterial* out, const Material& material, int index,
                 out->AddProperty(rgb, 3, row.key, 0, 0);
             }
         } else {
-            const float value = row.channel == Material::Shininess ? channel.value * 128.0f : channel.value;
+            const float value = row.channel == Material::Shininess
+                                    ? channel.value * Material::kLargestShininessExponent
+                                    : channel.value;
             out->AddProperty(&value, 1, row.key, 0, 0);
         }
     }

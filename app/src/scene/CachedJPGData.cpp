@@ -1,12 +1,12 @@
 #include "scene/CachedJPGData.h"
 
+#include "lighting/image/CheckedImageReader.h"
 #include "model/core/Exception.h"
 
 #include <QAtomicInt>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMutex>
 #include <QMutexLocker>
@@ -125,11 +125,7 @@ QImage CachedJPGData::Get() const
     in >> flag;
     if (in.status() != QDataStream::Ok || flag != 1)
         return QImage();
-    QImageReader reader(&file);
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    return image;
+    return ka::CheckedImageReader(&file).Read();
 }
 
 QByteArray CachedJPGData::Encoded() const

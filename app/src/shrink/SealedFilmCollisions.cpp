@@ -244,6 +244,26 @@ void SealedShrinkwrapPhysics::CheckShrinkIntegrity(const Model& edgeModel, const
     SetChangeFlags(ChangeFlags() | PositionsChanged | NormalsChanged | UVsChanged | TrianglesChanged);
 }
 
+int SealedShrinkwrapPhysics::ParticlesInside(const Model& contents)
+{
+    const AABoundingBox bounds = contents.BoundingBox();
+    if (!bounds.valid || d->particles.isEmpty())
+        return 0;
+    const PackScene& scene = m_scenes.For(contents);
+    // Far enough to leave the contents from anywhere in their box.
+    const float reach = 2.0f * (bounds.Size().length() + 1.0f);
+    const Particle* particles = d->particles.constData();
+    std::atomic<int> inside{0};
+    ForEachCollisionChunk(d->particles.size(), [&](int, int first, int end) {
+        int count = 0;
+        for (int i = first; i < end; ++i) {
+            count += scene.Encloses(particles[i].position + particles[i].offset, reach) ? 1 : 0;
+        }
+        inside.fetch_add(count, std::memory_order_relaxed);
+    });
+    return inside.load();
+}
+
 void SealedShrinkwrapPhysics::ApplyPushOut(const Model& edgeMeshes, const PackScene& edgeModel,
                                            const PackScene& contents, Progress& progress)
 {

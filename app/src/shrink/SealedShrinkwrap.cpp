@@ -83,6 +83,11 @@ void SealedShrinkwrap::CheckShrinkIntegrity(const Model& edgeModel, const Model&
     Physics().CheckShrinkIntegrity(edgeModel, contents, progress);
 }
 
+int SealedShrinkwrap::FilmPointsInside(const Model& contents)
+{
+    return HasFilm() ? Physics().ParticlesInside(contents) : 0;
+}
+
 float SealedShrinkwrap::LinksLength() { return Physics().LinksLength(); }
 float SealedShrinkwrap::LinkStretch() { return Physics().LinkStretch(); }
 void SealedShrinkwrap::CreateModel(Model& out, Progress& progress) { Physics().CreateModel(out, progress); }

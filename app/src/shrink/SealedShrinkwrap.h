@@ -69,6 +69,8 @@ public:
     void Settle(const Model& contents);
     void Shrink(float horizontalShrink, float verticalShrink, const Model& contents);
     void CheckShrinkIntegrity(const Model& edgeModel, const Model& contents, Progress& progress);
+    /// The film's points drawn inside the contents (SealedShrinkwrapPhysics); 0 without a film.
+    int FilmPointsInside(const Model& contents);
     /// The film's shrink so far, what is left of it to a rating, and its last step's largest move
     /// (SealedShrinkwrapPhysics); a bag without a film has shrunk nothing and moved nothing.
     QVector2D ShrunkShare() const { return d->film.ShrunkShare(); }

@@ -235,6 +235,10 @@ public:
     /// particle offsets, and replacement triangles for render triangles that cut edgeModel.
     /// Cancelling through progress leaves the film without a push-out.
     void CheckShrinkIntegrity(const Model& edgeModel, const Model& contents, Progress& progress);
+    /// How many particles the film draws inside the contents (at position + offset, so after a
+    /// push-out what it left inside): a point is inside when the nearest surface along most of
+    /// three rays from it is a back face.
+    int ParticlesInside(const Model& contents);
     /// The share of its laid-out length every link has lost to the shrink so far (x, y).
     QVector2D ShrunkShare() const { return d->shrunk; }
     /// The shrink amounts that take the film from ShrunkShare to the rated shares (a substrate's

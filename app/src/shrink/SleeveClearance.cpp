@@ -1,6 +1,6 @@
 // The sleeve's last fitting step: where the film rests on the pack it is lifted to stand clear of
 // it everywhere across its triangles, not only at its corners, so that neither the pack nor the
-// labels drawn a little over it show through the film.
+// labels drawn a little over it show through the film; and the count of what the fitting left inside.
 
 #include "shrink/SleevedShrinkwrap.h"
 
@@ -112,6 +112,29 @@ void SleevedShrinkwrap::StandClearOfPack(const QVector<Model>& models, const QVe
     if (progress)
         progress->EndSection();
     SetChangeFlags(ChangeFlags() | PositionsChanged);
+}
+
+int SleevedShrinkwrap::ParticlesInside(const QVector<Model>& models)
+{
+    if (!d)
+        return 0;
+    // A model at a time: the scenes kept are few, and a particle counts once however many models
+    // hold it.
+    std::vector<char> enclosed(static_cast<size_t>(d->particles.size()), 0);
+    for (const Model& model : models) {
+        const AABoundingBox bounds = model.BoundingBox();
+        if (!bounds.valid)
+            continue;
+        const PackScene& scene = m_scenes.For(model);
+        // Far enough to leave the model from anywhere in its box.
+        const float reach = 2.0f * (bounds.Size().length() + 1.0f);
+        for (int i = 0; i < d->particles.size(); ++i) {
+            const Particle& p = d->particles[i];
+            if (!enclosed[size_t(i)])
+                enclosed[size_t(i)] = scene.Encloses(p.position + p.nudge, reach);
+        }
+    }
+    return int(std::count(enclosed.begin(), enclosed.end(), 1));
 }
 
 } // namespace ka

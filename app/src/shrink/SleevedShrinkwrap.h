@@ -218,6 +218,9 @@ public:
     /// reach, so that it stands a particle's stopping distance clear of the pack there.
     void StandClearOfPack(const QVector<Model>& models, const QVector<int>& indices,
                           const NodeTransforms& nodeTransforms, Progress* progress);
+    /// How many particles the film shows inside one of the models (at position + nudge, so after the
+    /// fitting what it left inside): PackScene::Encloses.
+    int ParticlesInside(const QVector<Model>& models);
     /// The first triangle of the next tick's batch, shared by every sleeve.
     static int FitBatchCursor();
 

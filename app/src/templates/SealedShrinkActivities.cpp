@@ -4,6 +4,7 @@
 #include "templates/SealedShrinkTemplate.h"
 
 #include "common/AppGlobals.h"
+#include "common/Units.h"
 #include "dialogs/prompt/Prompt.h"
 #include "dialogs/SplitProgressDialog.h"
 #include "document/commands/AddLabel.h"
@@ -63,6 +64,19 @@ void SealedShrinkTemplate::on_placeItemButton_clicked()
 {
     if (m_stage != 0 || m_physicsActivity != none || !BagCanTakeContents())
         return;
+    // A bag shorter than the loop round the contents cannot hold them without being drawn through
+    // them; the user may still go on, as with a film meant to stretch.
+    if (BagSmallerThanContents()) {
+        const bool turned = m_params.orientation == 1;
+        const QString size = FormatLength(turned ? m_params.height : m_params.width) + QStringLiteral(" x ") +
+                             FormatLength(turned ? m_params.width : m_params.height);
+        const QString text = tr("The bag (%1) is too small to go round the pack: it needs to be %2. Place the "
+                                "pack in this bag anyway?")
+                                 .arg(size, LeastSizeText());
+        if (Prompt::Question(this, tr("Bag Too Small"), text, PromptButton::Yes | PromptButton::No,
+                             PromptButton::No) != PromptButton::Yes)
+            return;
+    }
     ui->statusLabel->setText(tr("Adding item to bag..."));
     ui->statusLabel->repaint();
 
@@ -241,8 +255,11 @@ void SealedShrinkTemplate::StopVacuumOrShrink(bool shrinkRun)
     DisableControls(m_controls, {});
     {
         SplitProgressDialog progress(tr("Shrink Wrap"), tr("Checking shrink integrity"), true, false, this);
+        m_filmInside = 0;
         try {
             m_shrinkwrap.CheckShrinkIntegrity(m_rawContents, m_contents, progress);
+            // What the push-out could not reach stays inside: the film is let through the pack.
+            m_filmInside = m_shrinkwrap.FilmPointsInside(m_rawContents);
         } catch (const Exception& e) {
             Prompt::Warning(this, tr("Shrink Wrap"), e.Message());
         }
@@ -251,7 +268,7 @@ void SealedShrinkTemplate::StopVacuumOrShrink(bool shrinkRun)
     if (m_preview)
         m_preview->update();
     RecordResult();
-    ui->statusLabel->setText(tr("Inactive"));
+    ui->statusLabel->setText(m_filmInside > 0 ? tr("Stopped: %1").arg(FilmInsideText()) : tr("Inactive"));
     RestoreEnabledStates(m_controls, m_savedEnabled);
     RestoreUndoButtons();
 }
@@ -307,7 +324,8 @@ void SealedShrinkTemplate::simulationTick()
             // Settled: the run ends as the user's Stop would end it.
             m_stillTicks = 0;
             ui->startShrinkButton->setChecked(false);
-            ui->statusLabel->setText(tr("Finished: the film has settled on the pack"));
+            ui->statusLabel->setText(m_filmInside > 0 ? tr("Finished: %1").arg(FilmInsideText())
+                                                      : tr("Finished: the film has settled on the pack"));
             return;
         }
     }

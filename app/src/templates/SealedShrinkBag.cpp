@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QPointF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ka {
@@ -300,6 +302,56 @@ void SealedShrinkTemplate::SetupBag(SealedShrinkwrap& bag, const ShrinkParams& p
     QVector<QVector<QVector2D>> holes;
     const QVector<SealedShrinkwrap::Line> lines = BuildBagOutline(params, sealLines, holes);
     bag.Setup(lines, SeamOffsets(params), params.pucker, params.orientation, params.centre, sealLines, holes);
+}
+
+namespace {
+
+// The perimeter of the convex hull of the points (monotone chain).
+double HullPerimeter(QVector<QPointF> points)
+{
+    std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) {
+        return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+    });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() < 2)
+        return 0.0;
+    const auto cross = [](const QPointF& o, const QPointF& a, const QPointF& b) {
+        return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+    };
+    QVector<QPointF> hull(2 * points.size());
+    int k = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (int i = points.size() - 2, lower = k + 1; i >= 0; --i) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
+            --k;
+        hull[k++] = points[i];
+    }
+    double perimeter = 0.0;
+    for (int i = 1; i < k; ++i)
+        perimeter += std::hypot(hull[i].x() - hull[i - 1].x(), hull[i].y() - hull[i - 1].y());
+    return perimeter;
+}
+
+} // namespace
+
+QVector2D SealedShrinkTemplate::LeastBagSize(const QVector<QVector3D>& points)
+{
+    QVector<QPointF> across, upright;
+    across.reserve(points.size());
+    upright.reserve(points.size());
+    for (const QVector3D& p : points) {
+        across.append(QPointF(double(p.x()), double(p.z())));
+        upright.append(QPointF(double(p.y()), double(p.z())));
+    }
+    // The film goes round both sheets of the bag: each design length is half the loop.
+    const auto half = [](const QVector<QPointF>& section) {
+        return float(std::ceil(HullPerimeter(section) / 2.0 * 100.0) / 100.0);
+    };
+    return QVector2D(half(across), half(upright));
 }
 
 SealedShrinkTemplate::ShrinkParams SealedShrinkTemplate::DefaultParams(const AABoundingBox& box)

@@ -109,6 +109,7 @@ SealedShrinkTemplate::SealedShrinkTemplate(const QSharedPointer<Document>& docum
             m_contentPoints.append(p == m_contentCentre ? p : p + kContentsClearance * (p - m_contentCentre).normalized());
     }
 
+    m_leastBagSize = LeastBagSize(m_contentPoints);
     m_params = DefaultParams(box);
     m_defaultParams = m_params;
     SetupBag(m_shrinkwrap, m_params);
@@ -161,6 +162,28 @@ bool SealedShrinkTemplate::BagCanTakeContents() const
 {
     return std::isfinite(m_params.width) && std::isfinite(m_params.height) && m_params.width > 0.0f &&
            m_params.height > 0.0f && !m_shrinkwrap.Data().lines.isEmpty();
+}
+
+bool SealedShrinkTemplate::BagSmallerThanContents() const
+{
+    return m_params.width < m_leastBagSize.x() || m_params.height < m_leastBagSize.y();
+}
+
+QString SealedShrinkTemplate::LeastSizeText() const
+{
+    // The size fields follow the bag when it is turned: its width field then holds the design height.
+    const bool turned = m_params.orientation == 1;
+    const float width = turned ? m_leastBagSize.y() : m_leastBagSize.x();
+    const float height = turned ? m_leastBagSize.x() : m_leastBagSize.y();
+    return tr("at least %1 wide and %2 high").arg(FormatLength(width), FormatLength(height));
+}
+
+QString SealedShrinkTemplate::FilmInsideText() const
+{
+    const QString inside = tr("the film lies inside the pack at %n of its points", nullptr, m_filmInside);
+    if (!BagSmallerThanContents())
+        return inside;
+    return tr("%1; to go round the pack the bag needs to be %2").arg(inside, LeastSizeText());
 }
 
 void SealedShrinkTemplate::PushDesignCommand(QUndoCommand* command)

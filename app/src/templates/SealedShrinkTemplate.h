@@ -130,6 +130,10 @@ public:
     /// The default design for a box round the products: 1.25 times the diagonals of its footprint
     /// and of its narrower upright section; an invalid box gives an empty design.
     static ShrinkParams DefaultParams(const AABoundingBox& box);
+    /// The least bag that goes round the points: half the perimeter of their section the bag goes
+    /// round, x-z for the design width and y-z for the design height, rounded up to a hundredth;
+    /// (0, 0) without points.
+    static QVector2D LeastBagSize(const QVector<QVector3D>& points);
 
     // What the tests and the render view read.
     const ShrinkParams& Params() const { return m_params; }
@@ -149,6 +153,12 @@ public:
     MatPreview* Preview() const { return m_preview; }
     /// Whether the bag has an outline with a size, so that products can be placed in it.
     bool BagCanTakeContents() const;
+    /// The least design width and height for the contents points (LeastBagSize).
+    QVector2D LeastDesignSize() const { return m_leastBagSize; }
+    /// Whether the design is narrower or lower than the least size for its contents.
+    bool BagSmallerThanContents() const;
+    /// The film's points the last check after a vacuum or shrink run found inside the pack.
+    int FilmPointsInside() const { return m_filmInside; }
 
     /// The file of a preset name (empty name: empty path).
     QString PresetPath(const QString& name) const;
@@ -235,6 +245,10 @@ private:
     QString SelectedSubstratePath() const;
     void StartActivity(PhysicsActivity activity);
     void StopVacuumOrShrink(bool shrinkRun);
+    /// The least size in the terms of the size fields ("at least ... wide and ... high").
+    QString LeastSizeText() const;
+    /// What the status says of the film after a vacuum or shrink run left points inside the pack.
+    QString FilmInsideText() const;
     /// Stores the bag as the after-state of the command on top when it is an activity command.
     void RecordResult();
     void RestoreUndoButtons();
@@ -269,6 +283,9 @@ private:
     QVector<QWidget*> m_controls;
     QVector<bool> m_savedEnabled;
     PlacementCounts m_lastPlacement;
+    /// LeastBagSize of the contents points.
+    QVector2D m_leastBagSize;
+    int m_filmInside = 0;
 };
 
 } // namespace ka

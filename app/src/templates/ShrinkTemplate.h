@@ -60,6 +60,8 @@ public:
     const QTimer& SimulationTimer() const { return m_timer; }
     /// The simulation ticks run since the dialog opened.
     int TickCount() const { return m_ticks; }
+    /// The film's points the check after the last run found inside the pack.
+    int FilmPointsInside() const { return m_filmInside; }
     MatPreview* Preview() const { return m_preview; }
     /// The overlap position the slider shows for the film (0..180, unrounded).
     double OverlapPosition() const;
@@ -108,6 +110,8 @@ private:
     void RefreshPosition();
     void PopulateSubstrates();
     void ApplySubstrateShrink();
+    /// What the status says of a film the last run left inside the pack.
+    QString FilmInsideText() const;
     void ApplySubstrateTension();
     void UpdateFilmGroups();
     void SetCutLengthTo(double value);
@@ -129,6 +133,7 @@ private:
     int m_ticks = 0;
     /// Ticks in a row in which no free particle of the film moved more than a settled film does.
     int m_stillTicks = 0;
+    int m_filmInside = 0;
 };
 
 } // namespace ka

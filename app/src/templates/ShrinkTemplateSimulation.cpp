@@ -39,6 +39,11 @@ const char* const kRunningStatus =
 
 } // namespace
 
+QString ShrinkTemplate::FilmInsideText() const
+{
+    return tr("the film lies inside the pack at %n of its points", nullptr, m_filmInside);
+}
+
 void ShrinkTemplate::on_startButton_toggled(bool play)
 {
     if (play) {
@@ -70,6 +75,7 @@ void ShrinkTemplate::on_startButton_toggled(bool play)
     ui->rewindButton->setEnabled(true);
     ui->stepButton->setEnabled(true);
     m_timer.stop();
+    m_filmInside = 0;
     {
         SplitProgressDialog progress(tr("Shrink Wrap"), tr("Checking shrink integrity"), true, false, this);
         progress.BeginSection(3, QString());
@@ -77,6 +83,7 @@ void ShrinkTemplate::on_startButton_toggled(bool play)
             m_film.FitToPack(m_packModels, m_packIndices, {}, &progress, 1, 0, -1);
             progress.Step();
             m_film.StandClearOfPack(m_packModels, m_packIndices, {}, &progress);
+            m_filmInside = m_film.ParticlesInside(m_packModels);
         } catch (const Exception& e) {
             Prompt::Warning(this, tr("Shrink Wrap"), e.Message());
         }
@@ -90,7 +97,7 @@ void ShrinkTemplate::on_startButton_toggled(bool play)
     if (m_preview)
         m_preview->update();
     ui->startButton->setText(tr("Start Simulation"));
-    ui->statusLabel->setText(tr("Inactive"));
+    ui->statusLabel->setText(m_filmInside > 0 ? tr("Stopped: %1").arg(FilmInsideText()) : tr("Inactive"));
     ui->undoButton->setEnabled(m_cmdStack->Stack()->canUndo());
     ui->redoButton->setEnabled(m_cmdStack->Stack()->canRedo());
     for (QWidget* w : {ui->resetButton, ui->addModelButton, ui->cancelButton})
@@ -121,7 +128,8 @@ void ShrinkTemplate::simulationTick()
         // Settled: the run ends as the user's Stop would end it.
         m_stillTicks = 0;
         ui->startButton->setChecked(false);
-        ui->statusLabel->setText(tr("Finished: the film has settled on the pack"));
+        ui->statusLabel->setText(m_filmInside > 0 ? tr("Finished: %1").arg(FilmInsideText())
+                                                  : tr("Finished: the film has settled on the pack"));
         return;
     }
     ui->statusLabel->setText(tr(kRunningStatus));

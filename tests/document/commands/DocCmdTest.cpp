@@ -1,3 +1,4 @@
+#include "common/AppGlobals.h"
 #include "document/commands/CommandIds.h"
 #include "document/commands/DocCmd.h"
 #include "document/Document.h"
@@ -13,6 +14,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -261,6 +263,65 @@ TEST_F(DocCmdTest, EditsWaitForASaveAndLeaveNoEntry)
     stack.push(new ProbePitch(document, 9.0f));
     EXPECT_EQ(stack.count(), 1);
     EXPECT_FLOAT_EQ(document->cameraPitch, 9.0f);
+}
+
+// Hands an edit over through DocCmd::PushOrRun from within its own steps, as a view reached from
+// the document's signals would.
+class ProbePushingStep : public ka::DocCmd
+{
+public:
+    explicit ProbePushingStep(const DocumentPtr& document) : DocCmd(document, nullptr)
+    {
+        setText(UndoText("Add Label"));
+    }
+    void redo() override
+    {
+        Run([this] { Step(1.0f); });
+    }
+    void undo() override
+    {
+        Run([this] { Step(-1.0f); });
+    }
+
+private:
+    void Step(float change)
+    {
+        document->cameraPitch += change;
+        PushOrRun(new ProbeYaw(document, document->cameraYaw + 10.0f));
+        // Still this command's step: a push above would have deleted it.
+        document->cameraPitch += change;
+    }
+};
+
+TEST_F(DocCmdTest, NoEditIsPushedWhileAStepIsUnderWay)
+{
+    // The program's stack is this test's for its duration.
+    const std::shared_ptr<QUndoStack> program(ka::AppGlobals::UndoStack(),
+                                              [](QUndoStack* earlier) { ka::AppGlobals::SetUndoStack(earlier); });
+    ka::AppGlobals::SetUndoStack(&stack);
+    stack.push(new ProbeYaw(document, 5.0f));
+    ka::testing::SignalLog log(document.data());
+    stack.push(new ProbePushingStep(document));
+    EXPECT_EQ(stack.count(), 2);
+    for (int round = 0; round < 2; ++round) {
+        stack.undo();
+        EXPECT_EQ(stack.index(), 1);
+        EXPECT_FLOAT_EQ(document->cameraPitch, 0.0f);
+        stack.redo();
+        EXPECT_EQ(stack.index(), 2);
+        EXPECT_FLOAT_EQ(document->cameraPitch, 2.0f);
+    }
+    EXPECT_EQ(stack.count(), 2);
+    EXPECT_FLOAT_EQ(document->cameraYaw, 5.0f) << "no edit of its own ran inside the step";
+    // Every refused hand-over is told: the push's redo, two undos and two redos.
+    ASSERT_EQ(log.names(), ka::testing::Repeated(QStringLiteral("updateStatus"), 5));
+    EXPECT_EQ(log.spy("updateStatus").at(0).at(0).toString(),
+              QStringLiteral("Another step was under way; \"Turn Camera\" was not done."));
+
+    // Outside a step the hand-over is made.
+    ka::DocCmd::PushOrRun(new ProbeYaw(document, 7.0f));
+    EXPECT_FLOAT_EQ(document->cameraYaw, 7.0f);
+    EXPECT_EQ(stack.count(), 3);
 }
 
 TEST_F(DocCmdTest, CommandsKeepTheDocumentAlive)

@@ -5,6 +5,7 @@
 #include "editors/points/PointEditorCommands.h"
 #include "editors/points/PointEditorOps.h"
 #include "editors/points/PointEditorPreview.h"
+#include "support/HostileInput.h"
 #include "support/ResourceCost.h"
 #include "support/PointEditorTestMeshes.h"
 #include "gl/GLFormats.h"
@@ -696,6 +697,32 @@ int PixelsOf(const QImage& frame, QColor colour)
                 ++count;
         }
     return count;
+}
+
+// The reference picture chosen in the Background Image Manager, behind the program's picture checks.
+TEST_F(PointEditorDockTest, ReferencePicturesTakeTheImageChecks)
+{
+    const int index = AddModel(ModelOf({Rectangle("Box", 100, 50)}));
+    PointEditor& dock = Open({index}, {0}, true);
+    ScriptedPrompts& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerDialog([&](QDialog& dialog) {
+        auto* add = dialog.findChild<QPushButton*>("addImageButton");
+        ka::testing::ExpectPictureRoad(QStringLiteral("reference"), [&](const QString& path, bool refused) {
+            prompts.AnswerFiles({path});
+            if (refused)
+                prompts.AnswerMessage(PromptButton::Ok);
+            const int before = prompts.Messages().size();
+            add->click();
+            if (prompts.Messages().size() > before) {
+                EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Background Image"));
+                return QImage();
+            }
+            EXPECT_EQ(dock.BackgroundImageName(), path);
+            return dock.Preview()->renderer.BackdropImage();
+        });
+        return int(QDialog::Rejected);
+    });
+    dock.bitmapButton->click();
 }
 
 TEST_F(PointEditorDockTest, ReferencePictureIsPlacedRefusedRemovedAndStored)

@@ -8,6 +8,8 @@
 #include "lighting/editors/ZoomMeasurement.h"
 #include "model/SingleObjectFile.h"
 #include "scene/DynamicBackground.h"
+#include "support/HostileInput.h"
+#include "support/ResourceCost.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +117,53 @@ TEST(BackgroundEditorTest, NewBackgroundWithForegroundRules)
     ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 2);
     EXPECT_EQ(ScriptedPrompts::Instance().Messages()[1].title, "Load Background Warning");
     EXPECT_EQ(ScriptedPrompts::Instance().FileRequests()[0].filter, "Images(*.jpg *.png *.psd)");
+}
+
+// Add Background Image and Add Foreground Image ask for their picture alike: a picture that costs a
+// decoder minutes is refused with the warning, ordinary photos of every kind are taken.
+TEST(BackgroundEditorTest, PicturesOfBothButtonsTakeTheImageChecks)
+{
+    BackgroundEditor editor({}, QString(), true, QRect(0, 0, 800, 600));
+    editor.show();
+    // The picture the scene shows at the top (foreground) or bottom (background), after the click.
+    const auto road = [](BackgroundEditor& editor, const char* button, bool top) {
+        return [&editor, button, top](const QString& path, bool refused) {
+            const int before = ScriptedPrompts::Instance().Messages().size();
+            if (refused)
+                ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+            ScriptedPrompts::Instance().AnswerFiles({path});
+            Child<QToolButton>(editor, button)->click();
+            const QList<ka::MessageRequest>& messages = ScriptedPrompts::Instance().Messages();
+            if (messages.size() > before) {
+                EXPECT_EQ(messages.last().title, "Load Background Warning");
+                return QImage();
+            }
+            QGraphicsPixmapItem* shown = nullptr;
+            for (QGraphicsItem* item : editor.Scene()->items())
+                if (auto* pixmap = dynamic_cast<QGraphicsPixmapItem*>(item))
+                    if (!shown || (top ? pixmap->zValue() > shown->zValue() : pixmap->zValue() < shown->zValue()))
+                        shown = pixmap;
+            return shown ? shown->pixmap().toImage() : QImage();
+        };
+    };
+    ka::testing::ExpectPictureRoad(QStringLiteral("background"), road(editor, "addBackgroundButton", false));
+    // Over a background of the photos' size, so each foreground fits it.
+    ka::testing::ExpectPictureRoad(QStringLiteral("foreground"), road(editor, "addForegroundButton", true));
+    EXPECT_TRUE(Child<QToolButton>(editor, "delMaskButton")->isEnabled());
+    // A PSD whose runs end long before its picture does, beside a whole one, in an editor of its own.
+    BackgroundEditor photoshop({}, QString(), true, QRect(0, 0, 800, 600));
+    photoshop.show();
+    QString failure;
+    const QString psds = ka::testing::MakeScriptFixtures(
+        ka::testing::SourceDir() + QStringLiteral("/tests/lighting/image/structural_images.py"),
+        QStringLiteral("psds"), &failure);
+    ASSERT_FALSE(psds.isEmpty()) << failure.toStdString();
+    QImage cut;
+    const ka::testing::Cost cost =
+        ka::testing::Measure([&] { cut = road(photoshop, "addBackgroundButton", false)(psds + "/hostile-runs-cut-short.psd", true); });
+    EXPECT_TRUE(cut.isNull());
+    ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("background hostile-runs-cut-short.psd"));
+    EXPECT_FALSE(road(photoshop, "addBackgroundButton", false)(psds + "/whole-magick-rle.psd", false).isNull());
 }
 
 TEST(BackgroundEditorTest, PhotoshopBackground)

@@ -177,20 +177,28 @@ TEST(DocumentReaderTest, StoredCountsBeyondTheFieldAreRefusedBeforeAllocation)
 
 TEST(DocumentReaderTest, ImageClaimingMorePixelsThanItsBytesIsRefused)
 {
-    // A real PNG whose header is edited to claim 60000 × 60000 pixels in a few hundred bytes.
-    QByteArray png;
-    {
-        QBuffer b(&png);
-        b.open(QIODevice::WriteOnly);
-        QImage(4, 4, QImage::Format_ARGB32).save(&b, "PNG");
+    // A real PNG whose header is edited to claim more pixels than the program opens, or than a few
+    // hundred bytes can code, in both image forms.
+    for (const quint32 side : {60000u, 16000u}) {
+        QByteArray png;
+        {
+            QBuffer b(&png);
+            b.open(QIODevice::WriteOnly);
+            QImage(4, 4, QImage::Format_ARGB32).save(&b, "PNG");
+        }
+        qToBigEndian(side, png.data() + 16);
+        qToBigEndian(side, png.data() + 20);
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17));
+        qToBigEndian(crc, png.data() + 29); // a valid header, so the claim is what gets judged
+        const QByteArray bytes = ArchiveBytes(ReaderRoot(Field(QStringLiteral("img"), Be32(1) + png)));
+        EXPECT_EQ(ReaderFailure(bytes, [](ka::DocumentReader& r) { QImage i; r.ReadValue(QStringLiteral("img"), i); }).first,
+                  QStringLiteral("Read corrupt data"))
+            << side;
+        EXPECT_EQ(ReaderFailure(bytes, [](ka::DocumentReader& r) { QImage i; r.ReadEncodedImage(QStringLiteral("img"), i); })
+                      .first,
+                  QStringLiteral("Read corrupt data"))
+            << side;
     }
-    qToBigEndian(quint32(60000), png.data() + 16);
-    qToBigEndian(quint32(60000), png.data() + 20);
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17));
-    qToBigEndian(crc, png.data() + 29); // a valid header, so the claim is what gets judged
-    const auto failure = ReaderFailure(ArchiveBytes(ReaderRoot(Field(QStringLiteral("img"), Be32(1) + png))),
-                                     [](ka::DocumentReader& r) { QImage i; r.ReadValue(QStringLiteral("img"), i); });
-    EXPECT_EQ(failure.first, QStringLiteral("Read corrupt data"));
 }
 
 // A progressive JPEG of ten thousand empty scans in the JPEG image form (environment strips,
@@ -211,6 +219,21 @@ TEST(DocumentReaderTest, ProgressiveJpegOfEmptyScansReadsAsNoImageWithinBounds)
     EXPECT_TRUE(found);
     EXPECT_TRUE(image.isNull());
     ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("progressive JPEG image field"));
+}
+
+// A project's pictures in the JPEG image form take the same checks as every other picture.
+TEST(DocumentReaderTest, ProjectPicturesTakeTheImageChecks)
+{
+    ka::testing::ExpectPictureRoad(QStringLiteral("project"), [](const QString& path, bool) {
+        QBuffer buffer;
+        buffer.setData(ArchiveBytes(
+            ReaderRoot(Field(QStringLiteral("img"), Be32(1) + ka::testing::ReadFileBytes(path)))));
+        buffer.open(QIODevice::ReadOnly);
+        ka::DocumentReader reader(&buffer);
+        QImage image;
+        EXPECT_TRUE(reader.ReadEncodedImage(QStringLiteral("img"), image));
+        return image;
+    });
 }
 
 TEST(DocumentReaderTest, AbortFromTheProgressWindowStopsTheNextRead)

@@ -18,9 +18,11 @@
 #include "templates/turned/Spinner3DObject.h"
 #include "templates/turned/SpinnerPreview.h"
 
+#include "support/HostileInput.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsView>
@@ -395,6 +397,26 @@ TEST_F(Spinner3DTemplateTest, ATracingPictureWithoutAPlaceSpansTheStack)
     QFile::remove(file);
     dialog->CreateLayout();
     EXPECT_FALSE(dialog->Scene()->Background());
+}
+
+// The tracing picture chosen in the Background Image Manager takes the program's picture checks.
+TEST_F(Spinner3DTemplateTest, TracingPicturesTakeTheImageChecks)
+{
+    auto dialog = Open();
+    ka::testing::ScriptedPrompts& prompts = ka::testing::ScriptedPrompts::Instance();
+    prompts.AnswerDialog([&](QDialog& manager) {
+        auto* add = manager.findChild<QAbstractButton*>(QStringLiteral("addImageButton"));
+        ka::testing::ExpectPictureRoad(QStringLiteral("modeller"), [&](const QString& path, bool) {
+            dialog->Scene()->RemoveBackgroundImage();
+            prompts.AnswerFiles({path});
+            add->click();
+            const ka::BackgroundImage* shown = dialog->Scene()->Background();
+            return shown ? shown->Image() : QImage();
+        });
+        return int(QDialog::Rejected);
+    });
+    dialog->findChild<QAbstractButton*>(QStringLiteral("bitmapButton"))->click();
+    EXPECT_EQ(prompts.Dialogs().size(), 1);
 }
 
 } // namespace

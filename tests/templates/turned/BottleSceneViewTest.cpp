@@ -6,6 +6,7 @@
 #include "templates/turned/BottleFixtures.h"
 #include "templates/turned/BottleScene.h"
 
+#include "support/HostileInput.h"
 #include "support/TestEnvironment.h"
 
 #include <QGraphicsView>
@@ -113,6 +114,14 @@ TEST(BottleSceneView, SelectedArcShowsItsRadiusHandleInAFlippedView)
     EXPECT_NEAR(blended.red(), 255, 2);
     EXPECT_NEAR(blended.green(), 237, 3);
     EXPECT_NEAR(blended.blue(), 202, 3);
+}
+
+// The bottle template's and the shape modeller's tracing pictures, as the Background Image Manager
+// hands them on: behind the program's picture checks.
+TEST(BottleSceneView, TracingPicturesTakeTheImageChecks)
+{
+    ka::testing::ExpectPictureRoad(QStringLiteral("tracing"),
+                                   [](const QString& path, bool) { return BackgroundImage::TracingPicture(path); });
 }
 
 TEST(BottleSceneView, TracingPictureIsMirroredStretchedAndRemovable)

@@ -8,8 +8,10 @@
 #include "common/AppGlobals.h"
 #include "dialogs/DoubleSpinBox.h"
 #include "templates/TemplateCmdStack.h"
+#include "support/HostileInput.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -347,6 +349,25 @@ TEST_F(BottleTemplateTest, ScreenshotsInMillimetresAndInches)
         EXPECT_GT(green, 100);
     }
     ka::testing::UseSystemUnits(0);
+}
+
+// The tracing picture chosen in the Background Image Manager takes the program's picture checks.
+TEST_F(BottleTemplateTest, TracingPicturesTakeTheImageChecks)
+{
+    ScriptedPrompts& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerDialog([&](QDialog& manager) {
+        auto* add = manager.findChild<QAbstractButton*>(QStringLiteral("addImageButton"));
+        ka::testing::ExpectPictureRoad(QStringLiteral("bottle"), [&](const QString& path, bool) {
+            Scene().RemoveBackgroundImage();
+            prompts.AnswerFiles({path});
+            add->click();
+            const auto* shown = Scene().Background();
+            return shown ? shown->Image() : QImage();
+        });
+        return int(QDialog::Rejected);
+    });
+    FormChild<QAbstractButton>(*dialog, "bitmapButton")->click();
+    EXPECT_EQ(prompts.Dialogs().size(), 1);
 }
 
 } // namespace

@@ -39,6 +39,13 @@ DocCmd::StepScope::~StepScope()
 
 void DocCmd::PushOrRun(QUndoCommand* command)
 {
+    if (StepUnderWay()) {
+        if (const auto* own = dynamic_cast<const DocCmd*>(command))
+            own->ReportNotDone(QCoreApplication::translate(
+                "QApplication", "Another step was under way; \"%1\" was not done."));
+        delete command;
+        return;
+    }
     if (QUndoStack* stack = AppGlobals::UndoStack()) {
         stack->push(command);
     } else {
@@ -64,11 +71,15 @@ bool DocCmd::RefusedWhileBusy()
     // The stack then drops the command: a push leaves no entry, and an undo or redo that could
     // not run leaves no entry claiming a state the document does not have.
     setObsolete(true);
-    Q_EMIT document->updateStatus(
-        QCoreApplication::translate("QApplication", "The project is being loaded or saved; \"%1\" was not done.")
-            .arg(text()),
-        kCommandFailureTimeoutMs);
+    ReportNotDone(
+        QCoreApplication::translate("QApplication", "The project is being loaded or saved; \"%1\" was not done."));
     return true;
+}
+
+void DocCmd::ReportNotDone(const QString& message) const
+{
+    if (document)
+        Q_EMIT document->updateStatus(message.arg(text()), kCommandFailureTimeoutMs);
 }
 
 void DocCmd::ReportFailure(const Exception& e) const

@@ -30,7 +30,9 @@ public:
     /// meanwhile is that undo step, which the undo stack counts, not an edit of its own.
     static bool StepUnderWay();
     /// Pushes the command on the program's undo stack, or makes it and drops it when there is none
-    /// (a renderer or tool of its own).
+    /// (a renderer or tool of its own). While a step is under way the command is dropped unmade
+    /// and reported: a push from within the stack's own undo or redo would delete the step it is
+    /// making. A caller reached from the document's signals keeps its edit for later instead.
     static void PushOrRun(QUndoCommand* command);
 
 protected:
@@ -74,6 +76,8 @@ private:
     };
 
     void ReportFailure(const Exception& e) const;
+    /// Tells why the command was not done; message has the command's text for %1.
+    void ReportNotDone(const QString& message) const;
     bool RefusedWhileBusy();
 };
 

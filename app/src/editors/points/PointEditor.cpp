@@ -29,6 +29,7 @@
 #include "geometry/primitives/Intersection.h"
 #include "gl/GLInfo.h"
 #include "gl/GLFormats.h"
+#include "lighting/image/CheckedImageReader.h"
 #include "model/core/Exception.h"
 #include "templates/TemplateCmdStack.h"
 
@@ -36,7 +37,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -1705,15 +1705,17 @@ namespace ka {
 bool PointEditor::ReadReferencePicture(const QString& path, QImage* image, QString* reason)
 {
     // Qt 5 reads any size it is handed: the size is checked from the header, before the pixels.
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid() || size.isEmpty()) {
+    CheckedImageReader reader(path);
+    const ImageFileChecks::Verdict verdict = reader.Check();
+    const QSize size = reader.Size();
+    const int textureLimit = GetGLInfo().maxTextureSize;
+    const int limit = textureLimit > 0 ? std::min(kMaxBackgroundSide, textureLimit) : kMaxBackgroundSide;
+    const bool tooLarge = size.width() > limit || size.height() > limit;
+    if (!size.isValid() || size.isEmpty() || (verdict != ImageFileChecks::Verdict::Whole && !tooLarge)) {
         *reason = tr("The file \"%1\" is not a picture that can be read.").arg(QFileInfo(path).fileName());
         return false;
     }
-    const int textureLimit = GetGLInfo().maxTextureSize;
-    const int limit = textureLimit > 0 ? std::min(kMaxBackgroundSide, textureLimit) : kMaxBackgroundSide;
-    if (size.width() > limit || size.height() > limit) {
+    if (tooLarge) {
         *reason = tr("The picture \"%1\" is %2 x %3 pixels; a reference picture may be at most %4 pixels a side.")
                       .arg(QFileInfo(path).fileName())
                       .arg(size.width())
@@ -1721,9 +1723,9 @@ bool PointEditor::ReadReferencePicture(const QString& path, QImage* image, QStri
                       .arg(limit);
         return false;
     }
-    const QImage read = reader.read();
+    const QImage read = reader.Read();
     if (read.isNull()) {
-        *reason = tr("The picture \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), reader.errorString());
+        *reason = tr("The picture \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), reader.ErrorString());
         return false;
     }
     *image = read.mirrored(false, true);

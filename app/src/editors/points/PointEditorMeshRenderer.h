@@ -94,6 +94,7 @@ public:
     void SetBackdropRect(const QRectF& rect);
     void ClearBackdrop();
     bool BackdropShown() const { return m_backdropShown; }
+    const QImage& BackdropImage() const { return m_backdropImage; }
     /// Widget coordinates (y down, viewport origin not added) of a world point through the current
     /// context's matrices and viewport.
     QVector2D ProjectToWidget(const QVector3D& point) const;

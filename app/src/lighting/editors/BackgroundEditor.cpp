@@ -14,6 +14,7 @@
 #include "lighting/editors/BackCameraCalib.h"
 #include "lighting/editors/BackgroundEditorScene.h"
 #include "lighting/editors/ZoomMeasurement.h"
+#include "lighting/image/CheckedImageReader.h"
 #include "model/SingleObjectFile.h"
 #include "model/core/Exception.h"
 #include "scene/DynamicBackground.h"
@@ -25,7 +26,6 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSettings>
@@ -237,12 +237,12 @@ QImage BackgroundEditor::AskForImage()
     const QFileInfo info(path);
     if (settings)
         settings->setValue(QLatin1String(kFolderKey), info.absolutePath());
-    QImageReader reader(path, info.suffix().toUpper().toLatin1());
-    QImage image = reader.read();
+    CheckedImageReader reader(path, info.suffix().toUpper().toLatin1());
+    QImage image = reader.Read();
     if (image.isNull())
         Prompt::Warning(this, tr("Load Background Warning"),
                         tr("The selected image %1 could not be read.\n\n%2")
-                            .arg(QDir::toNativeSeparators(path), reader.errorString()));
+                            .arg(QDir::toNativeSeparators(path), reader.ErrorString()));
     return image;
 }
 

@@ -2,15 +2,13 @@
 
 #include "formats/io/Compression.h"
 #include "formats/io/WriteFailure.h"
-#include "lighting/image/ImageFileChecks.h"
-#include "lighting/image/ImageFiles.h"
+#include "lighting/image/CheckedImageReader.h"
 #include "model/core/ArchiveFormat.h"
 #include "model/core/Exception.h"
 #include "model/core/Hash.h"
 
 #include <QDir>
 #include <QIcon>
-#include <QImageReader>
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QSize>
@@ -29,12 +27,6 @@ archive::DeviceRegistry<DocumentReader>& Readers()
     static archive::DeviceRegistry<DocumentReader> registry;
     return registry;
 }
-
-// Image data that claims more pixels than its bytes could describe is damaged. The most any
-// image codec Qt reads can pack into one byte is about 8 × 1032 pixels (a one-bit PNG at zlib's
-// largest ratio); small images are always allowed.
-constexpr qint64 kFreeImagePixels = 65536;
-constexpr qint64 kMaxPixelsPerByte = 8 * kZlibMaxRatio;
 
 // The memory a list of records, texts or lists may take: its stored bytes times this, and this
 // much more for any list.
@@ -667,28 +659,18 @@ QImage DocumentReader::DecodeImage(const char* formatHint)
 {
     QIODevice* device = m_payload.device();
     const qint64 remaining = std::max<qint64>(0, std::min(m_fieldEnds.last(), PayloadSize()) - device->pos());
-    // A JPEG's markers are read first: Qt's reader runs libjpeg without limits, which reads every
-    // scan of a progressive picture, empty ones too, before a row.
-    const qint64 at = device->pos();
-    if (m_bytes && remaining >= 2 && m_bytes[at] == 0xFF && m_bytes[at + 1] == 0xD8) {
-        ImageFileChecks::JpegFrame frame;
-        const ImageFileChecks::Verdict verdict = ImageFileChecks::JpegScansFit(m_bytes + at, remaining, frame);
-        if (verdict == ImageFileChecks::Verdict::TooLarge)
-            ThrowCorrupt();
-        if (verdict != ImageFileChecks::Verdict::Whole)
-            return QImage(); // as data the decoder cannot read
-    }
-    QImageReader reader(device, formatHint ? QByteArray(formatHint) : QByteArray());
-    // The header is read and checked before the decoder takes memory for the pixels.
-    const QSize size = reader.size();
-    if (size.isValid()
-        && (qint64(size.width()) * size.height() > kFreeImagePixels + kMaxPixelsPerByte * remaining
-            || !ImageSizeAccepted(size.width(), size.height(), 32)))
+    // The header (and a JPEG's markers) are read and checked before the decoder takes memory for
+    // the pixels.
+    const bool jpeg = device->peek(2) == QByteArray("\xFF\xD8", 2);
+    CheckedImageReader reader(device, formatHint ? QByteArray(formatHint) : QByteArray(), remaining);
+    const ImageFileChecks::Verdict verdict = reader.Check();
+    // A header that claims more than the program opens, or more pixels than its bytes code, is a
+    // damaged archive; a JPEG whose scans cost far more than its picture reads as data the decoder
+    // cannot read.
+    if (verdict == ImageFileChecks::Verdict::TooLarge
+        || (verdict == ImageFileChecks::Verdict::Damaged && !jpeg && reader.Size().isValid()))
         ThrowCorrupt();
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    return image;
+    return reader.Read(); // null for data the decoder cannot read
 }
 
 void DocumentReader::ReadImage(QImage& image)

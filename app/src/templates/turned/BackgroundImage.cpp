@@ -1,7 +1,8 @@
 #include "templates/turned/BackgroundImage.h"
 
+#include "lighting/image/CheckedImageReader.h"
+
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 namespace ka {
@@ -19,8 +20,8 @@ QImage BackgroundImage::TracingPicture(const QString& file)
 {
     if (!QFileInfo(file).isFile())
         return QImage();
-    QImageReader reader(file);
-    const QImage image = reader.read();
+    CheckedImageReader reader(file);
+    const QImage image = reader.Read();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return QImage();
     return image.mirrored(false, true);

@@ -69,18 +69,6 @@ QCursor ToolCursor(const char* path)
     return QCursor(QPixmap(QLatin1String(path)), 7, 3);
 }
 
-/// The picture as the flipped view shows it upright, or a null image.
-QImage TracingPicture(const QString& path)
-{
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return QImage();
-    const QImage image(path);
-    // An unreadable picture has no size to place it by: none is shown.
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        return QImage();
-    return image.mirrored(false, true);
-}
-
 QRectF DefaultPictureRect(const QImage& image, float y)
 {
     const float w = 150.0f * float(image.width()) / float(image.height());
@@ -228,7 +216,7 @@ void BottleTemplate::CreateLayout()
     m_pictureName = settings ? settings->value(Key("BackgroundImageName"), QString()).toString() : QString();
     m_pictureRect = settings ? settings->value(Key("BackgroundImagePos"), QRectF()).toRectF() : QRectF();
     m_pictureOpacity = settings ? settings->value(Key("BackgroundImageOpacity"), 100).toInt() : 100;
-    const QImage picture = TracingPicture(m_pictureName);
+    const QImage picture = BackgroundImage::TracingPicture(m_pictureName);
     if (!picture.isNull()) {
         if (m_pictureRect.x() == 0 && m_pictureRect.y() == 0 && m_pictureRect.width() == 0 &&
             m_pictureRect.height() == 0)
@@ -693,7 +681,7 @@ void BottleTemplate::backgroundBitmapChanged(const QString& file)
 {
     if (!m_pictureEditor)
         return;
-    const QImage picture = TracingPicture(file);
+    const QImage picture = BackgroundImage::TracingPicture(file);
     if (picture.isNull())
         return;
     m_pictureRect = DefaultPictureRect(picture, kFirstPointY);

@@ -1,6 +1,7 @@
 #include "docks/online/settings/WarrowAccountSettings.h"
 #include "docks/online/settings/WarrowUserSettings.h"
 
+#include "support/HostileInput.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
@@ -21,6 +22,26 @@ QString IconFile(const QTemporaryDir& dir, int width, int height)
     const QString path = dir.filePath(QStringLiteral("icon%1x%2.png").arg(width).arg(height));
     image.save(path, "PNG");
     return path;
+}
+
+// The account icon takes the program's picture checks before its size is held to the box.
+TEST(WarrowSettingsDialogsTest, AccountIconsTakeTheImageChecks)
+{
+    WebAdminAccountData account;
+    account.name = QStringLiteral("My Shop");
+    ka::WarrowAccountSettings dialog(account, true, nullptr);
+    auto& prompts = ScriptedPrompts::Instance();
+    ka::testing::ExpectPictureRoad(
+        QStringLiteral("account"),
+        [&](const QString& path, bool refused) {
+            dialog.iconLabel->clear();
+            prompts.AnswerFiles({path});
+            if (refused)
+                prompts.AnswerMessage(ka::PromptButton::Ok);
+            dialog.on_iconOpenButton_clicked();
+            return dialog.iconLabel->pixmap(Qt::ReturnByValue).toImage();
+        },
+        QSize(142, 128));
 }
 
 TEST(WarrowSettingsDialogsTest, AccountIconMustBeExactlyTheBoxSize)

@@ -3,9 +3,9 @@
 #include "dialogs/DialogWindow.h"
 #include "dialogs/prompt/Prompt.h"
 #include "docks/online/WarrowAccountForm.h"
+#include "lighting/image/CheckedImageReader.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSettings>
 #include <QStyle>
 
@@ -66,10 +66,10 @@ QImage WarrowAccountSettings::OpenIconImage()
     if (file.isEmpty())
         return {};
     settings.setValue(QLatin1String(kFolderKey), QFileInfo(file).absolutePath());
-    QImageReader reader(file);
+    CheckedImageReader reader(file);
     // The header alone refuses a picture of the wrong size, however large it claims to be.
     const QSize wanted(WarrowAccountForm::kIconWidth, WarrowAccountForm::kIconHeight);
-    const QImage image = reader.size() == wanted ? reader.read() : QImage();
+    const QImage image = reader.Size() == wanted ? reader.Read() : QImage();
     if (image.size() != wanted)
         Prompt::Warning(this, tr("Image Size Error"),
                         tr("This image cannot be used as an Account Icon.\n\nThe image need to be 142px x 128px."));

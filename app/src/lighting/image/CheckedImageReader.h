@@ -1,0 +1,61 @@
+#pragma once
+
+#include "lighting/image/ImageFileChecks.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QSize>
+#include <QString>
+
+class QIODevice;
+
+namespace ka {
+
+/// \brief Qt's own image reader (its formats and plug-ins, its pixel formats) behind the checks
+/// LoadImageFile holds every file to, for each place that reads a picture a user or a server
+/// hands the program through Qt.
+///
+/// Before the decoder takes memory for a pixel: a JPEG's markers are walked
+/// (ImageFileChecks::JpegScansFit: Qt's JPEG plug-in runs libjpeg without limits, and a small
+/// progressive file of empty scans costs it minutes and gigabytes); the size any other header
+/// states must be one the program opens (ImageSizeAccepted) and no more than the file's bytes
+/// can code in its format (ImageFileChecks::PixelsFit); a PSD's channels and a TIFF's first page
+/// are walked as for LoadImageFile (ImageFileChecks::PsdChannelsFit, TiffPageFits).
+class CheckedImageReader
+{
+public:
+    /// The picture file at path; format as QImageReader takes it (empty: from the file's suffix
+    /// and its bytes).
+    explicit CheckedImageReader(const QString& path, const QByteArray& format = QByteArray());
+    /// The picture in device from its present position, of at most length bytes (-1: up to the
+    /// device's end); Read() leaves the device where the decoder stopped, as Qt's reader does.
+    explicit CheckedImageReader(QIODevice* device, const QByteArray& format = QByteArray(), qint64 length = -1);
+    /// The picture in bytes (kept as long as the reader lives).
+    explicit CheckedImageReader(const QByteArray& bytes, const QByteArray& format = QByteArray());
+    CheckedImageReader(const CheckedImageReader&) = delete;
+    CheckedImageReader& operator=(const CheckedImageReader&) = delete;
+
+    /// What the checks found, read once before any pixel: Whole for a picture the decoder may
+    /// read, TooLarge for one larger than the program opens, Damaged for bytes that are no
+    /// picture Qt reads or state more than they can hold.
+    ImageFileChecks::Verdict Check();
+    /// The size the header states, whatever Check() found; invalid when it has none to read.
+    QSize Size();
+    /// The picture, or a null image when the checks refused it or it did not decode.
+    QImage Read();
+    /// Why Read() gave no picture.
+    QString ErrorString() const;
+
+private:
+    QBuffer m_buffer;
+    qint64 m_length = -1;
+    QImageReader m_reader;
+    bool m_checked = false;
+    ImageFileChecks::Verdict m_verdict = ImageFileChecks::Verdict::Damaged;
+    QSize m_size;
+    QString m_error;
+};
+
+} // namespace ka
