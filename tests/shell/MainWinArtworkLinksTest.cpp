@@ -880,7 +880,11 @@ TEST_F(MainWinArtworkLinksTest, TheMainWindowsKeysLeaveTheProjectAloneInsideTheP
         {Qt::Key_F4, Qt::AltModifier, "Alt+F4"},
     };
     for (const Key& key : keys) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key.key), key.modifiers);
+        // The suite's other processes share the display and may take its input focus between two
+        // keys: each key is pressed in the editor made active again.
+        QApplication::setActiveWindow(editor);
+        ASSERT_EQ(QApplication::focusWidget(), view) << key.name;
+        QTest::keyClick(view, Qt::Key(key.key), key.modifiers);
         ka::testing::SpinLink(20);
         EXPECT_EQ(stack.index(), index) << key.name;
         EXPECT_EQ(stack.count(), steps.size()) << key.name;
@@ -891,13 +895,15 @@ TEST_F(MainWinArtworkLinksTest, TheMainWindowsKeysLeaveTheProjectAloneInsideTheP
         ScriptedPrompts::Instance().Reset();
         ASSERT_EQ(window.CurrentDocument(), document) << key.name;
         ASSERT_TRUE(window.isVisible()) << key.name;
-        ASSERT_EQ(QApplication::activeWindow(), editor) << key.name;
+        ASSERT_TRUE(editor->isVisible()) << key.name;
+        ASSERT_NE(QApplication::activeWindow(), &window) << key.name << " made the main window active";
     }
 
     // Delete and Backspace are the editor's own Delete Artwork; answered No, the page stays.
     for (int key : {Qt::Key_Delete, Qt::Key_Backspace}) {
         ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QApplication::setActiveWindow(editor);
+        QTest::keyClick(view, Qt::Key(key));
         EXPECT_EQ(MessageTitles(), QStringList({QStringLiteral("Delete Artwork")})) << key;
         ScriptedPrompts::Instance().Reset();
         EXPECT_EQ(stack.index(), index) << key;

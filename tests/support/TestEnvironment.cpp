@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAtomicInt>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -77,7 +78,17 @@ void KeepImage(const QImage& image, const QString& name)
     if (qEnvironmentVariableIsEmpty("ZUNO_TEST_ARTIFACTS"))
         return;
     const QString path = MakeTempFolder(QStringLiteral("screenshot")) + QLatin1Char('/') + name;
-    image.save(path);
+    // Encoded in memory first: a test may hold the process under a file-size limit, and Qt's PNG
+    // writer leaks its row table when the file refuses a write.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    const QByteArray format = QFileInfo(path).suffix().isEmpty() ? QByteArray("PNG") : QFileInfo(path).suffix().toLatin1();
+    QFile file(path);
+    if (!image.save(&buffer, format.constData()) || !file.open(QIODevice::WriteOnly)
+        || file.write(encoded) != encoded.size())
+        return;
+    file.close();
     KeepArtifact(path);
 }
 
