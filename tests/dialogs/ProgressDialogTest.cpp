@@ -2,10 +2,12 @@
 #include "dialogs/ProgressDialog.h"
 #include "dialogs/ProgressDialogSink.h"
 #include "dialogs/ProgressEvents.h"
+#include "dialogs/ProgressTask.h"
 
 #include "common/AppGlobals.h"
 #include "dialogs/MainStatusBar.h"
 #include "support/HangBound.h"
+#include "support/PoolHold.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,49 @@ TEST(ProgressDialogTest, WindowFollowsAWorkerAndClosesWhenItFinishes)
     EXPECT_EQ(maximumSeen, 10);
     EXPECT_EQ(valueSeen, 7);
     EXPECT_EQ(labelSeen, QStringLiteral("Writing meshes"));
+}
+
+// A Cancel clicked as the task ends, the window still showing (the task held in the pool until
+// the window shows, then let end before the click): Start says the window was cancelled, and a
+// caller that drops a cancelled task's result gets none, while one that keeps it (a save that was
+// written) gets the task's own. A window closed by the task's end is no Cancel.
+TEST(ProgressDialogTest, ACancelAsTheTaskEndsIsACancel)
+{
+    ka::ProgressDialog* driver = ka::AppGlobals::ProgressDriver();
+    ASSERT_NE(driver, nullptr);
+    const struct
+    {
+        bool cancel;
+        bool drop;
+        int result;
+    } cases[] = {{true, true, 0}, {true, false, 42}, {false, true, 42}, {false, false, 42}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "cancel " << c.cancel << ", drop " << c.drop);
+        ka::testing::PoolHold hold;
+        bool clicked = false;
+        bool ended = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            ka::ExtendedQProgressDialog* window = driver->Window();
+            if (clicked || !window || !window->isVisible())
+                return;
+            clicked = true;
+            // The task's end reaches the window through this loop, after this returns.
+            ended = hold.LetEverythingEnd();
+            if (c.cancel) {
+                if (auto* cancel = window->findChild<QPushButton*>())
+                    cancel->click();
+            }
+        });
+        poll.start(5);
+        const int result = ka::RunWithProgressWindow<int>(QStringLiteral("Importing Model"),
+                                                          QStringLiteral("Reading Model Data"), [] { return 42; }, c.drop);
+        poll.stop();
+        EXPECT_TRUE(clicked);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(driver->Window(), nullptr);
+    }
 }
 
 class CountingObserver : public ka::ThreadObserver

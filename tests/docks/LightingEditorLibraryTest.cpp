@@ -3,6 +3,7 @@
 #include "docks/LightingEditorTestFixture.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/PoolHold.h"
 #include "support/HostileInput.h"
 
 #include "dialogs/ExtendedQProgressDialog.h"
@@ -417,8 +418,11 @@ TEST_F(LightingEditorLibraryTest, SavePrefiltersUnderTheProgressWindowAndCancelK
         QString title;
         bool cancelled = false;
     };
-    auto save = [&](bool asked, bool cancel, const QString& screenshot) {
+    // late: the save's worker is held in the pool until the window shows, then let end before the
+    // Cancel is clicked (its end reaches the window through the loop after the click).
+    auto save = [&](bool asked, bool cancel, const QString& screenshot, bool late = false) {
         Poll poll;
+        ka::testing::PoolHold hold(late);
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
             ++poll.ticks;
@@ -427,6 +431,12 @@ TEST_F(LightingEditorLibraryTest, SavePrefiltersUnderTheProgressWindowAndCancelK
                 return;
             ++poll.shown;
             poll.title = window->windowTitle();
+            if (late && !poll.cancelled) {
+                EXPECT_TRUE(hold.LetEverythingEnd());
+                poll.cancelled = true;
+                window->findChild<QPushButton*>()->click();
+                return;
+            }
             if (poll.shown == 1 || window->value() < 1 || poll.cancelled)
                 return;
             if (!screenshot.isEmpty() && poll.shown == 2)
@@ -476,6 +486,14 @@ TEST_F(LightingEditorLibraryTest, SavePrefiltersUnderTheProgressWindowAndCancelK
     EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), messages) << "a cancel is no error";
     EXPECT_EQ(QDir(MapsFolder()).entryList(QDir::Files), QStringList{QStringLiteral("studio.env")})
         << "no temporary file is left";
+
+    // A Cancel clicked as the maps are done, the window still showing: the same.
+    const Poll late = save(false, true, QString(), true);
+    EXPECT_TRUE(late.cancelled);
+    EXPECT_EQ(Contents(MapFile(QStringLiteral("studio"))), before);
+    EXPECT_TRUE(document->environment.SharesImagesWith(kept));
+    EXPECT_TRUE(d.HasUnsavedEdits());
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().size(), messages) << "a cancel is no error";
 
     // Save again: the edit reaches the file.
     save(false, false, QString());

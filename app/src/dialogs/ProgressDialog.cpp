@@ -136,7 +136,7 @@ ExtendedQProgressDialog* ProgressDialog::Window() const
     return m_window.data();
 }
 
-void ProgressDialog::Start(const QString& title, const QString& label, bool hidePercentage)
+bool ProgressDialog::Start(const QString& title, const QString& label, bool hidePercentage)
 {
     {
         QMutexLocker lock(&m_mutex);
@@ -145,13 +145,13 @@ void ProgressDialog::Start(const QString& title, const QString& label, bool hide
             m_label = label;
             Post(TitleReport);
             Post(LabelReport);
-            return;
+            return true;
         }
         if (m_finishedEarly) {
             // The watched operation ended before the window could open.
             m_finishedEarly = false;
             m_titleSet = m_labelSet = false;
-            return;
+            return true;
         }
     }
     ExtendedQProgressDialog window(m_mainWindow.data());
@@ -177,13 +177,14 @@ void ProgressDialog::Start(const QString& title, const QString& label, bool hide
     window.setValue(position);
     window.SetPercentageVisible(!hidePercentage);
     connect(&window, &QProgressDialog::canceled, this, &ProgressDialog::OnCancelled);
-    window.exec();
+    const bool cancelled = window.exec() == QDialog::Rejected;
     QMutexLocker lock(&m_mutex);
     m_windowOpen.store(false);
     m_window = nullptr;
     m_runningOperation = 0;
     m_finishedEarly = false;
     m_titleSet = m_labelSet = false;
+    return !cancelled;
 }
 
 void ProgressDialog::WatchFinished(QObject* watcher)

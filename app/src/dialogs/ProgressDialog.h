@@ -51,8 +51,9 @@ public:
     /// Runs the progress window modally until the operation watched through WatchFinished ends.
     /// A title or label the operation itself set since WatchFinished is shown instead of the one
     /// given (an operation on another thread may report before the window opens). With a window
-    /// already open it only sends the new title and label.
-    void Start(const QString& title, const QString& label, bool hidePercentage);
+    /// already open it only sends the new title and label. False when the user cancelled the
+    /// window, even where the operation had done its work by then: its result is not wanted.
+    bool Start(const QString& title, const QString& label, bool hidePercentage);
     /// The watcher's finished() closes the progress window. Opens a new operation for the next Start.
     void WatchFinished(QObject* watcher);
 

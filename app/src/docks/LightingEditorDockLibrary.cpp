@@ -57,16 +57,21 @@ PrefilteredMaps Prefilter(const FloatImage& source, float gamma)
     };
     QFutureWatcher<PrefilteredMaps> watcher;
     ProgressDialog* progress = AppGlobals::ProgressDriver();
+    bool wanted = true;
     if (progress) {
         progress->WatchFinished(&watcher);
         watcher.setFuture(QtConcurrent::run(progress->ForOperation(task)));
-        progress->Start(QCoreApplication::translate("LightingEditorDockWidget", "Saving Environment"),
-                        QCoreApplication::translate("LightingEditorDockWidget", "Prefiltering the lighting"), false);
+        wanted = progress->Start(QCoreApplication::translate("LightingEditorDockWidget", "Saving Environment"),
+                                 QCoreApplication::translate("LightingEditorDockWidget", "Prefiltering the lighting"),
+                                 false);
     } else {
         watcher.setFuture(QtConcurrent::run(task));
     }
     watcher.waitForFinished();
-    return watcher.result();
+    PrefilteredMaps maps = watcher.result();
+    // A Cancel stops the save, even one clicked as the last map was done.
+    maps.made = maps.made && wanted;
+    return maps;
 }
 
 bool IsHdrFile(const QString& path)

@@ -10,6 +10,7 @@
 #include "model/SingleObjectFile.h"
 #include "scene/DynamicBackground.h"
 #include "support/ScriptedPrompts.h"
+#include "support/PoolHold.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -248,46 +249,60 @@ TEST(LightingRigTest, ButtonBuildsTheEnvironmentLitFromThePhotographsSide)
     EXPECT_EQ(saved.environment.DiffuseImage().size(), QSize(6 * 8, 8));
 }
 
+// Cancel clicked while the rig is made keeps the editor's rig; so does a Cancel clicked as the
+// last map is done, while the window still shows (a loaded machine may finish the work between the
+// user's look and the click): the user asked for none of it.
 TEST(LightingRigTest, CancellingTheRunKeepsTheEditorsEnvironment)
 {
-    BackgroundEditor editor({}, QString(), true, QRect(0, 0, 800, 600));
-    editor.show();
-    QImage photo(400, 300, QImage::Format_RGB32);
-    photo.fill(qRgb(120, 140, 160));
-    RigAddBackground(editor, photo);
-    // A quick rig first: the cancelled run must leave exactly this one in place.
-    editor.SetLightingRigSizes({16, 8, 16, 2});
-    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
-    editor.findChild<QToolButton*>(QStringLiteral("createEnvMapButton"))->click();
-    ASSERT_TRUE(editor.HasEnvironment());
-    const ka::Environment before = editor.EnvironmentMap();
-    editor.SetLightingRigSizes(BackgroundEditor::LightingRigSizes());
+    for (const bool workDone : {false, true}) {
+        SCOPED_TRACE(workDone ? "cancelled once the work was done" : "cancelled while running");
+        BackgroundEditor editor({}, QString(), true, QRect(0, 0, 800, 600));
+        editor.show();
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(qRgb(120, 140, 160));
+        RigAddBackground(editor, photo);
+        // A quick rig first: the cancelled run must leave exactly this one in place.
+        editor.SetLightingRigSizes({16, 8, 16, 2});
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+        editor.findChild<QToolButton*>(QStringLiteral("createEnvMapButton"))->click();
+        ASSERT_TRUE(editor.HasEnvironment());
+        const ka::Environment before = editor.EnvironmentMap();
+        editor.SetLightingRigSizes(workDone ? BackgroundEditor::LightingRigSizes{16, 8, 16, 2}
+                                            : BackgroundEditor::LightingRigSizes());
 
-    ka::ProgressDialog* driver = ka::AppGlobals::ProgressDriver();
-    ASSERT_NE(driver, nullptr);
-    bool cancelled = false;
-    QString title;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        ka::ExtendedQProgressDialog* window = driver->Window();
-        if (cancelled || !window || !window->isVisible() || window->value() < 1)
-            return;
-        title = window->windowTitle();
-        ka::testing::KeepScreenshot(*window, QStringLiteral("progress.png"));
-        if (auto* cancel = window->findChild<QPushButton*>()) {
-            cancelled = true;
-            cancel->click();
-        }
-    });
-    poll.start(5);
-    ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
-    editor.findChild<QToolButton*>(QStringLiteral("createEnvMapButton"))->click();
-    poll.stop();
-    EXPECT_TRUE(cancelled);
-    EXPECT_EQ(title, "Generating Lighting Rig");
-    EXPECT_TRUE(editor.HasEnvironment());
-    EXPECT_TRUE(editor.EnvironmentMap().SharesImagesWith(before));
-    EXPECT_EQ(editor.EnvironmentMap().DiffuseImage().size(), QSize(6 * 8, 8));
+        ka::ProgressDialog* driver = ka::AppGlobals::ProgressDriver();
+        ASSERT_NE(driver, nullptr);
+        bool cancelled = false;
+        bool doneFirst = false;
+        QString title;
+        // Once the work is done: the rig's worker is held in the pool until the window shows.
+        ka::testing::PoolHold hold(workDone);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            ka::ExtendedQProgressDialog* window = driver->Window();
+            if (cancelled || !window || !window->isVisible() || (!workDone && window->value() < 1))
+                return;
+            title = window->windowTitle();
+            ka::testing::KeepScreenshot(*window, QStringLiteral("progress.png"));
+            // The worker's end reaches the window through this event loop, after this returns.
+            if (workDone)
+                doneFirst = hold.LetEverythingEnd();
+            if (auto* cancel = window->findChild<QPushButton*>()) {
+                cancelled = true;
+                cancel->click();
+            }
+        });
+        poll.start(5);
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Yes);
+        editor.findChild<QToolButton*>(QStringLiteral("createEnvMapButton"))->click();
+        poll.stop();
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(doneFirst, workDone);
+        EXPECT_EQ(title, "Generating Lighting Rig");
+        EXPECT_TRUE(editor.HasEnvironment());
+        EXPECT_TRUE(editor.EnvironmentMap().SharesImagesWith(before));
+        EXPECT_EQ(editor.EnvironmentMap().DiffuseImage().size(), QSize(6 * 8, 8));
+    }
 }
 
 } // namespace

@@ -392,15 +392,17 @@ void BackgroundEditor::on_createEnvMapButton_clicked()
     auto task = [faces, sizes] {
         return GenerateLightingMaps(faces, sizes.diffuseFace, sizes.specularFace, sizes.specularLevels, false);
     };
+    bool wanted = true;
     if (progress) {
         progress->WatchFinished(&watcher);
         watcher.setFuture(QtConcurrent::run(progress->ForOperation(task)));
-        progress->Start(tr("Generating Lighting Rig"), tr("Calculating size"), true);
+        wanted = progress->Start(tr("Generating Lighting Rig"), tr("Calculating size"), true);
     } else {
         watcher.setFuture(QtConcurrent::run(task));
     }
     watcher.waitForFinished();
-    const QVector<QVector<QImage>> maps = watcher.result();
+    // A Cancel keeps the rig there was, even one clicked as the last map was done.
+    const QVector<QVector<QImage>> maps = wanted ? watcher.result() : QVector<QVector<QImage>>();
     if (maps.isEmpty())
         return;
 
