@@ -57,6 +57,23 @@ protected:
             titles << m.title;
         return titles;
     }
+    // Add Environment Map given paths: each is reported as a map that cannot be loaded, within the
+    // bounds of a hostile input, and the map in use stays.
+    static void ExpectMapsRefusedAtOnce(LightingEditorDockWidget& d, const QStringList& paths, const QString& what)
+    {
+        auto& prompts = ScriptedPrompts::Instance();
+        const QString before = d.MapName();
+        prompts.Reset();
+        prompts.AnswerFiles(paths);
+        for (int i = 0; i < paths.size(); ++i)
+            prompts.AnswerMessage(ka::PromptButton::Ok);
+        const ka::testing::Cost cost = ka::testing::Measure([&] { d.envOpenButton->click(); });
+        ka::testing::ExpectHostileInputBounds(cost, what);
+        ASSERT_EQ(Titles(), QStringList(QVector<QString>(paths.size(), QStringLiteral("Add Environment Error")).toList()));
+        for (int i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(prompts.Messages()[i].text, QStringLiteral("Unable to load the selected environment map: ") + paths[i]);
+        EXPECT_EQ(d.MapName(), before);
+    }
     static QByteArray Contents(const QString& path)
     {
         QFile file(path);
@@ -181,7 +198,6 @@ TEST_F(LightingEditorLibraryTest, NewAndAddTakeTheirShapes)
 TEST_F(LightingEditorLibraryTest, HostileMapsAreRefusedAtOnce)
 {
     LightingEditorDockWidget& d = OpenDock();
-    auto& prompts = ScriptedPrompts::Instance();
     const auto write = [this](const char* name, const QByteArray& bytes) {
         const QString path = Folder() + QLatin1Char('/') + QLatin1String(name);
         QFile file(path);
@@ -214,17 +230,7 @@ TEST_F(LightingEditorLibraryTest, HostileMapsAreRefusedAtOnce)
     const QStringList paths{write("palette.tga", targa), write("tiles.exr", exr),
                             write("scans.jpg", ka::testing::ProgressiveJpeg(30000, 30000, 1, 10000)),
                             write("scans-4000.jpg", ka::testing::ProgressiveJpeg(4000, 4000, 1, 10000))};
-    const QString before = d.MapName();
-    prompts.Reset();
-    prompts.AnswerFiles(paths);
-    for (int i = 0; i < paths.size(); ++i)
-        prompts.AnswerMessage(ka::PromptButton::Ok);
-    const ka::testing::Cost cost = ka::testing::Measure([&] { d.envOpenButton->click(); });
-    ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("Add Environment Map of all four"));
-    ASSERT_EQ(Titles(), QStringList(QVector<QString>(paths.size(), QStringLiteral("Add Environment Error")).toList()));
-    for (int i = 0; i < paths.size(); ++i)
-        EXPECT_EQ(prompts.Messages()[i].text, QStringLiteral("Unable to load the selected environment map: ") + paths[i]);
-    EXPECT_EQ(d.MapName(), before);
+    ASSERT_NO_FATAL_FAILURE(ExpectMapsRefusedAtOnce(d, paths, QStringLiteral("Add Environment Map of all four")));
 }
 
 // Add Environment Map given the 11 MB TIFF whose first page's one strip declares 2 GB behind
@@ -239,20 +245,10 @@ TEST_F(LightingEditorLibraryTest, MapsWhoseStructureClaimsTooMuchAreRefusedAtOnc
         QStringLiteral("structural-maps"), &failure);
     ASSERT_FALSE(fixtures.isEmpty()) << "python3 with PIL and ImageMagick: " << failure.toStdString();
     LightingEditorDockWidget& d = OpenDock();
-    auto& prompts = ScriptedPrompts::Instance();
     const QStringList paths{fixtures + QStringLiteral("/hostile-lzw-strip-of-2-gb-100000-directories.tif"),
                             fixtures + QStringLiteral("/hostile-runs-cut-short.psd")};
-    const QString before = d.MapName();
-    prompts.Reset();
-    prompts.AnswerFiles(paths);
-    for (int i = 0; i < paths.size(); ++i)
-        prompts.AnswerMessage(ka::PromptButton::Ok);
-    const ka::testing::Cost cost = ka::testing::Measure([&] { d.envOpenButton->click(); });
-    ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("Add Environment Map of the TIFF and the PSD"));
-    ASSERT_EQ(Titles(), QStringList(QVector<QString>(paths.size(), QStringLiteral("Add Environment Error")).toList()));
-    for (int i = 0; i < paths.size(); ++i)
-        EXPECT_EQ(prompts.Messages()[i].text, QStringLiteral("Unable to load the selected environment map: ") + paths[i]);
-    EXPECT_EQ(d.MapName(), before);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectMapsRefusedAtOnce(d, paths, QStringLiteral("Add Environment Map of the TIFF and the PSD")));
 
     for (const char* name : {"whole-pil-tiff_lzw.tif", "whole-script-rle.psd"}) {
         const QString path = fixtures + QLatin1Char('/') + QLatin1String(name);
