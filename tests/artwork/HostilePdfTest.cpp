@@ -139,9 +139,22 @@ protected:
     qint64 readData(char* data, qint64 max) override
     {
         const qint64 n = std::min(max, size() - pos()), repeated = m_count * m_unit.size();
-        for (qint64 i = 0; i < n; ++i) {
+        for (qint64 i = 0; i < n;) {
             const qint64 at = pos() + i;
-            data[i] = at < repeated ? m_unit[int(at % m_unit.size())] : m_tail[int(at - repeated)];
+            if (at >= repeated) {
+                data[i++] = m_tail[int(at - repeated)];
+                continue;
+            }
+            if (m_unit.size() == 1) {
+                const qint64 run = std::min(n - i, repeated - at);
+                std::memset(data + i, m_unit[0], size_t(run));
+                i += run;
+                continue;
+            }
+            const int offset = int(at % m_unit.size());
+            const qint64 run = std::min({n - i, qint64(m_unit.size() - offset), repeated - at});
+            std::memcpy(data + i, m_unit.constData() + offset, size_t(run));
+            i += run;
         }
         return n;
     }
