@@ -456,7 +456,9 @@ TEST_F(MainWinSharingTest, UploadCutOffPartWaySaysHowFarItGot)
                                                      "after at least (\\d+) of its (\\d+) bytes had been sent")
                                           .arg(QLatin1String(upload.service)));
         const QRegularExpressionMatch match = said.match(text);
-        ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+        EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+        if (!match.hasMatch())
+            continue;
         // What had gone when the network layer last reported: some, never all.
         EXPECT_GT(match.captured(1).toLongLong(), 0) << text.toStdString();
         EXPECT_LT(match.captured(1).toLongLong(), length) << text.toStdString();

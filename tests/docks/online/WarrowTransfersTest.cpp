@@ -473,7 +473,9 @@ TEST_F(WarrowTransfersTest, CutTransfersSayTheyWereCutOffAndHowFar)
                                                      "after at least (\\d+) of its (\\d+) bytes had been sent")
                                           .arg(QLatin1String(upload.service)));
         const QRegularExpressionMatch match = said.match(text);
-        ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+        EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+        if (!match.hasMatch())
+            continue;
         EXPECT_GT(match.captured(1).toLongLong(), 0);
         EXPECT_LT(match.captured(1).toLongLong(), match.captured(2).toLongLong());
         EXPECT_GT(match.captured(2).toLongLong(), itemBytes.size());
@@ -486,8 +488,10 @@ TEST_F(WarrowTransfersTest, CutTransfersSayTheyWereCutOffAndHowFar)
         ASSERT_TRUE(downloader.PrepareDownloadToFile(standIn.Url(QStringLiteral("/data/lid.mdl")), dir.filePath("lid.mdl")));
         downloader.StartDownloadToFile();
         ASSERT_TRUE(failed.wait(30000));
-        EXPECT_EQ(failed[0][1].toString(), QStringLiteral("The download of %1 was cut off after 100000 of its 200004 bytes.")
-                                               .arg(standIn.Url(QStringLiteral("/data/lid.mdl")).toString()));
+        EXPECT_EQ(failed[0][1].toString().toStdString(),
+                  QStringLiteral("The download of %1 was cut off after 100000 of its 200004 bytes.")
+                      .arg(standIn.Url(QStringLiteral("/data/lid.mdl")).toString())
+                      .toStdString());
     }
     {
         ka::WarrowDownloader downloader(ka::WebLibraryItem(), &m_owner);
@@ -495,8 +499,10 @@ TEST_F(WarrowTransfersTest, CutTransfersSayTheyWereCutOffAndHowFar)
         downloader.DownloadToBuffer(standIn.Url(QStringLiteral("/accounts/Shop.png")));
         ASSERT_TRUE(done.wait(30000));
         EXPECT_TRUE(downloader.Buffer().isEmpty());
-        EXPECT_EQ(downloader.ErrorText(), QStringLiteral("The download of %1 was cut off after 100000 of its 200004 bytes.")
-                                              .arg(standIn.Url(QStringLiteral("/accounts/Shop.png")).toString()));
+        EXPECT_EQ(downloader.ErrorText().toStdString(),
+                  QStringLiteral("The download of %1 was cut off after 100000 of its 200004 bytes.")
+                      .arg(standIn.Url(QStringLiteral("/accounts/Shop.png")).toString())
+                      .toStdString());
     }
     QString error;
     EXPECT_EQ(Send(standIn.Url(QStringLiteral("/datarequest.php")), 1, nullptr, &error), QStringList{QString()});
