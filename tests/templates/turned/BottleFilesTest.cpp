@@ -331,6 +331,7 @@ TEST_F(BottleFilesTest, AThousandSectionsGoFromLoadToAddModelToSceneWithinTheBou
             sections->setCurrentIndex(listed - 1);
             lastShown = FormChild<QLabel>(d, "previewLabel")->pixmap(Qt::ReturnByValue).toImage();
             lastPreview = static_cast<ka::MeshSplitOptions&>(d).Previews().value(listed - 1);
+            ka::testing::KeepScreenshot(d, QStringLiteral("mesh-split-options-%1.png").arg(listed));
             d.accept();
             return int(QDialog::Accepted);
         });
