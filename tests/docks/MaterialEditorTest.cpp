@@ -669,7 +669,7 @@ TEST_F(MaterialEditorTest, LenticularFramesTakeTheImageChecks)
         if (refused)
             EXPECT_TRUE(ScriptedPrompts::Instance().Messages().last().text.contains(QFileInfo(path).fileName()));
         return frames.size() == 1 ? frames[0] : QImage();
-    });
+    }, QSize(640, 480), QStringLiteral("Images(*.png *.jpg *.jpeg)"));
 }
 
 // Each effect against the same lit material without it: the sphere changes where the effect acts
