@@ -331,7 +331,7 @@ void ExpectPictureRoad(const QString& road, const std::function<QImage(const QSt
     }
 }
 
-void ChooseTracingPicture(QAbstractButton* add, const QString& path, bool refused)
+void ChooseTracingPicture(QAbstractButton* add, const QString& path, bool refused, const QString& warning)
 {
     ScriptedPrompts& prompts = ScriptedPrompts::Instance();
     prompts.AnswerFiles({path});
@@ -341,7 +341,7 @@ void ChooseTracingPicture(QAbstractButton* add, const QString& path, bool refuse
     add->click();
     ASSERT_EQ(prompts.Messages().size(), before + (refused ? 1 : 0)) << path.toStdString();
     if (refused)
-        EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Background Image"));
+        EXPECT_EQ(prompts.Messages().last().title, warning);
 }
 
 PrivateTemporaryFolder::PrivateTemporaryFolder()

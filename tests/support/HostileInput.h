@@ -68,9 +68,10 @@ void ExpectPictureRoad(const QString& road, const std::function<QImage(const QSt
                        const QSize& photoSize = QSize(640, 480), const QString& filter = QString());
 
 /// Chooses path with the Background Image Manager's Add Image button (add) as a user would, and
-/// answers the editor's "Background Image" warning where the road must refuse the picture: the
+/// answers the editor's warning (titled warning) where the road must refuse the picture: the
 /// refused pictures, and only they, are warned about.
-void ChooseTracingPicture(QAbstractButton* add, const QString& path, bool refused);
+void ChooseTracingPicture(QAbstractButton* add, const QString& path, bool refused,
+                          const QString& warning = QStringLiteral("Background Image"));
 
 /// Points the process's temporary folder (TMPDIR) at a fresh folder of its own while it lives, so
 /// what a reader writes or leaves there can be told from other programs' files.

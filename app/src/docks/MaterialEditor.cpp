@@ -707,16 +707,18 @@ QImage MaterialEditor::OpenTextureImage()
     if (path.isEmpty())
         return QImage();
     settings.setValue(kTextureFolderKey, QFileInfo(path).absolutePath());
+    if (!QFileInfo::exists(path))
+        return QImage();
     // Only the kinds of picture the dialog offers, each read as its name says.
-    const QString refusal = QFileInfo::exists(path) ? OfferedImageFormats::Refusal(path, filter) : QString();
-    if (!refusal.isEmpty()) {
-        Prompt::Warning(this, tr("Open Texture"),
-                        tr("The image %1 could not be read.\n\n%2").arg(QFileInfo(path).fileName(), refusal));
+    const QString refusal = OfferedImageFormats::Refusal(path, filter);
+    QImage image;
+    if (!refusal.isEmpty() || LoadImageFile(path, image) != 0 || image.isNull()) {
+        QString text = tr("The image %1 could not be read.").arg(QFileInfo(path).fileName());
+        if (!refusal.isEmpty())
+            text += QStringLiteral("\n\n") + refusal;
+        Prompt::Warning(this, tr("Open Texture"), text);
         return QImage();
     }
-    QImage image;
-    if (!QFileInfo::exists(path) || LoadImageFile(path, image) != 0)
-        return QImage();
     return image;
 }
 
