@@ -3,8 +3,9 @@
 // What drawing a recorded page costs the library in one pass: every element of the display list,
 // at the pass's resolution and within its pixels, is charged for what the library's rasteriser
 // does with it (a path for each of its edges, the scan lines its box spans and the pixels of that
-// box; a glyph for its pixels; an image for decoding and for the pixels it covers; shadings and
-// groups for theirs; a tiling pattern for every cell it paints), weighted by what each costs on
+// box; a glyph for its pixels, a Type 3 glyph also for what its procedure paints each time the
+// library draws the glyph's picture; an image for decoding and for the pixels it covers; shadings
+// and groups for theirs; a tiling pattern for every cell it paints), weighted by what each costs on
 // this kind of machine.
 
 #include "artwork/PdfEngine.h"
