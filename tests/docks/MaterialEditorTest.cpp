@@ -492,7 +492,8 @@ TEST_F(MaterialEditorTest, ChannelControlsConvertAtTheirEdges)
         EXPECT_EQ(working.Source(Material::Bump).texturetype, kind.type);
     }
 
-    // Every format of the filter loads; a truncated file and a cancelled choice change nothing.
+    // Every format of the filter loads; a truncated file (reported) and a cancelled choice change
+    // nothing.
     for (const char* extension : {"png", "jpg", "tiff", "tga", "psd"}) {
         ScriptedPrompts::Instance().AnswerFiles({ColourPicture(QLatin1String(extension))});
         editor->on_specOpenButton_clicked();
@@ -500,7 +501,9 @@ TEST_F(MaterialEditorTest, ChannelControlsConvertAtTheirEdges)
     }
     const Source kept = working.Source(Material::Shininess);
     ScriptedPrompts::Instance().AnswerFiles({TruncatedPicture()});
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     editor->on_specOpenButton_clicked();
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().text, QStringLiteral("The image truncated.png could not be read."));
     ScriptedPrompts::Instance().AnswerFiles({});
     editor->on_specOpenButton_clicked();
     EXPECT_TRUE(working.Source(Material::Shininess) == kept);
