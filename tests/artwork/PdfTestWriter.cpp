@@ -317,4 +317,20 @@ QByteArray PageOfBitmapGlyphs(int count)
                            "1 g 0 0 841.89 1190.55 re f 0 g\n");
 }
 
+QByteArray PageOfKnockoutFills(int count)
+{
+    PdfTestWriter writer;
+    QByteArray fills;
+    for (int i = 0; i < count; ++i)
+        fills += QByteArray::number((i * 7) % 600) + " " + QByteArray::number((i * 13) % 780) + " 1 1 re f\n";
+    const int form = writer.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /K "
+                                      "true >> /Resources << >>",
+                                      fills);
+    PdfTestPage page;
+    page.mediaBox = "[0 0 612 792]";
+    page.resources = "<< /XObject << /F " + QByteArray::number(form) + " 0 R >> >>";
+    page.content = "/F Do";
+    return PdfWithPages(writer, {page});
+}
+
 } // namespace ka::testing

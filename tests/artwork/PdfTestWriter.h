@@ -70,6 +70,10 @@ QByteArray PageOfPatternGlyphs(int count, double size);
 /// text: 34 KB for 3,000 glyphs.
 QByteArray PageOfBitmapGlyphs(int count);
 
+/// A letter page drawing a form that is a knockout group as large as the page, holding count
+/// squares of one point in rows: 170 KB for 10,000.
+QByteArray PageOfKnockoutFills(int count);
+
 /// Runs `qpdf --check` on the bytes; its output in output.
 bool QpdfAccepts(const QByteArray& pdf, QString* output = nullptr);
 

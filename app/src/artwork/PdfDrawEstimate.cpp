@@ -16,11 +16,18 @@ constexpr double kMostCells = 1e18;
 
 struct GlyphReplays;
 
+// What is in force at one depth of clips, groups, masks and tiles.
+struct DeviceLevel
+{
+    fz_irect scissor; // the clip; at depth 0 the pass's area
+    int knockout;     // within a knockout group (and not within a group inside it)
+};
+
 struct PdfEstimateDevice
 {
     fz_device super;
     PdfDrawWork* work;
-    fz_irect* scissors; // the clip in force at each depth; [0] the pass's area
+    DeviceLevel* levels;
     int depth;
     int capacity;
     GlyphReplays* glyphs; // what the drawing's Type 3 glyphs cost, shared by the devices replaying them
@@ -34,7 +41,7 @@ PdfEstimateDevice* EstimateDev(fz_device* dev)
 
 const fz_irect& Scissor(PdfEstimateDevice* d)
 {
-    return d->scissors[d->depth];
+    return d->levels[d->depth].scissor;
 }
 
 // The pixels of a box in device space that the pass draws: within its area and the clips.
@@ -69,12 +76,21 @@ void Push(fz_context* ctx, PdfEstimateDevice* d, const fz_irect& clip)
     CountVisit(d);
     if (d->depth + 1 == d->capacity) {
         const int grown = d->capacity * 2;
-        d->scissors = static_cast<fz_irect*>(fz_realloc(ctx, d->scissors, size_t(grown) * sizeof(fz_irect)));
+        d->levels = static_cast<DeviceLevel*>(fz_realloc(ctx, d->levels, size_t(grown) * sizeof(DeviceLevel)));
         d->capacity = grown;
     }
     const fz_irect inner = fz_intersect_irect(clip, Scissor(d));
     ++d->depth;
-    d->scissors[d->depth] = fz_is_empty_irect(inner) ? fz_empty_irect : inner;
+    d->levels[d->depth].scissor = fz_is_empty_irect(inner) ? fz_empty_irect : inner;
+    d->levels[d->depth].knockout = d->levels[d->depth - 1].knockout;
+}
+
+// Within a knockout group the library draws each element apart over a copy of what lies beneath,
+// as large as the clip in force, and lays it back.
+void ChargeKnockout(PdfEstimateDevice* d)
+{
+    if (d->levels[d->depth].knockout)
+        d->work->knockoutPixels += Pixels(Scissor(d));
 }
 
 void Pop(PdfEstimateDevice* d)
@@ -170,12 +186,14 @@ void ChargePath(fz_context* ctx, PdfEstimateDevice* d, const fz_path* path, cons
 void EstimateFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_colorspace*,
                       const float*, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargePath(ctx, EstimateDev(dev), path, nullptr, ctm);
 }
 
 void EstimateStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
                         fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargePath(ctx, EstimateDev(dev), path, stroke, ctm);
 }
 
@@ -271,6 +289,7 @@ void AddWork(PdfDrawWork& into, const PdfDrawWork& w)
     into.imagePixels += w.imagePixels;
     into.shadePixels += w.shadePixels;
     into.groupPixels += w.groupPixels;
+    into.knockoutPixels += w.knockoutPixels;
     into.tileCells += w.tileCells;
     into.tilePixels += w.tilePixels;
     into.imageBytes += w.imageBytes;
@@ -537,12 +556,14 @@ void ChargeText(fz_context* ctx, PdfEstimateDevice* d, const fz_text* text, cons
 void EstimateFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
                       const float*, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargeText(ctx, EstimateDev(dev), text, nullptr, ctm);
 }
 
 void EstimateStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
                         fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargeText(ctx, EstimateDev(dev), text, stroke, ctm);
 }
 
@@ -569,6 +590,7 @@ void EstimateFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matr
 {
     PdfEstimateDevice* d = EstimateDev(dev);
     CountVisit(d);
+    ChargeKnockout(d);
     d->work->shadePixels += Pixels(Covered(d, fz_bound_shade(ctx, shade, ctm)));
 }
 
@@ -603,12 +625,14 @@ fz_irect ChargeImage(fz_context* ctx, PdfEstimateDevice* d, fz_image* image, fz_
 
 void EstimateFillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargeImage(ctx, EstimateDev(dev), image, ctm);
 }
 
 void EstimateFillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace*,
                            const float*, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargeImage(ctx, EstimateDev(dev), image, ctm);
 }
 
@@ -637,9 +661,12 @@ void EstimateBeginMask(fz_context* ctx, fz_device* dev, fz_rect area, int, fz_co
     ChargeArea(ctx, EstimateDev(dev), area);
 }
 
-void EstimateBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace*, int, int, int, float)
+void EstimateBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace*, int, int knockout, int, float)
 {
-    ChargeArea(ctx, EstimateDev(dev), area);
+    PdfEstimateDevice* d = EstimateDev(dev);
+    ChargeKnockout(d);
+    ChargeArea(ctx, d, area);
+    d->levels[d->depth].knockout = knockout != 0;
 }
 
 void EstimateEndGroup(fz_context*, fz_device* dev)
@@ -667,6 +694,7 @@ int EstimateBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect vie
 {
     PdfEstimateDevice* d = EstimateDev(dev);
     PdfDrawWork& w = *d->work;
+    ChargeKnockout(d);
     fz_irect cell = fz_round_rect(fz_transform_rect(view, ctm));
     cell.x1 = std::max(cell.x1, cell.x0 + 1);
     cell.y1 = std::max(cell.y1, cell.y0 + 1);
@@ -695,8 +723,8 @@ void EstimateEndTile(fz_context*, fz_device* dev)
 void EstimateDropDevice(fz_context* ctx, fz_device* dev)
 {
     PdfEstimateDevice* d = EstimateDev(dev);
-    fz_free(ctx, d->scissors);
-    d->scissors = nullptr;
+    fz_free(ctx, d->levels);
+    d->levels = nullptr;
 }
 
 // Weights: the library's drawing time of each unit of work on one core of this kind of machine,
@@ -716,6 +744,8 @@ constexpr double kImageSampleSeconds = 5e-9;
 constexpr double kImagePixelSeconds = 1.8e-8;
 constexpr double kShadePixelSeconds = 1.2e-8;
 constexpr double kGroupPixelSeconds = 3.4e-8;
+// Fitted to 1,000 and 10,000 small fills in a page-wide knockout group at 10 and 72 dpi.
+constexpr double kKnockoutPixelSeconds = 3.4e-9;
 // Fitted to tiling patterns of 0.005 to 2 point steps over an A3 page at 10 to 600 dpi.
 constexpr double kTileCellSeconds = 7e-8;
 constexpr double kTilePixelSeconds = 1.2e-9;
@@ -728,7 +758,7 @@ double PdfDrawWork::Seconds() const
            strokeRows * kStrokeRowSeconds + strokePixels * kStrokePixelSeconds + glyphs * kGlyphSeconds +
            glyphPixels * kGlyphPixelSeconds + images * kImageSeconds + imageSamples * kImageSampleSeconds +
            imagePixels * kImagePixelSeconds + shadePixels * kShadePixelSeconds + groupPixels * kGroupPixelSeconds +
-           tileCells * kTileCellSeconds + tilePixels * kTilePixelSeconds;
+           knockoutPixels * kKnockoutPixelSeconds + tileCells * kTileCellSeconds + tilePixels * kTilePixelSeconds;
 }
 
 namespace {
@@ -745,14 +775,15 @@ fz_device* NewEstimateDevice(fz_context* ctx, PdfDrawWork* work, fz_irect area, 
     d->depth = 0;
     fz_try(ctx)
     {
-        d->scissors = static_cast<fz_irect*>(fz_malloc(ctx, size_t(d->capacity) * sizeof(fz_irect)));
+        d->levels = static_cast<DeviceLevel*>(fz_malloc(ctx, size_t(d->capacity) * sizeof(DeviceLevel)));
     }
     fz_catch(ctx)
     {
         fz_drop_device(ctx, dev);
         fz_rethrow(ctx);
     }
-    d->scissors[0] = area;
+    d->levels[0].scissor = area;
+    d->levels[0].knockout = 0;
     dev->fill_path = EstimateFillPath;
     dev->stroke_path = EstimateStrokePath;
     dev->clip_path = EstimateClipPath;
