@@ -489,9 +489,9 @@ TEST(PDFEditorFiles, NewArtworkLandsOnTheSelectedFace)
         const Layer* art = document->LabelById(labelId)->ArtworkLayer();
         ASSERT_TRUE(art && !art->frontLayerArt.isEmpty());
         const QPointF centre = art->frontLayerArt[0].artBounds.center();
-        // The 60 mm page centred on the right face would run 5 mm past the sheet: it goes as near
-        // as the sheet allows.
-        const QPointF expected = selected ? QPointF(70, 25) : QPointF(50, 25);
+        // The 60 mm page centred on the right face runs 5 mm past the sheet: it stays centred on
+        // the face, its bleed overhanging.
+        const QPointF expected = selected ? QPointF(75, 25) : QPointF(50, 25);
         EXPECT_LE(QLineF(centre, expected).length(), 1.0) << "artwork centre (" << centre.x() << ", " << centre.y() << ")";
         editor.on_closeButton_clicked();
     }

@@ -202,8 +202,9 @@ private:
     QString TabTitle(const EditorLabelRecord& record) const;
     QPointF SidePosition(const LabelTab& tab) const;
     /// Where a page just opened goes, at its own size: centred on the selected faces that carry
-    /// the label; else, for a carton, on its die-line; else on the middle of the pack's front
-    /// (what the Front view shows at the pack's middle); else on the current tab's sheet.
+    /// the label, overhanging the sheet where it must; else, for a carton, on its die-line; else on
+    /// the middle of the pack's front (what the Front view shows at the pack's middle); else on the
+    /// current tab's sheet. Off the selected faces a page that fits keeps within the sheet.
     QPointF NewPagePosition(const LabelTab& tab) const;
     /// The middle of the pack's front on the side's sheet, millimetres; none for a carton's
     /// die-line label or a label that does not face the front.
