@@ -60,8 +60,8 @@ TEST(MainStatusBarTest, PassingTextsGoUnderAStandingText)
     QMainWindow window;
     channel.SetMainWindow(&window);
     QStatusBar& bar = *window.statusBar();
-    const QString refusal = QStringLiteral("Sending data to Zuno failed for Box - second: the page. Box - second keeps "
-                                           "the artwork it had.");
+    const QString refusal = QStringLiteral("Sending data to Zuno failed for Box - second: the page. \"Box - second\" "
+                                           "keeps the artwork it had.");
     const QString baking = QStringLiteral("Generating materials please wait...");
     const QString baked = QStringLiteral("Generating materials finished successfully");
     enum Road

@@ -37,6 +37,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QFile>
@@ -46,6 +47,7 @@
 #include <QLocalSocket>
 #include <QMimeData>
 #include <QOpenGLWidget>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -896,7 +898,7 @@ TEST_F(MainWinArtworkLinksTest, ARefusedPageIsSaidInTheEditorAndTheStatusBarAndT
     const auto expectSaid = [&](const RefusedPage& page, const QString& said) {
         EXPECT_TRUE(said.startsWith(QStringLiteral("Sending data to Zuno failed for %1: %2").arg(keeper, page.refusal)))
             << said.toStdString();
-        EXPECT_TRUE(said.endsWith(QStringLiteral(" %1 keeps the artwork it had.").arg(keeper))) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral(" \"%1\" keeps the artwork it had.").arg(keeper))) << said.toStdString();
         const QString bar = window.statusBar()->currentMessage();
         EXPECT_EQ(bar.toStdString(), said.toStdString()) << "the main window says the same";
         EXPECT_FALSE(bar.contains(QStringLiteral("success"))) << bar.toStdString();
@@ -932,6 +934,9 @@ TEST_F(MainWinArtworkLinksTest, ARefusedPageIsSaidInTheEditorAndTheStatusBarAndT
         EXPECT_EQ(file(ids[1]), keptFile);
         EXPECT_FALSE(progress->isVisible());
         expectSaid(page, status->text());
+        if (row == 0)
+            ka::testing::KeepImage(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                   QStringLiteral("refused-send.png"));
     }
     // Sent, nothing is left to ask about.
     EditorButton(window, "closeButton")->click();

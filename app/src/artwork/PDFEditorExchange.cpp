@@ -116,7 +116,7 @@ QString PDFEditor::RefusalReport(const QStringList& failures, const QStringList&
     QString report = tr("Sending data to Zuno failed for %1").arg(failures.join(QLatin1String("; ")));
     if (!report.endsWith(QLatin1Char('.')))
         report += QLatin1Char('.');
-    const QString names = keeping.join(QLatin1String(", "));
+    const QString names = QLatin1Char('"') + keeping.join(QLatin1String("\", \"")) + QLatin1Char('"');
     return report + QLatin1Char(' ') +
            (keeping.size() == 1 ? tr("%1 keeps the artwork it had.").arg(names)
                                 : tr("%1 keep the artwork they had.").arg(names));
