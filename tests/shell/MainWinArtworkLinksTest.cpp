@@ -831,6 +831,8 @@ QVector<RefusedPage> RefusedPages()
          QStringLiteral("The PDF page is too costly to draw at any resolution: it paints more than 500 thousand paths")},
         {"ten million curves through forms", fixture("forms.pdf"),
          QStringLiteral("The content of the PDF page draws more than 4000000 operators")},
+        {"the same forms drawn by a Type 3 glyph", fixture("glyphs.pdf"),
+         QStringLiteral("The content of the PDF page draws more than 4000000 operators")},
         {"200000 saves", fixture("saves.pdf"),
          QStringLiteral("The content of the PDF page saves more than 256 graphics states at once")},
         {"a tiling pattern of 0.005 point cells", ka::testing::PageOfTilingPattern(0.005),
