@@ -324,6 +324,7 @@ TEST(HostilePdfTest, EveryPassOfAPageEndsQuicklyInTheSameMessage)
         {"annots.pdf", costly},
         {"glyphs.pdf", costly},
         {"uncached.pdf", costly},
+        {"pattern.pdf", costly},
         {"saves.pdf", QStringLiteral("The content of the PDF page saves more than 256 graphics states at once")},
         {"deep.pdf", QStringLiteral("The content of the PDF page nests forms more than 32 deep")},
         {"ok.pdf", QString()},

@@ -10,6 +10,7 @@ usage: hostile_pdfs.py FOLDER
   glyphs.pdf    the same forms drawn by the one glyph of a Type 3 font, the page showing it once
   uncached.pdf  a Type 3 glyph that fills in the text's colour (which the library cannot keep as a
                 picture) drawing four levels of ten forms of a curve, shown a thousand times
+  pattern.pdf   the same forms as the content of a tiling pattern that fills the page
   saves.pdf     a compressed content stream of 200000 q operators without a Q
   deep.pdf      a chain of 56 forms, the first 31 drawing the next once and the others twice
   ok.pdf        a page of a hundred curves in two colours and a spot ink: a page that reads
@@ -102,6 +103,14 @@ def uncached(path):
             b"BT /T3 1 Tf 10 10 Td [(" + b"a" * 500 + b") -10 (" + b"a" * 500 + b")] TJ ET")
 
 
+def pattern(path):
+    w = Writer()
+    top = nested_forms(w, 7, 10, CURVE)
+    tile = w.stream(b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 144 144] /XStep 144 "
+                    b"/YStep 144 /Resources << /XObject << /F %d 0 R >> >>" % top, b"/F Do")
+    w.write(path, b"/Resources << /Pattern << /P %d 0 R >> >>" % tile, b"/Pattern cs /P scn 0 0 144 144 re f")
+
+
 def saves(path):
     w = Writer()
     # 400 KB of q in about a kilobyte.
@@ -130,7 +139,7 @@ def ok(path):
 
 def main():
     folder = sys.argv[1]
-    for make in (forms, annots, glyphs, uncached, saves, deep, ok):
+    for make in (forms, annots, glyphs, uncached, pattern, saves, deep, ok):
         path = os.path.join(folder, make.__name__ + ".pdf")
         make(path)
         if shutil.which("qpdf"):

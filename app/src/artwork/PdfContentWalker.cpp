@@ -15,6 +15,7 @@ struct WalkColour
 {
     fz_colorspace* cs;
     float v[FZ_MAX_COLORS];
+    pdf_pattern* pattern; // a tiling pattern, held while the walk counts what patterns draw
 };
 
 struct WalkState
@@ -110,6 +111,9 @@ void SetColour(fz_context* ctx, WalkColour* c, fz_colorspace* cs)
     fz_colorspace* kept = cs ? fz_keep_colorspace(ctx, cs) : nullptr;
     fz_drop_colorspace(ctx, c->cs);
     c->cs = kept;
+    if (c->pattern)
+        pdf_drop_pattern(ctx, c->pattern);
+    c->pattern = nullptr;
     // The initial colour of a space: full tint for spot inks, black for CMYK, 0 otherwise.
     const int n = cs ? fz_colorspace_n(ctx, cs) : 0;
     const int spot = cs && fz_colorspace_type(ctx, cs) == FZ_COLORSPACE_SEPARATION;
@@ -439,6 +443,8 @@ void RewritePaint(fz_context* ctx, PdfWalker* w, int code)
         EndChange(ctx, w, change);
 }
 
+void WalkPatternContent(fz_context* ctx, PdfWalker* w, pdf_pattern* pattern);
+
 void Paint(fz_context* ctx, pdf_processor* proc, int code)
 {
     CountOperator(ctx, Walker(proc));
@@ -471,6 +477,10 @@ void Paint(fz_context* ctx, pdf_processor* proc, int code)
     w->count = 0;
     w->rectangle = 0;
     w->cx = w->cy = w->sx = w->sy = 0;
+    if (PaintFills(code))
+        WalkPatternContent(ctx, w, Current(w)->fill.pattern);
+    if (PaintStrokes(code))
+        WalkPatternContent(ctx, w, Current(w)->stroke.pattern);
 }
 
 void PaintText(fz_context* ctx, PdfWalker* w)
@@ -480,6 +490,7 @@ void PaintText(fz_context* ctx, PdfWalker* w)
     WalkState* s = Current(w);
     ReportColorant(ctx, w, s->stroke.cs, s->stroke.v);
     ReportColorant(ctx, w, s->fill.cs, s->fill.v);
+    WalkPatternContent(ctx, w, s->fill.pattern);
 }
 
 void PushState(fz_context* ctx, pdf_processor* proc)
@@ -498,6 +509,9 @@ void PushState(fz_context* ctx, pdf_processor* proc)
     fz_keep_colorspace(ctx, Current(w)->fill.cs);
     if (Current(w)->font)
         pdf_keep_font(ctx, Current(w)->font);
+    for (WalkColour* c : {&Current(w)->stroke, &Current(w)->fill})
+        if (c->pattern)
+            pdf_keep_pattern(ctx, c->pattern);
 }
 
 #define KA_WALK_FORWARD(op, params, args)                                                                   \
@@ -580,6 +594,9 @@ void PopState(fz_context* ctx, PdfWalker* w)
     fz_drop_colorspace(ctx, Current(w)->fill.cs);
     if (Current(w)->font)
         pdf_drop_font(ctx, Current(w)->font);
+    for (WalkColour* c : {&Current(w)->stroke, &Current(w)->fill})
+        if (c->pattern)
+            pdf_drop_pattern(ctx, c->pattern);
     --w->top;
 }
 
@@ -814,15 +831,24 @@ void WalkFillColour(fz_context* ctx, pdf_processor* proc, int n, float* colour)
     Forward_op_sc_color(ctx, proc, n, colour);
 }
 
+// The tiling pattern of a colour, for a walk that counts what patterns draw.
+void KeepPattern(fz_context* ctx, PdfWalker* w, WalkColour* c, pdf_pattern* pat)
+{
+    if (w->glyphProcedures && !w->chain && pat && pat->contents)
+        c->pattern = pdf_keep_pattern(ctx, pat);
+}
+
 void WalkStrokePattern(fz_context* ctx, pdf_processor* proc, const char* name, pdf_pattern* pat, int n, float* v)
 {
     SetColour(ctx, &Current(Walker(proc))->stroke, nullptr);
+    KeepPattern(ctx, Walker(proc), &Current(Walker(proc))->stroke, pat);
     Forward_op_SC_pattern(ctx, proc, name, pat, n, v);
 }
 
 void WalkFillPattern(fz_context* ctx, pdf_processor* proc, const char* name, pdf_pattern* pat, int n, float* v)
 {
     SetColour(ctx, &Current(Walker(proc))->fill, nullptr);
+    KeepPattern(ctx, Walker(proc), &Current(Walker(proc))->fill, pat);
     Forward_op_sc_pattern(ctx, proc, name, pat, n, v);
 }
 
@@ -1230,6 +1256,39 @@ void WalkGlyphProcedures(fz_context* ctx, PdfWalker* w, pdf_obj* resources)
         {
             fz_rethrow(ctx);
         }
+    }
+}
+
+// The library runs a tiling pattern's content into the page at each painting with it while the page
+// is recorded (the tile cache spares only the drawing): the walk reads it then, as a form.
+void WalkPatternContent(fz_context* ctx, PdfWalker* w, pdf_pattern* pattern)
+{
+    if (!pattern || !pattern->contents || w->hidden || pdf_mark_obj(ctx, pattern->contents))
+        return;
+    const int top = w->top;
+    ++w->depth;
+    fz_try(ctx)
+    {
+        CountOperator(ctx, w, kPdfFormWeight);
+        if (w->depth > kPdfWalkFormDepth) {
+            if (w->sink->stopAtDeepForms)
+                StopAtLimit(ctx, w, PdfFormsTooDeep);
+        } else {
+            PushState(ctx, &w->super);
+            WalkGlyphProcedures(ctx, w, pattern->resources);
+            pdf_process_contents(ctx, &w->super, w->doc, pattern->resources, pattern->contents, nullptr);
+        }
+    }
+    fz_always(ctx)
+    {
+        --w->depth;
+        while (w->top > top)
+            PopState(ctx, w);
+        pdf_unmark_obj(ctx, pattern->contents);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
     }
 }
 
