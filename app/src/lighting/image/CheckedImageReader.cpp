@@ -43,6 +43,8 @@ StructureCheck StructureCheckOf(const QByteArray& format)
         return ImageFileChecks::PsdChannelsFit;
     if (name == "tif" || name == "tiff")
         return ImageFileChecks::TiffPageFits;
+    if (name == "ico" || name == "cur")
+        return ImageFileChecks::IconFits;
     return nullptr;
 }
 
@@ -134,6 +136,16 @@ QImage CheckedImageReader::Read()
     QImage image;
     if (!m_reader.read(&image)) {
         m_error = m_reader.errorString();
+        return QImage();
+    }
+    // What was checked is the size the header states; a decoder that gives another picture (an
+    // icon's PNG beside its directory, a GIF's screen beside its frame) is not trusted with it.
+    if (image.size() != m_size) {
+        m_error = Text("The picture decodes to %1 x %2 pixels, not the %3 x %4 its header states.")
+                      .arg(image.width())
+                      .arg(image.height())
+                      .arg(m_size.width())
+                      .arg(m_size.height());
         return QImage();
     }
     return image;

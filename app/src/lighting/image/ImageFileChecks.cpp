@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace ka::ImageFileChecks {
 
@@ -531,6 +532,32 @@ Verdict HdrScanlinesFit(QIODevice& device)
         }
     }
     return Verdict::Whole;
+}
+
+Verdict IconFits(const uchar* data, qint64 size)
+{
+    // The directory: reserved 0, type 1 (icon) or 2 (cursor), the count, then 16 bytes an entry of
+    // width, height, colours, reserved, planes, bits, bytes and offset.
+    if (size < 22 || qFromLittleEndian<quint16>(data) != 0)
+        return Verdict::Damaged;
+    const quint16 type = qFromLittleEndian<quint16>(data + 2);
+    if ((type != 1 && type != 2) || qFromLittleEndian<quint16>(data + 4) < 1)
+        return Verdict::Damaged;
+    const int width = data[6] ? data[6] : 256;
+    const int height = data[7] ? data[7] : 256;
+    const qint64 bytes = qFromLittleEndian<quint32>(data + 14);
+    const qint64 offset = qFromLittleEndian<quint32>(data + 18);
+    if (offset > size || bytes > size - offset)
+        return Verdict::Damaged;
+    static const uchar png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes < qint64(sizeof png) || std::memcmp(data + offset, png, sizeof png) != 0)
+        return Verdict::Whole;
+    // The PNG's header chunk: its length, "IHDR", then width and height.
+    if (bytes < 24 || std::memcmp(data + offset + 12, "IHDR", 4) != 0)
+        return Verdict::Damaged;
+    const qint64 pngWidth = qFromBigEndian<quint32>(data + offset + 16);
+    const qint64 pngHeight = qFromBigEndian<quint32>(data + offset + 20);
+    return pngWidth == width && pngHeight == height ? Verdict::Whole : Verdict::Damaged;
 }
 
 } // namespace ka::ImageFileChecks

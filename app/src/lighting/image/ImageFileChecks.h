@@ -69,6 +69,11 @@ constexpr qint64 kMaxJpegBlockScans = qint64(1) << 27;
 /// start of device and leaves it there.
 Verdict HdrScanlinesFit(QIODevice& device);
 
+/// Whether the icon an ICO or CUR file's reader decodes, its first, is of the size its directory
+/// entry states (0 for 256): an icon of PNG bytes is decoded at the size its own header gives,
+/// however small the entry; the bitmap ones are read at most 256 pixels a side. Damaged otherwise.
+Verdict IconFits(const uchar* data, qint64 size);
+
 } // namespace ImageFileChecks
 
 } // namespace ka
