@@ -43,6 +43,8 @@ StructureCheck StructureCheckOf(const QByteArray& format)
         return ImageFileChecks::PsdChannelsFit;
     if (name == "tif" || name == "tiff")
         return ImageFileChecks::TiffPageFits;
+    if (name == "png")
+        return ImageFileChecks::PngHeaderFits;
     if (name == "ico" || name == "cur")
         return ImageFileChecks::IconFits;
     return nullptr;

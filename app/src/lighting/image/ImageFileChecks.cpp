@@ -153,6 +153,10 @@ qint64 ExrChunks(const ExrPart& part, qint64 limit)
     return chunks;
 }
 
+// Rows of a picture's coding that a file may state whatever its bytes: as many as PixelsFit lets
+// through at 32 bits a pixel.
+constexpr qint64 kCodedBytesAlwaysLetThrough = qint64(64) << 20;
+
 } // namespace
 
 bool PixelsFit(qint64 fileBytes, qint64 width, qint64 height, Coding coding)
@@ -532,6 +536,50 @@ Verdict HdrScanlinesFit(QIODevice& device)
         }
     }
     return Verdict::Whole;
+}
+
+Verdict PngHeaderFits(const uchar* data, qint64 size)
+{
+    static const uchar signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 33 || std::memcmp(data, signature, sizeof signature) != 0
+        || qFromBigEndian<quint32>(data + 8) != 13u || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return Verdict::Damaged;
+    const qint64 width = qFromBigEndian<quint32>(data + 16);
+    const qint64 height = qFromBigEndian<quint32>(data + 20);
+    const int depth = data[24], colour = data[25], interlace = data[28];
+    int channels = 0;
+    switch (colour) {
+    case 0: // grey, of 1 to 16 bits
+        channels = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16 ? 1 : 0;
+        break;
+    case 3: // palette indices, of up to 8 bits
+        channels = depth == 1 || depth == 2 || depth == 4 || depth == 8 ? 1 : 0;
+        break;
+    case 2: // RGB, grey and alpha, RGBA: 8 or 16 bits a sample
+    case 4:
+    case 6:
+        channels = depth != 8 && depth != 16 ? 0 : colour == 2 ? 3 : colour == 4 ? 2 : 4;
+        break;
+    default:
+        break;
+    }
+    if (channels == 0 || data[26] != 0 || data[27] != 0 || interlace > 1)
+        return Verdict::Damaged;
+    if (!ImageSizeAccepted(width, height, qint64(channels) * depth))
+        return Verdict::TooLarge;
+    const auto rows = [&](qint64 w, qint64 h) { return w < 1 || h < 1 ? 0 : h * ((w * channels * depth + 7) / 8 + 1); };
+    qint64 coded = 0;
+    if (interlace == 0) {
+        coded = rows(width, height);
+    } else {
+        // Adam7: each pass's first column and row and its steps across and down.
+        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : passes)
+            coded += rows((width - p[0] + p[2] - 1) / p[2], (height - p[1] + p[3] - 1) / p[3]);
+    }
+    if (PixelsFit(0, width, height, Coding::Raw) && coded <= kCodedBytesAlwaysLetThrough)
+        return Verdict::Whole;
+    return coded / 1032 <= size ? Verdict::Whole : Verdict::Damaged;
 }
 
 Verdict IconFits(const uchar* data, qint64 size)

@@ -320,15 +320,15 @@ int DecodeBitmap(const QString& path, Bitmap& bitmap, QSize& stated)
                                                                  : ImageFileResult::Done; // damaged: undecodable
         break;
     }
-    case FIF_TIFF: {
-        // libtiff takes memory for the whole first page before it reads a strip.
-        const ImageFileChecks::Verdict verdict = CheckStructure(file, ImageFileChecks::TiffPageFits);
+    case FIF_TIFF:
+    case FIF_PNG: {
+        // libtiff and libpng take memory for the whole first page before they read a strip or a row.
+        const ImageFileChecks::Verdict verdict = CheckStructure(
+            file, format == FIF_TIFF ? ImageFileChecks::TiffPageFits : ImageFileChecks::PngHeaderFits);
         if (verdict != ImageFileChecks::Verdict::Whole)
             return verdict == ImageFileChecks::Verdict::TooLarge ? ImageFileResult::TooLarge : ImageFileResult::Done;
         break;
     }
-    case FIF_PNG:
-        break;
     default:
         return ImageFileResult::Done; // not a format the program opens
     }
