@@ -6,6 +6,7 @@
 #include "lighting/image/CheckedImageReader.h"
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageFiles.h"
+#include "lighting/image/PsdChannelCheck.h"
 #include "lighting/image/TiffPageCheck.h"
 
 #include "support/HostileInput.h"
@@ -26,6 +27,8 @@
 #include <functional>
 
 namespace {
+
+using ka::ImageFileChecks::Verdict;
 
 QByteArray Le16(int v)
 {
@@ -365,6 +368,14 @@ TEST(SizingFieldsTest, EverySizingFieldPastTheFilesBytesIsRefusedOnEveryRoad)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) << row.file;
         out.close();
         const QString what = QStringLiteral("%1 (%2, %3 bytes)").arg(QLatin1String(row.file), QLatin1String(row.field)).arg(bytes.size());
+        // The walk of the format's structure itself refuses it, before any decoder.
+        const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+        if (path.endsWith(QLatin1String(".tif")))
+            EXPECT_NE(ka::ImageFileChecks::TiffPageFits(data, bytes.size()), Verdict::Whole) << what.toStdString();
+        else if (path.endsWith(QLatin1String(".png")))
+            EXPECT_NE(ka::ImageFileChecks::PngHeaderFits(data, bytes.size()), Verdict::Whole) << what.toStdString();
+        else if (path.endsWith(QLatin1String(".psd")))
+            EXPECT_NE(ka::ImageFileChecks::PsdChannelsFit(data, bytes.size()), Verdict::Whole) << what.toStdString();
         QImage image, checked, named;
         ka::FloatImage floats;
         int result = -1;
@@ -388,6 +399,118 @@ TEST(SizingFieldsTest, EverySizingFieldPastTheFilesBytesIsRefusedOnEveryRoad)
         EXPECT_TRUE(named.isNull()) << what.toStdString();
         ka::testing::ExpectHostileInputBounds(readerCost, what + QStringLiteral(" through the checked reader"));
     }
+}
+
+// A grey PNG of width x height at one bit a pixel, all zeros, deflated row by row as it is made.
+QByteArray ZeroPng(int width, int height)
+{
+    z_stream z{};
+    deflateInit(&z, 9);
+    QByteArray row((width + 7) / 8 + 1, '\0'), coded;
+    QByteArray chunk(1 << 16, '\0');
+    for (int y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = y < height ? uInt(row.size()) : 0;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            z.avail_out = uInt(chunk.size());
+            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            coded += chunk.left(chunk.size() - int(z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", Be32(width) + Be32(height) + Bytes({1, 0, 0, 0, 0}))
+           + PngChunk("IDAT", coded) + PngChunk("IEND", QByteArray());
+}
+
+// An icon file (type 1) or cursor (2) of one entry of the sides its directory byte gives (0 for
+// 256), holding picture.
+QByteArray Icon(int type, int side, const QByteArray& picture)
+{
+    return Le16(0) + Le16(type) + Le16(1) + Bytes({side, side, 0, 0}) + Le16(1) + Le16(32) + Le32(picture.size()) + Le32(22)
+           + picture;
+}
+
+// A bitmap of an icon: the header of a side x side picture of 32 bits (its height doubled for the
+// mask), the pixels and the mask.
+QByteArray IconBitmap(int side)
+{
+    return Le32(40) + Le32(side) + Le32(2 * side) + Le16(1) + Le16(32) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0)
+           + Le32(0) + QByteArray(side * side * 4, char(0x7f)) + QByteArray(side * ((side + 31) / 32) * 4, '\0');
+}
+
+struct UnderstatedRow
+{
+    const char* file;
+    const char* format;
+    const char* shape;
+    std::function<QByteArray()> bytes;
+};
+
+// Every format a reader here keeps whose header can state another size than its decoder gives.
+const UnderstatedRow kUnderstatedRows[] = {
+    {"png-inside.ico", "ico", "a directory of 256 x 256 holding a PNG of 23000 x 23000",
+     [] { return Icon(1, 0, ZeroPng(23000, 23000)); }},
+    {"png-inside.cur", "cur", "a cursor of 32 x 32 holding a PNG of 20000 x 20000",
+     [] { return Icon(2, 32, ZeroPng(20000, 20000)); }},
+    {"small-bitmap.ico", "ico", "a directory of 256 x 256 holding a bitmap of 16 x 16", [] { return Icon(1, 0, IconBitmap(16)); }},
+    {"screen-over-the-image.gif", "gif", "a screen of 16000 x 16000 over a first image of 100 x 100",
+     [] { return Gif(16000, 16000, 100, 100); }},
+};
+
+TEST(SizingFieldsTest, PicturesDecodedAtAnotherSizeThanStatedAreRefused)
+{
+    QTemporaryDir dir;
+    for (const UnderstatedRow& row : kUnderstatedRows) {
+        const QByteArray bytes = row.bytes();
+        const QString path = dir.filePath(QString::fromUtf8(row.file));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) << row.file;
+        out.close();
+        const QString what = QStringLiteral("%1 (%2, %3 bytes)").arg(QLatin1String(row.file), QLatin1String(row.shape)).arg(bytes.size());
+        QImage fromFile, fromBytes, loaded;
+        QString error;
+        const ka::testing::Cost cost = ka::testing::Measure([&] {
+            ka::CheckedImageReader reader(path, row.format);
+            fromFile = reader.Read();
+            error = reader.ErrorString();
+            fromBytes = ka::CheckedImageReader(bytes, row.format).Read();
+            ka::LoadImageFile(path, loaded);
+        });
+        EXPECT_TRUE(fromFile.isNull()) << what.toStdString() << ": " << fromFile.width() << " x " << fromFile.height();
+        EXPECT_TRUE(fromBytes.isNull()) << what.toStdString();
+        EXPECT_TRUE(loaded.isNull()) << what.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << what.toStdString();
+        ka::testing::ExpectHostileInputBounds(cost, what);
+    }
+    // An icon whose PNG is the size its directory states reads as that picture.
+    const QByteArray icon = Icon(1, 48, ZeroPng(48, 48));
+    EXPECT_EQ(ka::CheckedImageReader(icon, "ico").Read().size(), QSize(48, 48));
+}
+
+// A tile larger than its page is lawful: a 64 x 64 page in one 256 x 256 tile reads as python PIL
+// reads it, pixel for pixel.
+TEST(SizingFieldsTest, TileLargerThanItsPageLoadsAsPilReadsIt)
+{
+    QString failure;
+    const QString folder = ka::testing::MakeScriptFixtures(
+        ka::testing::SourceDir() + QStringLiteral("/tests/lighting/image/structural_images.py"), QStringLiteral("tiles"), &failure);
+    ASSERT_FALSE(folder.isEmpty()) << "python3 with PIL and ImageMagick: " << failure.toStdString();
+    const QString tiff = folder + QStringLiteral("/tile-on-a-small-page.tif");
+    const QByteArray bytes = ka::testing::ReadFileBytes(tiff);
+    EXPECT_EQ(ka::ImageFileChecks::TiffPageFits(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()),
+              Verdict::Whole);
+    QImage image;
+    ASSERT_EQ(ka::LoadImageFile(tiff, image), ka::ImageFileResult::Done);
+    const QImage reference(folder + QStringLiteral("/tile-on-a-small-page.png"));
+    ASSERT_EQ(reference.size(), QSize(64, 64));
+    ASSERT_EQ(image.size(), reference.size());
+    int differing = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            differing += (image.pixel(x, y) & 0xffffff) != (reference.pixel(x, y) & 0xffffff);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(image.pixel(63, 63) & 0xffffff, 0xbd3b7eu); // 3 x 63, 5 x 63 and 126, each modulo 256
 }
 
 } // namespace

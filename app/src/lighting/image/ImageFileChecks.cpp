@@ -582,6 +582,27 @@ Verdict PngHeaderFits(const uchar* data, qint64 size)
     return coded / 1032 <= size ? Verdict::Whole : Verdict::Damaged;
 }
 
+QSize GifDecodedSize(const uchar* data, qint64 size)
+{
+    if (size < 13 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
+        return QSize();
+    const int screenWidth = qFromLittleEndian<quint16>(data + 6);
+    const int screenHeight = qFromLittleEndian<quint16>(data + 8);
+    qint64 at = 13 + ((data[10] & 0x80) != 0 ? 3 * (2 << (data[10] & 7)) : 0);
+    // Extensions (a label, then sub-blocks up to an empty one) before the first image descriptor.
+    while (at < size && data[at] == 0x21) {
+        at += 2;
+        while (at < size && data[at] != 0)
+            at += 1 + data[at];
+        ++at;
+    }
+    if (size - at < 9 || data[at] != 0x2c)
+        return QSize();
+    const int left = qFromLittleEndian<quint16>(data + at + 1), top = qFromLittleEndian<quint16>(data + at + 3);
+    const int width = qFromLittleEndian<quint16>(data + at + 5), height = qFromLittleEndian<quint16>(data + at + 7);
+    return QSize(screenWidth > 0 ? screenWidth : left + width, screenHeight > 0 ? screenHeight : top + height);
+}
+
 Verdict IconFits(const uchar* data, qint64 size)
 {
     // The directory: reserved 0, type 1 (icon) or 2 (cursor), the count, then 16 bytes an entry of

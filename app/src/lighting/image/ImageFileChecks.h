@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QtGlobal>
 
 class QIODevice;
@@ -78,6 +79,11 @@ Verdict HdrScanlinesFit(QIODevice& device);
 /// whole picture its header states before it reads a row. TooLarge for a picture larger than the
 /// program opens, Damaged otherwise.
 Verdict PngHeaderFits(const uchar* data, qint64 size);
+
+/// The size Qt's GIF reader decodes a GIF file's first picture at: its logical screen, or where
+/// that is 0 the first image's right and bottom edges (the size it states is the first image's
+/// where the screen is more than ten times that image). Invalid when no image comes first.
+QSize GifDecodedSize(const uchar* data, qint64 size);
 
 /// Whether the icon an ICO or CUR file's reader decodes, its first, is of the size its directory
 /// entry states (0 for 256): an icon of PNG bytes is decoded at the size its own header gives,
