@@ -359,6 +359,12 @@ const SizingRow kSizingRows[] = {
 
 TEST(SizingFieldsTest, EverySizingFieldPastTheFilesBytesIsRefusedOnEveryRoad)
 {
+    // The fuzz target of the picture files keeps the 162-byte TIFF (after its two bytes of way and
+    // suffix: an 8-bit picture, ".tif").
+    const QByteArray regression = ka::testing::ReadFileBytes(
+        ka::testing::SourceDir() + QStringLiteral("/fuzz/regressions/image_files/tiff-tile-of-12-gb.bin"));
+    EXPECT_EQ(regression, QByteArray("\0\2", 2) + HugeTileTiff());
+    EXPECT_EQ(HugeTileTiff().size(), 162);
     QTemporaryDir dir;
     for (const SizingRow& row : kSizingRows) {
         const QByteArray bytes = row.bytes();
