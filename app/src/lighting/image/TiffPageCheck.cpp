@@ -423,11 +423,12 @@ Verdict PageFits(const TiffBytes& tiff, const Directory& page, const QVector<Spa
     return Verdict::Whole;
 }
 
-// Every thumbnail resource in a Photoshop block of image resources: an 8BIM signature, a 16-bit
-// id, a name of even length with its length byte and a size, then the data at an even length. A
-// thumbnail (1033, 1036) is 28 bytes of format, sides, row bytes, sizes, bits and planes, then a
-// JPEG stream (format 1), which is held to the JPEG walk, or rows of 24-bit pixels (any other
-// format), which must lie in the resource. The decoders read such a thumbnail whatever the page.
+// Every resource of a Photoshop block of image resources lies in it (an 8BIM signature, a 16-bit
+// id, a name of even length with its length byte and a size, then the data at an even length) and
+// every thumbnail resource holds what it states: a thumbnail (1033, 1036) is 28 bytes of format,
+// sides, row bytes, sizes, bits and planes, then a JPEG stream (format 1), which is held to the
+// JPEG walk, or rows of 24-bit pixels (any other format), which must lie in the resource. The
+// decoders read such a thumbnail whatever the page.
 Verdict PhotoshopThumbnailsFit(const uchar* data, qint64 size)
 {
     qint64 at = 0;
@@ -449,9 +450,10 @@ Verdict PhotoshopThumbnailsFit(const uchar* data, qint64 size)
         at += 3 + name + (name % 2 == 0 ? 1 : 0);
         if (size - at < 4)
             return Verdict::Damaged;
-        qint64 length = qint64(be(at, 4));
+        // The readers take memory for a resource at its length, and step over its pad byte (which a
+        // block's last resource may leave out).
+        const qint64 length = qint64(be(at, 4));
         at += 4;
-        length += length % 2;
         if (length > size - at)
             return Verdict::Damaged;
         if ((id == 1033 || id == 1036) && length > 0) {
@@ -470,7 +472,7 @@ Verdict PhotoshopThumbnailsFit(const uchar* data, qint64 size)
                 return Verdict::Damaged;
             }
         }
-        at += length;
+        at += length + length % 2;
     }
     return Verdict::Whole;
 }
