@@ -403,7 +403,14 @@ namespace {
 // page; 1000 page-wide lines draw at 72 dpi and are refused at the 386 dpi of the PDF editor's
 // whole-page render (3.5 to 8.6 s of drawing there before), as 100,000 are at 10 dpi. A refusal
 // and every pass over the 100,000 lines within the bounds of a hostile input; the passes that read
-// and draw ordinary artwork within the bounds of artwork, however detailed the page.
+// and draw ordinary artwork within the bounds of artwork, however detailed the page. Type 3 glyphs
+// weigh what their procedures paint: 5,000 glyphs at 6 pt, each filling its em with a tiling
+// pattern of a million cells (7 KB; 12 s of drawing at 10 dpi, where every picture of the glyph
+// paints 67 million cells), are refused at 10 dpi and drawn at 72 and 600; 300 of them at 72 pt,
+// too large for the glyph cache at 600 dpi (18 s there), are refused at 600 dpi; 3,000 glyphs of a
+// bitmap font draw as artwork. Each element of a knockout group is drawn over a copy of the
+// group's pixels: 10,000 small fills in a page-wide one (10 s of drawing at 72 dpi before) draw at
+// 10 dpi and are refused at 72, while 20 draw at 300 dpi.
 TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResolution)
 {
     QByteArray fills;
@@ -415,6 +422,9 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
     page.content = fills;
     const QByteArray glyphs = PageOfGlyphShapes(110000), lines = PageOfLines(1000, "1");
     const QByteArray manyLines = PageOfLines(100000, "1"), pageFills = PdfWithPages(writer, {page});
+    const QByteArray smallPatternGlyphs = PageOfPatternGlyphs(5000, 6), largePatternGlyphs = PageOfPatternGlyphs(300, 72);
+    const QByteArray bitmapGlyphs = PageOfBitmapGlyphs(3000);
+    const QByteArray knockout = PageOfKnockoutFills(10000), smallKnockout = PageOfKnockoutFills(20);
     const auto costly = [](int dpi) {
         return QStringLiteral("The PDF page is too costly to draw at %1 dpi: an estimated ").arg(dpi);
     };
@@ -433,6 +443,16 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
         {"1000 page-wide lines", lines, 386, costly(386), true},
         {"100000 page-wide lines", manyLines, 10, costly(10), false},
         {"200 page fills", pageFills, 72, QStringLiteral("ok"), true},
+        {"5000 pattern glyphs at 6 pt", smallPatternGlyphs, 10, costly(10), false},
+        {"5000 pattern glyphs at 6 pt", smallPatternGlyphs, 72, QStringLiteral("ok"), false},
+        {"5000 pattern glyphs at 6 pt", smallPatternGlyphs, 600, QStringLiteral("ok"), false},
+        {"300 pattern glyphs at 72 pt", largePatternGlyphs, 72, QStringLiteral("ok"), false},
+        {"300 pattern glyphs at 72 pt", largePatternGlyphs, 600, costly(600), false},
+        {"3000 bitmap glyphs", bitmapGlyphs, 72, QStringLiteral("ok"), true},
+        {"3000 bitmap glyphs", bitmapGlyphs, 300, QStringLiteral("ok"), true},
+        {"10000 fills in a knockout group", knockout, 10, QStringLiteral("ok"), false},
+        {"10000 fills in a knockout group", knockout, 72, costly(72), false},
+        {"20 fills in a knockout group", smallKnockout, 300, QStringLiteral("ok"), true},
     };
     for (const auto& c : cases) {
         const QString what = QStringLiteral("%1 (%2 KB) at %3 dpi").arg(QLatin1String(c.what)).arg(c.pdf.size() / 1024).arg(c.dpi);
@@ -449,7 +469,7 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
             outcome = OutcomeOf([&] {
                 QImage image;
                 p->RenderToImage(QRectF(), c.dpi, image, false, false);
-                if (image.width() != 612 * c.dpi / 72)
+                if (image.width() != int(p->GetMediaBox().width * c.dpi / 72))
                     throw PdfException(QStringLiteral("a picture %1 pixels wide").arg(image.width()));
             });
         });

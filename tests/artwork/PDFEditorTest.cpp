@@ -906,9 +906,9 @@ void SetTextureSize(int size)
 
 // Print artwork at the resolutions the program asks for: an A3 page of a 6000 x 4000 photograph
 // (refused at 600 dpi before, an estimated 2.7 s against a bound of 1 s) and the same photograph
-// under a shading, 8,000 curves and 60 lines of fine print (refused at 300 dpi) place through
-// "Update Zuno" at texture sizes 2048 (300 dpi) and 4096 (600 dpi), their pixels those of the PDF
-// library's own renderer at the same resolution.
+// under a shading, 8,000 curves and 60 lines of fine print (refused at 300 dpi), and 3,000 glyphs
+// of a Type 3 bitmap font, place through "Update Zuno" at texture sizes 2048 (300 dpi) and 4096
+// (600 dpi), their pixels those of the PDF library's own renderer at the same resolution.
 TEST(PDFEditorPrintArtwork, PlacesAtTheResolutionsOfEveryTextureSize)
 {
     ClearEditorSettings();
@@ -916,7 +916,7 @@ TEST(PDFEditorPrintArtwork, PlacesAtTheResolutionsOfEveryTextureSize)
     {
         const char* what;
         QByteArray pdf;
-    } pages[] = {{"photo", PageOfPhoto()}, {"mixed", PageOfMixedArtwork()}};
+    } pages[] = {{"photo", PageOfPhoto()}, {"mixed", PageOfMixedArtwork()}, {"bitmap text", PageOfBitmapGlyphs(3000)}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.what);
         EditorSetup setup({{"Print", false, {}, {}}});
@@ -959,8 +959,10 @@ TEST(PDFEditorPrintArtwork, PlacesAtTheResolutionsOfEveryTextureSize)
 // Pages that cost far more to draw than they hold end every pass they reach within the bounds of a
 // hostile input, drawn or refused by their cost: 1,000 page-wide lines (20 KB; 8.5 s of drawing at
 // 386 dpi) and a tiling pattern of 0.005 point cells (under a kilobyte; the library paints 44
-// billion cells, about an hour, at 10 dpi), refused at every pass. A refused page leaves the label
-// the rasters it had, and the refusal stays in the status line.
+// billion cells, about an hour, at 10 dpi), refused at every pass, and two pages of Type 3 glyphs
+// that fill their em with a tiling pattern: 5,000 at 6 pt (7.5 KB; 13 s to open before) and 300 at
+// 72 pt (2.4 KB; 17 to 19 s at each texture size before). A refused page leaves the label the
+// rasters it had, and the refusal stays in the status line.
 TEST(PDFEditorPrintArtwork, PagesCostlyForWhatTheyHoldEndEveryPassAndKeepTheLabelsArtwork)
 {
     ClearEditorSettings();
@@ -972,8 +974,9 @@ TEST(PDFEditorPrintArtwork, PagesCostlyForWhatTheyHoldEndEveryPassAndKeepTheLabe
     editor->on_sendToZUNOButton_clicked();
     const QImage before = StoredColourRaster(*setup.document, setup.ids[0]);
     ASSERT_FALSE(before.isNull()) << "the label's artwork before";
-    const QVector<LayerArtwork> stored = setup.document->LabelById(setup.ids[0])->ArtworkLayer()->frontLayerArt;
-    const QVector<unsigned char> file = setup.document->LabelById(setup.ids[0])->frontAIFile;
+    // What the label holds after the last pass that drew it.
+    QVector<LayerArtwork> stored = setup.document->LabelById(setup.ids[0])->ArtworkLayer()->frontLayerArt;
+    QVector<unsigned char> file = setup.document->LabelById(setup.ids[0])->frontAIFile;
     const auto keepsItsArtwork = [&] {
         const Label* label = setup.document->LabelById(setup.ids[0]);
         const QVector<LayerArtwork>& now = label->ArtworkLayer()->frontLayerArt;
@@ -990,6 +993,8 @@ TEST(PDFEditorPrintArtwork, PagesCostlyForWhatTheyHoldEndEveryPassAndKeepTheLabe
         QByteArray pdf;
         bool alwaysRefused;
     } pages[] = {{"1000 page-wide lines", PageOfLines(1000, "1"), false},
+                 {"5000 glyphs at 6 pt filled with a tiling pattern", PageOfPatternGlyphs(5000, 6), false},
+                 {"300 glyphs at 72 pt filled with a tiling pattern", PageOfPatternGlyphs(300, 72), false},
                  {"a tiling pattern of 0.005 point cells", PageOfTilingPattern(0.005), true}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.what);
@@ -1004,8 +1009,12 @@ TEST(PDFEditorPrintArtwork, PagesCostlyForWhatTheyHoldEndEveryPassAndKeepTheLabe
             std::printf("  %s\n", qPrintable(refused ? refusal : QStringLiteral("drawn")));
             if (page.alwaysRefused)
                 EXPECT_TRUE(refused) << name.toStdString() << ": " << refusal.toStdString();
-            if (refused || page.alwaysRefused)
+            if (refused || page.alwaysRefused) {
                 EXPECT_TRUE(keepsItsArtwork()) << name.toStdString();
+            } else {
+                stored = setup.document->LabelById(setup.ids[0])->ArtworkLayer()->frontLayerArt;
+                file = setup.document->LabelById(setup.ids[0])->frontAIFile;
+            }
         };
         ScriptedPrompts::Instance().AnswerFiles({path});
         pass(QStringLiteral("Open PDF File"), [&] {
@@ -1048,6 +1057,8 @@ TEST(PDFEditorPrintArtwork, PagesCostlyForWhatTheyHoldEndEveryPassAndKeepTheLabe
             }
         }
         label->frontAIFile = kept;
+        stored = label->ArtworkLayer()->frontLayerArt;
+        file = kept;
     }
     // Still there after the 3 s that clear other texts, until the next status.
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("Sending data to Zuno failed for Print: ") + costly))

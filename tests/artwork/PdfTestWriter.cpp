@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ka::testing {
@@ -232,6 +233,103 @@ QByteArray PageOfTilingPattern(double step)
     page.mediaBox = kA3MediaBox;
     page.resources = "<< /Pattern << /P0 " + QByteArray::number(pattern) + " 0 R >> >>";
     page.content = "/Pattern cs /P0 scn 0 0 841.89 1190.55 re f";
+    return PdfWithPages(writer, {page});
+}
+
+namespace {
+
+// A page of text in a Type 3 font whose glyphs (codes from 65 on) draw charProcs, its objects after
+// those of writer; rows of perRow
+// glyphs at size points, lead points apart, from the top of mediaBox, cycling through the glyphs.
+QByteArray PageOfType3Text(PdfTestWriter& writer, const QVector<QByteArray>& charProcs, const QByteArray& fontResources,
+                           int count, double size, double lead, int perRow, const QByteArray& mediaBox, double pageHeight,
+                           const QByteArray& background = {})
+{
+    QByteArray procs, widths, names;
+    for (int i = 0; i < charProcs.size(); ++i) {
+        const QByteArray name = "/g" + QByteArray::number(i);
+        procs += name + " " + QByteArray::number(writer.AddStream({}, charProcs[i])) + " 0 R ";
+        names += name + " ";
+        widths += "1000 ";
+    }
+    const int font = writer.Add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 "
+                                "0] /CharProcs << " + procs + ">> /Encoding << /Type /Encoding /Differences [65 " +
+                                names + "] >> /FirstChar 65 /LastChar " + QByteArray::number(64 + charProcs.size()) +
+                                " /Widths [" + widths + "] /Resources " + fontResources + " >>");
+    PdfTestPage page;
+    page.mediaBox = mediaBox;
+    page.resources = "<< /Font << /T3 " + QByteArray::number(font) + " 0 R >> >>";
+    QByteArray& c = page.content;
+    c = background + "BT /T3 " + QByteArray::number(size) + " Tf\n";
+    const int rows = std::max(1, int((pageHeight - 20) / lead));
+    for (int shown = 0, row = 0; shown < count; ++row) {
+        QByteArray text;
+        for (int k = 0; k < perRow && shown < count; ++k, ++shown) {
+            const char code = char(65 + shown % charProcs.size());
+            text += code == '(' || code == ')' || code == '\\' ? QByteArray("\\") + code : QByteArray(1, code);
+        }
+        c += "1 0 0 1 10 " + QByteArray::number(pageHeight - 10 - size - (row % rows) * lead, 'f', 2) + " Tm (" + text +
+             ") Tj\n";
+    }
+    c += "ET";
+    return PdfWithPages(writer, {page});
+}
+
+} // namespace
+
+QByteArray PageOfPatternGlyphs(int count, double size)
+{
+    PdfTestWriter writer;
+    const int pattern = writer.AddStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] "
+                                         "/XStep 1 /YStep 1 /Resources << >>",
+                                         "0 g 0 0 0.5 0.5 re f");
+    return PageOfType3Text(writer, {"1000 0 0 0 1000 1000 d1 /Pattern cs /P scn 0 0 1000 1000 re f"},
+                           "<< /Pattern << /P " + QByteArray::number(pattern) + " 0 R >> >>", count, size, size * 1.2,
+                           int(592 / size), "[0 0 612 792]", 792);
+}
+
+QByteArray PageOfBitmapGlyphs(int count)
+{
+    QVector<QByteArray> procs;
+    quint32 seed = 2024;
+    for (int g = 0; g < 52; ++g) {
+        // A letter-like blob: rows of ink of varying extent, 48 x 64 bits.
+        QByteArray bits;
+        for (int y = 0; y < 64; ++y) {
+            seed = seed * 1664525u + 1013904223u;
+            const int from = 4 + int(seed >> 28), to = 44 - int((seed >> 24) & 15);
+            for (int byte = 0; byte < 6; ++byte) {
+                unsigned char b = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int x = byte * 8 + bit;
+                    if (x >= from && x < to && ((x + y + g) % 9 != 0))
+                        b |= 0x80 >> bit;
+                }
+                bits += char(b);
+            }
+        }
+        procs += "1000 0 0 0 800 1067 d1\nq 800 0 0 1067 0 0 cm\nBI /W 48 /H 64 /IM true /BPC 1 /D [1 0] ID " + bits +
+                 "\nEI Q";
+    }
+    PdfTestWriter writer;
+    // On white paper, as print artwork is: the page's content covers it.
+    return PageOfType3Text(writer, procs, "<< >>", count, 10, 12, 80, kA3MediaBox, 1190.55,
+                           "1 g 0 0 841.89 1190.55 re f 0 g\n");
+}
+
+QByteArray PageOfKnockoutFills(int count)
+{
+    PdfTestWriter writer;
+    QByteArray fills;
+    for (int i = 0; i < count; ++i)
+        fills += QByteArray::number((i * 7) % 600) + " " + QByteArray::number((i * 13) % 780) + " 1 1 re f\n";
+    const int form = writer.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /K "
+                                      "true >> /Resources << >>",
+                                      fills);
+    PdfTestPage page;
+    page.mediaBox = "[0 0 612 792]";
+    page.resources = "<< /XObject << /F " + QByteArray::number(form) + " 0 R >> >>";
+    page.content = "/F Do";
     return PdfWithPages(writer, {page});
 }
 

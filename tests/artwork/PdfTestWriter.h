@@ -61,6 +61,19 @@ QByteArray PageOfMixedArtwork();
 /// square: under a kilobyte however fine the step.
 QByteArray PageOfTilingPattern(double step);
 
+/// A letter page of count glyphs of a Type 3 font at size points, in rows of text: the one glyph of
+/// the font fills its em with a tiling pattern of cells a thousandth of the em wide (a million cells
+/// a glyph): 7.4 KB for 5,000 glyphs.
+QByteArray PageOfPatternGlyphs(int count, double size);
+/// An A3 page, filled white, of count glyphs of a Type 3 bitmap font at 10 points, as TeX's bitmap
+/// fonts are written: 52 glyphs, each a 1 bit image mask of 48 x 64 pixels (600 dpi), in rows of
+/// text: 34 KB for 3,000 glyphs.
+QByteArray PageOfBitmapGlyphs(int count);
+
+/// A letter page drawing a form that is a knockout group as large as the page, holding count
+/// squares of one point in rows: 170 KB for 10,000.
+QByteArray PageOfKnockoutFills(int count);
+
 /// Runs `qpdf --check` on the bytes; its output in output.
 bool QpdfAccepts(const QByteArray& pdf, QString* output = nullptr);
 

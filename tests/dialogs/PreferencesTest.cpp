@@ -255,7 +255,7 @@ TEST_F(PreferencesTest, LogoTakesTheImageChecks)
         const bool taken = Widget<QPushButton>(dialog, "pdfImageDelButton")->isEnabled();
         Save(dialog);
         return taken ? QImage(stored) : QImage();
-    });
+    }, QSize(640, 480), QStringLiteral("Image files (*.jpg *.png *.jpeg)"));
 }
 
 // A logo that cannot be stored (here "Logos" is a file, which stops even a privileged user) is

@@ -2,6 +2,7 @@
 // document with the light-map renderer on pocl.
 #include "docks/LightingEditorTestFixture.h"
 
+#include "support/HostileInput.h"
 #include "support/ResourceCost.h"
 #include "support/TestEnvironment.h"
 
@@ -189,6 +190,40 @@ TEST_F(LightingEditorLightsTest, RadialLightUsesIntegerHalves)
     EXPECT_EQ(qRed(picture.pixel(300, 150)), 0);
     EXPECT_EQ(qRed(picture.pixel(150, 0)), 255);
     EXPECT_EQ(qRed(picture.pixel(150, 300)), 0);
+}
+
+// Load Spherical Map and Load 2D Image read only the kinds of picture their dialogs offer, each as
+// its name says, behind the picture loader's checks; a refusal is the dialogs' own "Load Image
+// Error" and leaves a black backdrop.
+TEST_F(LightingEditorLightsTest, BackdropPicturesTakeTheirDialogsFiltersAndTheImageChecks)
+{
+    LightingEditorDockWidget& d = OpenDock();
+    auto& prompts = ScriptedPrompts::Instance();
+    const auto road = [&](QAbstractButton* open, const std::function<QImage()>& taken) {
+        return [&, open, taken](const QString& path, bool refused) {
+            prompts.AnswerFiles({path});
+            if (refused)
+                prompts.AnswerMessage(ka::PromptButton::Ok);
+            const int before = prompts.Messages().size();
+            open->click();
+            if (prompts.Messages().size() == before)
+                return taken();
+            EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Load Image Error"));
+            EXPECT_EQ(prompts.Messages().last().text, QStringLiteral("An error occurred try to load %1.").arg(path));
+            EXPECT_EQ(d.BackgroundImage().pixelColor(1000, 500), QColor(0, 0, 0));
+            return QImage();
+        };
+    };
+    ASSERT_TRUE(d.backSphericalImageRadio->isChecked());
+    ka::testing::ExpectPictureRoad(QStringLiteral("spherical"),
+                                   road(d.sphericalOpenButton, [&] { return d.BackgroundSourceImage(); }), QSize(640, 320),
+                                   QStringLiteral("HDRI files (*.hdr);;EXR files (*.exr);;PNG files (*.png);;JPEG files(*.jpg *.jpeg)"));
+    // The flat picture fills the front half of the backdrop, 1024 pixels square.
+    prompts.AnswerFiles({});
+    d.backImageRadio->setChecked(true);
+    ka::testing::ExpectPictureRoad(QStringLiteral("flat"),
+                                   road(d.imageOpenButton, [&] { return d.BackgroundSourceImage().copy(512, 0, 1024, 1024); }),
+                                   QSize(1024, 1024), QStringLiteral("Images(*.jpg *.png *.jpeg)"));
 }
 
 TEST_F(LightingEditorLightsTest, BackdropsAndRotation)

@@ -236,7 +236,8 @@ TEST_F(LightingEditorLibraryTest, HostileMapsAreRefusedAtOnce)
 // Add Environment Map given the 11 MB TIFF whose first page's one strip declares 2 GB behind
 // 100,000 chained directories, and the 271 KB PSD whose runs end after 140 KB: each is reported as
 // a map that cannot be loaded, at once, and the map in use stays. A TIFF of three real pages and a
-// whole run-coded PSD of the same script are taken.
+// whole run-coded PSD of the same script are refused alike, as kinds of file the dialog does not
+// offer, though the picture loader reads them.
 TEST_F(LightingEditorLibraryTest, MapsWhoseStructureClaimsTooMuchAreRefusedAtOnce)
 {
     QString failure;
@@ -252,11 +253,39 @@ TEST_F(LightingEditorLibraryTest, MapsWhoseStructureClaimsTooMuchAreRefusedAtOnc
 
     for (const char* name : {"whole-pil-tiff_lzw.tif", "whole-script-rle.psd"}) {
         const QString path = fixtures + QLatin1Char('/') + QLatin1String(name);
-        AnswerName(QString());
-        EXPECT_TRUE(d.ImportMap(path)) << name;
-        EXPECT_EQ(d.MapName(), QFileInfo(path).baseName());
-        EXPECT_EQ(d.LightMapImage().size(), QSize(2048, 1024));
+        QImage image;
+        EXPECT_EQ(ka::LoadImageFile(path, image), 0) << name;
+        EXPECT_FALSE(image.isNull()) << name;
+        EXPECT_FALSE(d.ImportMap(path)) << name;
+        EXPECT_NE(d.MapName(), QFileInfo(path).baseName());
     }
+}
+
+// Add Environment Map reads only the kinds of map its dialog offers, each as its name says, behind
+// the picture loader's checks; a refusal is the dialog's own "Unable to load the selected
+// environment map" and the map in use stays.
+TEST_F(LightingEditorLibraryTest, MapsTakeTheDialogsFilterAndTheImageChecks)
+{
+    LightingEditorDockWidget& d = OpenDock();
+    auto& prompts = ScriptedPrompts::Instance();
+    ka::testing::ExpectPictureRoad(
+        QStringLiteral("map"),
+        [&](const QString& path, bool refused) {
+            const QString before = d.MapName();
+            prompts.AnswerFiles({path});
+            if (refused)
+                prompts.AnswerMessage(ka::PromptButton::Ok);
+            else
+                AnswerName(QString()); // the map is not kept in the library
+            const int messages = prompts.Messages().size();
+            d.envOpenButton->click();
+            if (prompts.Messages().size() == messages && d.MapName() == QFileInfo(path).baseName())
+                return d.LightMapImage();
+            EXPECT_EQ(prompts.Messages().value(messages).text, QStringLiteral("Unable to load the selected environment map: ") + path);
+            EXPECT_EQ(d.MapName(), before);
+            return QImage();
+        },
+        QSize(2048, 1024), QStringLiteral("HDRI files (*.hdr);;EXR files (*.exr);;PNG files (*.png);;JPEG files(*.jpg *.jpeg)"));
 }
 
 // A lighting project loaded or a map added replaces the lighting being edited: with unsaved edits

@@ -492,7 +492,8 @@ TEST_F(MaterialEditorTest, ChannelControlsConvertAtTheirEdges)
         EXPECT_EQ(working.Source(Material::Bump).texturetype, kind.type);
     }
 
-    // Every format of the filter loads; a truncated file and a cancelled choice change nothing.
+    // Every format of the filter loads; a truncated file (reported) and a cancelled choice change
+    // nothing.
     for (const char* extension : {"png", "jpg", "tiff", "tga", "psd"}) {
         ScriptedPrompts::Instance().AnswerFiles({ColourPicture(QLatin1String(extension))});
         editor->on_specOpenButton_clicked();
@@ -500,7 +501,9 @@ TEST_F(MaterialEditorTest, ChannelControlsConvertAtTheirEdges)
     }
     const Source kept = working.Source(Material::Shininess);
     ScriptedPrompts::Instance().AnswerFiles({TruncatedPicture()});
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Ok);
     editor->on_specOpenButton_clicked();
+    EXPECT_EQ(ScriptedPrompts::Instance().Messages().last().text, QStringLiteral("The image truncated.png could not be read."));
     ScriptedPrompts::Instance().AnswerFiles({});
     editor->on_specOpenButton_clicked();
     EXPECT_TRUE(working.Source(Material::Shininess) == kept);
@@ -669,7 +672,7 @@ TEST_F(MaterialEditorTest, LenticularFramesTakeTheImageChecks)
         if (refused)
             EXPECT_TRUE(ScriptedPrompts::Instance().Messages().last().text.contains(QFileInfo(path).fileName()));
         return frames.size() == 1 ? frames[0] : QImage();
-    });
+    }, QSize(640, 480), QStringLiteral("Images(*.png *.jpg *.jpeg)"));
 }
 
 // Each effect against the same lit material without it: the sphere changes where the effect acts

@@ -1,27 +1,35 @@
 // A box of the shipped model library put on each shipped shelf, on the pallet and in the display
 // tray, as the user puts it there: it stands on the top of the board, deck or floor below it, in
-// the project and in the exported OBJ.
+// the project and in the exported OBJ. Every board of the shelf units is a shelf as it comes: the
+// "Shelf Layout" dock fills the one the user selects.
 
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "docks/ShelfDockWidget.h"
+#include "docks/TemplateDialogTable.h"
+#include "docks/TemplateDockWidget.h"
 #include "document/Document.h"
 #include "model/Model.h"
 #include "model/SegmentHit.h"
 #include "model/SingleObjectFile.h"
+#include "support/ModalDialogDriver.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "templates/DisplayTrayTemplate.h"
 #include "templates/PalletTemplate.h"
 #include "templates/ShelfTemplate.h"
 #include "ui_shelfTemplateClass.h"
+#include "ui_templateDW.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUndoStack>
 
 #include <functional>
@@ -38,6 +46,20 @@ int NodeNamed(const ka::Model& model, const QString& name)
             return i;
     }
     return -1;
+}
+
+// The world box of the shelf's item k with all it holds; not valid when there is no such item.
+ka::AABoundingBox ItemBox(const ka::Document& document, int modelIndex, int k)
+{
+    const int item = NodeNamed(document.models[modelIndex], QStringLiteral("Item%1").arg(k));
+    if (item < 0)
+        return {};
+    QVector<uint> ids;
+    document.CollectNodeIds(modelIndex, item, ids);
+    QVector<int> selection;
+    for (uint id : ids)
+        selection.append(int(id));
+    return document.models[modelIndex].BoundingBox(selection);
 }
 
 // The highest surface of the pack facing up along the vertical through (x, z): the top of the
@@ -108,8 +130,7 @@ struct Stand
     bool centred = false;
 };
 
-// The template's unit of that style; with a shelf set of its own (styles 1 to 4) its lowest board is
-// made a shelf as the object dock's "Set model as shelf" makes it; the container (5) is one already.
+// The template's single shelf (style 0) or its container (5), selected as the view selects it.
 int AddShelf(const QSharedPointer<ka::Document>& document, int style)
 {
     ka::ShelfTemplate shelf(document, 0);
@@ -121,29 +142,9 @@ int AddShelf(const QSharedPointer<ka::Document>& document, int style)
     shelf.accept();
     if (style == 0)
         return document->models.size() - 1;
-    if (style == 5) {
-        // The container shelf is the set's first model and a shelf as it comes.
-        document->SetSelection({uint(document->models[before].Id())}, {});
-        return before;
-    }
-    int lowest = -1;
-    float lowestY = 1e9f;
-    for (int i = 0; i < document->models.size(); ++i) {
-        const ka::Model& model = document->models[i];
-        if (model.metadata.name != QLatin1String("Shelf") && !model.metadata.name.startsWith(QLatin1String("Shelf ")))
-            continue;
-        const float y = model.BoundingBox().minima.y();
-        if (y < lowestY) {
-            lowestY = y;
-            lowest = i;
-        }
-    }
-    if (lowest < 0)
-        return -1;
-    const uint id = uint(document->models[lowest].Id());
-    document->SetModelAsShelf(id, true, id);
-    document->SetSelection({id}, {});
-    return lowest;
+    // The container shelf is the set's first model and a shelf as it comes.
+    document->SetSelection({uint(document->models[before].Id())}, {});
+    return before;
 }
 
 TEST_F(PacksStandOnTheirBaseTest, ALibraryBoxStandsOnTheBoardDeckOrFloorBelowIt)
@@ -156,10 +157,6 @@ TEST_F(PacksStandOnTheirBaseTest, ALibraryBoxStandsOnTheBoardDeckOrFloorBelowIt)
     ASSERT_FALSE(boxMaterial.isEmpty());
     const Stand stands[] = {
         {"single shelf", [](const auto& d) { return AddShelf(d, 0); }},
-        {"five shelf gondola", [](const auto& d) { return AddShelf(d, 1); }},
-        {"open refrigerated unit", [](const auto& d) { return AddShelf(d, 2); }},
-        {"glass door chiller", [](const auto& d) { return AddShelf(d, 3); }},
-        {"dynamic shelf", [](const auto& d) { return AddShelf(d, 4); }},
         {"pallet",
          [](const auto& d) {
              ka::PalletTemplate pallet(d, 0);
@@ -186,14 +183,7 @@ TEST_F(PacksStandOnTheirBaseTest, ALibraryBoxStandsOnTheBoardDeckOrFloorBelowIt)
         ASSERT_TRUE(dock.AddModelsToShelf(models, box.metadata.name, box.metadata.icon));
 
         const ka::Model& filled = document->models[index];
-        const int item = NodeNamed(filled, QStringLiteral("Item0"));
-        ASSERT_GE(item, 0);
-        QVector<uint> ids;
-        document->CollectNodeIds(index, item, ids);
-        QVector<int> selection;
-        for (uint id : ids)
-            selection.append(int(id));
-        const ka::AABoundingBox placed = filled.BoundingBox(selection);
+        const ka::AABoundingBox placed = ItemBox(*document, index, 0);
         ASSERT_TRUE(placed.valid);
         const QVector3D centre = placed.Centre();
         if (stand.centred) {
@@ -222,6 +212,303 @@ TEST_F(PacksStandOnTheirBaseTest, ALibraryBoxStandsOnTheBoardDeckOrFloorBelowIt)
         EXPECT_NEAR(low.value(QStringLiteral("named")).toDouble() - low.value(QStringLiteral("other")).toDouble(),
                     double(top - sceneBottom), 0.5);
     }
+}
+
+// Each line of the OBJ's faces, run by run: a run is the faces between two "g" or "usemtl"
+// lines, with the group and material in force and the box round its corners, as python reads the
+// file.
+QJsonArray ObjRuns(const QString& path)
+{
+    const char* script = R"(import json, sys
+vs, runs, group, material, run = [], [], '', '', None
+for line in open(sys.argv[1], encoding='utf-8', errors='replace'):
+    if line.startswith('v '):
+        vs.append([float(c) for c in line.split()[1:4]])
+    elif line.startswith('g '):
+        group, run = line[2:].strip(), None
+    elif line.startswith('usemtl '):
+        material, run = line[7:].strip(), None
+    elif line.startswith('f '):
+        if run is None:
+            run = {'group': group, 'material': material, 'faces': 0, 'min': [1e30] * 3, 'max': [-1e30] * 3}
+            runs.append(run)
+        run['faces'] += 1
+        for corner in line.split()[1:]:
+            i = int(corner.split('/')[0])
+            p = vs[i - 1 if i > 0 else i]
+            run['min'] = [min(a, b) for a, b in zip(run['min'], p)]
+            run['max'] = [max(a, b) for a, b in zip(run['max'], p)]
+print(json.dumps(runs))
+)";
+    const QString out = ka::testing::ToolOutput(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(script), path});
+    return QJsonDocument::fromJson(out.toUtf8()).array();
+}
+
+ka::AABoundingBox RunBox(const QJsonObject& run)
+{
+    ka::AABoundingBox box;
+    const QJsonArray lo = run.value(QStringLiteral("min")).toArray(), hi = run.value(QStringLiteral("max")).toArray();
+    box.AddPoint(QVector3D(float(lo[0].toDouble()), float(lo[1].toDouble()), float(lo[2].toDouble())));
+    box.AddPoint(QVector3D(float(hi[0].toDouble()), float(hi[1].toDouble()), float(hi[2].toDouble())));
+    return box;
+}
+
+// The box stands on the board: its lowest point on the board's top, its footprint inside the board's.
+void ExpectStandsOn(const ka::AABoundingBox& box, const ka::AABoundingBox& board, const char* where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(box.valid);
+    ASSERT_TRUE(board.valid);
+    constexpr float kOn = 0.01f;
+    EXPECT_NEAR(box.minima.y(), board.maxima.y(), kOn) << "the box's lowest point on the board's top";
+    for (int axis : {0, 2}) {
+        EXPECT_GE(box.minima[axis], board.minima[axis] - kOn) << "axis " << axis;
+        EXPECT_LE(box.maxima[axis], board.maxima[axis] + kOn) << "axis " << axis;
+    }
+}
+
+// The world box of the model's nodes of that name and of nothing below them.
+ka::AABoundingBox NodesBox(const ka::Model& model, const QString& name)
+{
+    QVector<int> ids;
+    for (const ka::Node& node : model.nodes) {
+        if (node.name == name && !node.deleted)
+            ids.append(node.Id());
+    }
+    return model.BoundingBox(ids);
+}
+
+struct UnitStyle
+{
+    const char* what;
+    int style;
+    // The width typed into the dialog; 0 leaves the style's own.
+    double width;
+};
+
+// The guide's shelf: "Shelf Visualiser" double-clicked in the "Template Library", its "Unit Style"
+// and "Width" set and "Add Model to Scene" clicked; a board of the unit selected as a click in the
+// view selects it (the lowest, the left door's behind the chiller's doors); then the "Shelf Layout"
+// dock's add button takes the model library's box. No board is made a shelf by hand.
+// The unit of that style as the guide adds it: "Shelf Visualiser" double-clicked in the
+// "Template Library", its "Unit Style" and "Width" set, "Add Model to Scene" clicked. Gives the
+// width the dialog showed.
+double AddUnit(const QSharedPointer<ka::Document>& document, const UnitStyle& unit)
+{
+    ka::TemplateDockWidget library(document, QStringLiteral("Template Library"));
+    QListWidget* list = library.Form().templateListWidget;
+    const QList<QListWidgetItem*> entries = list->findItems(QStringLiteral("Shelf Visualiser"), Qt::MatchExactly);
+    if (entries.size() != 1)
+        return 0.0;
+    list->setCurrentItem(entries.first());
+    double shown = 0.0;
+    ka::testing::DriveModalDialog([&] { library.on_templateListWidget_itemDoubleClicked(entries.first()); },
+                                  [&](QDialog& dialog) {
+                                      auto* shelf = qobject_cast<ka::ShelfTemplate*>(&dialog);
+                                      if (!shelf)
+                                          return dialog.reject();
+                                      shelf->Form().shelfUnitStyleCombo->setCurrentIndex(unit.style);
+                                      if (unit.width > 0.0)
+                                          shelf->Form().widthSpinBox->SetMetricValue(unit.width);
+                                      shown = shelf->Form().widthSpinBox->MetricValue();
+                                      shelf->Form().addModelButton->click();
+                                  });
+    return shown;
+}
+
+// The unit's lowest board (the first of the lowest); -1 when there is none.
+int LowestBoard(const ka::Document& document)
+{
+    int board = -1;
+    for (int i = 0; i < document.models.size(); ++i) {
+        if (document.models[i].metadata.name != QLatin1String("Shelf"))
+            continue;
+        if (board < 0 ||
+            document.models[i].BoundingBox().minima.y() < document.models[board].BoundingBox().minima.y() - 0.5f)
+            board = i;
+    }
+    return board;
+}
+
+QString LibraryBoxFile()
+{
+    return ka::SharedDataFolder() + QStringLiteral("/Models/Basic Shapes/Box.mdl");
+}
+
+void FillABoard(const UnitStyle& unit, const QString& folder)
+{
+    SCOPED_TRACE(unit.what);
+    const QString boxFile = LibraryBoxFile();
+    ka::Model box;
+    ka::LoadSingleObject(boxFile, box);
+    ASSERT_FALSE(box.meshes.isEmpty());
+    const QString boxMaterial = box.materials.value(int(box.meshes.first().materialIndex)).Name();
+    ASSERT_FALSE(boxMaterial.isEmpty());
+    auto document = QSharedPointer<ka::Document>::create(false);
+    ka::ShelfDockWidget dock(document, QStringLiteral("Shelf Layout"));
+    const double shown = AddUnit(document, unit);
+    ASSERT_GT(document->models.size(), 1) << "the unit's models were added";
+    ka::AABoundingBox unitBox;
+    for (const ka::Model& model : document->models) {
+        unitBox.AddPoint(model.BoundingBox().minima);
+        unitBox.AddPoint(model.BoundingBox().maxima);
+    }
+    const int board = LowestBoard(*document);
+    ASSERT_GE(board, 0) << "a board among the added models";
+    EXPECT_NEAR(unitBox.Size().x(), shown, 0.05) << "the unit as wide as the dialog said";
+    // Every board comes with its base on its top, across its middle, the unit stretched or not.
+    for (int i = 0; i < document->models.size(); ++i) {
+        const ka::Model& model = document->models[i];
+        if (model.metadata.name != QLatin1String("Shelf"))
+            continue;
+        SCOPED_TRACE(i);
+        const int base = NodeNamed(model, QStringLiteral("ShelfBaseZ14G"));
+        ASSERT_GE(base, 0);
+        EXPECT_TRUE(model.flags & 2) << "a shelf";
+        EXPECT_FALSE(model.flags & 8) << "not a container";
+        ASSERT_GE(model.nodes[base].parent, 0);
+        EXPECT_EQ(model.nodes[model.nodes[base].parent].name, QStringLiteral("Shelf"));
+        const ka::AABoundingBox top = NodesBox(model, QStringLiteral("Shelf"));
+        const QVector3D at = model.NodeWorldMatrix(base).column(3).toVector3D();
+        EXPECT_NEAR(at.y(), top.maxima.y(), 0.01f);
+        EXPECT_NEAR(at.x(), top.Centre().x(), 0.01f);
+        EXPECT_GT(at.z(), top.minima.z());
+        EXPECT_LT(at.z(), top.maxima.z());
+    }
+
+    const uint boardId = uint(document->models[board].Id());
+    document->SetSelection({boardId}, document->IdsBelow(boardId));
+    ASSERT_TRUE(dock.shelfFrame->isEnabled()) << "the dock turns active on the selected board";
+    ASSERT_EQ(dock.ShelfModelId(), boardId);
+    ScriptedPrompts::Instance().AnswerFiles({boxFile});
+    dock.addModelButton->click();
+    ASSERT_EQ(dock.modelListWidget->count(), 1) << "the box is the board's first item";
+
+    const ka::Model& filled = document->models[board];
+    const ka::AABoundingBox placed = ItemBox(*document, board, 0);
+    const ka::AABoundingBox top = NodesBox(filled, QStringLiteral("Shelf"));
+    ExpectStandsOn(placed, top, "in the project");
+
+    // The exported OBJ read back: the box's faces (drawn with its material) on the faces of a
+    // board drawn with the boards' material.
+    const QString obj = folder + QStringLiteral("/%1.obj").arg(QLatin1String(unit.what));
+    ASSERT_EQ(document->ExportScene(obj, 1, QIcon(), QSize(-1, -1)), ka::Document::ExportDone);
+    const QString boardMaterial = filled.materials.value(int(filled.meshes.first().materialIndex)).Name();
+    ka::AABoundingBox boxInObj;
+    QVector<ka::AABoundingBox> boards;
+    for (const QJsonValue& value : ObjRuns(obj)) {
+        const QJsonObject run = value.toObject();
+        const QString material = run.value(QStringLiteral("material")).toString();
+        const ka::AABoundingBox b = RunBox(run);
+        if (material.contains(boxMaterial)) {
+            boxInObj.AddPoint(b.minima);
+            boxInObj.AddPoint(b.maxima);
+        } else if (material.contains(boardMaterial)) {
+            boards.append(b);
+        }
+    }
+    ASSERT_TRUE(boxInObj.valid) << "the box's material " << boxMaterial.toStdString() << " in the OBJ";
+    ka::AABoundingBox under;
+    for (const ka::AABoundingBox& b : boards) {
+        if (b.minima.x() <= boxInObj.minima.x() && b.maxima.x() >= boxInObj.maxima.x() &&
+            std::abs(b.maxima.y() - boxInObj.minima.y()) < 1.0f)
+            under = b;
+    }
+    ASSERT_TRUE(under.valid) << "a board under the box among " << boards.size() << " runs drawn with "
+                             << boardMaterial.toStdString();
+    ExpectStandsOn(boxInObj, under, "in the OBJ");
+}
+
+TEST_F(PacksStandOnTheirBaseTest, EveryUnitStyleFillsABoardThroughTheShelfLayoutDock)
+{
+    ka::RegisterTemplateDialogs();
+    const UnitStyle styles[] = {
+        {"five shelf gondola", 1, 0.0},
+        {"five shelf gondola 1600 mm wide", 1, 1600.0},
+        {"open refrigerated unit", 2, 0.0},
+        {"glass door chiller", 3, 0.0},
+        {"glass door chiller 2100 mm wide", 3, 2100.0},
+        {"dynamic shelf", 4, 0.0},
+    };
+    for (const UnitStyle& unit : styles)
+        FillABoard(unit, folder);
+}
+
+// Six boxes of the model library on a gondola's board, exported to OBJ: every box is a group of its
+// own, as assimp and python read the file, and none is part of a price label's or a board's group.
+TEST_F(PacksStandOnTheirBaseTest, EveryProductOnAShelfIsAGroupOfItsOwnInTheObj)
+{
+    ka::RegisterTemplateDialogs();
+    auto document = QSharedPointer<ka::Document>::create(false);
+    ka::ShelfDockWidget dock(document, QStringLiteral("Shelf Layout"));
+    AddUnit(document, {"five shelf gondola", 1, 0.0});
+    const int board = LowestBoard(*document);
+    ASSERT_GE(board, 0);
+    const uint boardId = uint(document->models[board].Id());
+    document->SetSelection({boardId}, document->IdsBelow(boardId));
+    constexpr int kBoxes = 6;
+    QStringList files;
+    for (int i = 0; i < kBoxes; ++i)
+        files.append(LibraryBoxFile());
+    ScriptedPrompts::Instance().AnswerFiles(files);
+    dock.addModelButton->click();
+    ASSERT_EQ(dock.modelListWidget->count(), kBoxes);
+    ka::Model box;
+    ka::LoadSingleObject(LibraryBoxFile(), box);
+    const QString boxMaterial = box.materials.value(int(box.meshes.first().materialIndex)).Name();
+    ASSERT_FALSE(boxMaterial.isEmpty());
+
+    const QString obj = folder + QStringLiteral("/gondola.obj");
+    ASSERT_EQ(document->ExportScene(obj, 1, QIcon(), QSize(-1, -1)), ka::Document::ExportDone);
+    // python: the groups the boxes' faces fall in, and what else each of those groups holds.
+    QHash<QString, int> boxRuns;
+    QHash<QString, QSet<QString>> groupMaterials;
+    for (const QJsonValue& value : ObjRuns(obj)) {
+        const QJsonObject run = value.toObject();
+        const QString group = run.value(QStringLiteral("group")).toString();
+        const QString material = run.value(QStringLiteral("material")).toString();
+        groupMaterials[group].insert(material.contains(boxMaterial) ? QStringLiteral("box") : material);
+        if (material.contains(boxMaterial))
+            ++boxRuns[group];
+    }
+    int boxesInObj = 0;
+    for (auto it = boxRuns.cbegin(); it != boxRuns.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        boxesInObj += it.value();
+        EXPECT_FALSE(it.key().isEmpty()) << "a box outside any group";
+        EXPECT_EQ(it.value(), 1) << "one box a group";
+        QStringList held = groupMaterials.value(it.key()).values();
+        held.sort();
+        EXPECT_EQ(held.join(QStringLiteral(", ")), QStringLiteral("box")) << "the group holds the box alone";
+    }
+    EXPECT_EQ(boxRuns.size(), kBoxes) << "a group for every box";
+    EXPECT_EQ(boxesInObj, kBoxes);
+    EXPECT_FALSE(boxRuns.contains(QStringLiteral("PriceLabel")));
+
+    // assimp: its nodes (a group each, as "├╴PriceLabel (mesh 9)" under "Node hierarchy"): one
+    // mesh of its own for every box, and the unit's nodes hold their own mesh alone, none a box's.
+    const QString info = ka::testing::ToolOutput(QStringLiteral("assimp"), {QStringLiteral("info"), obj});
+    const int hierarchy = info.indexOf(QStringLiteral("Node hierarchy:"));
+    ASSERT_GE(hierarchy, 0) << info.toStdString();
+    const QRegularExpression node(QStringLiteral("^[^A-Za-z0-9]*(.+) \\((?:mesh|meshes) ([0-9 ]+)\\)$"));
+    const QSet<QString> unitNames{QStringLiteral("Back Panel"), QStringLiteral("Base"), QStringLiteral("Shelf"),
+                                  QStringLiteral("PriceLabel")};
+    QStringList boxNodes;
+    int unitNodes = 0;
+    for (const QString& line : info.mid(hierarchy).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = node.match(line.trimmed());
+        if (!match.hasMatch())
+            continue;
+        const int meshCount = match.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+        EXPECT_EQ(meshCount, 1) << line.toStdString();
+        if (unitNames.contains(match.captured(1)))
+            ++unitNodes;
+        else
+            boxNodes.append(match.captured(1));
+    }
+    EXPECT_EQ(boxNodes.size(), kBoxes) << boxNodes.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(QSet<QString>(boxNodes.cbegin(), boxNodes.cend()).size(), boxNodes.size()) << "named apart";
+    EXPECT_GT(unitNodes, 0);
 }
 
 } // namespace

@@ -790,7 +790,7 @@ TEST_F(WebLibraryDockTest, IconsFromTheServiceTakeTheImageChecks)
             return QImage();
         const QList<QSize> sizes = icon.availableSizes();
         return sizes.isEmpty() ? QImage() : icon.pixmap(sizes.first()).toImage();
-    });
+    }, QSize(640, 480), QStringLiteral("*.png"));
 }
 
 TEST_F(WebLibraryDockTest, ThumbnailsAndBadges)

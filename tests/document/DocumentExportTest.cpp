@@ -383,6 +383,62 @@ for i in range(3, len(sys.argv), 2):
     print(texel(float(sys.argv[i]), float(sys.argv[i + 1])))
 )py";
 
+// Every road through the export scenes names a mesh that has no name after what holds it: the
+// scene's OBJ and Collada (plain and zipped) and the 3D printer's OBJ, whole and in sections.
+TEST(DocumentExport, AMeshWithoutANameIsNamedOnEveryRoad)
+{
+    const QString folder = ka::testing::MakeTempFolder();
+    auto document = BoxDocument(2);
+    document->models[0].meshes[0].name = QStringLiteral("Lid");
+    document->models[1].meshes[0].name.clear();
+    for (ka::Node& node : document->models[1].nodes)
+        node.name.clear();
+    document->models[1].metadata.name = QStringLiteral("Box");
+    const char* script = R"(import sys, zipfile, xml.etree.ElementTree as ET
+for path in sys.argv[1:]:
+    if path.lower().endswith('.obj'):
+        names = [l[2:].rstrip('\n') for l in open(path, encoding='utf-8') if l.startswith('g ')]
+    else:
+        data = zipfile.ZipFile(path).read('scene.dae') if path.endswith('.zae') else open(path, 'rb').read()
+        names = [e.get('name') for e in ET.fromstring(data).iter() if e.tag.endswith('}geometry')]
+    print(' '.join(sorted(names)))
+)";
+    struct Road
+    {
+        const char* file;
+        std::function<int(const QString&)> write;
+        QStringList written;
+    };
+    const auto scene = [&](int format) {
+        return [&, format](const QString& path) { return document->ExportScene(path, format, QIcon(), QSize(-1, -1)); };
+    };
+    const auto printer = [&](bool sections) {
+        return [&, sections](const QString& path) {
+            return document->Export3DPrint(path, QIcon(), -1, -1, -1, 0.5f, -1, 2, false, false, false, false, false,
+                                           false, true, sections, 64, ka::DefaultProgress(), nullptr);
+        };
+    };
+    const Road roads[] = {
+        {"scene.obj", scene(1), {QStringLiteral("scene.obj")}},
+        {"scene.dae", scene(0), {QStringLiteral("scene.dae")}},
+        {"scene.zae", scene(0), {QStringLiteral("scene.zae")}},
+        {"print.obj", printer(false), {QStringLiteral("print.obj")}},
+        {"part.obj", printer(true), {QStringLiteral("part_section0.obj"), QStringLiteral("part_section1.obj")}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.file);
+        ASSERT_EQ(road.write(folder + QLatin1Char('/') + QLatin1String(road.file)), Document::ExportDone);
+        QStringList paths;
+        for (const QString& name : road.written)
+            paths.append(folder + QLatin1Char('/') + name);
+        const QStringList names = Python(QLatin1String(script), paths).split(QLatin1Char('\n'));
+        ASSERT_EQ(names.size(), paths.size());
+        QStringList all = names.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        all.sort();
+        EXPECT_EQ(all.join(QLatin1Char(' ')).toStdString(), "Box Lid");
+    }
+}
+
 TEST(DocumentExport, VrmlWithLabelsMergedIntoTheTexture)
 {
     const QString folder = ka::testing::MakeTempFolder();

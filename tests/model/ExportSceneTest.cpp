@@ -253,6 +253,70 @@ TEST(ExportSceneTest, CameraOverridesAndNames)
     EXPECT_EQ(name.captured(1).toUtf8().size(), 1022);
 }
 
+// Meshes without a name take the name of the nearest named node carrying or holding them, else the
+// model's, numbered apart from every other exported name; named meshes keep theirs, shared or not.
+// OBJ groups and Collada geometries read back by python.
+TEST(ExportSceneTest, MeshesWithoutANameTakeTheirNodesNameNumberedApart)
+{
+    QTemporaryDir dir;
+    Model model;
+    model.metadata.name = QStringLiteral("Pack");
+    const QString longName(600, QChar(0x00E9)); // 1200 bytes in UTF-8, past the 1023 a name holds
+    struct Row
+    {
+        QString mesh;
+        QString node;
+        QString holder; // the node's parent's name; the unnamed root when empty
+    };
+    const Row rows[] = {
+        {QStringLiteral("Lid"), QStringLiteral("Lid node"), QString()},
+        {QString(), QStringLiteral("Cap"), QString()},
+        {QString(), QString(), QStringLiteral("Bottle")},
+        {QStringLiteral("  "), QStringLiteral("lid"), QString()},
+        {QString(), QString(), QString()},
+        {QString(), QStringLiteral("Cap"), QString()},
+        {QStringLiteral("Lid"), QStringLiteral("Second lid"), QString()},
+        {QString(), longName, QString()},
+        {QString(), longName, QString()},
+    };
+    const int root = AppendNode(model, QString(), -1);
+    for (const Row& row : rows) {
+        ka::Mesh mesh = BuildBoxMesh(1, QVector3D(float(model.meshes.size()) * 3, 0, 0));
+        mesh.name = row.mesh;
+        model.meshes.append(mesh);
+        const int parent = row.holder.isEmpty() ? root : AppendNode(model, row.holder, root);
+        AppendNode(model, row.node, parent, {quint32(model.meshes.size() - 1)});
+    }
+    model.materials = {Material()};
+    const QString cut = longName.left(1003 / 2);
+    QStringList expected{QStringLiteral("Lid"), QStringLiteral("Cap"), QStringLiteral("Bottle"), QStringLiteral("lid1"),
+                         QStringLiteral("Pack"), QStringLiteral("Cap1"), QStringLiteral("Lid"), cut, cut + QLatin1Char('1')};
+    expected.sort();
+
+    const char* script = R"(import sys, xml.etree.ElementTree as ET
+path = sys.argv[1]
+if path.endswith('.obj'):
+    for line in open(path, encoding='utf-8'):
+        if line.startswith('g '):
+            print(line[2:].rstrip('\n'))
+else:
+    for e in ET.parse(path).iter():
+        if e.tag.endswith('}geometry'):
+            print(e.get('name'))
+)";
+    for (const char* file : {"names.obj", "names.dae"}) {
+        SCOPED_TRACE(file);
+        const QString path = dir.filePath(QLatin1String(file));
+        ASSERT_EQ(model.BuildExportScene(path, QString(file).endsWith("obj") ? 1 : 0, Model::NoOverrides(),
+                                         ExportView(), nullptr, 2, 20000, 45),
+                  0);
+        QStringList names = RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(script), path})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        names.sort();
+        EXPECT_EQ(names.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString());
+    }
+}
+
 class CancelAfter : public ka::Progress
 {
 public:

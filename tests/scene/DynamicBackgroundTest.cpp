@@ -1,11 +1,15 @@
 #include "SceneTestUtil.h"
 
+#include "lighting/image/ImageFiles.h"
+#include "model/SingleObjectFile.h"
 #include "scene/LightMapProject.h"
 #include "scene/VanishingPointLine.h"
 #include "model/core/Exception.h"
 #include "scene/DynamicBackground.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 
 namespace {
@@ -151,6 +155,68 @@ TEST(LightMapProjectTest, StorageAndEquality)
     LightMapProject moved = project;
     moved.backgroundGradient[0].position = 0.5f;
     EXPECT_NE(moved, project);
+}
+
+} // namespace
+
+namespace {
+
+// The background library writes only what it reads back: a picture the reader takes is saved and
+// opens as it was; one it would refuse (a side past the program's longest) is refused at the save
+// with the reason, and the file that was there stays.
+TEST(DynamicBackgroundTest, SavesOnlyWhatTheLibraryReadsBack)
+{
+    const QString path = ka::testing::MakeTempFolder(QStringLiteral("backgrounds")) + QStringLiteral("/Kept.bkg");
+    const auto picture = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x + y) & 0xff));
+        return image;
+    };
+    const struct
+    {
+        const char* name;
+        QSize background, foreground;
+        bool saved;
+    } cases[] = {
+        {"the longest side across", QSize(ka::kMaxImageSide, 2), QSize(), true},
+        {"the longest side down", QSize(2, ka::kMaxImageSide), QSize(2, ka::kMaxImageSide), true},
+        {"a background one pixel wider", QSize(ka::kMaxImageSide + 1, 2), QSize(), false},
+        {"a foreground one pixel taller", QSize(2, 2), QSize(2, ka::kMaxImageSide + 1), false},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path);
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        }
+        DynamicBackground record;
+        record.backgroundImage = picture(c.background.width(), c.background.height());
+        record.hasBackground = true;
+        if (c.foreground.isValid()) {
+            record.foregroundImage = picture(c.foreground.width(), c.foreground.height());
+            record.hasForegound = true;
+        }
+        QString reason;
+        try {
+            ka::SaveSingleObject(path, record, {}, 4);
+        } catch (const ka::Exception& error) {
+            reason = error.Message();
+        }
+        EXPECT_EQ(reason.isEmpty(), c.saved) << c.name << ": " << reason.toStdString();
+        if (!c.saved) {
+            EXPECT_TRUE(reason.contains(QLatin1String("would not open again"))) << c.name;
+            EXPECT_EQ(ka::testing::ReadFileBytes(path), QByteArray("old")) << c.name;
+            continue;
+        }
+        DynamicBackground back;
+        ASSERT_NO_THROW(ka::LoadSingleObject(path, back)) << c.name;
+        EXPECT_EQ(back.backgroundImage.convertToFormat(QImage::Format_RGB32), record.backgroundImage) << c.name;
+        EXPECT_EQ(back.foregroundImage.convertToFormat(QImage::Format_RGB32),
+                  record.foregroundImage.isNull() ? QImage() : record.foregroundImage)
+            << c.name;
+    }
 }
 
 } // namespace

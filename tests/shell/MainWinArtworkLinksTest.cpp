@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QComboBox>
 #include <QGraphicsView>
 #include <QPushButton>
@@ -42,11 +43,13 @@
 #include <QListWidget>
 #include <QLocalSocket>
 #include <QMimeData>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QUndoStack>
 #include <QUrl>
@@ -827,6 +830,20 @@ TEST_F(MainWinArtworkLinksTest, TheMainWindowsKeysLeaveTheProjectAloneInsideTheP
     ScriptedPrompts::Instance().AnswerFiles({art});
     ui.actionOpeninIllustrator->trigger();
     ASSERT_EQ(document->LabelCount(), 1);
+    // A second fold edit, taken back with the window's Undo: Ctrl+Y and Ctrl+Shift+Z below meet a
+    // step they would redo.
+    document->SetSelection({carton}, document->IdsBelow(carton));
+    ASSERT_EQ(dock->RowWidgets().size(), 3);
+    angle = dock->RowWidgets()[1]->angleSpinBox;
+    angle->setFocus();
+    angle->selectAll();
+    QTest::keyClicks(angle, QStringLiteral("75"));
+    QTest::keyClick(angle, Qt::Key_Return);
+    auto* undo = window.findChild<QAction*>(QStringLiteral("actionUndo"));
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    ASSERT_TRUE(stack.canRedo());
+    document->SetSelection(document->IdsBelow(box), document->IdsBelow(box));
 
     // The editor, active, with other artwork placed on the page and not sent.
     ui.actionLinkIllustrator->trigger();
@@ -846,6 +863,8 @@ TEST_F(MainWinArtworkLinksTest, TheMainWindowsKeysLeaveTheProjectAloneInsideTheP
     const QStringList steps = ka::testing::UndoTexts(stack);
     ASSERT_TRUE(steps.contains(QStringLiteral("Set Fold Angle"))) << steps.join(", ").toStdString();
     const int index = stack.index();
+    ASSERT_GT(index, 0);
+    ASSERT_LT(index, stack.count()) << "a step to redo";
     const QVector<uint> selection = document->Selection();
     const QByteArray saved = ka::testing::SavedProject(*document, folder.path());
     ScriptedPrompts::Instance().Reset();
@@ -879,20 +898,77 @@ TEST_F(MainWinArtworkLinksTest, TheMainWindowsKeysLeaveTheProjectAloneInsideTheP
         {Qt::Key_B, Qt::NoModifier, "B"},
         {Qt::Key_F4, Qt::AltModifier, "Alt+F4"},
     };
+    // What a key that reached the main window would run there: its actions (every one outside the
+    // editor), and windows it opens, modal or not (closed here, so that none waits for an answer).
+    QStringList ran;
+    QObject watching; // ends the connections below before ran goes
+    for (QAction* action : window.findChildren<QAction*>()) {
+        const QObject* holder = action;
+        while (holder && holder != editor)
+            holder = holder->parent();
+        if (!holder)
+            QObject::connect(action, &QAction::triggered, &watching, [&ran, action] {
+                ran << action->objectName() + QLatin1Char(' ') + action->text();
+            });
+    }
+    const auto shownWindows = [] {
+        QSet<QWidget*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible())
+                shown.insert(widget);
+        return shown;
+    };
+    const QSet<QWidget*> windowsBefore = shownWindows();
+    const auto closeNewWindow = [&windowsBefore](QWidget* widget, QStringList& opened) {
+        if (!widget || windowsBefore.contains(widget) || !widget->isVisible())
+            return;
+        opened << widget->windowTitle();
+        if (auto* dialog = qobject_cast<QDialog*>(widget))
+            dialog->reject();
+        else
+            widget->close();
+    };
     for (const Key& key : keys) {
         // The suite's other processes share the display and may take its input focus between two
-        // keys: each key is pressed in the editor made active again.
+        // keys: each key is pressed in the editor's page made active again.
         QApplication::setActiveWindow(editor);
+        // A project put back below builds the editor's tabs again.
+        view = editor->findChild<QGraphicsView*>();
+        ASSERT_NE(view, nullptr) << key.name;
+        view->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), view) << key.name;
-        QTest::keyClick(view, Qt::Key(key.key), key.modifiers);
-        ka::testing::SpinLink(20);
+        // Each key against the project as it stood before it: a view a key turned stays turned.
+        const QByteArray before = ka::testing::SavedProject(*document, folder.path());
+        ran.clear();
+        QStringList opened;
+        {
+            QTimer modal;
+            QObject::connect(&modal, &QTimer::timeout,
+                             [&] { closeNewWindow(QApplication::activeModalWidget(), opened); });
+            modal.start(20);
+            QTest::keyClick(view, Qt::Key(key.key), key.modifiers);
+            ka::testing::SpinLink(20);
+        }
+        for (QWidget* widget : shownWindows())
+            closeNewWindow(widget, opened);
+        EXPECT_TRUE(ran.isEmpty()) << key.name << " ran " << ran.join(", ").toStdString();
+        EXPECT_TRUE(opened.isEmpty()) << key.name << " opened " << opened.join(", ").toStdString();
         EXPECT_EQ(stack.index(), index) << key.name;
         EXPECT_EQ(stack.count(), steps.size()) << key.name;
         EXPECT_EQ(document->Selection(), selection) << key.name;
-        EXPECT_TRUE(ka::testing::SavedProject(*document, folder.path()) == saved) << key.name;
+        EXPECT_TRUE(ka::testing::SavedProject(*document, folder.path()) == before) << key.name;
         EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty())
             << key.name << ": " << MessageTitles().join(", ").toStdString();
+        EXPECT_TRUE(ScriptedPrompts::Instance().FileRequests().isEmpty()) << key.name << " asked for a file";
+        EXPECT_TRUE(ScriptedPrompts::Instance().Dialogs().isEmpty())
+            << key.name << " opened " << ScriptedPrompts::Instance().Dialogs().join(", ").toStdString();
+        EXPECT_EQ(ScriptedPrompts::Instance().Unexpected(), 0) << key.name;
         ScriptedPrompts::Instance().Reset();
+        // The next key starts from the same project whatever this one did.
+        if (stack.index() != index && stack.count() == steps.size())
+            stack.setIndex(index);
+        if (document->Selection() != selection)
+            document->SetSelection(selection, selection);
         ASSERT_EQ(window.CurrentDocument(), document) << key.name;
         ASSERT_TRUE(window.isVisible()) << key.name;
         ASSERT_TRUE(editor->isVisible()) << key.name;
@@ -900,6 +976,8 @@ TEST_F(MainWinArtworkLinksTest, TheMainWindowsKeysLeaveTheProjectAloneInsideTheP
     }
 
     // Delete and Backspace are the editor's own Delete Artwork; answered No, the page stays.
+    view = editor->findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
     for (int key : {Qt::Key_Delete, Qt::Key_Backspace}) {
         ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
         QApplication::setActiveWindow(editor);

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -390,6 +391,80 @@ TEST_F(MainWinSharingTest, UploadedJobOpensTheLinkDialogAndCleansUp)
     EXPECT_EQ(names.value(0), QStringLiteral("images/"));
     EXPECT_TRUE(names.contains(QStringLiteral("images/wvanim99.jpg")));
     EXPECT_FALSE(names.contains(QStringLiteral("sdfupload.zip")));
+}
+
+// A service that takes the first 64 KB of an upload and then closes the connection was reached:
+// the message says that the upload was cut off and how much of it had gone, never that the
+// service could not be reached. Both uploads of the window, over TLS as the services speak.
+TEST_F(MainWinSharingTest, UploadCutOffPartWaySaysHowFarItGot)
+{
+    AddBox();
+    // A ring of many faces: the scene's zipped Collada file is about 2 MB, far beyond the 64 KB.
+    int index = -1;
+    window->CurrentDocument()->AddModel(ka::testing::TorusModel(QStringLiteral("Ring"), 360, 180), &index);
+    const qint64 cut = 64 * 1024;
+    QJsonObject script{{QStringLiteral("replies"),
+                        QJsonObject{{QStringLiteral("/verify.php"), QJsonArray{StandInReply("VERIFY_OK&0&5")}},
+                                    {QStringLiteral("/v2/users/authenticate"),
+                                     QJsonArray{StandInReply(R"({"user":{"api_key":"k1"}})")}}}}};
+    script[QStringLiteral("cut_uploads")] =
+        QJsonObject{{QStringLiteral("/v2/model3ds"), cut}, {QStringLiteral("/dataupload.php"), cut}};
+    TlsStandIn standIn(script);
+    ASSERT_GT(standIn.Port(), 0);
+    ka::WarrowNetwork::AllowPlainLoopback(false);
+    SharingSettings().setValue(QStringLiteral("Augment/serviceURL"), standIn.Base());
+    SharingSettings().setValue(QStringLiteral("Preferences/VantryURL"), standIn.Base());
+    const struct
+    {
+        const char* service;
+        const char* path;
+        const char* title;
+    } uploads[] = {{"Augment", "/v2/model3ds", "Augment Upload Error"},
+                   {"Vantry", "/dataupload.php", "Error Uploading to Vantry"}};
+    int shown = 0;
+    for (const auto& upload : uploads) {
+        SCOPED_TRACE(upload.service);
+        ScriptedPrompts::Instance().AnswerMessage(PromptButton::Ok);
+        if (upload.service == std::string("Augment"))
+            RunAugment();
+        else
+            RunVantry();
+        ASSERT_TRUE(WaitForMessages(++shown, 120000));
+        const QString text = Message(shown - 1).text;
+        EXPECT_EQ(Message(shown - 1).title, QLatin1String(upload.title));
+        EXPECT_FALSE(text.contains(QLatin1String("cannot reach"))) << text.toStdString();
+        // The service took the first 64 KB of each try and no more; the message counts the bytes
+        // sent against the upload's whole length.
+        qint64 length = 0;
+        int tries = 0;
+        for (const QString& request : standIn.Requests()) {
+            QFile file(request);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            if (!bytes.startsWith(QByteArray("POST ") + upload.path + ' '))
+                continue;
+            ++tries;
+            const int end = bytes.indexOf("\r\n\r\n");
+            EXPECT_EQ(bytes.size() - end - 4, cut);
+            const QRegularExpression header(QStringLiteral("\r\nContent-Length: (\\d+)\r\n"),
+                                            QRegularExpression::CaseInsensitiveOption);
+            length = header.match(QString::fromLatin1(bytes.left(end + 2))).captured(1).toLongLong();
+        }
+        ASSERT_GE(tries, 1);
+        ASSERT_GT(length, 2 * cut);
+        const QRegularExpression said(QStringLiteral("^The upload to the %1 service was cut off: the connection closed "
+                                                     "after at least (\\d+) of its (\\d+) bytes had been sent")
+                                          .arg(QLatin1String(upload.service)));
+        const QRegularExpressionMatch match = said.match(text);
+        EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+        if (!match.hasMatch())
+            continue;
+        // What had gone when the network layer last reported: some, never all.
+        EXPECT_GT(match.captured(1).toLongLong(), 0) << text.toStdString();
+        EXPECT_LT(match.captured(1).toLongLong(), length) << text.toStdString();
+        EXPECT_EQ(match.captured(2).toLongLong(), length) << text.toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return !QFileInfo::exists(window->VantryExportFolder()); }, 10000));
 }
 
 TEST_F(MainWinSharingTest, StalledUploadTimesOutWhileTheProgramTakesInput)

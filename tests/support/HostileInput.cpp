@@ -1,19 +1,29 @@
 #include "support/HostileInput.h"
 
+#include "lighting/image/OfferedImageFormats.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include <zlib.h>
 
 namespace ka::testing {
 
@@ -125,10 +135,133 @@ QByteArray Encoded(const QImage& picture, const char* format, bool progressive)
     return bytes;
 }
 
+void AppendLittle16(QByteArray& out, quint16 value)
+{
+    out += char(value & 0xff);
+    out += char(value >> 8);
+}
+
+void AppendLittle32(QByteArray& out, quint32 value)
+{
+    AppendLittle16(out, quint16(value & 0xffff));
+    AppendLittle16(out, quint16(value >> 16));
+}
+
+void AppendBig32(QByteArray& out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void AppendPngChunk(QByteArray& png, const char* type, const QByteArray& body)
+{
+    AppendBig32(png, quint32(body.size()));
+    const QByteArray typed = QByteArray(type, 4) + body;
+    png += typed;
+    AppendBig32(png, quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+}
+
 } // namespace
 
+QByteArray GreyPng(int width, int height, const std::function<void(int y, uchar* row)>& fill)
+{
+    QByteArray header;
+    AppendBig32(header, quint32(width));
+    AppendBig32(header, quint32(height));
+    header += QByteArray("\x08\x00\x00\x00\x00", 5);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    AppendPngChunk(png, "IHDR", header);
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 1), Z_OK);
+    QByteArray row(width + 1, '\0'), data, out(1 << 16, '\0'); // a filter byte (none) before the pixels
+    for (int y = 0; y < height; ++y) {
+        fill(y, reinterpret_cast<uchar*>(row.data()) + 1);
+        stream.next_in = reinterpret_cast<Bytef*>(row.data());
+        stream.avail_in = uInt(row.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+            data.append(out.constData(), out.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    AppendPngChunk(png, "IDAT", data);
+    AppendPngChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+QByteArray TiffOfHugeTile()
+{
+    struct Entry
+    {
+        quint16 tag, type;
+        quint32 value;
+    };
+    const quint32 dataOffset = 8;
+    const QByteArray data("\x80\x00\x20\x10\x08\x04\x02\x80\x80", 9); // LZW: clear, a few codes, end
+    const Entry entries[] = {
+        {256, 3, 64},         // ImageWidth
+        {257, 3, 64},         // ImageLength
+        {258, 3, 8},          // BitsPerSample
+        {259, 3, 5},          // Compression: LZW
+        {262, 3, 1},          // Photometric: black is zero
+        {277, 3, 1},          // SamplesPerPixel
+        {284, 3, 1},          // PlanarConfiguration: contiguous
+        {322, 4, 65536},      // TileWidth
+        {323, 4, 65536},      // TileLength
+        {324, 4, dataOffset}, // TileOffsets
+        {325, 4, quint32(data.size())}, // TileByteCounts
+    };
+    QByteArray tiff("II*\0", 4);
+    AppendLittle32(tiff, quint32(dataOffset + data.size()));
+    tiff += data;
+    AppendLittle16(tiff, quint16(std::size(entries)));
+    for (const Entry& e : entries) {
+        AppendLittle16(tiff, e.tag);
+        AppendLittle16(tiff, e.type);
+        AppendLittle32(tiff, 1);
+        if (e.type == 3) {
+            AppendLittle16(tiff, quint16(e.value));
+            AppendLittle16(tiff, 0);
+        } else {
+            AppendLittle32(tiff, e.value);
+        }
+    }
+    AppendLittle32(tiff, 0);
+    return tiff;
+}
+
+QByteArray IcoOfLargePng()
+{
+    static const QByteArray ico = [] {
+        const QByteArray png = GreyPng(23000, 23000, [](int, uchar* row) { std::fill(row, row + 23000, uchar(0)); });
+        QByteArray out;
+        AppendLittle16(out, 0); // reserved
+        AppendLittle16(out, 1); // an icon
+        AppendLittle16(out, 1); // one image
+        out += QByteArray(4, '\0'); // 256 x 256 (0 and 0), no palette, reserved
+        AppendLittle16(out, 1);  // planes
+        AppendLittle16(out, 32); // bits a pixel
+        AppendLittle32(out, quint32(png.size()));
+        AppendLittle32(out, 22); // the image follows the directory
+        return out + png;
+    }();
+    return ico;
+}
+
+QByteArray SvgOfCircles()
+{
+    QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"2000\">\n");
+    for (int i = 0; i < 120000; ++i)
+        svg += QByteArray("<circle cx=\"") + QByteArray::number(i % 1000 + 500) + "\" cy=\""
+               + QByteArray::number(i / 120 + 500) + "\" r=\"400\" fill=\"#c04020\" fill-opacity=\"0.3\"/>\n";
+    return svg + "</svg>\n";
+}
+
 void ExpectPictureRoad(const QString& road, const std::function<QImage(const QString& path, bool refused)>& read,
-                       const QSize& photoSize)
+                       const QSize& photoSize, const QString& filter)
 {
     const QImage photo = PhotoLikePicture(photoSize.width(), photoSize.height());
     const QByteArray deep = Encoded(photo.convertToFormat(QImage::Format_RGBA64), "png", false);
@@ -140,14 +273,45 @@ void ExpectPictureRoad(const QString& road, const std::function<QImage(const QSt
         QByteArray bytes;
         bool hostile;
     };
-    const Case cases[] = {
+    const QByteArray baseline = Encoded(photo, "jpeg", false);
+    std::vector<Case> cases = {
         {"empty-scans.jpg", ReadFileBytes(SourceDir() + QStringLiteral("/fuzz/regressions/image_files/jpeg-progressive-empty-scans.bin")),
          true},
         {"4000x4000-10000-scans.jpg", ProgressiveJpeg(4000, 4000, 1, 10000), true},
         {"progressive-photo.jpg", Encoded(photo, "jpeg", true), false},
-        {"baseline-photo.jpg", Encoded(photo, "jpeg", false), false},
+        {"baseline-photo.jpg", baseline, false},
         {"photo-16-bit.png", deep, false},
     };
+    const QStringList offered = OfferedImageFormats::Suffixes(filter);
+    // Names made here outlive the table's rows.
+    std::vector<QByteArray> names;
+    names.reserve(16);
+    if (!filter.isEmpty()) {
+        // The photos a dialog does not offer are refused however ordinary.
+        for (Case& c : cases)
+            if (!offered.contains(QFileInfo(QLatin1String(c.name)).suffix()))
+                c.hostile = true;
+        cases.push_back({"baseline-photo.jpeg", baseline, !offered.contains(QLatin1String("jpeg"))});
+        // Bytes of another format than the name says.
+        const QString first = offered.value(0);
+        names.push_back("photo-of-another-format." + first.toLatin1());
+        cases.push_back({names.back().constData(), first == QLatin1String("png") ? baseline : Encoded(photo, "png", false), true});
+        const QByteArray tiffSuffix = offered.contains(QLatin1String("tiff")) ? "tiff" : "tif";
+        const struct
+        {
+            QByteArray name, suffix, bytes;
+        } hostile[] = {
+            {"huge-tile", tiffSuffix, TiffOfHugeTile()},
+            {"icon-of-23000-png", "ico", IcoOfLargePng()},
+            {"120000-circles", "svg", SvgOfCircles()},
+        };
+        for (const auto& h : hostile) {
+            names.push_back(h.name + "." + h.suffix);
+            cases.push_back({names.back().constData(), h.bytes, true});
+            names.push_back(h.name + "-named." + first.toLatin1());
+            cases.push_back({names.back().constData(), h.bytes, true});
+        }
+    }
     const QString folder = MakeTempFolder(QStringLiteral("roads"));
     for (const Case& c : cases) {
         const QString what = road + QStringLiteral(" ") + QLatin1String(c.name);
@@ -165,6 +329,19 @@ void ExpectPictureRoad(const QString& road, const std::function<QImage(const QSt
             EXPECT_EQ(image.size(), photo.size()) << what.toStdString();
         }
     }
+}
+
+void ChooseTracingPicture(QAbstractButton* add, const QString& path, bool refused, const QString& warning)
+{
+    ScriptedPrompts& prompts = ScriptedPrompts::Instance();
+    prompts.AnswerFiles({path});
+    if (refused)
+        prompts.AnswerMessage(PromptButton::Ok);
+    const int before = prompts.Messages().size();
+    add->click();
+    ASSERT_EQ(prompts.Messages().size(), before + (refused ? 1 : 0)) << path.toStdString();
+    if (refused)
+        EXPECT_EQ(prompts.Messages().last().title, warning);
 }
 
 PrivateTemporaryFolder::PrivateTemporaryFolder()

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QImage;
 
 namespace ka::testing {
@@ -37,14 +38,40 @@ QByteArray ProgressiveJpeg(int width, int height, int components, int scans);
 /// of every direction, fine texture and noise (the same pixels on every call).
 QImage PhotoLikePicture(int width, int height);
 
+/// A grey 8-bit PNG of width x height whose rows fill gives (y, the row's width bytes), deflated a
+/// row at a time: pictures larger than a test wants to hold whole.
+QByteArray GreyPng(int width, int height, const std::function<void(int y, uchar* row)>& fill);
+
+/// A 64 x 64 grey TIFF page in one LZW tile declared 65536 x 65536 (a 16 GiB tile for 9 bytes of
+/// data): a decoder that takes the tile's buffer as the header states it clears gigabytes.
+QByteArray TiffOfHugeTile();
+/// An icon file whose one entry's directory says 256 x 256 and whose image is a PNG of 23000 x
+/// 23000 (of zero pixels, deflated): a reader that takes the directory's size decodes 2 GB.
+QByteArray IcoOfLargePng();
+/// An SVG of 120,000 translucent overlapping circles: seconds of drawing for a renderer.
+QByteArray SvgOfCircles();
+
 /// Feeds a road that reads a picture file the user names the pictures every such road must take or
 /// refuse: the stored progressive JPEG of empty scans and one of 4000 x 4000 pixels with 10,000,
 /// refused within the hostile inputs' bounds; an ordinary photo-like picture of photoSize as a
 /// progressive and a baseline JPEG and as a 16-bit PNG, each taken at its size. read gets the path
 /// (named <road>-<case>.jpg or .png) and whether the road must refuse it (so it can answer the
 /// road's message), and gives the picture the road took, null when it took none.
+///
+/// A road of a file dialog gives the dialog's filter: it must take only the suffixes it offers
+/// (photos of a suffix it does not offer are refused, a baseline photo named .jpeg is taken where
+/// it offers *.jpeg), refuse a photo whose bytes are another format than its name says, and refuse
+/// within the hostile bounds the TIFF of a huge tile, the icon of a large PNG and the SVG of many
+/// circles, each under its own suffix (the offered one, *.tif or *.tiff, where there is one) and
+/// under the filter's first suffix.
 void ExpectPictureRoad(const QString& road, const std::function<QImage(const QString& path, bool refused)>& read,
-                       const QSize& photoSize = QSize(640, 480));
+                       const QSize& photoSize = QSize(640, 480), const QString& filter = QString());
+
+/// Chooses path with the Background Image Manager's Add Image button (add) as a user would, and
+/// answers the editor's warning (titled warning) where the road must refuse the picture: the
+/// refused pictures, and only they, are warned about.
+void ChooseTracingPicture(QAbstractButton* add, const QString& path, bool refused,
+                          const QString& warning = QStringLiteral("Background Image"));
 
 /// Points the process's temporary folder (TMPDIR) at a fresh folder of its own while it lives, so
 /// what a reader writes or leaves there can be told from other programs' files.

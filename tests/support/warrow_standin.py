@@ -11,7 +11,10 @@ record folder as NNNN.req. Replies come from a JSON script file that is re-read 
                                                          # "/datarequest.php#itemReq": the replies
                                                          # to forms of that "reqtype" come first
                                                          # (a GET also finds its path without the query)
-  "files": {"/data/17/3/812/lid.mdl": {reply}}
+  "files": {"/data/17/3/812/lid.mdl": {reply}},
+  "cut_uploads": {"/v2/model3ds": 65536}                 # a POST to that path: the connection is
+                                                         # closed once that many bytes of its body
+                                                         # are read, with no reply
 }
 
 A reply: {"status": 200, "body": "text", "body_hex": "..", "chunks": [n1, n2, ...],
@@ -141,9 +144,16 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
+        script = self.script()
+        cut = script.get("cut_uploads", {}).get(self.path)
+        if cut is not None and cut < length:
+            # The bytes still on their way make the closed socket reset the connection.
+            self.record(self.rfile.read(cut))
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
         body = self.rfile.read(length)
         self.record(body)
-        script = self.script()
         reply = None
         if "#" not in self.path:
             try:

@@ -635,6 +635,27 @@ QVector<ka::Mesh> ShelfBoard(float x0, float x1, float y, float z0, float d, int
     return meshes;
 }
 
+/// Hangs the shelf base under the node: items put on the shelf stand on its plane at `at`.
+void AddShelfBase(ka::Model& model, int node, const QVector3D& at)
+{
+    ka::Node base;
+    base.name = QStringLiteral("ShelfBaseZ14G");
+    base.parent = node;
+    model.nodes.append(base);
+    model.nodes[node].children.append(quint32(model.nodes.size() - 1));
+    model.SetNodeTranslation(model.nodes.size() - 1, {}, at.x(), at.y(), at.z());
+}
+
+/// One shelf of a unit, a shelf as it comes: its board (and labels, as ShelfBoard), with its base
+/// on the board's top, across its middle and 35 mm inside its front edge, as the single shelf has it.
+ka::Model UnitShelf(float x0, float x1, float y, float z0, float d, int n, const QString& labelName)
+{
+    ka::Model shelf = BoxesModel(QStringLiteral("Shelf"), ShelfBoard(x0, x1, y, z0, d, n, labelName), ShelfMaterials());
+    shelf.flags |= 2;
+    AddShelfBase(shelf, 1, V((x0 + x1) * 0.5f, y, z0 + d - 35.0f));
+    return shelf;
+}
+
 ka::Model SingleShelf()
 {
     ka::Model model = BoxesModel(QStringLiteral("Shelf Visualiser"),
@@ -656,10 +677,7 @@ QVector<ka::Model> StyleModels(int style)
                                 PlainBox(QStringLiteral("Base"), V(-500, 0, -240), V(500, 120, 200), 0)};
         models.append(BoxesModel(QStringLiteral("Gondola"), frame, materials));
         for (int i = 0; i < 5; ++i)
-            models.append(BoxesModel(QStringLiteral("Shelf"),
-                                     ShelfBoard(-495, 495, 450.0f + 320.0f * float(i), -238, 400, 3,
-                                                QStringLiteral("PriceLabel")),
-                                     materials));
+            models.append(UnitShelf(-495, 495, 450.0f + 320.0f * float(i), -238, 400, 3, QStringLiteral("PriceLabel")));
         break;
     }
     case 2: { // open refrigerated unit: cabinet body, canopy and four shelves
@@ -668,10 +686,7 @@ QVector<ka::Model> StyleModels(int style)
                                PlainBox(QStringLiteral("Back"), V(-625, 600, -450), V(625, 1900, -420), 0)};
         models.append(BoxesModel(QStringLiteral("Open Chiller"), body, materials));
         for (int i = 0; i < 4; ++i)
-            models.append(BoxesModel(QStringLiteral("Shelf"),
-                                     ShelfBoard(-615, 615, 900.0f + 280.0f * float(i), -415, 350, 4,
-                                                QStringLiteral("PriceLabel")),
-                                     materials));
+            models.append(UnitShelf(-615, 615, 900.0f + 280.0f * float(i), -415, 350, 4, QStringLiteral("PriceLabel")));
         break;
     }
     case 3: { // glass door chiller: the cabinet, then five shelves behind each of its two doors
@@ -681,10 +696,7 @@ QVector<ka::Model> StyleModels(int style)
             const float x0 = door == 0 ? -700.0f + 42.0f : 10.0f;
             const float x1 = door == 0 ? -10.0f : 700.0f - 42.0f;
             for (int i = 0; i < 5; ++i)
-                models.append(BoxesModel(QStringLiteral("Shelf"),
-                                         ShelfBoard(x0, x1, 300.0f + 330.0f * float(i), -380, 500, 1,
-                                                    QStringLiteral("Price Label")),
-                                         materials));
+                models.append(UnitShelf(x0, x1, 300.0f + 330.0f * float(i), -380, 500, 1, QStringLiteral("Price Label")));
         }
         break;
     }
@@ -693,10 +705,7 @@ QVector<ka::Model> StyleModels(int style)
                                 PlainBox(QStringLiteral("Frame Right"), V(500, 0, -300), V(520, 1400, 300), 0)};
         models.append(BoxesModel(QStringLiteral("Dynamic Frame"), frame, materials));
         for (int i = 0; i < 3; ++i)
-            models.append(BoxesModel(QStringLiteral("Shelf"),
-                                     ShelfBoard(-498, 498, 400.0f + 400.0f * float(i), -298, 596, 3,
-                                                QStringLiteral("PriceLabel")),
-                                     materials));
+            models.append(UnitShelf(-498, 498, 400.0f + 400.0f * float(i), -298, 596, 3, QStringLiteral("PriceLabel")));
         break;
     }
     default: { // container: one invisible shelf that groups what stands on it
@@ -705,12 +714,7 @@ QVector<ka::Model> StyleModels(int style)
                                          materials);
         // What goes into it is centred on its lowest plane, where its base lies, 10 mm inside its
         // front as a model made a shelf has it (a container is never made one: it comes as one).
-        ka::Node base;
-        base.name = QStringLiteral("ShelfBaseZ14G");
-        base.parent = 1;
-        container.nodes.append(base);
-        container.nodes[1].children.append(quint32(container.nodes.size() - 1));
-        container.SetNodeTranslation(container.nodes.size() - 1, {}, 0.0f, 0.0f, 190.0f);
+        AddShelfBase(container, 1, V(0.0f, 0.0f, 190.0f));
         models.append(container);
         break;
     }

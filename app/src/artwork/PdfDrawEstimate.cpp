@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Every callback runs inside the library's error frames: no object with a destructor may live
 // on these stack frames, and failures go out through fz_throw.
@@ -13,13 +14,24 @@ namespace {
 // More cells or pixels than any drawing could paint: a count past it stays there.
 constexpr double kMostCells = 1e18;
 
+struct GlyphReplays;
+
+// What is in force at one depth of clips, groups, masks and tiles.
+struct DeviceLevel
+{
+    fz_irect scissor; // the clip; at depth 0 the pass's area
+    int knockout;     // within a knockout group (and not within a group inside it)
+};
+
 struct PdfEstimateDevice
 {
     fz_device super;
     PdfDrawWork* work;
-    fz_irect* scissors; // the clip in force at each depth; [0] the pass's area
+    DeviceLevel* levels;
     int depth;
     int capacity;
+    GlyphReplays* glyphs; // what the drawing's Type 3 glyphs cost, shared by the devices replaying them
+    int nesting;          // 0 for the page; 1 and more inside the procedure of a Type 3 glyph
 };
 
 PdfEstimateDevice* EstimateDev(fz_device* dev)
@@ -29,7 +41,7 @@ PdfEstimateDevice* EstimateDev(fz_device* dev)
 
 const fz_irect& Scissor(PdfEstimateDevice* d)
 {
-    return d->scissors[d->depth];
+    return d->levels[d->depth].scissor;
 }
 
 // The pixels of a box in device space that the pass draws: within its area and the clips.
@@ -57,16 +69,28 @@ double Pixels(const fz_irect& r)
     return Width(r) * Height(r);
 }
 
+void CountVisit(PdfEstimateDevice* d);
+
 void Push(fz_context* ctx, PdfEstimateDevice* d, const fz_irect& clip)
 {
+    CountVisit(d);
     if (d->depth + 1 == d->capacity) {
         const int grown = d->capacity * 2;
-        d->scissors = static_cast<fz_irect*>(fz_realloc(ctx, d->scissors, size_t(grown) * sizeof(fz_irect)));
+        d->levels = static_cast<DeviceLevel*>(fz_realloc(ctx, d->levels, size_t(grown) * sizeof(DeviceLevel)));
         d->capacity = grown;
     }
     const fz_irect inner = fz_intersect_irect(clip, Scissor(d));
     ++d->depth;
-    d->scissors[d->depth] = fz_is_empty_irect(inner) ? fz_empty_irect : inner;
+    d->levels[d->depth].scissor = fz_is_empty_irect(inner) ? fz_empty_irect : inner;
+    d->levels[d->depth].knockout = d->levels[d->depth - 1].knockout;
+}
+
+// Within a knockout group the library draws each element apart over a copy of what lies beneath,
+// as large as the clip in force, and lays it back.
+void ChargeKnockout(PdfEstimateDevice* d)
+{
+    if (d->levels[d->depth].knockout)
+        d->work->knockoutPixels += Pixels(Scissor(d));
 }
 
 void Pop(PdfEstimateDevice* d)
@@ -138,6 +162,7 @@ void ChargePath(fz_context* ctx, PdfEstimateDevice* d, const fz_path* path, cons
 {
     const fz_irect box = Covered(d, fz_bound_path(ctx, path, stroke, ctm));
     PdfDrawWork& w = *d->work;
+    CountVisit(d);
     w.paths += 1;
     if (fz_is_empty_irect(box))
         return;
@@ -161,12 +186,14 @@ void ChargePath(fz_context* ctx, PdfEstimateDevice* d, const fz_path* path, cons
 void EstimateFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_colorspace*,
                       const float*, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargePath(ctx, EstimateDev(dev), path, nullptr, ctm);
 }
 
 void EstimateStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
                         fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargePath(ctx, EstimateDev(dev), path, stroke, ctm);
 }
 
@@ -190,7 +217,318 @@ void EstimateClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path
     ClipToPath(ctx, dev, path, stroke, ctm, scissor);
 }
 
-// Each glyph is drawn from its rendering at its size (made once and kept by the library).
+// The pictures of Type 3 glyphs. The library draws such a glyph by running its procedure (a display
+// list of its own) into pixels of the glyph's box, in every text operation, filled, stroked or
+// clipping. A picture no more than kMaxCachedGlyphSize pixels in size is drawn whole and kept in
+// the glyph cache, under its font, glyph, size and shape (to a 65536th) and where it falls within a
+// pixel, when its box is under kMaxCachedGlyphSize pixels a side; the cache holds kGlyphCacheBytes,
+// the pictures used longest ago leaving first. Every other picture is drawn again at each use,
+// one too large within the clips in force.
+constexpr float kMaxCachedGlyphSize = 256;
+constexpr double kGlyphCacheBytes = 1024.0 * 1024.0;
+constexpr double kGlyphRecordBytes = 64; // the cache's record of a picture, beside its pixels
+// Deeper than this, glyphs drawn inside glyphs are not replayed.
+constexpr int kMostGlyphNesting = 8;
+// The elements of glyph procedures measured in one estimate (as many as the content of a page may
+// run): past them, a glyph not measured before is charged the costliest picture measured.
+constexpr double kMostReplayedElements = 4e6;
+// Glyphs told apart in one estimate; past them, pictures are measured again at each use.
+constexpr int kMostGlyphKeys = 1 << 15;
+
+// A picture as the library's cache tells it, and for a too large one, how much of it is shown.
+enum GlyphClip { kWholeGlyph, kHiddenGlyph };
+
+struct GlyphKey
+{
+    fz_font* font;
+    int gid;
+    int a, b, c, d;
+    int e, f;
+    int clip;
+};
+
+struct GlyphEntry
+{
+    GlyphKey key;
+    int used;
+    PdfDrawWork work; // of drawing its picture once
+    double bytes;     // what the cache keeps of it
+    int cached;
+    int newer, older; // neighbours in the cache, -1 at its ends
+};
+
+struct GlyphReplays
+{
+    GlyphEntry* entries; // open addressing over capacity slots
+    int capacity;
+    int count;
+    int newest, oldest;
+    double cachedBytes;
+    double visits; // elements replayed
+    PdfDrawWork costliest;
+};
+
+void CountVisit(PdfEstimateDevice* d)
+{
+    if (d->nesting > 0)
+        d->glyphs->visits += 1;
+}
+
+void AddWork(PdfDrawWork& into, const PdfDrawWork& w)
+{
+    into.paths += w.paths;
+    into.edges += w.edges;
+    into.rows += w.rows;
+    into.pixels += w.pixels;
+    into.strokeRows += w.strokeRows;
+    into.strokePixels += w.strokePixels;
+    into.glyphs += w.glyphs;
+    into.glyphPixels += w.glyphPixels;
+    into.images += w.images;
+    into.imageSamples += w.imageSamples;
+    into.imagePixels += w.imagePixels;
+    into.shadePixels += w.shadePixels;
+    into.groupPixels += w.groupPixels;
+    into.knockoutPixels += w.knockoutPixels;
+    into.tileCells += w.tileCells;
+    into.tilePixels += w.tilePixels;
+    into.imageBytes += w.imageBytes;
+}
+
+unsigned HashKey(const GlyphKey& key)
+{
+    unsigned char bytes[sizeof(GlyphKey)];
+    std::memcpy(bytes, &key, sizeof key);
+    unsigned h = 2166136261u;
+    for (unsigned char b : bytes)
+        h = (h ^ b) * 16777619u;
+    return h;
+}
+
+// The slot of key: its entry, or the free slot where it goes.
+int FindSlot(const GlyphReplays* g, const GlyphKey& key)
+{
+    int i = int(HashKey(key) & unsigned(g->capacity - 1));
+    while (g->entries[i].used && std::memcmp(&g->entries[i].key, &key, sizeof key) != 0)
+        i = (i + 1) & (g->capacity - 1);
+    return i;
+}
+
+// The entry of key, added when there is room (-1 when there is none).
+int GlyphEntryOf(fz_context* ctx, GlyphReplays* g, const GlyphKey& key)
+{
+    int slot = FindSlot(g, key);
+    if (g->entries[slot].used)
+        return slot;
+    if (g->count >= kMostGlyphKeys)
+        return -1;
+    if (2 * (g->count + 1) > g->capacity) {
+        // Grown, the cache's order kept by the slots' new places.
+        GlyphEntry* old = g->entries;
+        const int oldCapacity = g->capacity;
+        int* moved = static_cast<int*>(fz_malloc(ctx, size_t(oldCapacity) * sizeof(int)));
+        GlyphEntry* grown = nullptr;
+        fz_try(ctx)
+        {
+            grown = static_cast<GlyphEntry*>(fz_calloc(ctx, size_t(oldCapacity) * 2, sizeof(GlyphEntry)));
+        }
+        fz_catch(ctx)
+        {
+            fz_free(ctx, moved);
+            fz_rethrow(ctx);
+        }
+        g->entries = grown;
+        g->capacity = oldCapacity * 2;
+        for (int i = 0; i < oldCapacity; ++i) {
+            moved[i] = -1;
+            if (old[i].used) {
+                const int to = FindSlot(g, old[i].key);
+                g->entries[to] = old[i];
+                moved[i] = to;
+            }
+        }
+        for (int i = 0; i < g->capacity; ++i) {
+            GlyphEntry& e = g->entries[i];
+            if (e.used) {
+                e.newer = e.newer < 0 ? -1 : moved[e.newer];
+                e.older = e.older < 0 ? -1 : moved[e.older];
+            }
+        }
+        g->newest = g->newest < 0 ? -1 : moved[g->newest];
+        g->oldest = g->oldest < 0 ? -1 : moved[g->oldest];
+        fz_free(ctx, moved);
+        fz_free(ctx, old);
+        slot = FindSlot(g, key);
+    }
+    GlyphEntry& e = g->entries[slot];
+    std::memset(static_cast<void*>(&e), 0, sizeof e);
+    e.key = key;
+    e.used = 1;
+    e.work = PdfDrawWork();
+    e.bytes = -1; // not measured yet
+    e.newer = e.older = -1;
+    ++g->count;
+    return slot;
+}
+
+void Unlink(GlyphReplays* g, int i)
+{
+    GlyphEntry& e = g->entries[i];
+    (e.newer < 0 ? g->newest : g->entries[e.newer].older) = e.older;
+    (e.older < 0 ? g->oldest : g->entries[e.older].newer) = e.newer;
+    e.newer = e.older = -1;
+}
+
+void MakeNewest(GlyphReplays* g, int i)
+{
+    GlyphEntry& e = g->entries[i];
+    e.older = g->newest;
+    e.newer = -1;
+    if (g->newest >= 0)
+        g->entries[g->newest].newer = i;
+    g->newest = i;
+    if (g->oldest < 0)
+        g->oldest = i;
+}
+
+// Keeps a drawn picture as the library's cache does, the oldest leaving while it holds too much.
+void KeepPicture(GlyphReplays* g, int i)
+{
+    GlyphEntry& e = g->entries[i];
+    e.cached = 1;
+    g->cachedBytes += e.bytes;
+    MakeNewest(g, i);
+    while (g->cachedBytes > kGlyphCacheBytes && g->oldest >= 0) {
+        const int out = g->oldest;
+        Unlink(g, out);
+        g->entries[out].cached = 0;
+        g->cachedBytes -= g->entries[out].bytes;
+    }
+}
+
+fz_device* NewEstimateDevice(fz_context* ctx, PdfDrawWork* work, fz_irect area, GlyphReplays* glyphs, int nesting);
+
+// What drawing the picture of one glyph costs: its procedure run within box at trm, then the
+// picture's pixels cleared, made a mask and kept.
+PdfDrawWork MeasureGlyphPicture(fz_context* ctx, PdfEstimateDevice* d, fz_font* font, int gid, fz_matrix trm,
+                                fz_irect box)
+{
+    PdfDrawWork work;
+    fz_device* dev = nullptr;
+    fz_var(work);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        dev = NewEstimateDevice(ctx, &work, box, d->glyphs, d->nesting + 1);
+        fz_run_t3_glyph(ctx, font, gid, trm, dev);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    work.glyphPixels += Pixels(box);
+    if (work.Seconds() > d->glyphs->costliest.Seconds())
+        d->glyphs->costliest = work;
+    return work;
+}
+
+// Within the measure's bounds, the picture measured; past them, the costliest one measured.
+PdfDrawWork GlyphPicture(fz_context* ctx, PdfEstimateDevice* d, fz_font* font, int gid, fz_matrix trm, fz_irect box)
+{
+    if (d->glyphs->visits > kMostReplayedElements)
+        return d->glyphs->costliest;
+    return MeasureGlyphPicture(ctx, d, font, gid, trm, box);
+}
+
+int KeyPart(float v)
+{
+    const double scaled = double(v) * 65536.0;
+    return std::isfinite(scaled) ? int(std::clamp(scaled, -2147483647.0, 2147483647.0)) : 0;
+}
+
+// Charges the drawing of one use of Type 3 glyph gid at trm (glyph space to device pixels) for the
+// picture the library draws for it, if it draws one.
+void ChargeType3Glyph(fz_context* ctx, PdfEstimateDevice* d, fz_font* font, int gid, fz_matrix trm)
+{
+    if (gid < 0 || gid > 255 || !font->t3lists || !font->t3lists[gid] || d->nesting >= kMostGlyphNesting)
+        return;
+    GlyphReplays* g = d->glyphs;
+    fz_matrix placed = trm, subpixel;
+    unsigned char qe = 0, qf = 0;
+    const float size = fz_subpixel_adjust(ctx, &placed, &subpixel, &qe, &qf);
+    GlyphKey key;
+    std::memset(static_cast<void*>(&key), 0, sizeof key);
+    key.font = font;
+    key.gid = gid;
+    key.a = KeyPart(subpixel.a);
+    key.b = KeyPart(subpixel.b);
+    key.c = KeyPart(subpixel.c);
+    key.d = KeyPart(subpixel.d);
+    key.e = qe;
+    key.f = qf;
+    PdfDrawWork& w = *d->work;
+    if (size <= kMaxCachedGlyphSize) {
+        // Drawn whole, wherever it falls.
+        key.clip = kWholeGlyph;
+        const fz_irect box = fz_irect_from_rect(fz_expand_rect(fz_bound_glyph(ctx, font, gid, subpixel), 1));
+        int i = GlyphEntryOf(ctx, g, key);
+        if (i < 0) {
+            AddWork(w, GlyphPicture(ctx, d, font, gid, subpixel, box));
+            return;
+        }
+        if (g->entries[i].cached) {
+            Unlink(g, i);
+            MakeNewest(g, i);
+            return;
+        }
+        if (g->entries[i].bytes < 0) {
+            const PdfDrawWork picture = GlyphPicture(ctx, d, font, gid, subpixel, box);
+            i = FindSlot(g, key); // glyphs drawn within it may have moved the entries
+            // Its pixels, a colour glyph's in as many channels as a pixel of ink and alpha: kept as
+            // a picture and counted twice by the cache, or in less as runs of a mask.
+            const int colour = (font->t3flags[gid] & FZ_DEVFLAG_MASK) == 0 && (font->t3flags[gid] & FZ_DEVFLAG_COLOR) != 0;
+            const double channels = colour ? FZ_MAX_COLORS + 1 : 1;
+            GlyphEntry& e = g->entries[i];
+            e.work = picture;
+            e.bytes = kGlyphRecordBytes + 2.0 * (double(sizeof(fz_pixmap)) + Pixels(box) * channels);
+            if (!(Width(box) < kMaxCachedGlyphSize && Height(box) < kMaxCachedGlyphSize))
+                e.bytes = 0; // never kept
+        }
+        AddWork(w, g->entries[i].work);
+        if (g->entries[i].bytes > 0)
+            KeepPicture(g, i);
+        return;
+    }
+    // Too large to keep: drawn at each use within the clips in force.
+    const fz_irect whole = fz_irect_from_rect(fz_expand_rect(fz_bound_glyph(ctx, font, gid, placed), 1));
+    const fz_irect shown = fz_intersect_irect(whole, Scissor(d));
+    const bool hidden = fz_is_empty_irect(shown);
+    if (!hidden && std::memcmp(&shown, &whole, sizeof shown) != 0) {
+        AddWork(w, GlyphPicture(ctx, d, font, gid, placed, shown));
+        return;
+    }
+    key.clip = hidden ? kHiddenGlyph : kWholeGlyph;
+    int i = GlyphEntryOf(ctx, g, key);
+    if (i < 0) {
+        AddWork(w, GlyphPicture(ctx, d, font, gid, placed, shown));
+        return;
+    }
+    if (g->entries[i].bytes < 0) {
+        const PdfDrawWork picture = GlyphPicture(ctx, d, font, gid, placed, shown);
+        i = FindSlot(g, key);
+        g->entries[i].work = picture;
+        g->entries[i].bytes = 0;
+    }
+    AddWork(w, g->entries[i].work);
+}
+
+// Each glyph is drawn from its picture at its size, made once and kept by the library (for Type 3
+// glyphs, as above).
 void ChargeText(fz_context* ctx, PdfEstimateDevice* d, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm)
 {
     const fz_rect bounds = fz_bound_text(ctx, text, stroke, ctm);
@@ -198,23 +536,34 @@ void ChargeText(fz_context* ctx, PdfEstimateDevice* d, const fz_text* text, cons
     const double whole = Pixels(fz_round_rect(bounds));
     const double shown = whole > 0 ? Pixels(box) / whole : 0.0;
     PdfDrawWork& w = *d->work;
+    CountVisit(d);
     for (const fz_text_span* span = text->head; span; span = span->next) {
         const double size = double(fz_matrix_expansion(fz_concat(span->trm, ctm)));
         w.glyphs += span->len;
         if (std::isfinite(size))
             w.glyphPixels += shown * span->len * std::min(size * size, 1e12);
+        if (!fz_font_t3_procs(ctx, span->font))
+            continue;
+        fz_matrix tm = span->trm;
+        for (int i = 0; i < span->len; ++i) {
+            tm.e = span->items[i].x;
+            tm.f = span->items[i].y;
+            ChargeType3Glyph(ctx, d, span->font, span->items[i].gid, fz_concat(tm, ctm));
+        }
     }
 }
 
 void EstimateFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
                       const float*, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargeText(ctx, EstimateDev(dev), text, nullptr, ctm);
 }
 
 void EstimateStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
                         fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargeText(ctx, EstimateDev(dev), text, stroke, ctm);
 }
 
@@ -240,6 +589,8 @@ void EstimateClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text
 void EstimateFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float, fz_color_params)
 {
     PdfEstimateDevice* d = EstimateDev(dev);
+    CountVisit(d);
+    ChargeKnockout(d);
     d->work->shadePixels += Pixels(Covered(d, fz_bound_shade(ctx, shade, ctm)));
 }
 
@@ -258,6 +609,7 @@ fz_irect ChargeImage(fz_context* ctx, PdfEstimateDevice* d, fz_image* image, fz_
 {
     const fz_irect box = Covered(d, fz_transform_rect(fz_unit_rect, ctm));
     PdfDrawWork& w = *d->work;
+    CountVisit(d);
     w.images += 1;
     if (fz_is_empty_irect(box) || !image)
         return box;
@@ -273,12 +625,14 @@ fz_irect ChargeImage(fz_context* ctx, PdfEstimateDevice* d, fz_image* image, fz_
 
 void EstimateFillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargeImage(ctx, EstimateDev(dev), image, ctm);
 }
 
 void EstimateFillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace*,
                            const float*, float, fz_color_params)
 {
+    ChargeKnockout(EstimateDev(dev));
     ChargeImage(ctx, EstimateDev(dev), image, ctm);
 }
 
@@ -307,9 +661,12 @@ void EstimateBeginMask(fz_context* ctx, fz_device* dev, fz_rect area, int, fz_co
     ChargeArea(ctx, EstimateDev(dev), area);
 }
 
-void EstimateBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace*, int, int, int, float)
+void EstimateBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace*, int, int knockout, int, float)
 {
-    ChargeArea(ctx, EstimateDev(dev), area);
+    PdfEstimateDevice* d = EstimateDev(dev);
+    ChargeKnockout(d);
+    ChargeArea(ctx, d, area);
+    d->levels[d->depth].knockout = knockout != 0;
 }
 
 void EstimateEndGroup(fz_context*, fz_device* dev)
@@ -337,6 +694,7 @@ int EstimateBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect vie
 {
     PdfEstimateDevice* d = EstimateDev(dev);
     PdfDrawWork& w = *d->work;
+    ChargeKnockout(d);
     fz_irect cell = fz_round_rect(fz_transform_rect(view, ctm));
     cell.x1 = std::max(cell.x1, cell.x0 + 1);
     cell.y1 = std::max(cell.y1, cell.y0 + 1);
@@ -365,8 +723,8 @@ void EstimateEndTile(fz_context*, fz_device* dev)
 void EstimateDropDevice(fz_context* ctx, fz_device* dev)
 {
     PdfEstimateDevice* d = EstimateDev(dev);
-    fz_free(ctx, d->scissors);
-    d->scissors = nullptr;
+    fz_free(ctx, d->levels);
+    d->levels = nullptr;
 }
 
 // Weights: the library's drawing time of each unit of work on one core of this kind of machine,
@@ -386,6 +744,8 @@ constexpr double kImageSampleSeconds = 5e-9;
 constexpr double kImagePixelSeconds = 1.8e-8;
 constexpr double kShadePixelSeconds = 1.2e-8;
 constexpr double kGroupPixelSeconds = 3.4e-8;
+// Fitted to 1,000 and 10,000 small fills in a page-wide knockout group at 10 and 72 dpi.
+constexpr double kKnockoutPixelSeconds = 3.4e-9;
 // Fitted to tiling patterns of 0.005 to 2 point steps over an A3 page at 10 to 600 dpi.
 constexpr double kTileCellSeconds = 7e-8;
 constexpr double kTilePixelSeconds = 1.2e-9;
@@ -398,49 +758,77 @@ double PdfDrawWork::Seconds() const
            strokeRows * kStrokeRowSeconds + strokePixels * kStrokePixelSeconds + glyphs * kGlyphSeconds +
            glyphPixels * kGlyphPixelSeconds + images * kImageSeconds + imageSamples * kImageSampleSeconds +
            imagePixels * kImagePixelSeconds + shadePixels * kShadePixelSeconds + groupPixels * kGroupPixelSeconds +
-           tileCells * kTileCellSeconds + tilePixels * kTilePixelSeconds;
+           knockoutPixels * kKnockoutPixelSeconds + tileCells * kTileCellSeconds + tilePixels * kTilePixelSeconds;
 }
+
+namespace {
+
+fz_device* NewEstimateDevice(fz_context* ctx, PdfDrawWork* work, fz_irect area, GlyphReplays* glyphs, int nesting)
+{
+    PdfEstimateDevice* d = fz_new_derived_device(ctx, PdfEstimateDevice);
+    fz_device* dev = &d->super;
+    dev->drop_device = EstimateDropDevice;
+    d->work = work;
+    d->glyphs = glyphs;
+    d->nesting = nesting;
+    d->capacity = 64;
+    d->depth = 0;
+    fz_try(ctx)
+    {
+        d->levels = static_cast<DeviceLevel*>(fz_malloc(ctx, size_t(d->capacity) * sizeof(DeviceLevel)));
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_rethrow(ctx);
+    }
+    d->levels[0].scissor = area;
+    d->levels[0].knockout = 0;
+    dev->fill_path = EstimateFillPath;
+    dev->stroke_path = EstimateStrokePath;
+    dev->clip_path = EstimateClipPath;
+    dev->clip_stroke_path = EstimateClipStrokePath;
+    dev->fill_text = EstimateFillText;
+    dev->stroke_text = EstimateStrokeText;
+    dev->clip_text = EstimateClipText;
+    dev->clip_stroke_text = EstimateClipStrokeText;
+    dev->fill_shade = EstimateFillShade;
+    dev->fill_image = EstimateFillImage;
+    dev->fill_image_mask = EstimateFillImageMask;
+    dev->clip_image_mask = EstimateClipImageMask;
+    dev->pop_clip = EstimatePopClip;
+    dev->begin_mask = EstimateBeginMask;
+    dev->begin_group = EstimateBeginGroup;
+    dev->end_group = EstimateEndGroup;
+    dev->begin_tile = EstimateBeginTile;
+    dev->end_tile = EstimateEndTile;
+    return dev;
+}
+
+} // namespace
 
 PdfDrawWork MeasurePdfDrawWork(fz_context* ctx, fz_display_list* list, fz_irect area)
 {
     PdfDrawWork work;
-    PdfEstimateDevice* d = nullptr;
+    GlyphReplays glyphs;
+    std::memset(static_cast<void*>(&glyphs), 0, sizeof glyphs);
+    glyphs.newest = glyphs.oldest = -1;
+    glyphs.costliest = PdfDrawWork();
+    fz_device* dev = nullptr;
     fz_var(work);
-    fz_var(d);
+    fz_var(dev);
     fz_try(ctx)
     {
-        d = fz_new_derived_device(ctx, PdfEstimateDevice);
-        d->work = &work;
-        d->capacity = 64;
-        d->scissors = static_cast<fz_irect*>(fz_malloc(ctx, size_t(d->capacity) * sizeof(fz_irect)));
-        d->scissors[0] = area;
-        d->depth = 0;
-        fz_device* dev = &d->super;
-        dev->drop_device = EstimateDropDevice;
-        dev->fill_path = EstimateFillPath;
-        dev->stroke_path = EstimateStrokePath;
-        dev->clip_path = EstimateClipPath;
-        dev->clip_stroke_path = EstimateClipStrokePath;
-        dev->fill_text = EstimateFillText;
-        dev->stroke_text = EstimateStrokeText;
-        dev->clip_text = EstimateClipText;
-        dev->clip_stroke_text = EstimateClipStrokeText;
-        dev->fill_shade = EstimateFillShade;
-        dev->fill_image = EstimateFillImage;
-        dev->fill_image_mask = EstimateFillImageMask;
-        dev->clip_image_mask = EstimateClipImageMask;
-        dev->pop_clip = EstimatePopClip;
-        dev->begin_mask = EstimateBeginMask;
-        dev->begin_group = EstimateBeginGroup;
-        dev->end_group = EstimateEndGroup;
-        dev->begin_tile = EstimateBeginTile;
-        dev->end_tile = EstimateEndTile;
+        glyphs.capacity = 64;
+        glyphs.entries = static_cast<GlyphEntry*>(fz_calloc(ctx, size_t(glyphs.capacity), sizeof(GlyphEntry)));
+        dev = NewEstimateDevice(ctx, &work, area, &glyphs, 0);
         fz_run_display_list(ctx, list, dev, fz_identity, fz_rect_from_irect(area), nullptr);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx)
     {
-        fz_drop_device(ctx, d ? &d->super : nullptr);
+        fz_drop_device(ctx, dev);
+        fz_free(ctx, glyphs.entries);
     }
     fz_catch(ctx)
     {

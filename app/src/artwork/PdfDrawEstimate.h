@@ -3,9 +3,10 @@
 // What drawing a recorded page costs the library in one pass: every element of the display list,
 // at the pass's resolution and within its pixels, is charged for what the library's rasteriser
 // does with it (a path for each of its edges, the scan lines its box spans and the pixels of that
-// box; a glyph for its pixels; an image for decoding and for the pixels it covers; shadings and
-// groups for theirs; a tiling pattern for every cell it paints), weighted by what each costs on
-// this kind of machine.
+// box; a glyph for its pixels, a Type 3 glyph also for what its procedure paints each time the
+// library draws the glyph's picture; an image for decoding and for the pixels it covers; shadings
+// and groups for theirs, an element of a knockout group also for the group's; a tiling pattern for
+// every cell it paints), weighted by what each costs on this kind of machine.
 
 #include "artwork/PdfEngine.h"
 
@@ -28,6 +29,7 @@ struct PdfDrawWork
     double imagePixels = 0;  // the pixels they cover
     double shadePixels = 0;  // the pixels shadings cover
     double groupPixels = 0;  // the pixels of transparency groups, soft masks and pattern cells
+    double knockoutPixels = 0; // the pixels copied for each element of a knockout group
     double tileCells = 0;    // the cells a tiling pattern is painted in, each a copy of its cell
     double tilePixels = 0;   // the pixels of those copies
     double imageBytes = 0;   // what the images drawn hold: their stored bytes, at most 4 a pixel shown

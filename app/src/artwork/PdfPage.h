@@ -123,7 +123,8 @@ public:
     /// form each time it is drawn and an image as a path and one more for every %2 of its pixels"
     /// (the library spends 2 to 4 microseconds on the smallest path here).
     /// Each renderer also weighs the drawing it is asked for, at its resolution and within its
-    /// area (ka::PdfDrawWork, every cell of a tiling pattern counted), before a pixel is drawn,
+    /// area (ka::PdfDrawWork, every cell of a tiling pattern counted, and what the procedure of a Type 3
+    /// glyph paints each time the library draws the glyph's picture), before a pixel is drawn,
     /// against what the page holds: kMaxDrawSeconds of the library's time on this kind of
     /// machine for any page, kDrawSecondsPerContentMegabyte more for every megabyte of its decoded
     /// content, kDrawSecondsPerImageMegabyte for every megabyte of the images it shows (their

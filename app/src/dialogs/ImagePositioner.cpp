@@ -104,6 +104,11 @@ void ImagePositioner::on_frontHeightSpinBox_valueChanged(double)
     KeepAspect(m_ui->frontHeightSpinBox->MetricValue(), m_height, m_width, m_ui->frontWidthSpinBox);
 }
 
+QString ImagePositioner::Filter()
+{
+    return tr("Image Formats(*.jpg *.png)");
+}
+
 void ImagePositioner::on_addImageButton_clicked()
 {
     if (m_updating)
@@ -111,7 +116,7 @@ void ImagePositioner::on_addImageButton_clicked()
     QSettings* settings = AppGlobals::Settings();
     const QString folder = settings ? settings->value(QLatin1String(kImageFolderKey)).toString() : QString();
     const QString path =
-        Prompt::OpenFileName(this, tr("Select a Background Image"), folder, tr("Image Formats(*.jpg *.png)"));
+        Prompt::OpenFileName(this, tr("Select a Background Image"), folder, Filter());
     if (path.isEmpty())
         return;
     if (settings)

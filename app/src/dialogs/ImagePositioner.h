@@ -28,6 +28,9 @@ public:
     /// it; the name shown stays.
     void SetImageRect(const QRectF& rect);
 
+    /// The file dialog's filter of Add Image: the kinds of picture every tracing picture is read as.
+    static QString Filter();
+
 Q_SIGNALS:
     /// A picture was chosen with Add Image.
     void bitmapChanged(const QString& path);

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace ka {
 
 namespace {
@@ -16,6 +18,48 @@ constexpr int kSplitPreviewSize = 150;
 constexpr int kSplitPreviewFit = 144;
 constexpr qreal kSplitPreviewScale = 10.0;
 constexpr qreal kSplitPreviewMargin = 3.0;
+// Pixels round a path that its antialiased cosmetic pen and square caps may touch.
+constexpr int kSplitPenReach = 2;
+
+/// How a smooth scale from from pixels to to pixels along one axis makes each pixel it gives: the
+/// first pixel it reads and the weights of those it reads, in order. Shrinking averages the pixels
+/// the new one covers (by how much of each); enlarging mixes the two nearest of its centre.
+struct ScaleAxis {
+    QVector<int> first;
+    QVector<QVector<double>> weights;
+
+    ScaleAxis(int from, int to)
+    {
+        first.resize(to);
+        weights.resize(to);
+        const double step = double(from) / double(to);
+        for (int o = 0; o < to; ++o) {
+            if (to <= from) {
+                const double begin = o * step, end = (o + 1) * step;
+                first[o] = int(begin);
+                for (int i = first[o]; i < from && i < end; ++i)
+                    weights[o].append((std::min(end, i + 1.0) - std::max(begin, double(i))) / step);
+            } else {
+                const double centre = std::max(0.0, (o + 0.5) * step - 0.5);
+                const int i = std::min(int(centre), from - 1);
+                const double f = i + 1 < from ? centre - i : 0.0;
+                first[o] = i;
+                weights[o] = {1.0 - f, f};
+            }
+        }
+    }
+    /// The pixels given that read any of the pixels [low, high].
+    std::pair<int, int> Reading(int low, int high) const
+    {
+        int begin = int(first.size()), end = -1;
+        for (int o = 0; o < first.size(); ++o)
+            if (first[o] <= high && first[o] + weights[o].size() - 1 >= low) {
+                begin = std::min(begin, o);
+                end = std::max(end, o);
+            }
+        return {begin, end};
+    }
+};
 
 } // namespace
 
@@ -64,34 +108,103 @@ void MeshSplitOptions::BuildPreviews(const QVector<QVector<QPointF>>& sections)
     for (QPainterPath& path : paths)
         path.translate(kSplitPreviewMargin - bounds.left(), kSplitPreviewMargin - bounds.top());
 
+    // Every section is drawn once, in black, into one drawing that is fitted once. A preview is
+    // that picture with its own section red: red and black leave the green and blue of a pixel
+    // alike, so only the red of the pixels its section reaches changes, by what the section adds
+    // in red where the sections drawn after it do not cover it, fitted as the drawing was.
     const QSize drawingSize(int(bounds.width() + 2 * kSplitPreviewMargin),
                             int(bounds.height() + 2 * kSplitPreviewMargin));
+    QImage drawing(drawingSize, QImage::Format_ARGB32);
+    drawing.fill(Qt::white);
+    const auto sectionPen = [](const QColor& colour) {
+        QPen pen(colour, 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        pen.setCosmetic(true);
+        return pen;
+    };
+    const QPen black = sectionPen(QColor(0, 0, 0, 255)), red = sectionPen(QColor(255, 0, 0, 255));
+    {
+        QPainter painter(&drawing);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(black);
+        for (const QPainterPath& path : paths)
+            painter.drawPath(path);
+    }
+    const QImage fitted =
+        drawing.scaled(kSplitPreviewFit, kSplitPreviewFit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QPoint at((kSplitPreviewSize - fitted.width()) / 2, (kSplitPreviewSize - fitted.height()) / 2);
+    QImage allBlack(kSplitPreviewSize, kSplitPreviewSize, QImage::Format_ARGB32);
+    allBlack.fill(Qt::white);
+    {
+        QPainter painter(&allBlack);
+        painter.drawImage(at, fitted);
+    }
+    // Larger y shows higher: the previews are the pictures flipped.
+    allBlack = allBlack.mirrored(false, true);
+
+    const ScaleAxis across(drawing.width(), fitted.width()), down(drawing.height(), fitted.height());
+    QVector<QRect> reach;
+    for (const QPainterPath& path : paths)
+        reach.append(path.elementCount() < 2 ? QRect()
+                                             : path.boundingRect().toAlignedRect().adjusted(
+                                                   -kSplitPenReach, -kSplitPenReach, kSplitPenReach, kSplitPenReach) &
+                                                   drawing.rect());
+    // One scratch picture, as large as the largest reach, for every section in turn.
+    QSize largest;
+    for (const QRect& r : reach)
+        largest = largest.expandedTo(r.size());
+    QImage part(largest.isEmpty() ? QSize(1, 1) : largest, QImage::Format_ARGB32);
+    QPainter painter(&part);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QVector<double> rows;
     m_previews.clear();
     for (int k = 0; k < paths.size(); ++k) {
-        QImage preview(kSplitPreviewSize, kSplitPreviewSize, QImage::Format_ARGB32);
-        preview.fill(Qt::white);
-
-        QImage drawing(drawingSize, QImage::Format_ARGB32);
-        drawing.fill(Qt::white);
-        {
-            QPainter painter(&drawing);
-            painter.setRenderHint(QPainter::Antialiasing);
-            for (int i = 0; i < paths.size(); ++i) {
-                QPen pen(i == k ? QColor(255, 0, 0, 255) : QColor(0, 0, 0, 255), 0, Qt::SolidLine, Qt::SquareCap,
-                         Qt::BevelJoin);
-                pen.setCosmetic(true);
-                painter.setPen(pen);
-                painter.drawPath(paths[i]);
+        QImage preview = allBlack;
+        const QRect area = reach[k];
+        if (!area.isEmpty()) {
+            // The section in red and the later ones it meets in black, on white: the red left over
+            // the green is what the section adds to the drawing's red.
+            painter.resetTransform();
+            painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
+            painter.translate(-area.topLeft());
+            painter.setPen(red);
+            painter.drawPath(paths[k]);
+            painter.setPen(black);
+            for (int j = k + 1; j < paths.size(); ++j)
+                if (reach[j].intersects(area))
+                    painter.drawPath(paths[j]);
+            const auto [left, right] = across.Reading(area.left(), area.right());
+            const auto [top, bottom] = down.Reading(area.top(), area.bottom());
+            // Across first: for each row of the part, the red added to each fitted column.
+            const int columns = std::max(right - left + 1, 0);
+            rows.fill(0.0, area.height() * columns);
+            for (int y = 0; y < area.height(); ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(part.constScanLine(y));
+                for (int o = left; o <= right; ++o) {
+                    double sum = 0;
+                    for (int t = 0; t < across.weights[o].size(); ++t) {
+                        const int x = across.first[o] + t - area.left();
+                        if (x >= 0 && x < area.width())
+                            sum += across.weights[o][t] * (qRed(line[x]) - qGreen(line[x]));
+                    }
+                    rows[y * columns + o - left] = sum;
+                }
+            }
+            for (int o = top; o <= bottom; ++o) {
+                QRgb* line = reinterpret_cast<QRgb*>(preview.scanLine(kSplitPreviewSize - 1 - at.y() - o));
+                for (int c = 0; c < columns; ++c) {
+                    double added = 0;
+                    for (int t = 0; t < down.weights[o].size(); ++t) {
+                        const int y = down.first[o] + t - area.top();
+                        if (y >= 0 && y < area.height())
+                            added += down.weights[o][t] * rows[y * columns + c];
+                    }
+                    QRgb& pixel = line[at.x() + left + c];
+                    pixel = qRgba(qBound(0, qRound(qGreen(pixel) + added), 255), qGreen(pixel), qBlue(pixel),
+                                  qAlpha(pixel));
+                }
             }
         }
-        const QImage fitted =
-            drawing.scaled(kSplitPreviewFit, kSplitPreviewFit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        {
-            QPainter painter(&preview);
-            painter.drawImage((kSplitPreviewSize - fitted.width()) / 2, (kSplitPreviewSize - fitted.height()) / 2,
-                              fitted);
-        }
-        m_previews.append(preview.mirrored(false, true));
+        m_previews.append(preview);
     }
 }
 

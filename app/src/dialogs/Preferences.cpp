@@ -265,13 +265,15 @@ void Preferences::SetPdfLogo(const QImage& image)
 void Preferences::on_pdfImageOpenButton_clicked()
 {
     QSettings& settings = Store();
-    const QString path = Prompt::OpenFileName(this, tr("Add PDF Logo"),
-                                              settings.value(QStringLiteral("Preferences/pdf/lastopenfolder")).toString(),
-                                              tr("Image files (*.jpg *.png *.jpeg)"));
+    const QString filter = tr("Image files (*.jpg *.png *.jpeg)");
+    const QString path = Prompt::OpenFileName(
+        this, tr("Add PDF Logo"), settings.value(QStringLiteral("Preferences/pdf/lastopenfolder")).toString(), filter);
     if (path.isEmpty())
         return;
     settings.setValue(QStringLiteral("Preferences/pdf/lastopenfolder"), QFileInfo(path).absolutePath());
-    const QImage image = CheckedImageReader(path).Read();
+    CheckedImageReader reader(path);
+    reader.Offer(filter);
+    const QImage image = reader.Read();
     if (image.isNull()) {
         Prompt::Critical(this, tr("Image Load Error"), tr("Unable to load image file %1").arg(path));
         return;

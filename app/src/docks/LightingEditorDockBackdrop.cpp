@@ -7,6 +7,7 @@
 #include "dialogs/prompt/Prompt.h"
 #include "document/commands/RotateEnvironment.h"
 #include "lighting/image/ImageFiles.h"
+#include "lighting/image/OfferedImageFormats.h"
 #include "model/SingleObjectFile.h"
 #include "model/core/Exception.h"
 
@@ -178,14 +179,15 @@ void LightingEditorDockWidget::LoadBackgroundImage()
 void LightingEditorDockWidget::LoadSphericalImage()
 {
     QString filter;
-    const QString path = Prompt::OpenFileName(
-        nullptr, tr("Load Spherical Map"), Setting(kBackdropFolderKey),
-        tr("HDRI files (*.hdr);;EXR files (*.exr);;PNG files (*.png);;JPEG files(*.jpg *.jpeg)"), &filter);
+    const QString filters = tr("HDRI files (*.hdr);;EXR files (*.exr);;PNG files (*.png);;JPEG files(*.jpg *.jpeg)");
+    const QString path =
+        Prompt::OpenFileName(nullptr, tr("Load Spherical Map"), Setting(kBackdropFolderKey), filters, &filter);
     if (path.isEmpty())
         return;
     StoreSetting(kBackdropFolderKey, QFileInfo(path).absolutePath());
     QImage image;
-    const bool read = LoadImageFile(path, image) == ImageFileResult::Done && !image.isNull();
+    const bool read = OfferedImageFormats::Refusal(path, filters).isEmpty()
+                      && LoadImageFile(path, image) == ImageFileResult::Done && !image.isNull();
     m_dynamicRange = 1.0f;
     const QString failure = tr("An error occurred try to load %1.").arg(path);
     if (!read) {
@@ -210,8 +212,8 @@ void LightingEditorDockWidget::LoadSphericalImage()
 
 void LightingEditorDockWidget::LoadFlatImage()
 {
-    const QString path = Prompt::OpenFileName(nullptr, tr("Load 2D Image"), Setting(kBackdropFolderKey),
-                                              tr("Images(*.jpg *.png *.jpeg)"));
+    const QString filter = tr("Images(*.jpg *.png *.jpeg)");
+    const QString path = Prompt::OpenFileName(nullptr, tr("Load 2D Image"), Setting(kBackdropFolderKey), filter);
     if (path.isEmpty())
         return;
     StoreSetting(kBackdropFolderKey, QFileInfo(path).absolutePath());
@@ -219,7 +221,8 @@ void LightingEditorDockWidget::LoadFlatImage()
     backdrop.fill(QColor(0, 0, 0, 255));
     m_backgroundImage = backdrop;
     QImage image;
-    if (LoadImageFile(path, image) != ImageFileResult::Done || image.isNull()) {
+    if (!OfferedImageFormats::Refusal(path, filter).isEmpty() || LoadImageFile(path, image) != ImageFileResult::Done
+        || image.isNull()) {
         Prompt::Warning(this, tr("Load Image Error"), tr("An error occurred try to load %1.").arg(path));
         return;
     }

@@ -12,6 +12,7 @@
 #include "lighting/EnvironmentPrefilter.h"
 #include "lighting/image/EquirectangularProjection.h"
 #include "lighting/image/ImageFiles.h"
+#include "lighting/image/OfferedImageFormats.h"
 #include "model/SingleObjectFile.h"
 #include "model/core/Exception.h"
 
@@ -245,6 +246,9 @@ bool LightingEditorDockWidget::ImportMap(const QString& path)
     const QString name = QFileInfo(path).baseName();
     // The name becomes the library file's name.
     if (MapPath(name).isEmpty())
+        return false;
+    // Only the kinds of map Add Environment Map offers, each read as its name says.
+    if (!OfferedImageFormats::Refusal(path, kLibraryMapFilters).isEmpty())
         return false;
     QImage image;
     if (LoadImageFile(path, image) != ImageFileResult::Done || image.isNull())

@@ -18,6 +18,7 @@
 #include "lighting/image/CheckedImageReader.h"
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageFiles.h"
+#include "lighting/image/OfferedImageFormats.h"
 #include "materials/CopyAlphaChannel.h"
 #include "materials/EditableMaterial.h"
 #include "materials/MaterialEditorRunner.h"
@@ -700,14 +701,24 @@ void MaterialEditor::SetFrameForTexture(int group, bool inUse)
 QImage MaterialEditor::OpenTextureImage()
 {
     AppSettings settings;
-    const QString path = Prompt::OpenFileName(nullptr, tr("Open Texture"), settings.value(kTextureFolderKey).toString(),
-                                              tr("Images(*.png *.jpg *.jpeg *.psd *.tiff *.tga)"));
+    const QString filter = tr("Images(*.png *.jpg *.jpeg *.psd *.tiff *.tga)");
+    const QString path =
+        Prompt::OpenFileName(nullptr, tr("Open Texture"), settings.value(kTextureFolderKey).toString(), filter);
     if (path.isEmpty())
         return QImage();
     settings.setValue(kTextureFolderKey, QFileInfo(path).absolutePath());
-    QImage image;
-    if (!QFileInfo::exists(path) || LoadImageFile(path, image) != 0)
+    if (!QFileInfo::exists(path))
         return QImage();
+    // Only the kinds of picture the dialog offers, each read as its name says.
+    const QString refusal = OfferedImageFormats::Refusal(path, filter);
+    QImage image;
+    if (!refusal.isEmpty() || LoadImageFile(path, image) != 0 || image.isNull()) {
+        QString text = tr("The image %1 could not be read.").arg(QFileInfo(path).fileName());
+        if (!refusal.isEmpty())
+            text += QStringLiteral("\n\n") + refusal;
+        Prompt::Warning(this, tr("Open Texture"), text);
+        return QImage();
+    }
     return image;
 }
 
@@ -943,8 +954,9 @@ void MaterialEditor::on_useLenticularGroupBox_toggled(bool on)
 void MaterialEditor::on_lenticOpenButton_clicked()
 {
     AppSettings settings;
-    const QStringList paths = Prompt::OpenFileNames(nullptr, tr("Open Texture"), settings.value(kLenticularFolderKey).toString(),
-                                                    tr("Images(*.png *.jpg *.jpeg)"));
+    const QString filter = tr("Images(*.png *.jpg *.jpeg)");
+    const QStringList paths =
+        Prompt::OpenFileNames(nullptr, tr("Open Texture"), settings.value(kLenticularFolderKey).toString(), filter);
     if (paths.isEmpty())
         return;
     settings.setValue(kLenticularFolderKey, QFileInfo(paths.first()).absolutePath());
@@ -953,10 +965,12 @@ void MaterialEditor::on_lenticOpenButton_clicked()
         if (!QFileInfo::exists(path))
             continue;
         // Qt's own reader, as the effect's frames were always read, behind the program's checks.
-        const QImage image = CheckedImageReader(path).Read();
+        CheckedImageReader reader(path);
+        reader.Offer(filter);
+        const QImage image = reader.Read();
         // A picture that does not decode would become an empty frame of the effect: left out.
         if (image.isNull()) {
-            unreadable << QFileInfo(path).fileName();
+            unreadable << QFileInfo(path).fileName() + QStringLiteral(": ") + reader.ErrorString();
             continue;
         }
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(image.scaledToHeight(100, Qt::FastTransformation))),

@@ -90,12 +90,14 @@ void DrawBadge(QPainter& painter, const QRectF& circle, const QRectF& letter, in
     painter.drawText(letter, Qt::AlignCenter, QStringLiteral("W"));
 }
 
-/// An icon the service sent, decoded only when its header promises a sane size.
+/// An icon the service sent (its ".png" file), decoded only as a PNG whose header promises a sane
+/// size.
 QImage DecodeIcon(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return {};
-    CheckedImageReader reader(bytes);
+    CheckedImageReader reader(bytes, "png");
+    reader.Offer(QStringLiteral("*.png"));
     const QSize size = reader.Size();
     if (!size.isValid() || size.width() > kMaxIconSide || size.height() > kMaxIconSide)
         return {};

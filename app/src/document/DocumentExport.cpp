@@ -56,12 +56,18 @@ void CleanExportModel(Model& model, bool mergeMaterials)
     model.PurgeDeleted();
 }
 
-// The merged model of the copies, or the single copy as it is.
-Model PreparedExportModel(const QVector<Model>& copies, int documentModelCount, const QString& name,
-                          const QIcon& icon, QHash<int, int>& identifierMap)
+// The merged model of the copies, or the single copy as it is. A copy's root without a name takes
+// the model's name into the merge, where the model's own name stays behind: a mesh without a name
+// is exported under the name of what holds it.
+Model PreparedExportModel(QVector<Model>& copies, int documentModelCount, const QString& name, const QIcon& icon,
+                          QHash<int, int>& identifierMap)
 {
     if (documentModelCount < 2)
         return copies.first();
+    for (Model& copy : copies) {
+        if (copy.rootNode >= 0 && copy.rootNode < copy.nodes.size() && copy.nodes[copy.rootNode].name.trimmed().isEmpty())
+            copy.nodes[copy.rootNode].name = copy.metadata.name;
+    }
     return Model(copies, name, icon, &identifierMap);
 }
 

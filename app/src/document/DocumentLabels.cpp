@@ -4,6 +4,7 @@
 #include "document/Document.h"
 
 #include "common/AppGlobals.h"
+#include "common/NumberedName.h"
 #include "formats/io/Compression.h"
 #include "model/EditorArtworkRecord.h"
 
@@ -200,32 +201,17 @@ void Document::ShowLabelOnNodes(uint labelId, const QVector<uint>& nodeIds)
         LinkBaseArtwork(models[modelIndex], nodeIds, labelIndex);
 }
 
-namespace {
-
-QString NumberedName(const QString& name, const QStringList& taken)
-{
-    if (!taken.contains(name.toLower()))
-        return name;
-    for (int i = 1; i <= 999; ++i) {
-        const QString candidate = name + QString::number(i);
-        if (!taken.contains(candidate.toLower()))
-            return candidate;
-    }
-    return name;
-}
-
-} // namespace
-
 QString Document::UniqueLabelName(const QString& name) const
 {
-    return NumberedName(name, LabelNamesLowerCase());
+    const QStringList taken = LabelNamesLowerCase();
+    return NumberedName(name, QSet<QString>(taken.cbegin(), taken.cend()));
 }
 
 QString Document::UniqueModelName(const QString& name) const
 {
-    QStringList taken;
+    QSet<QString> taken;
     for (const Model& model : models)
-        taken.append(model.metadata.name.toLower());
+        taken.insert(model.metadata.name.toLower());
     return NumberedName(name, taken);
 }
 

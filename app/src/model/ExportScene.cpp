@@ -1,6 +1,7 @@
 // Export of a model to Collada, Wavefront OBJ and STL files through the assimp library: the
 // model becomes an export scene that the library's exporter writes.
 
+#include "common/NumberedName.h"
 #include "formats/io/ExportHelpers.h"
 #include "formats/io/SaveFileCommit.h"
 #include "model/AssimpStrings.h"
@@ -13,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 
 #include <assimp/cexport.h>
@@ -349,11 +351,64 @@ void UseFacetNormals(aiMesh* mesh)
     mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
 }
 
-aiMesh* ExportMeshOf(const Model& model, int meshIndex, const Model::Overrides& overrides, bool facetNormals)
+// The text cut to at most that many bytes of UTF-8, never inside a character.
+QString CutUtf8(const QString& text, int bytes)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= bytes)
+        return text;
+    int cut = bytes;
+    while (cut > 0 && (uchar(utf8[cut]) & 0xC0) == 0x80)
+        --cut;
+    return QString::fromUtf8(utf8.left(cut));
+}
+
+// An exported text holds 1023 bytes (SetAssimpString); a fallback name leaves room for its number.
+constexpr int kExportTextBytes = 1023;
+constexpr int kNumberBytes = 20;
+
+// The names the export meshes go by. A named mesh keeps its name. A mesh without one (empty or
+// blank: a box of the model library, a product on a shelf) takes the name of the nearest named
+// node that carries it or holds it, else the model's, numbered where any other export mesh goes by
+// it: the OBJ writer gives a group only to a named mesh, so an unnamed one would become part of the
+// group written before it (a shelf's price label).
+QVector<QString> ExportMeshNames(const Model& model)
+{
+    QVector<QString> names(model.meshes.size());
+    QSet<QString> taken;
+    for (int m = 0; m < model.meshes.size(); ++m) {
+        if (!model.meshes[m].name.trimmed().isEmpty()) {
+            names[m] = model.meshes[m].name;
+            taken.insert(CutUtf8(names[m], kExportTextBytes).toLower());
+        }
+    }
+    for (int m = 0; m < model.meshes.size(); ++m) {
+        if (!names[m].isEmpty())
+            continue;
+        QString base;
+        const QVector<int> users = model.NodesUsingMesh(model.rootNode, model.meshes[m].Id());
+        int index = users.isEmpty() ? -1 : model.NodeIndexFromId(users.first());
+        for (int guard = 0; index >= 0 && index < model.nodes.size() && guard <= model.nodes.size() && base.isEmpty();
+             ++guard) {
+            base = model.nodes[index].name.trimmed();
+            index = model.nodes[index].parent;
+        }
+        if (base.isEmpty())
+            base = model.metadata.name.trimmed();
+        if (base.isEmpty())
+            base = QStringLiteral("Mesh");
+        names[m] = NumberedName(CutUtf8(base, kExportTextBytes - kNumberBytes), taken);
+        taken.insert(names[m].toLower());
+    }
+    return names;
+}
+
+aiMesh* ExportMeshOf(const Model& model, int meshIndex, const QString& name, const Model::Overrides& overrides,
+                     bool facetNormals)
 {
     const Mesh& mesh = model.meshes[meshIndex];
     auto* out = new aiMesh;
-    SetAssimpString(out->mName, mesh.name);
+    SetAssimpString(out->mName, name);
     if (model.NodesUsingMesh(model.rootNode, mesh.Id()).isEmpty() || (mesh.flags & 0x20))
         return out;
 
@@ -502,9 +557,10 @@ int Model::BuildAnyExportScene(const QString& path, bool stl, int format, const 
     if (!meshes.isEmpty()) {
         sections.Begin(2);
         scene->mMeshes = new aiMesh*[size_t(meshes.size())];
+        const QVector<QString> names = ExportMeshNames(*this);
         sections.Begin(meshes.size());
         for (int m = 0; m < meshes.size(); ++m) {
-            scene->mMeshes[m] = ExportMeshOf(*this, m, overrides, stl);
+            scene->mMeshes[m] = ExportMeshOf(*this, m, names[m], overrides, stl);
             scene->mNumMeshes = unsigned(m + 1);
             if (report.cancelled())
                 return ExportCancelled;

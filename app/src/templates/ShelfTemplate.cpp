@@ -38,6 +38,18 @@ QMatrix4x4 StretchAbout(const AABoundingBox& box, float factor)
     return m;
 }
 
+bool IsShelfBase(const Node& node)
+{
+    return node.name == QLatin1String("ShelfBaseZ14G");
+}
+
+// Moves a shelf base along x in its shelf's frame, as its board's vertices move.
+void ShiftShelfBase(Model& model, int base, float dx)
+{
+    const QVector3D t = model.nodes[base].m_translation;
+    model.SetNodeTranslation(base, {}, t.x() + dx, t.y(), t.z());
+}
+
 } // namespace
 
 ShelfTemplate::ShelfTemplate(const QSharedPointer<Document>& document, int, QWidget* parent)
@@ -234,6 +246,11 @@ void ShelfTemplate::Stretch(QVector<Model>& models, int style) const
             for (QVector3D& v : model.meshes[i].vertices)
                 v.setX(v.x() * f);
         }
+        // A shelf's base has no mesh: it goes with its board, scaled as the board's vertices are.
+        for (int i = 0; i < model.nodes.size(); ++i) {
+            if (IsShelfBase(model.nodes[i]) && shelfNodes.contains(model.nodes[i].parent))
+                ShiftShelfBase(model, i, model.nodes[i].transformation.column(3).x() * (f - 1.0f));
+        }
     }
     if (style != kChillerStyle || models.isEmpty())
         return;
@@ -254,6 +271,11 @@ void ShelfTemplate::Stretch(QVector<Model>& models, int style) const
                     shelves.AddPoint(v);
                 }
             }
+        }
+        for (int n = 0; n < model.nodes.size(); ++n) {
+            if (IsShelfBase(model.nodes[n]) && model.nodes[n].parent >= 0 &&
+                model.nodes[model.nodes[n].parent].name == QLatin1String("Shelf"))
+                ShiftShelfBase(model, n, -d);
         }
         for (const Mesh& mesh : model.meshes) {
             if (mesh.name == QLatin1String("Price Label")) {

@@ -3,6 +3,8 @@
 #include "support/ResourceCost.h"
 
 #include "dialogs/SectionalProgressBar.h"
+#include "docks/online/AugmentProtocol.h"
+#include "docks/online/VantryProtocol.h"
 #include "docks/online/WarrowDataRequester.h"
 #include "docks/online/WarrowDeleter.h"
 #include "docks/online/WarrowDownloader.h"
@@ -16,8 +18,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -387,6 +391,124 @@ TEST_F(WarrowTransfersTest, DownloadsReplaceAFileOnlyWithAGoodOne)
         EXPECT_EQ(downloader.Buffer(), expected);
         EXPECT_EQ(downloader.UrlText(), url.toString());
     }
+}
+
+// A connection the service closes part way through a transfer says so, with how far it got, on
+// every road through the online code: the three services' uploads (cut once the service has read
+// 64 KB of the form, no answer), and the online library's downloads and answers (cut after part of
+// the promised body). None says that the service could not be reached.
+TEST_F(WarrowTransfersTest, CutTransfersSayTheyWereCutOffAndHowFar)
+{
+    const qint64 cut = 64 * 1024;
+    QJsonObject script{{QStringLiteral("cut_uploads"), QJsonObject{{QStringLiteral("/dataupload.php"), cut},
+                                                                    {QStringLiteral("/v2/model3ds"), cut}}}};
+    const QByteArray good = QByteArray("!PAK") + QByteArray(200000, 'g');
+    QJsonObject cutFile = StandInReply(good);
+    cutFile[QStringLiteral("cut_after")] = 100000;
+    script[QStringLiteral("files")] =
+        QJsonObject{{QStringLiteral("/data/lid.mdl"), cutFile}, {QStringLiteral("/accounts/Shop.png"), cutFile}};
+    script[QStringLiteral("replies")] =
+        QJsonObject{{QStringLiteral("/datarequest.php"), QJsonArray{CutReply(QByteArray("USER_FOUND&1&0") + QByteArray(200, ' '))}}};
+    WarrowStandIn standIn(script);
+    ASSERT_GT(standIn.Port(), 0);
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("upload"));
+    QDir().mkpath(folder);
+    const QString itemFile = folder + QStringLiteral("/lid.mdl");
+    const QString iconFile = folder + QStringLiteral("/lid.png");
+    QByteArray itemBytes(2 * 1024 * 1024, 'm');
+    itemBytes[0] = '!';
+    { QFile f(itemFile); f.open(QIODevice::WriteOnly); f.write(itemBytes); }
+    { QFile f(iconFile); f.open(QIODevice::WriteOnly); f.write("icon"); }
+
+    // The failure of a reply of the manager's, once it has finished.
+    QNetworkAccessManager manager;
+    const auto finished = [](QNetworkReply* reply, const std::function<QString(const QNetworkReply&, const QByteArray&)>& judge) {
+        if (reply == nullptr)
+            return QStringLiteral("<not posted>");
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        if (!reply->isFinished() && !done.wait(30000))
+            return QStringLiteral("<no end>");
+        const QString failure = judge(*reply, reply->readAll());
+        reply->deleteLater();
+        return failure;
+    };
+    const struct
+    {
+        const char* service;
+        std::function<QString()> upload;
+    } uploads[] = {
+        {"Warrow",
+         [&] {
+             ka::WebLibraryItem item;
+             item.dataSize = quint64(itemBytes.size());
+             ka::WarrowUploader uploader(item, &m_owner);
+             QSignalSpy uploaded(&uploader, &ka::WarrowUploader::fileUploaded);
+             if (!uploader.PrepareUpload(standIn.Url(QStringLiteral("/dataupload.php")), "ann", "pw", folder, itemFile,
+                                         iconFile))
+                 return QStringLiteral("<not posted>");
+             uploader.StartUpload();
+             if (!uploaded.wait(30000))
+                 return QStringLiteral("<no end>");
+             EXPECT_TRUE(uploaded[0][2].toString().isEmpty());
+             return uploader.ErrorText();
+         }},
+        {"Vantry",
+         [&] {
+             ka::VantryProtocol::Job job{QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("Box"), {}, {}};
+             return finished(ka::VantryProtocol::PostUpload(manager, standIn.Base(), job, itemFile),
+                             &ka::VantryProtocol::ReplyFailure);
+         }},
+        {"Augment",
+         [&] {
+             return finished(ka::AugmentProtocol::PostUpload(manager, standIn.Base(), QStringLiteral("k1"), itemFile),
+                             &ka::AugmentProtocol::ReplyFailure);
+         }},
+    };
+    for (const auto& upload : uploads) {
+        SCOPED_TRACE(upload.service);
+        const QString text = upload.upload();
+        const QRegularExpression said(QStringLiteral("^The upload to the %1 service was cut off: the connection closed "
+                                                     "after at least (\\d+) of its (\\d+) bytes had been sent")
+                                          .arg(QLatin1String(upload.service)));
+        const QRegularExpressionMatch match = said.match(text);
+        EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+        if (!match.hasMatch())
+            continue;
+        EXPECT_GT(match.captured(1).toLongLong(), 0);
+        EXPECT_LT(match.captured(1).toLongLong(), match.captured(2).toLongLong());
+        EXPECT_GT(match.captured(2).toLongLong(), itemBytes.size());
+    }
+
+    // Downloads, to a file and into memory, and an answer: the bytes that came of those promised.
+    {
+        ka::WarrowDownloader downloader(ka::WebLibraryItem(), &m_owner);
+        QSignalSpy failed(&downloader, &ka::WarrowDownloader::downloadFailed);
+        ASSERT_TRUE(downloader.PrepareDownloadToFile(standIn.Url(QStringLiteral("/data/lid.mdl")), dir.filePath("lid.mdl")));
+        downloader.StartDownloadToFile();
+        ASSERT_TRUE(failed.wait(30000));
+        EXPECT_EQ(failed[0][1].toString().toStdString(),
+                  QStringLiteral("The download of %1 was cut off after 100000 of its 200004 bytes.")
+                      .arg(standIn.Url(QStringLiteral("/data/lid.mdl")).toString())
+                      .toStdString());
+    }
+    {
+        ka::WarrowDownloader downloader(ka::WebLibraryItem(), &m_owner);
+        QSignalSpy done(&downloader, &ka::WarrowDownloader::downloadedBuffer);
+        downloader.DownloadToBuffer(standIn.Url(QStringLiteral("/accounts/Shop.png")));
+        ASSERT_TRUE(done.wait(30000));
+        EXPECT_TRUE(downloader.Buffer().isEmpty());
+        EXPECT_EQ(downloader.ErrorText().toStdString(),
+                  QStringLiteral("The download of %1 was cut off after 100000 of its 200004 bytes.")
+                      .arg(standIn.Url(QStringLiteral("/accounts/Shop.png")).toString())
+                      .toStdString());
+    }
+    QString error;
+    EXPECT_EQ(Send(standIn.Url(QStringLiteral("/datarequest.php")), 1, nullptr, &error), QStringList{QString()});
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The connection to the Warrow service broke off before its reply was "
+                                                "complete, after 3 of its 214 bytes: ")))
+        << error.toStdString();
 }
 
 TEST_F(WarrowTransfersTest, NamesAreEncodedPerSegment)

@@ -1,6 +1,7 @@
 #include "editors/points/PointEditor.h"
 
 #include "common/AppGlobals.h"
+#include "dialogs/ImagePositioner.h"
 #include "document/Document.h"
 #include "editors/points/PointEditorCommands.h"
 #include "editors/points/PointEditorOps.h"
@@ -708,18 +709,12 @@ TEST_F(PointEditorDockTest, ReferencePicturesTakeTheImageChecks)
     prompts.AnswerDialog([&](QDialog& dialog) {
         auto* add = dialog.findChild<QPushButton*>("addImageButton");
         ka::testing::ExpectPictureRoad(QStringLiteral("reference"), [&](const QString& path, bool refused) {
-            prompts.AnswerFiles({path});
+            ka::testing::ChooseTracingPicture(add, path, refused);
             if (refused)
-                prompts.AnswerMessage(PromptButton::Ok);
-            const int before = prompts.Messages().size();
-            add->click();
-            if (prompts.Messages().size() > before) {
-                EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Background Image"));
                 return QImage();
-            }
             EXPECT_EQ(dock.BackgroundImageName(), path);
             return dock.Preview()->renderer.BackdropImage();
-        });
+        }, QSize(640, 480), ka::ImagePositioner::Filter());
         return int(QDialog::Rejected);
     });
     dock.bitmapButton->click();

@@ -6,6 +6,7 @@
 #include "lighting/editors/BackCameraCalib.h"
 #include "lighting/editors/BackgroundEditorScene.h"
 #include "lighting/editors/ZoomMeasurement.h"
+#include "lighting/image/ImageFiles.h"
 #include "model/SingleObjectFile.h"
 #include "scene/DynamicBackground.h"
 #include "support/HostileInput.h"
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <cstring>
 
 namespace {
 
@@ -146,9 +149,12 @@ TEST(BackgroundEditorTest, PicturesOfBothButtonsTakeTheImageChecks)
             return shown ? shown->pixmap().toImage() : QImage();
         };
     };
-    ka::testing::ExpectPictureRoad(QStringLiteral("background"), road(editor, "addBackgroundButton", false));
+    const QString filter = QStringLiteral("Images(*.jpg *.png *.psd)");
+    ka::testing::ExpectPictureRoad(QStringLiteral("background"), road(editor, "addBackgroundButton", false),
+                                   QSize(640, 480), filter);
     // Over a background of the photos' size, so each foreground fits it.
-    ka::testing::ExpectPictureRoad(QStringLiteral("foreground"), road(editor, "addForegroundButton", true));
+    ka::testing::ExpectPictureRoad(QStringLiteral("foreground"), road(editor, "addForegroundButton", true),
+                                   QSize(640, 480), filter);
     EXPECT_TRUE(Child<QToolButton>(editor, "delMaskButton")->isEnabled());
     // A PSD whose runs end long before its picture does, beside a whole one, in an editor of its own.
     BackgroundEditor photoshop({}, QString(), true, QRect(0, 0, 800, 600));
@@ -268,6 +274,56 @@ TEST(BackgroundEditorTest, ReopenedFileKeepsItsFlags)
     again.show();
     EXPECT_FALSE(Child<QToolButton>(again, "delEnvButton")->isEnabled());
     EXPECT_TRUE(Child<QToolButton>(again, "setZoomButton")->isEnabled());
+}
+
+// Save As of a background holding the largest picture Add Background Image takes (16384 pixels a
+// side) writes a file that opens again as it was: in the editor without a warning, Save offered,
+// and the picture pixel for pixel.
+TEST(BackgroundEditorLargestPicture, SaveAsReopensAsItWas)
+{
+    constexpr int side = ka::kMaxImageSide;
+    const auto fill = [](int y, uchar* row) {
+        for (int x = 0; x < side; ++x)
+            row[x] = uchar((x + 3 * y) & 0xff);
+    };
+    const QString picture = ka::testing::MakeTempFolder(QStringLiteral("largest")) + QStringLiteral("/largest.png");
+    {
+        QFile file(picture);
+        const QByteArray png = ka::testing::GreyPng(side, side, fill);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(png) == png.size());
+    }
+    const QString path = BackgroundsFolder() + "/Largest.bkg";
+    QFile::remove(path);
+    auto& prompts = ScriptedPrompts::Instance();
+    {
+        BackgroundEditor editor({}, QString(), true, QRect(0, 0, 800, 600));
+        editor.show();
+        AddBackground(editor, picture);
+        ASSERT_TRUE(prompts.Messages().isEmpty()) << prompts.Messages().value(0).text.toStdString();
+        ASSERT_EQ(editor.Scene()->sceneRect().size(), QSizeF(side, side));
+        AnswerName("Largest");
+        Child<QPushButton>(editor, "saveAsButton")->click();
+        EXPECT_TRUE(prompts.Messages().isEmpty()) << prompts.Messages().value(0).text.toStdString();
+        EXPECT_EQ(editor.result(), QDialog::Accepted);
+    }
+    {
+        BackgroundEditor again({}, path, false, QRect(0, 0, 800, 600));
+        again.show();
+        EXPECT_TRUE(prompts.Messages().isEmpty()) << prompts.Messages().value(0).text.toStdString();
+        EXPECT_EQ(again.Scene()->sceneRect().size(), QSizeF(side, side));
+        EXPECT_TRUE(Child<QPushButton>(again, "saveButton")->isEnabled());
+    }
+    DynamicBackground back;
+    ka::LoadSingleObject(path, back);
+    ASSERT_EQ(back.backgroundImage.size(), QSize(side, side));
+    ASSERT_EQ(back.backgroundImage.format(), QImage::Format_Grayscale8);
+    QByteArray row(side, '\0');
+    int differing = 0;
+    for (int y = 0; y < side; ++y) {
+        fill(y, reinterpret_cast<uchar*>(row.data()));
+        differing += std::memcmp(back.backgroundImage.constScanLine(y), row.constData(), side) != 0;
+    }
+    EXPECT_EQ(differing, 0) << "rows unlike the picture added";
 }
 
 // The file is read when the dialog first shows; hidden and shown again (or its window restored)

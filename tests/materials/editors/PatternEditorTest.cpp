@@ -2,6 +2,7 @@
 
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
+#include "dialogs/ImagePositioner.h"
 #include "document/Document.h"
 #include "materials/FresnelLens.h"
 #include "materials/FresnelLensImages.h"
@@ -13,6 +14,7 @@
 #include "model/Material.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
+#include "support/HostileInput.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "view/MatPreview.h"
@@ -428,6 +430,30 @@ TEST_F(PatternEditorTest, BackgroundPictureFromTheManagerAndFromTheSettings)
     // A stored picture that is gone is skipped.
     Settings().setValue(QStringLiteral("PatternEditor/BackgroundImageName"), folder + QStringLiteral("/gone.png"));
     EXPECT_EQ(Open()->Scene()->Background(), nullptr);
+}
+
+// The pattern's tracing picture chosen in the Background Image Manager reads only the kinds of
+// picture the manager offers, each as its name says, behind the picture loader's checks; a refusal
+// is the editor's warning and shows no picture.
+TEST_F(PatternEditorTest, BackgroundPicturesTakeTheManagersFilterAndTheImageChecks)
+{
+    const auto editor = Open();
+    ScriptedPrompts::Instance().AnswerDialog([&](QDialog& dialog) {
+        auto* add = dialog.findChild<QPushButton*>(QStringLiteral("addImageButton"));
+        auto* clear = dialog.findChild<QPushButton*>(QStringLiteral("clearImageButton"));
+        ka::testing::ExpectPictureRoad(
+            QStringLiteral("pattern"),
+            [&](const QString& path, bool refused) {
+                clear->click();
+                ka::testing::ChooseTracingPicture(add, path, refused, QStringLiteral("Background Image Error"));
+                const ka::PatternBackgroundImage* shown = editor->Scene()->Background();
+                return shown ? shown->Image() : QImage();
+            },
+            QSize(640, 480), ka::ImagePositioner::Filter());
+        dialog.accept();
+        return dialog.result();
+    });
+    editor->bitmapButton->click();
 }
 
 TEST_F(PatternEditorTest, PageSettingsStoreOnlyOnApplyInTheUsersUnits)

@@ -6,6 +6,7 @@
 
 #include "common/AppGlobals.h"
 #include "common/ZUNOShapeDropEvent.h"
+#include "dialogs/ImagePositioner.h"
 #include "document/Document.h"
 #include "model/SingleObjectFile.h"
 #include "templates/Shape.h"
@@ -406,13 +407,15 @@ TEST_F(Spinner3DTemplateTest, TracingPicturesTakeTheImageChecks)
     ka::testing::ScriptedPrompts& prompts = ka::testing::ScriptedPrompts::Instance();
     prompts.AnswerDialog([&](QDialog& manager) {
         auto* add = manager.findChild<QAbstractButton*>(QStringLiteral("addImageButton"));
-        ka::testing::ExpectPictureRoad(QStringLiteral("modeller"), [&](const QString& path, bool) {
-            dialog->Scene()->RemoveBackgroundImage();
-            prompts.AnswerFiles({path});
-            add->click();
-            const ka::BackgroundImage* shown = dialog->Scene()->Background();
-            return shown ? shown->Image() : QImage();
-        });
+        ka::testing::ExpectPictureRoad(
+            QStringLiteral("modeller"),
+            [&](const QString& path, bool refused) {
+                dialog->Scene()->RemoveBackgroundImage();
+                ka::testing::ChooseTracingPicture(add, path, refused);
+                const ka::BackgroundImage* shown = dialog->Scene()->Background();
+                return shown ? shown->Image() : QImage();
+            },
+            QSize(640, 480), ka::ImagePositioner::Filter());
         return int(QDialog::Rejected);
     });
     dialog->findChild<QAbstractButton*>(QStringLiteral("bitmapButton"))->click();

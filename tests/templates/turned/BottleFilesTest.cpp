@@ -4,8 +4,10 @@
 #include "templates/turned/BottleTemplateFixtures.h"
 
 #include "common/AppGlobals.h"
+#include "dialogs/MeshSplitOptions.h"
 #include "templates/TemplateCmdStack.h"
 #include "view/MatPreview.h"
+#include "support/GoldenImage.h"
 #include "support/HostileInput.h"
 #include "support/StlChecks.h"
 #include "support/TestEnvironment.h"
@@ -58,6 +60,21 @@ protected:
         Scene().Points()[2]->SetRadius(45.5f);
     }
     QString Status() { return FormChild<QLabel>(*dialog, "statusLabel")->text(); }
+    /// The folder of btd_writer.py's long outlines (empty, with the reason, when it fails).
+    static QString LongOutlines(QString* failure)
+    {
+        return ka::testing::MakeScriptFixtures(
+            ka::testing::SourceDir() + QStringLiteral("/tests/templates/turned/btd_writer.py"), QStringLiteral("btd-long"),
+            failure);
+    }
+    /// Loads path through Load, saying yes to the question over the last file's profile; what it cost.
+    ka::testing::Cost LoadThroughTheButton(const QString& path)
+    {
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
+        return ka::testing::Measure([&] { FormChild<QPushButton>(*dialog, "loadDataButton")->click(); });
+    }
     static qint64 Triangles(const ka::Model& model)
     {
         qint64 triangles = 0;
@@ -198,9 +215,7 @@ TEST_F(BottleFilesTest, BadFilesSayWhyAndLeaveTheProfile)
 TEST_F(BottleFilesTest, LongOutlinesLoadInLinearTimeAndTheLimitIsSaid)
 {
     QString failure;
-    const QString folder = ka::testing::MakeScriptFixtures(
-        ka::testing::SourceDir() + QStringLiteral("/tests/templates/turned/btd_writer.py"), QStringLiteral("btd-long"),
-        &failure);
+    const QString folder = LongOutlines(&failure);
     ASSERT_FALSE(folder.isEmpty()) << failure.toStdString();
     DrawWithArc();
     const QVector<Snapshot> drawn = Points();
@@ -243,22 +258,14 @@ TEST_F(BottleFilesTest, LongOutlinesLoadInLinearTimeAndTheLimitIsSaid)
 TEST_F(BottleFilesTest, TheLongestOutlinesLoadWithTheirPreviewThroughTheShownDialog)
 {
     QString failure;
-    const QString folder = ka::testing::MakeScriptFixtures(
-        ka::testing::SourceDir() + QStringLiteral("/tests/templates/turned/btd_writer.py"), QStringLiteral("btd-long"),
-        &failure);
+    const QString folder = LongOutlines(&failure);
     ASSERT_FALSE(folder.isEmpty()) << failure.toStdString();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     auto* preview = dialog->findChild<ka::MatPreview*>();
     ASSERT_NE(preview, nullptr);
     Divisions(100);
-    const auto load = [&](const QString& path) {
-        ScriptedPrompts::Instance().Reset();
-        ScriptedPrompts::Instance().AnswerFiles({path});
-        // Over the last file's profile Load asks first.
-        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
-        return ka::testing::Measure([&] { FormChild<QPushButton>(*dialog, "loadDataButton")->click(); });
-    };
+    const auto load = [&](const QString& path) { return LoadThroughTheButton(path); };
     // Every load draws the preview's frames, whose cost on the software GL driver does not depend
     // on the file: the dialog's own default bottle, saved and loaded the same way, gives it, and
     // what a long outline costs is held to the bound above that.
@@ -297,6 +304,108 @@ TEST_F(BottleFilesTest, TheLongestOutlinesLoadWithTheirPreviewThroughTheShownDia
     for (int i = 1; i < Scene().Points().size(); ++i)
         turned += 100 * ((Scene().Points()[i - 1]->Position().x() != 0) + (Scene().Points()[i]->Position().x() != 0));
     EXPECT_EQ(Triangles(added), turned);
+}
+
+// A profile whose every point is a split, 1000 sections of two points, goes through Load and Add
+// Model to Scene in the shown dialogs within the bounds of a hostile file: the section question's
+// previews cost in step with the sections, not with their square.
+TEST_F(BottleFilesTest, AThousandSectionsGoFromLoadToAddModelToSceneWithinTheBounds)
+{
+    QString failure;
+    const QString folder = LongOutlines(&failure);
+    ASSERT_FALSE(folder.isEmpty()) << failure.toStdString();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    Divisions(100);
+    const auto load = [&](const QString& path) { return LoadThroughTheButton(path); };
+    // Add Model to Scene, the section question shown and answered with its last section chosen.
+    int listed = 0;
+    QImage lastShown, lastPreview;
+    const auto add = [&] {
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerDialog([&](QDialog& d) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            auto* sections = FormChild<QComboBox>(d, "meshComboBox");
+            listed = sections->count();
+            sections->setCurrentIndex(listed - 1);
+            lastShown = FormChild<QLabel>(d, "previewLabel")->pixmap(Qt::ReturnByValue).toImage();
+            lastPreview = static_cast<ka::MeshSplitOptions&>(d).Previews().value(listed - 1);
+            ka::testing::KeepScreenshot(d, QStringLiteral("mesh-split-options-%1.png").arg(listed));
+            d.accept();
+            return int(QDialog::Accepted);
+        });
+        return ka::testing::Measure([&] { FormChild<QPushButton>(*dialog, "addModelButton")->click(); });
+    };
+    // The preview's frames and the dialogs' showing cost the same for any file: the dialog's own
+    // bottle split at its shoulder, saved and loaded the same way, gives what they cost, and what
+    // 1000 sections cost is held to the bound above that.
+    Scene().Points()[2]->splitMeshPoint = true;
+    const QString small = QDir(folder).filePath(QStringLiteral("default-bottle-split.btd"));
+    ScriptedPrompts::Instance().Reset();
+    ScriptedPrompts::Instance().AnswerFiles({small});
+    FormChild<QPushButton>(*dialog, "saveDataButton")->click();
+    load(small);
+    const ka::testing::Cost frames = load(small);
+    add();
+    const ka::testing::Cost shown = add();
+    ASSERT_EQ(listed, 2);
+    ASSERT_EQ(document->models.size(), 2);
+
+    ka::testing::Cost loaded = load(QDir(folder).filePath(QStringLiteral("splits-1000.btd")));
+    loaded.ms -= frames.ms;
+    ka::testing::ExpectHostileInputBounds(loaded, QStringLiteral("splits-1000.btd through Load, beyond the preview's "
+                                                                 "frames"));
+    ASSERT_EQ(Scene().Points().size(), 1001);
+    ka::testing::Cost added = add();
+    added.ms -= shown.ms;
+    ka::testing::ExpectHostileInputBounds(added, QStringLiteral("splits-1000.btd through Add Model to Scene, beyond "
+                                                                "what two sections cost"));
+    EXPECT_EQ(listed, 1000);
+    ASSERT_FALSE(lastPreview.isNull());
+    EXPECT_EQ(lastShown.convertToFormat(QImage::Format_ARGB32), lastPreview);
+    ASSERT_EQ(document->models.size(), 3);
+    EXPECT_EQ(document->models[2].meshes.size(), 1000);
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty());
+}
+
+// The section question's previews of bottles of two sections, through Add Model to Scene: the
+// template's own bottle split at its shoulder (a drawing shrunk to fit), a small bottle (a drawing
+// enlarged to fit) and a flat one; each picture the chosen section in red, the other in black, as
+// the stored pictures within 2 levels a channel.
+TEST_F(BottleFilesTest, TwoSectionPreviewsShowTheChosenSectionRedAndTheOtherBlack)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<QPointF> profile; // empty: the dialog's own bottle
+        int split;
+    };
+    const Case cases[] = {
+        {"own-bottle", {}, 2},
+        {"small-bottle", {{0, 0}, {3, 0}, {3, 4}, {1.5, 5.5}, {0, 5.5}}, 2},
+        {"flat-bottle", {{0, 0}, {40, 0}, {40, 2}, {0, 2.5}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (!c.profile.empty())
+            Draw(c.profile, {c.split});
+        else
+            Scene().Points()[c.split]->splitMeshPoint = true;
+        QVector<QImage> previews;
+        ScriptedPrompts::Instance().Reset();
+        ScriptedPrompts::Instance().AnswerDialog([&](QDialog& d) {
+            previews = static_cast<ka::MeshSplitOptions&>(d).Previews();
+            d.accept();
+            return int(QDialog::Accepted);
+        });
+        FormChild<QPushButton>(*dialog, "addModelButton")->click();
+        ASSERT_EQ(previews.size(), 2);
+        for (int k = 0; k < previews.size(); ++k)
+            EXPECT_TRUE(ka::testing::MatchesGolden(previews[k], QStringLiteral("templates/turned"),
+                                                   QStringLiteral("split-preview-%1-%2").arg(QLatin1String(c.name)).arg(k)));
+    }
 }
 
 class BottleImportTest : public BottleFilesTest

@@ -6,6 +6,8 @@
 #include "templates/turned/BottleFixtures.h"
 #include "templates/turned/BottleScene.h"
 
+#include "dialogs/ImagePositioner.h"
+
 #include "support/HostileInput.h"
 #include "support/TestEnvironment.h"
 
@@ -120,8 +122,15 @@ TEST(BottleSceneView, SelectedArcShowsItsRadiusHandleInAFlippedView)
 // hands them on: behind the program's picture checks.
 TEST(BottleSceneView, TracingPicturesTakeTheImageChecks)
 {
-    ka::testing::ExpectPictureRoad(QStringLiteral("tracing"),
-                                   [](const QString& path, bool) { return BackgroundImage::TracingPicture(path); });
+    ka::testing::ExpectPictureRoad(
+        QStringLiteral("tracing"),
+        [](const QString& path, bool refused) {
+            QString reason;
+            const QImage picture = BackgroundImage::TracingPicture(path, &reason);
+            EXPECT_EQ(reason.isEmpty(), !refused) << reason.toStdString();
+            return picture;
+        },
+        QSize(640, 480), ka::ImagePositioner::Filter());
 }
 
 TEST(BottleSceneView, TracingPictureIsMirroredStretchedAndRemovable)

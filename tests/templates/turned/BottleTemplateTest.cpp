@@ -7,6 +7,7 @@
 
 #include "common/AppGlobals.h"
 #include "dialogs/DoubleSpinBox.h"
+#include "dialogs/ImagePositioner.h"
 #include "templates/TemplateCmdStack.h"
 #include "support/HostileInput.h"
 #include "support/TestEnvironment.h"
@@ -357,13 +358,15 @@ TEST_F(BottleTemplateTest, TracingPicturesTakeTheImageChecks)
     ScriptedPrompts& prompts = ScriptedPrompts::Instance();
     prompts.AnswerDialog([&](QDialog& manager) {
         auto* add = manager.findChild<QAbstractButton*>(QStringLiteral("addImageButton"));
-        ka::testing::ExpectPictureRoad(QStringLiteral("bottle"), [&](const QString& path, bool) {
-            Scene().RemoveBackgroundImage();
-            prompts.AnswerFiles({path});
-            add->click();
-            const auto* shown = Scene().Background();
-            return shown ? shown->Image() : QImage();
-        });
+        ka::testing::ExpectPictureRoad(
+            QStringLiteral("bottle"),
+            [&](const QString& path, bool refused) {
+                Scene().RemoveBackgroundImage();
+                ka::testing::ChooseTracingPicture(add, path, refused);
+                const auto* shown = Scene().Background();
+                return shown ? shown->Image() : QImage();
+            },
+            QSize(640, 480), ka::ImagePositioner::Filter());
         return int(QDialog::Rejected);
     });
     FormChild<QAbstractButton>(*dialog, "bitmapButton")->click();

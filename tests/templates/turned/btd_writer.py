@@ -3,8 +3,9 @@
 tests of the load's time and its point limit: a profile that climbs in small zigzag steps from
 the base to the neck.
 
-usage: btd_writer.py FOLDER   (writes points-1000.btd, points-2000.btd, points-2001.btd, arcs-2000.btd and
-the 2000-point splits-2000.btd, axis-2000.btd and splits-axis-2000.btd)
+usage: btd_writer.py FOLDER   (writes points-1000.btd, points-2000.btd, points-2001.btd, arcs-2000.btd,
+the 2000-point splits-2000.btd, axis-2000.btd and splits-axis-2000.btd, and splits-1000.btd, whose
+1000 points make 1000 sections of two points)
 """
 
 import os
@@ -49,6 +50,8 @@ def main():
                               ("splits-axis-2000.btd", True, True)):
         with open(os.path.join(sys.argv[1], name), "wb") as f:
             f.write(bottle(2000, split=split, axis=axis))
+    with open(os.path.join(sys.argv[1], "splits-1000.btd"), "wb") as f:
+        f.write(bottle(1000, split=True))
     return 0
 
 

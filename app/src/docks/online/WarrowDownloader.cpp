@@ -119,6 +119,16 @@ void WarrowDownloader::fileReadyRead()
     }
 }
 
+QString WarrowDownloader::CutOffText(QNetworkReply* reply) const
+{
+    bool known = false;
+    const qint64 promised = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const qint64 received = m_toBuffer ? m_buffer.size() : m_written;
+    if (known)
+        return tr("The download of %1 was cut off after %2 of its %3 bytes.").arg(m_urlText).arg(received).arg(promised);
+    return tr("The download of %1 was cut off after %2 bytes.").arg(m_urlText).arg(received);
+}
+
 qint64 WarrowDownloader::Limit() const
 {
     return m_toBuffer ? WarrowNetwork::kMaxBufferBytes : WarrowNetwork::MaxFileBytes();
@@ -145,14 +155,15 @@ void WarrowDownloader::fileDownloadFinished()
     }
     if (!m_failed) {
         const QString stopped = WarrowNetwork::StoppedText(*reply, QStringLiteral("Warrow"));
+        const bool answered = status >= 200 && status <= 299;
         if (!stopped.isEmpty())
             m_error = stopped;
+        else if (answered && (reply->error() != QNetworkReply::NoError || IsShort(reply)))
+            m_error = CutOffText(reply);
         else if (reply->error() != QNetworkReply::NoError)
             m_error = reply->errorString();
-        else if (status < 200 || status > 299)
+        else if (!answered)
             m_error = tr("The online library answered with HTTP status %1 for %2.").arg(status).arg(m_urlText);
-        else if (IsShort(reply))
-            m_error = tr("The download of %1 ended early.").arg(m_urlText);
         else if (!m_toBuffer && !HasFileMagic(m_head))
             m_error = tr("Not a valid file %1").arg(m_urlText);
         m_failed = !m_error.isEmpty();

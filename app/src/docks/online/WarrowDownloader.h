@@ -57,6 +57,8 @@ private:
     bool IsShort(QNetworkReply* reply) const;
     qint64 Limit() const;
     QString TooLargeText() const;
+    /// That the connection closed before the whole file came, with how many of its bytes did.
+    QString CutOffText(QNetworkReply* reply) const;
 
     WebLibraryItem m_item;
     QByteArray m_buffer;

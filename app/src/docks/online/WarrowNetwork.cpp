@@ -18,6 +18,8 @@ namespace ka {
 const char* const WarrowNetwork::kCutOffProperty = "zunoReplyTooLong";
 const char* const WarrowNetwork::kStoppedProperty = "zunoReplyStopped";
 const char* const WarrowNetwork::kSslErrorsProperty = "zunoSslErrors";
+const char* const WarrowNetwork::kUploadSentProperty = "zunoUploadSent";
+const char* const WarrowNetwork::kUploadTotalProperty = "zunoUploadTotal";
 
 namespace {
 std::atomic<bool> g_plainLoopback{false};
@@ -115,6 +117,14 @@ void WarrowNetwork::Watch(QNetworkReply* reply, Pace pace)
                 texts << error.errorString();
         }
         reply->setProperty(kSslErrorsProperty, texts);
+    });
+    // How far a request's body had gone when its connection closed. The network layer ends every
+    // upload with a report of 0 of 0, which is no count of what went.
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [reply](qint64 sent, qint64 total) {
+        if (total <= 0)
+            return;
+        reply->setProperty(kUploadSentProperty, sent);
+        reply->setProperty(kUploadTotalProperty, total);
     });
     const auto stop = [reply](const char* why) {
         if (reply->isRunning()) {
@@ -319,9 +329,36 @@ QString WarrowNetwork::ReplyFailure(const QNetworkReply& reply, const QString& s
         break;
     }
     // Headers came: the service was reached and the connection broke off during its reply.
-    if (status != 0)
+    if (status != 0) {
+        bool known = false;
+        const qint64 promised = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && promised > body.size())
+            return QObject::tr("The connection to the %1 service broke off before its reply was complete, after %2 "
+                               "of its %3 bytes: %4")
+                .arg(service)
+                .arg(body.size())
+                .arg(promised)
+                .arg(reply.errorString());
         return QObject::tr("The connection to the %1 service broke off before its reply was complete: %2")
             .arg(service, reply.errorString());
+    }
+    // Bytes of the request went out: the service was reached, and the connection closed before it
+    // answered. The count is the last one the network layer reported, which may lag behind.
+    const qint64 sent = reply.property(kUploadSentProperty).toLongLong();
+    const qint64 total = reply.property(kUploadTotalProperty).toLongLong();
+    if (sent > 0 && sent < total)
+        return QObject::tr("The upload to the %1 service was cut off: the connection closed after at least %2 of its "
+                           "%3 bytes had been sent, and the service gave no answer (%4).")
+            .arg(service)
+            .arg(sent)
+            .arg(total)
+            .arg(reply.errorString());
+    if (sent > 0)
+        return QObject::tr("The connection to the %1 service was cut off once the request's %2 bytes had been sent, "
+                           "before the service answered (%3).")
+            .arg(service)
+            .arg(total)
+            .arg(reply.errorString());
     return QObject::tr("Zuno cannot reach the %1 service: %2").arg(service, reply.errorString());
 }
 

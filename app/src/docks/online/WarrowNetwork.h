@@ -55,10 +55,15 @@ public:
     };
     /// Ends reply (aborted, marked with kStoppedProperty) when it outlasts the request deadline
     /// (Answer) or falls below the minimum rate (Transfer). Also keeps what the TLS handshake
-    /// found wrong with the server's certificate (kSslErrorsProperty), for ReplyFailure.
+    /// found wrong with the server's certificate (kSslErrorsProperty) and how much of the request's
+    /// body went out (kUploadSentProperty), for ReplyFailure.
     static void Watch(QNetworkReply* reply, Pace pace);
     /// The property in which Watch keeps the handshake's certificate errors (a QStringList).
     static const char* const kSslErrorsProperty;
+    /// The properties in which Watch keeps the last count of a request body's bytes sent and their
+    /// total (qint64), for ReplyFailure.
+    static const char* const kUploadSentProperty;
+    static const char* const kUploadTotalProperty;
     /// The property set on a reply ended by Watch: "deadline" or "rate".
     static const char* const kStoppedProperty;
     /// What happened to a reply that Watch ended, or that the transfer time-out ended; empty
@@ -90,8 +95,10 @@ public:
 
     /// Why a finished reply is no answer of service (its name as users know it, "Vantry"): empty
     /// only for a 2xx reply that arrived whole. Otherwise the HTTP status (with the service's own
-    /// words from body), or that the service could not be reached, broke the connection off or
-    /// did not answer in time, with the network's error text. cutOffAt > 0: the reply was aborted
+    /// words from body), or that the service could not be reached, broke the connection off during
+    /// its reply (after how many of its bytes, where it announced them), cut an upload off (after
+    /// how many of its bytes had been sent, for a reply Watch held) or did not answer in time, with
+    /// the network's error text. cutOffAt > 0: the reply was aborted
     /// for being longer than that many bytes.
     static QString ReplyFailure(const QNetworkReply& reply, const QString& service, const QByteArray& body,
                                 qint64 cutOffAt = 0);

@@ -90,8 +90,9 @@ void WarrowUploader::StartUpload()
 void WarrowUploader::uploadError(QNetworkReply::NetworkError code)
 {
     if (m_reply) {
-        const QString stopped = WarrowNetwork::StoppedText(*m_reply, QStringLiteral("Warrow"));
-        m_error = stopped.isEmpty() ? m_reply->errorString() : stopped;
+        m_error = WarrowNetwork::ReplyFailure(*m_reply, QStringLiteral("Warrow"), m_bytes);
+        if (m_error.isEmpty())
+            m_error = m_reply->errorString();
     } else {
         m_error.clear();
     }
@@ -112,9 +113,11 @@ void WarrowUploader::fileUploadFinished()
         return;
     if (!m_overflow && !WarrowNetwork::ReadBounded(reply, m_bytes, WarrowNetwork::kMaxReplyBytes))
         m_overflow = true;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (m_error.isEmpty() && (m_overflow || status < 200 || status > 299))
-        m_error = tr("The online library answered with HTTP status %1.").arg(status);
+    // The whole reply judges: its status with the service's words, or how the connection ended.
+    const QString failure = WarrowNetwork::ReplyFailure(*reply, QStringLiteral("Warrow"), m_bytes,
+                                                        m_overflow ? WarrowNetwork::kMaxReplyBytes : 0);
+    if (!failure.isEmpty())
+        m_error = failure;
     reply->deleteLater();
     Q_EMIT fileUploaded(this, m_uploadFolder, m_error.isEmpty() ? WarrowNetwork::Decode(m_bytes) : QString());
 }

@@ -30,8 +30,10 @@ void PlaceBesideScene(Document& document, Model& model)
         shift.setZ(scene.Centre().z() - box.Centre().z());
     }
     const QVector3D moved = model.nodes[model.rootNode].m_translation + shift;
+    // The trees hold the meshes as they are, wherever their nodes stand: the bounds above built
+    // them where they were missing or out of date, and the move changes none of them.
     model.SetNodeTranslation(model.rootNode, frame, moved.x(), moved.y(), moved.z());
-    model.RebuildMeshTrees();
+    model.EnsureMeshTrees();
 }
 
 } // namespace

@@ -1705,7 +1705,9 @@ namespace ka {
 bool PointEditor::ReadReferencePicture(const QString& path, QImage* image, QString* reason)
 {
     // Qt 5 reads any size it is handed: the size is checked from the header, before the pixels.
+    // Only the kinds of picture the Background Image Manager offers.
     CheckedImageReader reader(path);
+    reader.Offer(ImagePositioner::Filter());
     const ImageFileChecks::Verdict verdict = reader.Check();
     const QSize size = reader.Size();
     const int textureLimit = GetGLInfo().maxTextureSize;
@@ -1713,6 +1715,8 @@ bool PointEditor::ReadReferencePicture(const QString& path, QImage* image, QStri
     const bool tooLarge = size.width() > limit || size.height() > limit;
     if (!size.isValid() || size.isEmpty() || (verdict != ImageFileChecks::Verdict::Whole && !tooLarge)) {
         *reason = tr("The file \"%1\" is not a picture that can be read.").arg(QFileInfo(path).fileName());
+        if (!reader.ErrorString().isEmpty())
+            *reason += QStringLiteral("\n\n") + reader.ErrorString();
         return false;
     }
     if (tooLarge) {

@@ -230,14 +230,15 @@ QImage BackgroundEditor::AskForImage()
 {
     QSettings* settings = AppGlobals::Settings();
     const QString folder = settings ? settings->value(QLatin1String(kFolderKey)).toString() : QString();
-    const QString path =
-        Prompt::OpenFileName(nullptr, tr("Add Background Image"), folder, QStringLiteral("Images(*.jpg *.png *.psd)"));
+    const QString filter = QStringLiteral("Images(*.jpg *.png *.psd)");
+    const QString path = Prompt::OpenFileName(nullptr, tr("Add Background Image"), folder, filter);
     if (path.isEmpty())
         return QImage();
     const QFileInfo info(path);
     if (settings)
         settings->setValue(QLatin1String(kFolderKey), info.absolutePath());
     CheckedImageReader reader(path, info.suffix().toUpper().toLatin1());
+    reader.Offer(filter);
     QImage image = reader.Read();
     if (image.isNull())
         Prompt::Warning(this, tr("Load Background Warning"),
@@ -634,16 +635,21 @@ bool BackgroundEditor::SaveBackground(const QString& path)
         record.preview = PreviewThumbnail();
     record.haspreview = true;
     bool saved = true;
+    QString reason;
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
         SaveSingleObject(path, record, {}, kBackgroundFileVersion);
-    } catch (const Exception&) {
+    } catch (const Exception& error) {
         saved = false;
+        reason = error.Message();
     }
     SetStatus(QString());
     if (!saved || !QFileInfo::exists(path)) {
-        Prompt::Warning(this, tr("Save File Failed"),
-                        tr("Error::Failed to save the Dynamic Background %1.").arg(QDir::toNativeSeparators(path)));
+        // The editor keeps the background; the file, if there was one, is as it was.
+        QString text = tr("Error::Failed to save the Dynamic Background %1.").arg(QDir::toNativeSeparators(path));
+        if (!reason.isEmpty())
+            text += QStringLiteral("\n\n") + reason;
+        Prompt::Warning(this, tr("Save File Failed"), text);
         return false;
     }
     m_savedName = QFileInfo(path).baseName();

@@ -1,10 +1,12 @@
 #include "lighting/image/CheckedImageReader.h"
 
 #include "lighting/image/ImageFiles.h"
+#include "lighting/image/OfferedImageFormats.h"
 #include "lighting/image/PsdChannelCheck.h"
 #include "lighting/image/TiffPageCheck.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
@@ -55,21 +57,47 @@ StructureCheck StructureCheckOf(const QByteArray& format, const QByteArray& head
     return nullptr;
 }
 
+// What Qt's reader reports, where it says no more than "Unknown error" (a plug-in that cannot
+// tell a picture's size, a file it gives up on without a reason).
+QString ReaderError(const QImageReader& reader)
+{
+    if (reader.error() == QImageReader::UnknownError || reader.errorString().isEmpty())
+        return Text("The picture cannot be read: the file is damaged or of a kind this program does not read.");
+    return reader.errorString();
+}
+
 } // namespace
 
-CheckedImageReader::CheckedImageReader(const QString& path, const QByteArray& format) : m_reader(path, format) {}
-
-CheckedImageReader::CheckedImageReader(QIODevice* device, const QByteArray& format, qint64 length)
-    : m_length(length), m_reader(device, format)
+CheckedImageReader::CheckedImageReader(const QString& path, const QByteArray& format)
+    : m_reader(path, format), m_format(format)
 {
 }
 
-CheckedImageReader::CheckedImageReader(const QByteArray& bytes, const QByteArray& format)
+CheckedImageReader::CheckedImageReader(QIODevice* device, const QByteArray& format, qint64 length)
+    : m_length(length), m_reader(device, format), m_format(format)
+{
+}
+
+CheckedImageReader::CheckedImageReader(const QByteArray& bytes, const QByteArray& format) : m_format(format)
 {
     m_buffer.setData(bytes);
     m_buffer.open(QIODevice::ReadOnly);
     m_reader.setDevice(&m_buffer);
     m_reader.setFormat(format);
+}
+
+void CheckedImageReader::Offer(const QString& filter)
+{
+    m_filter = filter;
+    // The name's suffix decides the decoder: Qt never looks for another one by the bytes.
+    if (m_format.isEmpty())
+        m_reader.setFormat(Suffix().toLower().toLatin1());
+    m_reader.setAutoDetectImageFormat(false);
+}
+
+QString CheckedImageReader::Suffix() const
+{
+    return m_reader.fileName().isEmpty() ? QString::fromLatin1(m_format) : QFileInfo(m_reader.fileName()).suffix();
 }
 
 ImageFileChecks::Verdict CheckedImageReader::Check()
@@ -81,6 +109,11 @@ ImageFileChecks::Verdict CheckedImageReader::Check()
     if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly))) {
         m_error = device ? device->errorString() : Text("There is no picture to read.");
         return m_verdict;
+    }
+    if (!m_filter.isEmpty()) {
+        m_error = OfferedImageFormats::Refusal(device->peek(OfferedImageFormats::kHeadBytes), Suffix(), m_filter);
+        if (!m_error.isEmpty())
+            return m_verdict;
     }
     const qint64 start = device->pos();
     const qint64 left = device->isSequential() ? device->bytesAvailable() : device->size() - start;
@@ -112,7 +145,7 @@ ImageFileChecks::Verdict CheckedImageReader::Check()
     } else {
         m_size = m_reader.size();
         if (!m_size.isValid()) {
-            m_error = m_reader.errorString();
+            m_error = ReaderError(m_reader);
             return m_verdict;
         }
         const QByteArray format = m_reader.format();
@@ -151,7 +184,7 @@ QImage CheckedImageReader::Read()
         return QImage();
     QImage image;
     if (!m_reader.read(&image)) {
-        m_error = m_reader.errorString();
+        m_error = ReaderError(m_reader);
         return QImage();
     }
     // What was checked is the size the header states; a decoder that gives another picture (an

@@ -39,6 +39,13 @@ public:
     CheckedImageReader(const CheckedImageReader&) = delete;
     CheckedImageReader& operator=(const CheckedImageReader&) = delete;
 
+    /// Reads the picture only as the format its suffix names, and only when the file dialog's
+    /// filter (as the dialog was given it: "Images(*.jpg *.png *.psd)") offers that suffix and the
+    /// bytes begin as that format (OfferedImageFormats::Refusal); anything else is refused as
+    /// Damaged, with the reason, before a decoder sees it. A reader of a device or of bytes takes
+    /// the format it was given as the suffix. Call before Check() or Read().
+    void Offer(const QString& filter);
+
     /// What the checks found, read once before any pixel: Whole for a picture the decoder may
     /// read, TooLarge for one larger than the program opens, Damaged for bytes that are no
     /// picture Qt reads or state more than they can hold.
@@ -48,13 +55,18 @@ public:
     /// The picture, or a null image when the checks refused it, it did not decode or it decoded to
     /// another size than Size().
     QImage Read();
-    /// Why Read() gave no picture.
+    /// Why Read() gave no picture, in the program's own words where Qt has none.
     QString ErrorString() const;
 
 private:
+    /// The suffix Offer() holds to the filter: the file's, else the format given.
+    QString Suffix() const;
+
     QBuffer m_buffer;
     qint64 m_length = -1;
     QImageReader m_reader;
+    QByteArray m_format;
+    QString m_filter; ///< empty: every format Qt reads
     bool m_checked = false;
     ImageFileChecks::Verdict m_verdict = ImageFileChecks::Verdict::Damaged;
     QSize m_size;

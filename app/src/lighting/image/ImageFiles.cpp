@@ -373,9 +373,18 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
     return loaded == ImageFileResult::Done ? DecodedAsStated(bitmap, stated) : loaded;
 }
 
-// Bitmaps below 24 bits become 32 bits when transparent, 24 otherwise; null when that fails.
+// Sixteen-bit bitmaps become eight-bit; bitmaps below 24 bits become 32 bits when transparent, 24
+// otherwise; null when that fails.
 Bitmap WidenBitmap(Bitmap bitmap)
 {
+    // A 16-bit PNG, TIFF or PSD reads as the same picture saved with eight bits a channel.
+    const FREE_IMAGE_TYPE type = bitmap ? FreeImage_GetImageType(bitmap.get()) : FIT_UNKNOWN;
+    if (type == FIT_UINT16)
+        bitmap = Bitmap(FreeImage_ConvertTo8Bits(bitmap.get()));
+    else if (type == FIT_RGB16)
+        bitmap = Bitmap(FreeImage_ConvertTo24Bits(bitmap.get()));
+    else if (type == FIT_RGBA16)
+        bitmap = Bitmap(FreeImage_ConvertTo32Bits(bitmap.get()));
     if (!bitmap || FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP || FreeImage_GetBPP(bitmap.get()) >= 24)
         return bitmap;
     FIBITMAP* wider = FreeImage_IsTransparent(bitmap.get()) ? FreeImage_ConvertTo32Bits(bitmap.get())
@@ -582,6 +591,9 @@ int LoadImageFile(const QString& path, QImage& out)
         image = ToneMappedImage(bitmap.get());
         break;
     case FIT_BITMAP:
+    case FIT_UINT16:
+    case FIT_RGB16:
+    case FIT_RGBA16:
         bitmap = WidenBitmap(std::move(bitmap));
         if (bitmap)
             image = QImageFromBitmap(bitmap.get());

@@ -9,6 +9,7 @@
 #include "document/Document.h"
 #include "geometry/primitives/AABoundingBox.h"
 #include "lighting/image/ImageFiles.h"
+#include "lighting/image/OfferedImageFormats.h"
 #include "materials/FresnelLens.h"
 #include "materials/FresnelLensImages.h"
 #include "materials/FresnelPattern.h"
@@ -136,10 +137,14 @@ void PatternEditor::Initialise()
     BuildPreviewModel(m_pageWidth, m_pageHeight);
 }
 
-QImage PatternEditor::LoadBackground(const QString& path)
+QImage PatternEditor::LoadBackground(const QString& path, QString* reason)
 {
+    // Only the kinds of picture the Background Image Manager offers.
+    const QString refusal = OfferedImageFormats::Refusal(path, ImagePositioner::Filter());
+    if (reason)
+        *reason = refusal;
     QImage picture;
-    if (LoadImageFile(path, picture) != ImageFileResult::Done)
+    if (!refusal.isEmpty() || LoadImageFile(path, picture) != ImageFileResult::Done)
         return QImage();
     return picture;
 }
@@ -479,10 +484,13 @@ void PatternEditor::backgroundBitmapChanged(const QString& path)
 {
     if (!m_imagePositioner || !QFileInfo::exists(path))
         return;
-    const QImage picture = LoadBackground(path);
+    QString reason;
+    const QImage picture = LoadBackground(path, &reason);
     if (picture.isNull()) {
-        Prompt::Warning(this, tr("Background Image Error"),
-                        tr("The picture %1 could not be read.").arg(QFileInfo(path).fileName()));
+        QString text = tr("The picture %1 could not be read.").arg(QFileInfo(path).fileName());
+        if (!reason.isEmpty())
+            text += QStringLiteral("\n\n") + reason;
+        Prompt::Warning(this, tr("Background Image Error"), text);
         return;
     }
     const float h = std::max(100.0f, m_pageHeight);

@@ -103,7 +103,7 @@ private:
     void ShowSelectionPosition(const QRectF& rect);
     void StoreBackgroundSettings() const;
     // The background picture, decoded with the program's image reader; null when it cannot be read.
-    static QImage LoadBackground(const QString& path);
+    static QImage LoadBackground(const QString& path, QString* reason = nullptr);
 
     QSharedPointer<Document> m_document;
     // Owned; the preview shows it by pointer, so it is emptied in place, never replaced.

@@ -2,6 +2,7 @@
 
 #include "formats/io/Compression.h"
 #include "formats/io/WriteFailure.h"
+#include "lighting/image/ImageFiles.h"
 #include "model/core/ArchiveFormat.h"
 #include "model/core/Exception.h"
 #include "model/core/Hash.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QImageWriter>
 #include <QMutexLocker>
+
+#include <algorithm>
 
 namespace ka {
 
@@ -18,6 +21,21 @@ archive::DeviceRegistry<DocumentWriter>& Writers()
 {
     static archive::DeviceRegistry<DocumentWriter> registry;
     return registry;
+}
+
+// The archive's readers open a picture only of a size the program opens (ImageSizeAccepted, the
+// rule DocumentReader holds every stored picture to): one past it is refused at the save, with
+// the reason, rather than written into a file that would not open again.
+void RequireImageReadsBack(const QImage& image)
+{
+    if (image.isNull() || ImageSizeAccepted(image.width(), image.height(), std::max(32, image.depth())))
+        return;
+    throw Exception(archive::Tr("A picture of %1 x %2 pixels is larger than the program opens (%3 pixels a side, "
+                                "or more than one picture may hold), so the file would not open again.")
+                        .arg(image.width())
+                        .arg(image.height())
+                        .arg(kMaxImageSide),
+                    0);
 }
 
 } // namespace
@@ -164,6 +182,7 @@ void DocumentWriter::WriteStreamedImage(const QImage& image)
     constexpr int kKept = 4;
     constexpr qint64 kSmallBytes = 64 * 1024;
     const int version = m_payload.version();
+    RequireImageReadsBack(image);
     if (image.isNull() || image.sizeInBytes() < kSmallBytes) {
         m_payload << image;
         return;
@@ -201,6 +220,7 @@ void DocumentWriter::WriteJpegData(const QImage& image)
 {
     // Encoded into memory first: an image the encoder refuses is stored as a null image instead
     // of a flag without data, which would shift everything after it in a list.
+    RequireImageReadsBack(image);
     QByteArray jpeg;
     if (!image.isNull()) {
         QBuffer buffer(&jpeg);

@@ -102,10 +102,14 @@ struct Connection {
     std::deque<std::vector<unsigned char>> outbox;
     std::size_t sentOfFront = 0, outBytes = 0;
     Clock::time_point lastRead = Clock::now(), lastWrite = Clock::now(), closing{};
-    /// When a served client last asked for something or brought scene: its greeting, a commit, a
-    /// frame, a pass, or an upload that held records or texels. Empty uploads do not count.
+    /// When a served client last asked for something or brought scene: its greeting, an upload that
+    /// held records or texels, or, once its scene counts, a commit, a frame or a pass. Empty uploads,
+    /// cancels and whatever it sends before its scene counts restart nothing.
     Clock::time_point lastUse = Clock::now();
-    /// Whether an upload of this peer's scene has been committed.
+    /// The scene bytes its whole messages brought since its last commit, and those of every commit.
+    std::size_t stagedScene = 0, committedScene = 0;
+    /// Whether its committed uploads brought the scene bytes that count (below, SceneCounts): until
+    /// then the scene rule and the greeting rule hold, however many commits came.
     bool hasScene = false;
     bool gone = false;
     /// While a message is unfinished: when it began and the bytes that came since.
@@ -137,23 +141,32 @@ struct Connection {
         return messageOpen && now - messageBegun >= window && arrivals.UnderFloor(now, window, windowSeconds, floor);
     }
 
-    /// Notes a whole message this served client sent.
-    void CountUse(const MessageFramer::Message& message, Clock::time_point now, Clock::duration window)
+    /// Notes a whole message this served client sent and its session took; sceneThatCounts is the
+    /// least scene, in bytes, whose commit ends the rules of a client without a scene.
+    void CountUse(const MessageFramer::Message& message, Clock::time_point now, Clock::duration window,
+                  std::size_t sceneThatCounts)
     {
         const std::size_t bytes = SceneBytes(message);
-        if (bytes > 0 || (message.type != wire::Type::Upload && message.type != wire::Type::Texels &&
-                          message.type != wire::Type::Cancel))
-            lastUse = now;
+        stagedScene += bytes;
         if (!hasScene && bytes > 0)
             sceneArrivals.Add(now, window, bytes);
+        if (message.type == wire::Type::Commit) {
+            committedScene += stagedScene;
+            stagedScene = 0;
+            hasScene = hasScene || committedScene >= sceneThatCounts;
+        }
+        const bool asksForWork = message.type == wire::Type::Commit || message.type == wire::Type::Frame ||
+                                 message.type == wire::Type::Pass;
+        if (bytes > 0 || (hasScene && asksForWork))
+            lastUse = now;
     }
-    /// Whether a served client that has committed no scene yet brought, in its whole messages over
+    /// Whether a served client whose scene does not count yet brought, in its whole messages over
     /// the last window, under floor bytes of scene a second. A message under way is left to the
-    /// rate rule of unfinished messages.
-    bool BringsNoScene(Clock::time_point now, Clock::duration window, int windowSeconds, int floor)
+    /// rate rule of unfinished messages, and a client the node renders for (working) to its passes.
+    bool BringsNoScene(Clock::time_point now, Clock::duration window, int windowSeconds, int floor, bool working)
     {
-        return state == State::Served && !hasScene && !messageOpen && now - servedSince >= window &&
-               sceneArrivals.UnderFloor(now, window, windowSeconds, floor);
+        return state == State::Served && !hasScene && !messageOpen && !working && outbox.empty() &&
+               now - servedSince >= window && sceneArrivals.UnderFloor(now, window, windowSeconds, floor);
     }
 
     void Queue(std::vector<unsigned char>&& bytes)
@@ -281,20 +294,25 @@ int NodeServer::Run(const std::atomic<bool>& stop)
             Say("client " + c.peer + " connected");
             c.Queue(session->Welcome(true));
         };
-        // A client that rendered nothing and asked for nothing (empty uploads do not count) for the
-        // idle time-out.
+        // A client that rendered nothing and asked for nothing for the idle time-out (empty uploads,
+        // cancels and the commits, frames and passes of a scene that does not count restart nothing).
         auto servedIdle = [&](Clock::time_point now) {
             return served && served->outbox.empty() && served->framer.Buffered() == 0 && !worker.Busy() &&
                    now - served->lastUse > idle && now - served->lastWrite > idle;
         };
-        // A client that greeted and then, before its first scene was in, sent nothing (not even the
-        // rest of a message it began) for the handshake's seconds.
+        // A client that greeted and then, before its scene counts and while nothing renders for it,
+        // sent nothing (not even the rest of a message it began) for the handshake's seconds.
         auto servedSilent = [&](Clock::time_point now) {
-            return served && !served->hasScene && now - served->lastRead > std::chrono::seconds(kHandshakeSeconds);
+            return served && !served->hasScene && served->outbox.empty() && !worker.Busy() &&
+                   now - served->lastRead > std::chrono::seconds(kHandshakeSeconds);
         };
         const std::string noScene = "brought under " + std::to_string(options_.rateFloor) +
                                     " bytes of scene a second for " + std::to_string(options_.rateWindowSeconds) +
-                                    " s before its first upload was committed";
+                                    " s and has committed under " + std::to_string(options_.rateFloor) +
+                                    " bytes of scene";
+        // The scene that counts: its committed uploads brought the floor's bytes of one second. A
+        // commit of nothing, or of a byte, asks for no work that holds the node for its client.
+        const std::size_t sceneThatCounts = static_cast<std::size_t>(options_.rateFloor);
         auto greet = [&](Connection& c, const MessageFramer::Message& message) {
             const NodeSession::Greeting g = NodeSession::ReadGreeting(message);
             if (!SameSecret(g.secret, options_.secret))
@@ -315,7 +333,7 @@ int NodeServer::Run(const std::atomic<bool>& stop)
                 retire(*served, "dropped for " + c.peer + ": sent no scene within " +
                                     std::to_string(kHandshakeSeconds) + " s of its greeting");
             else if (served && served->BringsNoScene(Clock::now(), rateWindow, options_.rateWindowSeconds,
-                                                     options_.rateFloor))
+                                                     options_.rateFloor, worker.Busy()))
                 retire(*served, "dropped for " + c.peer + ": " + noScene);
             if (!served) {
                 serve(c);
@@ -334,14 +352,12 @@ int NodeServer::Run(const std::atomic<bool>& stop)
                 worker.Idle();
             std::vector<std::vector<unsigned char>> replies;
             NodeSession::Job job;
-            if (message.type == wire::Type::Commit)
-                c.hasScene = true;
             switch (session->Handle(message, replies, &job)) {
             case NodeSession::Action::Render: worker.Add(job); break;
             case NodeSession::Action::Cancel: worker.Cancel(job.generation); break;
             case NodeSession::Action::None: break;
             }
-            c.CountUse(message, Clock::now(), rateWindow);
+            c.CountUse(message, Clock::now(), rateWindow, sceneThatCounts);
             for (auto& reply : replies)
                 c.Queue(std::move(reply));
         };
@@ -441,7 +457,8 @@ int NodeServer::Run(const std::atomic<bool>& stop)
                 } else if (c.Trickles(now, rateWindow, options_.rateWindowSeconds, options_.rateFloor)) {
                     retire(c, "dropped: sent a message at under " + std::to_string(options_.rateFloor) +
                                   " bytes a second for " + std::to_string(options_.rateWindowSeconds) + " s");
-                } else if (c.BringsNoScene(now, rateWindow, options_.rateWindowSeconds, options_.rateFloor)) {
+                } else if (c.BringsNoScene(now, rateWindow, options_.rateWindowSeconds, options_.rateFloor,
+                                           &c == served && worker.Busy())) {
                     retire(c, "dropped: " + noScene);
                 } else if (&c == served && servedIdle(now)) {
                     retire(c, "dropped: idle for " + std::to_string(options_.idleSeconds) + " s");

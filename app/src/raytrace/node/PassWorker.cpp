@@ -40,6 +40,13 @@ void PassWorker::Add(const NodeSession::Job& job)
     changed_.notify_all();
 }
 
+void PassWorker::Serve(const NodeSession* session)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    session_ = session;
+    cancelledAny_ = false;
+}
+
 void PassWorker::Cancel(std::uint32_t generation)
 {
     {

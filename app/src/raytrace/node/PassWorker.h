@@ -28,8 +28,9 @@ public:
 
     /// Readable when results are queued (the loop polls it and calls Take).
     int WakeFd() const { return wakeFd_; }
-    /// The session whose passes follow (null: none); only while idle.
-    void Serve(const NodeSession* session) { session_ = session; }
+    /// The session whose passes follow (null: none); only while idle. The cancels of the client
+    /// before end no pass of the next one.
+    void Serve(const NodeSession* session);
     void Add(const NodeSession::Job& job);
     /// Ends every pass of that generation and before: queued ones go, the running one stops at its
     /// next tile, and their results are not sent.

@@ -276,11 +276,11 @@ void Spinner3DTemplate::ApplyCursor(const QCursor& cursor)
         m_viewWidget->setCursor(cursor);
 }
 
-QImage Spinner3DTemplate::LoadPicture(const QString& name) const
+QImage Spinner3DTemplate::LoadPicture(const QString& name, QString* reason) const
 {
     if (name.isEmpty() || !QFileInfo::exists(name))
         return QImage();
-    return BackgroundImage::TracingPicture(name);
+    return BackgroundImage::TracingPicture(name, reason);
 }
 
 QRectF Spinner3DTemplate::DefaultPictureRect(const QImage& picture) const
@@ -781,9 +781,15 @@ void Spinner3DTemplate::backgroundBitmapChanged(const QString& path)
 {
     if (!m_pictureEditor)
         return;
-    const QImage picture = LoadPicture(path);
-    if (picture.isNull())
+    QString reason;
+    const QImage picture = LoadPicture(path, &reason);
+    if (picture.isNull()) {
+        // The picture shown and its placement stay as they were.
+        if (QFileInfo::exists(path))
+            Prompt::Warning(this, tr("Background Image"),
+                            tr("The picture \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), reason));
         return;
+    }
     m_pictureRect = DefaultPictureRect(picture);
     m_scene->SetBackgroundImage(picture, m_pictureRect, m_pictureOpacity);
     m_pictureName = path;

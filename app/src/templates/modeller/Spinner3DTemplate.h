@@ -295,7 +295,7 @@ private:
     /// Hands the stack to the preview under the dialog's progress bar.
     void ShowStackInPreview();
     void DeleteShapes();
-    QImage LoadPicture(const QString& name) const;
+    QImage LoadPicture(const QString& name, QString* reason = nullptr) const;
     QRectF DefaultPictureRect(const QImage& picture) const;
     void StorePictureSettings();
     void StoreSplitterSizes();

@@ -1,5 +1,6 @@
 #include "templates/turned/BackgroundImage.h"
 
+#include "dialogs/ImagePositioner.h"
 #include "lighting/image/CheckedImageReader.h"
 
 #include <QFileInfo>
@@ -16,14 +17,18 @@ BackgroundImage::BackgroundImage(const QImage& image, const QRectF& rect, int op
 
 BackgroundImage::~BackgroundImage() = default;
 
-QImage BackgroundImage::TracingPicture(const QString& file)
+QImage BackgroundImage::TracingPicture(const QString& file, QString* reason)
 {
     if (!QFileInfo(file).isFile())
         return QImage();
     CheckedImageReader reader(file);
+    reader.Offer(ImagePositioner::Filter());
     const QImage image = reader.Read();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        if (reason)
+            *reason = reader.ErrorString();
         return QImage();
+    }
     return image.mirrored(false, true);
 }
 

@@ -19,9 +19,11 @@ public:
     BackgroundImage(const QImage& image, const QRectF& rect, int opacityPercent);
     ~BackgroundImage() override;
 
-    /// The picture file loaded and mirrored vertically for the flipped editor views; a null image
-    /// when the file is missing or cannot be decoded (callers then show no picture).
-    static QImage TracingPicture(const QString& file);
+    /// The picture file loaded and mirrored vertically for the flipped editor views, read only as
+    /// one of the kinds of picture the Background Image Manager offers; a null image when the file
+    /// is missing, not one of those or cannot be decoded (callers then show no picture), with why
+    /// in reason when given.
+    static QImage TracingPicture(const QString& file, QString* reason = nullptr);
 
     /// Replaces the picture, its rectangle and its opacity, and places the item on the rectangle.
     void Set(const QImage& image, const QRectF& rect, int opacityPercent);

@@ -681,9 +681,15 @@ void BottleTemplate::backgroundBitmapChanged(const QString& file)
 {
     if (!m_pictureEditor)
         return;
-    const QImage picture = BackgroundImage::TracingPicture(file);
-    if (picture.isNull())
+    QString reason;
+    const QImage picture = BackgroundImage::TracingPicture(file, &reason);
+    if (picture.isNull()) {
+        // The picture shown and its placement stay as they were.
+        if (QFileInfo::exists(file))
+            Prompt::Warning(this, tr("Background Image"),
+                            tr("The picture \"%1\" could not be read: %2").arg(QFileInfo(file).fileName(), reason));
         return;
+    }
     m_pictureRect = DefaultPictureRect(picture, kFirstPointY);
     m_scene->SetBackgroundImage(picture, m_pictureRect, m_pictureOpacity);
     m_pictureName = file;

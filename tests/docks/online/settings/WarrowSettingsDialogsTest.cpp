@@ -41,7 +41,7 @@ TEST(WarrowSettingsDialogsTest, AccountIconsTakeTheImageChecks)
             dialog.on_iconOpenButton_clicked();
             return dialog.iconLabel->pixmap(Qt::ReturnByValue).toImage();
         },
-        QSize(142, 128));
+        QSize(142, 128), QStringLiteral("PNG(*.png)"));
 }
 
 TEST(WarrowSettingsDialogsTest, AccountIconMustBeExactlyTheBoxSize)

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "support/HangBound.h"
 #include "support/NodeProcess.h"
 
 #include "raytrace/plugin/core/LumoCamera.h"
@@ -41,6 +42,7 @@
 #include "raytrace/plugin/core/LumoSocket.h"
 #include "raytrace/plugin/core/LumoWire.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -728,8 +730,8 @@ TEST(RenderNode, APeerOfEmptyUploadsIsDroppedARateWindowAfterItsGreeting)
     std::atomic<int> sent{0};
     std::thread uploads = EmptyUploads(peer, stop, sent);
 
-    const QString dropped = QStringLiteral("dropped: brought under 1024 bytes of scene a second for 10 s before its "
-                                           "first upload was committed");
+    const QString dropped = QStringLiteral("dropped: brought under 1024 bytes of scene a second for 10 s and has "
+                                           "committed under 1024 bytes of scene");
     // The window, and as long again five times over for a loaded machine to notice.
     EXPECT_TRUE(QTest::qWaitFor([&] { return node.Log().contains(dropped); }, 60000)) << node.Log().toStdString();
     EXPECT_GE(sinceGreeting.elapsed(), 10000) << "not before its window";
@@ -1021,6 +1023,196 @@ TEST(RenderNode, SumsThatAreNotFiniteAreDroppedAsTheLocalRayTracerDropsThem)
         EXPECT_NEAR(frame[std::size_t(p) * 4], GammaByte(0.5), 1) << "pixel " << p;
     EXPECT_EQ(frame[2 * 4], 255);
     EXPECT_EQ(frame[63 * 4], 255);
+    lu::ClearLibraryParameters(kDistributed);
+}
+
+/// A whole message of type carrying the payload of writer.
+std::string Message(lumo::wire::Type type, const lumo::WireWriter& writer = {})
+{
+    lumo::WireWriter copy = writer;
+    const std::vector<unsigned char> bytes = copy.Frame(type);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+/// A Frame of generation 1 and 8 x 8 pixels from the default camera.
+std::string EightByEightFrame()
+{
+    lumo::LumoCamera* camera = lumo::LumoCamera::Create("pinhole");
+    lumo::WireWriter frame;
+    frame.U32(1);
+    lumo::LumoCodec::WriteCamera(*camera, frame);
+    for (int v : {8, 8, 2})
+        frame.I32(v);
+    frame.U32(0);
+    camera->Release();
+    return Message(lumo::wire::Type::Frame, frame);
+}
+
+/// What a peer sends once, and then again and again, of one message type and no scene.
+struct SceneLessRow {
+    const char* name;
+    std::string once, again;
+    /// Empty: the node takes the message and must drop the peer by its scene rule; otherwise the
+    /// reason the node refuses it with at once.
+    QString refusal;
+};
+
+std::vector<SceneLessRow> SceneLessRows()
+{
+    using lumo::wire::Type;
+    lumo::WireWriter none, zero, welcome, result, error, cancel, texels;
+    zero.U32(0);
+    welcome.U32(lumo::wire::kVersion);
+    welcome.Text("imposter");
+    welcome.U8(1);
+    welcome.Text({});
+    welcome.U32(16384);
+    welcome.U64(1);
+    for (std::uint32_t v : {1u, 0u, 1u, 0u, 1u})
+        result.U32(v);
+    for (int i = 0; i < 8 * 3; ++i)
+        result.F32(0);
+    error.Text("nothing");
+    cancel.U32(1);
+    texels.U64(1);
+    texels.Blob(nullptr, 0);
+    lumo::WireWriter pass;
+    for (std::uint32_t v : {1u, 0u, 1u, 0u, 8u})
+        pass.U32(v);
+    // Every message type of the protocol, in its table's order.
+    return {
+        {"Hello", {}, RawHello(), QStringLiteral("closed: a second greeting")},
+        {"Welcome", {}, Message(Type::Welcome, welcome), QStringLiteral("closed: unknown message type 2")},
+        {"Records", {}, Message(Type::Upload, zero), {}},
+        {"Uploaded", {}, Message(Type::Uploaded, zero), QStringLiteral("closed: unknown message type 4")},
+        {"Frame", {}, EightByEightFrame(), {}},
+        {"Pass", EightByEightFrame(), Message(Type::Pass, pass), {}},
+        {"PassResult", {}, Message(Type::PassResult, result), QStringLiteral("closed: unknown message type 7")},
+        {"Error", {}, Message(Type::Error, error), QStringLiteral("closed: unknown message type 8")},
+        {"Cancel", {}, Message(Type::Cancel, cancel), {}},
+        {"Texels", {}, Message(Type::Texels, texels), {}},
+        {"Commit", {}, Message(Type::Commit, zero), {}},
+    };
+}
+
+// A peer that greets and then sends, in a loop, messages of one type that bring no scene holds the
+// node only until its first rate window is over, whatever it sent first: nothing, an empty commit,
+// or a one-byte scene and its commit. A type the plug-in never sends is refused at once. Each row
+// runs on a node of its own with the shipped options; the program's frame after the peer is served.
+TEST(RenderNodeScene, APeerOfMessagesWithoutSceneIsDroppedAtItsFirstRateWindow)
+{
+    ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
+    using lumo::wire::Type;
+    lumo::WireWriter zero, oneByte;
+    zero.U32(0);
+    oneByte.U64(7);
+    const unsigned char byte = 0x5a;
+    oneByte.Blob(&byte, 1);
+    const std::vector<std::pair<const char*, std::string>> preludes = {
+        {"after the greeting", {}},
+        {"after an empty commit", Message(Type::Commit, zero)},
+        {"after a one-byte scene and its commit", Message(Type::Texels, oneByte) + Message(Type::Commit, zero)},
+    };
+    const QString sceneRule = QStringLiteral("dropped: brought under 1024 bytes of scene a second for 10 s");
+    const std::vector<SceneLessRow> rows = SceneLessRows();
+    for (const auto& prelude : preludes) {
+        std::vector<std::unique_ptr<NodeProcess>> nodes;
+        std::vector<int> peers;
+        std::vector<QElapsedTimer> sinceGreeting(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            nodes.push_back(std::make_unique<NodeProcess>(QString::fromLatin1(rows[r].name)));
+            ASSERT_NE(nodes.back()->Port(), 0) << nodes.back()->Log().toStdString();
+            peers.push_back(ConnectFrom("127.0.0.1", nodes.back()->Port()));
+            ASSERT_GE(peers.back(), 0);
+            const std::string first = RawHello() + prelude.second + rows[r].once;
+            sinceGreeting[r].start();
+            ::send(peers.back(), first.data(), first.size(), MSG_NOSIGNAL);
+        }
+        // Every peer sends its message every 200 ms until the node closes the connection.
+        std::atomic<bool> stop{false};
+        std::vector<std::atomic<int>> sent(rows.size());
+        std::vector<std::thread> loops;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            loops.emplace_back([&, r] {
+                const std::string& m = rows[r].again;
+                while (!stop && ::send(peers[r], m.data(), m.size(), MSG_NOSIGNAL) == ssize_t(m.size())) {
+                    ++sent[r];
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+            });
+        // Until the node has let every peer go, by whatever rule.
+        const auto letGo = [](NodeProcess& node) {
+            const QString log = node.Log();
+            return log.contains(QStringLiteral(" dropped")) || log.contains(QStringLiteral(" closed: "));
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::all_of(nodes.begin(), nodes.end(), [&](const auto& node) { return letGo(*node); }); },
+            kHangMs))
+            << prelude.first;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const SceneLessRow& row = rows[r];
+            NodeProcess& node = *nodes[r];
+            const QString drop = row.refusal.isEmpty() ? sceneRule : row.refusal;
+            EXPECT_TRUE(node.Log().contains(drop)) << prelude.first << ", " << row.name << ": " << node.Log().toStdString();
+            if (row.refusal.isEmpty()) {
+                // The scene rule holds from one rate window after the greeting, not before.
+                EXPECT_GE(sinceGreeting[r].elapsed(), 10000) << prelude.first << ", " << row.name;
+                EXPECT_GE(sent[r].load(), 2) << prelude.first << ", " << row.name << ": its messages came";
+            }
+        }
+        stop = true;
+        for (std::thread& t : loops)
+            t.join();
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            NodeProcess& node = *nodes[r];
+            EXPECT_EQ(ReadToEnd(peers[r]).find("<timeout>"), std::string::npos) << rows[r].name << ": it is closed";
+            ::close(peers[r]);
+            HandOver({&node});
+            GoldenScene scene(kDistributed);
+            int result = -1;
+            scene.t.Render(16, 16, 4, &result);
+            EXPECT_EQ(result, 0) << prelude.first << ", " << rows[r].name << ": " << node.Log().toStdString();
+            EXPECT_EQ(node.Log().count(QStringLiteral(" connected")), 2) << node.Log().toStdString();
+            EXPECT_FALSE(node.Log().contains(QStringLiteral("aside: busy"))) << node.Log().toStdString();
+            lu::ClearLibraryParameters(kDistributed);
+        }
+    }
+}
+
+// The program's scene counts: once it is in, the client that waits for its user is kept past the
+// rate window and the greeting rule, until the idle time-out after its last frame; then the next
+// frame connects again, uploads the whole scene and is served.
+TEST(RenderNodeScene, AClientWithARealSceneIsKeptUntilTheIdleTimeOutAndThenConnectsAgain)
+{
+    ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
+    NodeProcess node(QStringLiteral("keeper"), {QStringLiteral("--idle"), QStringLiteral("20")});
+    ASSERT_NE(node.Port(), 0) << node.Log().toStdString();
+    HandOver({&node});
+    GoldenScene scene(kDistributed);
+    int result = -1;
+    scene.t.Render(16, 16, 4, &result);
+    ASSERT_EQ(result, 0) << node.Log().toStdString();
+    // A peer that asks for the node while the client waits for its user is told the node is busy.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return node.Log().contains(QStringLiteral("upload: 7 records")); }, kHangMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    const int newcomer = ConnectFrom("127.0.0.1", node.Port());
+    const std::string hello = RawHello();
+    ::send(newcomer, hello.data(), hello.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(ReadToEnd(newcomer).find("<timeout>"), std::string::npos);
+    ::close(newcomer);
+    EXPECT_TRUE(node.Log().contains(QStringLiteral("aside: busy with"))) << node.Log().toStdString();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return node.Log().contains(QStringLiteral("dropped: idle for 20 s")); },
+                                kHangMs))
+        << node.Log().toStdString();
+    EXPECT_FALSE(node.Log().contains(QStringLiteral("brought under"))) << node.Log().toStdString();
+    EXPECT_FALSE(node.Log().contains(QStringLiteral("sent no scene"))) << node.Log().toStdString();
+    EXPECT_EQ(node.Log().count(QStringLiteral("dropped:")), 1) << node.Log().toStdString();
+
+    scene.t.Render(16, 16, 4, &result);
+    EXPECT_EQ(result, 0) << node.Log().toStdString();
+    EXPECT_EQ(node.Log().count(QStringLiteral(" connected")), 2) << node.Log().toStdString();
+    EXPECT_EQ(node.Log().count(QStringLiteral("upload: 7 records")), 2) << "a new connection starts from nothing";
     lu::ClearLibraryParameters(kDistributed);
 }
 

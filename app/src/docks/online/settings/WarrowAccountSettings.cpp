@@ -60,13 +60,14 @@ void WarrowAccountSettings::LoadFields()
 QImage WarrowAccountSettings::OpenIconImage()
 {
     QSettings settings;
+    const QString filter = tr("PNG(*.png)");
     const QString file = Prompt::OpenFileName(this, tr("Open Account Icon Image"),
-                                              settings.value(QLatin1String(kFolderKey)).toString(),
-                                              tr("PNG(*.png)"));
+                                              settings.value(QLatin1String(kFolderKey)).toString(), filter);
     if (file.isEmpty())
         return {};
     settings.setValue(QLatin1String(kFolderKey), QFileInfo(file).absolutePath());
     CheckedImageReader reader(file);
+    reader.Offer(filter);
     // The header alone refuses a picture of the wrong size, however large it claims to be.
     const QSize wanted(WarrowAccountForm::kIconWidth, WarrowAccountForm::kIconHeight);
     const QImage image = reader.Size() == wanted ? reader.Read() : QImage();
