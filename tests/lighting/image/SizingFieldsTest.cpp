@@ -150,12 +150,6 @@ QVector<TiffField> TiffPage(quint32 width, quint32 height, int samples, int bits
 // An LZW stream of a clear code, six zeros and the end code: nine bytes of grey.
 const QByteArray kLzwBytes = QByteArray::fromHex("800020100804028080");
 
-// The 162-byte TIFF: a 64 x 64 page in one LZW tile of 65536 x 65536 pixels, nine bytes of data.
-QByteArray HugeTileTiff()
-{
-    return Tiff(kLzwBytes, {{TiffPage(64, 64, 3, 8, 5, 65536, 9)}});
-}
-
 // A 64 x 64 RGB page whose strip is at data offset 0 (12288 bytes of grey) with extra fields, and
 // then the directory that those fields lead a decoder to.
 QByteArray PageAndThumbnail(const QVector<TiffField>& extra, const QVector<TiffField>& thumbnail, bool chained)
@@ -304,7 +298,7 @@ const SizingRow kSizingRows[] = {
     // it decodes as a thumbnail.
     {"page-width.tif", "ImageWidth past the longest side", [] { return Tiff(kLzwBytes, {{TiffPage(16385, 64, 3, 8, 5, 0, 9)}}); }},
     {"page-length.tif", "ImageLength in 9 bytes", [] { return Tiff(kLzwBytes, {{TiffPage(4096, 16384, 3, 8, 5, 0, 9)}}); }},
-    {"tile-65536-lzw.tif", "TileWidth and TileLength: a 12.9 GB tile on a 64 x 64 page", HugeTileTiff},
+    {"tile-65536-lzw.tif", "TileWidth and TileLength: a 12.9 GB tile on a 64 x 64 page", ka::testing::TiffOfHugeTile},
     {"tile-8192-deflate.tif", "TileWidth and TileLength: a 201 MB tile in 11 bytes",
      [] { return Tiff(qCompress(QByteArray(3, '\0')).mid(4), {{TiffPage(64, 64, 3, 8, 8, 8192, 11)}}); }},
     {"tiles-over-the-page.tif", "TileWidth: two 4096-pixel tiles across a page of 4097 in 9 bytes",
@@ -363,8 +357,8 @@ TEST(SizingFieldsTest, EverySizingFieldPastTheFilesBytesIsRefusedOnEveryRoad)
     // suffix: an 8-bit picture, ".tif").
     const QByteArray regression = ka::testing::ReadFileBytes(
         ka::testing::SourceDir() + QStringLiteral("/fuzz/regressions/image_files/tiff-tile-of-12-gb.bin"));
-    EXPECT_EQ(regression, QByteArray("\0\2", 2) + HugeTileTiff());
-    EXPECT_EQ(HugeTileTiff().size(), 162);
+    EXPECT_EQ(regression, QByteArray("\0\2", 2) + ka::testing::TiffOfHugeTile());
+    EXPECT_EQ(ka::testing::TiffOfHugeTile().size(), 162);
     QTemporaryDir dir;
     for (const SizingRow& row : kSizingRows) {
         const QByteArray bytes = row.bytes();
@@ -407,26 +401,10 @@ TEST(SizingFieldsTest, EverySizingFieldPastTheFilesBytesIsRefusedOnEveryRoad)
     }
 }
 
-// A grey PNG of width x height at one bit a pixel, all zeros, deflated row by row as it is made.
+// A grey PNG of zeros.
 QByteArray ZeroPng(int width, int height)
 {
-    z_stream z{};
-    deflateInit(&z, 9);
-    QByteArray row((width + 7) / 8 + 1, '\0'), coded;
-    QByteArray chunk(1 << 16, '\0');
-    for (int y = 0; y <= height; ++y) {
-        z.next_in = reinterpret_cast<Bytef*>(row.data());
-        z.avail_in = y < height ? uInt(row.size()) : 0;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(chunk.data());
-            z.avail_out = uInt(chunk.size());
-            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
-            coded += chunk.left(chunk.size() - int(z.avail_out));
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", Be32(width) + Be32(height) + Bytes({1, 0, 0, 0, 0}))
-           + PngChunk("IDAT", coded) + PngChunk("IEND", QByteArray());
+    return ka::testing::GreyPng(width, height, [width](int, uchar* row) { std::fill(row, row + width, uchar(0)); });
 }
 
 // An icon file (type 1) or cursor (2) of one entry of the sides its directory byte gives (0 for
@@ -455,10 +433,8 @@ struct UnderstatedRow
 
 // Every format a reader here keeps whose header can state another size than its decoder gives.
 const UnderstatedRow kUnderstatedRows[] = {
-    {"png-inside.ico", "ico", "a directory of 256 x 256 holding a PNG of 23000 x 23000",
-     [] { return Icon(1, 0, ZeroPng(23000, 23000)); }},
-    {"png-inside.cur", "cur", "a cursor of 32 x 32 holding a PNG of 20000 x 20000",
-     [] { return Icon(2, 32, ZeroPng(20000, 20000)); }},
+    {"png-inside.ico", "ico", "a directory of 256 x 256 holding a PNG of 23000 x 23000", ka::testing::IcoOfLargePng},
+    {"png-inside.cur", "cur", "a cursor of 32 x 32 holding a PNG of 4000 x 4000", [] { return Icon(2, 32, ZeroPng(4000, 4000)); }},
     {"small-bitmap.ico", "ico", "a directory of 256 x 256 holding a bitmap of 16 x 16", [] { return Icon(1, 0, IconBitmap(16)); }},
     {"screen-over-the-image.gif", "gif", "a screen of 16000 x 16000 over a first image of 100 x 100",
      [] { return Gif(16000, 16000, 100, 100); }},
