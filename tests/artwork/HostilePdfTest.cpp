@@ -124,40 +124,65 @@ TEST(HostilePdfTest, PathExtractionEndsQuicklyWithLittleMemory)
     }
 }
 
+// count copies of unit, then tail, read as a device that never holds them.
+class RepeatedBytes : public QIODevice
+{
+public:
+    RepeatedBytes(const QByteArray& unit, qint64 count, const QByteArray& tail = {})
+        : m_unit(unit), m_count(count), m_tail(tail)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return m_count * m_unit.size() + m_tail.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min(max, size() - pos()), repeated = m_count * m_unit.size();
+        for (qint64 i = 0; i < n;) {
+            const qint64 at = pos() + i;
+            if (at >= repeated) {
+                data[i++] = m_tail[int(at - repeated)];
+                continue;
+            }
+            if (m_unit.size() == 1) {
+                const qint64 run = std::min(n - i, repeated - at);
+                std::memset(data + i, m_unit[0], size_t(run));
+                i += run;
+                continue;
+            }
+            const int offset = int(at % m_unit.size());
+            const qint64 run = std::min({n - i, qint64(m_unit.size() - offset), repeated - at});
+            std::memcpy(data + i, m_unit.constData() + offset, size_t(run));
+            i += run;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_unit;
+    qint64 m_count;
+    QByteArray m_tail;
+};
+
+QByteArray Deflated(QIODevice& in)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(CompressDevice(&in, &out));
+    return out.data();
+}
+
 // count spaces, compressed twice with zlib: 256 MB become about a kilobyte (the content of a
 // compression bomb, read with /Filter [/FlateDecode /FlateDecode]).
 QByteArray TwiceDeflatedSpaces(qint64 count, const QByteArray& tail)
 {
-    class Spaces : public QIODevice
-    {
-    public:
-        Spaces(qint64 count, const QByteArray& tail) : m_count(count), m_tail(tail) { open(QIODevice::ReadOnly); }
-        qint64 size() const override { return m_count + m_tail.size(); }
-
-    protected:
-        qint64 readData(char* data, qint64 max) override
-        {
-            const qint64 n = std::min(max, size() - pos());
-            for (qint64 i = 0; i < n; ++i) {
-                const qint64 at = pos() + i;
-                data[i] = at < m_count ? ' ' : m_tail[int(at - m_count)];
-            }
-            return n;
-        }
-        qint64 writeData(const char*, qint64) override { return -1; }
-
-    private:
-        qint64 m_count;
-        QByteArray m_tail;
-    } spaces(count, tail);
+    RepeatedBytes spaces(" ", count, tail);
     QBuffer once;
-    once.open(QIODevice::ReadWrite);
-    EXPECT_TRUE(CompressDevice(&spaces, &once));
-    once.seek(0);
-    QBuffer twice;
-    twice.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(CompressDevice(&once, &twice));
-    return twice.data();
+    once.setData(Deflated(spaces));
+    once.open(QIODevice::ReadOnly);
+    return Deflated(once);
 }
 
 // "ok", or the message of the ka::Exception step throws.
@@ -297,6 +322,7 @@ TEST(HostilePdfTest, EveryPassOfAPageEndsQuicklyInTheSameMessage)
     } cases[] = {
         {"forms.pdf", costly},
         {"annots.pdf", costly},
+        {"glyphs.pdf", costly},
         {"saves.pdf", QStringLiteral("The content of the PDF page saves more than 256 graphics states at once")},
         {"deep.pdf", QStringLiteral("The content of the PDF page nests forms more than 32 deep")},
         {"ok.pdf", QString()},
@@ -396,6 +422,39 @@ TEST(HostilePdfTest, LongLayerListsAreReadAndSetInLinearTime)
 namespace ka::testing {
 namespace {
 
+// One triangle of a free-form mesh as PageOfMesh reads it: three vertices, each a flag byte (a new
+// triangle), 16 bit coordinates over the page and an RGB colour.
+QByteArray MeshTriangle(int x, int y, int side, int shade)
+{
+    QByteArray t;
+    for (const auto& [dx, dy] : {std::pair<int, int>{0, 0}, {side, 0}, {0, side}}) {
+        const int vx = std::min(65535, x + dx), vy = std::min(65535, y + dy);
+        t += char(0);
+        t += char(vx >> 8);
+        t += char(vx & 255);
+        t += char(vy >> 8);
+        t += char(vy & 255);
+        t += char(shade & 255);
+        t += char(128);
+        t += char(255 - (shade & 255));
+    }
+    return t;
+}
+
+// A letter page painting one free-form triangle mesh (a shading of type 4) of the deflated triangles.
+QByteArray PageOfMesh(const QByteArray& deflated)
+{
+    PdfTestWriter writer;
+    const int shading = writer.AddStream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
+                                         "/BitsPerFlag 8 /Decode [0 612 0 792 0 1 0 1 0 1] /Filter /FlateDecode",
+                                         deflated);
+    PdfTestPage page;
+    page.mediaBox = "[0 0 612 792]";
+    page.resources = "<< /Shading << /S " + QByteArray::number(shading) + " 0 R >> >>";
+    page.content = "/S sh";
+    return PdfWithPages(writer, {page});
+}
+
 // The work of drawing a page is weighed at the resolution and within the area of each pass, before
 // a pixel is drawn: 110,000 glyph-sized shapes of fine print (6.5 MB; refused at any resolution
 // before, though the library draws them in a fifth of a second) are read by every pass and drawn
@@ -410,7 +469,10 @@ namespace {
 // too large for the glyph cache at 600 dpi (18 s there), are refused at 600 dpi; 3,000 glyphs of a
 // bitmap font draw as artwork. Each element of a knockout group is drawn over a copy of the
 // group's pixels: 10,000 small fills in a page-wide one (10 s of drawing at 72 dpi before) draw at
-// 10 dpi and are refused at 72, while 20 draw at 300 dpi.
+// 10 dpi and are refused at 72, while 20 draw at 300 dpi. A mesh shading is painted triangle by
+// triangle from its stream at each drawing: 10,000 overlapping triangles a sixth of the page each
+// (125 KB; 14 s at 300 dpi before) draw at 10 dpi and are refused at 300, and five million small
+// ones (120 MB of mesh in 293 KB; 1.9 s at 10 dpi before) are refused at 10 dpi.
 TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResolution)
 {
     QByteArray fills;
@@ -425,6 +487,14 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
     const QByteArray smallPatternGlyphs = PageOfPatternGlyphs(5000, 6), largePatternGlyphs = PageOfPatternGlyphs(300, 72);
     const QByteArray bitmapGlyphs = PageOfBitmapGlyphs(3000);
     const QByteArray knockout = PageOfKnockoutFills(10000), smallKnockout = PageOfKnockoutFills(20);
+    QBuffer overlapping;
+    overlapping.open(QIODevice::ReadWrite);
+    for (int i = 0; i < 10000; ++i)
+        overlapping.write(MeshTriangle((i * 37) % 60000, (i * 91) % 60000, 20000, i));
+    overlapping.seek(0);
+    const QByteArray largeTriangles = PageOfMesh(Deflated(overlapping));
+    RepeatedBytes tiny(MeshTriangle(30000, 30000, 30, 0), 5000000);
+    const QByteArray manyTriangles = PageOfMesh(Deflated(tiny));
     const auto costly = [](int dpi) {
         return QStringLiteral("The PDF page is too costly to draw at %1 dpi: an estimated ").arg(dpi);
     };
@@ -453,6 +523,9 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
         {"10000 fills in a knockout group", knockout, 10, QStringLiteral("ok"), false},
         {"10000 fills in a knockout group", knockout, 72, costly(72), false},
         {"20 fills in a knockout group", smallKnockout, 300, QStringLiteral("ok"), true},
+        {"10000 overlapping triangles of a mesh", largeTriangles, 10, QStringLiteral("ok"), false},
+        {"10000 overlapping triangles of a mesh", largeTriangles, 300, costly(300), false},
+        {"5000000 triangles of a mesh", manyTriangles, 10, costly(10), false},
     };
     for (const auto& c : cases) {
         const QString what = QStringLiteral("%1 (%2 KB) at %3 dpi").arg(QLatin1String(c.what)).arg(c.pdf.size() / 1024).arg(c.dpi);

@@ -83,6 +83,12 @@ struct PdfWalker
     int rewrittenCapacity;
     int* rewrittenSlots; // open addressing by hash: an index into rewritten + 1, or 0
     int slotCount;       // a power of two, at least twice rewrittenCount
+    // Walking everything a rendering runs: the glyph procedures of Type 3 fonts too, each font
+    // once (by object number; a font written in place each time).
+    int glyphProcedures;
+    int* glyphFonts;
+    int glyphFontCount;
+    int glyphFontCapacity;
     long long operators; // of the whole walk, against sink->operatorLimit
     long long segmentsTotal; // against sink->segmentLimit
     double drawCost;         // against sink->drawLimit
@@ -1094,6 +1100,73 @@ void RewriteForm(fz_context* ctx, PdfWalker* w, pdf_obj* form, pdf_obj* resource
     }
 }
 
+// Whether the walk has counted font number already; if not, it has now.
+int GlyphFontSeen(fz_context* ctx, PdfWalker* w, int number)
+{
+    if (number <= 0)
+        return 0;
+    for (int i = 0; i < w->glyphFontCount; ++i)
+        if (w->glyphFonts[i] == number)
+            return 1;
+    if (w->glyphFontCount == w->glyphFontCapacity) {
+        const int grown = std::max(16, w->glyphFontCapacity * 2);
+        w->glyphFonts = static_cast<int*>(fz_realloc(ctx, w->glyphFonts, size_t(grown) * sizeof(int)));
+        w->glyphFontCapacity = grown;
+    }
+    w->glyphFonts[w->glyphFontCount++] = number;
+    return 0;
+}
+
+// The library runs every glyph procedure of a Type 3 font into a display list of its own when it
+// loads the font, which the content that sets the font (and this walk reading it) does: before the
+// content of a resource dictionary is read, the procedures of its Type 3 fonts are walked as forms
+// (their fonts' first), each font once.
+void WalkGlyphProcedures(fz_context* ctx, PdfWalker* w, pdf_obj* resources)
+{
+    if (!w->glyphProcedures || w->chain)
+        return;
+    pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+    for (int i = 0, n = pdf_dict_len(ctx, fonts); i < n; ++i) {
+        pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+        if (!pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type3)) ||
+            GlyphFontSeen(ctx, w, pdf_to_num(ctx, font)) || pdf_mark_obj(ctx, font))
+            continue;
+        const int top = w->top;
+        ++w->depth;
+        fz_try(ctx)
+        {
+            if (w->depth > kPdfWalkFormDepth && w->sink->stopAtDeepForms)
+                StopAtLimit(ctx, w, PdfFormsTooDeep);
+            pdf_obj* own = pdf_dict_get(ctx, font, PDF_NAME(Resources));
+            pdf_obj* procResources = own ? own : resources;
+            if (own)
+                WalkGlyphProcedures(ctx, w, own);
+            pdf_obj* procs = pdf_dict_get(ctx, font, PDF_NAME(CharProcs));
+            for (int k = 0, count = pdf_dict_len(ctx, procs); k < count; ++k) {
+                pdf_obj* proc = pdf_dict_get_val(ctx, procs, k);
+                if (!pdf_is_stream(ctx, proc))
+                    continue;
+                CountOperator(ctx, w, kPdfFormWeight);
+                PushState(ctx, &w->super);
+                pdf_process_contents(ctx, &w->super, w->doc, procResources, proc, nullptr);
+                while (w->top > top)
+                    PopState(ctx, w);
+            }
+        }
+        fz_always(ctx)
+        {
+            --w->depth;
+            while (w->top > top)
+                PopState(ctx, w);
+            pdf_unmark_obj(ctx, font);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+    }
+}
+
 void WalkForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* form, pdf_obj* pageResources)
 {
     CountOperator(ctx, Walker(proc), kPdfFormWeight);
@@ -1118,10 +1191,12 @@ void WalkForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* f
         pdf_obj* resources = pdf_dict_get(ctx, form, PDF_NAME(Resources));
         if (!resources)
             resources = pageResources;
-        if (w->chain)
+        if (w->chain) {
             RewriteForm(ctx, w, form, resources);
-        else
+        } else {
+            WalkGlyphProcedures(ctx, w, resources);
             pdf_process_contents(ctx, proc, w->doc, resources, form, nullptr);
+        }
     }
     fz_always(ctx)
     {
@@ -1187,6 +1262,7 @@ void DropWalker(fz_context* ctx, pdf_processor* proc)
     }
     fz_free(ctx, w->rewritten);
     fz_free(ctx, w->rewrittenSlots);
+    fz_free(ctx, w->glyphFonts);
 }
 
 PdfWalker* NewWalker(fz_context* ctx, pdf_document* doc, const char* usage, const PdfWalkSink& sink)
@@ -1320,14 +1396,19 @@ void WalkPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const ch
 void WalkAllPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const PdfWalkSink& sink)
 {
     PdfWalker* w = NewWalker(ctx, doc, nullptr, sink);
+    w->glyphProcedures = 1;
     fz_try(ctx)
     {
+        WalkGlyphProcedures(ctx, w, pdf_page_resources(ctx, page));
         pdf_process_contents(ctx, &w->super, doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), nullptr);
         // An appearance is drawn as a form within a saved state, as the renderer does.
-        for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot))
-            pdf_process_annot(ctx, &w->super, annot, nullptr);
-        for (pdf_annot* widget = pdf_first_widget(ctx, page); widget; widget = pdf_next_widget(ctx, widget))
-            pdf_process_annot(ctx, &w->super, widget, nullptr);
+        for (int widgets = 0; widgets < 2; ++widgets) {
+            for (pdf_annot* annot = widgets ? pdf_first_widget(ctx, page) : pdf_first_annot(ctx, page); annot;
+                 annot = widgets ? pdf_next_widget(ctx, annot) : pdf_next_annot(ctx, annot)) {
+                WalkGlyphProcedures(ctx, w, pdf_dict_get(ctx, pdf_annot_ap(ctx, annot), PDF_NAME(Resources)));
+                pdf_process_annot(ctx, &w->super, annot, nullptr);
+            }
+        }
         pdf_close_processor(ctx, &w->super);
     }
     fz_always(ctx)

@@ -288,6 +288,8 @@ void AddWork(PdfDrawWork& into, const PdfDrawWork& w)
     into.imageSamples += w.imageSamples;
     into.imagePixels += w.imagePixels;
     into.shadePixels += w.shadePixels;
+    into.meshTriangles += w.meshTriangles;
+    into.meshPixels += w.meshPixels;
     into.groupPixels += w.groupPixels;
     into.knockoutPixels += w.knockoutPixels;
     into.tileCells += w.tileCells;
@@ -586,12 +588,56 @@ void EstimateClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text
     ClipToText(ctx, dev, text, stroke, ctm, scissor);
 }
 
+// The triangles of a mesh shading painted within box, and their pixels there.
+struct MeshCount
+{
+    fz_irect box;
+    double triangles;
+    double pixels;
+};
+
+// Past this many triangles in one shading, counting stops: the drawing is out of all bounds.
+constexpr double kMostMeshTriangles = 2e6;
+
+void CountMeshTriangle(fz_context* ctx, void* arg, fz_vertex* a, fz_vertex* b, fz_vertex* c)
+{
+    auto* m = static_cast<MeshCount*>(arg);
+    m->triangles += 1;
+    if (m->triangles > kMostMeshTriangles)
+        fz_throw(ctx, FZ_ERROR_ABORT, "mesh too large to count");
+    const float x0 = std::max(std::min(std::min(a->p.x, b->p.x), c->p.x), float(m->box.x0));
+    const float y0 = std::max(std::min(std::min(a->p.y, b->p.y), c->p.y), float(m->box.y0));
+    const float x1 = std::min(std::max(std::max(a->p.x, b->p.x), c->p.x), float(m->box.x1));
+    const float y1 = std::min(std::max(std::max(a->p.y, b->p.y), c->p.y), float(m->box.y1));
+    if (x1 > x0 && y1 > y0)
+        m->pixels += double(x1 - x0) * double(y1 - y0) / 2;
+}
+
+// A shading is painted into pixels of its box; the library reads a mesh shading's vertices from
+// its stream at each drawing and paints every triangle (a patch as the triangles it divides it
+// into), however many overlap.
 void EstimateFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float, fz_color_params)
 {
     PdfEstimateDevice* d = EstimateDev(dev);
     CountVisit(d);
     ChargeKnockout(d);
-    d->work->shadePixels += Pixels(Covered(d, fz_bound_shade(ctx, shade, ctm)));
+    const fz_irect box = Covered(d, fz_bound_shade(ctx, shade, ctm));
+    d->work->shadePixels += Pixels(box);
+    if (shade->type < FZ_MESH_TYPE4 || fz_is_empty_irect(box))
+        return;
+    MeshCount m = {box, 0.0, 0.0};
+    fz_try(ctx)
+    {
+        fz_process_shade(ctx, shade, ctm, fz_rect_from_irect(box), nullptr, CountMeshTriangle, &m);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) != FZ_ERROR_ABORT)
+            fz_rethrow(ctx);
+        m.triangles = kMostCells;
+    }
+    d->work->meshTriangles += m.triangles;
+    d->work->meshPixels += m.pixels;
 }
 
 // The bytes an image takes in the file (decoded ones for an image held decoded).
@@ -743,6 +789,10 @@ constexpr double kImageSeconds = 50e-6;
 constexpr double kImageSampleSeconds = 5e-9;
 constexpr double kImagePixelSeconds = 1.8e-8;
 constexpr double kShadePixelSeconds = 1.2e-8;
+// Fitted to a million small triangles at 10 to 300 dpi and 10,000 triangles each a sixth of a
+// letter page at 72 and 300 dpi.
+constexpr double kMeshTriangleSeconds = 4.5e-7;
+constexpr double kMeshPixelSeconds = 3.6e-9;
 constexpr double kGroupPixelSeconds = 3.4e-8;
 // Fitted to 1,000 and 10,000 small fills in a page-wide knockout group at 10 and 72 dpi.
 constexpr double kKnockoutPixelSeconds = 3.4e-9;
@@ -757,7 +807,8 @@ double PdfDrawWork::Seconds() const
     return paths * kPathSeconds + edges * kEdgeSeconds + rows * kRowSeconds + pixels * kPixelSeconds +
            strokeRows * kStrokeRowSeconds + strokePixels * kStrokePixelSeconds + glyphs * kGlyphSeconds +
            glyphPixels * kGlyphPixelSeconds + images * kImageSeconds + imageSamples * kImageSampleSeconds +
-           imagePixels * kImagePixelSeconds + shadePixels * kShadePixelSeconds + groupPixels * kGroupPixelSeconds +
+           imagePixels * kImagePixelSeconds + shadePixels * kShadePixelSeconds + meshTriangles * kMeshTriangleSeconds + meshPixels * kMeshPixelSeconds +
+           groupPixels * kGroupPixelSeconds +
            knockoutPixels * kKnockoutPixelSeconds + tileCells * kTileCellSeconds + tilePixels * kTilePixelSeconds;
 }
 

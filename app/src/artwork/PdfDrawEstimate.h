@@ -5,7 +5,7 @@
 // does with it (a path for each of its edges, the scan lines its box spans and the pixels of that
 // box; a glyph for its pixels, a Type 3 glyph also for what its procedure paints each time the
 // library draws the glyph's picture; an image for decoding and for the pixels it covers; shadings
-// and groups for theirs, an element of a knockout group also for the group's; a tiling pattern for
+// and groups for theirs, a mesh shading also for each of its triangles and their pixels, an element of a knockout group also for the group's; a tiling pattern for
 // every cell it paints), weighted by what each costs on this kind of machine.
 
 #include "artwork/PdfEngine.h"
@@ -28,6 +28,8 @@ struct PdfDrawWork
     double imageSamples = 0; // the samples decoded for them
     double imagePixels = 0;  // the pixels they cover
     double shadePixels = 0;  // the pixels shadings cover
+    double meshTriangles = 0; // the triangles of mesh shadings (patches as the library divides them)
+    double meshPixels = 0;   // the pixels of their boxes
     double groupPixels = 0;  // the pixels of transparency groups, soft masks and pattern cells
     double knockoutPixels = 0; // the pixels copied for each element of a knockout group
     double tileCells = 0;    // the cells a tiling pattern is painted in, each a copy of its cell

@@ -12,6 +12,7 @@
 #include "support/HostileInput.h"
 #include "support/ResourceCost.h"
 #include "support/ScriptedPrompts.h"
+#include "support/ShownMessageBoxes.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -170,6 +172,29 @@ TEST(BackgroundEditorTest, PicturesOfBothButtonsTakeTheImageChecks)
     EXPECT_TRUE(cut.isNull());
     ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("background hostile-runs-cut-short.psd"));
     EXPECT_FALSE(road(photoshop, "addBackgroundButton", false)(psds + "/whole-magick-rle.psd", false).isNull());
+}
+
+// A refused picture as the user sees it: the toolkit's own box over the editor, naming the file and
+// saying why, in the program's words.
+TEST(BackgroundEditorTest, ARefusedPictureIsExplainedInTheWarning)
+{
+    BackgroundEditor editor({}, QString(), true, QRect(0, 0, 800, 600));
+    editor.show();
+    const QString drawing = ka::testing::WriteTempFile(QStringLiteral("drawing.svg"), ka::testing::SvgOfCircles().left(4000) + "</svg>");
+    QString text;
+    {
+        ka::testing::ShownMessageBoxes shown([&](QMessageBox& box) {
+            text = box.text();
+            ka::testing::KeepScreenshot(box, QStringLiteral("refused-drawing.png"));
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        ScriptedPrompts::Instance().AnswerFiles({drawing});
+        Child<QToolButton>(editor, "addBackgroundButton")->click();
+        EXPECT_EQ(shown.Titles(), QStringList{QStringLiteral("Load Background Warning")});
+    }
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(drawing))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("the pictures offered are *.jpg *.png *.psd"))) << text.toStdString();
+    EXPECT_FALSE(Child<QToolButton>(editor, "addForegroundButton")->isEnabled()) << "no background was taken";
 }
 
 TEST(BackgroundEditorTest, PhotoshopBackground)

@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReadSlice = 8u << 20;
 /// Bytes of results waiting in one peer's queue before the render thread is made to wait.
 constexpr std::size_t kMaxOutbox = 32u << 20;
-/// How long a served client may send nothing between its greeting and its first scene before it
+/// How long a served client may send nothing between its greeting and a scene that counts before it
 /// gives way to a client that asks for the node. Shorter than the plug-in's 4 s of asking a busy
 /// node again, so that a ready client is served while a silent one holds the node.
 constexpr int kHandshakeSeconds = 3;
@@ -117,7 +117,7 @@ struct Connection {
     Clock::time_point messageBegun{};
     Arrivals arrivals;
     std::size_t readBytes = 0; // by the last Read
-    /// While served and before the first commit: when the client was served, and the bytes of scene
+    /// While served and before its scene counts: when the client was served, and the bytes of scene
     /// its whole messages brought since.
     Clock::time_point servedSince{};
     Arrivals sceneArrivals;
