@@ -26,6 +26,7 @@ struct WalkState
     float fillAlpha;   // ca
     int strokeOverprint; // OP
     int fillOverprint;   // op
+    pdf_font_desc* font; // Tf, held while the walk counts glyph procedures
 };
 
 // A path operator kept until its painting operator, so that a rewrite can set colours first.
@@ -495,6 +496,8 @@ void PushState(fz_context* ctx, pdf_processor* proc)
     ++w->top;
     fz_keep_colorspace(ctx, Current(w)->stroke.cs);
     fz_keep_colorspace(ctx, Current(w)->fill.cs);
+    if (Current(w)->font)
+        pdf_keep_font(ctx, Current(w)->font);
 }
 
 #define KA_WALK_FORWARD(op, params, args)                                                                   \
@@ -575,6 +578,8 @@ void PopState(fz_context* ctx, PdfWalker* w)
 {
     fz_drop_colorspace(ctx, Current(w)->stroke.cs);
     fz_drop_colorspace(ctx, Current(w)->fill.cs);
+    if (Current(w)->font)
+        pdf_drop_font(ctx, Current(w)->font);
     --w->top;
 }
 
@@ -673,6 +678,59 @@ void WalkOpW(fz_context*, pdf_processor* proc) { Walker(proc)->clip = 1; }
 void WalkOpWStar(fz_context*, pdf_processor* proc) { Walker(proc)->clip = 2; }
 
 // Text shows: colours and opacities may change inside a text object, so the show is wrapped.
+void WalkTf(fz_context* ctx, pdf_processor* proc, const char* name, pdf_font_desc* font, float size)
+{
+    PdfWalker* w = Walker(proc);
+    if (w->glyphProcedures) {
+        WalkState* s = Current(w);
+        if (s->font)
+            pdf_drop_font(ctx, s->font);
+        s->font = font ? pdf_keep_font(ctx, font) : nullptr;
+    }
+    Forward_op_Tf(ctx, proc, name, font, size);
+}
+
+// A Type 3 glyph the library cannot keep as a picture (its procedure paints in the colours or
+// lines of the text around it) has its procedure run again into the page at every use while the
+// page is recorded: the walk reads it again at every use of it in the string.
+void WalkUncachedGlyphs(fz_context* ctx, PdfWalker* w, const char* text, size_t len)
+{
+    pdf_font_desc* desc = w->glyphProcedures && !w->chain ? Current(w)->font : nullptr;
+    fz_font* font = desc ? desc->font : nullptr;
+    if (!font || !fz_font_t3_procs(ctx, font) || !desc->encoding)
+        return;
+    auto* p = reinterpret_cast<unsigned char*>(const_cast<char*>(text));
+    unsigned char* end = p + len;
+    while (p < end) {
+        unsigned int code = 0;
+        p += std::max(1, pdf_decode_cmap(desc->encoding, p, end, &code));
+        const int cid = pdf_lookup_cmap(desc->encoding, code);
+        const int gid = cid < 0 ? -1 : pdf_font_cid_to_gid(ctx, desc, cid);
+        if (gid < 0 || gid > 255 || !font->t3procs[gid] || fz_glyph_cacheable(ctx, font, gid))
+            continue;
+        CountOperator(ctx, w, kPdfFormWeight);
+        const int top = w->top;
+        ++w->depth;
+        fz_try(ctx)
+        {
+            if (w->depth > kPdfWalkFormDepth)
+                StopAtLimit(ctx, w, PdfFormsTooDeep);
+            PushState(ctx, &w->super);
+            pdf_process_glyph(ctx, &w->super, w->doc, static_cast<pdf_obj*>(font->t3resources), font->t3procs[gid]);
+        }
+        fz_always(ctx)
+        {
+            --w->depth;
+            while (w->top > top)
+                PopState(ctx, w);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+    }
+}
+
 WalkChange BeginText(fz_context* ctx, PdfWalker* w)
 {
     PaintText(ctx, w);
@@ -687,6 +745,7 @@ WalkChange BeginText(fz_context* ctx, PdfWalker* w)
 void WalkText(fz_context* ctx, pdf_processor* proc, char* text, size_t len)
 {
     PdfWalker* w = Walker(proc);
+    WalkUncachedGlyphs(ctx, w, text, len);
     const WalkChange change = BeginText(ctx, w);
     if (w->chain) {
         w->chain->op_Tj(ctx, w->chain, text, len);
@@ -697,6 +756,7 @@ void WalkText(fz_context* ctx, pdf_processor* proc, char* text, size_t len)
 void WalkQuote(fz_context* ctx, pdf_processor* proc, char* text, size_t len)
 {
     PdfWalker* w = Walker(proc);
+    WalkUncachedGlyphs(ctx, w, text, len);
     const WalkChange change = BeginText(ctx, w);
     if (w->chain) {
         w->chain->op_squote(ctx, w->chain, text, len);
@@ -707,6 +767,11 @@ void WalkQuote(fz_context* ctx, pdf_processor* proc, char* text, size_t len)
 void WalkTJ(fz_context* ctx, pdf_processor* proc, pdf_obj* array)
 {
     PdfWalker* w = Walker(proc);
+    for (int i = 0, n = pdf_array_len(ctx, array); i < n; ++i) {
+        pdf_obj* part = pdf_array_get(ctx, array, i);
+        if (pdf_is_string(ctx, part))
+            WalkUncachedGlyphs(ctx, w, pdf_to_str_buf(ctx, part), pdf_to_str_len(ctx, part));
+    }
     const WalkChange change = BeginText(ctx, w);
     if (w->chain) {
         w->chain->op_TJ(ctx, w->chain, array);
@@ -717,6 +782,7 @@ void WalkTJ(fz_context* ctx, pdf_processor* proc, pdf_obj* array)
 void WalkDquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* text, size_t len)
 {
     PdfWalker* w = Walker(proc);
+    WalkUncachedGlyphs(ctx, w, text, len);
     const WalkChange change = BeginText(ctx, w);
     if (w->chain) {
         w->chain->op_dquote(ctx, w->chain, aw, ac, text, len);
@@ -1331,7 +1397,7 @@ PdfWalker* NewWalker(fz_context* ctx, pdf_document* doc, const char* usage, cons
     p->op_Tw = Forward_op_Tw;
     p->op_Tz = Forward_op_Tz;
     p->op_TL = Forward_op_TL;
-    p->op_Tf = Forward_op_Tf;
+    p->op_Tf = WalkTf;
     p->op_Tr = Forward_op_Tr;
     p->op_Ts = Forward_op_Ts;
     p->op_Td = Forward_op_Td;
