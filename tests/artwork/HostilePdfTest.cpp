@@ -322,6 +322,8 @@ TEST(HostilePdfTest, EveryPassOfAPageEndsQuicklyInTheSameMessage)
     } cases[] = {
         {"forms.pdf", costly},
         {"annots.pdf", costly},
+        {"glyphs.pdf", costly},
+        {"uncached.pdf", costly},
         {"saves.pdf", QStringLiteral("The content of the PDF page saves more than 256 graphics states at once")},
         {"deep.pdf", QStringLiteral("The content of the PDF page nests forms more than 32 deep")},
         {"ok.pdf", QString()},

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -489,9 +490,9 @@ TEST(PDFEditorFiles, NewArtworkLandsOnTheSelectedFace)
         const Layer* art = document->LabelById(labelId)->ArtworkLayer();
         ASSERT_TRUE(art && !art->frontLayerArt.isEmpty());
         const QPointF centre = art->frontLayerArt[0].artBounds.center();
-        // The 60 mm page centred on the right face would run 5 mm past the sheet: it goes as near
-        // as the sheet allows.
-        const QPointF expected = selected ? QPointF(70, 25) : QPointF(50, 25);
+        // The 60 mm page centred on the right face runs 5 mm past the sheet: it stays centred on
+        // the face, its bleed overhanging.
+        const QPointF expected = selected ? QPointF(75, 25) : QPointF(50, 25);
         EXPECT_LE(QLineF(centre, expected).length(), 1.0) << "artwork centre (" << centre.x() << ", " << centre.y() << ")";
         editor.on_closeButton_clicked();
     }
@@ -1067,6 +1068,38 @@ TEST(PDFEditorPrintArtwork, PagesCostlyForWhatTheyHoldEndEveryPassAndKeepTheLabe
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("Sending data to Zuno failed for Print: ") + costly))
         << status->text().toStdString();
     SetTextureSize(1024);
+    ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
+    editor->on_closeButton_clicked();
+}
+
+// Both sides of a label over the bounds of a page's content (forms nested 56 deep) and a plain label
+// beside it, sent by "Update Zuno": the plain label takes its page, the refused sides are named in
+// one report of which labels keep their artwork, and the progress bar goes.
+TEST(PDFEditorPrintArtwork, RefusedSidesAreReportedTogetherAndTheOthersGoOver)
+{
+    ClearEditorSettings();
+    QString failure;
+    const QString fixtures =
+        MakeScriptFixtures(SourceDir() + QStringLiteral("/tests/artwork/hostile_pdfs.py"), QStringLiteral("pdfs"), &failure);
+    ASSERT_FALSE(fixtures.isEmpty()) << failure.toStdString();
+    const QByteArray deep = ReadFileBytes(fixtures + QStringLiteral("/deep.pdf"));
+    EditorSetup setup({{"Wrap", true, deep, deep}, {"Plain", false, LayeredPdf(), {}}});
+    auto editor = setup.Editor();
+    editor->show();
+    Settle();
+    ASSERT_TRUE(setup.document->LabelById(setup.ids[1])->ArtworkLayer()->frontLayerArt.isEmpty());
+    editor->on_sendToZUNOButton_clicked();
+    const QString refusal = QStringLiteral("The content of the PDF page nests forms more than 32 deep");
+    EXPECT_EQ(Widget<QLabel>(*editor, "statusLabel")->text().toStdString(),
+              QStringLiteral("Sending data to Zuno failed for Wrap: %1; Wrap - Back: %1. \"Wrap\", \"Wrap - Back\" keep "
+                             "the artwork they had.")
+                  .arg(refusal)
+                  .toStdString());
+    EXPECT_FALSE(Widget<QProgressBar>(*editor, "loadingProgressBar")->isVisible());
+    EXPECT_FALSE(setup.document->LabelById(setup.ids[1])->ArtworkLayer()->frontLayerArt.isEmpty()) << "Plain goes over";
+    const Label* wrap = setup.document->LabelById(setup.ids[0]);
+    EXPECT_TRUE(wrap->ArtworkLayer()->frontLayerArt.isEmpty() && wrap->ArtworkLayer()->backLayerArt.isEmpty());
+    EXPECT_EQ(wrap->frontAIFile, QVector<unsigned char>(deep.begin(), deep.end())) << "the file it had";
     ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::No);
     editor->on_closeButton_clicked();
 }

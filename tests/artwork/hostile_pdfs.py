@@ -7,6 +7,9 @@ usage: hostile_pdfs.py FOLDER
   forms.pdf     under 2 KB: seven levels of forms, each drawing the one below ten times, the last
                 a filled curve (ten million curves)
   annots.pdf    the same forms as the appearance of an annotation on an empty page
+  glyphs.pdf    the same forms drawn by the one glyph of a Type 3 font, the page showing it once
+  uncached.pdf  a Type 3 glyph that fills in the text's colour (which the library cannot keep as a
+                picture) drawing four levels of ten forms of a curve, shown a thousand times
   saves.pdf     a compressed content stream of 200000 q operators without a Q
   deep.pdf      a chain of 56 forms, the first 31 drawing the next once and the others twice
   ok.pdf        a page of a hundred curves in two colours and a spot ink: a page that reads
@@ -78,6 +81,27 @@ def annots(path):
     w.write(path, b"/Annots [%d 0 R]" % annot, b"")
 
 
+def glyphs(path):
+    w = Writer()
+    top = nested_forms(w, 7, 10, CURVE)
+    proc = w.stream(b"", b"1000 0 0 0 1000 1000 d1 /F Do")
+    font = w.add(b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                 b"/CharProcs << /a %d 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+                 b"/LastChar 97 /Widths [1000] /Resources << /XObject << /F %d 0 R >> >> >>" % (proc, top))
+    w.write(path, b"/Resources << /Font << /T3 %d 0 R >> >>" % font, b"BT /T3 12 Tf 10 10 Td (a) Tj ET")
+
+
+def uncached(path):
+    w = Writer()
+    top = nested_forms(w, 4, 10, b"10 10 m 40 130 100 130 130 10 c f\n")
+    proc = w.stream(b"", b"1000 0 d0 /F Do")
+    font = w.add(b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                 b"/CharProcs << /a %d 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+                 b"/LastChar 97 /Widths [1000] /Resources << /XObject << /F %d 0 R >> >> >>" % (proc, top))
+    w.write(path, b"/Resources << /Font << /T3 %d 0 R >> >>" % font,
+            b"BT /T3 1 Tf 10 10 Td [(" + b"a" * 500 + b") -10 (" + b"a" * 500 + b")] TJ ET")
+
+
 def saves(path):
     w = Writer()
     # 400 KB of q in about a kilobyte.
@@ -106,7 +130,7 @@ def ok(path):
 
 def main():
     folder = sys.argv[1]
-    for make in (forms, annots, saves, deep, ok):
+    for make in (forms, annots, glyphs, uncached, saves, deep, ok):
         path = os.path.join(folder, make.__name__ + ".pdf")
         make(path)
         if shutil.which("qpdf"):

@@ -38,11 +38,17 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGraphicsView>
+#include <QGuiApplication>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QLocalSocket>
 #include <QMimeData>
+#include <QOpenGLWidget>
+#include <QScreen>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
@@ -797,6 +803,173 @@ TEST_F(MainWinArtworkLinksTest, UndoAndRedoWhileThePdfEditorHoldsUnsentArtworkKe
     EXPECT_TRUE(project() == before);
     EditorButton(window, "closeButton")->click();
     EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << "nothing unsent is left to ask about";
+}
+
+/// The pages the page code refuses once they have opened, each with the beginning of its refusal:
+/// the bounds of what a page's content may hold, and what drawing it may cost at a resolution.
+struct RefusedPage
+{
+    const char* what;
+    QByteArray pdf;
+    QString refusal;
+};
+
+QVector<RefusedPage> RefusedPages()
+{
+    QString failure;
+    const QString fixtures = ka::testing::MakeScriptFixtures(
+        ka::testing::SourceDir() + QStringLiteral("/tests/artwork/hostile_pdfs.py"), QStringLiteral("pdfs"), &failure);
+    EXPECT_FALSE(fixtures.isEmpty()) << failure.toStdString();
+    const auto fixture = [&](const char* name) { return ka::testing::ReadFileBytes(fixtures + QLatin1Char('/') + QLatin1String(name)); };
+    ka::testing::PdfTestPage dots;
+    dots.mediaBox = "[0 0 612 792]";
+    dots.content = QByteArray("1 1 m 2 2 l S\n").repeated(510000);
+    ka::testing::PdfTestWriter writer;
+    return {
+        {"a chain of 56 forms", fixture("deep.pdf"), QStringLiteral("The content of the PDF page nests forms more than 32 deep")},
+        {"510000 dots", ka::testing::PdfWithPages(writer, {dots}),
+         QStringLiteral("The PDF page is too costly to draw at any resolution: it paints more than 500 thousand paths")},
+        {"ten million curves through forms", fixture("forms.pdf"),
+         QStringLiteral("The content of the PDF page draws more than 4000000 operators")},
+        {"the same forms drawn by a Type 3 glyph", fixture("glyphs.pdf"),
+         QStringLiteral("The content of the PDF page draws more than 4000000 operators")},
+        {"200000 saves", fixture("saves.pdf"),
+         QStringLiteral("The content of the PDF page saves more than 256 graphics states at once")},
+        {"a tiling pattern of 0.005 point cells", ka::testing::PageOfTilingPattern(0.005),
+         QStringLiteral("The PDF page is too costly to draw at ")},
+    };
+}
+
+/// Whether the view has baked a label's material in a frame since this was made.
+struct BakedSince
+{
+    explicit BakedSince(ka::RenderView& view)
+    {
+        connection = QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [this, &view] {
+            baked = baked || view.Renderer().Counters().materialsBaked > 0;
+        });
+    }
+    ~BakedSince() { QObject::disconnect(connection); }
+    bool baked = false;
+    QMetaObject::Connection connection;
+};
+
+// One "Update Zuno" over two labels, the second's page refused, for every refusal the page code
+// makes once a page has opened: the first label takes its new page, the second keeps its rasters
+// and file, and the editor's status line and the main window's status bar say why and which label
+// keeps the artwork it had, still after the view has baked the new materials; no box comes up and
+// no progress bar is left. The same when a change of texture size draws the labels again with the
+// editor closed.
+TEST_F(MainWinArtworkLinksTest, ARefusedPageIsSaidInTheEditorAndTheStatusBarAndTheSendIsNoSuccess)
+{
+    UseTheBuiltInEditor();
+    ShownWindowWithPdfs shown(QSize(1366, 768));
+    ka::MainWin& window = shown.window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSharedPointer<ka::Document>& document = shown.document;
+    const QVector<uint> box = document->Selection();
+    QVector<uint> ids;
+    for (const QString& path : {shown.art, WritePdf(shown.folder, QStringLiteral("second.pdf"), 300, 150)}) {
+        document->SetSelection(box, box);
+        ScriptedPrompts::Instance().AnswerFiles({path});
+        window.Form().actionOpeninIllustrator->trigger();
+        ids.append(document->Selection().value(0));
+    }
+    ASSERT_EQ(document->LabelCount(), 2);
+    const auto rasters = [&](uint id) { return document->LabelById(id)->ArtworkLayer()->frontLayerArt; };
+    const auto file = [&](uint id) {
+        const QVector<unsigned char>& bytes = document->LabelById(id)->frontAIFile;
+        return QByteArray(reinterpret_cast<const char*>(bytes.constData()), bytes.size());
+    };
+    const auto same = [](const QVector<ka::LayerArtwork>& a, const QVector<ka::LayerArtwork>& b) {
+        bool equal = a.size() == b.size() && !a.isEmpty();
+        for (int i = 0; equal && i < a.size(); ++i)
+            equal = a[i].artwork == b[i].artwork && a[i].artBounds == b[i].artBounds && a[i].rasterWidth == b[i].rasterWidth;
+        return equal;
+    };
+    window.Form().actionLinkIllustrator->trigger();
+    QDialog* editor = window.PdfEditorWindow();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    auto* tabs = editor->findChild<QTabWidget*>(QStringLiteral("labelTabWidget"));
+    auto* status = editor->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    auto* progress = editor->findChild<QProgressBar*>(QStringLiteral("loadingProgressBar"));
+    ASSERT_TRUE(tabs && status && progress);
+    ASSERT_EQ(tabs->count(), 2);
+    const QString keeper = tabs->tabText(1);
+    ScriptedPrompts::Instance().Reset();
+
+    const QVector<RefusedPage> pages = RefusedPages();
+    const auto expectSaid = [&](const RefusedPage& page, const QString& said) {
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Sending data to Zuno failed for %1: %2").arg(keeper, page.refusal)))
+            << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral(" \"%1\" keeps the artwork it had.").arg(keeper))) << said.toStdString();
+        const QString bar = window.statusBar()->currentMessage();
+        EXPECT_EQ(bar.toStdString(), said.toStdString()) << "the main window says the same";
+        EXPECT_FALSE(bar.contains(QStringLiteral("success"))) << bar.toStdString();
+        EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << MessageTitles().join(", ").toStdString();
+        ScriptedPrompts::Instance().Reset();
+    };
+    for (int row = 0; row < pages.size(); ++row) {
+        const RefusedPage& page = pages[row];
+        SCOPED_TRACE(page.what);
+        const QVector<ka::LayerArtwork> kept = rasters(ids[1]);
+        const QByteArray keptFile = file(ids[1]);
+        // A new page on the first label, then the refused one on the second, through "Open PDF File".
+        const QString placed = row % 2 == 0 ? shown.gold : shown.art;
+        tabs->setCurrentIndex(0);
+        ScriptedPrompts::Instance().AnswerFiles({placed});
+        EditorButton(window, "openButton")->click();
+        ka::testing::SpinLink(100);
+        tabs->setCurrentIndex(1);
+        ScriptedPrompts::Instance().AnswerFiles(
+            {WriteBytes(shown.folder, QStringLiteral("refused%1.pdf").arg(row), page.pdf)});
+        EditorButton(window, "openButton")->click();
+        ka::testing::SpinLink(100);
+        EXPECT_TRUE(status->text().startsWith(QStringLiteral("Unable to render the PDF: ") + page.refusal))
+            << status->text().toStdString();
+        EXPECT_FALSE(progress->isVisible());
+
+        BakedSince frames(*window.View());
+        QTest::mouseClick(EditorButton(window, "sendToZUNOButton"), Qt::LeftButton);
+        EXPECT_TRUE(SpinLinkUntil([&] { return frames.baked; }, 30000)) << "the view bakes the new materials";
+        ka::testing::SpinLink(200);
+        EXPECT_EQ(file(ids[0]), FileBytes(placed)) << "the other label takes its page";
+        EXPECT_TRUE(same(rasters(ids[1]), kept)) << "the refused label keeps its rasters";
+        EXPECT_EQ(file(ids[1]), keptFile);
+        EXPECT_FALSE(progress->isVisible());
+        expectSaid(page, status->text());
+        if (row == 0)
+            ka::testing::KeepImage(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                   QStringLiteral("refused-send.png"));
+    }
+    // Sent, nothing is left to ask about.
+    EditorButton(window, "closeButton")->click();
+    ka::testing::SpinLink(100);
+    ASSERT_EQ(window.PdfEditorWindow(), nullptr);
+    EXPECT_TRUE(ScriptedPrompts::Instance().Messages().isEmpty()) << MessageTitles().join(", ").toStdString();
+
+    // The page in the label's file (a project saved with it); the texture size changed, the main
+    // window has a hidden editor draw every label again.
+    int quality = 0;
+    for (const RefusedPage& page : pages) {
+        SCOPED_TRACE(QStringLiteral("texture size change: %1").arg(QLatin1String(page.what)).toStdString());
+        document->LabelById(ids[1])->frontAIFile = QVector<unsigned char>(page.pdf.begin(), page.pdf.end());
+        const QVector<ka::LayerArtwork> kept = rasters(ids[1]);
+        const QVector<ka::LayerArtwork> other = rasters(ids[0]);
+        quality = 1 - quality;
+        BakedSince frames(*window.View());
+        ScriptedPrompts::Instance().AnswerMessage(ka::PromptButton::Yes);
+        window.QualityBox()->setCurrentIndex(quality);
+        EXPECT_TRUE(SpinLinkUntil([&] { return frames.baked && !same(rasters(ids[0]), other); }, 30000))
+            << "the other label drawn at the new size, and baked";
+        ka::testing::SpinLink(200);
+        EXPECT_TRUE(same(rasters(ids[1]), kept));
+        ASSERT_EQ(ScriptedPrompts::Instance().Messages().size(), 1) << MessageTitles().join(", ").toStdString();
+        ScriptedPrompts::Instance().Reset();
+        expectSaid(page, window.statusBar()->currentMessage());
+    }
+    settings()->setValue(QStringLiteral("Preferences/textureSize"), 1024);
 }
 
 TEST_F(MainWinArtworkLinksTest, TheMainWindowsKeysLeaveTheProjectAloneInsideThePdfEditor)

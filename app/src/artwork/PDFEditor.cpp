@@ -513,10 +513,14 @@ QPointF PDFEditor::NewPagePosition(const LabelTab& tab) const
     } catch (const Exception&) {
         return QPointF(0, 0);
     }
-    const QRectF sheet = currentScene->OutlineRect();
+    // Artwork made for the faces the user chose carries bleed past their edges: it is centred on
+    // them even where it overhangs the sheet, as moving it would shift the design on the faces.
     const QRectF faces = SelectedFaceArea(tab);
+    if (faces.isValid())
+        return faces.center() - page.center();
+    const QRectF sheet = currentScene->OutlineRect();
     const std::optional<QPointF> front = FrontPoint(tab);
-    const QPointF target = faces.isValid() ? faces.center() : front ? *front : sheet.center();
+    const QPointF target = front ? *front : sheet.center();
     // A wrap label's front may lie near an edge of its sheet: a page that fits goes as near to it
     // as the sheet allows, since what runs past the edge shows nowhere; one wider than the sheet
     // covers it evenly.

@@ -200,10 +200,14 @@ private:
     void OnRenderFailure(const QString& message);
     /// The tab of a label's front: its pack's name and its own.
     QString TabTitle(const EditorLabelRecord& record) const;
+    /// What the editor's status line and the main window's status bar say of refused sides: each
+    /// with its reason, then the labels that keep the artwork they had.
+    static QString RefusalReport(const QStringList& failures, const QStringList& keeping);
     QPointF SidePosition(const LabelTab& tab) const;
     /// Where a page just opened goes, at its own size: centred on the selected faces that carry
-    /// the label; else, for a carton, on its die-line; else on the middle of the pack's front
-    /// (what the Front view shows at the pack's middle); else on the current tab's sheet.
+    /// the label, overhanging the sheet where it must; else, for a carton, on its die-line; else on
+    /// the middle of the pack's front (what the Front view shows at the pack's middle); else on the
+    /// current tab's sheet. Off the selected faces a page that fits keeps within the sheet.
     QPointF NewPagePosition(const LabelTab& tab) const;
     /// The middle of the pack's front on the side's sheet, millimetres; none for a carton's
     /// die-line label or a label that does not face the front.
@@ -237,6 +241,7 @@ private:
     bool cmykWhiteTransparent = false;
     QTimer* statusTimer = nullptr;
     QString sendFailure;
+    QString sendReport;
 };
 
 } // namespace ka

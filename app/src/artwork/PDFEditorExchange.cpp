@@ -108,7 +108,18 @@ void PDFEditor::SendWithStatus(HandOver how)
     else if (sendFailure.isEmpty())
         ShowStatus(tr("Sending data to Zuno completed."));
     else
-        ShowStatus(tr("Sending data to Zuno failed for %1").arg(sendFailure), true);
+        ShowStatus(sendReport, true);
+}
+
+QString PDFEditor::RefusalReport(const QStringList& failures, const QStringList& keeping)
+{
+    QString report = tr("Sending data to Zuno failed for %1").arg(failures.join(QLatin1String("; ")));
+    if (!report.endsWith(QLatin1Char('.')))
+        report += QLatin1Char('.');
+    const QString names = QLatin1Char('"') + keeping.join(QLatin1String("\", \"")) + QLatin1Char('"');
+    return report + QLatin1Char(' ') +
+           (keeping.size() == 1 ? tr("%1 keeps the artwork it had.").arg(names)
+                                : tr("%1 keep the artwork they had.").arg(names));
 }
 
 namespace {
@@ -266,12 +277,14 @@ bool PDFEditor::CarriesNewFiles(const EditorLabelPacket& set) const
 void PDFEditor::SendArtworkToDocument(HandOver how)
 {
     sendFailure.clear();
+    sendReport.clear();
     if (!document) {
         saved = true;
         return;
     }
     EditorLabelPacket set(int(document->editorVersionMajor), int(document->editorVersionMinor));
     QStringList failures;
+    QStringList keeping;
     QVector<int> failed;
     bool emptyPage = false;
     int sides = 0;
@@ -320,19 +333,23 @@ void PDFEditor::SendArtworkToDocument(HandOver how)
                 if (hasCut)
                     rasters.push_back(cut);
             }
+            // The spot colours are read by the same passes over the page, within the same bounds.
+            CollectSpotColours(tab, tab.record);
+            record.spotColours = tab.record.spotColours;
         } catch (const Exception& e) {
-            // A side that fails to render hands over nothing: its label keeps the artwork and the
-            // file it showed, rather than going blank.
+            // A side that fails to render hands over nothing: its label keeps the artwork, the
+            // file and the spot colours it showed, rather than going blank.
             for (EditorLayerRecord& layer : record.layers) {
                 (tab.isBack ? layer.backRasters : layer.frontRasters).clear();
                 (tab.isBack ? layer.clearBack : layer.clearFront) = false;
             }
             (tab.isBack ? record.backArtFile : record.frontArtFile).clear();
             failed.append(int(set.records.size()));
-            failures.append(QString::fromStdString(record.name) + QLatin1String(": ") + e.Message());
+            // Named as its tab is: packs of one template have labels of the same names.
+            const QString side = form->labelTabWidget->tabText(int(&tab - tabs.data()));
+            failures.append(side + QLatin1String(": ") + e.Message());
+            keeping.append(side);
         }
-        CollectSpotColours(tab, tab.record);
-        record.spotColours = tab.record.spotColours;
         set.records.push_back(std::move(record));
     }
     ShareSpotColours(set);
@@ -343,6 +360,7 @@ void PDFEditor::SendArtworkToDocument(HandOver how)
             record.pdf.hasPdfMetaData = false;
     }
     sendFailure = failures.join(QLatin1String("; "));
+    sendReport = failures.isEmpty() ? QString() : RefusalReport(failures, keeping);
     if (!tabs.isEmpty()) {
         Q_EMIT document->updateStatus(tr("Receiving update from %1.... Please Wait").arg(tr("Zuno PDF Editor")), 0);
         if (how == HandOver::Rerender && !CarriesNewFiles(set)) {
@@ -358,7 +376,7 @@ void PDFEditor::SendArtworkToDocument(HandOver how)
         }
         // A refusal stays in the status bar until the next message: the user may have looked away.
         if (!failures.isEmpty())
-            Q_EMIT document->updateStatus(sendFailure, 0);
+            Q_EMIT document->updateStatus(sendReport, 0);
         else if (emptyPage)
             Q_EMIT document->updateStatus(tr("No artwork on page"), kNoArtworkStatusMs);
     }

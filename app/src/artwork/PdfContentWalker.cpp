@@ -26,6 +26,7 @@ struct WalkState
     float fillAlpha;   // ca
     int strokeOverprint; // OP
     int fillOverprint;   // op
+    pdf_font_desc* font; // Tf, held while the walk counts glyph procedures
 };
 
 // A path operator kept until its painting operator, so that a rewrite can set colours first.
@@ -83,6 +84,12 @@ struct PdfWalker
     int rewrittenCapacity;
     int* rewrittenSlots; // open addressing by hash: an index into rewritten + 1, or 0
     int slotCount;       // a power of two, at least twice rewrittenCount
+    // Walking everything a rendering runs: the glyph procedures of Type 3 fonts too, each font
+    // once (by object number; a font written in place each time).
+    int glyphProcedures;
+    int* glyphFonts;
+    int glyphFontCount;
+    int glyphFontCapacity;
     long long operators; // of the whole walk, against sink->operatorLimit
     long long segmentsTotal; // against sink->segmentLimit
     double drawCost;         // against sink->drawLimit
@@ -489,6 +496,8 @@ void PushState(fz_context* ctx, pdf_processor* proc)
     ++w->top;
     fz_keep_colorspace(ctx, Current(w)->stroke.cs);
     fz_keep_colorspace(ctx, Current(w)->fill.cs);
+    if (Current(w)->font)
+        pdf_keep_font(ctx, Current(w)->font);
 }
 
 #define KA_WALK_FORWARD(op, params, args)                                                                   \
@@ -569,6 +578,8 @@ void PopState(fz_context* ctx, PdfWalker* w)
 {
     fz_drop_colorspace(ctx, Current(w)->stroke.cs);
     fz_drop_colorspace(ctx, Current(w)->fill.cs);
+    if (Current(w)->font)
+        pdf_drop_font(ctx, Current(w)->font);
     --w->top;
 }
 
@@ -667,6 +678,59 @@ void WalkOpW(fz_context*, pdf_processor* proc) { Walker(proc)->clip = 1; }
 void WalkOpWStar(fz_context*, pdf_processor* proc) { Walker(proc)->clip = 2; }
 
 // Text shows: colours and opacities may change inside a text object, so the show is wrapped.
+void WalkTf(fz_context* ctx, pdf_processor* proc, const char* name, pdf_font_desc* font, float size)
+{
+    PdfWalker* w = Walker(proc);
+    if (w->glyphProcedures) {
+        WalkState* s = Current(w);
+        if (s->font)
+            pdf_drop_font(ctx, s->font);
+        s->font = font ? pdf_keep_font(ctx, font) : nullptr;
+    }
+    Forward_op_Tf(ctx, proc, name, font, size);
+}
+
+// A Type 3 glyph the library cannot keep as a picture (its procedure paints in the colours or
+// lines of the text around it) has its procedure run again into the page at every use while the
+// page is recorded: the walk reads it again at every use of it in the string.
+void WalkUncachedGlyphs(fz_context* ctx, PdfWalker* w, const char* text, size_t len)
+{
+    pdf_font_desc* desc = w->glyphProcedures && !w->chain ? Current(w)->font : nullptr;
+    fz_font* font = desc ? desc->font : nullptr;
+    if (!font || !fz_font_t3_procs(ctx, font) || !desc->encoding)
+        return;
+    auto* p = reinterpret_cast<unsigned char*>(const_cast<char*>(text));
+    unsigned char* end = p + len;
+    while (p < end) {
+        unsigned int code = 0;
+        p += std::max(1, pdf_decode_cmap(desc->encoding, p, end, &code));
+        const int cid = pdf_lookup_cmap(desc->encoding, code);
+        const int gid = cid < 0 ? -1 : pdf_font_cid_to_gid(ctx, desc, cid);
+        if (gid < 0 || gid > 255 || !font->t3procs[gid] || fz_glyph_cacheable(ctx, font, gid))
+            continue;
+        CountOperator(ctx, w, kPdfFormWeight);
+        const int top = w->top;
+        ++w->depth;
+        fz_try(ctx)
+        {
+            if (w->depth > kPdfWalkFormDepth)
+                StopAtLimit(ctx, w, PdfFormsTooDeep);
+            PushState(ctx, &w->super);
+            pdf_process_glyph(ctx, &w->super, w->doc, static_cast<pdf_obj*>(font->t3resources), font->t3procs[gid]);
+        }
+        fz_always(ctx)
+        {
+            --w->depth;
+            while (w->top > top)
+                PopState(ctx, w);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+    }
+}
+
 WalkChange BeginText(fz_context* ctx, PdfWalker* w)
 {
     PaintText(ctx, w);
@@ -681,6 +745,7 @@ WalkChange BeginText(fz_context* ctx, PdfWalker* w)
 void WalkText(fz_context* ctx, pdf_processor* proc, char* text, size_t len)
 {
     PdfWalker* w = Walker(proc);
+    WalkUncachedGlyphs(ctx, w, text, len);
     const WalkChange change = BeginText(ctx, w);
     if (w->chain) {
         w->chain->op_Tj(ctx, w->chain, text, len);
@@ -691,6 +756,7 @@ void WalkText(fz_context* ctx, pdf_processor* proc, char* text, size_t len)
 void WalkQuote(fz_context* ctx, pdf_processor* proc, char* text, size_t len)
 {
     PdfWalker* w = Walker(proc);
+    WalkUncachedGlyphs(ctx, w, text, len);
     const WalkChange change = BeginText(ctx, w);
     if (w->chain) {
         w->chain->op_squote(ctx, w->chain, text, len);
@@ -701,6 +767,11 @@ void WalkQuote(fz_context* ctx, pdf_processor* proc, char* text, size_t len)
 void WalkTJ(fz_context* ctx, pdf_processor* proc, pdf_obj* array)
 {
     PdfWalker* w = Walker(proc);
+    for (int i = 0, n = pdf_array_len(ctx, array); i < n; ++i) {
+        pdf_obj* part = pdf_array_get(ctx, array, i);
+        if (pdf_is_string(ctx, part))
+            WalkUncachedGlyphs(ctx, w, pdf_to_str_buf(ctx, part), pdf_to_str_len(ctx, part));
+    }
     const WalkChange change = BeginText(ctx, w);
     if (w->chain) {
         w->chain->op_TJ(ctx, w->chain, array);
@@ -711,6 +782,7 @@ void WalkTJ(fz_context* ctx, pdf_processor* proc, pdf_obj* array)
 void WalkDquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* text, size_t len)
 {
     PdfWalker* w = Walker(proc);
+    WalkUncachedGlyphs(ctx, w, text, len);
     const WalkChange change = BeginText(ctx, w);
     if (w->chain) {
         w->chain->op_dquote(ctx, w->chain, aw, ac, text, len);
@@ -1094,6 +1166,73 @@ void RewriteForm(fz_context* ctx, PdfWalker* w, pdf_obj* form, pdf_obj* resource
     }
 }
 
+// Whether the walk has counted font number already; if not, it has now.
+int GlyphFontSeen(fz_context* ctx, PdfWalker* w, int number)
+{
+    if (number <= 0)
+        return 0;
+    for (int i = 0; i < w->glyphFontCount; ++i)
+        if (w->glyphFonts[i] == number)
+            return 1;
+    if (w->glyphFontCount == w->glyphFontCapacity) {
+        const int grown = std::max(16, w->glyphFontCapacity * 2);
+        w->glyphFonts = static_cast<int*>(fz_realloc(ctx, w->glyphFonts, size_t(grown) * sizeof(int)));
+        w->glyphFontCapacity = grown;
+    }
+    w->glyphFonts[w->glyphFontCount++] = number;
+    return 0;
+}
+
+// The library runs every glyph procedure of a Type 3 font into a display list of its own when it
+// loads the font, which the content that sets the font (and this walk reading it) does: before the
+// content of a resource dictionary is read, the procedures of its Type 3 fonts are walked as forms
+// (their fonts' first), each font once.
+void WalkGlyphProcedures(fz_context* ctx, PdfWalker* w, pdf_obj* resources)
+{
+    if (!w->glyphProcedures || w->chain)
+        return;
+    pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+    for (int i = 0, n = pdf_dict_len(ctx, fonts); i < n; ++i) {
+        pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+        if (!pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type3)) ||
+            GlyphFontSeen(ctx, w, pdf_to_num(ctx, font)) || pdf_mark_obj(ctx, font))
+            continue;
+        const int top = w->top;
+        ++w->depth;
+        fz_try(ctx)
+        {
+            if (w->depth > kPdfWalkFormDepth && w->sink->stopAtDeepForms)
+                StopAtLimit(ctx, w, PdfFormsTooDeep);
+            pdf_obj* own = pdf_dict_get(ctx, font, PDF_NAME(Resources));
+            pdf_obj* procResources = own ? own : resources;
+            if (own)
+                WalkGlyphProcedures(ctx, w, own);
+            pdf_obj* procs = pdf_dict_get(ctx, font, PDF_NAME(CharProcs));
+            for (int k = 0, count = pdf_dict_len(ctx, procs); k < count; ++k) {
+                pdf_obj* proc = pdf_dict_get_val(ctx, procs, k);
+                if (!pdf_is_stream(ctx, proc))
+                    continue;
+                CountOperator(ctx, w, kPdfFormWeight);
+                PushState(ctx, &w->super);
+                pdf_process_contents(ctx, &w->super, w->doc, procResources, proc, nullptr);
+                while (w->top > top)
+                    PopState(ctx, w);
+            }
+        }
+        fz_always(ctx)
+        {
+            --w->depth;
+            while (w->top > top)
+                PopState(ctx, w);
+            pdf_unmark_obj(ctx, font);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+    }
+}
+
 void WalkForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* form, pdf_obj* pageResources)
 {
     CountOperator(ctx, Walker(proc), kPdfFormWeight);
@@ -1118,10 +1257,12 @@ void WalkForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* f
         pdf_obj* resources = pdf_dict_get(ctx, form, PDF_NAME(Resources));
         if (!resources)
             resources = pageResources;
-        if (w->chain)
+        if (w->chain) {
             RewriteForm(ctx, w, form, resources);
-        else
+        } else {
+            WalkGlyphProcedures(ctx, w, resources);
             pdf_process_contents(ctx, proc, w->doc, resources, form, nullptr);
+        }
     }
     fz_always(ctx)
     {
@@ -1187,6 +1328,7 @@ void DropWalker(fz_context* ctx, pdf_processor* proc)
     }
     fz_free(ctx, w->rewritten);
     fz_free(ctx, w->rewrittenSlots);
+    fz_free(ctx, w->glyphFonts);
 }
 
 PdfWalker* NewWalker(fz_context* ctx, pdf_document* doc, const char* usage, const PdfWalkSink& sink)
@@ -1255,7 +1397,7 @@ PdfWalker* NewWalker(fz_context* ctx, pdf_document* doc, const char* usage, cons
     p->op_Tw = Forward_op_Tw;
     p->op_Tz = Forward_op_Tz;
     p->op_TL = Forward_op_TL;
-    p->op_Tf = Forward_op_Tf;
+    p->op_Tf = WalkTf;
     p->op_Tr = Forward_op_Tr;
     p->op_Ts = Forward_op_Ts;
     p->op_Td = Forward_op_Td;
@@ -1320,14 +1462,19 @@ void WalkPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const ch
 void WalkAllPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const PdfWalkSink& sink)
 {
     PdfWalker* w = NewWalker(ctx, doc, nullptr, sink);
+    w->glyphProcedures = 1;
     fz_try(ctx)
     {
+        WalkGlyphProcedures(ctx, w, pdf_page_resources(ctx, page));
         pdf_process_contents(ctx, &w->super, doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), nullptr);
         // An appearance is drawn as a form within a saved state, as the renderer does.
-        for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot))
-            pdf_process_annot(ctx, &w->super, annot, nullptr);
-        for (pdf_annot* widget = pdf_first_widget(ctx, page); widget; widget = pdf_next_widget(ctx, widget))
-            pdf_process_annot(ctx, &w->super, widget, nullptr);
+        for (int widgets = 0; widgets < 2; ++widgets) {
+            for (pdf_annot* annot = widgets ? pdf_first_widget(ctx, page) : pdf_first_annot(ctx, page); annot;
+                 annot = widgets ? pdf_next_widget(ctx, annot) : pdf_next_annot(ctx, annot)) {
+                WalkGlyphProcedures(ctx, w, pdf_dict_get(ctx, pdf_annot_ap(ctx, annot), PDF_NAME(Resources)));
+                pdf_process_annot(ctx, &w->super, annot, nullptr);
+            }
+        }
         pdf_close_processor(ctx, &w->super);
     }
     fz_always(ctx)

@@ -68,7 +68,10 @@ constexpr int kPdfRewrittenForms = 2048;
 void WalkPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const char* usage, const PdfWalkSink& sink);
 
 /// Walks everything the page draws when it is rendered, layers hidden or not: its content, then
-/// the appearances of its annotations and form fields; for the bounds of sink.
+/// the appearances of its annotations and form fields, and before the content of each resource
+/// dictionary the glyph procedures of its Type 3 fonts as forms (each font once, as the library
+/// runs them once when it loads the font), and a glyph's procedure again at each use of a glyph
+/// the library cannot keep as a picture (`fz_glyph_cacheable`); for the bounds of sink.
 void WalkAllPdfContent(fz_context* ctx, pdf_document* doc, pdf_page* page, const PdfWalkSink& sink);
 
 /// Writes the page's content again without the inks sink.removed names: a fill or stroke in such

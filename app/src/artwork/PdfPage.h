@@ -113,7 +113,8 @@ public:
     /// decoded bytes of the content streams and of the forms and appearances they can draw
     /// (each counted once), "The content of the PDF page is larger than %1 MB"; content
     /// operators of everything the page draws, forms counted each time they are drawn (entering
-    /// one as 200), "The content of the PDF page draws more than %1 operators, counting every form each
+    /// one as 200) and the glyph procedures of each Type 3 font once (each as a form; a glyph the
+    /// library cannot keep as a picture again at each use), "The content of the PDF page draws more than %1 operators, counting every form each
     /// time it is drawn and each entry into a form as %2";
     /// graphics states saved at once (q, forms, appearances), "The content of the PDF page
     /// saves more than %1 graphics states at once"; forms within forms, "The content of the PDF

@@ -8,10 +8,12 @@
 
 namespace {
 int g_setMessageEventType = -1;
+// The text the status bar shows with no time-out, kept on the bar itself.
+const char* const kStandingText = "ka.standingText";
 }
 
-SetMessageEvent::SetMessageEvent(const QString& text, int timeoutMs)
-    : QEvent(QEvent::Type(Type())), message(text), timeout(timeoutMs)
+SetMessageEvent::SetMessageEvent(const QString& text, int timeoutMs, bool passing)
+    : QEvent(QEvent::Type(Type())), message(text), timeout(timeoutMs), passing(passing)
 {
 }
 
@@ -44,18 +46,34 @@ void MainStatusBar::SetMessage(const QString& text, int timeoutMs)
     QCoreApplication::postEvent(this, new SetMessageEvent(text, timeoutMs), Qt::HighEventPriority);
 }
 
+void MainStatusBar::SetPassingMessage(const QString& text, int timeoutMs)
+{
+    if (m_mainWindow.isNull())
+        return;
+    QCoreApplication::postEvent(this, new SetMessageEvent(text, timeoutMs, true), Qt::HighEventPriority);
+}
+
 bool MainStatusBar::event(QEvent* event)
 {
     if (event->type() != QEvent::Type(SetMessageEvent::Type()))
         return QObject::event(event);
     if (QMainWindow* window = m_mainWindow.data()) {
         const auto* message = static_cast<SetMessageEvent*>(event);
-        if (message->message.isEmpty())
-            window->statusBar()->clearMessage();
-        else
-            window->statusBar()->showMessage(message->message, message->timeout);
+        ShowStatusText(*window->statusBar(), message->message, message->timeout, message->passing);
     }
     return true;
+}
+
+void ShowStatusText(QStatusBar& bar, const QString& text, int timeoutMs, bool passing)
+{
+    const QString standing = bar.property(kStandingText).toString();
+    if (passing && !standing.isEmpty() && bar.currentMessage() == standing)
+        return;
+    bar.setProperty(kStandingText, !passing && timeoutMs == 0 ? text : QString());
+    if (text.isEmpty())
+        bar.clearMessage();
+    else
+        bar.showMessage(text, timeoutMs);
 }
 
 } // namespace ka

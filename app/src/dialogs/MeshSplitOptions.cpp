@@ -8,7 +8,12 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <QAtomicInt>
+
 #include <algorithm>
+#include <cstring>
+
+#include <sys/mman.h>
 
 namespace ka {
 
@@ -59,6 +64,47 @@ struct ScaleAxis {
             }
         return {begin, end};
     }
+};
+
+/// The pixels of all the previews: one block mapped from the system and unmapped whole when the
+/// last picture over it goes. A thousand sections make 90 MB of pictures; as a thousand blocks of
+/// the allocator's they would stay with it after the dialog closed, while Add Model to Scene goes
+/// on to build the sections' meshes beside them.
+class PreviewPixels
+{
+public:
+    /// nullptr when the system maps no such block.
+    static PreviewPixels* Map(size_t bytes)
+    {
+        void* block =
+            bytes == 0 ? MAP_FAILED : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return block == MAP_FAILED ? nullptr : new PreviewPixels(static_cast<uchar*>(block), bytes);
+    }
+
+    /// A copy of picture over the block's bytes from offset on, which keeps the block mapped.
+    QImage Picture(size_t offset, const QImage& picture)
+    {
+        uchar* bits = m_bytes + offset;
+        std::memcpy(bits, picture.constBits(), size_t(picture.sizeInBytes()));
+        m_users.ref();
+        return QImage(bits, picture.width(), picture.height(), picture.bytesPerLine(), picture.format(), &Release,
+                      this);
+    }
+
+private:
+    PreviewPixels(uchar* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
+    ~PreviewPixels() { munmap(m_bytes, m_size); }
+
+    static void Release(void* info)
+    {
+        auto* pixels = static_cast<PreviewPixels*>(info);
+        if (!pixels->m_users.deref())
+            delete pixels;
+    }
+
+    uchar* m_bytes;
+    size_t m_size;
+    QAtomicInt m_users;
 };
 
 } // namespace
@@ -157,8 +203,11 @@ void MeshSplitOptions::BuildPreviews(const QVector<QVector<QPointF>>& sections)
     painter.setRenderHint(QPainter::Antialiasing);
     QVector<double> rows;
     m_previews.clear();
+    m_previews.reserve(paths.size());
+    const size_t previewBytes = size_t(allBlack.sizeInBytes());
+    PreviewPixels* pixels = PreviewPixels::Map(previewBytes * size_t(paths.size()));
     for (int k = 0; k < paths.size(); ++k) {
-        QImage preview = allBlack;
+        QImage preview = pixels ? pixels->Picture(previewBytes * size_t(k), allBlack) : allBlack;
         const QRect area = reach[k];
         if (!area.isEmpty()) {
             // The section in red and the later ones it meets in black, on white: the red left over

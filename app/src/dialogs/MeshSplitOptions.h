@@ -31,7 +31,8 @@ public:
     /// Builds the previews and lists one entry per section, the first selected.
     void SetSections(const QVector<QVector<QPointF>>& sections);
 
-    /// One 150 x 150 picture per section.
+    /// One 150 x 150 picture per section. The pictures share one block of memory, held until the
+    /// last of them goes: a caller that keeps one past the dialog keeps a copy() of it.
     const QVector<QImage>& Previews() const { return m_previews; }
 
 public Q_SLOTS:

@@ -45,10 +45,12 @@ const char* const kCacheTag = "bake";
 
 std::atomic<quint64> g_cacheHits{0};
 
+// Materials are baked for what the view shows, after the change that needs them: their texts do
+// not replace what that change said without a time-out (a refused artwork update, say).
 void ShowStatus(const char* text, int timeoutMs)
 {
     if (MainStatusBar* status = AppGlobals::StatusChannel())
-        status->SetMessage(QCoreApplication::translate("MainWin", text), timeoutMs);
+        status->SetPassingMessage(QCoreApplication::translate("MainWin", text), timeoutMs);
 }
 
 bool HasPixels(const LayerArtwork* art)

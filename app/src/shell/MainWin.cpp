@@ -493,10 +493,7 @@ QDockWidget* MainWin::FindDockToTabify(int area) const
 
 void MainWin::updateStatusMsg(const QString& message, int timeoutMs)
 {
-    if (message.isEmpty())
-        statusBar()->clearMessage();
-    else
-        statusBar()->showMessage(message, timeoutMs);
+    ShowStatusText(*statusBar(), message, timeoutMs);
 }
 
 void MainWin::on_actionSelect_All_triggered()

@@ -330,7 +330,9 @@ TEST_F(BottleFilesTest, AThousandSectionsGoFromLoadToAddModelToSceneWithinTheBou
             listed = sections->count();
             sections->setCurrentIndex(listed - 1);
             lastShown = FormChild<QLabel>(d, "previewLabel")->pixmap(Qt::ReturnByValue).toImage();
-            lastPreview = static_cast<ka::MeshSplitOptions&>(d).Previews().value(listed - 1);
+            // A copy of its own: a preview shares the memory of all thousand, which the program
+            // keeps no longer than the question.
+            lastPreview = static_cast<ka::MeshSplitOptions&>(d).Previews().value(listed - 1).copy();
             ka::testing::KeepScreenshot(d, QStringLiteral("mesh-split-options-%1.png").arg(listed));
             d.accept();
             return int(QDialog::Accepted);

@@ -16,12 +16,12 @@
 #include "templates/turned/BottleScene.h"
 #include "view/MatPreview.h"
 
-#include <QHash>
 #include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace ka {
 
@@ -40,11 +40,6 @@ struct PositionKey
     }
 };
 
-uint qHash(const PositionKey& key, uint seed = 0)
-{
-    return ::qHash(QByteArray::fromRawData(reinterpret_cast<const char*>(key.bits), sizeof key.bits), seed);
-}
-
 PositionKey KeyOf(const QVector3D& p)
 {
     PositionKey key;
@@ -55,74 +50,122 @@ PositionKey KeyOf(const QVector3D& p)
     return key;
 }
 
+quint32 HashOf(const PositionKey& key)
+{
+    quint32 h = 2166136261u;
+    for (const quint32 b : key.bits) {
+        h = (h ^ b) * 16777619u;
+        h ^= h >> 15;
+    }
+    return h;
+}
+
 /// The vertices of one section mesh in the making: equal positions share one vertex, except the
-/// seam column, which gets vertices of its own.
+/// seam column, which gets vertices of its own. The first vertex of each position is kept in one
+/// block of slots probed in turn (a bottle may have a thousand sections of hundreds of vertices;
+/// a node a vertex cost more than the sweep).
 class SweepVertices
 {
 public:
-    SweepVertices(Mesh& mesh, QVector<QVector3D>& uvs) : m_mesh(mesh), m_uvs(uvs) {}
+    SweepVertices(Mesh& mesh, QVector<QVector3D>& uvs, int expected) : m_mesh(mesh), m_uvs(uvs)
+    {
+        m_mesh.vertices.reserve(expected);
+        m_uvs.reserve(expected);
+        m_firstOf.reserve(expected);
+        size_t slots = 16;
+        while (slots < 2 * size_t(expected))
+            slots *= 2;
+        m_slots.assign(slots, -1);
+    }
 
     int Add(const QVector3D& position, float u, float v, bool forceNew)
     {
         const PositionKey key = KeyOf(position);
-        if (!forceNew) {
-            const auto found = m_first.constFind(key);
-            if (found != m_first.constEnd())
-                return found.value();
-        }
+        const size_t slot = Find(key);
+        int first = m_slots[slot];
+        if (!forceNew && first >= 0)
+            return first;
         const int index = m_mesh.vertices.size();
         m_mesh.vertices.append(position);
         m_uvs.append(QVector3D(u, v, 0.0f));
-        if (!m_first.contains(key))
-            m_first.insert(key, index);
+        if (first < 0) {
+            m_slots[slot] = first = index;
+            if (2 * ++m_used > m_slots.size())
+                Grow();
+        }
+        m_firstOf.append(first);
         return index;
     }
 
+    /// For every vertex, the first vertex at its position (most often itself).
+    const QVector<int>& FirstOf() const { return m_firstOf; }
+
 private:
+    /// The slot holding the first vertex at key, or the empty slot where it goes.
+    size_t Find(const PositionKey& key) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t slot = HashOf(key) & mask;
+        while (m_slots[slot] >= 0 && !(KeyOf(m_mesh.vertices[m_slots[slot]]) == key))
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    void Grow()
+    {
+        std::vector<int> old(m_slots.size() * 2, -1);
+        old.swap(m_slots);
+        for (const int index : old)
+            if (index >= 0)
+                m_slots[Find(KeyOf(m_mesh.vertices[index]))] = index;
+    }
+
     Mesh& m_mesh;
     QVector<QVector3D>& m_uvs;
-    QHash<PositionKey, int> m_first;
+    std::vector<int> m_slots;
+    size_t m_used = 0;
+    QVector<int> m_firstOf;
 };
 
-void AddTriangle(Mesh& mesh, int a, int b, int c)
-{
-    mesh.faces.AddFace({a, b, c});
-}
-
 /// Each vertex's normal: the mean of the distinct orientations of the faces round its position,
-/// each orientation counted once. Vertices at one position (the seam and its twin) share it.
-void ComputeNormals(Mesh& mesh)
+/// each orientation counted once. Vertices at one position (the seam and its twin) share it;
+/// firstOf gives each vertex the first vertex at its position.
+void ComputeNormals(Mesh& mesh, const QVector<int>& firstOf)
 {
     const int n = mesh.vertices.size();
-    QHash<PositionKey, int> groupOf;
-    QVector<int> group(n);
-    for (int i = 0; i < n; ++i) {
-        const PositionKey key = KeyOf(mesh.vertices[i]);
-        auto it = groupOf.find(key);
-        if (it == groupOf.end())
-            it = groupOf.insert(key, groupOf.size());
-        group[i] = it.value();
-    }
-    QVector<QVector<QVector3D>> orientations(groupOf.size());
+    // The orientations of each position in the order found, as chains through one list.
+    std::vector<QVector3D> orientation;
+    std::vector<int> next, head(size_t(n), -1), tail(size_t(n), -1);
     const int faces = mesh.faces.FaceCount();
+    orientation.reserve(size_t(n) * 2);
+    next.reserve(size_t(n) * 2);
     for (int f = 0; f < faces; ++f) {
         const uint* c = mesh.faces.Face(f);
         const QVector3D& a = mesh.vertices[int(c[0])];
         const QVector3D fn =
             QVector3D::crossProduct(mesh.vertices[int(c[1])] - a, mesh.vertices[int(c[2])] - a).normalized();
         for (int k = 0; k < 3; ++k) {
-            QVector<QVector3D>& list = orientations[group[int(c[k])]];
-            const bool known =
-                std::any_of(list.cbegin(), list.cend(), [&fn](const QVector3D& e) { return QVector3D::dotProduct(fn, e) > 0.999f; });
-            if (!known)
-                list.append(fn);
+            const int group = firstOf[int(c[k])];
+            bool known = false;
+            for (int e = head[size_t(group)]; e >= 0 && !known; e = next[size_t(e)])
+                known = QVector3D::dotProduct(fn, orientation[size_t(e)]) > 0.999f;
+            if (known)
+                continue;
+            const int added = int(orientation.size());
+            orientation.push_back(fn);
+            next.push_back(-1);
+            if (tail[size_t(group)] >= 0)
+                next[size_t(tail[size_t(group)])] = added;
+            else
+                head[size_t(group)] = added;
+            tail[size_t(group)] = added;
         }
     }
     mesh.normals.resize(n);
     for (int i = 0; i < n; ++i) {
         QVector3D sum;
-        for (const QVector3D& e : qAsConst(orientations[group[i]]))
-            sum += e;
+        for (int e = head[size_t(firstOf[i])]; e >= 0; e = next[size_t(e)])
+            sum += orientation[size_t(e)];
         mesh.normals[i] = sum.normalized();
     }
 }
@@ -135,11 +178,22 @@ QVector3D Orthogonalised(const QVector3D& t, const QVector3D& n)
 void ComputeTangents(Mesh& mesh)
 {
     const QVector<QVector3D>& uv = mesh.textureCoords[0];
-    mesh.tangents.resize(mesh.vertices.size());
-    mesh.bitangents.resize(mesh.vertices.size());
+    const int n = mesh.vertices.size();
+    mesh.tangents.resize(n);
+    mesh.bitangents.resize(n);
+    // A vertex keeps what the last face round it gives (each face overwrites its corners), so
+    // only that face is worked out for it.
+    std::vector<int> last(size_t(n), -1);
     const int faces = mesh.faces.FaceCount();
     for (int f = 0; f < faces; ++f) {
         const uint* c = mesh.faces.Face(f);
+        for (int k = 0; k < 3; ++k)
+            last[c[k]] = f;
+    }
+    for (int v = 0; v < n; ++v) {
+        if (last[size_t(v)] < 0)
+            continue;
+        const uint* c = mesh.faces.Face(last[size_t(v)]);
         const int a = int(c[0]), b = int(c[1]), cc = int(c[2]);
         const QVector3D e1 = mesh.vertices[b] - mesh.vertices[a];
         const QVector3D e2 = mesh.vertices[cc] - mesh.vertices[a];
@@ -148,11 +202,8 @@ void ComputeTangents(Mesh& mesh)
         const float s = d1.y() * d2.x() - d1.x() * d2.y() < 0.0f ? -1.0f : 1.0f;
         const QVector3D t = s * (d1.y() * e2 - d2.y() * e1);
         const QVector3D bt = s * (d1.x() * e2 - d2.x() * e1);
-        for (int k = 0; k < 3; ++k) {
-            const int v = int(c[k]);
-            mesh.tangents[v] = Orthogonalised(t, mesh.normals[v]);
-            mesh.bitangents[v] = Orthogonalised(bt, mesh.normals[v]);
-        }
+        mesh.tangents[v] = Orthogonalised(t, mesh.normals[v]);
+        mesh.bitangents[v] = Orthogonalised(bt, mesh.normals[v]);
     }
 }
 
@@ -356,7 +407,9 @@ bool BottleTemplate::BuildSectionMesh(Mesh& mesh, const QVector<QPointF>& sectio
     QVector<QVector3D> uvs;
     const QVector<float> v = ProfileFractions(section);
     const QVector<float> u = DivisionFractions(n);
-    SweepVertices vertices(mesh, uvs);
+    // Every ring's columns and an apex a ring at most; two triangles a division between rings.
+    SweepVertices vertices(mesh, uvs, rings.size() * (n + 2));
+    mesh.faces.Reserve(2 * n * (rings.size() - 1), 6 * n * (rings.size() - 1));
     auto apex = [&section](int i) { return QVector3D(0.0f, float(section[i].y()), 0.0f); };
 
     for (int i = 1; i < rings.size(); ++i) {
@@ -370,25 +423,25 @@ bool BottleTemplate::BuildSectionMesh(Mesh& mesh, const QVector<QPointF>& sectio
                 const int a0 = vertices.Add(A[j], u[j], v[i - 1], false);
                 const int tip = vertices.Add(apex(i), 0.5f, v[i], false);
                 const int a1 = vertices.Add(A[j + 1], u[j + 1], v[i - 1], seam);
-                AddTriangle(mesh, a0, tip, a1);
+                mesh.faces.AddTriangle(uint(a0), uint(tip), uint(a1));
             } else if (A.isEmpty()) {
                 const int b0 = vertices.Add(B[j], u[j], v[i], false);
                 const int b1 = vertices.Add(B[j + 1], u[j + 1], v[i], seam);
                 const int tip = vertices.Add(apex(i - 1), 0.5f, v[i - 1], false);
-                AddTriangle(mesh, b0, b1, tip);
+                mesh.faces.AddTriangle(uint(b0), uint(b1), uint(tip));
             } else {
                 const int b0 = vertices.Add(B[j], u[j], v[i], false);
                 const int a1 = vertices.Add(A[j + 1], u[j + 1], v[i - 1], seam);
                 const int a0 = vertices.Add(A[j], u[j], v[i - 1], false);
-                AddTriangle(mesh, b0, a1, a0);
+                mesh.faces.AddTriangle(uint(b0), uint(a1), uint(a0));
                 const int b1 = vertices.Add(B[j + 1], u[j + 1], v[i], seam);
-                AddTriangle(mesh, b0, b1, a1);
+                mesh.faces.AddTriangle(uint(b0), uint(b1), uint(a1));
             }
         }
     }
     if (mesh.vertices.isEmpty())
         return true;
-    ComputeNormals(mesh);
+    ComputeNormals(mesh, vertices.FirstOf());
     mesh.textureCoords.append(uvs);
     mesh.numUVComponents.append(2);
     mesh.numUVComponents.append(0);
