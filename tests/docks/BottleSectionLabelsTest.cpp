@@ -4,11 +4,9 @@
 // colours on each section's wall in the main view and in the ray-traced picture.
 
 #include "artwork/PDFEditor.h"
-#include "common/LibraryDrag.h"
 #include "common/SharedDataFolder.h"
-#include "artwork/PdfTestWriter.h"
 #include "common/AppGlobals.h"
-#include "dialogs/DoubleSpinBox.h"
+#include "docks/LabelledPackFixtures.h"
 #include "docks/MaterialDockWidget.h"
 #include "document/Document.h"
 #include "model/EditorLabelPacket.h"
@@ -28,7 +26,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -43,23 +40,6 @@
 namespace {
 
 using ka::testing::ScriptedPrompts;
-
-constexpr double kPointsPerMm = 72.0 / 25.4;
-
-/// A page of width by height millimetres filled with the colour (PDF "r g b"), a black band across
-/// its middle third.
-QByteArray ColourPage(double width, double height, const QByteArray& colour)
-{
-    ka::testing::PdfTestWriter writer;
-    ka::testing::PdfTestPage page;
-    const QByteArray w = QByteArray::number(width * kPointsPerMm, 'f', 4);
-    const QByteArray h = QByteArray::number(height * kPointsPerMm, 'f', 4);
-    page.mediaBox = "[0 0 " + w + " " + h + "]";
-    page.content = colour + " rg 0 0 " + w + " " + h + " re f 0 0 0 rg 0 " +
-                   QByteArray::number(height * kPointsPerMm / 3, 'f', 4) + " " + w + " " +
-                   QByteArray::number(height * kPointsPerMm / 3, 'f', 4) + " re f";
-    return ka::testing::PdfWithPages(writer, {page});
-}
 
 /// Runs a program of the machine and returns what it printed and its exit code.
 std::pair<QString, int> ReadBack(const QString& program, const QStringList& arguments)
@@ -113,66 +93,6 @@ protected:
         ka::AppGlobals::UndoStack()->clear();
     }
 
-    /// The dialog's own bottle split where the shoulder begins and ends, a label ticked for the
-    /// body and the shoulder and a red and a blue page covering each.
-    void AddSplitDefaultBottle()
-    {
-        {
-            ka::BottleTemplate dialog(document);
-            auto& points = dialog.Scene()->Points();
-            ASSERT_EQ(points.size(), 6) << "the axis point and the default outline";
-            for (int split : {2, 3}) {
-                for (ka::DrawPoint* p : points)
-                    p->selected = false;
-                points[split]->selected = true;
-                Q_EMIT dialog.Scene()->pointSelectionChanged();
-                auto* button = dialog.findChild<QPushButton*>(QStringLiteral("splitMeshButton"));
-                ASSERT_TRUE(button->isEnabled());
-                button->click();
-                ASSERT_TRUE(points[split]->splitMeshPoint);
-            }
-            ka::testing::BottleDialogTest::AnswerSections({0, 1});
-            dialog.findChild<QPushButton*>(QStringLiteral("addModelButton"))->click();
-            ASSERT_EQ(dialog.result(), QDialog::Accepted);
-        }
-        ASSERT_EQ(document->models.size(), 1);
-        ASSERT_EQ(document->models[0].meshes.size(), 3);
-        ASSERT_EQ(document->models[0].labels.size(), 2);
-        ka::EditorLabelPacket packet(5, 0);
-        document->FillLabelDataSet(packet, false);
-        ka::PDFEditor editor(document, packet, nullptr);
-        editor.show();
-        Settle();
-        PlacePage(editor, 0, document->models[0].labels[0], "1 0 0", true);
-        PlacePage(editor, 1, document->models[0].labels[1], "0 0 1", true);
-        editor.SendArtworkToDocument();
-    }
-
-    /// The page of the colour opened on the editor's tab and typed to the middle of its label, as
-    /// the user puts it there.
-    static void PlacePage(ka::PDFEditor& editor, int tab, const ka::Label& label, const QByteArray& colour,
-                          bool whole = false)
-    {
-        const double width = whole ? label.width : kPageWidth;
-        const double height = whole ? label.height : kPageHeight;
-        editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->setCurrentIndex(tab);
-        const QString path =
-            ka::testing::WriteTempFile(QStringLiteral("page%1.pdf").arg(tab), ColourPage(width, height, colour));
-        ScriptedPrompts::Instance().AnswerFiles({path});
-        editor.on_openButton_clicked();
-        Settle();
-        editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("xPosSpinBox"))
-            ->SetMetricValue((label.width - width) / 2.0);
-        editor.findChild<ka::DoubleSpinBox*>(QStringLiteral("yPosSpinBox"))
-            ->SetMetricValue((label.height - height) / 2.0);
-        Settle();
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
     static constexpr double kPageWidth = 100.0;
     static constexpr double kPageHeight = 20.0;
     QSharedPointer<ka::Document> document;
@@ -217,9 +137,9 @@ TEST_F(BottleSectionLabels, EachPageShowsInItsColoursOnItsSectionsWall)
         ka::PDFEditor editor(document, packet, nullptr);
         ASSERT_EQ(editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->count(), 2);
         editor.show();
-        Settle();
-        PlacePage(editor, 0, body, "1 0 0");
-        PlacePage(editor, 1, shoulder, "0 0 1");
+        ka::testing::SettleEvents();
+        ka::testing::PlacePage(editor, 0, body, {"1 0 0", kPageWidth, kPageHeight});
+        ka::testing::PlacePage(editor, 1, shoulder, {"0 0 1", kPageWidth, kPageHeight});
         editor.SendArtworkToDocument();
     }
 
@@ -284,7 +204,8 @@ TEST_F(BottleSectionLabels, EachPageShowsInItsColoursOnItsSectionsWall)
 // faces on a texture of its own showing its own page, and the neck on the bare glass.
 TEST_F(BottleSectionLabels, EachSectionsFilesCarryItsOwnPage)
 {
-    ASSERT_NO_FATAL_FAILURE(AddSplitDefaultBottle());
+    // The dialog's own bottle, body and shoulder labelled, a red and a blue page covering each.
+    ASSERT_NO_FATAL_FAILURE(ka::testing::AddSplitDefaultBottle(document, {"1 0 0"}, {"0 0 1"}));
     const QColor glass = document->models[0].materials[0].Source(ka::Material::Diffuse).colour;
 
     const QString folder = ka::testing::MakeTempFolder();
@@ -351,18 +272,6 @@ TEST_F(BottleSectionLabels, EachSectionsFilesCarryItsOwnPage)
         }
     }
 }
-// The bottle's middle as seen from where the pages' middles face, in a square view of its own.
-QImage SideView(ka::RenderView& shown, ka::Document& onView)
-{
-    const QVector3D target = onView.models[0].BoundingBox().Centre();
-    onView.SetCameraPivot(-target);
-    onView.SetCameraPosition(QVector3D(0.0f, 0.0f, 300.0f));
-    onView.SetCameraYaw(90.0f);
-    onView.SetCameraPitch(0.0f);
-    shown.update();
-    return shown.grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
-}
-
 // Where the neck is drawn: on the middle column, a twentieth of the bottle's drawn height below
 // its top.
 QPoint NeckPoint(const QImage& picture)
@@ -404,7 +313,8 @@ TEST_F(BottleSectionLabels, AMaterialDroppedOnALabelledSectionKeepsItsPageInTheV
     ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), -1);
     const QString plastic = ka::SharedDataFolder() + QStringLiteral("/Materials/Plastics/Gloss White Plastic.mat");
     ASSERT_TRUE(QFileInfo(plastic).isFile());
-    ASSERT_NO_FATAL_FAILURE(AddSplitDefaultBottle());
+    // The dialog's own bottle, body and shoulder labelled, a red and a blue page covering each.
+    ASSERT_NO_FATAL_FAILURE(ka::testing::AddSplitDefaultBottle(document, {"1 0 0"}, {"0 0 1"}));
     ka::MaterialDockWidget dock(document, QStringLiteral("Material Library"));
     const QList<QListWidgetItem*> found =
         dock.Form().materialListWidget->findItems(QStringLiteral("Gloss White Plastic"), Qt::MatchExactly);
@@ -416,7 +326,7 @@ TEST_F(BottleSectionLabels, AMaterialDroppedOnALabelledSectionKeepsItsPageInTheV
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     document->SetSelection({}, {});
-    const QImage before = SideView(*view, *document);
+    const QImage before = ka::testing::SideView(*view, *document);
     const QPoint middle(before.width() / 2, before.height() / 2);
     const QPoint neck = NeckPoint(before);
     const QRgb page = before.pixel(middle);
@@ -432,20 +342,14 @@ TEST_F(BottleSectionLabels, AMaterialDroppedOnALabelledSectionKeepsItsPageInTheV
         SCOPED_TRACE(selected ? "the body selected" : "nothing selected");
         document->SetSelection(selected ? QVector<uint>{bodyNode} : QVector<uint>{},
                                selected ? document->IdsBelow(bodyNode) : QVector<uint>{});
-        std::unique_ptr<QMimeData> data(
-            ka::LibraryDrag::MimeData(QStringLiteral("Material::") + plastic, true));
-        QDragEnterEvent enter(middle, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view.get(), &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(middle), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view.get(), &drop);
+        ASSERT_NO_FATAL_FAILURE(ka::testing::DropLibraryMaterial(*view, plastic, middle));
         ASSERT_TRUE(QTest::qWaitFor([&] { return undo.count() == 1; }, 60000)) << "the drop's one step";
         const ka::Model& bottle = document->models[0];
         EXPECT_EQ(bottle.materials[int(bottle.meshes[0].materialIndex)].meta.name,
                   QStringLiteral("Gloss White Plastic"))
             << "the body takes the plastic";
 
-        const QImage after = SideView(*view, *document);
+        const QImage after = ka::testing::SideView(*view, *document);
         ka::testing::KeepImage(after, QStringLiteral("split-bottle-dropped-%1.png").arg(selected));
         EXPECT_TRUE(RedInk(after.pixel(middle))) << "the page under the plastic's sheen " << Text(after.pixel(middle));
         EXPECT_TRUE(Near(after.pixel(neck), glass, 8)) << Text(after.pixel(neck)) << " for " << Text(glass);
@@ -461,7 +365,7 @@ TEST_F(BottleSectionLabels, AMaterialDroppedOnALabelledSectionKeepsItsPageInTheV
             view->resize(400, 400);
             view->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-            const QImage opened = SideView(*view, *reopened);
+            const QImage opened = ka::testing::SideView(*view, *reopened);
             ka::testing::KeepImage(opened, QStringLiteral("split-bottle-dropped-reopened.png"));
             EXPECT_TRUE(RedInk(opened.pixel(middle))) << Text(opened.pixel(middle));
             EXPECT_TRUE(Near(opened.pixel(neck), glass, 8)) << Text(opened.pixel(neck)) << " for " << Text(glass);
@@ -469,7 +373,7 @@ TEST_F(BottleSectionLabels, AMaterialDroppedOnALabelledSectionKeepsItsPageInTheV
         } else {
             undo.undo();
             undo.clear();
-            EXPECT_TRUE(Near(SideView(*view, *document).pixel(middle), page, 8)) << "undone";
+            EXPECT_TRUE(Near(ka::testing::SideView(*view, *document).pixel(middle), page, 8)) << "undone";
         }
     }
 }

@@ -675,6 +675,34 @@ TEST_F(MaterialEditorTest, LenticularFramesTakeTheImageChecks)
     }, QSize(640, 480), QStringLiteral("Images(*.png *.jpg *.jpeg)"));
 }
 
+// Open Texture (the colour, shininess, bump, transparency and hologram pictures) reads only the kinds
+// of picture its dialog offers, each as its name says, behind the picture loader's checks; a picture
+// it does not take is reported and leaves the channel as it was.
+TEST_F(MaterialEditorTest, TexturesTakeTheDialogsFilterAndTheImageChecks)
+{
+    Material material = LitEffectFixture("Textures");
+    auto editor = Library(material);
+    editor->diffuseGroup->setChecked(true);
+    const Material& working = *editor->WorkingMaterial();
+    auto& prompts = ScriptedPrompts::Instance();
+    ka::testing::ExpectPictureRoad(
+        QStringLiteral("texture"),
+        [&](const QString& path, bool refused) {
+            editor->on_diffuseDelButton_clicked();
+            prompts.AnswerFiles({path});
+            if (refused)
+                prompts.AnswerMessage(ka::PromptButton::Ok);
+            const int before = prompts.Messages().size();
+            editor->on_diffuseOpenButton_clicked();
+            EXPECT_EQ(prompts.Messages().size(), before + (refused ? 1 : 0)) << path.toStdString();
+            if (prompts.Messages().size() > before)
+                EXPECT_EQ(prompts.Messages().last().title, QStringLiteral("Open Texture"));
+            const QVector<QImage> textures = working.Source(Material::Diffuse).texturevector;
+            return textures.isEmpty() ? QImage() : textures.first();
+        },
+        QSize(640, 480), QStringLiteral("Images(*.png *.jpg *.jpeg *.psd *.tiff *.tga)"));
+}
+
 // Each effect against the same lit material without it: the sphere changes where the effect acts
 // (the holographic grating over its whole image, under a mask only where the mask is white; the
 // lenticular images instead of the colour).

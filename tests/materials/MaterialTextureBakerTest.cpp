@@ -359,4 +359,56 @@ TEST_F(MaterialTextureBaker, LabelWithoutLayersAndTheRegisteredEntry)
     EXPECT_EQ(ka::BakeExportMaterial(base, empty, 0, false, 0, {}, QSize(-1, -1)).Name(), QStringLiteral("Empty"));
 }
 
+// A pack's base artwork printed over its material: where the ink lies, a see-through or a
+// mirror-like pack (glass, a metal foil, a mirror) gives way to the ink's own sheen, the label
+// stock's (here none: the stock has no shininess), since the view can only add the pack's mirror
+// to the ink's colour, which washed it out; beside the ink and on other packs the pack's sheen
+// stays.
+TEST_F(MaterialTextureBaker, InkOnAMirrorLikeOrSeeThroughPackKeepsItsOwnSheen)
+{
+    QImage half = Filled(64, 32, qRgba(0, 0, 0, 0));
+    QPainter(&half).fillRect(0, 0, 32, 32, QColor(255, 0, 0));
+    Label label(QStringLiteral("Base"), Label::BaseArtwork, 40.0f, 20.0f);
+    label.layers.clear();
+    Layer artwork(QStringLiteral("Artwork"), Layer::ArtworkLayer);
+    artwork.frontLayerArt = {Art(half, kBounds, 2)};
+    label.layers = {artwork};
+    const struct
+    {
+        const char* pack;
+        int kind;
+        float opacity;
+        bool stockSheen;
+    } cases[] = {
+        {"glass", Material::Glass, 0.2f, true},  {"metal foil", Material::Metal, 1.0f, true},
+        {"mirror", Material::Mirror, 1.0f, true}, {"plastic", Material::Plastic, 1.0f, false},
+        {"paper", Material::Paper, 1.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pack);
+        Material base;
+        base.SetTemplate(c.kind);
+        base.SetSource(Material::Diffuse, Channel(QColor(200, 180, 80)));
+        base.SetSource(Material::Specular, Channel(QColor(250, 220, 150)));
+        base.SetSource(Material::Shininess, Channel(0.8f));
+        if (c.opacity < 1.0f)
+            base.SetSource(Material::Opacity, Channel(c.opacity));
+        const Material out = ka::GenerateExportMaterial(base, label, 0, false, 0, {}, QSize(-1, -1));
+        const QImage diffuse = Image(out, Material::Diffuse);
+        ASSERT_FALSE(diffuse.isNull());
+        const QPoint ink(diffuse.width() / 4, diffuse.height() / 2);
+        const QPoint beside(diffuse.width() * 3 / 4, diffuse.height() / 2);
+        EXPECT_EQ(diffuse.pixel(ink), qRgb(255, 0, 0)) << "the ink";
+        const QImage specular = Image(out, Material::Specular);
+        if (!c.stockSheen) {
+            EXPECT_TRUE(specular.isNull()) << "one sheen over ink and pack";
+            EXPECT_EQ(out.Source(Material::Specular).colour, QColor(250, 220, 150));
+            continue;
+        }
+        ASSERT_EQ(specular.size(), diffuse.size());
+        EXPECT_EQ(specular.pixel(beside), qRgb(250, 220, 150)) << "the pack's own sheen beside the ink";
+        EXPECT_EQ(specular.pixel(ink), qRgb(0, 0, 0)) << "the stock's under it";
+    }
+}
+
 } // namespace

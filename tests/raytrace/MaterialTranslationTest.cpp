@@ -292,6 +292,14 @@ TEST(MaterialTranslation, AThinFilmIsCrossedTwiceForOneBlend)
     const ka::Material film = ka::ThinFilmMaterial(white);
     EXPECT_EQ(film.Source(ka::Material::Diffuse).colour, QColor(Qt::white));
     EXPECT_EQ(film.Template(), 4);
+    // A plastic film of a grey specular colour is a layer that keeps exp(-2 (1 - 128 / 255)) of
+    // the light, in linear light: its white becomes 162 before the decoding by the power 2.2. A
+    // paper film has no layer.
+    ka::Material grey = white;
+    grey.SetSource(ka::Material::Specular, Source(QColor(128, 128, 128)));
+    EXPECT_EQ(ka::ThinFilmMaterial(grey).Source(ka::Material::Diffuse).colour, QColor(162, 162, 162));
+    grey.SetTemplate(3);
+    EXPECT_EQ(ka::ThinFilmMaterial(grey).Source(ka::Material::Diffuse).colour, QColor(Qt::white));
 }
 
 } // namespace

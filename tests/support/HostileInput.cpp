@@ -197,32 +197,34 @@ QByteArray TiffOfHugeTile()
     struct Entry
     {
         quint16 tag, type;
-        quint32 value;
+        quint32 count, value;
     };
     const quint32 dataOffset = 8;
     const QByteArray data("\x80\x00\x20\x10\x08\x04\x02\x80\x80", 9); // LZW: clear, a few codes, end
+    const quint32 directoryOffset = dataOffset + quint32(data.size()) + 1;  // on a word
+    const quint32 bitsOffset = directoryOffset + 2 + 11 * 12 + 4;          // after the directory
     const Entry entries[] = {
-        {256, 3, 64},         // ImageWidth
-        {257, 3, 64},         // ImageLength
-        {258, 3, 8},          // BitsPerSample
-        {259, 3, 5},          // Compression: LZW
-        {262, 3, 1},          // Photometric: black is zero
-        {277, 3, 1},          // SamplesPerPixel
-        {284, 3, 1},          // PlanarConfiguration: contiguous
-        {322, 4, 65536},      // TileWidth
-        {323, 4, 65536},      // TileLength
-        {324, 4, dataOffset}, // TileOffsets
-        {325, 4, quint32(data.size())}, // TileByteCounts
+        {256, 3, 1, 64},         // ImageWidth
+        {257, 3, 1, 64},         // ImageLength
+        {258, 3, 3, bitsOffset}, // BitsPerSample: 8, 8, 8
+        {259, 3, 1, 5},          // Compression: LZW
+        {262, 3, 1, 2},          // Photometric: RGB
+        {277, 3, 1, 3},          // SamplesPerPixel
+        {284, 3, 1, 1},          // PlanarConfiguration: contiguous
+        {322, 4, 1, 65536},      // TileWidth
+        {323, 4, 1, 65536},      // TileLength
+        {324, 4, 1, dataOffset}, // TileOffsets
+        {325, 4, 1, quint32(data.size())}, // TileByteCounts
     };
     QByteArray tiff("II*\0", 4);
-    AppendLittle32(tiff, quint32(dataOffset + data.size()));
-    tiff += data;
+    AppendLittle32(tiff, directoryOffset);
+    tiff += data + '\0';
     AppendLittle16(tiff, quint16(std::size(entries)));
     for (const Entry& e : entries) {
         AppendLittle16(tiff, e.tag);
         AppendLittle16(tiff, e.type);
-        AppendLittle32(tiff, 1);
-        if (e.type == 3) {
+        AppendLittle32(tiff, e.count);
+        if (e.type == 3 && e.count == 1) {
             AppendLittle16(tiff, quint16(e.value));
             AppendLittle16(tiff, 0);
         } else {
@@ -230,6 +232,8 @@ QByteArray TiffOfHugeTile()
         }
     }
     AppendLittle32(tiff, 0);
+    for (int i = 0; i < 3; ++i)
+        AppendLittle16(tiff, 8);
     return tiff;
 }
 

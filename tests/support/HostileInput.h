@@ -42,8 +42,9 @@ QImage PhotoLikePicture(int width, int height);
 /// row at a time: pictures larger than a test wants to hold whole.
 QByteArray GreyPng(int width, int height, const std::function<void(int y, uchar* row)>& fill);
 
-/// A 64 x 64 grey TIFF page in one LZW tile declared 65536 x 65536 (a 16 GiB tile for 9 bytes of
-/// data): a decoder that takes the tile's buffer as the header states it clears gigabytes.
+/// The 162-byte TIFF: a 64 x 64 RGB page in one LZW tile declared 65536 x 65536 (a 12.9 GB tile
+/// for 9 bytes of data): a decoder that takes the tile's buffer as the header states it clears
+/// gigabytes. The fuzz target of the picture files keeps it (fuzz/regressions/image_files).
 QByteArray TiffOfHugeTile();
 /// An icon file whose one entry's directory says 256 x 256 and whose image is a PNG of 23000 x
 /// 23000 (of zero pixels, deflated): a reader that takes the directory's size decodes 2 GB.

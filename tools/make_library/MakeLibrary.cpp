@@ -23,6 +23,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -35,11 +36,11 @@ struct MaterialEntry
     const char* name;
     int kind;
     QColor diffuse;
-    QColor specular;
+    QColor specular;  ///< a glass's tint, a metal's colour; for plastics and varnishes the icon's highlight
     float shininess;  ///< specular exponent, 0 to ka::Material::kLargestShininessExponent
     float roughness;
     float opacity;    ///< 1 opaque
-    float refraction; ///< 0 unset
+    float refraction; ///< index of refraction, 0 unset
     int metal;        ///< base metal of a foil, 0 none
 };
 
@@ -72,6 +73,20 @@ QIcon MaterialIcon(const MaterialEntry& entry)
     return QIcon(QPixmap::fromImage(image));
 }
 
+/// The specular colour of the material: a plastic's or a varnish's follows from its index and its
+/// shininess. The view's sheen straight on is the specular colour times the shininess, and such a
+/// surface reflects ((n - 1) / (n + 1))^2 there, 4 % at an index of 1.5; a white specular colour
+/// made a gloss plastic a half mirror that washed its print out and a gloss varnish an opaque grey.
+QColor SpecularColour(const MaterialEntry& entry, float gloss)
+{
+    if ((entry.kind != ka::Material::Plastic && entry.kind != ka::Material::Varnish) || entry.refraction <= 0.0f ||
+        gloss <= 0.0f)
+        return entry.specular;
+    const float reflected = std::pow((entry.refraction - 1.0f) / (entry.refraction + 1.0f), 2.0f);
+    const int grey = int(std::lround(255.0f * std::min(1.0f, reflected / gloss)));
+    return QColor(grey, grey, grey);
+}
+
 ka::Material BuildMaterial(const MaterialEntry& entry)
 {
     ka::Material material(entry.opacity < 1.0f, entry.opacity < 1.0f);
@@ -79,17 +94,20 @@ ka::Material BuildMaterial(const MaterialEntry& entry)
     material.SetCategory(QString::fromUtf8(entry.category));
     material.SetTemplate(entry.kind);
     material.SetSource(ka::Material::Diffuse, Source(entry.diffuse));
-    material.SetSource(ka::Material::Specular, Source(entry.specular));
     // The table gives the sheets' specular exponents; a material's shininess is the fraction of
     // their range. The exponent itself made the view's sheen many times the light and washed
     // every colour to white.
-    material.SetSource(ka::Material::Shininess,
-                       Source(std::clamp(entry.shininess / ka::Material::kLargestShininessExponent, 0.0f, 1.0f)));
+    const float gloss = std::clamp(entry.shininess / ka::Material::kLargestShininessExponent, 0.0f, 1.0f);
+    material.SetSource(ka::Material::Specular, Source(SpecularColour(entry, gloss)));
+    material.SetSource(ka::Material::Shininess, Source(gloss));
     material.SetSource(ka::Material::Roughness, Source(entry.roughness));
     if (entry.opacity < 1.0f)
         material.SetSource(ka::Material::Opacity, Source(entry.opacity));
+    // The refraction channel holds the fraction t of the editor's range, the index being 1 + 3t:
+    // an index of 1.49 stored as it is was read as 5.47 and made every plastic, glass and varnish
+    // a half mirror in the ray tracer.
     if (entry.refraction > 0.0f)
-        material.SetSource(ka::Material::Refraction, Source(entry.refraction));
+        material.SetSource(ka::Material::Refraction, Source((entry.refraction - 1.0f) / 3.0f));
     if (entry.metal > 0)
         material.SetSource(ka::Material::BaseMetal, Source(float(entry.metal)));
     material.SetIcon(MaterialIcon(entry));

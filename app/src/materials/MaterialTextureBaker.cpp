@@ -202,9 +202,16 @@ Material::ColourSource NormalChannelOverMask(const Material::ColourSource& norma
     return HeightMaskToNormalMap(normal.heightmapScale, mask, ppiX, ppiY);
 }
 
-// The sheen of a label printed on a see-through pack (a section label of a glass bottle): the
-// ink lies on the label's stock, not on the glass. The view draws one shininess per material, so
-// the stock's weaker gloss is carried by its specular colour, scaled by the two shininesses.
+// A surface whose sheen is a mirror of the scene: a metal foil or a mirror.
+bool MirrorSheen(const Material& material)
+{
+    return material.Template() == Material::Metal || material.Template() == Material::Mirror;
+}
+
+// The sheen of a label printed on a see-through pack (a section label of a glass bottle) or on a
+// mirror-like one (a carton of foil board): the ink lies on the label's stock, not on the glass
+// or the metal. The view draws one shininess per material, so the stock's weaker gloss is carried
+// by its specular colour, scaled by the two shininesses.
 Material::ColourSource StockSpecular(const Material& base, const Label& label)
 {
     const Material& stock = label.labelFrontMaterial;
@@ -416,8 +423,9 @@ Material GenerateExportMaterial(const Material& base, const Label& label, int mo
             }
             if (!l.Source(Material::Opacity).valid)
                 l.SetSource(Material::Opacity, Material::ColourSource(1.0f));
-            // Without it the glass's mirror sheen lay over the ink and washed it out to white.
-            if ((label.flags & Label::BaseArtwork) && base.Transparent())
+            // Without it the glass's or the foil's mirror sheen lay over the ink and washed it out
+            // to white: the view adds a mirror to the ink's colour, it cannot tint the metal with it.
+            if ((label.flags & Label::BaseArtwork) && (base.Transparent() || MirrorSheen(base)))
                 l.SetSource(Material::Specular, StockSpecular(base, label));
         } else if (layer.type == Layer::EffectLayer) {
             mask = cache.Find(Label::ImageKey(front, i, kMaskImage));

@@ -426,6 +426,23 @@ Material ThinFilmMaterial(const Material& material)
     Source opacity = film.Source(Material::Opacity);
     opacity.SetValue(1.0f - std::sqrt(1.0f - opacity.value));
     film.SetSource(Material::Opacity, opacity);
+    // A plastic film is itself the layer light crosses: its specular colour, sent as the layer's
+    // absorption, takes effect over the film's own unit thickness, which a plastic's surface layer
+    // (of thickness 0) does not have. The film's colour carries it, in the linear light the ray
+    // tracer works in (colours are decoded by the power 2.2).
+    const Source& specular = film.Source(Material::Specular);
+    Source diffuse = film.Source(Material::Diffuse);
+    if (film.Template() == Material::Plastic && specular.valid && Coloured(specular) && !Textured(specular) &&
+        diffuse.valid && Coloured(diffuse) && !Textured(diffuse)) {
+        const auto through = [](int colour, int layer) {
+            return int(std::lround(colour * std::pow(std::exp(-2.0 * (1.0 - layer / 255.0)), 1.0 / 2.2)));
+        };
+        const QColor& s = specular.colour;
+        const QColor& d = diffuse.colour;
+        diffuse.SetColour(QColor(through(d.red(), s.red()), through(d.green(), s.green()),
+                                 through(d.blue(), s.blue()), d.alpha()));
+        film.SetSource(Material::Diffuse, diffuse);
+    }
     return film;
 }
 

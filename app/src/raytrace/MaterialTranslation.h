@@ -37,7 +37,8 @@ bool IsThinFilm(quint32 meshFlags, const Material& material);
 /// The material a thin film is traced with. Light reaches what the film covers through it twice
 /// (in to it, and back out to the eye) where the OpenGL view blends the film over it once, so
 /// each crossing takes the opacity 1 - sqrt(1 - a) that makes the two pass what one blend of
-/// opacity a passes.
+/// opacity a passes. A plastic film's colour also takes the absorption of its layer, which its
+/// specular colour gives.
 Material ThinFilmMaterial(const Material& material);
 
 /// The ray-tracer material graph of material; the outermost node goes to *out, and for a liquid

@@ -105,7 +105,10 @@ TEST(CheckedImageReaderTest, HeadersAreHeldToTheLimitAndTheFilesBytes)
     const Case cases[] = {
         {"past the longest side", PngOfSize(16385, 16, 0), Verdict::TooLarge},
         {"16000 x 16000 in 100 bytes", PngOfSize(16000, 16000, 0), Verdict::Damaged},
-        {"16000 x 16000 in the bytes it needs", PngOfSize(16000, 16000, 16000 * 16000 / (8 * 1032)), Verdict::Whole},
+        // Rows of a filter byte and 16000 RGBA pixels, at deflate's best of 1032 bytes a byte.
+        {"16000 x 16000 in the bytes it needs", PngOfSize(16000, 16000, 16000 * (16000 * 4 + 1) / 1032), Verdict::Whole},
+        {"16000 x 16000 in a kilobyte less", PngOfSize(16000, 16000, 16000 * (16000 * 4 + 1) / 1032 - 1024),
+         Verdict::Damaged},
         {"not a picture", QByteArray("plain words, no picture"), Verdict::Damaged},
     };
     for (const Case& c : cases) {

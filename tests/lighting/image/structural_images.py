@@ -14,6 +14,8 @@ is longer than a file may chain.
                                    uncompressed, LZW, deflate, PackBits, JPEG; 16-bit; BigTIFF) and
                                    one page behind as many directories as a file may chain
   whole-*.psd                      PSDs by ImageMagick and by this script: raw and run-coded
+  tile-on-a-small-page.tif/.png    a 64 x 64 page in one deflated 256 x 256 tile, and the page as
+                                   python PIL reads it
 Each whole file's first page is the picture of reference() (160 x 80, RGB: red 2x, green 3y,
 blue x + y, each modulo 256).
 """
@@ -357,6 +359,15 @@ def main():
             target = "TIFF64:" + target
         inputs = [png] if name.endswith(".psd") else [png, second_png]
         subprocess.run(["convert"] + inputs + options + [target], check=True)
+    # A tile larger than its page, as the format allows: the page is the tile's top left corner.
+    t = Tiff()
+    tile = bytes(v for y in range(256) for x in range(256) for v in ((x * 3) % 256, (y * 5) % 256, (x + y) % 256))
+    at = t.append(zlib.compress(tile))
+    t.directory(page_entries(64, 64, 8, [at], [len(t.data) - at], tiles=256))
+    tiled = os.path.join(folder, "tile-on-a-small-page.tif")
+    with open(tiled, "wb") as f:
+        f.write(t.data)
+    Image.open(tiled).convert("RGB").save(os.path.join(folder, "tile-on-a-small-page.png"))
     for compression in (0, 1):
         for alpha in (False, True):
             name = "whole-script-%s%s.psd" % ("rle" if compression else "raw", "-alpha" if alpha else "")

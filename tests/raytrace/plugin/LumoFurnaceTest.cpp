@@ -46,12 +46,14 @@ lu::Material Lambert(LumoTestScene& t, float albedo)
     return m;
 }
 
-lu::Material Coat(LumoTestScene& t, const char* type)
+/// A coat over a white lambert; absorbing in its layer by sigma_a (a layer of thickness 0, as the
+/// program sends it, absorbs nothing).
+lu::Material Coat(LumoTestScene& t, const char* type, float sigmaA = 0.0f)
 {
     lu::Material m = t.Material(type);
     lu::MaterialSetParamFloat(m, "ior", 1.5f);
-    const float zero[3] = {0, 0, 0};
-    lu::MaterialSetParamColour(m, "sigma_a", zero);
+    const float absorption[3] = {sigmaA, sigmaA, sigmaA};
+    lu::MaterialSetParamColour(m, "sigma_a", absorption);
     lu::MaterialSetParamFloat(m, "thickness", 0);
     lu::MaterialSetParamMaterial(m, "substrate", Lambert(t, 1));
     lu::MaterialSetParamBool(m, "correctdarken", false);
@@ -97,6 +99,18 @@ lu::Material Plastic(LumoTestScene& t)
     return m;
 }
 
+/// A white plastic absorbing by 0.5 in a layer of the thickness, which light crosses twice.
+lu::Material AbsorbingPlastic(LumoTestScene& t, float thickness, float ior)
+{
+    lu::Material m = t.Material("plastic");
+    const float half[3] = {0.5f, 0.5f, 0.5f}, one[3] = {1, 1, 1};
+    lu::MaterialSetParamColour(m, "sigma_a", half);
+    lu::MaterialSetParamColour(m, "albedo", one);
+    lu::MaterialSetParamFloat(m, "ior", ior);
+    lu::MaterialSetParamFloat(m, "thickness", thickness);
+    return m;
+}
+
 lu::Material Transparency(LumoTestScene& t)
 {
     lu::Material m = t.Material("transparency");
@@ -138,6 +152,11 @@ lu::Material TwoSided(LumoTestScene& t)
 const FurnaceRow kRows[] = {
     {"lambert", [](LumoTestScene& t) { return Lambert(t, 1); }, 1.0},
     {"plastic", Plastic, 1.0},
+    // The program sends a plastic's specular colour as sigma_a in a layer of thickness 0: no layer,
+    // nothing absorbed. A layer of unit thickness under an index of 1.0001 (no reflection) keeps
+    // exp(-2 x 0.5).
+    {"plastic_thin_absorbing", [](LumoTestScene& t) { return AbsorbingPlastic(t, 0, 1.5f); }, 1.0},
+    {"plastic_absorbing_layer", [](LumoTestScene& t) { return AbsorbingPlastic(t, 1, 1.0001f); }, 0.367879},
     {"dielectric", [](LumoTestScene& t) { return Dielectric(t, 0); }, 1.0},
     {"rough_dielectric", [](LumoTestScene& t) { return Dielectric(t, 0.1f); }, 0.99945},
     {"rough_dielectric_half", [](LumoTestScene& t) { return Dielectric(t, 0.5f); }, 0.83743},
@@ -149,6 +168,7 @@ const FurnaceRow kRows[] = {
     {"rough_silver_half", [](LumoTestScene& t) { return Silver(t, 0.5f); }, 0.857359},
     {"smooth_coat", [](LumoTestScene& t) { return Coat(t, "smooth_coat"); }, 1.0},
     {"rough_coat", [](LumoTestScene& t) { return Coat(t, "rough_coat"); }, 1.0},
+    {"smooth_coat_thin_absorbing", [](LumoTestScene& t) { return Coat(t, "smooth_coat", 0.5f); }, 1.0},
     {"transparency", Transparency, 1.0},
     {"mixed", Mixed, 1.0},
     {"multilayer", Multilayer, 1.0},

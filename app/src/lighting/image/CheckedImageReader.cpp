@@ -38,13 +38,22 @@ ImageFileChecks::Coding CodingOf(const QByteArray& format)
 // The walk of a format's structure that LoadImageFile holds the same format to, if any.
 using StructureCheck = ImageFileChecks::Verdict (*)(const uchar* data, qint64 size);
 
-StructureCheck StructureCheckOf(const QByteArray& format)
+// Bytes of a TIFF's header are walked as a TIFF whichever plug-in takes them (camera raw files
+// are TIFFs).
+StructureCheck StructureCheckOf(const QByteArray& format, const QByteArray& head)
 {
+    if (head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4)
+        || head == QByteArray("MM\0+", 4))
+        return ImageFileChecks::TiffPageFits;
     const QByteArray name = format.toLower();
     if (name == "psd" || name == "psb")
         return ImageFileChecks::PsdChannelsFit;
     if (name == "tif" || name == "tiff")
         return ImageFileChecks::TiffPageFits;
+    if (name == "png")
+        return ImageFileChecks::PngHeaderFits;
+    if (name == "ico" || name == "cur")
+        return ImageFileChecks::IconFits;
     return nullptr;
 }
 
@@ -128,7 +137,8 @@ ImageFileChecks::Verdict CheckedImageReader::Check()
         }
         return check(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
     };
-    if (device->peek(2) == QByteArray("\xFF\xD8", 2)) {
+    const QByteArray head = device->peek(4);
+    if (head.startsWith(QByteArray("\xFF\xD8", 2))) {
         ImageFileChecks::JpegFrame frame;
         m_verdict = walk([&frame](const uchar* data, qint64 size) { return ImageFileChecks::JpegScansFit(data, size, frame); });
         m_size = QSize(frame.width, frame.height);
@@ -139,7 +149,15 @@ ImageFileChecks::Verdict CheckedImageReader::Check()
             return m_verdict;
         }
         const QByteArray format = m_reader.format();
-        const StructureCheck structure = StructureCheckOf(format);
+        // Qt's GIF reader states the first image's size where it decodes the whole screen: the
+        // screen is what is checked.
+        if (format.toLower() == "gif")
+            walk([this](const uchar* data, qint64 size) {
+                const QSize decoded = ImageFileChecks::GifDecodedSize(data, size);
+                m_size = decoded.isValid() ? decoded : m_size;
+                return ImageFileChecks::Verdict::Whole;
+            });
+        const StructureCheck structure = StructureCheckOf(format, head);
         if (!ImageSizeAccepted(m_size.width(), m_size.height(), 32))
             m_verdict = ImageFileChecks::Verdict::TooLarge;
         else if (ImageFileChecks::PixelsFit(length, m_size.width(), m_size.height(), CodingOf(format)))
@@ -167,6 +185,16 @@ QImage CheckedImageReader::Read()
     QImage image;
     if (!m_reader.read(&image)) {
         m_error = ReaderError(m_reader);
+        return QImage();
+    }
+    // What was checked is the size the header states; a decoder that gives another picture (an
+    // icon's PNG beside its directory, a GIF's screen beside its frame) is not trusted with it.
+    if (image.size() != m_size) {
+        m_error = Text("The picture decodes to %1 x %2 pixels, not the %3 x %4 its header states.")
+                      .arg(image.width())
+                      .arg(image.height())
+                      .arg(m_size.width())
+                      .arg(m_size.height());
         return QImage();
     }
     return image;

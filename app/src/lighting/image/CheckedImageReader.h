@@ -22,7 +22,9 @@ namespace ka {
 /// progressive file of empty scans costs it minutes and gigabytes); the size any other header
 /// states must be one the program opens (ImageSizeAccepted) and no more than the file's bytes
 /// can code in its format (ImageFileChecks::PixelsFit); a PSD's channels and a TIFF's first page
-/// are walked as for LoadImageFile (ImageFileChecks::PsdChannelsFit, TiffPageFits).
+/// are walked as for LoadImageFile (ImageFileChecks::PsdChannelsFit, TiffPageFits), and an icon's
+/// PNG is held to its directory entry (ImageFileChecks::IconFits). A picture the decoder gives at
+/// another size than the one checked is refused, not used.
 class CheckedImageReader
 {
 public:
@@ -50,7 +52,8 @@ public:
     ImageFileChecks::Verdict Check();
     /// The size the header states, whatever Check() found; invalid when it has none to read.
     QSize Size();
-    /// The picture, or a null image when the checks refused it or it did not decode.
+    /// The picture, or a null image when the checks refused it, it did not decode or it decoded to
+    /// another size than Size().
     QImage Read();
     /// Why Read() gave no picture, in the program's own words where Qt has none.
     QString ErrorString() const;

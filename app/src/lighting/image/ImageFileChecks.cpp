@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace ka::ImageFileChecks {
 
@@ -151,6 +152,10 @@ qint64 ExrChunks(const ExrPart& part, qint64 limit)
     }
     return chunks;
 }
+
+// Rows of a picture's coding that a file may state whatever its bytes: as many as PixelsFit lets
+// through at 32 bits a pixel.
+constexpr qint64 kCodedBytesAlwaysLetThrough = qint64(64) << 20;
 
 } // namespace
 
@@ -531,6 +536,97 @@ Verdict HdrScanlinesFit(QIODevice& device)
         }
     }
     return Verdict::Whole;
+}
+
+Verdict PngHeaderFits(const uchar* data, qint64 size)
+{
+    static const uchar signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 33 || std::memcmp(data, signature, sizeof signature) != 0
+        || qFromBigEndian<quint32>(data + 8) != 13u || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return Verdict::Damaged;
+    const qint64 width = qFromBigEndian<quint32>(data + 16);
+    const qint64 height = qFromBigEndian<quint32>(data + 20);
+    const int depth = data[24], colour = data[25], interlace = data[28];
+    int channels = 0;
+    switch (colour) {
+    case 0: // grey, of 1 to 16 bits
+        channels = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16 ? 1 : 0;
+        break;
+    case 3: // palette indices, of up to 8 bits
+        channels = depth == 1 || depth == 2 || depth == 4 || depth == 8 ? 1 : 0;
+        break;
+    case 2: // RGB, grey and alpha, RGBA: 8 or 16 bits a sample
+    case 4:
+    case 6:
+        channels = depth != 8 && depth != 16 ? 0 : colour == 2 ? 3 : colour == 4 ? 2 : 4;
+        break;
+    default:
+        break;
+    }
+    if (channels == 0 || data[26] != 0 || data[27] != 0 || interlace > 1)
+        return Verdict::Damaged;
+    if (!ImageSizeAccepted(width, height, qint64(channels) * depth))
+        return Verdict::TooLarge;
+    const auto rows = [&](qint64 w, qint64 h) { return w < 1 || h < 1 ? 0 : h * ((w * channels * depth + 7) / 8 + 1); };
+    qint64 coded = 0;
+    if (interlace == 0) {
+        coded = rows(width, height);
+    } else {
+        // Adam7: each pass's first column and row and its steps across and down.
+        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : passes)
+            coded += rows((width - p[0] + p[2] - 1) / p[2], (height - p[1] + p[3] - 1) / p[3]);
+    }
+    if (PixelsFit(0, width, height, Coding::Raw) && coded <= kCodedBytesAlwaysLetThrough)
+        return Verdict::Whole;
+    return coded / 1032 <= size ? Verdict::Whole : Verdict::Damaged;
+}
+
+QSize GifDecodedSize(const uchar* data, qint64 size)
+{
+    if (size < 13 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
+        return QSize();
+    const int screenWidth = qFromLittleEndian<quint16>(data + 6);
+    const int screenHeight = qFromLittleEndian<quint16>(data + 8);
+    qint64 at = 13 + ((data[10] & 0x80) != 0 ? 3 * (2 << (data[10] & 7)) : 0);
+    // Extensions (a label, then sub-blocks up to an empty one) before the first image descriptor.
+    while (at < size && data[at] == 0x21) {
+        at += 2;
+        while (at < size && data[at] != 0)
+            at += 1 + data[at];
+        ++at;
+    }
+    if (size - at < 9 || data[at] != 0x2c)
+        return QSize();
+    const int left = qFromLittleEndian<quint16>(data + at + 1), top = qFromLittleEndian<quint16>(data + at + 3);
+    const int width = qFromLittleEndian<quint16>(data + at + 5), height = qFromLittleEndian<quint16>(data + at + 7);
+    return QSize(screenWidth > 0 ? screenWidth : left + width, screenHeight > 0 ? screenHeight : top + height);
+}
+
+Verdict IconFits(const uchar* data, qint64 size)
+{
+    // The directory: reserved 0, type 1 (icon) or 2 (cursor), the count, then 16 bytes an entry of
+    // width, height, colours, reserved, planes, bits, bytes and offset.
+    if (size < 22 || qFromLittleEndian<quint16>(data) != 0)
+        return Verdict::Damaged;
+    const quint16 type = qFromLittleEndian<quint16>(data + 2);
+    if ((type != 1 && type != 2) || qFromLittleEndian<quint16>(data + 4) < 1)
+        return Verdict::Damaged;
+    const int width = data[6] ? data[6] : 256;
+    const int height = data[7] ? data[7] : 256;
+    const qint64 bytes = qFromLittleEndian<quint32>(data + 14);
+    const qint64 offset = qFromLittleEndian<quint32>(data + 18);
+    if (offset > size || bytes > size - offset)
+        return Verdict::Damaged;
+    static const uchar png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes < qint64(sizeof png) || std::memcmp(data + offset, png, sizeof png) != 0)
+        return Verdict::Whole;
+    // The PNG's header chunk: its length, "IHDR", then width and height.
+    if (bytes < 24 || std::memcmp(data + offset + 12, "IHDR", 4) != 0)
+        return Verdict::Damaged;
+    const qint64 pngWidth = qFromBigEndian<quint32>(data + offset + 16);
+    const qint64 pngHeight = qFromBigEndian<quint32>(data + offset + 20);
+    return pngWidth == width && pngHeight == height ? Verdict::Whole : Verdict::Damaged;
 }
 
 } // namespace ka::ImageFileChecks

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QtGlobal>
 
 class QIODevice;
@@ -68,6 +69,26 @@ constexpr qint64 kMaxJpegBlockScans = qint64(1) << 27;
 /// four bytes a pixel); TooLarge for a resolution larger than the program opens. Reads from the
 /// start of device and leaves it there.
 Verdict HdrScanlinesFit(QIODevice& device);
+
+/// Whether a PNG file's header chunk states a picture the program opens (ka::ImageSizeAccepted) of
+/// a colour type and bit depth the format defines, not interlaced or interlaced by Adam7, whose
+/// rows the file's bytes can code: the rows as its filters code them (a filter byte, then width x
+/// channels x bit depth bits, for every row of every pass) are let through whatever the bytes for
+/// pictures of up to 64 MB as 32-bit pixels and 64 MB of rows, and beyond that only as many as
+/// deflate's best (1032 bytes a byte) makes of the file's bytes. A decoder takes memory for the
+/// whole picture its header states before it reads a row. TooLarge for a picture larger than the
+/// program opens, Damaged otherwise.
+Verdict PngHeaderFits(const uchar* data, qint64 size);
+
+/// The size Qt's GIF reader decodes a GIF file's first picture at: its logical screen, or where
+/// that is 0 the first image's right and bottom edges (the size it states is the first image's
+/// where the screen is more than ten times that image). Invalid when no image comes first.
+QSize GifDecodedSize(const uchar* data, qint64 size);
+
+/// Whether the icon an ICO or CUR file's reader decodes, its first, is of the size its directory
+/// entry states (0 for 256): an icon of PNG bytes is decoded at the size its own header gives,
+/// however small the entry; the bitmap ones are read at most 256 pixels a side. Damaged otherwise.
+Verdict IconFits(const uchar* data, qint64 size);
 
 } // namespace ImageFileChecks
 

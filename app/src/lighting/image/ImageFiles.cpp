@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QSize>
 #include <QtEndian>
 
 #include <FreeImage.h>
@@ -190,13 +191,15 @@ ImageFileChecks::Verdict CheckStructure(QFile& file, StructureCheck check)
 // dozen bytes, and its GIF loader allocates the picture its header states before it reads a byte).
 // stb_image reads past the end of a file as zeros, so a format whose structure can claim more
 // than the file holds is walked by structure first.
-int LoadStbBitmap(QFile& file, ImageFileChecks::Coding coding, Bitmap& bitmap, StructureCheck structure = nullptr)
+int LoadStbBitmap(QFile& file, ImageFileChecks::Coding coding, Bitmap& bitmap, QSize& stated,
+                  StructureCheck structure = nullptr)
 {
     const QByteArray bytes = file.readAll();
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.constData());
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, bytes.size(), &width, &height, &channels))
         return ImageFileResult::Done;
+    stated = QSize(width, height);
     if (!ImageSizeAccepted(width, height, 32))
         return ImageFileResult::TooLarge;
     if (!ImageFileChecks::PixelsFit(bytes.size(), width, height, coding))
@@ -216,12 +219,13 @@ int LoadStbBitmap(QFile& file, ImageFileChecks::Coding coding, Bitmap& bitmap, S
 
 // A BMP file through Qt's reader, which checks its run lengths and palettes (FreeImage's own BMP
 // loader is of the same make as its Targa one).
-int LoadQtBitmap(QFile& file, Bitmap& bitmap)
+int LoadQtBitmap(QFile& file, Bitmap& bitmap, QSize& stated)
 {
     QImageReader reader(&file, "bmp");
     const QSize size = reader.size();
     if (!size.isValid())
         return ImageFileResult::Done;
+    stated = size;
     if (!ImageSizeAccepted(size.width(), size.height(), 32))
         return ImageFileResult::TooLarge;
     if (!ImageFileChecks::PixelsFit(file.size(), size.width(), size.height(), ImageFileChecks::Coding::RunCoded))
@@ -238,7 +242,7 @@ int LoadQtBitmap(QFile& file, Bitmap& bitmap)
 // A JPEG file through libjpeg itself, its markers read first: FreeImage's loader runs the library
 // without limits and, even for the header alone, reads a progressive file's every scan into a
 // buffer of the whole picture.
-int LoadJpegBitmap(QFile& file, Bitmap& bitmap)
+int LoadJpegBitmap(QFile& file, Bitmap& bitmap, QSize& stated)
 {
     const QByteArray bytes = file.readAll();
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
@@ -246,6 +250,7 @@ int LoadJpegBitmap(QFile& file, Bitmap& bitmap)
     const ImageFileChecks::Verdict verdict = ImageFileChecks::JpegScansFit(data, bytes.size(), frame);
     if (verdict != ImageFileChecks::Verdict::Whole)
         return verdict == ImageFileChecks::Verdict::TooLarge ? ImageFileResult::TooLarge : ImageFileResult::Done;
+    stated = QSize(frame.width, frame.height);
     class Rows : public JpegRows
     {
     public:
@@ -280,9 +285,10 @@ int LoadJpegBitmap(QFile& file, Bitmap& bitmap)
 // Opens the file read-only and decodes it: the formats the program opens, each checked before its
 // decoder sees it. The header is read first, where the format can read one alone, so a file that
 // states a huge picture costs no pixel memory, and a picture larger than the file's bytes could
-// code is not allocated. Returns NoImage when the file cannot be opened, TooLarge for a refused
-// header, else Done (bitmap null when undecodable or of another format).
-int LoadBitmap(const QString& path, Bitmap& bitmap)
+// code is not allocated; stated is the size the header gives. Returns NoImage when the file cannot
+// be opened, TooLarge for a refused header, else Done (bitmap null when undecodable or of another
+// format).
+int DecodeBitmap(const QString& path, Bitmap& bitmap, QSize& stated)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -296,15 +302,15 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
     }
     switch (format) {
     case FIF_TARGA:
-        return LoadStbBitmap(file, ImageFileChecks::Coding::RunCoded, bitmap);
+        return LoadStbBitmap(file, ImageFileChecks::Coding::RunCoded, bitmap, stated);
     case FIF_PSD:
-        return LoadStbBitmap(file, ImageFileChecks::Coding::RunCoded, bitmap, ImageFileChecks::PsdChannelsFit);
+        return LoadStbBitmap(file, ImageFileChecks::Coding::RunCoded, bitmap, stated, ImageFileChecks::PsdChannelsFit);
     case FIF_GIF:
-        return LoadStbBitmap(file, ImageFileChecks::Coding::Lzw, bitmap);
+        return LoadStbBitmap(file, ImageFileChecks::Coding::Lzw, bitmap, stated);
     case FIF_BMP:
-        return LoadQtBitmap(file, bitmap);
+        return LoadQtBitmap(file, bitmap, stated);
     case FIF_JPEG:
-        return LoadJpegBitmap(file, bitmap);
+        return LoadJpegBitmap(file, bitmap, stated);
     case FIF_EXR:
     case FIF_HDR: {
         const ImageFileChecks::Verdict verdict = format == FIF_EXR ? ImageFileChecks::ExrAttributesFit(file)
@@ -314,15 +320,15 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
                                                                  : ImageFileResult::Done; // damaged: undecodable
         break;
     }
-    case FIF_TIFF: {
-        // libtiff takes memory for the whole first page before it reads a strip.
-        const ImageFileChecks::Verdict verdict = CheckStructure(file, ImageFileChecks::TiffPageFits);
+    case FIF_TIFF:
+    case FIF_PNG: {
+        // libtiff and libpng take memory for the whole first page before they read a strip or a row.
+        const ImageFileChecks::Verdict verdict = CheckStructure(
+            file, format == FIF_TIFF ? ImageFileChecks::TiffPageFits : ImageFileChecks::PngHeaderFits);
         if (verdict != ImageFileChecks::Verdict::Whole)
             return verdict == ImageFileChecks::Verdict::TooLarge ? ImageFileResult::TooLarge : ImageFileResult::Done;
         break;
     }
-    case FIF_PNG:
-        break;
     default:
         return ImageFileResult::Done; // not a format the program opens
     }
@@ -333,6 +339,7 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
             return ImageFileResult::TooLarge;
         if (!header)
             return ImageFileResult::Done;
+        stated = QSize(int(FreeImage_GetWidth(header.get())), int(FreeImage_GetHeight(header.get())));
         if (format != FIF_EXR && format != FIF_HDR
             && !ImageFileChecks::PixelsFit(file.size(), FreeImage_GetWidth(header.get()),
                                            FreeImage_GetHeight(header.get()), CodingOf(format)))
@@ -340,6 +347,30 @@ int LoadBitmap(const QString& path, Bitmap& bitmap)
     }
     bitmap.reset(FreeImage_LoadFromHandle(format, &io, &handle, 0));
     return ImageFileResult::Done;
+}
+
+// A decoded picture is used only at the size its header stated (when it states one) and only
+// within what the program opens: TooLarge for a picture past that, bitmap null for another size.
+int DecodedAsStated(Bitmap& bitmap, const QSize& stated)
+{
+    if (!bitmap)
+        return ImageFileResult::Done;
+    const qint64 width = FreeImage_GetWidth(bitmap.get());
+    const qint64 height = FreeImage_GetHeight(bitmap.get());
+    if (!ImageSizeAccepted(width, height, FreeImage_GetBPP(bitmap.get()))) {
+        bitmap.reset();
+        return ImageFileResult::TooLarge;
+    }
+    if (stated.isValid() && (width != stated.width() || height != stated.height()))
+        bitmap.reset();
+    return ImageFileResult::Done;
+}
+
+int LoadBitmap(const QString& path, Bitmap& bitmap)
+{
+    QSize stated;
+    const int loaded = DecodeBitmap(path, bitmap, stated);
+    return loaded == ImageFileResult::Done ? DecodedAsStated(bitmap, stated) : loaded;
 }
 
 // Sixteen-bit bitmaps become eight-bit; bitmaps below 24 bits become 32 bits when transparent, 24
@@ -608,16 +639,25 @@ int LoadFloatImageFromMemory(const uchar* data, qint64 size, bool isHdr, FloatIm
     if (!memory)
         return ImageFileResult::Done;
     const FREE_IMAGE_FORMAT format = isHdr ? FIF_HDR : FIF_EXR;
+    QSize stated;
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const Bitmap header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
         if (!HeaderAccepted(header.get())
             || (header && (FreeImage_GetWidth(header.get()) > unsigned(std::max(maxWidth, 0))
                            || FreeImage_GetHeight(header.get()) > unsigned(std::max(maxHeight, 0)))))
             return ImageFileResult::TooLarge;
+        if (header)
+            stated = QSize(int(FreeImage_GetWidth(header.get())), int(FreeImage_GetHeight(header.get())));
         if (!FreeImage_SeekMemory(memory.get(), 0, SEEK_SET))
             return ImageFileResult::Done;
     }
     Bitmap bitmap(FreeImage_LoadFromMemory(format, memory.get(), 0));
+    if (bitmap
+        && (FreeImage_GetWidth(bitmap.get()) > unsigned(std::max(maxWidth, 0))
+            || FreeImage_GetHeight(bitmap.get()) > unsigned(std::max(maxHeight, 0))))
+        return ImageFileResult::TooLarge;
+    if (const int decoded = DecodedAsStated(bitmap, stated); decoded != ImageFileResult::Done)
+        return decoded;
     const FloatImage image = DecodeFloatBitmap(std::move(bitmap));
     if (!image.IsNull())
         out = image;

@@ -53,8 +53,8 @@ enum : int { Exr = 0, Hdr = 1, FromSuffix = 2 };
 /// through libjpeg under limits of its own, the others through FreeImage, each held against what its
 /// bytes can code first; other formats leave out unchanged) (HDR tone-mapped to RGB32, others
 /// RGB32 or ARGB32). Returns 2 when the file cannot be opened, 5 when its header states a picture
-/// too large to open (checked before any pixel memory is taken), else 0; an undecodable file
-/// leaves out unchanged.
+/// too large to open (checked before any pixel memory is taken), else 0; an undecodable file, and
+/// one its decoder gives at another size than its header states, leaves out unchanged.
 int LoadImageFile(const QString& path, QImage& out);
 /// Loads an RGBF or RGBAF file (EXR, HDR) as a 3- or 4-channel colour float image. Returns 2
 /// when the file cannot be opened, 5 when it is too large (as above), else 0; other files leave

@@ -78,9 +78,24 @@ Verdict PsdChannelsFit(const uchar* data, qint64 size)
         return Verdict::TooLarge;
     // The colour mode data, the image resources, then the layers (a longer length in a PSB).
     quint64 length = 0;
-    for (const int bytes : {4, 4, version == 2 ? 8 : 4})
+    for (const int bytes : {4, 4})
         if (!psd.Number(bytes, length) || !psd.Skip(length))
             return Verdict::Damaged;
+    const int sectionBytes = version == 2 ? 8 : 4;
+    if (!psd.Number(sectionBytes, length) || length > quint64(psd.Left()))
+        return Verdict::Damaged;
+    // The layer and mask section begins with the layer info's length, then the global mask's; a
+    // reader takes each as far as it goes, so each must end within the section.
+    {
+        PsdBytes section(data + psd.At(), qint64(length));
+        quint64 part = 0;
+        if (section.Number(sectionBytes, part) && !section.Skip(part))
+            return Verdict::Damaged;
+        if (section.Number(4, part) && !section.Skip(part))
+            return Verdict::Damaged;
+    }
+    if (!psd.Skip(length))
+        return Verdict::Damaged;
     quint64 compression = 0;
     if (!psd.Number(2, compression))
         return Verdict::Damaged;

@@ -6,6 +6,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -18,6 +20,7 @@ enum Tag : quint16 {
     ImageLength = 257,
     BitsPerSample = 258,
     Compression = 259,
+    Photometric = 262,
     StripOffsets = 273,
     SamplesPerPixel = 277,
     RowsPerStrip = 278,
@@ -27,6 +30,11 @@ enum Tag : quint16 {
     TileLength = 323,
     TileOffsets = 324,
     TileByteCounts = 325,
+    SubDirectories = 330,
+    JpegStream = 513,
+    JpegStreamBytes = 514,
+    PhotoshopResources = 34377,
+    ExifDirectory = 34665,
 };
 
 // Reads the numbers of a TIFF file in its byte order, each within the file or not at all.
@@ -249,26 +257,43 @@ qint64 Parts(qint64 side, quint64 part)
     return part >= quint64(side) ? 1 : (side + qint64(part) - 1) / qint64(part);
 }
 
-// The coding of a page's compression, for PixelsFit; none for the codings that code a plain
-// picture in fewer bytes than any bound here would allow (the fax codes, zstd, LZMA, WebP):
-// their strips only have to lie in the file.
-std::optional<Coding> CodingOf(quint64 compression)
+// a times b, or the largest qint64 when that does not fit (both not negative).
+qint64 Times(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<qint64>::max() : product;
+}
+
+// The most bytes one stored byte of a page's compression decodes into: no compression four (YCbCr
+// samples of 4 x 4 subsampling read into an RGBA raster, 18 bytes for 16 pixels); LZW a
+// 12-bit code of up to 4096 bytes; deflate's best, a length of 258 and its distance in two bits;
+// PackBits a repeat of 128 bytes in two; JPEG a block of 8 x 8 samples a bit, colour upsampled to
+// four bytes a pixel. The other codings a reader here decodes (zstd, LZMA, WebP, PixarLog, SGI log,
+// the fax codes and JBIG of 1-bit pages) get the most any of them reaches, a zstd block of runs
+// (128 KB in four bytes), twice over.
+qint64 DecodedBytesPerByte(quint64 compression)
 {
     switch (compression) {
+    case 1:
+        return 4;
     case 5:
-        return Coding::Lzw;
+        return 4096 * 8 / 12;
     case 8:
     case 32946:
-        return Coding::Deflated;
+        return 1032;
     case 32773:
-        return Coding::RunCoded;
+        return 64;
     case 6:
     case 7:
-        return Coding::Jpeg;
+        return 2048;
     default:
-        return std::nullopt;
+        return qint64(1) << 16;
     }
 }
+
+// What a page's decoder asks for may be taken whatever the file's bytes; beyond it, no more than
+// they decode into.
+constexpr qint64 kBytesAlwaysDecoded = qint64(64) << 20;
 
 // Walks the chain after the first directory, adding what each directory takes to structure: it
 // must end (a zero link, or a link out of the file, where a reader ends it too) within
@@ -292,28 +317,21 @@ bool ChainEnds(const TiffBytes& tiff, quint64 next, quint64 firstBytes, QVector<
     return true;
 }
 
-} // namespace
-
-Verdict TiffPageFits(const uchar* data, qint64 size)
+// The bytes a page's directory makes its decoder ask for, each checked against the page's own
+// strips or tiles: the picture (rows of every plane at the page's samples and bits, and four bytes a
+// pixel where the colour is read through RGBA), one tile's buffer, and the tiles over the page,
+// which may run past its sides: a tile larger than a small page is lawful, and it costs its whole
+// buffer for each place it is read. Where is the joined structure of the file, which no strip holds.
+Verdict PageFits(const TiffBytes& tiff, const Directory& page, const QVector<Span>& structure)
 {
-    TiffBytes tiff(data, size);
-    const std::optional<quint64> first = tiff.Header();
-    if (!first)
-        return Verdict::Damaged;
-    // What the header and the directories take is no picture, whatever a strip claims.
-    QVector<Span> structure{{0, tiff.Big() ? 16 : 8}};
-    const std::optional<Directory> page = ReadDirectory(tiff, *first, structure, true);
-    if (!page)
-        return Verdict::Damaged;
-    if (!ChainEnds(tiff, page->next, page->bytes, structure))
-        return Verdict::Damaged;
-    const std::optional<quint64> width = Value(tiff, *page, ImageWidth, 0);
-    const std::optional<quint64> height = Value(tiff, *page, ImageLength, 0);
-    const std::optional<quint64> bits = Value(tiff, *page, BitsPerSample, 1);
-    const std::optional<quint64> samples = Value(tiff, *page, SamplesPerPixel, 1);
-    const std::optional<quint64> compression = Value(tiff, *page, Compression, 1);
-    const std::optional<quint64> planar = Value(tiff, *page, PlanarConfiguration, 1);
-    if (!width || !height || !bits || !samples || !compression || !planar || *bits < 1 || *bits > 64
+    const std::optional<quint64> width = Value(tiff, page, ImageWidth, 0);
+    const std::optional<quint64> height = Value(tiff, page, ImageLength, 0);
+    const std::optional<quint64> bits = Value(tiff, page, BitsPerSample, 1);
+    const std::optional<quint64> samples = Value(tiff, page, SamplesPerPixel, 1);
+    const std::optional<quint64> compression = Value(tiff, page, Compression, 1);
+    const std::optional<quint64> planar = Value(tiff, page, PlanarConfiguration, 1);
+    const std::optional<quint64> photometric = Value(tiff, page, Photometric, 0);
+    if (!width || !height || !bits || !samples || !compression || !planar || !photometric || *bits < 1 || *bits > 64
         || *samples < 1 || *samples > 256 || *width < 1 || *height < 1)
         return Verdict::Damaged;
     if (!ImageSizeAccepted(qint64(std::min<quint64>(*width, kMaxImageSide + 1)),
@@ -321,31 +339,54 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
         return Verdict::TooLarge;
     const qint64 w = qint64(*width), h = qint64(*height);
     const qint64 planes = *planar == 2 ? qint64(*samples) : 1;
+    // Bits of one pixel in one plane, and the bytes of a row of w pixels in it.
+    const qint64 planeBits = qint64(*bits) * qint64(*samples) / planes;
+    const auto rowBytes = [planeBits](qint64 pixels) { return (Times(pixels, planeBits) + 7) / 8; };
+    qint64 decoded = Times(Times(rowBytes(w), h), planes);
+    // YCbCr and the Lab spaces are read through RGBA, a raster of four bytes a pixel.
+    if (*photometric == 6 || (*photometric >= 8 && *photometric <= 10))
+        decoded = std::max(decoded, w * h * 4);
 
     // Strips of rows, or tiles: how many the page has and where the lists of them are.
-    const bool tiled = page->Find(TileWidth) || page->Find(TileOffsets);
+    const bool tiled = page.Find(TileWidth) || page.Find(TileOffsets);
     qint64 chunks = 0;
     if (tiled) {
-        const std::optional<quint64> tileWidth = Value(tiff, *page, TileWidth, 0);
-        const std::optional<quint64> tileLength = Value(tiff, *page, TileLength, 0);
+        const std::optional<quint64> tileWidth = Value(tiff, page, TileWidth, 0);
+        const std::optional<quint64> tileLength = Value(tiff, page, TileLength, 0);
         if (!tileWidth || !tileLength || *tileWidth < 1 || *tileLength < 1)
             return Verdict::Damaged;
-        chunks = Parts(w, *tileWidth) * Parts(h, *tileLength) * planes;
+        // One tile's buffer, which the decoder takes and clears for every tile it reads: it is one
+        // buffer of its bytes, and the tiles over the page are what the decoder goes through.
+        const qint64 tileWidthPixels = qint64(std::min<quint64>(*tileWidth, quint64(1) << 32));
+        const qint64 tileRows = qint64(std::min<quint64>(*tileLength, quint64(1) << 32));
+        const qint64 tileBytes = Times(rowBytes(tileWidthPixels), tileRows);
+        if (tileBytes > std::numeric_limits<int>::max())
+            return Verdict::Damaged;
+        const qint64 across = Parts(w, *tileWidth), down = Parts(h, *tileLength);
+        chunks = across * down * planes;
+        decoded = std::max(decoded, Times(tileBytes, chunks));
     } else {
-        const std::optional<quint64> rows = Value(tiff, *page, RowsPerStrip, quint64(h));
+        // Strips of more rows than the page has are read as the page's rows (a strip's buffer is
+        // never larger than the picture).
+        const std::optional<quint64> rows = Value(tiff, page, RowsPerStrip, quint64(h));
         if (!rows)
             return Verdict::Damaged;
         chunks = Parts(h, *rows == 0 ? quint64(h) : *rows) * planes;
     }
     // Readers take either list under either tag.
-    const Entry* offsetsEntry = page->Find(tiled ? TileOffsets : StripOffsets);
-    const Entry* countsEntry = page->Find(tiled ? TileByteCounts : StripByteCounts);
+    const Entry* offsetsEntry = page.Find(tiled ? TileOffsets : StripOffsets);
+    const Entry* countsEntry = page.Find(tiled ? TileByteCounts : StripByteCounts);
     if (!offsetsEntry)
-        offsetsEntry = page->Find(tiled ? StripOffsets : TileOffsets);
+        offsetsEntry = page.Find(tiled ? StripOffsets : TileOffsets);
     if (!countsEntry)
-        countsEntry = page->Find(tiled ? StripByteCounts : TileByteCounts);
-    if (!offsetsEntry && *compression == 6)
-        return Verdict::Whole; // old-style JPEG, whose stream a field of its own may give instead
+        countsEntry = page.Find(tiled ? StripByteCounts : TileByteCounts);
+    if (!offsetsEntry && *compression == 6) {
+        // Old-style JPEG, whose stream a field of its own may give instead.
+        offsetsEntry = page.Find(JpegStream);
+        countsEntry = page.Find(JpegStreamBytes);
+        if (!offsetsEntry)
+            return decoded <= kBytesAlwaysDecoded ? Verdict::Whole : Verdict::Damaged;
+    }
     if (!offsetsEntry)
         return Verdict::Damaged;
     const std::optional<Integers> offsets = IntegersOf(tiff, *offsetsEntry);
@@ -373,17 +414,112 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
             start = std::min(start, (*offsets)[i]);
         if (!tiff.Holds(start, 0))
             return Verdict::Damaged;
-        strips.append({start, quint64(size)});
+        strips.append({start, quint64(tiff.Size())});
     }
     // Each byte counted once, however many strips point at it.
-    const qint64 held = BytesOutside(Joined(std::move(strips)), Joined(std::move(structure)));
-    if (*compression == 1) {
-        // Whole rows of every plane, unless the picture is one PixelsFit lets through whatever its bytes.
-        const qint64 rowBytes = (w * qint64(*bits) * qint64(*samples / planes) + 7) / 8;
-        if (held < rowBytes * h * planes && !PixelsFit(0, w, h, Coding::Raw))
-            return Verdict::Damaged;
-    } else if (const std::optional<Coding> coding = CodingOf(*compression); coding && !PixelsFit(held, w, h, *coding)) {
+    const qint64 held = BytesOutside(Joined(std::move(strips)), structure);
+    if (decoded > kBytesAlwaysDecoded && Times(held, DecodedBytesPerByte(*compression)) < decoded)
         return Verdict::Damaged;
+    return Verdict::Whole;
+}
+
+// Every resource of a Photoshop block of image resources lies in it (an 8BIM signature, a 16-bit
+// id, a name of even length with its length byte and a size, then the data at an even length) and
+// every thumbnail resource holds what it states: a thumbnail (1033, 1036) is 28 bytes of format,
+// sides, row bytes, sizes, bits and planes, then a JPEG stream (format 1), which is held to the
+// JPEG walk, or rows of 24-bit pixels (any other format), which must lie in the resource. The
+// decoders read such a thumbnail whatever the page.
+Verdict PhotoshopThumbnailsFit(const uchar* data, qint64 size)
+{
+    qint64 at = 0;
+    const auto be = [&](qint64 from, int bytes) {
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | data[from + i];
+        return v;
+    };
+    while (size - at >= 4) {
+        const bool resource = std::memcmp(data + at, "8BIM", 4) == 0;
+        at += 4;
+        if (!resource)
+            continue; // the readers step over anything else four bytes at a time
+        if (size - at < 3)
+            return Verdict::Damaged;
+        const quint64 id = be(at, 2);
+        const qint64 name = qint64(data[at + 2]);
+        at += 3 + name + (name % 2 == 0 ? 1 : 0);
+        if (size - at < 4)
+            return Verdict::Damaged;
+        // The readers take memory for a resource at its length, and step over its pad byte (which a
+        // block's last resource may leave out).
+        const qint64 length = qint64(be(at, 4));
+        at += 4;
+        if (length > size - at)
+            return Verdict::Damaged;
+        if ((id == 1033 || id == 1036) && length > 0) {
+            if (length < 28)
+                return Verdict::Damaged;
+            const quint64 format = be(at, 4), sideX = be(at + 4, 4), sideY = be(at + 8, 4), rowBytes = be(at + 12, 4);
+            const quint64 pixelBits = be(at + 24, 2);
+            if (format == 1) {
+                JpegFrame frame;
+                const Verdict jpeg = JpegScansFit(data + at + 28, size - at - 28, frame);
+                if (jpeg != Verdict::Whole)
+                    return jpeg;
+            } else if (pixelBits != 24 || !ImageSizeAccepted(qint64(std::min<quint64>(sideX, kMaxImageSide + 1)),
+                                                             qint64(std::min<quint64>(sideY, kMaxImageSide + 1)), 24)
+                       || rowBytes < sideX * 3 || Times(qint64(rowBytes), qint64(sideY)) > length - 28) {
+                return Verdict::Damaged;
+            }
+        }
+        at += length + length % 2;
+    }
+    return Verdict::Whole;
+}
+
+} // namespace
+
+Verdict TiffPageFits(const uchar* data, qint64 size)
+{
+    TiffBytes tiff(data, size);
+    const std::optional<quint64> first = tiff.Header();
+    if (!first)
+        return Verdict::Damaged;
+    // What the header and the directories take is no picture, whatever a strip claims.
+    QVector<Span> structure{{0, tiff.Big() ? 16 : 8}};
+    const std::optional<Directory> page = ReadDirectory(tiff, *first, structure, true);
+    if (!page)
+        return Verdict::Damaged;
+    if (!ChainEnds(tiff, page->next, page->bytes, structure))
+        return Verdict::Damaged;
+    // The decoders read a thumbnail with the first page: the next page when the first has Exif
+    // data, and when that gives none the first of its sub-pages, then one in its Photoshop
+    // resources. Each is decoded whole, so each is held to what the first page is held to.
+    QVector<Directory> thumbnails;
+    if (page->Find(ExifDirectory) && page->next != 0)
+        if (std::optional<Directory> next = ReadDirectory(tiff, page->next, structure, true))
+            thumbnails.append(std::move(*next));
+    if (const Entry* sub = page->Find(SubDirectories)) {
+        const std::optional<Integers> subs = IntegersOf(tiff, *sub);
+        if (!subs)
+            return Verdict::Damaged;
+        if (subs->count > 0)
+            if (std::optional<Directory> subPage = ReadDirectory(tiff, (*subs)[0], structure, true))
+                thumbnails.append(std::move(*subPage));
+    }
+    const QVector<Span> joined = Joined(std::move(structure));
+    if (const Verdict verdict = PageFits(tiff, *page, joined); verdict != Verdict::Whole)
+        return verdict;
+    for (const Directory& small : qAsConst(thumbnails)) {
+        const Verdict verdict = PageFits(tiff, small, joined);
+        if (verdict != Verdict::Whole)
+            return verdict;
+    }
+    if (const Entry* resources = page->Find(PhotoshopResources)) {
+        const quint64 bytes = quint64(TypeBytes(resources->type));
+        if (bytes != 1 || !tiff.Holds(resources->values, resources->count))
+            return Verdict::Damaged;
+        return PhotoshopThumbnailsFit(data + resources->values, qint64(resources->count));
     }
     return Verdict::Whole;
 }

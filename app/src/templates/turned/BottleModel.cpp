@@ -178,11 +178,22 @@ QVector3D Orthogonalised(const QVector3D& t, const QVector3D& n)
 void ComputeTangents(Mesh& mesh)
 {
     const QVector<QVector3D>& uv = mesh.textureCoords[0];
-    mesh.tangents.resize(mesh.vertices.size());
-    mesh.bitangents.resize(mesh.vertices.size());
+    const int n = mesh.vertices.size();
+    mesh.tangents.resize(n);
+    mesh.bitangents.resize(n);
+    // A vertex keeps what the last face round it gives (each face overwrites its corners), so
+    // only that face is worked out for it.
+    std::vector<int> last(size_t(n), -1);
     const int faces = mesh.faces.FaceCount();
     for (int f = 0; f < faces; ++f) {
         const uint* c = mesh.faces.Face(f);
+        for (int k = 0; k < 3; ++k)
+            last[c[k]] = f;
+    }
+    for (int v = 0; v < n; ++v) {
+        if (last[size_t(v)] < 0)
+            continue;
+        const uint* c = mesh.faces.Face(last[size_t(v)]);
         const int a = int(c[0]), b = int(c[1]), cc = int(c[2]);
         const QVector3D e1 = mesh.vertices[b] - mesh.vertices[a];
         const QVector3D e2 = mesh.vertices[cc] - mesh.vertices[a];
@@ -191,11 +202,8 @@ void ComputeTangents(Mesh& mesh)
         const float s = d1.y() * d2.x() - d1.x() * d2.y() < 0.0f ? -1.0f : 1.0f;
         const QVector3D t = s * (d1.y() * e2 - d2.y() * e1);
         const QVector3D bt = s * (d1.x() * e2 - d2.x() * e1);
-        for (int k = 0; k < 3; ++k) {
-            const int v = int(c[k]);
-            mesh.tangents[v] = Orthogonalised(t, mesh.normals[v]);
-            mesh.bitangents[v] = Orthogonalised(bt, mesh.normals[v]);
-        }
+        mesh.tangents[v] = Orthogonalised(t, mesh.normals[v]);
+        mesh.bitangents[v] = Orthogonalised(bt, mesh.normals[v]);
     }
 }
 

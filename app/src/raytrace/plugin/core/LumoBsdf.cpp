@@ -289,9 +289,12 @@ BsdfLobe LumoBsdf::Resolve(const BsdfNode* node, float u, float v, bool frontFac
                 lobe.weight = weight;
                 return lobe;
             }
-            // Light crosses the layer twice; a thickness of 0 means a layer of unit thickness.
+            // Light crosses the layer twice. A layer of thickness 0 absorbs nothing: the program
+            // sends 0 for every plastic and coat, whose absorption taken over a unit thickness
+            // darkened a plastic and its print by its specular colour.
             const float t = node->thickness.At(u, v).x;
-            weight *= Exp(node->sigmaA.At(u, v) * (-2.0f * (t > 0 ? t : 1.0f)));
+            if (t > 0)
+                weight *= Exp(node->sigmaA.At(u, v) * (-2.0f * t));
             if (node->type == Type::Coat) {
                 node = node->children[0];
                 continue;
