@@ -52,15 +52,11 @@ void ExpectArtworkBounds(const Cost& cost, const QString& what)
     ExpectBounds(cost, what, 30000);
 }
 
-namespace {
-
 QByteArray JpegSegment(int marker, const QByteArray& body)
 {
     const int length = body.size() + 2;
     return QByteArray(1, char(0xff)) + char(marker) + char(length >> 8) + char(length & 0xff) + body;
 }
-
-} // namespace
 
 QByteArray ProgressiveJpeg(int width, int height, int components, int scans)
 {

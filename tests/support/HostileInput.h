@@ -28,6 +28,9 @@ void ExpectHostileInputBounds(const Cost& cost, const QString& what);
 /// the bound only tells a pass gone quadratic.
 void ExpectArtworkBounds(const Cost& cost, const QString& what);
 
+/// A JPEG marker segment: 0xFF, marker, the length of body and its own two bytes, then body.
+QByteArray JpegSegment(int marker, const QByteArray& body);
+
 /// A progressive JPEG of width x height pixels in components components (1 grey, 3 YCbCr at
 /// 4:2:0): a table of one code for each coefficient class, a DC scan of every component, then
 /// scans spectral scans of the first component's AC coefficients, all without data. A decoder goes

@@ -240,6 +240,26 @@ QByteArray Jpeg(int width, int height, int components)
     return bytes.left(at) + QByteArray("\xff\xc0", 2) + Be16(frame.size() + 2) + frame + bytes.mid(at + 10 + 3 * count);
 }
 
+// An arithmetic-coded JPEG of width x height in three components: a frame of marker (0xC9
+// sequential, 0xCA progressive), one scan of every component (all coefficients, or the DC ones
+// alone when progressive) of entropy zero bytes, then comments of padding bytes in all.
+QByteArray ArithmeticJpeg(int marker, int width, int height, int entropy, int padding)
+{
+    using ka::testing::JpegSegment;
+    QByteArray frame = Bytes({8}) + Be16(height) + Be16(width) + char(3);
+    QByteArray scan = Bytes({3});
+    for (int c = 1; c <= 3; ++c) {
+        frame += Bytes({c, 0x11, 0});
+        scan += Bytes({c, 0x00});
+    }
+    scan += Bytes({0, marker == 0xCA ? 0 : 63, 0});
+    QByteArray file = Bytes({0xff, 0xd8}) + JpegSegment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\1'))
+                      + JpegSegment(marker, frame) + JpegSegment(0xda, scan) + QByteArray(entropy, '\0');
+    for (int left = padding; left > 0; left -= 65000)
+        file += JpegSegment(0xfe, QByteArray(std::min(left, 65000), 'x'));
+    return file + Bytes({0xff, 0xd9});
+}
+
 QByteArray ExrAttribute(const char* name, const char* type, const QByteArray& value)
 {
     return QByteArray(name) + '\0' + QByteArray(type) + '\0' + Le32(value.size()) + value;
@@ -338,6 +358,10 @@ const SizingRow kSizingRows[] = {
     {"frame-size.jpg", "frame of 16000 x 16000 in a few hundred bytes", [] { return Jpeg(16000, 16000, 3); }},
     {"components.jpg", "four components of 8000 x 8000", [] { return Jpeg(8000, 8000, 4); }},
     {"scans.jpg", "10,000 empty scans of 4000 x 4000", [] { return ka::testing::ProgressiveJpeg(4000, 4000, 1, 10000); }},
+    {"arithmetic.jpg", "arithmetic-coded frame of 16384 x 16384 in 16 bytes of scan, 540 KB of comments",
+     [] { return ArithmeticJpeg(0xC9, 16384, 16384, 16, 540000); }},
+    {"arithmetic-progressive.jpg", "arithmetic-coded progressive frame of 16384 x 16384 in 16 bytes of scan, 540 KB of comments",
+     [] { return ArithmeticJpeg(0xCA, 16384, 16384, 16, 540000); }},
     // Radiance HDR and OpenEXR through FreeImage and the KDE readers: the header and data window.
     {"resolution.hdr", "resolution past the longest side", [] { return Hdr("-Y 16 +X 16385\n"); }},
     {"scanlines.hdr", "resolution of 13000 x 13000 in eight bytes", [] { return Hdr("-Y 13000 +X 13000\n"); }},
@@ -398,6 +422,48 @@ TEST(SizingFieldsTest, EverySizingFieldPastTheFilesBytesIsRefusedOnEveryRoad)
         EXPECT_TRUE(checked.isNull()) << what.toStdString();
         EXPECT_TRUE(named.isNull()) << what.toStdString();
         ka::testing::ExpectHostileInputBounds(readerCost, what + QStringLiteral(" through the checked reader"));
+    }
+}
+
+// An arithmetic-coded frame is let through whatever its bytes up to 64 MB of picture and beyond
+// that only when its scans' entropy-coded bytes (not comments or tables) are a 65536th of the
+// picture's 32-bit pixels: 4096 bytes for 8192 x 8192. A small one decodes on both roads.
+TEST(SizingFieldsTest, ArithmeticCodedFramesAreHeldToTheirScansBytes)
+{
+    struct Case
+    {
+        int marker, side, entropy;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {0xC9, 4096, 1, Verdict::Whole},    {0xCA, 4096, 1, Verdict::Whole},    {0xC9, 8192, 4096, Verdict::Whole},
+        {0xC9, 8192, 4095, Verdict::Damaged}, {0xCA, 8192, 4096, Verdict::Whole}, {0xCA, 8192, 4095, Verdict::Damaged},
+    };
+    for (const Case& c : cases) {
+        // Comments enough for the whole file's bytes to hold a Huffman-coded frame of that size.
+        const QByteArray bytes = ArithmeticJpeg(c.marker, c.side, c.side, c.entropy, c.side * c.side / 512);
+        ka::ImageFileChecks::JpegFrame frame;
+        EXPECT_EQ(ka::ImageFileChecks::JpegScansFit(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), frame),
+                  c.verdict)
+            << std::hex << c.marker << std::dec << " " << c.side << " in " << c.entropy << " bytes";
+        EXPECT_EQ(frame.width, c.side);
+    }
+    // The fuzz target of the picture files keeps a progressive one of 8192 x 4096 (128 MB) in 16
+    // bytes of scan, after its two bytes of way and suffix (an 8-bit picture, ".jpg").
+    EXPECT_EQ(ka::testing::ReadFileBytes(ka::testing::SourceDir()
+                                         + QStringLiteral("/fuzz/regressions/image_files/jpeg-arithmetic-progressive-in-16-bytes.bin")),
+              QByteArray("\0\1", 2) + ArithmeticJpeg(0xCA, 8192, 4096, 16, 65536));
+    QTemporaryDir dir;
+    for (const int marker : {0xC9, 0xCA}) {
+        const QString path = dir.filePath(QStringLiteral("small-%1.jpg").arg(marker, 0, 16));
+        QFile out(path);
+        const QByteArray bytes = ArithmeticJpeg(marker, 64, 48, 4, 0);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        out.close();
+        QImage image;
+        EXPECT_EQ(ka::LoadImageFile(path, image), ka::ImageFileResult::Done);
+        EXPECT_EQ(image.size(), QSize(64, 48));
+        EXPECT_EQ(ka::CheckedImageReader(path).Read().size(), QSize(64, 48));
     }
 }
 

@@ -30,6 +30,10 @@ qint64 PixelsPerByte(Coding coding)
         return 8 * 4096 / 12 * 8; // a 12-bit code stands for up to 4096 bytes
     case Coding::Jpeg:
         return 64 * 8; // one bit for a block of 8 x 8 pixels
+    case Coding::ArithmeticJpeg:
+        // 65536 picture bytes a byte: a smooth gradient takes a byte for under 200 pixels; only a flat
+        // picture codes in less, and its decoder needs no bytes at all
+        return 65536 / 4;
     }
     return 1;
 }
@@ -367,6 +371,8 @@ Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame)
     QVector<JpegComponent> components;
     int hMax = 1, vMax = 1;
     qint64 frameBlocks = 0, scanBlocks = 0;
+    bool arithmetic = false;
+    qint64 entropyBytes = 0; // of every scan, as the decoder reads them
     // Blocks of one component over the picture, as a scan of that component alone goes through them.
     const auto componentBlocks = [&](const JpegComponent& c) {
         const qint64 w = (qint64(frame.width) * c.h + hMax - 1) / hMax;
@@ -407,6 +413,7 @@ Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame)
         case 0xCA: {
             if (!components.isEmpty() || segmentSize < 6)
                 return Verdict::Damaged;
+            arithmetic = code == 0xC9 || code == 0xCA;
             const int precision = segment[0];
             frame.height = Be16At(segment + 1);
             frame.width = Be16At(segment + 3);
@@ -472,14 +479,20 @@ Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame)
             scanBlocks += blocks;
             if (scanBlocks > kMaxJpegBlockScans || scanBlocks > kMaxJpegPasses * frameBlocks)
                 return Verdict::Damaged;
-            at = PastEntropyData(data, size, at);
+            const qint64 scanEnd = PastEntropyData(data, size, at);
+            entropyBytes += scanEnd - at;
+            at = scanEnd;
             break;
         }
         default: // tables, restart interval, application data, comments
             break;
         }
     }
-    return components.isEmpty() || frame.scans == 0 ? Verdict::Damaged : Verdict::Whole;
+    if (components.isEmpty() || frame.scans == 0)
+        return Verdict::Damaged;
+    if (arithmetic && !PixelsFit(entropyBytes, frame.width, frame.height, Coding::ArithmeticJpeg))
+        return Verdict::Damaged;
+    return Verdict::Whole;
 }
 
 Verdict HdrScanlinesFit(QIODevice& device)

@@ -22,6 +22,8 @@ enum class Coding {
     Deflated, ///< zlib streams of 1-bit pixels at best (PNG)
     Lzw,      ///< 12-bit LZW codes of 1-bit pixels at best (GIF, TIFF)
     Jpeg,     ///< at least one bit for every 8 x 8 block
+    /// the scans' entropy-coded bytes of an arithmetic-coded JPEG, 65536 bytes of 32-bit pixels a byte
+    ArithmeticJpeg,
 };
 
 /// Whether a file of fileBytes can hold a picture of width by height pixels in that coding;
@@ -50,7 +52,10 @@ struct JpegFrame
 /// Whether a JPEG file's markers describe a picture a decoder may read within bounds: one frame
 /// of a coding the library reads, a picture the program opens (ka::ImageSizeAccepted) and no
 /// larger than the file's bytes can code (PixelsFit), and scans that pass over the picture's
-/// blocks at most kMaxJpegPasses times and over kMaxJpegBlockScans blocks in all. A progressive
+/// blocks at most kMaxJpegPasses times and over kMaxJpegBlockScans blocks in all. An
+/// arithmetic-coded frame codes a block of zeros in a small fraction of a bit, and its decoder
+/// goes on past the end of the scans' bytes as if they held zeros, so its scans' entropy-coded
+/// bytes (not the file's) must hold the picture at Coding::ArithmeticJpeg. A progressive
 /// decoder goes through every block of a scan's components for every scan, however few bytes the
 /// scan holds, before it gives a row: ten thousand empty scans of a large frame are hours of
 /// work. TooLarge for a picture larger than the program opens, Damaged otherwise; frame holds
