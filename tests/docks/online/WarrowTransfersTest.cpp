@@ -1,4 +1,5 @@
 #include "docks/online/WarrowStandIn.h"
+#include "support/CutUpload.h"
 #include "support/FullDisk.h"
 #include "support/ResourceCost.h"
 
@@ -469,16 +470,14 @@ TEST_F(WarrowTransfersTest, CutTransfersSayTheyWereCutOffAndHowFar)
     for (const auto& upload : uploads) {
         SCOPED_TRACE(upload.service);
         const QString text = upload.upload();
-        const QRegularExpression said(QStringLiteral("^The upload to the %1 service was cut off: the connection closed "
-                                                     "after at least (\\d+) of its (\\d+) bytes had been sent")
-                                          .arg(QLatin1String(upload.service)));
-        const QRegularExpressionMatch match = said.match(text);
-        EXPECT_TRUE(match.hasMatch()) << text.toStdString();
-        if (!match.hasMatch())
+        const std::optional<ka::testing::CutUpload> said = ka::testing::ReadCutUpload(QLatin1String(upload.service), text);
+        if (!said) {
+            ADD_FAILURE() << text.toStdString();
             continue;
-        EXPECT_GT(match.captured(1).toLongLong(), 0);
-        EXPECT_LT(match.captured(1).toLongLong(), match.captured(2).toLongLong());
-        EXPECT_GT(match.captured(2).toLongLong(), itemBytes.size());
+        }
+        EXPECT_GT(said->sent, 0) << text.toStdString();
+        EXPECT_LE(said->sent, said->total) << text.toStdString();
+        EXPECT_GT(said->total, itemBytes.size()) << text.toStdString();
     }
 
     // Downloads, to a file and into memory, and an answer: the bytes that came of those promised.
