@@ -238,7 +238,9 @@ TEST_F(LabelMaterial, OneArtworkLayerOverTheBottom)
 
 // A glass front with a plain opacity of 0.5: the bottom collects 0.5; the multilayer's bottom
 // takes the coverage left up to 1, the re-weighted side keeps the collected weights limited from
-// the bottom up, and the opacity image is 0.5 (1 - a) + a.
+// the bottom up and gives its bottom the coverage left too (the ray tracer gave it to the last
+// layer, the print, whose empty texels traced the inside of a printed glass bottle black), and the
+// opacity image is 0.5 (1 - a) + a.
 TEST_F(LabelMaterial, CollectedWeightsReachTheSecondSideAndTheOpacity)
 {
     const Material glass = Plain(Material::Glass, {{Material::Opacity, Source(0.5f)}});
@@ -258,7 +260,7 @@ TEST_F(LabelMaterial, CollectedWeightsReachTheSecondSideAndTheOpacity)
         const float a = RampAlpha(x);
         EXPECT_NEAR(f0[std::size_t(x)], a, 1e-6f) << x;
         EXPECT_NEAR(f1[std::size_t(x)], std::min(1.0f, 1.0f - a), 1e-6f) << x;
-        EXPECT_NEAR(b0[std::size_t(x)], 0.5f, 1e-6f) << x;
+        EXPECT_NEAR(b0[std::size_t(x)], 1.0f - std::min(a, 0.5f), 1e-6f) << x;
         EXPECT_NEAR(b1[std::size_t(x)], std::min(a, 0.5f), 1e-6f) << x;
         EXPECT_NEAR(alpha[std::size_t(x)], 0.5f * (1.0f - a) + a, 1e-6f) << x;
     }

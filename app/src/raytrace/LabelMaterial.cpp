@@ -646,7 +646,7 @@ void LayeredSide(const MaterialTarget& target, const Label& label, const Materia
 }
 
 // The "side1" of a two-sided side: the layers bottom first, the collected weights limited from
-// the bottom up.
+// the bottom up, the coverage left given to the bottom layer.
 lu::Material Reweighted(const MaterialTarget& target, lu::Material layered, const std::vector<FloatImage>& weights)
 {
     lu::Material multilayer = lu::MaterialAddRef(layered);
@@ -685,6 +685,11 @@ lu::Material Reweighted(const MaterialTarget& target, lu::Material layered, cons
                     v = std::min(v, left);
                     left -= v;
                 }
+                // What no layer covers is the side's own material, as on the front: the ray tracer
+                // gives a multilayer's rest to its last layer, here the top one, and the inside of
+                // a printed glass bottle took the print's empty texels there and traced black.
+                float& bottom = limited.front().ScanLine(y)[x];
+                bottom = std::min(1.0f, bottom + left);
             }
         });
     }

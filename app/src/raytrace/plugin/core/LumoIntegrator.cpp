@@ -376,7 +376,11 @@ Vec3 LumoIntegrator::Trace(Vec3 origin, Vec3 direction, Sampler& rng, bool specu
         lastPdf = s.pdf;
         if (!s.delta)
             diffuseSeen = true;
+        // A rough dielectric is sampled as a delta lobe like a smooth one: what is seen through it
+        // is the backplate, as through a smooth one, not the lighting behind the backplate (a clear
+        // plastic of roughness 0.02 showed the bright environment through its walls, 0.01 the backdrop).
         specularOnly = specularOnly && (lobe.kind == BsdfLobe::Kind::Mirror || lobe.kind == BsdfLobe::Kind::Dielectric ||
+                                        lobe.kind == BsdfLobe::Kind::RoughDielectric ||
                                         (lobe.kind == BsdfLobe::Kind::Conductor && lobe.alpha == 0));
         const Vec3 side = Dot(wi, hit.ng) > 0 ? hit.ng : -hit.ng;
         origin = hit.point + side * (kEpsilon * (1 + hit.t));
