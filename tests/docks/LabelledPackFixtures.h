@@ -36,18 +36,23 @@ namespace ka::testing {
 constexpr double kPdfPointsPerMm = 72.0 / 25.4;
 
 /// A page of width by height millimetres filled with the colour (PDF "r g b"), with a black band
-/// across its middle third unless band is false.
-inline QByteArray ColourPage(double width, double height, const QByteArray& colour, bool band = true)
+/// across its middle third unless band is false; without its ground only the band is painted, in
+/// the colour.
+inline QByteArray ColourPage(double width, double height, const QByteArray& colour, bool band = true,
+                             bool ground = true)
 {
     PdfTestWriter writer;
     PdfTestPage page;
     const QByteArray w = QByteArray::number(width * kPdfPointsPerMm, 'f', 4);
     const QByteArray h = QByteArray::number(height * kPdfPointsPerMm, 'f', 4);
+    const QByteArray third = QByteArray::number(height * kPdfPointsPerMm / 3, 'f', 4);
     page.mediaBox = "[0 0 " + w + " " + h + "]";
-    page.content = colour + " rg 0 0 " + w + " " + h + " re f";
-    if (band)
-        page.content += " 0 0 0 rg 0 " + QByteArray::number(height * kPdfPointsPerMm / 3, 'f', 4) + " " + w + " " +
-                        QByteArray::number(height * kPdfPointsPerMm / 3, 'f', 4) + " re f";
+    if (!ground)
+        page.content = colour + " rg 0 " + third + " " + w + " " + third + " re f";
+    else
+        page.content = colour + " rg 0 0 " + w + " " + h + " re f";
+    if (band && ground)
+        page.content += " 0 0 0 rg 0 " + third + " " + w + " " + third + " re f";
     return PdfWithPages(writer, {page});
 }
 
@@ -57,14 +62,17 @@ inline void SettleEvents()
         QCoreApplication::processEvents();
 }
 
-/// A page for one label: its colour, its size in millimetres (0 for the label's own) and whether
-/// it has the black band.
+/// A page for one label: its colour, its size in millimetres (0 for the label's own), whether it
+/// has the black band, how high on the label it starts (below 0: in the label's middle) and
+/// whether its ground is painted (ColourPage).
 struct LabelPage
 {
     QByteArray colour;
     double width = 0.0;
     double height = 0.0;
     bool band = true;
+    double y = -1.0;
+    bool ground = true;
 };
 
 /// The page opened on the editor's tab and typed to the middle of its label, as the user puts it
@@ -75,35 +83,39 @@ inline void PlacePage(PDFEditor& editor, int tab, const Label& label, const Labe
     const double height = page.height > 0.0 ? page.height : double(label.height);
     editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->setCurrentIndex(tab);
     const QString path = WriteTempFile(QStringLiteral("page%1.pdf").arg(tab),
-                                       ColourPage(width, height, page.colour, page.band));
+                                       ColourPage(width, height, page.colour, page.band, page.ground));
     ScriptedPrompts::Instance().AnswerFiles({path});
     editor.on_openButton_clicked();
     SettleEvents();
     editor.findChild<DoubleSpinBox*>(QStringLiteral("xPosSpinBox"))->SetMetricValue((label.width - width) / 2.0);
-    editor.findChild<DoubleSpinBox*>(QStringLiteral("yPosSpinBox"))->SetMetricValue((label.height - height) / 2.0);
+    editor.findChild<DoubleSpinBox*>(QStringLiteral("yPosSpinBox"))
+        ->SetMetricValue(page.y >= 0.0 ? page.y : (label.height - height) / 2.0);
     SettleEvents();
 }
 
-/// The pages, one for each label of the document's first model in order, placed and sent through
-/// the PDF editor.
+/// The pages, one for each label of the document's models in order, placed and sent through the
+/// PDF editor.
 inline void SendPages(const QSharedPointer<Document>& document, const std::vector<LabelPage>& pages)
 {
     ASSERT_FALSE(document->models.isEmpty());
-    ASSERT_EQ(int(pages.size()), document->models[0].labels.size());
+    QVector<const Label*> labels;
+    for (const Model& model : document->models)
+        for (const Label& label : model.labels)
+            labels.append(&label);
+    ASSERT_EQ(int(pages.size()), labels.size());
     EditorLabelPacket packet(5, 0);
     document->FillLabelDataSet(packet, false);
     PDFEditor editor(document, packet, nullptr);
     editor.show();
     SettleEvents();
     for (int i = 0; i < int(pages.size()); ++i)
-        PlacePage(editor, i, document->models[0].labels[i], pages[size_t(i)]);
+        PlacePage(editor, i, *labels[i], pages[size_t(i)]);
     editor.SendArtworkToDocument();
 }
 
 /// The dialog's own bottle split where the shoulder begins and ends, a label ticked for the body
-/// and the shoulder and the pages on them.
-inline void AddSplitDefaultBottle(const QSharedPointer<Document>& document, const LabelPage& body,
-                                  const LabelPage& shoulder)
+/// and the shoulder.
+inline void AddSplitDefaultBottle(const QSharedPointer<Document>& document)
 {
     {
         BottleTemplate dialog(document);
@@ -126,6 +138,13 @@ inline void AddSplitDefaultBottle(const QSharedPointer<Document>& document, cons
     ASSERT_EQ(document->models.size(), 1);
     ASSERT_EQ(document->models[0].meshes.size(), 3);
     ASSERT_EQ(document->models[0].labels.size(), 2);
+}
+
+/// The same with the pages on its body and shoulder.
+inline void AddSplitDefaultBottle(const QSharedPointer<Document>& document, const LabelPage& body,
+                                  const LabelPage& shoulder)
+{
+    ASSERT_NO_FATAL_FAILURE(AddSplitDefaultBottle(document));
     ASSERT_NO_FATAL_FAILURE(SendPages(document, {body, shoulder}));
 }
 

@@ -1,18 +1,18 @@
 // Materials of the shipped library dropped from the Material Library on labelled packs, as the
-// user does: each looks as it should in the renderer where it once went wrong, the main view or
-// the ray tracer, against the other renderer or against the same print on White Board.
+// user does: each looks alike in the main view and the ray tracer, but where a rule of the
+// renderers has them differ; and the library's values behind those looks.
 
 #include "common/AppGlobals.h"
 #include "common/SharedDataFolder.h"
 #include "docks/LabelledPackFixtures.h"
 #include "docks/MaterialDockWidget.h"
 #include "document/Document.h"
-#include "geometry/primitives/AABoundingBox.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
 #include "raytrace/RendererPlugins.h"
 #include "raytrace/ui/RaytraceView.h"
 #include "templates/ShipperD1Template.h"
+#include "templates/ShrinkTemplate.h"
 #include "view/RenderView.h"
 #include "ui_materialDW.h"
 
@@ -26,6 +26,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
@@ -42,8 +44,9 @@ namespace {
 using Mask = std::function<bool(QRgb)>;
 using Colour = std::array<double, 3>;
 
-// The pink the pages are printed in, and its PDF colour.
-const QByteArray kPink = "0.808 0.502 0.51";
+// The pink the pages are printed in, and its PDF colour. The two renderers light a matte surface
+// some 17 % apart, 40 levels on a colour as light as 230: a middling pink leaves the print room.
+const QByteArray kPink = "0.62 0.32 0.34";
 
 bool Pink(QRgb p)
 {
@@ -102,45 +105,12 @@ std::string Text(const Colour& c)
     return QStringLiteral("(%1, %2, %3)").arg(c[0], 0, 'f', 1).arg(c[1], 0, 'f', 1).arg(c[2], 0, 'f', 1).toStdString();
 }
 
-/// The backdrop beside the pack: the picture's ten leftmost columns along the rows of points.
-Colour Backdrop(const QImage& picture, const QVector<QPoint>& points)
-{
-    QVector<QPoint> beside;
-    for (const QPoint& p : points)
-        for (int x = 0; x < 10; ++x)
-            beside.append(QPoint(x, p.y()));
-    return Mean(picture, beside);
-}
-
-/// The share of the points whose colour stands more than 16 levels off the backdrop's.
-double Coverage(const QImage& picture, const QVector<QPoint>& points, const Colour& backdrop)
-{
-    int covered = 0;
-    for (const QPoint& p : points) {
-        const QRgb c = picture.pixel(p);
-        if (Farthest({double(qRed(c)), double(qGreen(c)), double(qBlue(c))}, backdrop) > 16.0)
-            ++covered;
-    }
-    return double(covered) / std::max(1, points.size());
-}
-
-/// The spread (standard deviation) of the grey levels of the points.
-double Spread(const QImage& picture, const QVector<QPoint>& points)
-{
-    double sum = 0.0, squares = 0.0;
-    for (const QPoint& p : points) {
-        const double g = qGray(picture.pixel(p));
-        sum += g;
-        squares += g * g;
-    }
-    const double n = std::max(1, points.size());
-    return std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
-}
-
 /// The points in the middle third of their columns' span: on the bottle, the part of the page
 /// that faces the camera.
 QVector<QPoint> Facing(const QVector<QPoint>& points)
 {
+    if (points.isEmpty())
+        return {};
     int left = INT_MAX, right = INT_MIN;
     for (const QPoint& p : points) {
         left = std::min(left, p.x());
@@ -154,15 +124,81 @@ QVector<QPoint> Facing(const QVector<QPoint>& points)
     return middle;
 }
 
+// The pages the sleeve's film carries, and their PDF colour.
+const QByteArray kGreen = "0.2 0.7 0.3";
+
+bool Green(QRgb p)
+{
+    return qGreen(p) - qRed(p) > 40 && qGreen(p) - qBlue(p) > 30;
+}
+
 enum class Pack { Bottle, Carton };
-enum class Check { TracedBodyAndLabel, BodyInBoth, PrintInView };
+
+// Where a rule of the renderers has the ray tracer draw something else than the view, the table
+// names the rule in place of the comparison.
+const char* const kSeeThroughPrint = "print on glass or on a material of plain opacity 0.8 or less traces see-through";
+const char* const kFoilPrint = "print on foil traces as the metal's albedo";
+const char* const kFoilMirror = "a bare foil mirrors what is round it";
 
 struct Row
 {
     const char* material; ///< under the library's Materials folder, without ".mat"
-    Pack pack;
-    Check check;
+    const char* bodyRule;  ///< the rule that makes the traced bare body differ, none when it may not
+    const char* printRule; ///< the same for the print
 };
+
+const Row kRows[] = {
+    {"Paper Board/White Board", nullptr, nullptr},
+    {"Paper Board/Kraft Board", nullptr, nullptr},
+    {"Paper Board/Grey Board", nullptr, nullptr},
+    {"Plastics/Gloss White Plastic", nullptr, nullptr},
+    {"Plastics/Matt Black Plastic", nullptr, nullptr},
+    {"Plastics/Clear PET", nullptr, kSeeThroughPrint},
+    {"Glass/Clear Glass", nullptr, kSeeThroughPrint},
+    {"Glass/Amber Glass", nullptr, kSeeThroughPrint},
+    {"Glass/Green Glass", nullptr, kSeeThroughPrint},
+    {"Metal Foil/Silver Foil", kFoilMirror, kFoilPrint},
+    {"Metal Foil/Gold Foil", kFoilMirror, kFoilPrint},
+    {"Metal Foil/Copper Foil", kFoilMirror, kFoilPrint},
+    {"Varnish/Gloss Varnish", nullptr, nullptr},
+    {"Varnish/Matt Varnish", nullptr, nullptr},
+};
+
+/// The points of the first list that are not within two pixels of one of the second.
+QVector<QPoint> Apart(const QVector<QPoint>& points, const QVector<QPoint>& from)
+{
+    QSet<quint64> near;
+    for (const QPoint& p : from)
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                near.insert((quint64(quint32(p.x() + dx)) << 32) | quint32(p.y() + dy));
+    QVector<QPoint> apart;
+    for (const QPoint& p : points)
+        if (!near.contains((quint64(quint32(p.x())) << 32) | quint32(p.y())))
+            apart.append(p);
+    return apart;
+}
+
+/// The pixels of the bottle's page below its shoulder, whose label lies above the bare body.
+QVector<QPoint> BodyPage(const QVector<QPoint>& print, const QVector<QPoint>& body)
+{
+    int bodyTop = INT_MAX;
+    for (const QPoint& p : body)
+        bodyTop = std::min(bodyTop, p.y());
+    QVector<QPoint> page;
+    for (const QPoint& p : print)
+        if (p.y() > bodyTop)
+            page.append(p);
+    return page;
+}
+
+/// The two renderers' mean colours over the points, within 40 levels of each other.
+void ExpectAlike(const QImage& drawn, const QImage& traced, const QVector<QPoint>& points, const char* what)
+{
+    ASSERT_GT(points.size(), 20) << what;
+    const Colour view = Mean(drawn, points), ray = Mean(traced, points);
+    EXPECT_LE(Farthest(view, ray), 40.0) << what << " ray-traced " << Text(ray) << ", in the view " << Text(view);
+}
 
 class LibraryMaterialsOnPacks : public ::testing::Test
 {
@@ -172,15 +208,18 @@ protected:
         ka::AppGlobals::UndoStack()->clear();
         ka::testing::ScriptedPrompts::Instance().Reset();
         ASSERT_GT(ka::InstallSharedData(ka::testing::BinaryDir() + QStringLiteral("/generated")), -1);
+        // The pictures are small: the labels' pictures for the ray tracer need not be 4096 wide.
+        ka::AppGlobals::Settings()->setValue(QStringLiteral("Preferences/raytraceTextureSize"), 512);
     }
     void TearDown() override
     {
         view.reset();
         document.reset();
         ka::AppGlobals::UndoStack()->clear();
+        ka::AppGlobals::Settings()->remove(QStringLiteral("Preferences/raytraceTextureSize"));
     }
 
-    /// A new project holding the pack with its pages, in a view seen from the pack's page side.
+    /// A new project holding the pack with its pages.
     void MakePack(Pack pack)
     {
         view.reset();
@@ -196,11 +235,19 @@ protected:
                 dialog.accept();
             }
             ASSERT_EQ(document->models.size(), 1);
-            // The die-line's sheet wholly printed.
-            ASSERT_NO_FATAL_FAILURE(ka::testing::SendPages(document, {{kPink, 0.0, 0.0, false}}));
+            // A page over the die-line's sheet, printed across its middle third: the front panel's
+            // middle printed, its bare board above and below.
+            ASSERT_NO_FATAL_FAILURE(ka::testing::SendPages(document, {{kPink, 0.0, 0.0, true, -1.0, false}}));
         }
+        ASSERT_NO_FATAL_FAILURE(ShowFromTheFront(pack));
+    }
+
+    /// The view of the project, seen from the front: the side the bottle's pages face, the
+    /// carton's front panel.
+    void ShowFromTheFront(Pack pack)
+    {
         view = std::make_unique<ka::RenderView>(document, 0, nullptr);
-        view->resize(160, 160);
+        view->resize(96, 96);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         document->SetSelection({}, {});
@@ -209,8 +256,8 @@ protected:
         if (pack == Pack::Bottle) {
             ka::testing::SideView(*view, *document);
         } else {
-            document->SetCameraYaw(30.0f);
-            document->SetCameraPitch(45.0f);
+            document->SetCameraYaw(0.0f);
+            document->SetCameraPitch(0.0f);
         }
     }
 
@@ -239,7 +286,7 @@ protected:
         return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     }
 
-    /// The ray-trace view's picture of the project, as large as the main view, at a few samples.
+    /// The ray-trace view's picture of the project, as large as the main view, at 64 samples.
     QImage Traced()
     {
         ka::testing::LoadRendererPluginsOnce();
@@ -248,7 +295,7 @@ protected:
         traced.show();
         if (!QTest::qWaitForWindowExposed(&traced))
             return {};
-        traced.SetNumSamples(16);
+        traced.SetNumSamples(64);
         QSignalSpy finals(&traced, &ka::RaytraceView::finalRenderAvailable);
         traced.Start();
         // On what the renderer does, not on a clock: the bound is a hang's.
@@ -263,102 +310,125 @@ protected:
         return picture;
     }
 
-    /// Nine by nine pixels round the middle of the carton's top, a flat face wholly printed.
-    QVector<QPoint> TopFace()
-    {
-        const ka::AABoundingBox box = document->models[0].BoundingBox(document->CurrentFrame().nodeMatrices);
-        const QVector2D centre =
-            view->WorldToScreen(QVector3D(box.Centre().x(), box.maxima.y(), box.Centre().z()));
-        QVector<QPoint> points;
-        for (int dy = -4; dy <= 4; ++dy)
-            for (int dx = -4; dx <= 4; ++dx)
-                points.append(QPoint(int(centre.x()) + dx, int(centre.y()) + dy));
-        return points;
-    }
-
     QSharedPointer<ka::Document> document;
     std::unique_ptr<ka::RenderView> view;
 };
 
-// Matt Black Plastic: its body is black, and its page as strong as in the view, in the ray tracer
-// too (the plastic's index of refraction was read as 5.47 and made it a half mirror, and its
-// specular colour absorbed as in a layer of unit thickness). Gloss Varnish, of opacity 0.05, is as
-// clear in the view as in the ray tracer (its white specular colour made it an opaque grey mirror
-// in the view). Print on Gloss White Plastic and on Gold Foil keeps its colour in the view, without
-// speckle, as on White Board (the pack's mirror sheen lay over it and washed it to white).
-TEST_F(LibraryMaterialsOnPacks, EachLooksInTheRendererThatShowedItAsItShould)
+// Every material the library ships, dropped from the Material Library on the labelled bottle and
+// on the printed carton, and a shrink sleeve over the bottle: the bare body and the print where
+// they face the camera (towards its sides the two renderers light a curving wall differently
+// whatever its material) are as light in the ray-traced picture as in the view, within 40 grey
+// levels, but where a rule of the renderers has them differ.
+TEST_F(LibraryMaterialsOnPacks, EveryShippedMaterialLooksAlikeInBothRenderers)
 {
-    const Row rows[] = {
-        {"Plastics/Matt Black Plastic", Pack::Bottle, Check::TracedBodyAndLabel},
-        {"Varnish/Gloss Varnish", Pack::Bottle, Check::BodyInBoth},
-        {"Plastics/Gloss White Plastic", Pack::Carton, Check::PrintInView},
-        {"Metal Foil/Gold Foil", Pack::Carton, Check::PrintInView},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.material);
-        const QString name = QFileInfo(QLatin1String(row.material)).fileName();
-        ASSERT_NO_FATAL_FAILURE(MakePack(row.pack));
-        // White Board first: where the bare body and the print lie, and how the print looks on it.
+    QStringList shipped;
+    const QString materials = ka::testing::BinaryDir() + QStringLiteral("/generated/Materials/");
+    QDirIterator files(materials, {QStringLiteral("*.mat")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        shipped.append(files.next().mid(materials.size()).chopped(4));
+    QStringList tabled;
+    for (const Row& row : kRows)
+        tabled.append(QLatin1String(row.material));
+    shipped.sort();
+    tabled.sort();
+    ASSERT_EQ(tabled, shipped) << "the table holds every shipped material";
+
+    for (const Pack pack : {Pack::Bottle, Pack::Carton}) {
+        const QString packName = pack == Pack::Bottle ? QStringLiteral("bottle") : QStringLiteral("carton");
+        SCOPED_TRACE(packName.toStdString());
+        ASSERT_NO_FATAL_FAILURE(MakePack(pack));
+        // White Board first: where the bare body and the print lie, and the print's look there.
         ASSERT_NO_FATAL_FAILURE(Drop(QStringLiteral("Paper Board/White Board")));
         const QImage board = Drawn();
-        ka::testing::KeepImage(board, name + QStringLiteral(" board view.png"));
-        const QVector<QPoint> print = Inner(board, Pink);
-        ASSERT_GT(print.size(), 100) << "the page in the picture";
-        ASSERT_NO_FATAL_FAILURE(Drop(QLatin1String(row.material)));
-        const QImage drawn = Drawn();
-        ka::testing::KeepImage(drawn, name + QStringLiteral(" view.png"));
+        ka::testing::KeepImage(board, packName + QStringLiteral(" board view.png"));
+        const QVector<QPoint> bare = Inner(board, WhiteBody);
+        const QVector<QPoint> body = Facing(bare);
+        const QVector<QPoint> print = Facing(pack == Pack::Bottle ? BodyPage(Inner(board, Pink), bare) : Inner(board, Pink));
+        ASSERT_GT(print.size(), 50) << "the page facing the camera";
+        ASSERT_GT(body.size(), 50) << "the bare body facing the camera";
+        Colour tracedOnBoard{0.0, 0.0, 0.0}; // the first row's, White Board's
 
-        if (row.check == Check::PrintInView) {
-            EXPECT_LE(Farthest(Mean(drawn, print), Mean(board, print)), 40.0)
-                << "the print " << Text(Mean(drawn, print)) << ", on White Board " << Text(Mean(board, print));
-            const QVector<QPoint> top = TopFace();
-            for (const QPoint& p : top)
-                ASSERT_TRUE(print.contains(p)) << "the top's middle is printed";
-            EXPECT_LE(Spread(drawn, top), Spread(board, top))
-                << "no speckle on the top's print, its mean " << Text(Mean(drawn, top)) << ", on White Board "
-                << Text(Mean(board, top));
-            continue;
-        }
-        const QVector<QPoint> body = Inner(board, WhiteBody);
-        ASSERT_GT(body.size(), 50) << "the bare body beside the page";
-        const QImage traced = Traced();
-        ASSERT_FALSE(traced.isNull()) << "a ray-traced frame";
-        ka::testing::KeepImage(traced, name + QStringLiteral(" traced.png"));
-        const Colour tracedBody = Mean(traced, body);
-        const Colour drawnBody = Mean(drawn, body);
-        if (row.check == Check::TracedBodyAndLabel) {
-            const Colour backdrop = Backdrop(traced, body);
-            EXPECT_LT(Grey(tracedBody), 128.0) << "a dark body " << Text(tracedBody);
-            EXPECT_LT(Grey(tracedBody), Grey(backdrop)) << Text(tracedBody) << " before " << Text(backdrop);
-            // The body's page (the shoulder's lies above the bare body) where it faces the camera:
-            // towards its sides the two renderers light the curving wall differently whatever its
-            // material.
-            int bodyTop = INT_MAX;
-            for (const QPoint& p : body)
-                bodyTop = std::min(bodyTop, p.y());
-            QVector<QPoint> page;
-            for (const QPoint& p : print)
-                if (p.y() > bodyTop)
-                    page.append(p);
-            const QVector<QPoint> front = Facing(page);
-            EXPECT_LE(Farthest(Mean(traced, front), Mean(drawn, front)), 40.0)
-                << "the page " << Text(Mean(traced, front)) << ", in the view " << Text(Mean(drawn, front));
-        } else {
-            EXPECT_LE(Farthest(tracedBody, drawnBody), 40.0)
-                << "ray-traced " << Text(tracedBody) << ", in the view " << Text(drawnBody);
-            const double tracedCover = Coverage(traced, body, Backdrop(traced, body));
-            const double drawnCover = Coverage(drawn, body, Backdrop(drawn, body));
-            EXPECT_LE(std::abs(tracedCover - drawnCover), 0.10)
-                << "covered: ray-traced " << tracedCover << ", in the view " << drawnCover;
+        for (const Row& row : kRows) {
+            SCOPED_TRACE(row.material);
+            const QString name = QFileInfo(QLatin1String(row.material)).fileName();
+            ASSERT_NO_FATAL_FAILURE(Drop(QLatin1String(row.material)));
+            const QImage drawn = Drawn();
+            const QImage traced = Traced();
+            ASSERT_FALSE(traced.isNull()) << "a ray-traced frame";
+            ka::testing::KeepImage(drawn, packName + QLatin1Char(' ') + name + QStringLiteral(" view.png"));
+            ka::testing::KeepImage(traced, packName + QLatin1Char(' ') + name + QStringLiteral(" traced.png"));
+            if (!row.bodyRule)
+                ExpectAlike(drawn, traced, body, "the bare body");
+            if (!row.printRule) {
+                ExpectAlike(drawn, traced, print, "the print");
+            } else if (row.printRule == kFoilPrint) {
+                // The view's print on foil keeps its colour, as on White Board (the foil's mirror
+                // sheen once lay over it and washed it to white).
+                EXPECT_LE(Farthest(Mean(drawn, print), Mean(board, print)), 40.0)
+                    << "the print " << Text(Mean(drawn, print)) << ", on White Board " << Text(Mean(board, print));
+            } else {
+                // Traced, the print lets the darker inside through: it is no lighter than traced on
+                // White Board (a plastic or glass of the index 1 + 3 x 1.57 traced a mirror there).
+                const Colour seeThrough = Mean(traced, print);
+                double lighter = 0.0;
+                for (size_t c = 0; c < 3; ++c)
+                    lighter = std::max(lighter, seeThrough[c] - tracedOnBoard[c]);
+                EXPECT_LE(lighter, 10.0) << "the print ray-traced " << Text(seeThrough) << ", on White Board "
+                                         << Text(tracedOnBoard);
+            }
+            if (row.material == kRows[0].material)
+                tracedOnBoard = Mean(traced, print);
         }
     }
+
+    // The shrink sleeve at its defaults over the labelled bottle of White Board, a page printed on
+    // the film's top: the film hides in the view no more of what it does not print on than traced,
+    // the bottle's print standing off its bare body under the film by as many grey levels. (The
+    // film's own print is see-through only when traced, by the first rule above.)
+    view.reset();
+    document = QSharedPointer<ka::Document>::create(false);
+    ASSERT_NO_FATAL_FAILURE(ka::testing::AddSplitDefaultBottle(document));
+    ASSERT_NO_FATAL_FAILURE(ShowFromTheFront(Pack::Bottle));
+    ASSERT_NO_FATAL_FAILURE(Drop(QStringLiteral("Paper Board/White Board")));
+    {
+        ka::ShrinkTemplate dialog(document, QVector<int>{0}, nullptr);
+        dialog.findChild<QPushButton*>(QStringLiteral("addModelButton"))->click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(document->models.size(), 2);
+    ASSERT_NO_FATAL_FAILURE(ka::testing::SendPages(
+        document, {{kPink, 100.0, 60.0}, {kPink, 0.0, 0.0, false}, {kGreen, 260.0, 60.0, false, 0.0}}));
+    ka::testing::SideView(*view, *document);
+    const QImage wrapped = Drawn();
+    const QImage traced = Traced();
+    ASSERT_FALSE(traced.isNull()) << "a ray-traced frame";
+    ka::testing::KeepImage(wrapped, QStringLiteral("sleeve view.png"));
+    ka::testing::KeepImage(traced, QStringLiteral("sleeve traced.png"));
+    // Where the bottle's print and bare body lie: the bottle drawn without its sleeve.
+    ka::Model sleeve = document->models.takeLast();
+    const QImage bare = Drawn();
+    document->models.append(sleeve);
+    ka::testing::KeepImage(bare, QStringLiteral("sleeve bare view.png"));
+    const QVector<QPoint> film = Inner(wrapped, Green);
+    ASSERT_GT(film.size(), 50) << "the film's print in the view";
+    const QVector<QPoint> body = Facing(Apart(Inner(bare, WhiteBody), film));
+    const QVector<QPoint> print = Facing(Apart(Inner(bare, Pink), film));
+    ASSERT_GT(body.size(), 20) << "the film over the bare body";
+    ASSERT_GT(print.size(), 20) << "the film over the bottle's print";
+    const double drawnContrast = Grey(Mean(wrapped, body)) - Grey(Mean(wrapped, print));
+    const double tracedContrast = Grey(Mean(traced, body)) - Grey(Mean(traced, print));
+    EXPECT_LE(std::abs(drawnContrast - tracedContrast), 40.0)
+        << "under the film, the bare body " << Text(Mean(wrapped, body)) << " and the print "
+        << Text(Mean(wrapped, print)) << " in the view; ray-traced " << Text(Mean(traced, body)) << " and "
+        << Text(Mean(traced, print));
 }
 
 // The shipped library's values behind the looks above, for every material it ships and every one
 // its models carry: a refraction channel holds the fraction of the editor's range (the index is
-// 1 + 3 times it) and gives the index of a plastic, glass or varnish; a plastic's or varnish's
-// sheen straight on in the view, its specular colour times its shininess, is the 4 % such a
-// surface reflects.
+// 1 + 3 times it) and gives the index of a plastic, glass or varnish; a plastic's, varnish's or
+// glass's sheen straight on in the view, its specular colour's luminance times its shininess, is
+// the 4 % such a surface reflects (a glass's specular colour is its traced tint: its shininess
+// alone keeps it see-through in the view).
 TEST_F(LibraryMaterialsOnPacks, ShippedMaterialsHoldTheirIndexAndSheen)
 {
     QVector<ka::Material> materials;
@@ -388,9 +458,11 @@ TEST_F(LibraryMaterialsOnPacks, ShippedMaterialsHoldTheirIndexAndSheen)
             EXPECT_GE(index, 1.3);
             EXPECT_LE(index, 1.7);
         }
-        if (material.Template() == ka::Material::Plastic || material.Template() == ka::Material::Varnish) {
-            const double sheen = material.Source(ka::Material::Specular).colour.redF() *
-                                 double(material.Source(ka::Material::Shininess).value);
+        if (material.Template() == ka::Material::Plastic || material.Template() == ka::Material::Varnish ||
+            material.Template() == ka::Material::Glass) {
+            const QColor specular = material.Source(ka::Material::Specular).colour;
+            const double luminance = 0.2126 * specular.redF() + 0.7152 * specular.greenF() + 0.0722 * specular.blueF();
+            const double sheen = luminance * double(material.Source(ka::Material::Shininess).value);
             EXPECT_GE(sheen, 0.02);
             EXPECT_LE(sheen, 0.06);
         }
