@@ -12,12 +12,15 @@
 #include "model/Model.h"
 #include "model/SegmentHit.h"
 #include "model/SingleObjectFile.h"
+#include "raytrace/RendererPlugins.h"
 #include "support/ModalDialogDriver.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "support/TestModels.h"
 #include "templates/DisplayTrayTemplate.h"
 #include "templates/PalletTemplate.h"
 #include "templates/ShelfTemplate.h"
+#include "view/RenderView.h"
 #include "ui_shelfTemplateClass.h"
 #include "ui_templateDW.h"
 
@@ -30,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTest>
 #include <QUndoStack>
 
 #include <functional>
@@ -432,6 +436,116 @@ TEST_F(PacksStandOnTheirBaseTest, EveryUnitStyleFillsABoardThroughTheShelfLayout
     };
     for (const UnitStyle& unit : styles)
         FillABoard(unit, folder);
+}
+
+// The share of the picture's pixels in the product's red.
+double RedShare(const QImage& picture)
+{
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            red += qRed(p) - qGreen(p) > 60 && qRed(p) - qBlue(p) > 60 ? 1 : 0;
+        }
+    return double(red) / (picture.width() * picture.height());
+}
+
+// The dissolve ("d") the OBJ's material file gives each material, as python reads the files.
+QJsonObject MtlDissolves(const QString& obj)
+{
+    const char* script = R"(import json, os, sys
+obj = sys.argv[1]
+libraries = [line.split(None, 1)[1].strip() for line in open(obj, encoding='utf-8', errors='replace') if line.startswith('mtllib ')]
+d, name = {}, None
+for library in libraries:
+    for line in open(os.path.join(os.path.dirname(obj), library), encoding='utf-8', errors='replace'):
+        words = line.split()
+        if words[:1] == ['newmtl']:
+            name = line.strip()[7:]
+            d[name] = 1.0
+        elif words[:1] == ['d'] and name is not None:
+            d[name] = float(words[1])
+print(json.dumps(d))
+)";
+    const QString out = ka::testing::ToolOutput(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(script), obj});
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+// The glass-door chiller as the guide adds it, its lowest board filled through the "Shelf Layout"
+// dock with a red product chosen in the Object Editor (a click in the view meets the doors): the
+// product shows through the doors from the front in the view and ray-traced, and the exported
+// OBJ's material file gives the doors' glass a dissolve below 1. The cabinet was one closed box of
+// the boards' white, the products hidden in it.
+TEST_F(PacksStandOnTheirBaseTest, TheChillersProductsShowThroughItsGlassDoors)
+{
+    ka::RegisterTemplateDialogs();
+    const QString product = folder + QStringLiteral("/Red Pack.mdl");
+    ka::Model red = ka::testing::BoxModel(QVector3D(300, 250, 200), QVector3D(0, 125, -100), QColor(210, 30, 30),
+                                          QColor(40, 40, 40));
+    red.metadata.name = QStringLiteral("Red Pack");
+    ka::SaveSingleObject(product, red);
+    auto document = QSharedPointer<ka::Document>::create(false);
+    ka::ShelfDockWidget dock(document, QStringLiteral("Shelf Layout"));
+    AddUnit(document, {"glass door chiller", 3, 0.0});
+    ASSERT_EQ(document->models.size(), 11) << "the cabinet and the ten door shelves";
+    const ka::Model& cabinet = document->models[0];
+    EXPECT_EQ(cabinet.metadata.name, QStringLiteral("Chiller Cabinet"));
+    const ka::AABoundingBox outer = cabinet.BoundingBox();
+    EXPECT_NEAR((outer.minima - QVector3D(-700, 0, -400)).length(), 0.0f, 0.01f);
+    EXPECT_NEAR((outer.maxima - QVector3D(700, 2000, 300)).length(), 0.0f, 0.01f);
+    const int board = LowestBoard(*document);
+    ASSERT_GE(board, 1);
+    const uint boardId = uint(document->models[board].Id());
+    document->SetSelection({boardId}, document->IdsBelow(boardId));
+    ASSERT_EQ(dock.ShelfModelId(), boardId);
+    ScriptedPrompts::Instance().AnswerFiles({product});
+    dock.addModelButton->click();
+    ASSERT_EQ(dock.modelListWidget->count(), 1);
+    const ka::AABoundingBox placed = ItemBox(*document, board, 0);
+    ASSERT_TRUE(placed.valid);
+    document->SetSelection({}, {});
+
+    // From the front, the product in the middle of the picture.
+    const QVector3D target = placed.Centre();
+    const QVector3D eye = target + QVector3D(0, 0, 1200);
+    ka::RenderView view(document, 0, nullptr);
+    view.resize(120, 120);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.grabFramebuffer();
+    document->SetCameraPivot(-target);
+    document->SetCameraPosition(QVector3D(0, 0, (eye - target).length()));
+    document->SetCameraYaw(0.0f);
+    document->SetCameraPitch(0.0f);
+    view.update();
+    const QImage drawn = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    ka::testing::KeepImage(drawn, QStringLiteral("chiller view.png"));
+    EXPECT_GT(RedShare(drawn), 0.05) << "the product through the door in the view";
+
+    QMatrix4x4 look;
+    look.lookAt(eye, target, QVector3D(0, 1, 0));
+    const QImage traced =
+        ka::testing::RayTracedPicture(document->models.data(), document->models.size(), look.inverted(), QSize(96, 96), 16);
+    ASSERT_FALSE(traced.isNull());
+    ka::testing::KeepImage(traced, QStringLiteral("chiller traced.png"));
+    EXPECT_GT(RedShare(traced), 0.05) << "the product through the door ray-traced";
+
+    const QString obj = folder + QStringLiteral("/chiller.obj");
+    ASSERT_EQ(document->ExportScene(obj, 1, QIcon(), QSize(-1, -1)), ka::Document::ExportDone);
+    const QJsonObject dissolves = MtlDissolves(obj);
+    int doors = 0;
+    for (const QJsonValue& value : ObjRuns(obj)) {
+        const QJsonObject run = value.toObject();
+        const ka::AABoundingBox b = RunBox(run);
+        // The doors: the faces across the front, 285 to 300 mm out.
+        if (b.minima.z() < 284.0f || b.maxima.z() > 301.0f || b.Size().x() < 500.0f)
+            continue;
+        ++doors;
+        const QString material = run.value(QStringLiteral("material")).toString();
+        ASSERT_TRUE(dissolves.contains(material)) << material.toStdString();
+        EXPECT_LT(dissolves.value(material).toDouble(), 1.0) << material.toStdString();
+    }
+    EXPECT_EQ(doors, 2) << "two doors in the OBJ";
 }
 
 // Six boxes of the model library on a gondola's board, exported to OBJ: every box is a group of its

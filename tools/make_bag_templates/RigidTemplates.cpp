@@ -7,6 +7,8 @@
 
 #include "RigidTemplates.h"
 
+#include "LibraryMaterials.h"
+
 #include "document/Document.h"
 #include "scene/Environment.h"
 #include "model/FaceArray.h"
@@ -690,8 +692,18 @@ QVector<ka::Model> StyleModels(int style)
         break;
     }
     case 3: { // glass door chiller: the cabinet, then five shelves behind each of its two doors
-        QVector<ka::Mesh> cabinet{PlainBox(QStringLiteral("Cabinet"), V(-700, 0, -400), V(700, 2000, 300), 0)};
-        models.append(BoxesModel(QStringLiteral("Chiller Cabinet"), cabinet, materials));
+        // Walls, top, base, back and doors of the library's clear glass, the products on the
+        // shelves seen through them; the cabinet's outer box is the one the shelves are laid in
+        // (42 mm inside its sides when the unit is stretched).
+        const QVector<ka::Mesh> cabinet{
+            PlainBox(QStringLiteral("Left Wall"), V(-700, 0, -400), V(-680, 2000, 300), 0),
+            PlainBox(QStringLiteral("Right Wall"), V(680, 0, -400), V(700, 2000, 300), 0),
+            PlainBox(QStringLiteral("Base"), V(-680, 0, -400), V(680, 60, 300), 0),
+            PlainBox(QStringLiteral("Top"), V(-680, 1960, -400), V(680, 2000, 300), 0),
+            PlainBox(QStringLiteral("Back"), V(-680, 60, -400), V(680, 1960, -385), 0),
+            PlainBox(QStringLiteral("Left Door"), V(-680, 60, 285), V(-1, 1960, 300), 0),
+            PlainBox(QStringLiteral("Right Door"), V(1, 60, 285), V(680, 1960, 300), 0)};
+        models.append(BoxesModel(QStringLiteral("Chiller Cabinet"), cabinet, {library::ShippedMaterial("Clear Glass")}));
         for (int door = 0; door < 2; ++door) {
             const float x0 = door == 0 ? -700.0f + 42.0f : 10.0f;
             const float x1 = door == 0 ? -10.0f : 700.0f - 42.0f;
