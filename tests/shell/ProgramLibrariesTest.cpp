@@ -190,11 +190,13 @@ TEST_F(ProgramLibrariesTest, TheFirstStartShowsEveryShippedLibraryInItsDock)
             EXPECT_TRUE(listed.contains(name)) << library.kind << " " << name.toStdString() << " not in "
                                                << listed.join(QLatin1String(", ")).toStdString();
     }
-    for (const char* environment : {"default", "Daylight", "Soft Box", "Studio"})
-        EXPECT_TRUE(report.values(QStringLiteral("environment")).contains(QLatin1String(environment) + QStringLiteral("\tlibrary")))
-            << environment;
-    EXPECT_FALSE(report.values(QStringLiteral("environment")).join(QLatin1Char(' ')).contains(QLatin1String("temporary")))
-        << "every environment of the dock is a file of the library";
+    const QStringList environments = report.values(QStringLiteral("environment"));
+    for (const char* environment : {"default", "Daylight", "Soft Box", "Studio"}) {
+        const bool listed = environments.contains(QLatin1String(environment) + QStringLiteral("\tlibrary"));
+        EXPECT_TRUE(listed) << environment << " is no library entry: " << environments.join(QLatin1String(", ")).toStdString();
+    }
+    const bool temporary = environments.join(QLatin1Char(' ')).contains(QLatin1String("temporary"));
+    EXPECT_FALSE(temporary) << "an entry of the dock stands for no file of the library";
 }
 
 // A profile of an earlier release: the files it shipped give way to this release's in that start,
@@ -223,18 +225,22 @@ TEST_F(ProgramLibrariesTest, FilesAnEarlierReleaseShippedGiveWayAndTheUsersStay)
     ASSERT_NE(usersGlassBytes, Bytes(shipped + QStringLiteral("/Materials/Glass/Green Glass.mat")));
 
     const QMultiMap<QString, QString> report = Start();
-    for (const QString& file : {glass, chiller})
-        EXPECT_TRUE(Bytes(profile + QLatin1Char('/') + file) == Bytes(shipped + QLatin1Char('/') + file))
-            << file.toStdString() << " is not this release's";
+    for (const QString& file : {glass, chiller}) {
+        const bool released = Bytes(profile + QLatin1Char('/') + file) == Bytes(shipped + QLatin1Char('/') + file);
+        EXPECT_TRUE(released) << file.toStdString() << " is not this release's";
+    }
     ka::Material released;
     ka::LoadSingleObject(shipped + QLatin1Char('/') + glass, released);
     // The user's changed copy keeps the glass's name: the dock lists both.
     const QStringList glasses = report.values(QStringLiteral("glass"));
-    EXPECT_TRUE(glasses.contains(QStringLiteral("Clear Glass.mat\t")
-                                 + QString::fromLatin1(ka::testing::MaterialFingerprint(released))))
+    const QString releasedGlass =
+        QStringLiteral("Clear Glass.mat\t") + QString::fromLatin1(ka::testing::MaterialFingerprint(released));
+    EXPECT_TRUE(glasses.contains(releasedGlass))
         << "the Materials dock's Clear Glass is not this release's: " << glasses.join(QLatin1String(", ")).toStdString();
-    EXPECT_EQ(report.value(QStringLiteral("chiller")).toStdString(),
-              ka::testing::ShelfStyleFingerprint(shipped + QLatin1Char('/') + chiller).toStdString())
+    const QString shown = report.value(QStringLiteral("chiller"));
+    const QString releasedChiller =
+        QString::fromUtf8(ka::testing::ShelfStyleFingerprint(shipped + QLatin1Char('/') + chiller));
+    EXPECT_EQ(shown.toStdString(), releasedChiller.toStdString())
         << "the Shelf Visualiser's chiller is not this release's";
     EXPECT_TRUE(Bytes(usersGlass) == usersGlassBytes) << "the user's changed glass was replaced";
     EXPECT_TRUE(Bytes(usersEnvironment) == usersEnvironmentBytes) << "the user's environment was replaced";

@@ -13,7 +13,6 @@
 #include <QSet>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextStream>
 
 namespace ka {
 
@@ -55,8 +54,9 @@ ShippedDigests ReadDigestList(const QString& path)
     return digests;
 }
 
-// The record holds one digest a path, that of the shipped file last copied there.
-bool WriteRecord(const QString& path, const QHash<QString, QByteArray>& record)
+// The record holds one digest a path, that of the shipped file last copied there. Unwritten, it
+// costs a later release no more than the knowledge of these copies.
+void WriteRecord(const QString& path, const QHash<QString, QByteArray>& record)
 {
     QStringList paths = record.keys();
     paths.sort();
@@ -65,7 +65,8 @@ bool WriteRecord(const QString& path, const QHash<QString, QByteArray>& record)
     for (const QString& relative : qAsConst(paths))
         text += record.value(relative) + "  " + relative.toUtf8() + '\n';
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
+        file.commit();
 }
 
 // Through a temporary file beside the target: an interrupted copy leaves the old file whole.
