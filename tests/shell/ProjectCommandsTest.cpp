@@ -829,6 +829,47 @@ TEST_F(ProjectCommandsTest, ImportAddsOneUndoableModel)
         EXPECT_TRUE(model.missingTextures.isEmpty());
 }
 
+// Locate Missing Texture reads the chosen file with the picture loader: each TIFF every road must
+// refuse leaves the material as it was, within the hostile inputs' bounds; a whole TIFF is taken.
+TEST_F(ProjectCommandsTest, LocateMissingTextureTakesThePictureChecks)
+{
+    auto window = ShownWindow();
+    AddBoxTo(*window);
+    const QSharedPointer<ka::Document> document = window->CurrentDocument();
+    ka::Model& model = document->models.last();
+    auto& prompts = ka::testing::ScriptedPrompts::Instance();
+    QList<std::pair<QByteArray, QByteArray>> rows = ka::testing::HostileTiffs();
+    rows.append({"whole-jpeg", ka::testing::JpegTiff(ka::testing::PhotoLikePicture(64, 48))});
+    for (const auto& [name, bytes] : rows) {
+        SCOPED_TRACE(name.constData());
+        ASSERT_FALSE(bytes.isEmpty()) << "tiffcp";
+        const QString chosen = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".tif");
+        {
+            QFile file(chosen);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+        ka::Material::ColourSource plain = model.materials[0].Source(ka::Material::Diffuse);
+        plain.textureenabled = false;
+        plain.texturevector.clear();
+        model.materials[0].SetSource(ka::Material::Diffuse, plain);
+        model.missingTextures = {ka::MissingTexture{0, int(ka::Material::Diffuse), 0, QStringLiteral("gone.tif")}};
+        prompts.AnswerMessage(0); // Browse for Texture
+        prompts.AnswerFiles({chosen});
+        const ka::testing::Cost cost = ka::testing::Measure([&] { window->ResolveMissingTextures(document); });
+        EXPECT_TRUE(model.missingTextures.isEmpty());
+        const ka::Material::ColourSource& diffuse = model.materials[0].Source(ka::Material::Diffuse);
+        if (name == "whole-jpeg") {
+            EXPECT_TRUE(diffuse.textureenabled);
+            ASSERT_EQ(diffuse.texturevector.size(), 1);
+            EXPECT_EQ(diffuse.texturevector[0].size(), QSize(64, 48));
+            continue;
+        }
+        ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("Locate Missing Texture ") + QFileInfo(chosen).fileName());
+        EXPECT_FALSE(diffuse.textureenabled);
+        EXPECT_TRUE(diffuse.texturevector.isEmpty());
+    }
+}
+
 TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)
 {
     auto window = ShownWindow();

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QAbstractButton;
 class QImage;
@@ -52,6 +53,18 @@ QByteArray GreyPng(int width, int height, const std::function<void(int y, uchar*
 /// for 9 bytes of data): a decoder that takes the tile's buffer as the header states it clears
 /// gigabytes. The fuzz target of the picture files keeps it (fuzz/regressions/image_files).
 QByteArray TiffOfHugeTile();
+/// The TIFF of one 16384 x 16384 strip in JPEG compression whose stream is arithmetic-coded, with 16
+/// bytes of scan after comments that make the strip as large as its picture seems to need (140 KB
+/// for grey, samples 1; 400 KB for RGB, samples 3) and its quantisation table in the page's
+/// JPEGTables: a decoder takes the whole picture, gigabytes, for the 16 bytes.
+QByteArray TiffOfArithmeticJpegStrip(int samples);
+/// The TIFFs every road that reads TIFF must refuse within the hostile inputs' bounds, by the names
+/// they are tried under (without suffix): the 162-byte one of a huge tile and the arithmetic-coded
+/// JPEG strips, grey and RGB.
+QList<std::pair<QByteArray, QByteArray>> HostileTiffs();
+/// picture as a JPEG-compressed TIFF of YCbCr strips as tiffcp writes it (an independent writer),
+/// from the program's own TIFF export; empty when tiffcp fails.
+QByteArray JpegTiff(const QImage& picture);
 /// An icon file whose one entry's directory says 256 x 256 and whose image is a PNG of 23000 x
 /// 23000 (of zero pixels, deflated): a reader that takes the directory's size decodes 2 GB.
 QByteArray IcoOfLargePng();
@@ -76,7 +89,7 @@ QByteArray PictureAs(const QImage& picture, const QString& suffix);
 /// named .jpg, .jpeg and .JPEG, .tif, .tiff and .TIFF, .png and .PNG ...; photos of a format it does
 /// not offer, a BMP among them, are refused; a baseline photo named .jpeg is taken where it offers
 /// *.jpg or *.jpeg), refuse a photo whose bytes are another format than its name says, and refuse
-/// within the hostile bounds the TIFF of a huge tile, the icon of a large PNG and the SVG of many
+/// within the hostile bounds the TIFFs of HostileTiffs(), the icon of a large PNG and the SVG of many
 /// circles, each under its own suffix (the offered one, *.tif or *.tiff, where there is one) and
 /// under the filter's first suffix.
 void ExpectPictureRoad(const QString& road, const std::function<QImage(const QString& path, bool refused)>& read,

@@ -69,6 +69,48 @@ TEST(JpegBoundsTest, EachBoundRefusesWhatOnlyItRefuses)
     }
 }
 
+// A stream after its own tables (a TIFF's JPEGTables) is walked as its decoder reads the two: the
+// tables' segments up to where the tables end, which none of theirs runs past, then the stream's
+// from its own start. The tables keep only tables: a frame of theirs is no frame of the stream's.
+TEST(JpegBoundsTest, AStreamAfterItsTablesIsWalkedAsItsDecoderReadsThem)
+{
+    using ka::testing::JpegSegment;
+    const QByteArray start("\xff\xd8", 2), end("\xff\xd9", 2);
+    const QByteArray table = JpegSegment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    const QByteArray tables = start + table + end;
+    const QByteArray whole = ka::testing::ProgressiveJpeg(64, 64, 1, 4);
+    const QByteArray hostile = ka::testing::ProgressiveJpeg(64, 64, 1, 128); // 129 passes
+    const int frameEnd = whole.indexOf(QByteArray("\xff\xc4", 2));     // the frame ends where its table begins
+    struct Case
+    {
+        const char* name;
+        QByteArray tables, stream;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {"a whole stream", tables, whole, Verdict::Whole},
+        {"a stream of too many scans", tables, hostile, Verdict::Damaged},
+        {"tables of a start and an end only", start + end, whole, Verdict::Whole},
+        // Their decoder forgets the tables' frame, and the stream gives none of its own.
+        {"tables stating the frame", whole.left(frameEnd) + end, start + whole.mid(frameEnd), Verdict::Damaged},
+        // The tables' comment claims four bytes more than they hold: read on into the stream, it
+        // would take the stream's own comment's head and walk the whole picture in that comment.
+        {"tables cut short in a comment", start + table + QByteArray("\xff\xfe\0\x06", 4),
+         start + JpegSegment(0xfe, whole.mid(2)) + hostile.mid(2), Verdict::Damaged},
+        {"no start of the tables", table + end, whole, Verdict::Damaged},
+    };
+    for (const Case& c : cases) {
+        JpegFrame frame;
+        EXPECT_EQ(JpegScansFit(reinterpret_cast<const uchar*>(c.tables.constData()), c.tables.size(),
+                               reinterpret_cast<const uchar*>(c.stream.constData()), c.stream.size(), frame),
+                  c.verdict)
+            << c.name;
+    }
+    // The stream after the comment's head alone, as a walk that ran on would have read it.
+    const QByteArray ranOn = start + whole.mid(2) + hostile.mid(2);
+    EXPECT_EQ(Walk(ranOn), Verdict::Whole);
+}
+
 class Rows : public ka::JpegRows
 {
 public:

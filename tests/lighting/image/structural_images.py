@@ -14,12 +14,18 @@ is longer than a file may chain.
                                    uncompressed, LZW, deflate, PackBits, JPEG; 16-bit; BigTIFF) and
                                    one page behind as many directories as a file may chain
   whole-*.psd                      PSDs by ImageMagick and by this script: raw and run-coded
+  whole-*jpeg*.tif + .png          JPEG pages by python PIL (grey), tiffcp (YCbCr strips, RGB tiles,
+                                   grey, grey and alpha) and this script (old-style JPEG: the page's
+                                   stream a whole JPEG by PIL, or its header alone with the scan in
+                                   the strip), each with the picture PIL reads from it (of the old-
+                                   style pages, from the JPEG they hold)
   tile-on-a-small-page.tif/.png    a 64 x 64 page in one deflated 256 x 256 tile, and the page as
                                    python PIL reads it
 Each whole file's first page is the picture of reference() (160 x 80, RGB: red 2x, green 3y,
 blue x + y, each modulo 256).
 """
 
+import io
 import os
 import struct
 import subprocess
@@ -220,6 +226,50 @@ def whole_page(tiff):
     tiff.directory(page_entries(REFERENCE[0], REFERENCE[1], 1, offsets, [len(x) for x in strips], rows=16))
 
 
+def jpeg_pages(folder, picture):
+    """JPEG pages of independent writers, each beside the picture PIL reads from it."""
+    grey = picture.convert("L")
+    raw = {"rgb": os.path.join(folder, "raw-rgb.tif"), "grey": os.path.join(folder, "raw-grey.tif"),
+           "grey-alpha": os.path.join(folder, "raw-grey-alpha.tif")}
+    picture.save(raw["rgb"])
+    grey.save(raw["grey"])
+    Image.merge("LA", (grey, grey.point(lambda v: 255 - v))).save(raw["grey-alpha"])
+    pages = {"whole-pil-jpeg-grey.tif": None}
+    grey.save(os.path.join(folder, "whole-pil-jpeg-grey.tif"), compression="jpeg")
+    for name, source, options in (
+        ("whole-tiffcp-jpeg-ycbcr-strips.tif", "rgb", ["-c", "jpeg", "-r", "16"]),
+        ("whole-tiffcp-jpeg-rgb-tiles.tif", "rgb", ["-c", "jpeg:r", "-t", "-w", "32", "-l", "32"]),
+        ("whole-tiffcp-jpeg-grey.tif", "grey", ["-c", "jpeg", "-r", "16"]),
+        ("whole-tiffcp-jpeg-grey-alpha.tif", "grey-alpha", ["-c", "jpeg", "-r", "16"]),
+    ):
+        subprocess.run(["tiffcp"] + options + [raw[source], os.path.join(folder, name)], check=True)
+        pages[name] = None
+    # Old-style JPEG (compression 6): the JPEGInterchangeFormat stream a whole baseline JPEG of 4:4:4
+    # YCbCr, the strip the same bytes; or the stream its header up to the scan, the strip the scan.
+    buffer = io.BytesIO()
+    picture.save(buffer, "JPEG", quality=90, subsampling=0)
+    jpeg = buffer.getvalue()
+    sos = jpeg.index(b"\xff\xda")
+    header = sos + 2 + struct.unpack(">H", jpeg[sos + 2:sos + 4])[0]
+    width, height = REFERENCE
+    for name, split in (("whole-script-old-style-jpeg.tif", None), ("whole-script-old-style-jpeg-header.tif", header)):
+        t = Tiff()
+        at = t.append(jpeg)
+        strip = (at, len(jpeg)) if split is None else (at + split, len(jpeg) - split)
+        t.directory([(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [8, 8, 8]), (259, SHORT, [6]),
+                     (262, SHORT, [6]), (273, LONG, [strip[0]]), (277, SHORT, [3]), (278, LONG, [height]),
+                     (279, LONG, [strip[1]]), (284, SHORT, [1]), (512, SHORT, [1]), (513, LONG, [at]),
+                     (514, LONG, [split or len(jpeg)]), (530, SHORT, [1, 1])])
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(t.data)
+        pages[name] = jpeg
+    for name, held in pages.items():
+        read = Image.open(io.BytesIO(held) if held else os.path.join(folder, name))
+        read.convert("RGB").save(os.path.join(folder, name[:-4] + ".png"))
+    for path in raw.values():
+        os.remove(path)
+
+
 def psd(width, height, channels, depth, compression, data, resources=b"", version=1):
     header = b"8BPS" + struct.pack(">H6xHIIHH", version, channels, height, width, depth, 3)
     length = ">Q" if version == 2 else ">I"
@@ -340,6 +390,7 @@ def main():
         options = {} if compression == "raw" else {"compression": compression}
         picture.save(os.path.join(folder, "whole-pil-%s.tif" % compression), save_all=True,
                      append_images=[second, third], **options)
+    jpeg_pages(folder, picture)
     # ImageMagick: strips of a few rows, tiles, and a 16-bit page; two pages each.
     png = os.path.join(folder, "reference.png")
     second_png = os.path.join(folder, "second.png")

@@ -3,6 +3,8 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <functional>
+
 class QIODevice;
 
 namespace ka {
@@ -62,6 +64,19 @@ struct JpegFrame
 /// what was read.
 Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame);
 
+/// As JpegScansFit, for a stream whose decoder reads its tables first from a stream of their own (a
+/// TIFF's JPEGTables: a start marker, tables, an end marker): the tables' segments up to where the
+/// decoder ends them, then the stream's after its own start marker, walked as one file. The tables
+/// may state no frame (a decoder keeps only their tables).
+Verdict JpegScansFit(const uchar* tables, qint64 tablesSize, const uchar* data, qint64 size, JpegFrame& frame);
+
+/// What a walk hands on of each marker segment it passes: its marker and body (as much of the body
+/// as the file holds, where the file ends inside it); anything but Whole refuses the stream.
+using JpegSegmentCheck = std::function<Verdict(int marker, const uchar* body, qint64 bytes)>;
+
+/// As JpegScansFit, each segment also held to check.
+Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame, const JpegSegmentCheck& check);
+
 /// The most times a JPEG's scans may pass over its blocks (a progressive file of the usual scan
 /// scripts passes over them four to six times).
 constexpr qint64 kMaxJpegPasses = 128;
@@ -92,7 +107,8 @@ QSize GifDecodedSize(const uchar* data, qint64 size);
 
 /// Whether the icon an ICO or CUR file's reader decodes, its first, is of the size its directory
 /// entry states (0 for 256): an icon of PNG bytes is decoded at the size its own header gives,
-/// however small the entry; the bitmap ones are read at most 256 pixels a side. Damaged otherwise.
+/// however small the entry, and is held to PngHeaderFits as a PNG file is; the bitmap ones are read
+/// at most 256 pixels a side. Damaged otherwise.
 Verdict IconFits(const uchar* data, qint64 size);
 
 } // namespace ImageFileChecks
