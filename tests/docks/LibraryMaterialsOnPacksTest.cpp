@@ -10,23 +10,18 @@
 #include "geometry/primitives/AABoundingBox.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
-#include "raytrace/RendererPlugins.h"
-#include "raytrace/ui/RaytraceView.h"
 #include "templates/ShipperD1Template.h"
 #include "view/RenderView.h"
 #include "ui_materialDW.h"
 
-#include "support/HangBound.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
 
@@ -34,12 +29,10 @@
 #include <climits>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <memory>
 
 namespace {
 
-using Mask = std::function<bool(QRgb)>;
 using Colour = std::array<double, 3>;
 
 // The pink the pages are printed in, and its PDF colour.
@@ -54,23 +47,6 @@ bool Pink(QRgb p)
 bool WhiteBody(QRgb p)
 {
     return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 190 && std::abs(qRed(p) - qGreen(p)) < 15;
-}
-
-/// The pixels of the picture where the mask holds and holds all round them (two pixels), so that
-/// the other renderer's picture, drawn the same but not to the pixel, has them inside too.
-QVector<QPoint> Inner(const QImage& picture, const Mask& mask)
-{
-    QVector<QPoint> points;
-    for (int y = 2; y < picture.height() - 2; ++y)
-        for (int x = 2; x < picture.width() - 2; ++x) {
-            bool all = true;
-            for (int dy = -2; dy <= 2 && all; ++dy)
-                for (int dx = -2; dx <= 2 && all; ++dx)
-                    all = mask(picture.pixel(x + dx, y + dy));
-            if (all)
-                points.append(QPoint(x, y));
-        }
-    return points;
 }
 
 Colour Mean(const QImage& picture, const QVector<QPoint>& points)
@@ -240,28 +216,7 @@ protected:
     }
 
     /// The ray-trace view's picture of the project, as large as the main view, at a few samples.
-    QImage Traced()
-    {
-        ka::testing::LoadRendererPluginsOnce();
-        ka::RaytraceView traced(document, ka::testing::kLumoId);
-        traced.resize(view->size());
-        traced.show();
-        if (!QTest::qWaitForWindowExposed(&traced))
-            return {};
-        traced.SetNumSamples(16);
-        QSignalSpy finals(&traced, &ka::RaytraceView::finalRenderAvailable);
-        traced.Start();
-        // On what the renderer does, not on a clock: the bound is a hang's.
-        const QDeadlineTimer hang(ka::testing::kHangMs);
-        while (finals.isEmpty() && !hang.hasExpired())
-            QTest::qWait(20);
-        if (finals.isEmpty())
-            return {};
-        QTest::qWait(50);
-        const QImage picture = traced.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-        traced.Stop();
-        return picture;
-    }
+    QImage Traced() { return ka::testing::RayTraceViewPicture(document, view->size(), 16); }
 
     /// Nine by nine pixels round the middle of the carton's top, a flat face wholly printed.
     QVector<QPoint> TopFace()
@@ -302,7 +257,7 @@ TEST_F(LibraryMaterialsOnPacks, EachLooksInTheRendererThatShowedItAsItShould)
         ASSERT_NO_FATAL_FAILURE(Drop(QStringLiteral("Paper Board/White Board")));
         const QImage board = Drawn();
         ka::testing::KeepImage(board, name + QStringLiteral(" board view.png"));
-        const QVector<QPoint> print = Inner(board, Pink);
+        const QVector<QPoint> print = ka::testing::InnerPixels(board, Pink);
         ASSERT_GT(print.size(), 100) << "the page in the picture";
         ASSERT_NO_FATAL_FAILURE(Drop(QLatin1String(row.material)));
         const QImage drawn = Drawn();
@@ -319,7 +274,7 @@ TEST_F(LibraryMaterialsOnPacks, EachLooksInTheRendererThatShowedItAsItShould)
                 << Text(Mean(board, top));
             continue;
         }
-        const QVector<QPoint> body = Inner(board, WhiteBody);
+        const QVector<QPoint> body = ka::testing::InnerPixels(board, WhiteBody);
         ASSERT_GT(body.size(), 50) << "the bare body beside the page";
         const QImage traced = Traced();
         ASSERT_FALSE(traced.isNull()) << "a ray-traced frame";
