@@ -487,6 +487,50 @@ TEST_F(ProjectCommandsTest, OpenedProjectBecomesTheWindowsDocument)
     EXPECT_TRUE(window->Form().actionNew->isEnabled());
 }
 
+// A project whose environment picture holds more comment, Exif or colour profile segments than a
+// picture is read with (Qt's reader keeps each one, and 60,000 of them held the window for
+// seconds) opens within the bounds of a hostile input, without that picture.
+TEST_F(ProjectCommandsTest, AnEnvironmentPictureOfTooManySegmentsIsLeftOutWithinBounds)
+{
+    auto window = ShownWindow();
+    auto& prompts = ScriptedPrompts::Instance();
+    // What the window's first projects cost (its first document replaced, and the first one read
+    // from a file) is not the picture's.
+    const QString plain = SavedProject(QStringLiteral("plain.zun"), {QStringLiteral("Box")});
+    for (int i = 0; i < 2; ++i)
+        window->LoadFile(plain, false);
+    const struct
+    {
+        const char* file;
+        int marker;
+        int count;
+    } rows[] = {
+        {"60000 comments.zun", 0xfe, 60000},        {"200000 comments.zun", 0xfe, 200000},
+        {"60000 Exif segments.zun", 0xe1, 60000},   {"200000 Exif segments.zun", 0xe1, 200000},
+        {"60000 profile chunks.zun", 0xe2, 60000},  {"200000 profile chunks.zun", 0xe2, 200000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QByteArray picture = ka::testing::JpegOfSegments(row.marker, row.count);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(row.file);
+        {
+            ka::Document document(false);
+            int index = -1;
+            document.AddModel(Box(QStringLiteral("Box")), &index);
+            document.environment.background.StoreEncoded(picture);
+            ASSERT_EQ(document.environment.background.Encoded(), picture);
+            document.Save(path, true, 4);
+        }
+        const int messages = prompts.Messages().size();
+        const ka::testing::Cost cost = ka::testing::Measure([&] { window->LoadFile(path, false); });
+        ka::testing::ExpectHostileInputBounds(cost, QLatin1String(row.file));
+        EXPECT_EQ(prompts.Messages().size(), messages);
+        EXPECT_EQ(window->windowFilePath(), path);
+        ASSERT_EQ(window->CurrentDocument()->models.size(), 1);
+        EXPECT_TRUE(window->CurrentDocument()->environment.BackgroundImage().isNull());
+    }
+}
+
 TEST_F(ProjectCommandsTest, LoadAndSaveShowTheDocumentsProgress)
 {
     const QString path = folder + QStringLiteral("/torus.zun");

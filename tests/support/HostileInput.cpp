@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -195,7 +196,34 @@ void AppendPngChunk(QByteArray& png, const char* type, const QByteArray& body)
     AppendBig32(png, quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
 }
 
+// The baseline JPEG with what a camera's or an editor's file keeps beside its picture: an Exif
+// and an XMP segment and a colour profile in as many chunks as one may have (255).
+QByteArray WithMetadata(const QByteArray& jpeg)
+{
+    QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
+    const int chunk = 200;
+    profile = profile.leftJustified(255 * chunk, '\0');
+    qToBigEndian(quint32(profile.size()), profile.data());
+    QByteArray metadata = JpegSegment(0xe1, QByteArray("Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0", 20))
+                          + JpegSegment(0xe1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29)
+                                                    + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    for (int i = 0; i < 255; ++i)
+        metadata += JpegSegment(0xe2, QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(255) + profile.mid(i * chunk, chunk));
+    return jpeg.left(2) + metadata + jpeg.mid(2);
+}
+
 } // namespace
+
+QByteArray JpegOfSegments(int marker, int count)
+{
+    QByteArray body("xx");
+    if (marker == 0xe1)
+        body = QByteArray("Exif\0\0", 6);
+    else if (marker == 0xe2)
+        body = QByteArray("ICC_PROFILE\0\1\1", 14);
+    const QByteArray jpeg = Encoded(PhotoLikePicture(64, 64), "jpeg", false);
+    return jpeg.left(2) + JpegSegment(marker, body).repeated(count) + jpeg.mid(2);
+}
 
 QByteArray GreyPng(int width, int height, const std::function<void(int y, uchar* row)>& fill)
 {
@@ -384,8 +412,15 @@ void ExpectPictureRoad(const QString& road, const std::function<QImage(const QSt
         {"empty-scans.jpg", ReadFileBytes(SourceDir() + QStringLiteral("/fuzz/regressions/image_files/jpeg-progressive-empty-scans.bin")),
          true},
         {"4000x4000-10000-scans.jpg", ProgressiveJpeg(4000, 4000, 1, 10000), true},
+        {"60000-comments.jpg", JpegOfSegments(0xfe, 60000), true},
+        {"200000-comments.jpg", JpegOfSegments(0xfe, 200000), true},
+        {"60000-exif-segments.jpg", JpegOfSegments(0xe1, 60000), true},
+        {"200000-exif-segments.jpg", JpegOfSegments(0xe1, 200000), true},
+        {"60000-profile-chunks.jpg", JpegOfSegments(0xe2, 60000), true},
+        {"200000-profile-chunks.jpg", JpegOfSegments(0xe2, 200000), true},
         {"progressive-photo.jpg", Encoded(photo, "jpeg", true), false},
         {"baseline-photo.jpg", baseline, false},
+        {"photo-with-metadata.jpg", WithMetadata(baseline), false},
         {"photo-16-bit.png", deep, false},
     };
     const QStringList offered = OfferedImageFormats::Suffixes(filter);

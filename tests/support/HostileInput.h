@@ -41,6 +41,11 @@ QByteArray JpegSegment(int marker, const QByteArray& body);
 /// through every block of the picture for each scan, however few bytes it holds.
 QByteArray ProgressiveJpeg(int width, int height, int components, int scans);
 
+/// A 64 x 64 JPEG whose frame comes after count segments of marker: 0xFE a comment of two bytes,
+/// 0xE1 an Exif header, 0xE2 the head of a colour profile's chunk, others two bytes. Qt's reader
+/// keeps each comment, APP1 and APP2 segment, at a cost that grows with the square of their count.
+QByteArray JpegOfSegments(int marker, int count);
+
 /// A picture of width x height with what makes a photo hard to code: smooth shading, sharp edges
 /// of every direction, fine texture and noise (the same pixels on every call).
 QImage PhotoLikePicture(int width, int height);
@@ -78,9 +83,11 @@ const QList<QStringList>& OtherFormatNames();
 QByteArray PictureAs(const QImage& picture, const QString& suffix);
 
 /// Feeds a road that reads a picture file the user names the pictures every such road must take or
-/// refuse: the stored progressive JPEG of empty scans and one of 4000 x 4000 pixels with 10,000,
-/// refused within the hostile inputs' bounds; an ordinary photo-like picture of photoSize as a
-/// progressive and a baseline JPEG and as a 16-bit PNG, each taken at its size. read gets the path
+/// refuse: the stored progressive JPEG of empty scans, one of 4000 x 4000 pixels with 10,000, and
+/// JPEGs of 60,000 and of 200,000 comment, Exif or colour profile segments, refused within the
+/// hostile inputs' bounds; an ordinary photo-like picture of photoSize as a progressive and a
+/// baseline JPEG, as the baseline one with Exif, XMP and a colour profile in 255 chunks, and as a
+/// 16-bit PNG, each taken at its size. read gets the path
 /// (named <road>-<case>.jpg or .png) and whether the road must refuse it (so it can answer the
 /// road's message), and gives the picture the road took, null when it took none.
 ///

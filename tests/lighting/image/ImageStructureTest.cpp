@@ -59,7 +59,8 @@ QString ImageStructureTest::s_failure;
 
 // Every file a decoder would take gigabytes and seconds for, as the script describes them, or
 // whose structure a reader cannot trust: a chain of directories that loops or runs on past a whole
-// page, and row counts that claim more than the file holds around whole runs.
+// page, a page or its Exif data of more fields than a directory may list, and row counts that
+// claim more than the file holds around whole runs.
 const char* const kDamaged[] = {
     "hostile-lzw-strip-of-2-gb-100000-directories.tif", // 11 MB: the chain, and a strip past the end
     "hostile-bigtiff-lzw-strip-of-2-gb.tif",            // a strip past the end
@@ -71,6 +72,8 @@ const char* const kDamaged[] = {
     "hostile-directory-loop.tif",                       // a whole page, then a loop
     "hostile-large-directory-linking-to-itself.tif",
     "hostile-page-and-65535-directories.tif",           // a whole page, then one directory too many
+    "hostile-page-of-4000-fields.tif",                  // a whole page of too many fields
+    "hostile-exif-of-4000-fields.tif",                  // its Exif data of too many
     "hostile-runs-cut-short.psd",                       // 271 KB: runs end after 140 KB
     "hostile-runs-cut-short-behind-zero-counts.psd",
     "hostile-16-bit-runs-cut-short.psd",
@@ -131,6 +134,7 @@ const WholeFile kWhole[] = {
     {"whole-magick-bigtiff.tif", true, 0},
     {"whole-magick-16-bit-lzw.tif", false, 0},
     {"whole-page-and-65534-directories.tif", true, 0},
+    {"whole-page-of-512-fields.tif", true, 0},
     {"whole-magick-rle.psd", true, 0},
     {"whole-magick-raw.psd", true, 0},
     {"whole-script-rle.psd", true, 0},
@@ -141,8 +145,9 @@ const WholeFile kWhole[] = {
 
 // The checks never refuse what writers make: multi-page TIFFs of every usual layout and coding (JPEG
 // pages of PIL, tiffcp and old-style ones among them, each read as PIL reads it), a page behind as
-// many directories as a file may chain, and PSDs raw and run-coded, with and without alpha, read
-// back as the reference picture they hold.
+// many directories as a file may chain, a page and Exif data of as many fields as a directory may
+// list, and PSDs raw and run-coded, with and without alpha, read back as the reference picture they
+// hold.
 TEST_F(ImageStructureTest, WholeFilesOfIndependentWritersStillLoad)
 {
     for (const WholeFile& w : kWhole) {

@@ -7,12 +7,15 @@ usage: structural_images.py FOLDER
 Most hostile files state a 16384 x 16384 picture and are made large enough (by directories,
 tables or resources they do not need) for the picture's bytes to seem to fit in the file; the
 pixels are not there. Two hold a whole first page behind a chain of directories that loops or
-is longer than a file may chain.
+is longer than a file may chain, two a whole first page of more fields, or an Exif directory of
+more fields, than a directory a reader reads may list.
 
   hostile-*.tif / hostile-*.psd   the damaged files
   whole-*.tif                      multi-page TIFFs by python PIL and ImageMagick (strips and tiles;
-                                   uncompressed, LZW, deflate, PackBits, JPEG; 16-bit; BigTIFF) and
-                                   one page behind as many directories as a file may chain
+                                   uncompressed, LZW, deflate, PackBits, JPEG; 16-bit; BigTIFF),
+                                   one page behind as many directories as a file may chain and one
+                                   of as many fields, with Exif data of as many, as a directory may
+                                   list
   whole-*.psd                      PSDs by ImageMagick and by this script: raw and run-coded
   whole-*jpeg*.tif + .png          JPEG pages by python PIL (grey), tiffcp (YCbCr strips, RGB tiles,
                                    grey, grey and alpha) and this script (old-style JPEG: the page's
@@ -36,6 +39,7 @@ from PIL import Image
 
 SIDE = 16384
 MAX_DIRECTORIES = 65535  # the most directories a file may chain
+MAX_FIELDS = 512  # the most fields a directory a reader reads may list
 REFERENCE = (160, 80)
 
 # TIFF field types and their sizes.
@@ -214,16 +218,34 @@ def hostile_tiffs():
     whole_page(t)
     chained(t, MAX_DIRECTORIES)
     out["hostile-page-and-%d-directories.tif" % MAX_DIRECTORIES] = t
+
+    # A whole page of 4000 fields and Exif data of as many, and one whose Exif directory alone
+    # lists 4000 (a reader sorts its table of fields again for each one it does not know).
+    out["hostile-page-of-4000-fields.tif"] = page_of_fields(4000, 4000)
+    out["hostile-exif-of-4000-fields.tif"] = page_of_fields(20, 4000)
     return {name: bytes(t.data) for name, t in out.items()}
 
 
-def whole_page(tiff):
-    """The reference picture as the first page, uncompressed in strips of 16 rows."""
+def whole_page(tiff, extra=()):
+    """The reference picture as the first page, uncompressed in strips of 16 rows, with the extra
+    entries; returns its directory's offset."""
     raw = reference().tobytes()
     row = 3 * REFERENCE[0]
     strips = [raw[y * row:(y + 16) * row] for y in range(0, REFERENCE[1], 16)]
     offsets = [tiff.append(strip) for strip in strips]
-    tiff.directory(page_entries(REFERENCE[0], REFERENCE[1], 1, offsets, [len(x) for x in strips], rows=16))
+    entries = page_entries(REFERENCE[0], REFERENCE[1], 1, offsets, [len(x) for x in strips], rows=16)
+    return tiff.directory(entries + list(extra))
+
+
+def page_of_fields(page_fields, exif_fields):
+    """A whole page of page_fields fields in all, the last its Exif directory's offset, and that
+    directory of exif_fields fields: fields of tags no reader knows (from 1000 on), each once."""
+    t = Tiff()
+    base = len(page_entries(1, 1, 1, [0], [0], rows=1)) + 1
+    page = whole_page(t, [(1000 + i, SHORT, [i]) for i in range(page_fields - base)] + [(34665, LONG, [0])])
+    exif = t.directory([(1000 + i, SHORT, [i]) for i in range(exif_fields)], link=False)
+    t.set_value(page, 34665, exif)
+    return t
 
 
 def jpeg_pages(folder, picture):
@@ -380,6 +402,8 @@ def main():
     chained(t, MAX_DIRECTORIES - 1)
     with open(os.path.join(folder, "whole-page-and-%d-directories.tif" % (MAX_DIRECTORIES - 1)), "wb") as f:
         f.write(t.data)
+    with open(os.path.join(folder, "whole-page-of-%d-fields.tif" % MAX_FIELDS), "wb") as f:
+        f.write(page_of_fields(MAX_FIELDS, MAX_FIELDS).data)
 
     picture = reference()
     picture.save(os.path.join(folder, "reference.png"))

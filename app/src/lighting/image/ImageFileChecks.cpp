@@ -377,6 +377,7 @@ Verdict WalkJpeg(const uchar* tables, qint64 tablesSize, const uchar* stream, qi
     qint64 frameBlocks = 0, scanBlocks = 0;
     bool arithmetic = false;
     qint64 entropyBytes = 0; // of every scan, as the decoder reads them
+    int kept = 0;
     // Blocks of one component over the picture, as a scan of that component alone goes through them.
     const auto componentBlocks = [&](const JpegComponent& c) {
         const qint64 w = (qint64(frame.width) * c.h + hMax - 1) / hMax;
@@ -516,10 +517,18 @@ Verdict WalkJpeg(const uchar* tables, qint64 tablesSize, const uchar* stream, qi
             at = scanEnd;
             break;
         }
-        default: // tables, restart interval, application data, comments
+        case 0xE1: // Exif and XMP
+        case 0xE2: // colour profiles
+        case 0xFE: // comments
+            ++kept;
+            break;
+        default: // tables, restart interval, other application data
             break;
         }
     }
+    frame.keptSegments = kept;
+    if (kept > kMaxJpegKeptSegments)
+        return Verdict::Damaged;
     if (components.isEmpty() || frame.scans == 0)
         return Verdict::Damaged;
     if (arithmetic && !PixelsFit(entropyBytes, frame.width, frame.height, Coding::ArithmeticJpeg))

@@ -140,6 +140,7 @@ using Span = std::pair<quint64, quint64>; // file bytes from first up to second
 struct Directory
 {
     QVector<std::pair<quint16, Entry>> entries;
+    quint64 fields = 0;
     quint64 bytes = 0;
     quint64 next = 0;
 
@@ -169,6 +170,7 @@ std::optional<Directory> ReadDirectory(const TiffBytes& tiff, quint64 offset, QV
     if (!next)
         return std::nullopt;
     Directory directory;
+    directory.fields = *count;
     directory.next = *next;
     directory.bytes = link + quint64(offsetBytes) - offset;
     structure.append({offset, link + quint64(offsetBytes)});
@@ -615,6 +617,12 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
     const std::optional<Directory> page = ReadDirectory(tiff, *first, structure, true);
     if (!page)
         return Verdict::Damaged;
+    // The decoders read the page's Exif data with it (where its directory is out of the file, they
+    // read none).
+    const std::optional<quint64> exif = Value(tiff, *page, ExifDirectory, 0);
+    const quint64 exifFields = exif && *exif != 0 ? tiff.Number(*exif, tiff.Big() ? 8 : 2).value_or(0) : 0;
+    if (page->fields > quint64(kMaxTiffDirectoryFields) || exifFields > quint64(kMaxTiffDirectoryFields))
+        return Verdict::Damaged;
     if (!ChainEnds(tiff, page->next, page->bytes, structure))
         return Verdict::Damaged;
     // The decoders read a thumbnail with the first page: the next page when the first has Exif
@@ -636,6 +644,8 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
     if (const Verdict verdict = PageFits(tiff, *page, joined); verdict != Verdict::Whole)
         return verdict;
     for (const Directory& small : qAsConst(thumbnails)) {
+        if (small.fields > quint64(kMaxTiffDirectoryFields))
+            return Verdict::Damaged;
         const Verdict verdict = PageFits(tiff, small, joined);
         if (verdict != Verdict::Whole)
             return verdict;
