@@ -1,5 +1,6 @@
 #include "support/HostileInput.h"
 
+#include "lighting/image/ImageFiles.h"
 #include "lighting/image/OfferedImageFormats.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -260,6 +261,37 @@ QByteArray SvgOfCircles()
     return svg + "</svg>\n";
 }
 
+const QList<QStringList>& OtherFormatNames()
+{
+    static const QList<QStringList> kNames{{QStringLiteral("jpg"), QStringLiteral("jpeg")},
+                                           {QStringLiteral("tif"), QStringLiteral("tiff")}};
+    return kNames;
+}
+
+QByteArray PictureAs(const QImage& picture, const QString& suffix)
+{
+    const QString lower = suffix.toLower();
+    if (lower == QLatin1String("jpg") || lower == QLatin1String("jpeg") || lower == QLatin1String("png"))
+        return Encoded(picture, lower == QLatin1String("png") ? "png" : "jpeg", false);
+    const QString folder = MakeTempFolder(QStringLiteral("offered"));
+    const QString path = folder + QStringLiteral("/picture.") + lower;
+    if (lower == QLatin1String("tif") || lower == QLatin1String("tiff")) {
+        // The writer of the Hi-Res and screenshot exports, at the one TIFF name they give.
+        const QString written = folder + QStringLiteral("/export.tif");
+        EXPECT_EQ(SaveImageFile(written, picture, QByteArray(), ImageFileKind::FromSuffix), ImageFileResult::Done);
+        return ReadFileBytes(written);
+    }
+    if (lower == QLatin1String("exr")) {
+        EXPECT_EQ(SaveHDRImageFile(path, picture, 0), ImageFileResult::Done);
+        return ReadFileBytes(path);
+    }
+    // The other formats as an outside program writes them.
+    const QString png = folder + QStringLiteral("/picture.png");
+    EXPECT_TRUE(picture.save(png));
+    EXPECT_EQ(RunProgram(QStringLiteral("convert"), {png, path}), 0) << lower.toStdString();
+    return ReadFileBytes(path);
+}
+
 void ExpectPictureRoad(const QString& road, const std::function<QImage(const QString& path, bool refused)>& read,
                        const QSize& photoSize, const QString& filter)
 {
@@ -283,15 +315,42 @@ void ExpectPictureRoad(const QString& road, const std::function<QImage(const QSt
         {"photo-16-bit.png", deep, false},
     };
     const QStringList offered = OfferedImageFormats::Suffixes(filter);
+    // A filter offering a format under one of its names offers it under each, in any case.
+    const auto offers = [&offered](const QString& suffix) {
+        const QString lower = suffix.toLower();
+        for (const QStringList& names : OtherFormatNames())
+            if (names.contains(lower))
+                return std::any_of(names.begin(), names.end(), [&](const QString& n) { return offered.contains(n); });
+        return offered.contains(lower);
+    };
     // Names made here outlive the table's rows.
     std::vector<QByteArray> names;
-    names.reserve(16);
+    names.reserve(64);
     if (!filter.isEmpty()) {
         // The photos a dialog does not offer are refused however ordinary.
         for (Case& c : cases)
-            if (!offered.contains(QFileInfo(QLatin1String(c.name)).suffix()))
+            if (!offers(QFileInfo(QLatin1String(c.name)).suffix()))
                 c.hostile = true;
-        cases.push_back({"baseline-photo.jpeg", baseline, !offered.contains(QLatin1String("jpeg"))});
+        cases.push_back({"baseline-photo.jpeg", baseline, !offers(QStringLiteral("jpeg"))});
+        cases.push_back({"baseline-photo.bmp", Encoded(photo, "bmp", false), true});
+        // Each offered format under each of its names, and under the last of them in capitals: a
+        // TIFF as the program's own picture exports write it.
+        QStringList tried;
+        for (const QString& suffix : offered) {
+            QStringList each{suffix};
+            for (const QStringList& others : OtherFormatNames())
+                if (others.contains(suffix))
+                    each = others;
+            if (tried.contains(each.first()))
+                continue; // a filter that offers both names of a format
+            tried << each.first();
+            each << each.last().toUpper();
+            const QByteArray bytes = PictureAs(photo, suffix);
+            for (const QString& name : each) {
+                names.push_back("photo-as-offered." + name.toLatin1());
+                cases.push_back({names.back().constData(), bytes, false});
+            }
+        }
         // Bytes of another format than the name says.
         const QString first = offered.value(0);
         names.push_back("photo-of-another-format." + first.toLatin1());

@@ -6,6 +6,9 @@
 #include "support/ResourceCost.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QStringList>
 #include <QSize>
 #include <QString>
 
@@ -55,6 +58,12 @@ QByteArray IcoOfLargePng();
 /// An SVG of 120,000 translucent overlapping circles: seconds of drawing for a renderer.
 QByteArray SvgOfCircles();
 
+/// The formats known under more than one name, each as its names (lower case).
+const QList<QStringList>& OtherFormatNames();
+/// picture in the format suffix names: JPEG and PNG through Qt, TIFF through the program's own
+/// export writer, OpenEXR through its HDR writer, the others through ImageMagick.
+QByteArray PictureAs(const QImage& picture, const QString& suffix);
+
 /// Feeds a road that reads a picture file the user names the pictures every such road must take or
 /// refuse: the stored progressive JPEG of empty scans and one of 4000 x 4000 pixels with 10,000,
 /// refused within the hostile inputs' bounds; an ordinary photo-like picture of photoSize as a
@@ -62,9 +71,11 @@ QByteArray SvgOfCircles();
 /// (named <road>-<case>.jpg or .png) and whether the road must refuse it (so it can answer the
 /// road's message), and gives the picture the road took, null when it took none.
 ///
-/// A road of a file dialog gives the dialog's filter: it must take only the suffixes it offers
-/// (photos of a suffix it does not offer are refused, a baseline photo named .jpeg is taken where
-/// it offers *.jpeg), refuse a photo whose bytes are another format than its name says, and refuse
+/// A road of a file dialog gives the dialog's filter: it must take only the formats it offers, and
+/// each under every name of the format, in any case (the photo written as each offered format and
+/// named .jpg, .jpeg and .JPEG, .tif, .tiff and .TIFF, .png and .PNG ...; photos of a format it does
+/// not offer, a BMP among them, are refused; a baseline photo named .jpeg is taken where it offers
+/// *.jpg or *.jpeg), refuse a photo whose bytes are another format than its name says, and refuse
 /// within the hostile bounds the TIFF of a huge tile, the icon of a large PNG and the SVG of many
 /// circles, each under its own suffix (the offered one, *.tif or *.tiff, where there is one) and
 /// under the filter's first suffix.
