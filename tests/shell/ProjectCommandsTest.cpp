@@ -50,6 +50,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <functional>
@@ -581,6 +582,60 @@ TEST_F(ProjectCommandsTest, LoadAndSaveShowTheDocumentsProgress)
     ASSERT_EQ(window->CurrentDocument()->models.size(), 1);
     EXPECT_EQ(window->CurrentDocument()->models[0].meshes[0].vertices.size(), 100000);
     EXPECT_EQ(window->windowFilePath(), path);
+}
+
+// Cancel pressed in the progress window of File > Open while the project is read: the reader's
+// own words, and not that the file is damaged. The reader opens its payload file in the temporary
+// folder once it runs, so the press waits for that file (a cancel before the reader starts finds
+// no reader to stop); the file has no name there, only the process's list of open files shows it.
+TEST_F(ProjectCommandsTest, ACancelledOpenIsNotCalledDamaged)
+{
+    const QString path = folder + QStringLiteral("/torus.zun");
+    {
+        ka::Document document(false);
+        document.models.append(ka::testing::TorusModel(QStringLiteral("Torus"), 400, 250));
+        document.Save(path, true, 4);
+    }
+    auto window = ShownWindow();
+    const QSharedPointer<ka::Document> shown = window->CurrentDocument();
+    const QString shownPath = window->windowFilePath();
+    auto& prompts = ScriptedPrompts::Instance();
+    const ka::testing::PrivateTemporaryFolder temporary;
+    const auto readerRuns = [&temporary]() {
+        const QFileInfoList open =
+            QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        return std::any_of(open.begin(), open.end(), [&temporary](const QFileInfo& file) {
+            return file.symLinkTarget().startsWith(temporary.Path() + QLatin1Char('/'));
+        });
+    };
+    ProgressWindowRecorder recorder;
+    bool pressed = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, &press, [&]() {
+        if (pressed || !recorder.window || !recorder.window->isVisible() || !readerRuns())
+            return;
+        QPushButton* cancel = recorder.window->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_EQ(cancel->text(), QStringLiteral("Cancel"));
+        pressed = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    press.start(2);
+    prompts.AnswerFiles({path});
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    window->Form().actionOpen->trigger();
+    press.stop();
+
+    ASSERT_TRUE(pressed) << "the progress window was shown while the reader ran";
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Unable to Open"));
+    const QString text = prompts.Messages()[0].text;
+    EXPECT_EQ(text.toStdString(), QStringLiteral("Unable to open file %1.\nWrite aborted").arg(path).toStdString());
+    EXPECT_FALSE(text.contains(QStringLiteral("The file is damaged or incomplete."))) << qPrintable(text);
+    EXPECT_EQ(window->CurrentDocument(), shown);
+    EXPECT_EQ(window->windowFilePath(), shownPath);
+    EXPECT_TRUE(RecentFiles().isEmpty());
+    EXPECT_TRUE(window->Form().actionOpen->isEnabled());
 }
 
 TEST_F(ProjectCommandsTest, SaveAsAppendsThePreviewTrailer)

@@ -65,6 +65,14 @@ int BandRows(int width, int height, int n)
     return int(qBound<qint64>(1, kRenderBandBytes / rowBytes, height));
 }
 
+// A colour or ink value bounded to 0..1 before it becomes a byte: a page may state any number
+// where a fraction belongs (a fill colour of 2e9, a tint function's output), and arithmetic on
+// such numbers may give no number at all (NaN, taken as 0).
+float UnitFraction(float v)
+{
+    return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
+}
+
 void UnpremultiplyColour(unsigned char* p, qint64 count)
 {
     for (qint64 i = 0; i < count; ++i, p += 4) {
@@ -785,7 +793,7 @@ void RenderOverprintColour(fz_context* ctx, pdf_page* page, fz_display_list* lis
                         ink[c] = 1.0f - (1.0f - ink[c]) * (1.0f - t * equivalents[size_t(k) * 4 + size_t(c)]);
                 }
                 for (int c = 0; c < 4; ++c)
-                    process[size_t(x) * 4 + size_t(c)] = (unsigned char)std::lround(std::clamp(ink[c], 0.0f, 1.0f) * 255.0f);
+                    process[size_t(x) * 4 + size_t(c)] = (unsigned char)std::lround(UnitFraction(ink[c]) * 255.0f);
             }
             PdfCmykBytesToRgb(process.data(), rgb.data(), r.width);
             const unsigned char* alphaRow = band + qint64(y) * r.width * n + (n - 1);
@@ -920,7 +928,7 @@ namespace {
 
 int RgbByte(float v)
 {
-    return qBound(0, int(v * 255.0), 255);
+    return int(UnitFraction(v) * 255.0);
 }
 
 QColor RgbColour(const float rgb[3])
