@@ -5,9 +5,15 @@
 // pair is the row that opens the file and gets the page inside its timing as well; the rows with
 // the document open give the raster alone. Both render on one thread. The page is written by this
 // program, so the run needs no files.
+//
+// Beside them, pages of text as the drawing estimate weighs them: an A4 page of 200,000 glyphs at
+// 0.4 pt, one of 100,000 at 8 pt in ten layers and a label of 20,000 at 6 pt, each drawn by the
+// library (its display list into one pixmap, the glyph cache emptied first) at 300 and 600 dpi,
+// with the estimate of that drawing and the time the page may take as counters (seconds).
 
 #include "BenchTiming.h"
 #include "artwork/PdfDocument.h"
+#include "artwork/PdfDrawEstimate.h"
 #include "artwork/PdfPage.h"
 #include "artwork/PdfTestWriter.h" // tests/artwork
 
@@ -110,6 +116,101 @@ void BM_MutoolDraw(benchmark::State& state)
     }
 }
 
+struct TextPage
+{
+    const char* what;
+    int count;
+    double size;
+    int layers;
+};
+
+const TextPage kTextPages[] = {
+    {"200000 glyphs at 0.4 pt", 200000, 0.4, 0},
+    {"100000 glyphs at 8 pt in ten layers", 100000, 8, 10},
+    {"20000 glyphs at 6 pt", 20000, 6, 0},
+};
+
+void BM_TextDrawAndEstimate(benchmark::State& state)
+{
+    const TextPage& text = kTextPages[state.range(0)];
+    const int dpi = ka::bench::SmokeOr(int(state.range(1)), 30);
+    state.SetLabel(QStringLiteral("%1, %2 dpi").arg(QLatin1String(text.what)).arg(dpi).toStdString());
+    const QByteArray pdf = ka::testing::PageOfText(ka::bench::SmokeOr(text.count, 200), text.size, text.layers);
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_document* doc = nullptr;
+    fz_page* page = nullptr;
+    fz_display_list* list = nullptr;
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(doc);
+    fz_var(page);
+    fz_var(list);
+    fz_var(pix);
+    fz_var(dev);
+    double estimate = 0, allowed = 0;
+    bool failed = false;
+    fz_try(ctx)
+    {
+        fz_register_document_handlers(ctx);
+        fz_stream* stream = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(pdf.constData()), size_t(pdf.size()));
+        fz_try(ctx)
+        {
+            doc = fz_open_document_with_stream(ctx, "application/pdf", stream);
+        }
+        fz_always(ctx)
+        {
+            fz_drop_stream(ctx, stream);
+        }
+        fz_catch(ctx)
+        {
+            fz_rethrow(ctx);
+        }
+        page = fz_load_page(ctx, doc, 0);
+        const fz_matrix ctm = fz_scale(float(dpi / 72.0), float(dpi / 72.0));
+        const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm));
+        list = fz_new_display_list(ctx, fz_rect_from_irect(box));
+        dev = fz_new_list_device(ctx, list);
+        fz_run_page(ctx, page, dev, ctm, nullptr);
+        fz_close_device(ctx, dev);
+        fz_drop_device(ctx, dev);
+        dev = nullptr;
+        const ka::PdfDrawWork work = ka::MeasurePdfDrawWork(ctx, list, box);
+        estimate = work.Seconds();
+        // As the renderers allow it (ka::PdfPage's bounds).
+        allowed = ka::PdfPage::kMaxDrawSeconds + double(pdf.size()) / (1024.0 * 1024.0) * ka::PdfPage::kDrawSecondsPerContentMegabyte +
+                  double(box.x1 - box.x0) * double(box.y1 - box.y0) / 1e6 * ka::PdfPage::kDrawSecondsPerMegapixel;
+        pix = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), box, nullptr, 1);
+        for (auto _ : state) {
+            fz_purge_glyph_cache(ctx);
+            fz_clear_pixmap(ctx, pix);
+            dev = fz_new_draw_device(ctx, fz_identity, pix);
+            fz_run_display_list(ctx, list, dev, fz_identity, fz_rect_from_irect(box), nullptr);
+            fz_close_device(ctx, dev);
+            fz_drop_device(ctx, dev);
+            dev = nullptr;
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_display_list(ctx, list);
+        fz_drop_page(ctx, page);
+        fz_drop_document(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        failed = true;
+    }
+    fz_drop_context(ctx);
+    if (failed) {
+        state.SkipWithError("the PDF library could not draw the page");
+        return;
+    }
+    state.counters["estimate_s"] = estimate;
+    state.counters["allowed_s"] = allowed;
+}
+
 BENCHMARK(BM_Rasterise)
     ->ArgNames({"no_ink", "opening"})
     ->Args({0, 0})
@@ -119,6 +220,12 @@ BENCHMARK(BM_Rasterise)
     ->Iterations(ka::bench::SmokeOr(5, 1))
     ->UseRealTime();
 BENCHMARK(BM_MutoolDraw)->Unit(benchmark::kMillisecond)->Iterations(ka::bench::SmokeOr(5, 1))->UseRealTime();
+BENCHMARK(BM_TextDrawAndEstimate)
+    ->ArgNames({"page", "dpi"})
+    ->ArgsProduct({{0, 1, 2}, {300, 600}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(ka::bench::SmokeOr(5, 1))
+    ->UseRealTime();
 
 void DiscardPdfBenchMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 

@@ -83,6 +83,10 @@ QString PathsOutcome(const QSharedPointer<PdfPage>& page)
 // What a page of too many operators says: how they were counted, forms weighing more than their own.
 const char* const kTooManyOperators = "The content of the PDF page draws more than 4000000 operators, counting every "
                                       "form each time it is drawn and each entry into a form as 200";
+// How a page too costly to draw at its resolution ends its refusal: advising a lower resolution where
+// one draws in time, else only a smaller area.
+const char* const kLowerAdvised = "; a lower resolution or a smaller area draws sooner";
+const char* const kNoLowerAdvised = "may take; a smaller area draws sooner";
 // What a page too costly to draw at any resolution says.
 const char* const kTooCostlyToDraw = "The PDF page is too costly to draw at any resolution: it paints more than 500 "
                                      "thousand paths, counting every form each time it is drawn and an image as a "
@@ -474,7 +478,17 @@ QByteArray PageOfMesh(const QByteArray& deflated)
 // 10 dpi and are refused at 72, while 20 draw at 300 dpi. A mesh shading is painted triangle by
 // triangle from its stream at each drawing: 10,000 overlapping triangles a sixth of the page each
 // (125 KB; 14 s at 300 dpi before) draw at 10 dpi and are refused at 300, and five million small
-// ones (120 MB of mesh in 293 KB; 1.9 s at 10 dpi before) are refused at 10 dpi.
+// ones (120 MB of mesh in 293 KB; 1.9 s at 10 dpi before) are refused at 10 dpi. Text weighs what
+// the library does with it, a glyph's picture drawn once while the glyph cache keeps it: an A4 page
+// of 200,000 glyphs at 0.4 pt (refused at 300 dpi before, though drawn at 600) draws at 300 and 600
+// dpi, 100,000 at 8 pt in ten layers (refused at 600 dpi before; half a second of drawing there)
+// and a label of 20,000 at 6 pt at 600, filled or as a clip (stroked at 300), as do 500 at 80 pt,
+// too large for the cache and drawn from their outlines; the library strokes each stroked glyph
+// anew, 30 microseconds at the least, and 100,000 at 2 pt (3 s of drawing at 300 dpi; drawn there
+// before) are refused at 300 dpi. A refusal advises a lower resolution only where half the
+// resolution draws: 100,000 lines draw at 5 dpi; 1000 lines are refused at 193 dpi too, and a
+// tiling pattern of 0.005 point cells at every resolution, so their refusals advise a smaller area
+// alone.
 TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResolution)
 {
     QByteArray fills;
@@ -497,6 +511,10 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
     const QByteArray largeTriangles = PageOfMesh(Deflated(overlapping));
     RepeatedBytes tiny(MeshTriangle(30000, 30000, 30, 0), 5000000);
     const QByteArray manyTriangles = PageOfMesh(Deflated(tiny));
+    const QByteArray finePrint = PageOfText(200000, 0.4), layeredText = PageOfText(100000, 8, 10);
+    const QByteArray labelText = PageOfText(20000, 6), fineTiles = PageOfTilingPattern(0.005);
+    const QByteArray strokedLabel = PageOfText(20000, 6, 0, 1), clippingLabel = PageOfText(20000, 6, 0, 7);
+    const QByteArray strokedPrint = PageOfText(100000, 2, 0, 1), largeText = PageOfText(500, 80);
     const auto costly = [](int dpi) {
         return QStringLiteral("The PDF page is too costly to draw at %1 dpi: an estimated ").arg(dpi);
     };
@@ -507,13 +525,14 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
         int dpi;
         QString outcome; // of the render, its beginning
         bool artwork; // ordinary artwork, read by the bounds of artwork; else of a hostile input
+        const char* ending = nullptr; // of a refusal, where it matters
     } cases[] = {
         {"110000 glyph-sized shapes", glyphs, 10, QStringLiteral("ok"), true},
         {"110000 glyph-sized shapes", glyphs, 72, QStringLiteral("ok"), true},
         {"110000 glyph-sized shapes", glyphs, 150, QStringLiteral("ok"), true},
         {"1000 page-wide lines", lines, 72, QStringLiteral("ok"), true},
-        {"1000 page-wide lines", lines, 386, costly(386), true},
-        {"100000 page-wide lines", manyLines, 10, costly(10), false},
+        {"1000 page-wide lines", lines, 386, costly(386), true, kNoLowerAdvised},
+        {"100000 page-wide lines", manyLines, 10, costly(10), false, kLowerAdvised},
         {"200 page fills", pageFills, 72, QStringLiteral("ok"), true},
         {"5000 pattern glyphs at 6 pt", smallPatternGlyphs, 10, costly(10), false},
         {"5000 pattern glyphs at 6 pt", smallPatternGlyphs, 72, QStringLiteral("ok"), false},
@@ -528,6 +547,16 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
         {"10000 overlapping triangles of a mesh", largeTriangles, 10, QStringLiteral("ok"), false},
         {"10000 overlapping triangles of a mesh", largeTriangles, 300, costly(300), false},
         {"5000000 triangles of a mesh", manyTriangles, 10, costly(10), false},
+        {"200000 glyphs of 0.4 pt text", finePrint, 300, QStringLiteral("ok"), true},
+        {"200000 glyphs of 0.4 pt text", finePrint, 600, QStringLiteral("ok"), true},
+        {"100000 glyphs of 8 pt text in ten layers", layeredText, 600, QStringLiteral("ok"), true},
+        {"20000 glyphs of 6 pt text", labelText, 600, QStringLiteral("ok"), true},
+        {"20000 glyphs of 6 pt text stroked", strokedLabel, 300, QStringLiteral("ok"), true},
+        {"20000 glyphs of 6 pt text as a clip", clippingLabel, 600, QStringLiteral("ok"), true},
+        {"500 glyphs of 80 pt text", largeText, 600, QStringLiteral("ok"), true},
+        {"100000 glyphs of 2 pt text stroked", strokedPrint, 300, costly(300), false},
+        {"a tiling pattern of 0.005 point cells", fineTiles, 300, costly(300), false, kNoLowerAdvised},
+        {"a tiling pattern of 0.005 point cells", fineTiles, 10, costly(10), false, kNoLowerAdvised},
     };
     for (const auto& c : cases) {
         const QString what = QStringLiteral("%1 (%2 KB) at %3 dpi").arg(QLatin1String(c.what)).arg(c.pdf.size() / 1024).arg(c.dpi);
@@ -551,6 +580,17 @@ TEST(HostilePdfTest, PagesAreDrawnOrRefusedByWhatDrawingThemCostsAtTheirResoluti
         EXPECT_TRUE(outcome.startsWith(c.outcome)) << outcome.toStdString();
         // A refusal comes before a pixel is drawn: within a hostile input's bounds, whatever the page.
         (c.outcome == QLatin1String("ok") ? expectBounds : ExpectHostileInputBounds)(cost, what);
+        if (c.ending)
+            EXPECT_TRUE(outcome.endsWith(QLatin1String(c.ending))) << outcome.toStdString();
+        if (c.outcome == QLatin1String("ok"))
+            continue;
+        // A lower resolution is advised where one draws: half the resolution.
+        const QString lower = OutcomeOf([&] {
+            QImage image;
+            p->RenderToImage(QRectF(), c.dpi / 2, image, false, false);
+        });
+        EXPECT_EQ(outcome.endsWith(QLatin1String(kLowerAdvised)), lower == QLatin1String("ok"))
+            << outcome.toStdString() << "; at " << c.dpi / 2 << " dpi: " << lower.toStdString();
     }
     // Past the paths any resolution can draw in time, every pass says so at once.
     PdfTestPage dots;

@@ -909,15 +909,25 @@ void SetTextureSize(int size)
 // (refused at 600 dpi before, an estimated 2.7 s against a bound of 1 s) and the same photograph
 // under a shading, 8,000 curves and 60 lines of fine print (refused at 300 dpi), and 3,000 glyphs
 // of a Type 3 bitmap font, place through "Update Zuno" at texture sizes 2048 (300 dpi) and 4096
-// (600 dpi), their pixels those of the PDF library's own renderer at the same resolution.
+// (600 dpi), and A4 pages of text at the texture sizes that refused them before (an A4 page of
+// 200,000 glyphs at 0.4 pt at 300 dpi, of 100,000 at 8 pt in ten layers at 600) and a label of
+// 20,000 at 6 pt at 600, their pixels those of the PDF library's own renderer at the same resolution.
 TEST(PDFEditorPrintArtwork, PlacesAtTheResolutionsOfEveryTextureSize)
 {
     ClearEditorSettings();
+    const QVector<int> every = {2048, 4096};
     const struct
     {
         const char* what;
         QByteArray pdf;
-    } pages[] = {{"photo", PageOfPhoto()}, {"mixed", PageOfMixedArtwork()}, {"bitmap text", PageOfBitmapGlyphs(3000)}};
+        QSizeF points;
+        QVector<int> textureSizes;
+    } pages[] = {{"photo", PageOfPhoto(), {841.89, 1190.55}, every},
+                 {"mixed", PageOfMixedArtwork(), {841.89, 1190.55}, every},
+                 {"bitmap text", PageOfBitmapGlyphs(3000), {841.89, 1190.55}, every},
+                 {"200000 glyphs at 0.4 pt", PageOfText(200000, 0.4), {595.28, 841.89}, {2048}},
+                 {"100000 glyphs at 8 pt in ten layers", PageOfText(100000, 8, 10), {595.28, 841.89}, {4096}},
+                 {"20000 glyphs at 6 pt", PageOfText(20000, 6), {595.28, 841.89}, {4096}}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.what);
         EditorSetup setup({{"Print", false, {}, {}}});
@@ -930,7 +940,7 @@ TEST(PDFEditorPrintArtwork, PlacesAtTheResolutionsOfEveryTextureSize)
         editor->on_openButton_clicked();
         Settle();
         ASSERT_TRUE(editor->Tabs()[0].rendered) << Widget<QLabel>(*editor, "statusLabel")->text().toStdString();
-        for (const int textureSize : {2048, 4096}) {
+        for (const int textureSize : page.textureSizes) {
             const int dpi = textureSize == 2048 ? 300 : 600;
             SCOPED_TRACE(dpi);
             SetTextureSize(textureSize);
@@ -941,8 +951,8 @@ TEST(PDFEditorPrintArtwork, PlacesAtTheResolutionsOfEveryTextureSize)
             EXPECT_TRUE(editor->SendFailure().isEmpty()) << editor->SendFailure().toStdString();
             const QImage placed = StoredColourRaster(*setup.document, setup.ids[0]);
             ASSERT_FALSE(placed.isNull()) << "the label holds the page";
-            EXPECT_EQ(placed.width(), int(841.89 * dpi / 72));
-            EXPECT_EQ(placed.height(), int(1190.55 * dpi / 72));
+            EXPECT_EQ(placed.width(), int(page.points.width() * dpi / 72));
+            EXPECT_EQ(placed.height(), int(page.points.height() * dpi / 72));
             const RenderDifference d = Compare(placed, MutoolRender(path, dpi));
             std::printf("%s at %d dpi: mean difference %.2f, %.4f%% of pixels apart\n", page.what, dpi, d.mean,
                         100.0 * d.apart);

@@ -168,6 +168,40 @@ TEST(PdfPaths, FilledOnlyPathsTakeTheFillColourAndTheMediaFrameGoes)
     EXPECT_EQ(paths[4].colour, green) << "painted neither way: the stroke colour";
 }
 
+// Colour values a page states past 0..1 (its own operands, or what a spot ink's tint function
+// gives) become the ends of the byte range on both roads that list colours: the paths and the
+// spot inks.
+TEST(PdfPaths, ColourValuesPastTheRangeAreHeldToItsEnds)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray value;
+        int byte;
+    } cases[] = {
+        {"2e9", "2000000000", 255},
+        {"-2e9", "-2000000000", 0},
+        {"just past one", "1.5", 255},
+        {"within the range", "0.5", 127},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page;
+        page.mediaBox = "[0 0 144 144]";
+        page.content = c.value + " 0 0 rg 10 10 50 50 re f /Ink cs 1 scn 70 70 50 50 re f";
+        page.resources = "<< /ColorSpace << /Ink [/Separation /Ink /DeviceRGB << /FunctionType 2 /Domain [0 1] "
+                         "/C0 [0 0 0] /C1 [" + c.value + " 0 0] /N 1 >>] >> >>";
+        PdfTestWriter writer;
+        const auto p = CheckedFirstPage(PdfWithPages(writer, {page}));
+        const QVector<PdfPage::ColouredPath> paths = PdfPage::ExtractPaths(p, {});
+        ASSERT_EQ(paths.size(), 2) << c.what;
+        EXPECT_EQ(paths[0].colour, QColor(c.byte, 0, 0)) << c.what;
+        EXPECT_EQ(paths[1].colour, QColor(c.byte, 0, 0)) << c.what;
+        const QVector<PdfPage::SpotColour> spots = p->GetSpotColours();
+        ASSERT_EQ(spots.size(), 1) << c.what;
+        EXPECT_EQ(spots[0].colour, QColor(c.byte, 0, 0)) << c.what;
+    }
+}
+
 TEST(PdfPaths, StrokeColourAndLayerSelectionLeaveTheDocumentAsItWas)
 {
     PdfTestWriter writer;

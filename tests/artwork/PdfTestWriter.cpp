@@ -222,6 +222,53 @@ QByteArray PageOfMixedArtwork()
     return PdfWithPages(writer, {page});
 }
 
+QByteArray PageOfText(int count, double size, int layers, int renderMode)
+{
+    PdfTestWriter writer;
+    const int font = writer.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    QByteArray properties, groups;
+    for (int l = 0; l < layers; ++l) {
+        const int group = writer.Add("<< /Type /OCG /Name (Layer " + QByteArray::number(l + 1) + ") >>");
+        properties += "/L" + QByteArray::number(l) + " " + QByteArray::number(group) + " 0 R ";
+        groups += QByteArray::number(group) + " 0 R ";
+    }
+    PdfTestPage page;
+    page.mediaBox = "[0 0 595.28 841.89]";
+    page.resources = "<< /Font << /F1 " + QByteArray::number(font) + " 0 R >> /Properties << " + properties + ">> >>";
+    QByteArray& c = page.content;
+    c = "1 g 0 0 595.28 841.89 re f 0 g 0 G 0.2 w\n";
+    const QByteArray mode = " " + QByteArray::number(renderMode) + " Tr";
+    c.reserve(count + count / 50 * 40 + 1000);
+    const QByteArray sentence = "Ingredients: water, sugar, citric acid, natural flavouring, colour E160a, 0123456789. ";
+    const double lead = size * 1.2;
+    // Helvetica's glyphs are half an em wide on average.
+    const int perRow = std::max(1, int(575 / (size * 0.5)));
+    const int rows = std::max(1, int((841.89 - 20) / lead));
+    const int parts = std::max(1, layers);
+    for (int l = 0, shown = 0; l < parts; ++l) {
+        if (layers > 0)
+            c += "/OC /L" + QByteArray::number(l) + " BDC\n";
+        const int upTo = int(qint64(count) * (l + 1) / parts);
+        for (int row = 0; shown < upTo; ++row) {
+            const int n = std::min(perRow, upTo - shown);
+            QByteArray text(n, ' ');
+            for (int k = 0; k < n; ++k)
+                text[k] = sentence[(shown + k) % sentence.size()];
+            shown += n;
+            const double y = 841.89 - 10 - size - (row % rows) * lead - l * lead / parts;
+            // A text object a row, as a layout program writes them (the library grows a text object's
+            // glyphs a few dozen at a time).
+            c += "BT /F1 " + QByteArray::number(size) + " Tf" + mode + " 1 0 0 1 " + QByteArray::number(10 + l * 0.37, 'f', 2) + " " +
+                 QByteArray::number(y, 'f', 2) + " Tm (" + text + ") Tj ET\n";
+        }
+        if (layers > 0)
+            c += "EMC\n";
+    }
+    return PdfWithPages(writer, {page},
+                        layers > 0 ? "/OCProperties << /OCGs [" + groups + "] /D << /Order [" + groups + "] >> >>"
+                                   : QByteArray());
+}
+
 QByteArray PageOfTilingPattern(double step)
 {
     PdfTestWriter writer;

@@ -57,6 +57,11 @@ QByteArray PageOfPhoto();
 /// The same photograph under a band of an axial shading, 8,000 filled curves in many colours and
 /// 60 lines of 6 point text: 8.2 MB.
 QByteArray PageOfMixedArtwork();
+/// An A4 page on white paper of count glyphs of Helvetica at size points in rows of text (the
+/// rows start again at the top when they reach the bottom), split over layers optional content
+/// groups drawn one over another (0: none), as label text is: 200 KB for 200,000 glyphs. The text
+/// is shown in renderMode (the PDF's Tr: 0 filled, 1 stroked 0.2 points wide, 7 a clip).
+QByteArray PageOfText(int count, double size, int layers = 0, int renderMode = 0);
 /// An A3 page filled with a tiling pattern whose cells step by step points, each cell a small
 /// square: under a kilobyte however fine the step.
 QByteArray PageOfTilingPattern(double step);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -71,6 +72,56 @@ TEST(PlatformHelpersTest, LogLineIsCutAt1023Characters)
     EXPECT_EQ(line.size(), 1023);
     EXPECT_EQ(ka::FormatLogLine("Error: %d", -5), QByteArray("Error: -5"));
     ka::MacLog("zuno test log line %d", 1); // reaches syslog; must not crash without a daemon
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+// A release's files that the program copied give way to a later release's by the record it keeps;
+// the user's change of one stays, and what is already in place is not written again.
+TEST(SharedDataFolderTest, CopiedFilesGiveWayToALaterReleaseAndTheUsersStay)
+{
+    const QString root = ka::testing::MakeTempFolder(QStringLiteral("install"));
+    const SharedFolderOverride profile((root + QStringLiteral("/profile")).toUtf8());
+    const QString release1 = root + QStringLiteral("/release1");
+    const QString release2 = root + QStringLiteral("/release2");
+    WriteFile(release1 + QStringLiteral("/Materials/Paper/Board.mat"), "board 1");
+    WriteFile(release1 + QStringLiteral("/Maps/Sky.env"), "sky 1");
+    WriteFile(release2 + QStringLiteral("/Materials/Paper/Board.mat"), "board 2");
+    WriteFile(release2 + QStringLiteral("/Maps/Sky.env"), "sky 2");
+    const QString board = root + QStringLiteral("/profile/Materials/Paper/Board.mat");
+    const QString sky = root + QStringLiteral("/profile/Maps/Sky.env");
+
+    EXPECT_EQ(ka::InstallSharedData(release1), 2);
+    EXPECT_EQ(ReadFile(board), QByteArray("board 1"));
+    const QString record = root + QStringLiteral("/profile/") + QLatin1String(ka::kShippedFilesRecord);
+    EXPECT_TRUE(ReadFile(record).contains("  Maps/Sky.env\n")) << ReadFile(record).toStdString();
+    WriteFile(sky, "my sky");
+
+    EXPECT_EQ(ka::InstallSharedData(release2), 1);
+    EXPECT_EQ(ReadFile(board), QByteArray("board 2"));
+    EXPECT_EQ(ReadFile(sky), QByteArray("my sky"));
+    const QByteArray recorded = ReadFile(record);
+    EXPECT_EQ(ka::InstallSharedData(release2), 0);
+    EXPECT_EQ(ReadFile(record), recorded);
+
+    QFile::remove(board);
+    EXPECT_EQ(ka::InstallSharedData(release2), 1);
+    EXPECT_EQ(ReadFile(board), QByteArray("board 2"));
+    EXPECT_TRUE(QDir(root + QStringLiteral("/profile/Materials/Paper")).entryList(QDir::Files | QDir::Hidden)
+                == QStringList{QStringLiteral("Board.mat")})
+        << "no temporary file is left";
 }
 
 TEST(PlatformHelpersTest, OutsideEditorsReportTheirErrors)

@@ -78,25 +78,11 @@ Ink Coloured(const QImage& picture, int channel, int margin)
     return ink;
 }
 
-class BottleSectionLabels : public ::testing::Test
+class BottleSectionLabels : public ka::testing::LabelledPackTest
 {
 protected:
-    void SetUp() override
-    {
-        ka::AppGlobals::UndoStack()->clear();
-        ScriptedPrompts::Instance().Reset();
-        document = QSharedPointer<ka::Document>::create(false);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        ka::AppGlobals::UndoStack()->clear();
-    }
-
     static constexpr double kPageWidth = 100.0;
     static constexpr double kPageHeight = 20.0;
-    QSharedPointer<ka::Document> document;
-    std::unique_ptr<ka::RenderView> view;
 };
 
 // The guide's bottle: the 2D Spinner's own outline, its shoulder changed to an arc (a quarter

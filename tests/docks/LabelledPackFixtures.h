@@ -6,28 +6,37 @@
 
 #include "artwork/PDFEditor.h"
 #include "artwork/PdfTestWriter.h"
+#include "common/AppGlobals.h"
 #include "common/LibraryDrag.h"
 #include "dialogs/DoubleSpinBox.h"
 #include "document/Document.h"
 #include "model/EditorLabelPacket.h"
 #include "model/Label.h"
 #include "model/Model.h"
+#include "raytrace/RendererPlugins.h"
+#include "raytrace/ui/RaytraceView.h"
 #include "templates/turned/BottleTemplateFixtures.h"
 #include "view/RenderView.h"
 
+#include "support/HangBound.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,10 +45,10 @@ namespace ka::testing {
 constexpr double kPdfPointsPerMm = 72.0 / 25.4;
 
 /// A page of width by height millimetres filled with the colour (PDF "r g b"), with a black band
-/// across its middle third unless band is false; without its ground only the band is painted, in
-/// the colour.
+/// across its middle third unless band is false, and marks (PDF drawing in points) over both;
+/// without its ground only the band is painted, in the colour.
 inline QByteArray ColourPage(double width, double height, const QByteArray& colour, bool band = true,
-                             bool ground = true)
+                             const QByteArray& marks = {}, bool ground = true)
 {
     PdfTestWriter writer;
     PdfTestPage page;
@@ -53,8 +62,30 @@ inline QByteArray ColourPage(double width, double height, const QByteArray& colo
         page.content = colour + " rg 0 0 " + w + " " + h + " re f";
     if (band && ground)
         page.content += " 0 0 0 rg 0 " + third + " " + w + " " + third + " re f";
+    page.content += " " + marks;
     return PdfWithPages(writer, {page});
 }
+
+/// A new project, and its main view once a test opens one; the undo history and the scripted
+/// answers start empty.
+class LabelledPackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppGlobals::UndoStack()->clear();
+        ScriptedPrompts::Instance().Reset();
+        document = QSharedPointer<Document>::create(false);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        AppGlobals::UndoStack()->clear();
+    }
+
+    QSharedPointer<Document> document;
+    std::unique_ptr<RenderView> view;
+};
 
 inline void SettleEvents()
 {
@@ -62,15 +93,16 @@ inline void SettleEvents()
         QCoreApplication::processEvents();
 }
 
-/// A page for one label: its colour, its size in millimetres (0 for the label's own), whether it
-/// has the black band, how high on the label it starts (below 0: in the label's middle) and
-/// whether its ground is painted (ColourPage).
+/// A page for one label: its colour, its size in millimetres (0 for the label's own), whether
+/// it has the black band, what else is drawn on it (ColourPage's marks), how high on the label
+/// it starts (below 0: in the label's middle) and whether its ground is painted (ColourPage).
 struct LabelPage
 {
     QByteArray colour;
     double width = 0.0;
     double height = 0.0;
     bool band = true;
+    QByteArray marks;
     double y = -1.0;
     bool ground = true;
 };
@@ -83,7 +115,7 @@ inline void PlacePage(PDFEditor& editor, int tab, const Label& label, const Labe
     const double height = page.height > 0.0 ? page.height : double(label.height);
     editor.findChild<QTabWidget*>(QStringLiteral("labelTabWidget"))->setCurrentIndex(tab);
     const QString path = WriteTempFile(QStringLiteral("page%1.pdf").arg(tab),
-                                       ColourPage(width, height, page.colour, page.band, page.ground));
+                                       ColourPage(width, height, page.colour, page.band, page.marks, page.ground));
     ScriptedPrompts::Instance().AnswerFiles({path});
     editor.on_openButton_clicked();
     SettleEvents();
@@ -170,6 +202,48 @@ inline void DropLibraryMaterial(RenderView& view, const QString& path, const QPo
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &drop);
+}
+
+/// The pixels of the picture where the mask holds and holds all round them (two pixels), so that
+/// the other renderer's picture, drawn the same but not to the pixel, has them inside too.
+inline QVector<QPoint> InnerPixels(const QImage& picture, const std::function<bool(QRgb)>& mask)
+{
+    QVector<QPoint> points;
+    for (int y = 2; y < picture.height() - 2; ++y)
+        for (int x = 2; x < picture.width() - 2; ++x) {
+            bool all = true;
+            for (int dy = -2; dy <= 2 && all; ++dy)
+                for (int dx = -2; dx <= 2 && all; ++dx)
+                    all = mask(picture.pixel(x + dx, y + dy));
+            if (all)
+                points.append(QPoint(x, y));
+        }
+    return points;
+}
+
+/// The ray-trace view's picture of the project (our ray tracer) at that size and sample count;
+/// null when its final frame does not come.
+inline QImage RayTraceViewPicture(const QSharedPointer<Document>& document, const QSize& size, int samples)
+{
+    LoadRendererPluginsOnce();
+    RaytraceView traced(document, kLumoId);
+    traced.resize(size);
+    traced.show();
+    if (!QTest::qWaitForWindowExposed(&traced))
+        return {};
+    traced.SetNumSamples(samples);
+    QSignalSpy finals(&traced, &RaytraceView::finalRenderAvailable);
+    traced.Start();
+    // On what the renderer does, not on a clock: the bound is a hang's.
+    const QDeadlineTimer hang(kHangMs);
+    while (finals.isEmpty() && !hang.hasExpired())
+        QTest::qWait(20);
+    if (finals.isEmpty())
+        return {};
+    QTest::qWait(50);
+    const QImage picture = traced.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    traced.Stop();
+    return picture;
 }
 
 } // namespace ka::testing

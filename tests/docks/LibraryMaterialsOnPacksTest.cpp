@@ -9,26 +9,21 @@
 #include "document/Document.h"
 #include "model/Model.h"
 #include "model/SingleObjectFile.h"
-#include "raytrace/RendererPlugins.h"
-#include "raytrace/ui/RaytraceView.h"
 #include "templates/ShipperD1Template.h"
 #include "templates/ShrinkTemplate.h"
 #include "view/RenderView.h"
 #include "ui_materialDW.h"
 
-#include "support/HangBound.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
-#include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
 
@@ -36,12 +31,10 @@
 #include <climits>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <memory>
 
 namespace {
 
-using Mask = std::function<bool(QRgb)>;
 using Colour = std::array<double, 3>;
 
 // The pink the pages are printed in, and its PDF colour. The two renderers light a matte surface
@@ -57,23 +50,6 @@ bool Pink(QRgb p)
 bool WhiteBody(QRgb p)
 {
     return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 190 && std::abs(qRed(p) - qGreen(p)) < 15;
-}
-
-/// The pixels of the picture where the mask holds and holds all round them (two pixels), so that
-/// the other renderer's picture, drawn the same but not to the pixel, has them inside too.
-QVector<QPoint> Inner(const QImage& picture, const Mask& mask)
-{
-    QVector<QPoint> points;
-    for (int y = 2; y < picture.height() - 2; ++y)
-        for (int x = 2; x < picture.width() - 2; ++x) {
-            bool all = true;
-            for (int dy = -2; dy <= 2 && all; ++dy)
-                for (int dx = -2; dx <= 2 && all; ++dx)
-                    all = mask(picture.pixel(x + dx, y + dy));
-            if (all)
-                points.append(QPoint(x, y));
-        }
-    return points;
 }
 
 Colour Mean(const QImage& picture, const QVector<QPoint>& points)
@@ -237,7 +213,7 @@ protected:
             ASSERT_EQ(document->models.size(), 1);
             // A page over the die-line's sheet, printed across its middle third: the front panel's
             // middle printed, its bare board above and below.
-            ASSERT_NO_FATAL_FAILURE(ka::testing::SendPages(document, {{kPink, 0.0, 0.0, true, -1.0, false}}));
+            ASSERT_NO_FATAL_FAILURE(ka::testing::SendPages(document, {{kPink, 0.0, 0.0, true, {}, -1.0, false}}));
         }
         ASSERT_NO_FATAL_FAILURE(ShowFromTheFront(pack));
     }
@@ -287,28 +263,7 @@ protected:
     }
 
     /// The ray-trace view's picture of the project, as large as the main view, at 64 samples.
-    QImage Traced()
-    {
-        ka::testing::LoadRendererPluginsOnce();
-        ka::RaytraceView traced(document, ka::testing::kLumoId);
-        traced.resize(view->size());
-        traced.show();
-        if (!QTest::qWaitForWindowExposed(&traced))
-            return {};
-        traced.SetNumSamples(64);
-        QSignalSpy finals(&traced, &ka::RaytraceView::finalRenderAvailable);
-        traced.Start();
-        // On what the renderer does, not on a clock: the bound is a hang's.
-        const QDeadlineTimer hang(ka::testing::kHangMs);
-        while (finals.isEmpty() && !hang.hasExpired())
-            QTest::qWait(20);
-        if (finals.isEmpty())
-            return {};
-        QTest::qWait(50);
-        const QImage picture = traced.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-        traced.Stop();
-        return picture;
-    }
+    QImage Traced() { return ka::testing::RayTraceViewPicture(document, view->size(), 64); }
 
     QSharedPointer<ka::Document> document;
     std::unique_ptr<ka::RenderView> view;
@@ -341,9 +296,10 @@ TEST_F(LibraryMaterialsOnPacks, EveryShippedMaterialLooksAlikeInBothRenderers)
         ASSERT_NO_FATAL_FAILURE(Drop(QStringLiteral("Paper Board/White Board")));
         const QImage board = Drawn();
         ka::testing::KeepImage(board, packName + QStringLiteral(" board view.png"));
-        const QVector<QPoint> bare = Inner(board, WhiteBody);
+        const QVector<QPoint> bare = ka::testing::InnerPixels(board, WhiteBody);
         const QVector<QPoint> body = Facing(bare);
-        const QVector<QPoint> print = Facing(pack == Pack::Bottle ? BodyPage(Inner(board, Pink), bare) : Inner(board, Pink));
+        const QVector<QPoint> pink = ka::testing::InnerPixels(board, Pink);
+        const QVector<QPoint> print = Facing(pack == Pack::Bottle ? BodyPage(pink, bare) : pink);
         ASSERT_GT(print.size(), 50) << "the page facing the camera";
         ASSERT_GT(body.size(), 50) << "the bare body facing the camera";
         Colour tracedOnBoard{0.0, 0.0, 0.0}; // the first row's, White Board's
@@ -397,7 +353,7 @@ TEST_F(LibraryMaterialsOnPacks, EveryShippedMaterialLooksAlikeInBothRenderers)
     }
     ASSERT_EQ(document->models.size(), 2);
     ASSERT_NO_FATAL_FAILURE(ka::testing::SendPages(
-        document, {{kPink, 100.0, 60.0}, {kPink, 0.0, 0.0, false}, {kGreen, 260.0, 60.0, false, 0.0}}));
+        document, {{kPink, 100.0, 60.0}, {kPink, 0.0, 0.0, false}, {kGreen, 260.0, 60.0, false, {}, 0.0}}));
     ka::testing::SideView(*view, *document);
     const QImage wrapped = Drawn();
     const QImage traced = Traced();
@@ -409,10 +365,10 @@ TEST_F(LibraryMaterialsOnPacks, EveryShippedMaterialLooksAlikeInBothRenderers)
     const QImage bare = Drawn();
     document->models.append(sleeve);
     ka::testing::KeepImage(bare, QStringLiteral("sleeve bare view.png"));
-    const QVector<QPoint> film = Inner(wrapped, Green);
+    const QVector<QPoint> film = ka::testing::InnerPixels(wrapped, Green);
     ASSERT_GT(film.size(), 50) << "the film's print in the view";
-    const QVector<QPoint> body = Facing(Apart(Inner(bare, WhiteBody), film));
-    const QVector<QPoint> print = Facing(Apart(Inner(bare, Pink), film));
+    const QVector<QPoint> body = Facing(Apart(ka::testing::InnerPixels(bare, WhiteBody), film));
+    const QVector<QPoint> print = Facing(Apart(ka::testing::InnerPixels(bare, Pink), film));
     ASSERT_GT(body.size(), 20) << "the film over the bare body";
     ASSERT_GT(print.size(), 20) << "the film over the bottle's print";
     const double drawnContrast = Grey(Mean(wrapped, body)) - Grey(Mean(wrapped, print));

@@ -8,10 +8,15 @@
 
 #include "support/CaughtException.h"
 #include "support/GLTestFixture.h"
+#include "support/HostileInput.h"
+#include "support/ResourceCost.h"
+#include "support/TestEnvironment.h"
 #include "support/ThreadAllowance.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_2_Core>
 #include <QRandomGenerator>
@@ -183,6 +188,36 @@ TEST_F(TextureTest, ImagesLoadBottomRowFirstAndChooseTheirFormat)
     const ka::Exception file = ka::testing::CaughtException([&] { Texture::MakeFromFile(path, 0); });
     EXPECT_EQ(file.Code(), 3);
     EXPECT_TRUE(file.Message().startsWith(QStringLiteral("Unable to load file ") + path + QStringLiteral(", Unable to handle source image format")));
+}
+
+// A texture made from a file reads it with the picture loader: each TIFF every road must refuse
+// gives the file error within the hostile inputs' bounds; a whole TIFF uploads at its size.
+TEST_F(TextureTest, TexturesFromFilesTakeThePictureChecks)
+{
+    const QString folder = ka::testing::MakeTempFolder(QStringLiteral("texture-files"));
+    QList<std::pair<QByteArray, QByteArray>> rows = ka::testing::HostileTiffs();
+    rows.append({"whole-jpeg", ka::testing::JpegTiff(ka::testing::PhotoLikePicture(64, 48))});
+    for (const auto& [name, bytes] : rows) {
+        ASSERT_FALSE(bytes.isEmpty()) << "tiffcp";
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".tif");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name.constData();
+        file.close();
+        QSharedPointer<Texture> texture;
+        ka::Exception error(QStringLiteral("not read"));
+        const ka::testing::Cost cost = ka::testing::Measure([&] {
+            error = ka::testing::CaughtException([&] { texture = Texture::MakeFromFile(path, 0); });
+        });
+        if (name == "whole-jpeg") {
+            ASSERT_TRUE(texture) << error.Message().toStdString();
+            EXPECT_EQ(texture->Width(), 64);
+            EXPECT_EQ(texture->Height(), 48);
+            continue;
+        }
+        ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("texture from ") + QFileInfo(path).fileName());
+        EXPECT_FALSE(texture) << name.constData();
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Unable to load file ") + path)) << name.constData();
+    }
 }
 
 TEST_F(TextureTest, MipmapsResizeAndReadBackLimits)

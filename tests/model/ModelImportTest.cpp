@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,40 @@ TEST(ModelImportTest, ObjWithTwoMaterialsFoundAndMissingTextures)
         EXPECT_EQ(model.NodeIdsWithMesh(m).size(), 1) << m;
         EXPECT_EQ(model.meshes[m].numUVComponents, (QVector<quint32>{2, 0, 0, 0, 0, 0, 0, 0}));
         EXPECT_EQ(model.meshes[m].faces.FaceCount(3), 2);
+    }
+}
+
+// A model's textures are read by the picture loader: each TIFF every road must refuse is refused
+// within the hostile inputs' bounds and reported missing under the name the material gives, while a
+// whole TIFF becomes the material's texture.
+TEST(ModelImportTest, TiffTexturesTakeThePictureChecks)
+{
+    QTemporaryDir dir;
+    QList<std::pair<QByteArray, QByteArray>> rows = ka::testing::HostileTiffs();
+    rows.append({"whole-jpeg", ka::testing::JpegTiff(ka::testing::PhotoLikePicture(64, 48))});
+    for (const auto& [name, bytes] : rows) {
+        SCOPED_TRACE(name.constData());
+        ASSERT_FALSE(bytes.isEmpty()) << "tiffcp";
+        const QString texture = QString::fromLatin1(name) + QStringLiteral(".tif");
+        WriteImportFixture(dir.filePath(texture), bytes);
+        WriteImportFixture(dir.filePath("textured.obj"), "mtllib textured.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
+                                                        "vt 0 0\nvt 1 0\nvt 1 1\nusemtl Label\nf 1/1 2/2 3/3\n");
+        WriteImportFixture(dir.filePath("textured.mtl"), "newmtl Label\nKd 1 1 1\nmap_Kd " + texture.toLatin1() + "\n");
+        std::unique_ptr<Model> model;
+        const ka::testing::Cost cost =
+            ka::testing::Measure([&] { model = std::make_unique<Model>(dir.filePath("textured.obj"), false); });
+        ASSERT_EQ(model->materials.size(), 1);
+        const Material::ColourSource& diffuse = model->materials[0].Source(Material::Diffuse);
+        if (name == "whole-jpeg") {
+            EXPECT_TRUE(diffuse.textureenabled);
+            ASSERT_EQ(diffuse.texturevector.size(), 1);
+            EXPECT_EQ(diffuse.texturevector[0].size(), QSize(64, 48));
+            continue;
+        }
+        ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("model texture ") + texture);
+        EXPECT_FALSE(diffuse.textureenabled);
+        ASSERT_EQ(model->missingTextures.size(), 1);
+        EXPECT_EQ(model->missingTextures[0].path, texture);
     }
 }
 

@@ -50,6 +50,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <functional>
@@ -487,6 +488,50 @@ TEST_F(ProjectCommandsTest, OpenedProjectBecomesTheWindowsDocument)
     EXPECT_TRUE(window->Form().actionNew->isEnabled());
 }
 
+// A project whose environment picture holds more comment, Exif or colour profile segments than a
+// picture is read with (Qt's reader keeps each one, and 60,000 of them held the window for
+// seconds) opens within the bounds of a hostile input, without that picture.
+TEST_F(ProjectCommandsTest, AnEnvironmentPictureOfTooManySegmentsIsLeftOutWithinBounds)
+{
+    auto window = ShownWindow();
+    auto& prompts = ScriptedPrompts::Instance();
+    // What the window's first projects cost (its first document replaced, and the first one read
+    // from a file) is not the picture's.
+    const QString plain = SavedProject(QStringLiteral("plain.zun"), {QStringLiteral("Box")});
+    for (int i = 0; i < 2; ++i)
+        window->LoadFile(plain, false);
+    const struct
+    {
+        const char* file;
+        int marker;
+        int count;
+    } rows[] = {
+        {"60000 comments.zun", 0xfe, 60000},        {"200000 comments.zun", 0xfe, 200000},
+        {"60000 Exif segments.zun", 0xe1, 60000},   {"200000 Exif segments.zun", 0xe1, 200000},
+        {"60000 profile chunks.zun", 0xe2, 60000},  {"200000 profile chunks.zun", 0xe2, 200000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QByteArray picture = ka::testing::JpegOfSegments(row.marker, row.count);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(row.file);
+        {
+            ka::Document document(false);
+            int index = -1;
+            document.AddModel(Box(QStringLiteral("Box")), &index);
+            document.environment.background.StoreEncoded(picture);
+            ASSERT_EQ(document.environment.background.Encoded(), picture);
+            document.Save(path, true, 4);
+        }
+        const int messages = prompts.Messages().size();
+        const ka::testing::Cost cost = ka::testing::Measure([&] { window->LoadFile(path, false); });
+        ka::testing::ExpectHostileInputBounds(cost, QLatin1String(row.file));
+        EXPECT_EQ(prompts.Messages().size(), messages);
+        EXPECT_EQ(window->windowFilePath(), path);
+        ASSERT_EQ(window->CurrentDocument()->models.size(), 1);
+        EXPECT_TRUE(window->CurrentDocument()->environment.BackgroundImage().isNull());
+    }
+}
+
 TEST_F(ProjectCommandsTest, LoadAndSaveShowTheDocumentsProgress)
 {
     const QString path = folder + QStringLiteral("/torus.zun");
@@ -537,6 +582,60 @@ TEST_F(ProjectCommandsTest, LoadAndSaveShowTheDocumentsProgress)
     ASSERT_EQ(window->CurrentDocument()->models.size(), 1);
     EXPECT_EQ(window->CurrentDocument()->models[0].meshes[0].vertices.size(), 100000);
     EXPECT_EQ(window->windowFilePath(), path);
+}
+
+// Cancel pressed in the progress window of File > Open while the project is read: the reader's
+// own words, and not that the file is damaged. The reader opens its payload file in the temporary
+// folder once it runs, so the press waits for that file (a cancel before the reader starts finds
+// no reader to stop); the file has no name there, only the process's list of open files shows it.
+TEST_F(ProjectCommandsTest, ACancelledOpenIsNotCalledDamaged)
+{
+    const QString path = folder + QStringLiteral("/torus.zun");
+    {
+        ka::Document document(false);
+        document.models.append(ka::testing::TorusModel(QStringLiteral("Torus"), 400, 250));
+        document.Save(path, true, 4);
+    }
+    auto window = ShownWindow();
+    const QSharedPointer<ka::Document> shown = window->CurrentDocument();
+    const QString shownPath = window->windowFilePath();
+    auto& prompts = ScriptedPrompts::Instance();
+    const ka::testing::PrivateTemporaryFolder temporary;
+    const auto readerRuns = [&temporary]() {
+        const QFileInfoList open =
+            QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        return std::any_of(open.begin(), open.end(), [&temporary](const QFileInfo& file) {
+            return file.symLinkTarget().startsWith(temporary.Path() + QLatin1Char('/'));
+        });
+    };
+    ProgressWindowRecorder recorder;
+    bool pressed = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, &press, [&]() {
+        if (pressed || !recorder.window || !recorder.window->isVisible() || !readerRuns())
+            return;
+        QPushButton* cancel = recorder.window->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_EQ(cancel->text(), QStringLiteral("Cancel"));
+        pressed = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    press.start(2);
+    prompts.AnswerFiles({path});
+    prompts.AnswerMessage(ka::PromptButton::Ok);
+    window->Form().actionOpen->trigger();
+    press.stop();
+
+    ASSERT_TRUE(pressed) << "the progress window was shown while the reader ran";
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0].title, QStringLiteral("Unable to Open"));
+    const QString text = prompts.Messages()[0].text;
+    EXPECT_EQ(text.toStdString(), QStringLiteral("Unable to open file %1.\nWrite aborted").arg(path).toStdString());
+    EXPECT_FALSE(text.contains(QStringLiteral("The file is damaged or incomplete."))) << qPrintable(text);
+    EXPECT_EQ(window->CurrentDocument(), shown);
+    EXPECT_EQ(window->windowFilePath(), shownPath);
+    EXPECT_TRUE(RecentFiles().isEmpty());
+    EXPECT_TRUE(window->Form().actionOpen->isEnabled());
 }
 
 TEST_F(ProjectCommandsTest, SaveAsAppendsThePreviewTrailer)
@@ -827,6 +926,47 @@ TEST_F(ProjectCommandsTest, ImportAddsOneUndoableModel)
     EXPECT_EQ(prompts.Messages().last().customButtons.value(2), QStringLiteral("  Ignore All Errors  "));
     for (const ka::Model& model : document->models)
         EXPECT_TRUE(model.missingTextures.isEmpty());
+}
+
+// Locate Missing Texture reads the chosen file with the picture loader: each TIFF every road must
+// refuse leaves the material as it was, within the hostile inputs' bounds; a whole TIFF is taken.
+TEST_F(ProjectCommandsTest, LocateMissingTextureTakesThePictureChecks)
+{
+    auto window = ShownWindow();
+    AddBoxTo(*window);
+    const QSharedPointer<ka::Document> document = window->CurrentDocument();
+    ka::Model& model = document->models.last();
+    auto& prompts = ka::testing::ScriptedPrompts::Instance();
+    QList<std::pair<QByteArray, QByteArray>> rows = ka::testing::HostileTiffs();
+    rows.append({"whole-jpeg", ka::testing::JpegTiff(ka::testing::PhotoLikePicture(64, 48))});
+    for (const auto& [name, bytes] : rows) {
+        SCOPED_TRACE(name.constData());
+        ASSERT_FALSE(bytes.isEmpty()) << "tiffcp";
+        const QString chosen = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".tif");
+        {
+            QFile file(chosen);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+        ka::Material::ColourSource plain = model.materials[0].Source(ka::Material::Diffuse);
+        plain.textureenabled = false;
+        plain.texturevector.clear();
+        model.materials[0].SetSource(ka::Material::Diffuse, plain);
+        model.missingTextures = {ka::MissingTexture{0, int(ka::Material::Diffuse), 0, QStringLiteral("gone.tif")}};
+        prompts.AnswerMessage(0); // Browse for Texture
+        prompts.AnswerFiles({chosen});
+        const ka::testing::Cost cost = ka::testing::Measure([&] { window->ResolveMissingTextures(document); });
+        EXPECT_TRUE(model.missingTextures.isEmpty());
+        const ka::Material::ColourSource& diffuse = model.materials[0].Source(ka::Material::Diffuse);
+        if (name == "whole-jpeg") {
+            EXPECT_TRUE(diffuse.textureenabled);
+            ASSERT_EQ(diffuse.texturevector.size(), 1);
+            EXPECT_EQ(diffuse.texturevector[0].size(), QSize(64, 48));
+            continue;
+        }
+        ka::testing::ExpectHostileInputBounds(cost, QStringLiteral("Locate Missing Texture ") + QFileInfo(chosen).fileName());
+        EXPECT_FALSE(diffuse.textureenabled);
+        EXPECT_TRUE(diffuse.texturevector.isEmpty());
+    }
 }
 
 TEST_F(ProjectCommandsTest, KeysViewPresetsDuplicateAndPrint)

@@ -217,13 +217,15 @@ void EstimateClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path
     ClipToPath(ctx, dev, path, stroke, ctm, scissor);
 }
 
-// The pictures of Type 3 glyphs. The library draws such a glyph by running its procedure (a display
-// list of its own) into pixels of the glyph's box, in every text operation, filled, stroked or
-// clipping. A picture no more than kMaxCachedGlyphSize pixels in size is drawn whole and kept in
-// the glyph cache, under its font, glyph, size and shape (to a 65536th) and where it falls within a
-// pixel, when its box is under kMaxCachedGlyphSize pixels a side; the cache holds kGlyphCacheBytes,
-// the pictures used longest ago leaving first. Every other picture is drawn again at each use,
-// one too large within the clips in force.
+// The pictures of glyphs. The library draws a glyph of text by painting a picture of it: of a
+// font's glyph, its outline as FreeType fills it; of a Type 3 glyph, its procedure (a display list
+// of its own) run into pixels of the glyph's box, in every text operation, filled, stroked or
+// clipping. A picture of a glyph no more than kMaxCachedGlyphSize pixels in size is drawn whole and
+// kept in the glyph cache, under its font, glyph, size and shape (to a 65536th) and where it falls
+// within a pixel, when its box is under kMaxCachedGlyphSize pixels a side; the cache holds
+// kGlyphCacheBytes, the pictures used longest ago leaving first. Every other picture is drawn again
+// at each use, a Type 3 one too large within the clips in force. A font's glyph larger than that,
+// or stroked, has no picture: its outline is drawn at each use.
 constexpr float kMaxCachedGlyphSize = 256;
 constexpr double kGlyphCacheBytes = 1024.0 * 1024.0;
 constexpr double kGlyphRecordBytes = 64; // the cache's record of a picture, beside its pixels
@@ -232,7 +234,7 @@ constexpr int kMostGlyphNesting = 8;
 // The elements of glyph procedures measured in one estimate (as many as the content of a page may
 // run): past them, a glyph not measured before is charged the costliest picture measured.
 constexpr double kMostReplayedElements = 4e6;
-// Glyphs told apart in one estimate; past them, pictures are measured again at each use.
+// Glyphs told apart in one estimate; past them, pictures are drawn (and measured) again at each use.
 constexpr int kMostGlyphKeys = 1 << 15;
 
 // A picture as the library's cache tells it, and for a too large one, how much of it is shown.
@@ -268,6 +270,14 @@ struct GlyphReplays
     PdfDrawWork costliest;
 };
 
+// What the cache counts for a picture of box in channels: at most its pixels twice, as a picture
+// kept as a pixmap counts the pixmap within the glyph too (runs of a mask count less), and its
+// record.
+double PictureBytes(const fz_irect& box, double channels)
+{
+    return kGlyphRecordBytes + 2.0 * (double(sizeof(fz_pixmap)) + Pixels(box) * channels);
+}
+
 void CountVisit(PdfEstimateDevice* d)
 {
     if (d->nesting > 0)
@@ -284,6 +294,10 @@ void AddWork(PdfDrawWork& into, const PdfDrawWork& w)
     into.strokePixels += w.strokePixels;
     into.glyphs += w.glyphs;
     into.glyphPixels += w.glyphPixels;
+    into.glyphPictures += w.glyphPictures;
+    into.glyphPicturePixels += w.glyphPicturePixels;
+    into.outlinedGlyphs += w.outlinedGlyphs;
+    into.outlinedGlyphPixels += w.outlinedGlyphPixels;
     into.images += w.images;
     into.imageSamples += w.imageSamples;
     into.imagePixels += w.imagePixels;
@@ -433,7 +447,8 @@ PdfDrawWork MeasureGlyphPicture(fz_context* ctx, PdfEstimateDevice* d, fz_font* 
     {
         fz_rethrow(ctx);
     }
-    work.glyphPixels += Pixels(box);
+    work.glyphPictures += 1;
+    work.glyphPicturePixels += Pixels(box);
     if (work.Seconds() > d->glyphs->costliest.Seconds())
         d->glyphs->costliest = work;
     return work;
@@ -453,16 +468,9 @@ int KeyPart(float v)
     return std::isfinite(scaled) ? int(std::clamp(scaled, -2147483647.0, 2147483647.0)) : 0;
 }
 
-// Charges the drawing of one use of Type 3 glyph gid at trm (glyph space to device pixels) for the
-// picture the library draws for it, if it draws one.
-void ChargeType3Glyph(fz_context* ctx, PdfEstimateDevice* d, fz_font* font, int gid, fz_matrix trm)
+// The cache's key of a picture of gid at subpixel (its shape and where it falls within a pixel).
+GlyphKey KeyOf(fz_font* font, int gid, const fz_matrix& subpixel, unsigned char qe, unsigned char qf)
 {
-    if (gid < 0 || gid > 255 || !font->t3lists || !font->t3lists[gid] || d->nesting >= kMostGlyphNesting)
-        return;
-    GlyphReplays* g = d->glyphs;
-    fz_matrix placed = trm, subpixel;
-    unsigned char qe = 0, qf = 0;
-    const float size = fz_subpixel_adjust(ctx, &placed, &subpixel, &qe, &qf);
     GlyphKey key;
     std::memset(static_cast<void*>(&key), 0, sizeof key);
     key.font = font;
@@ -473,6 +481,20 @@ void ChargeType3Glyph(fz_context* ctx, PdfEstimateDevice* d, fz_font* font, int 
     key.d = KeyPart(subpixel.d);
     key.e = qe;
     key.f = qf;
+    return key;
+}
+
+// Charges the drawing of one use of Type 3 glyph gid at trm (glyph space to device pixels) for the
+// picture the library draws for it, if it draws one.
+void ChargeType3Glyph(fz_context* ctx, PdfEstimateDevice* d, fz_font* font, int gid, fz_matrix trm)
+{
+    if (gid < 0 || gid > 255 || !font->t3lists || !font->t3lists[gid] || d->nesting >= kMostGlyphNesting)
+        return;
+    GlyphReplays* g = d->glyphs;
+    fz_matrix placed = trm, subpixel;
+    unsigned char qe = 0, qf = 0;
+    const float size = fz_subpixel_adjust(ctx, &placed, &subpixel, &qe, &qf);
+    GlyphKey key = KeyOf(font, gid, subpixel, qe, qf);
     PdfDrawWork& w = *d->work;
     if (size <= kMaxCachedGlyphSize) {
         // Drawn whole, wherever it falls.
@@ -491,13 +513,11 @@ void ChargeType3Glyph(fz_context* ctx, PdfEstimateDevice* d, fz_font* font, int 
         if (g->entries[i].bytes < 0) {
             const PdfDrawWork picture = GlyphPicture(ctx, d, font, gid, subpixel, box);
             i = FindSlot(g, key); // glyphs drawn within it may have moved the entries
-            // Its pixels, a colour glyph's in as many channels as a pixel of ink and alpha: kept as
-            // a picture and counted twice by the cache, or in less as runs of a mask.
+            // Its pixels, a colour glyph's in as many channels as a pixel of ink and alpha.
             const int colour = (font->t3flags[gid] & FZ_DEVFLAG_MASK) == 0 && (font->t3flags[gid] & FZ_DEVFLAG_COLOR) != 0;
-            const double channels = colour ? FZ_MAX_COLORS + 1 : 1;
             GlyphEntry& e = g->entries[i];
             e.work = picture;
-            e.bytes = kGlyphRecordBytes + 2.0 * (double(sizeof(fz_pixmap)) + Pixels(box) * channels);
+            e.bytes = PictureBytes(box, colour ? FZ_MAX_COLORS + 1 : 1);
             if (!(Width(box) < kMaxCachedGlyphSize && Height(box) < kMaxCachedGlyphSize))
                 e.bytes = 0; // never kept
         }
@@ -529,28 +549,75 @@ void ChargeType3Glyph(fz_context* ctx, PdfEstimateDevice* d, fz_font* font, int 
     AddWork(w, g->entries[i].work);
 }
 
-// Each glyph is drawn from its picture at its size, made once and kept by the library (for Type 3
-// glyphs, as above).
+// Painting a picture of a glyph whose box is placed, within the clips (its look-up in the cache
+// included).
+void ChargeGlyphUse(PdfEstimateDevice* d, const fz_rect& placed)
+{
+    d->work->glyphs += 1;
+    d->work->glyphPixels += Pixels(Covered(d, fz_expand_rect(placed, 1)));
+}
+
+// Charges one use of glyph gid of a font at trm (glyph space to device pixels), stroked with stroke
+// under ctm when there is one: its picture painted, and drawn first when the cache does not hold
+// it; or its outline drawn.
+void ChargeFontGlyph(fz_context* ctx, PdfEstimateDevice* d, fz_font* font, int gid, fz_matrix trm,
+                     const fz_stroke_state* stroke, fz_matrix ctm)
+{
+    fz_matrix placed = trm, subpixel;
+    unsigned char qe = 0, qf = 0;
+    const float size = fz_subpixel_adjust(ctx, &placed, &subpixel, &qe, &qf);
+    const fz_rect bounds = fz_bound_glyph(ctx, font, gid, placed);
+    PdfDrawWork& w = *d->work;
+    if (stroke || !(size <= kMaxCachedGlyphSize)) {
+        const fz_rect outline = stroke ? fz_adjust_rect_for_stroke(ctx, bounds, stroke, ctm) : bounds;
+        w.outlinedGlyphs += 1;
+        w.outlinedGlyphPixels += Pixels(Covered(d, fz_expand_rect(outline, 1)));
+        return;
+    }
+    ChargeGlyphUse(d, bounds);
+    // Drawn whole, wherever it falls.
+    const fz_irect picture = fz_irect_from_rect(fz_bound_glyph(ctx, font, gid, subpixel));
+    GlyphReplays* g = d->glyphs;
+    int i = -1;
+    if (Width(picture) < kMaxCachedGlyphSize && Height(picture) < kMaxCachedGlyphSize) {
+        GlyphKey key = KeyOf(font, gid, subpixel, qe, qf);
+        key.clip = kWholeGlyph;
+        i = GlyphEntryOf(ctx, g, key);
+        if (i >= 0 && g->entries[i].cached) {
+            Unlink(g, i);
+            MakeNewest(g, i);
+            return;
+        }
+    }
+    w.glyphPictures += 1;
+    w.glyphPicturePixels += Pixels(picture);
+    if (i >= 0) {
+        g->entries[i].bytes = PictureBytes(picture, 1);
+        KeepPicture(g, i);
+    }
+}
+
+// Each glyph is painted from its picture at its size, drawn once while the library keeps it (for
+// Type 3 glyphs, as above), or drawn from its outline.
 void ChargeText(fz_context* ctx, PdfEstimateDevice* d, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm)
 {
-    const fz_rect bounds = fz_bound_text(ctx, text, stroke, ctm);
-    const fz_irect box = Covered(d, bounds);
-    const double whole = Pixels(fz_round_rect(bounds));
-    const double shown = whole > 0 ? Pixels(box) / whole : 0.0;
-    PdfDrawWork& w = *d->work;
     CountVisit(d);
     for (const fz_text_span* span = text->head; span; span = span->next) {
-        const double size = double(fz_matrix_expansion(fz_concat(span->trm, ctm)));
-        w.glyphs += span->len;
-        if (std::isfinite(size))
-            w.glyphPixels += shown * span->len * std::min(size * size, 1e12);
-        if (!fz_font_t3_procs(ctx, span->font))
-            continue;
+        const bool type3 = fz_font_t3_procs(ctx, span->font) != nullptr;
         fz_matrix tm = span->trm;
         for (int i = 0; i < span->len; ++i) {
+            const int gid = span->items[i].gid;
+            if (gid < 0)
+                continue;
             tm.e = span->items[i].x;
             tm.f = span->items[i].y;
-            ChargeType3Glyph(ctx, d, span->font, span->items[i].gid, fz_concat(tm, ctm));
+            const fz_matrix trm = fz_concat(tm, ctm);
+            if (type3) {
+                ChargeGlyphUse(d, fz_bound_glyph(ctx, span->font, gid, trm));
+                ChargeType3Glyph(ctx, d, span->font, gid, trm);
+            } else {
+                ChargeFontGlyph(ctx, d, span->font, gid, trm, stroke, ctm);
+            }
         }
     }
 }
@@ -783,8 +850,14 @@ constexpr double kRowSeconds = 2.15e-7;
 constexpr double kPixelSeconds = 2.6e-10;
 constexpr double kStrokeRowSeconds = 4.2e-7;
 constexpr double kStrokePixelSeconds = 1.1e-9;
-constexpr double kGlyphSeconds = 6.6e-6;
-constexpr double kGlyphPixelSeconds = 4.3e-9;
+// Fitted to Helvetica at 0.4 to 80 points at 300 and 600 dpi, each glyph painted from the cache,
+// each at a size of its own (a picture drawn for every one), stroked, and too large for the cache.
+constexpr double kGlyphSeconds = 3e-7;
+constexpr double kGlyphPixelSeconds = 4.5e-9;
+constexpr double kGlyphPictureSeconds = 6.6e-6;
+constexpr double kGlyphPicturePixelSeconds = 2.5e-9;
+constexpr double kOutlinedGlyphSeconds = 30e-6;
+constexpr double kOutlinedGlyphPixelSeconds = 1e-8;
 constexpr double kImageSeconds = 50e-6;
 constexpr double kImageSampleSeconds = 5e-9;
 constexpr double kImagePixelSeconds = 1.8e-8;
@@ -806,7 +879,9 @@ double PdfDrawWork::Seconds() const
 {
     return paths * kPathSeconds + edges * kEdgeSeconds + rows * kRowSeconds + pixels * kPixelSeconds +
            strokeRows * kStrokeRowSeconds + strokePixels * kStrokePixelSeconds + glyphs * kGlyphSeconds +
-           glyphPixels * kGlyphPixelSeconds + images * kImageSeconds + imageSamples * kImageSampleSeconds +
+           glyphPixels * kGlyphPixelSeconds + glyphPictures * kGlyphPictureSeconds +
+           glyphPicturePixels * kGlyphPicturePixelSeconds + outlinedGlyphs * kOutlinedGlyphSeconds +
+           outlinedGlyphPixels * kOutlinedGlyphPixelSeconds + images * kImageSeconds + imageSamples * kImageSampleSeconds +
            imagePixels * kImagePixelSeconds + shadePixels * kShadePixelSeconds + meshTriangles * kMeshTriangleSeconds + meshPixels * kMeshPixelSeconds +
            groupPixels * kGroupPixelSeconds +
            knockoutPixels * kKnockoutPixelSeconds + tileCells * kTileCellSeconds + tilePixels * kTilePixelSeconds;
@@ -858,7 +933,7 @@ fz_device* NewEstimateDevice(fz_context* ctx, PdfDrawWork* work, fz_irect area, 
 
 } // namespace
 
-PdfDrawWork MeasurePdfDrawWork(fz_context* ctx, fz_display_list* list, fz_irect area)
+PdfDrawWork MeasurePdfDrawWork(fz_context* ctx, fz_display_list* list, fz_irect area, fz_matrix ctm)
 {
     PdfDrawWork work;
     GlyphReplays glyphs;
@@ -873,7 +948,7 @@ PdfDrawWork MeasurePdfDrawWork(fz_context* ctx, fz_display_list* list, fz_irect 
         glyphs.capacity = 64;
         glyphs.entries = static_cast<GlyphEntry*>(fz_calloc(ctx, size_t(glyphs.capacity), sizeof(GlyphEntry)));
         dev = NewEstimateDevice(ctx, &work, area, &glyphs, 0);
-        fz_run_display_list(ctx, list, dev, fz_identity, fz_rect_from_irect(area), nullptr);
+        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(area), nullptr);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The PDF library behind ka::PdfDocument and ka::PdfPage. Only the files of the PDF layer include
-// this header: no type of the library leaves the layer.
+// this header (and the benchmark that sets the drawing estimate beside the library's own drawing):
+// no type of the library leaves the layer.
 
 extern "C" {
 #include <mupdf/fitz.h>

@@ -65,6 +65,14 @@ int BandRows(int width, int height, int n)
     return int(qBound<qint64>(1, kRenderBandBytes / rowBytes, height));
 }
 
+// A colour or ink value bounded to 0..1 before it becomes a byte: a page may state any number
+// where a fraction belongs (a fill colour of 2e9, a tint function's output), and arithmetic on
+// such numbers may give no number at all (NaN, taken as 0).
+float UnitFraction(float v)
+{
+    return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
+}
+
 void UnpremultiplyColour(unsigned char* p, qint64 count)
 {
     for (qint64 i = 0; i < count; ++i, p += 4) {
@@ -550,38 +558,60 @@ fz_display_list* RecordPdfPage(fz_context* ctx, pdf_page* page, const PdfPage::R
     return list;
 }
 
-// Refuses a pass of drawings (each a run of the whole list) that would take the library out of all
-// proportion to what the page holds, before a pixel is drawn: what each element covers at the
-// pass's resolution and within its area is weighed as the library's rasteriser spends its time,
-// against a second for any page, more for the bytes of its content and of the images it shows,
-// and a little for every pixel asked for.
-void RequireDrawWithinLimit(fz_context* ctx, fz_display_list* list, const PdfPage::Render& r, int drawings,
-                            qint64 contentBytes)
+// The estimated drawing time of a pass of drawings (each a run of the whole list) at scale times
+// the resolution of r, and the time a page of its content may take there.
+struct DrawEstimate
 {
+    double seconds;
+    double allowed;
+};
+
+DrawEstimate EstimateDraw(fz_context* ctx, fz_display_list* list, const PdfPage::Render& r, double scale, int drawings,
+                          qint64 contentBytes)
+{
+    const int width = int(std::floor(r.width * scale)), height = int(std::floor(r.height * scale));
     PdfDrawWork work;
     fz_var(work);
     fz_try(ctx)
     {
-        work = MeasurePdfDrawWork(ctx, list, fz_make_irect(0, 0, r.width, r.height));
+        work = MeasurePdfDrawWork(ctx, list, fz_make_irect(0, 0, width, height), fz_scale(float(scale), float(scale)));
     }
     fz_catch(ctx)
     {
         ThrowPdfError(ctx, PdfText("Unable to read the content of the PDF page"));
     }
     constexpr double kMegabyte = 1024.0 * 1024.0;
-    const double megapixels = double(r.width) * double(r.height) / 1e6;
+    const double megapixels = double(width) * double(height) / 1e6;
     const double allowed =
         drawings * (PdfPage::kMaxDrawSeconds + double(contentBytes) / kMegabyte * PdfPage::kDrawSecondsPerContentMegabyte +
                     work.imageBytes / kMegabyte * PdfPage::kDrawSecondsPerImageMegabyte +
                     megapixels * PdfPage::kDrawSecondsPerMegapixel);
-    const double seconds = work.Seconds() * drawings;
-    if (!(seconds <= allowed))
-        throw PdfException(PdfText("The PDF page is too costly to draw at %1 dpi: an estimated %2 s of drawing, more "
-                                   "than the %3 s a page of its content may take; a lower resolution or a smaller "
-                                   "area draws sooner")
-                               .arg(r.dpi)
-                               .arg(seconds, 0, 'f', 1)
-                               .arg(allowed, 0, 'f', 1));
+    return {work.Seconds() * drawings, allowed};
+}
+
+// Refuses a pass of drawings that would take the library out of all proportion to what the page
+// holds, before a pixel is drawn: what each element covers at the pass's resolution and within its
+// area is weighed as the library's rasteriser spends its time, against a second for any page, more
+// for the bytes of its content and of the images it shows, and a little for every pixel asked for.
+// A lower resolution is advised where half the resolution draws in time.
+void RequireDrawWithinLimit(fz_context* ctx, fz_display_list* list, const PdfPage::Render& r, int drawings,
+                            qint64 contentBytes)
+{
+    const DrawEstimate estimate = EstimateDraw(ctx, list, r, 1.0, drawings, contentBytes);
+    if (estimate.seconds <= estimate.allowed)
+        return;
+    const int lower = r.dpi / 2;
+    bool lowerDraws = false;
+    if (lower > 0) {
+        const DrawEstimate atLower = EstimateDraw(ctx, list, r, double(lower) / r.dpi, drawings, contentBytes);
+        lowerDraws = atLower.seconds <= atLower.allowed;
+    }
+    const QString refusal = lowerDraws
+        ? PdfText("The PDF page is too costly to draw at %1 dpi: an estimated %2 s of drawing, more than the %3 s a "
+                  "page of its content may take; a lower resolution or a smaller area draws sooner")
+        : PdfText("The PDF page is too costly to draw at %1 dpi: an estimated %2 s of drawing, more than the %3 s a "
+                  "page of its content may take; a smaller area draws sooner");
+    throw PdfException(refusal.arg(r.dpi).arg(estimate.seconds, 0, 'f', 1).arg(estimate.allowed, 0, 'f', 1));
 }
 
 // The colour pass: premultiplied blue, green, red, alpha straight into dst, CMYK through the
@@ -763,7 +793,7 @@ void RenderOverprintColour(fz_context* ctx, pdf_page* page, fz_display_list* lis
                         ink[c] = 1.0f - (1.0f - ink[c]) * (1.0f - t * equivalents[size_t(k) * 4 + size_t(c)]);
                 }
                 for (int c = 0; c < 4; ++c)
-                    process[size_t(x) * 4 + size_t(c)] = (unsigned char)std::lround(std::clamp(ink[c], 0.0f, 1.0f) * 255.0f);
+                    process[size_t(x) * 4 + size_t(c)] = (unsigned char)std::lround(UnitFraction(ink[c]) * 255.0f);
             }
             PdfCmykBytesToRgb(process.data(), rgb.data(), r.width);
             const unsigned char* alphaRow = band + qint64(y) * r.width * n + (n - 1);
@@ -898,7 +928,7 @@ namespace {
 
 int RgbByte(float v)
 {
-    return qBound(0, int(v * 255.0), 255);
+    return int(UnitFraction(v) * 255.0);
 }
 
 QColor RgbColour(const float rgb[3])

@@ -125,15 +125,17 @@ public:
     /// form each time it is drawn and an image as a path and one more for every %2 of its pixels"
     /// (the library spends 2 to 4 microseconds on the smallest path here).
     /// Each renderer also weighs the drawing it is asked for, at its resolution and within its
-    /// area (ka::PdfDrawWork, every cell of a tiling pattern counted, and what the procedure of a Type 3
-    /// glyph paints each time the library draws the glyph's picture), before a pixel is drawn,
+    /// area (ka::PdfDrawWork, every cell of a tiling pattern counted, the picture of a glyph drawn
+    /// once while the library's glyph cache keeps it and painted at each use, and what the
+    /// procedure of a Type 3 glyph paints each time the library draws the glyph's picture), before a pixel is drawn,
     /// against what the page holds: kMaxDrawSeconds of the library's time on this kind of
     /// machine for any page, kDrawSecondsPerContentMegabyte more for every megabyte of its decoded
     /// content, kDrawSecondsPerImageMegabyte for every megabyte of the images it shows (their
     /// stored bytes, at most 4 for each pixel they cover), and kDrawSecondsPerMegapixel for every
     /// million pixels asked for: "The PDF page is
     /// too costly to draw at %1 dpi: an estimated %2 s of drawing, more than the %3 s a page of
-    /// its content may take; a lower resolution or a smaller area draws sooner". Print artwork
+    /// its content may take; a lower resolution or a smaller area draws sooner", where the page
+    /// draws within its time at half the resolution, else "...; a smaller area draws sooner". Print artwork
     /// (an A3 photograph, or one under shadings, curves and text) draws at 600 dpi with room to
     /// spare; a few kilobytes that cost seconds are refused.
     static constexpr long long kMaxContentBytes = 64LL * 1024 * 1024;

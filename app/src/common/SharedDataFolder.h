@@ -21,9 +21,21 @@ constexpr const char* kShippedLibraries[] = {"Templates", "Materials", "Models",
 /// program in "../share/zuno", in a build tree in "../generated"; empty when neither exists.
 QString ShippedDataFolder();
 
-/// Copies every file below the kShippedLibraries folders of from into the shared data folder at
-/// the same place where no file is yet, so a profile that lacks some of them gets them at the next
-/// start; the user's own files are never replaced. Returns the number of files copied.
+/// The compiled-in list of the files earlier releases shipped in the kShippedLibraries folders, as
+/// "<SHA-256>  <relative path>" lines (tools/list_shipped_files.py makes it).
+constexpr const char* kEarlierShippedFilesList = ":/resource/shipped-files.txt";
+
+/// The file of the shared data folder, beside the libraries, that records the shipped files the
+/// program copied into them: the same form, one line a path.
+constexpr const char* kShippedFilesRecord = "Shipped Files.txt";
+
+/// Brings the kShippedLibraries folders of the shared data folder up to the data in from, file by
+/// file, each written through a temporary file: a file missing there is copied (so a shipped file
+/// the user deleted comes back at the next start), and a file holding exactly the bytes an earlier
+/// release shipped at its path (kEarlierShippedFilesList, or what kShippedFilesRecord says was
+/// copied there) is replaced by this release's. A file equal to this release's is not written, and
+/// any other is the user's (changed, saved over, their own with a shipped name, a download) and
+/// stays. Returns the number of files written.
 int InstallSharedData(const QString& from);
 
 } // namespace ka

@@ -120,8 +120,9 @@ void Document::LoadProject(const QString& path, Progress& progress)
                 throw NoProjectKeys();
         });
     } catch (const Exception& e) {
-        // Said as it is: the file is not at fault (the window says no more than the reader).
-        if (DocumentReader::IsTemporaryFileFailure(e))
+        // Said as it is: the file is not at fault (the window says no more than the reader), nor
+        // when the user cancelled the load.
+        if (DocumentReader::IsTemporaryFileFailure(e) || DocumentReader::IsCancel(e))
             throw;
         throw Exception(tr("%1, when reading file %2").arg(e.Message(), path), 0);
     }

@@ -1,12 +1,11 @@
 #include "geometry/UnwrapLabel.h"
 
 #include "model/LabelMembrane.h"
+#include "model/LabelMeshes.h"
 #include "model/MeshTopology.h"
 #include "model/Model.h"
 
 #include <QHash>
-#include <QPair>
-#include <QSet>
 
 #include <algorithm>
 
@@ -56,39 +55,13 @@ QVector<QVector<UnwrappedVertex>> UnwrapLabel(const Model& model, MeshTopology& 
         }
         return entries;
     };
-    auto vertexKey = [](int nodeKeyValue, int meshId, int vertex) {
-        return qMakePair(nodeKeyValue, (quint64(quint32(meshId)) << 32) | quint32(vertex));
-    };
-
-    // The wrap lays the label as two halves from its origin; where it reaches round onto itself
-    // both halves hold a vertex. The half the overlap flag puts underneath (the membrane's first
-    // slot, as the labels' own conversion reads it) gives the first set wherever it reaches, the
-    // other half the rest; the second set is the upper half where both reached.
+    // Each half of the wrap keeps a set of its own wherever it reaches, as the view and the labels'
+    // own conversion keep them: a face then takes a set only where all its corners have it, and no
+    // face joins corners of the two unfoldings, which part ways where a label reaches round onto
+    // itself (or round a narrowing shoulder).
     QVector<QVector<UnwrappedVertex>> sets(2);
-    if (sides.size() < 2)
-        return sets;
-    const QVector<UnwrappedVertex> under = group(sides[overlapRight ? 1 : 0]);
-    const QVector<UnwrappedVertex> over = group(sides[overlapRight ? 0 : 1]);
-    QSet<QPair<int, quint64>> reached;
-    for (const UnwrappedVertex& entry : under) {
-        for (int i = 0; i < entry.vertexIndices.size(); ++i)
-            reached.insert(vertexKey(entry.nodeKey, entry.meshIds[i], entry.vertexIndices[i]));
-    }
-    sets[0] = under;
-    for (const UnwrappedVertex& entry : over) {
-        UnwrappedVertex alone{entry.nodeKey, {}, {}, entry.position};
-        UnwrappedVertex both = alone;
-        for (int i = 0; i < entry.vertexIndices.size(); ++i) {
-            UnwrappedVertex& target =
-                reached.contains(vertexKey(entry.nodeKey, entry.meshIds[i], entry.vertexIndices[i])) ? both : alone;
-            target.vertexIndices.append(entry.vertexIndices[i]);
-            target.meshIds.append(entry.meshIds[i]);
-        }
-        if (!alone.vertexIndices.isEmpty())
-            sets[0].append(alone);
-        if (!both.vertexIndices.isEmpty())
-            sets[1].append(both);
-    }
+    for (int s = 0; s < sides.size() && s < 2; ++s)
+        sets[LabelLayoutSlot(s, overlapRight)] = group(sides[s]);
     return sets;
 }
 

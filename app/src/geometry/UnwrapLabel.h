@@ -24,8 +24,9 @@ struct UnwrappedVertex
 };
 
 /// \brief Lays a label over its membrane and returns its two coordinate sets, per reached
-/// membrane vertex and node key: the first wherever the label reaches, the second only where it
-/// reaches round onto itself (its upper layer there).
+/// membrane vertex and node key: one per half of the wrap, each wherever its half reaches, the
+/// first the half that lies underneath where the label reaches round onto itself (both sets hold
+/// a vertex there, and along the line between the halves, where they agree).
 ///
 /// The wrap is the membrane's own (`ka::MeshTopology::WrapLabel`, through `ka::LabelSurfaceMapping`),
 /// so exports and the view place labels alike. Both sets are empty when the origin face is not a

@@ -225,13 +225,18 @@ void LabelTriangleTangents(const QVector<QVector3D>& positions, const QVector<QV
     }
 }
 
+int LabelLayoutSlot(int side, bool overlapRight)
+{
+    return side == (overlapRight ? 1 : 0) ? 0 : 1;
+}
+
 void AddLabelLayout(const QVector<QVector<LabelLayoutPoint>>& sides, float width, float height, bool overlapRight,
                     LabelCoordinateTable& table)
 {
     if (width <= 0.0f || height <= 0.0f)
         return;
     for (int s = 0; s < sides.size() && s < 2; ++s) {
-        const bool slotA = s == (overlapRight ? 1 : 0);
+        const bool slotA = LabelLayoutSlot(s, overlapRight) == 0;
         for (const LabelLayoutPoint& point : sides[s]) {
             if (point.nodeIds.isEmpty())
                 continue;

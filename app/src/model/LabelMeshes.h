@@ -85,8 +85,13 @@ void LabelTriangleTangents(const QVector<QVector3D>& positions, const QVector<QV
                            const QVector<QVector3D>& uvs, QVector<QVector3D>& tangents,
                            QVector<QVector3D>& bitangents);
 
+/// The coordinate slot (0: A, 1: B) that side s (0 or 1, as LabelSurfaceMapping orders them) of a
+/// label's layout fills: A when s is overlapRight (0 or 1), the half that lies underneath where
+/// the label reaches round onto itself; each side fills its own slot wherever it reaches.
+int LabelLayoutSlot(int side, bool overlapRight);
+
 /// Enters a label's layout into the coordinate table: position (x, y) becomes (0.5 + x / width,
-/// 0.5 + y / height); side s fills slot A when s is overlapRight (0 or 1), else slot B.
+/// 0.5 + y / height), each side in its slot (LabelLayoutSlot).
 void AddLabelLayout(const QVector<QVector<LabelLayoutPoint>>& sides, float width, float height, bool overlapRight,
                     LabelCoordinateTable& table);
 

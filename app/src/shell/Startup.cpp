@@ -150,6 +150,8 @@ int RunZuno(int argc, char** argv)
 
     // 9. Shared data folder and translations.
     InstallTranslations(app, SharedDataFolder());
+    // Every shipped library file, the default environment among them, is in place before the main
+    // window builds the docks, which read their folders then.
     InstallSharedData(ShippedDataFolder());
 
     // 10. Refuse machines without OpenGL 3.2.

@@ -32,8 +32,10 @@ QPixmap PaintSplashPixmap(const QPixmap& picture);
 /// Installs Qt's and the program's translations of the language stored in the shared data folder.
 void InstallTranslations(App& app, const QString& sharedFolder);
 
-/// Installs the shipped default environment map in the Maps folder of the shared data folder on
-/// first start. Runs once the main window is shown, so that a failure reaches the status bar.
+/// Installs the compiled-in default environment map in the Maps folder of the shared data folder
+/// where none is. The shipped libraries bring it before the main window is built; this is for a
+/// program without them, and runs once the main window is shown, so that a failure reaches the
+/// status bar.
 void StartEnvironmentMaps();
 
 /// Hands the ray-tracer plug-in loader its search folder: the application folder followed by

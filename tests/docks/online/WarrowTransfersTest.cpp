@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -81,6 +82,22 @@ protected:
     }
 
     QObject m_owner;
+};
+
+/// A folder to upload from, in dir: the item lid.mdl holding itemBytes and its icon lid.png.
+struct UploadFolder
+{
+    UploadFolder(const QTemporaryDir& dir, const QByteArray& itemBytes)
+        : folder(dir.filePath(QStringLiteral("upload"))), itemFile(folder + QStringLiteral("/lid.mdl")),
+          iconFile(folder + QStringLiteral("/lid.png"))
+    {
+        QDir().mkpath(folder);
+        for (const auto& [path, bytes] : {std::pair{itemFile, itemBytes}, std::pair{iconFile, QByteArray("icon")}}) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << path.toStdString();
+        }
+    }
+    QString folder, itemFile, iconFile;
 };
 
 QString PartText(const QJsonObject& part)
@@ -414,14 +431,12 @@ TEST_F(WarrowTransfersTest, CutTransfersSayTheyWereCutOffAndHowFar)
     ASSERT_GT(standIn.Port(), 0);
 
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("upload"));
-    QDir().mkpath(folder);
-    const QString itemFile = folder + QStringLiteral("/lid.mdl");
-    const QString iconFile = folder + QStringLiteral("/lid.png");
     QByteArray itemBytes(2 * 1024 * 1024, 'm');
     itemBytes[0] = '!';
-    { QFile f(itemFile); f.open(QIODevice::WriteOnly); f.write(itemBytes); }
-    { QFile f(iconFile); f.open(QIODevice::WriteOnly); f.write("icon"); }
+    const UploadFolder upload(dir, itemBytes);
+    const QString& folder = upload.folder;
+    const QString& itemFile = upload.itemFile;
+    const QString& iconFile = upload.iconFile;
 
     // The failure of a reply of the manager's, once it has finished.
     QNetworkAccessManager manager;
@@ -508,6 +523,48 @@ TEST_F(WarrowTransfersTest, CutTransfersSayTheyWereCutOffAndHowFar)
     EXPECT_TRUE(error.startsWith(QStringLiteral("The connection to the Warrow service broke off before its reply was "
                                                 "complete, after 3 of its 214 bytes: ")))
         << error.toStdString();
+}
+
+// A reply far past the cap, all of it announced, to an upload and to a delete: each says the reply
+// was too long, not that a connection broke off (the program itself stopped reading it).
+TEST_F(WarrowTransfersTest, OverlongUploadAndDeleteRepliesSaySo)
+{
+    QByteArray garbage(10 * 1024 * 1024, '\0');
+    quint32 state = 2463534242u;
+    for (char& byte : garbage) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = char(state);
+    }
+    WarrowStandIn standIn(QJsonObject{{"replies", QJsonObject{{"/dataupload.php", QJsonArray{StandInReply(garbage)}},
+                                                              {"/dataremove.php", QJsonArray{StandInReply(garbage)}}}}});
+    ASSERT_GT(standIn.Port(), 0);
+    QTemporaryDir dir;
+    const UploadFolder upload(dir, "!PAK item");
+    const QString overlong = QStringLiteral("The Warrow service sent a reply longer than %1 bytes, which is no answer of "
+                                            "it; the reply was dropped.")
+                                 .arg(ka::WarrowNetwork::kMaxReplyBytes);
+
+    ka::WarrowUploader uploader(ka::WebLibraryItem(), &m_owner);
+    QSignalSpy uploaded(&uploader, &ka::WarrowUploader::fileUploaded);
+    QSignalSpy uploadError(&uploader, &ka::WarrowUploader::fileUploadedError);
+    ASSERT_TRUE(uploader.PrepareUpload(standIn.Url(QStringLiteral("/dataupload.php")), "ann", "pw", upload.folder,
+                                       upload.itemFile, upload.iconFile));
+    uploader.StartUpload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !uploaded.isEmpty(); }, 30000));
+    ASSERT_EQ(uploadError.size(), 1);
+    EXPECT_EQ(uploadError[0][1].toString().toStdString(), overlong.toStdString());
+    EXPECT_EQ(uploader.ErrorText().toStdString(), overlong.toStdString());
+    EXPECT_TRUE(uploaded[0][2].toString().isEmpty());
+
+    ka::WarrowDeleter deleter(ka::WebLibraryItem(), &m_owner);
+    QSignalSpy deleted(&deleter, &ka::WarrowDeleter::deleterFinished);
+    ASSERT_TRUE(deleter.PrepareDelete(standIn.Url(QStringLiteral("/dataremove.php")), "ann", "pw", "17", "3", "812"));
+    deleter.StartDelete();
+    ASSERT_TRUE(deleted.wait(30000));
+    EXPECT_EQ(deleter.ErrorText().toStdString(), overlong.toStdString());
+    EXPECT_TRUE(deleted[0][1].toString().isEmpty());
 }
 
 TEST_F(WarrowTransfersTest, NamesAreEncodedPerSegment)

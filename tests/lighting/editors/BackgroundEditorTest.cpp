@@ -175,26 +175,40 @@ TEST(BackgroundEditorTest, PicturesOfBothButtonsTakeTheImageChecks)
 }
 
 // A refused picture as the user sees it: the toolkit's own box over the editor, naming the file and
-// saying why, in the program's words.
+// saying why, in the program's words: a kind the dialog does not offer, and a photo of more
+// comments than a picture is read with, whose count the reason gives.
 TEST(BackgroundEditorTest, ARefusedPictureIsExplainedInTheWarning)
 {
     BackgroundEditor editor({}, QString(), true, QRect(0, 0, 800, 600));
     editor.show();
-    const QString drawing = ka::testing::WriteTempFile(QStringLiteral("drawing.svg"), ka::testing::SvgOfCircles().left(4000) + "</svg>");
-    QString text;
+    const struct
     {
-        ka::testing::ShownMessageBoxes shown([&](QMessageBox& box) {
-            text = box.text();
-            ka::testing::KeepScreenshot(box, QStringLiteral("refused-drawing.png"));
-            QTest::keyClick(&box, Qt::Key_Return);
-        });
-        ScriptedPrompts::Instance().AnswerFiles({drawing});
-        Child<QToolButton>(editor, "addBackgroundButton")->click();
-        EXPECT_EQ(shown.Titles(), QStringList{QStringLiteral("Load Background Warning")});
+        QString path;
+        QString reason;
+        QString screenshot;
+    } refused[] = {
+        {ka::testing::WriteTempFile(QStringLiteral("drawing.svg"), ka::testing::SvgOfCircles().left(4000) + "</svg>"),
+         QStringLiteral("the pictures offered are *.jpg *.png *.psd"), QStringLiteral("refused-drawing.png")},
+        {ka::testing::WriteTempFile(QStringLiteral("comments.jpg"), ka::testing::JpegOfSegments(0xfe, 200000)),
+         QStringLiteral("The picture holds 200000 comment and metadata segments; a picture is read with at most 4096."),
+         QStringLiteral("refused-comments.png")},
+    };
+    for (const auto& r : refused) {
+        QString text;
+        {
+            ka::testing::ShownMessageBoxes shown([&](QMessageBox& box) {
+                text = box.text();
+                ka::testing::KeepScreenshot(box, r.screenshot);
+                QTest::keyClick(&box, Qt::Key_Return);
+            });
+            ScriptedPrompts::Instance().AnswerFiles({r.path});
+            Child<QToolButton>(editor, "addBackgroundButton")->click();
+            EXPECT_EQ(shown.Titles(), QStringList{QStringLiteral("Load Background Warning")});
+        }
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(r.path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(r.reason)) << text.toStdString();
+        EXPECT_FALSE(Child<QToolButton>(editor, "addForegroundButton")->isEnabled()) << "no background was taken";
     }
-    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(drawing))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QLatin1String("the pictures offered are *.jpg *.png *.psd"))) << text.toStdString();
-    EXPECT_FALSE(Child<QToolButton>(editor, "addForegroundButton")->isEnabled()) << "no background was taken";
 }
 
 TEST(BackgroundEditorTest, PhotoshopBackground)

@@ -120,4 +120,52 @@ TEST(CheckedImageReaderTest, HeadersAreHeldToTheLimitAndTheFilesBytes)
     }
 }
 
+// JPEGs of more comment, Exif or colour profile segments than a picture holds (Qt's reader keeps
+// each one, and 200,000 of them cost it minutes) are refused by their count, read from a file,
+// from bytes and from a part of a device, before a decoder reads a byte of the device.
+TEST(CheckedImageReaderTest, JpegsOfTooManyKeptSegmentsAreRefusedByTheirCount)
+{
+    const struct
+    {
+        int marker;
+        int count;
+    } rows[] = {{0xfe, 60000}, {0xfe, 200000}, {0xe1, 60000}, {0xe1, 200000}, {0xe2, 60000}, {0xe2, 200000}};
+    const QString folder = ka::testing::MakeTempFolder(QStringLiteral("segments"));
+    for (const auto& row : rows) {
+        const QByteArray bytes = ka::testing::JpegOfSegments(row.marker, row.count);
+        const QString what = QStringLiteral("%1 segments of marker %2 (%3 bytes)").arg(row.count).arg(row.marker, 0, 16).arg(bytes.size());
+        const QString path = folder + QStringLiteral("/%1.jpg").arg(what);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        QBuffer buffer;
+        buffer.setData(QByteArray(7, 'x') + bytes + QByteArray(5, 'y'));
+        buffer.open(QIODevice::ReadOnly);
+        buffer.seek(7);
+        QImage images[3];
+        QStringList errors;
+        const ka::testing::Cost cost = ka::testing::Measure([&] {
+            CheckedImageReader fromFile(path);
+            images[0] = fromFile.Read();
+            errors << fromFile.ErrorString();
+            CheckedImageReader fromBytes(bytes);
+            images[1] = fromBytes.Read();
+            errors << fromBytes.ErrorString();
+            CheckedImageReader fromDevice(&buffer, QByteArray(), bytes.size());
+            EXPECT_EQ(fromDevice.Check(), Verdict::Damaged) << what.toStdString();
+            images[2] = fromDevice.Read();
+            errors << fromDevice.ErrorString();
+        });
+        ka::testing::ExpectHostileInputBounds(cost, what);
+        for (const QImage& image : images)
+            EXPECT_TRUE(image.isNull()) << what.toStdString();
+        const QString reason =
+            QStringLiteral("The picture holds %1 comment and metadata segments; a picture is read with at most 4096.").arg(row.count);
+        ASSERT_EQ(errors.size(), 3);
+        for (const QString& error : qAsConst(errors))
+            EXPECT_EQ(error.toStdString(), reason.toStdString()) << what.toStdString();
+        EXPECT_EQ(buffer.pos(), 7) << "a decoder read " << what.toStdString();
+    }
+}
+
 } // namespace

@@ -2,7 +2,7 @@
 // past the end of the file or over its own directories, chains of directories that loop or run
 // on, runs and rows cut short), through the structure checks and ka::LoadImageFile: each is
 // refused within the bounds every reader keeps, while whole files of independent writers (python
-// PIL and ImageMagick, several pages, strips and tiles, every usual coding) still load.
+// PIL, ImageMagick and tiffcp, several pages, strips and tiles, every usual coding) still load.
 
 #include "lighting/image/FloatImage.h"
 #include "lighting/image/ImageFiles.h"
@@ -59,7 +59,8 @@ QString ImageStructureTest::s_failure;
 
 // Every file a decoder would take gigabytes and seconds for, as the script describes them, or
 // whose structure a reader cannot trust: a chain of directories that loops or runs on past a whole
-// page, and row counts that claim more than the file holds around whole runs.
+// page, a page or its Exif data of more fields than a directory may list, and row counts that
+// claim more than the file holds around whole runs.
 const char* const kDamaged[] = {
     "hostile-lzw-strip-of-2-gb-100000-directories.tif", // 11 MB: the chain, and a strip past the end
     "hostile-bigtiff-lzw-strip-of-2-gb.tif",            // a strip past the end
@@ -71,6 +72,8 @@ const char* const kDamaged[] = {
     "hostile-directory-loop.tif",                       // a whole page, then a loop
     "hostile-large-directory-linking-to-itself.tif",
     "hostile-page-and-65535-directories.tif",           // a whole page, then one directory too many
+    "hostile-page-of-4000-fields.tif",                  // a whole page of too many fields
+    "hostile-exif-of-4000-fields.tif",                  // its Exif data of too many
     "hostile-runs-cut-short.psd",                       // 271 KB: runs end after 140 KB
     "hostile-runs-cut-short-behind-zero-counts.psd",
     "hostile-16-bit-runs-cut-short.psd",
@@ -107,6 +110,8 @@ struct WholeFile
     const char* name;
     bool loads;    // FreeImage gives an 8-bit picture of it (not of 16-bit samples)
     int tolerance; // the most a channel may differ from the reference (JPEG coding)
+    // The picture python PIL reads from the file, beside it; none: the reference picture.
+    const char* read = nullptr;
 };
 
 const WholeFile kWhole[] = {
@@ -115,6 +120,13 @@ const WholeFile kWhole[] = {
     {"whole-pil-tiff_adobe_deflate.tif", true, 0},
     {"whole-pil-packbits.tif", true, 0},
     {"whole-pil-jpeg.tif", true, 40},
+    {"whole-pil-jpeg-grey.tif", true, 0, "whole-pil-jpeg-grey.png"},
+    {"whole-tiffcp-jpeg-ycbcr-strips.tif", true, 0, "whole-tiffcp-jpeg-ycbcr-strips.png"},
+    {"whole-tiffcp-jpeg-rgb-tiles.tif", true, 0, "whole-tiffcp-jpeg-rgb-tiles.png"},
+    {"whole-tiffcp-jpeg-grey.tif", true, 0, "whole-tiffcp-jpeg-grey.png"},
+    {"whole-tiffcp-jpeg-grey-alpha.tif", true, 0, "whole-tiffcp-jpeg-grey-alpha.png"},
+    {"whole-script-old-style-jpeg.tif", true, 0, "whole-script-old-style-jpeg.png"},
+    {"whole-script-old-style-jpeg-header.tif", true, 0, "whole-script-old-style-jpeg-header.png"},
     {"whole-magick-lzw-strips.tif", true, 0},
     {"whole-magick-zip-tiles.tif", true, 0},
     {"whole-magick-none-tiles.tif", true, 0},
@@ -122,6 +134,7 @@ const WholeFile kWhole[] = {
     {"whole-magick-bigtiff.tif", true, 0},
     {"whole-magick-16-bit-lzw.tif", false, 0},
     {"whole-page-and-65534-directories.tif", true, 0},
+    {"whole-page-of-512-fields.tif", true, 0},
     {"whole-magick-rle.psd", true, 0},
     {"whole-magick-raw.psd", true, 0},
     {"whole-script-rle.psd", true, 0},
@@ -130,9 +143,11 @@ const WholeFile kWhole[] = {
     {"whole-script-raw-alpha.psd", true, 0},
 };
 
-// The checks never refuse what writers make: multi-page TIFFs of every usual layout and coding, a
-// page behind as many directories as a file may chain, and PSDs raw and run-coded, with and
-// without alpha, read back as the reference picture they hold.
+// The checks never refuse what writers make: multi-page TIFFs of every usual layout and coding (JPEG
+// pages of PIL, tiffcp and old-style ones among them, each read as PIL reads it), a page behind as
+// many directories as a file may chain, a page and Exif data of as many fields as a directory may
+// list, and PSDs raw and run-coded, with and without alpha, read back as the reference picture they
+// hold.
 TEST_F(ImageStructureTest, WholeFilesOfIndependentWritersStillLoad)
 {
     for (const WholeFile& w : kWhole) {
@@ -144,12 +159,17 @@ TEST_F(ImageStructureTest, WholeFilesOfIndependentWritersStillLoad)
         QImage image;
         ASSERT_EQ(ka::LoadImageFile(path, image), ka::ImageFileResult::Done) << w.name;
         ASSERT_EQ(image.size(), QSize(160, 80)) << w.name;
+        const QImage read = w.read ? QImage(File(w.read)) : QImage();
+        if (w.read) {
+            ASSERT_EQ(read.size(), image.size()) << w.read;
+        }
         int worst = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb p = image.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(p) - (2 * x) % 256), std::abs(qGreen(p) - (3 * y) % 256),
-                                  std::abs(qBlue(p) - (x + y) % 256)});
+                const QRgb r = w.read ? read.pixel(x, y) : qRgb((2 * x) % 256, (3 * y) % 256, (x + y) % 256);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(r)), std::abs(qGreen(p) - qGreen(r)),
+                                  std::abs(qBlue(p) - qBlue(r))});
             }
         EXPECT_LE(worst, w.tolerance) << w.name;
     }

@@ -85,8 +85,8 @@ TEST(OfferedImageFormatsTest, EachFormatKnowsItsOwnBytes)
     EXPECT_TRUE(Offered::HeadIsFormat(QByteArray("MM\0*", 4) + QByteArray(14, '\0'), QStringLiteral("tiff")));
 }
 
-// The reader of a chosen file: a name the filter offers, whatever its case, of that format's bytes
-// is read; another name, or bytes of another format, are refused before Qt picks a plug-in, with
+// The reader of a chosen file: a name the filter offers, or another name of its format, whatever
+// its case, of that format's bytes is read; another name, or bytes of another format, are refused before Qt picks a plug-in, with
 // the program's reason.
 TEST(OfferedImageFormatsTest, TheCheckedReaderReadsOnlyWhatTheFilterOffers)
 {
@@ -101,7 +101,10 @@ TEST(OfferedImageFormatsTest, TheCheckedReaderReadsOnlyWhatTheFilterOffers)
     } cases[] = {
         {"photo.jpg", Encoded(photo, "jpeg"), true, ""},
         {"photo.PNG", Encoded(photo, "png"), true, ""},
-        {"photo.jpeg", Encoded(photo, "jpeg"), false, "the pictures offered are *.jpg *.png *.psd"},
+        {"photo.jpeg", Encoded(photo, "jpeg"), true, ""},
+        {"photo.JPEG", Encoded(photo, "jpeg"), true, ""},
+        {"photo.bmp", Encoded(photo, "bmp"), false, "the pictures offered are *.jpg *.png *.psd"},
+        {"png-bytes.jpeg", Encoded(photo, "png"), false, "not a JPEG picture"},
         {"photo.gif", kGif, false, "the pictures offered are"},
         {"photo.ico", Encoded(photo.scaled(32, 32), "ico"), false, "the pictures offered are"},
         {"circles.svg", ka::testing::SvgOfCircles(), false, "the pictures offered are"},

@@ -260,6 +260,65 @@ QByteArray ArithmeticJpeg(int marker, int width, int height, int entropy, int pa
     return file + Bytes({0xff, 0xd9});
 }
 
+// A JPEG stream with a segment of marker and body after its start marker.
+QByteArray WithSegment(const QByteArray& jpeg, int marker, const QByteArray& body)
+{
+    return jpeg.left(2) + ka::testing::JpegSegment(marker, body) + jpeg.mid(2);
+}
+
+// An Exif block (the body of an APP1 segment) whose second directory gives thumbnail as its
+// JPEGInterchangeFormat stream.
+QByteArray ExifWithThumbnail(const QByteArray& thumbnail)
+{
+    const int second = 8 + 2 + 12 + 4, data = second + 2 + 2 * 12 + 4;
+    return QByteArray("Exif\0\0II*\0", 10) + Le32(8) + Le16(1) + Le16(0x112) + Le16(kShort) + Le32(1) + Le32(1)
+           + Le32(second) + Le16(2) + Le16(513) + Le16(kLong) + Le32(1) + Le32(data) + Le16(514) + Le16(kLong) + Le32(1)
+           + Le32(thumbnail.size()) + Le32(0) + thumbnail;
+}
+
+// One page of JPEG strips (compression 7), the streams one after another at data offset 0.
+QByteArray JpegStrips(int width, int height, int samples, const QVector<QByteArray>& strips)
+{
+    QVector<TiffField> page = TiffPage(width, height, samples, 8, 7, 0, 0, quint32(height / strips.size()));
+    QByteArray data;
+    for (TiffField& f : page) {
+        if (f.tag != 273 && f.tag != 279)
+            continue;
+        f.values.clear();
+        quint32 at = 0;
+        for (const QByteArray& strip : strips) {
+            f.values.append(f.tag == 273 ? kDataAt + at : quint32(strip.size()));
+            at += quint32(strip.size());
+        }
+    }
+    for (const QByteArray& strip : strips)
+        data += strip;
+    return Tiff(data, {{page}});
+}
+
+// An old-style JPEG page (compression 6) whose JPEGInterchangeFormat stream is its one strip.
+QByteArray OldStyleJpeg(int width, int height, const QByteArray& stream)
+{
+    return Tiff(stream, {{TiffPage(width, height, 3, 8, 6, 0, quint32(stream.size()))
+                          + QVector<TiffField>{{513, kLong, {kDataAt}}, {514, kLong, {quint32(stream.size())}}}}});
+}
+
+// Comments of bytes bytes in all.
+QByteArray Comments(int bytes)
+{
+    QByteArray out;
+    for (int left = bytes; left > 0; left -= 65000)
+        out += ka::testing::JpegSegment(0xfe, QByteArray(std::min(left, 65000), 'x'));
+    return out;
+}
+
+// An arithmetic-coded frame of 8192 x 8192 in 16 bytes of scan: what FreeImage's JPEG reader
+// decodes into 200 MB as a thumbnail.
+QByteArray ArithmeticThumbnail()
+{
+    return ArithmeticJpeg(0xC9, 8192, 8192, 16, 0);
+}
+
 QByteArray ExrAttribute(const char* name, const char* type, const QByteArray& value)
 {
     return QByteArray(name) + '\0' + QByteArray(type) + '\0' + Le32(value.size()) + value;
@@ -337,6 +396,52 @@ const SizingRow kSizingRows[] = {
      [] { return PageAndThumbnail(PhotoshopThumbnail(0, 16000, 16000, QByteArray(12, '\0')), {}, true); }},
     {"photoshop-jpeg-thumbnail.tif", "a Photoshop thumbnail of a JPEG of 10,000 empty scans",
      [] { return PageAndThumbnail(PhotoshopThumbnail(1, 160, 160, ka::testing::ProgressiveJpeg(4000, 4000, 1, 10000)), {}, true); }},
+    {"photoshop-thumbnail-exif-thumbnail.tif", "the Exif thumbnail of a Photoshop thumbnail, arithmetic-coded 8192 x 8192 in 16 bytes",
+     [] {
+         const QByteArray thumbnail = WithSegment(Jpeg(37, 23, 3), 0xe1, ExifWithThumbnail(ArithmeticThumbnail()));
+         return PageAndThumbnail(PhotoshopThumbnail(1, 37, 23, thumbnail), {}, true);
+     }},
+    {"photoshop-thumbnail-jfxx-thumbnail.tif", "the JFXX thumbnail of a Photoshop thumbnail, arithmetic-coded 8192 x 8192 in 16 bytes",
+     [] {
+         const QByteArray thumbnail =
+             WithSegment(Jpeg(37, 23, 3), 0xe0, QByteArray("JFXX\0\x10", 6) + ArithmeticThumbnail());
+         return PageAndThumbnail(PhotoshopThumbnail(1, 37, 23, thumbnail), {}, true);
+     }},
+    {"photoshop-thumbnail-past-its-resource.tif", "a Photoshop thumbnail whose scan runs on past its resource",
+     [] {
+         // The resource ends 16 bytes into the scan; the block's bytes after it are no part of it.
+         const QByteArray jpeg = ArithmeticJpeg(0xC9, 8192, 8192, 8192, 0);
+         QVector<TiffField> block = PhotoshopThumbnail(1, 160, 160, jpeg);
+         const int cut = jpeg.size() - 8192 - 2 + 16;
+         QByteArray bytes;
+         for (const quint32 v : block[0].values)
+             bytes += char(v);
+         qToBigEndian<quint32>(quint32(28 + cut), bytes.data() + 8);
+         QVector<quint32> values;
+         for (const char c : bytes)
+             values.append(quint8(c));
+         return PageAndThumbnail({{34377, kUndefined, values}}, {}, true);
+     }},
+    // JPEG pages through libtiff (FreeImage): each strip and tile is a JPEG stream of its own.
+    {"jpeg-strip-grey.tif", "an arithmetic-coded JPEG strip of 16384 x 16384 grey in 16 bytes, 140 KB of comments",
+     [] { return ka::testing::TiffOfArithmeticJpegStrip(1); }},
+    {"jpeg-strip-rgb.tif", "an arithmetic-coded JPEG strip of 16384 x 16384 RGB in 16 bytes, 400 KB of comments",
+     [] { return ka::testing::TiffOfArithmeticJpegStrip(3); }},
+    {"jpeg-tile.tif", "an arithmetic-coded JPEG tile of 16384 x 16384 RGB in 16 bytes, 400 KB of comments",
+     [] {
+         const QByteArray tile = ArithmeticJpeg(0xC9, 16384, 16384, 16, 400000);
+         return Tiff(tile, {{TiffPage(16384, 16384, 3, 8, 7, 16384, quint32(tile.size()))}});
+     }},
+    {"jpeg-second-strip.tif", "a whole first strip, then an arithmetic-coded one of 16384 x 8192 in 16 bytes",
+     [] {
+         return JpegStrips(16384, 16384, 3,
+                           {ArithmeticJpeg(0xC9, 16384, 8192, 8192, 0), ArithmeticJpeg(0xC9, 16384, 8192, 16, 400000)});
+     }},
+    {"old-style-jpeg.tif", "an old-style JPEG stream of a 16384 x 16384 frame in 430 KB of comments",
+     [] {
+         const QByteArray frame = Jpeg(16384, 16384, 3);
+         return OldStyleJpeg(16384, 16384, frame.left(2) + Comments(430000) + frame.mid(2));
+     }},
     // PNG through libpng (FreeImage, Qt): the header chunk's fields.
     {"width.png", "width past the longest side", [] { return Png(16385, 16, 8, 0, 0); }},
     {"height.png", "height of 16384 RGB rows of 2048 in 100 coded bytes", [] { return Png(2048, 16384, 8, 2, 0); }},
@@ -448,6 +553,13 @@ TEST(SizingFieldsTest, ArithmeticCodedFramesAreHeldToTheirScansBytes)
             << std::hex << c.marker << std::dec << " " << c.side << " in " << c.entropy << " bytes";
         EXPECT_EQ(frame.width, c.side);
     }
+    // So is the stream of a TIFF's JPEG strip: a strip of 16384 x 16384 needs 16384 bytes of scan.
+    for (const int scan : {16383, 16384}) {
+        const QByteArray tiff = JpegStrips(16384, 16384, 3, {ArithmeticJpeg(0xC9, 16384, 16384, scan, 540000)});
+        EXPECT_EQ(ka::ImageFileChecks::TiffPageFits(reinterpret_cast<const uchar*>(tiff.constData()), tiff.size()),
+                  scan < 16384 ? Verdict::Damaged : Verdict::Whole)
+            << scan;
+    }
     // The fuzz target of the picture files keeps a progressive one of 8192 x 4096 (128 MB) in 16
     // bytes of scan, after its two bytes of way and suffix (an 8-bit picture, ".jpg").
     EXPECT_EQ(ka::testing::ReadFileBytes(ka::testing::SourceDir()
@@ -531,9 +643,13 @@ TEST(SizingFieldsTest, PicturesDecodedAtAnotherSizeThanStatedAreRefused)
         EXPECT_FALSE(error.isEmpty()) << what.toStdString();
         ka::testing::ExpectHostileInputBounds(cost, what);
     }
-    // An icon whose PNG is the size its directory states reads as that picture.
+    // An icon whose PNG is the size its directory states reads as that picture; its PNG is held to
+    // the walk of a PNG file (here a colour type the format does not define).
     const QByteArray icon = Icon(1, 48, ZeroPng(48, 48));
     EXPECT_EQ(ka::CheckedImageReader(icon, "ico").Read().size(), QSize(48, 48));
+    const QByteArray undefined = Icon(1, 16, Png(16, 16, 8, 5, 0));
+    EXPECT_EQ(ka::ImageFileChecks::IconFits(reinterpret_cast<const uchar*>(undefined.constData()), undefined.size()),
+              Verdict::Damaged);
 }
 
 // A tile larger than its page is lawful: a 64 x 64 page in one 256 x 256 tile reads as python PIL

@@ -7,19 +7,28 @@ usage: structural_images.py FOLDER
 Most hostile files state a 16384 x 16384 picture and are made large enough (by directories,
 tables or resources they do not need) for the picture's bytes to seem to fit in the file; the
 pixels are not there. Two hold a whole first page behind a chain of directories that loops or
-is longer than a file may chain.
+is longer than a file may chain, two a whole first page of more fields, or an Exif directory of
+more fields, than a directory a reader reads may list.
 
   hostile-*.tif / hostile-*.psd   the damaged files
   whole-*.tif                      multi-page TIFFs by python PIL and ImageMagick (strips and tiles;
-                                   uncompressed, LZW, deflate, PackBits, JPEG; 16-bit; BigTIFF) and
-                                   one page behind as many directories as a file may chain
+                                   uncompressed, LZW, deflate, PackBits, JPEG; 16-bit; BigTIFF),
+                                   one page behind as many directories as a file may chain and one
+                                   of as many fields, with Exif data of as many, as a directory may
+                                   list
   whole-*.psd                      PSDs by ImageMagick and by this script: raw and run-coded
+  whole-*jpeg*.tif + .png          JPEG pages by python PIL (grey), tiffcp (YCbCr strips, RGB tiles,
+                                   grey, grey and alpha) and this script (old-style JPEG: the page's
+                                   stream a whole JPEG by PIL, or its header alone with the scan in
+                                   the strip), each with the picture PIL reads from it (of the old-
+                                   style pages, from the JPEG they hold)
   tile-on-a-small-page.tif/.png    a 64 x 64 page in one deflated 256 x 256 tile, and the page as
                                    python PIL reads it
 Each whole file's first page is the picture of reference() (160 x 80, RGB: red 2x, green 3y,
 blue x + y, each modulo 256).
 """
 
+import io
 import os
 import struct
 import subprocess
@@ -30,6 +39,7 @@ from PIL import Image
 
 SIDE = 16384
 MAX_DIRECTORIES = 65535  # the most directories a file may chain
+MAX_FIELDS = 512  # the most fields a directory a reader reads may list
 REFERENCE = (160, 80)
 
 # TIFF field types and their sizes.
@@ -208,16 +218,78 @@ def hostile_tiffs():
     whole_page(t)
     chained(t, MAX_DIRECTORIES)
     out["hostile-page-and-%d-directories.tif" % MAX_DIRECTORIES] = t
+
+    # A whole page of 4000 fields and Exif data of as many, and one whose Exif directory alone
+    # lists 4000 (a reader sorts its table of fields again for each one it does not know).
+    out["hostile-page-of-4000-fields.tif"] = page_of_fields(4000, 4000)
+    out["hostile-exif-of-4000-fields.tif"] = page_of_fields(20, 4000)
     return {name: bytes(t.data) for name, t in out.items()}
 
 
-def whole_page(tiff):
-    """The reference picture as the first page, uncompressed in strips of 16 rows."""
+def whole_page(tiff, extra=()):
+    """The reference picture as the first page, uncompressed in strips of 16 rows, with the extra
+    entries; returns its directory's offset."""
     raw = reference().tobytes()
     row = 3 * REFERENCE[0]
     strips = [raw[y * row:(y + 16) * row] for y in range(0, REFERENCE[1], 16)]
     offsets = [tiff.append(strip) for strip in strips]
-    tiff.directory(page_entries(REFERENCE[0], REFERENCE[1], 1, offsets, [len(x) for x in strips], rows=16))
+    entries = page_entries(REFERENCE[0], REFERENCE[1], 1, offsets, [len(x) for x in strips], rows=16)
+    return tiff.directory(entries + list(extra))
+
+
+def page_of_fields(page_fields, exif_fields):
+    """A whole page of page_fields fields in all, the last its Exif directory's offset, and that
+    directory of exif_fields fields: fields of tags no reader knows (from 1000 on), each once."""
+    t = Tiff()
+    base = len(page_entries(1, 1, 1, [0], [0], rows=1)) + 1
+    page = whole_page(t, [(1000 + i, SHORT, [i]) for i in range(page_fields - base)] + [(34665, LONG, [0])])
+    exif = t.directory([(1000 + i, SHORT, [i]) for i in range(exif_fields)], link=False)
+    t.set_value(page, 34665, exif)
+    return t
+
+
+def jpeg_pages(folder, picture):
+    """JPEG pages of independent writers, each beside the picture PIL reads from it."""
+    grey = picture.convert("L")
+    raw = {"rgb": os.path.join(folder, "raw-rgb.tif"), "grey": os.path.join(folder, "raw-grey.tif"),
+           "grey-alpha": os.path.join(folder, "raw-grey-alpha.tif")}
+    picture.save(raw["rgb"])
+    grey.save(raw["grey"])
+    Image.merge("LA", (grey, grey.point(lambda v: 255 - v))).save(raw["grey-alpha"])
+    pages = {"whole-pil-jpeg-grey.tif": None}
+    grey.save(os.path.join(folder, "whole-pil-jpeg-grey.tif"), compression="jpeg")
+    for name, source, options in (
+        ("whole-tiffcp-jpeg-ycbcr-strips.tif", "rgb", ["-c", "jpeg", "-r", "16"]),
+        ("whole-tiffcp-jpeg-rgb-tiles.tif", "rgb", ["-c", "jpeg:r", "-t", "-w", "32", "-l", "32"]),
+        ("whole-tiffcp-jpeg-grey.tif", "grey", ["-c", "jpeg", "-r", "16"]),
+        ("whole-tiffcp-jpeg-grey-alpha.tif", "grey-alpha", ["-c", "jpeg", "-r", "16"]),
+    ):
+        subprocess.run(["tiffcp"] + options + [raw[source], os.path.join(folder, name)], check=True)
+        pages[name] = None
+    # Old-style JPEG (compression 6): the JPEGInterchangeFormat stream a whole baseline JPEG of 4:4:4
+    # YCbCr, the strip the same bytes; or the stream its header up to the scan, the strip the scan.
+    buffer = io.BytesIO()
+    picture.save(buffer, "JPEG", quality=90, subsampling=0)
+    jpeg = buffer.getvalue()
+    sos = jpeg.index(b"\xff\xda")
+    header = sos + 2 + struct.unpack(">H", jpeg[sos + 2:sos + 4])[0]
+    width, height = REFERENCE
+    for name, split in (("whole-script-old-style-jpeg.tif", None), ("whole-script-old-style-jpeg-header.tif", header)):
+        t = Tiff()
+        at = t.append(jpeg)
+        strip = (at, len(jpeg)) if split is None else (at + split, len(jpeg) - split)
+        t.directory([(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [8, 8, 8]), (259, SHORT, [6]),
+                     (262, SHORT, [6]), (273, LONG, [strip[0]]), (277, SHORT, [3]), (278, LONG, [height]),
+                     (279, LONG, [strip[1]]), (284, SHORT, [1]), (512, SHORT, [1]), (513, LONG, [at]),
+                     (514, LONG, [split or len(jpeg)]), (530, SHORT, [1, 1])])
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(t.data)
+        pages[name] = jpeg
+    for name, held in pages.items():
+        read = Image.open(io.BytesIO(held) if held else os.path.join(folder, name))
+        read.convert("RGB").save(os.path.join(folder, name[:-4] + ".png"))
+    for path in raw.values():
+        os.remove(path)
 
 
 def psd(width, height, channels, depth, compression, data, resources=b"", version=1):
@@ -330,6 +402,8 @@ def main():
     chained(t, MAX_DIRECTORIES - 1)
     with open(os.path.join(folder, "whole-page-and-%d-directories.tif" % (MAX_DIRECTORIES - 1)), "wb") as f:
         f.write(t.data)
+    with open(os.path.join(folder, "whole-page-of-%d-fields.tif" % MAX_FIELDS), "wb") as f:
+        f.write(page_of_fields(MAX_FIELDS, MAX_FIELDS).data)
 
     picture = reference()
     picture.save(os.path.join(folder, "reference.png"))
@@ -340,6 +414,7 @@ def main():
         options = {} if compression == "raw" else {"compression": compression}
         picture.save(os.path.join(folder, "whole-pil-%s.tif" % compression), save_all=True,
                      append_images=[second, third], **options)
+    jpeg_pages(folder, picture)
     # ImageMagick: strips of a few rows, tiles, and a 16-bit page; two pages each.
     png = os.path.join(folder, "reference.png")
     second_png = os.path.join(folder, "second.png")

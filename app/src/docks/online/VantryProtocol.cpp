@@ -134,7 +134,7 @@ void VantryProtocol::Bound(QNetworkReply* reply, qint64 limit)
     WarrowNetwork::RefuseAnnouncedLength(reply, limit);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, limit]() {
         if (reply->bytesAvailable() > limit) {
-            reply->setProperty(kTooLongProperty, true);
+            reply->setProperty(kTooLongProperty, limit);
             reply->abort();
         }
     });

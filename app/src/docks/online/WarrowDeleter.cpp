@@ -56,7 +56,9 @@ void WarrowDeleter::deleterFinishedDelete()
     if (!m_overflow && !WarrowNetwork::ReadBounded(reply, m_bytes, WarrowNetwork::kMaxReplyBytes))
         m_overflow = true;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (m_overflow)
+    // The cut-off reply reports its end from inside the reader that cut it off, before that
+    // reader's caller has marked the overflow: the reply's own mark tells it.
+    if (m_overflow || WarrowNetwork::WasCutOff(*reply))
         m_error = WarrowNetwork::ReplyFailure(*reply, QStringLiteral("Warrow"), m_bytes, WarrowNetwork::kMaxReplyBytes);
     else if (const QString stopped = WarrowNetwork::StoppedText(*reply, QStringLiteral("Warrow")); !stopped.isEmpty())
         m_error = stopped;

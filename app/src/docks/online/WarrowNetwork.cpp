@@ -205,6 +205,11 @@ bool WarrowNetwork::WasCutOff(const QNetworkReply& reply)
     return reply.property(kCutOffProperty).toBool();
 }
 
+qint64 WarrowNetwork::CutOffAt(const QNetworkReply& reply)
+{
+    return reply.property(kCutOffProperty).toLongLong();
+}
+
 QNetworkAccessManager* WarrowNetwork::ManagerFor(QObject* owner)
 {
     if (owner != nullptr) {
@@ -255,7 +260,7 @@ bool WarrowNetwork::ReadBounded(QNetworkReply* reply, QByteArray& buffer, qint64
         return true;
     const QByteArray more = reply->readAll();
     if (qint64(buffer.size()) + more.size() > limit) {
-        reply->setProperty(kCutOffProperty, true);
+        reply->setProperty(kCutOffProperty, limit);
         reply->abort();
         return false;
     }
@@ -280,7 +285,7 @@ void WarrowNetwork::RefuseAnnouncedLength(QNetworkReply* reply, qint64 limit)
         bool known = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && length > limit && reply->isRunning()) {
-            reply->setProperty(kCutOffProperty, true);
+            reply->setProperty(kCutOffProperty, limit);
             reply->abort();
         }
     });
@@ -289,6 +294,10 @@ void WarrowNetwork::RefuseAnnouncedLength(QNetworkReply* reply, qint64 limit)
 QString WarrowNetwork::ReplyFailure(const QNetworkReply& reply, const QString& service, const QByteArray& body,
                                    qint64 cutOffAt)
 {
+    // The abort of a reply cut off for its length reports the error at once, before the reader that
+    // cut it off has returned to tell its caller: the mark on the reply itself is what holds.
+    if (cutOffAt <= 0)
+        cutOffAt = CutOffAt(reply);
     if (cutOffAt > 0)
         return QObject::tr("The %1 service sent a reply longer than %2 bytes, which is no answer of it; the reply "
                            "was dropped.")

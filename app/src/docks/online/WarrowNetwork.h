@@ -87,7 +87,7 @@ public:
     static bool ReadBounded(QNetworkReply* reply, QByteArray& buffer, qint64 limit);
     /// Holds the network thread to reading at most bytes ahead of what reply's reader took.
     static void LimitReadAhead(QNetworkReply* reply, qint64 bytes);
-    /// The property set on a reply aborted for being too long.
+    /// The property set on a reply aborted for being too long: the bound it passed (qint64).
     static const char* const kCutOffProperty;
     /// Aborts reply (marked with kCutOffProperty) as soon as its headers announce more than limit
     /// bytes, before any of them is read.
@@ -99,12 +99,14 @@ public:
     /// its reply (after how many of its bytes, where it announced them), cut an upload off (after
     /// how many of its bytes had been sent, for a reply Watch held) or did not answer in time, with
     /// the network's error text. cutOffAt > 0: the reply was aborted
-    /// for being longer than that many bytes.
+    /// for being longer than that many bytes; 0: as the reply's kCutOffProperty says.
     static QString ReplyFailure(const QNetworkReply& reply, const QString& service, const QByteArray& body,
                                 qint64 cutOffAt = 0);
 
     /// The bytes of a reply that ReadBounded, RefuseAnnouncedLength or a caller's own bound cut off.
     static bool WasCutOff(const QNetworkReply& reply);
+    /// The bound a reply passed when it was cut off for its length (0: it was not).
+    static qint64 CutOffAt(const QNetworkReply& reply);
 
     /// A name the service gave that may become one URL segment or one local file name: not empty,
     /// no separators, no "..", no control characters, not starting with ".".

@@ -75,7 +75,7 @@ ExporterUtils::LabelUvTable ExporterUtils::LabelVertexUVs(Model& model, const La
 }
 
 QVector<QVector2D> ExporterUtils::LabelFaceCoords(const QHash<int, LabelCoordinateEntry>& vertices, uint a, uint b,
-                                                  uint c, bool* firstIsFirstSet)
+                                                  uint c, bool* firstIsLowest)
 {
     bool firstIsA = false;
     QVector<QVector2D> coords = FaceLabelCoordinates(vertices, a, b, c, &firstIsA);
@@ -86,8 +86,9 @@ QVector<QVector2D> ExporterUtils::LabelFaceCoords(const QHash<int, LabelCoordina
         if (largest < kLabelSetsApart)
             coords.resize(3);
     }
-    if (firstIsFirstSet)
-        *firstIsFirstSet = firstIsA;
+    // Each half of the wrap has a set of its own: the one half alone is the only layer there.
+    if (firstIsLowest)
+        *firstIsLowest = firstIsA || coords.size() == 3;
     return coords;
 }
 

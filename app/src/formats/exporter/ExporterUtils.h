@@ -121,9 +121,10 @@ public:
     static LabelUvTable LabelVertexUVs(Model& model, const Label& label);
     /// The label coordinates of a triangle's corners: the first set (when all three have one),
     /// then the second set likewise; only the first when the two lie within 0.1 (squared) of each
-    /// other at every corner. firstIsFirstSet tells whether the first three are the first set.
+    /// other at every corner. firstIsLowest tells whether the first three lie at the first offset:
+    /// the first set does, and so does a second set alone (nothing of the label lies under it).
     static QVector<QVector2D> LabelFaceCoords(const QHash<int, LabelCoordinateEntry>& vertices, uint a, uint b, uint c,
-                                              bool* firstIsFirstSet = nullptr);
+                                              bool* firstIsLowest = nullptr);
     /// The label meshes of the subtree of nodeIndex, whose parent sits at parentMatrix; the
     /// front meshes take material firstMaterial, the backs firstMaterial + 1.
     static void BuildLabelNodeMeshes(float firstOffset, float secondOffset, const Model& model, int nodeIndex,

@@ -138,8 +138,8 @@ ImageFileChecks::Verdict CheckedImageReader::Check()
         return check(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
     };
     const QByteArray head = device->peek(4);
+    ImageFileChecks::JpegFrame frame;
     if (head.startsWith(QByteArray("\xFF\xD8", 2))) {
-        ImageFileChecks::JpegFrame frame;
         m_verdict = walk([&frame](const uchar* data, qint64 size) { return ImageFileChecks::JpegScansFit(data, size, frame); });
         m_size = QSize(frame.width, frame.height);
     } else {
@@ -167,6 +167,10 @@ ImageFileChecks::Verdict CheckedImageReader::Check()
         return m_verdict;
     if (m_verdict == ImageFileChecks::Verdict::TooLarge)
         m_error = Text("The picture is larger than %1 pixels a side or than one picture may hold.").arg(kMaxImageSide);
+    else if (frame.keptSegments > ImageFileChecks::kMaxJpegKeptSegments)
+        m_error = Text("The picture holds %1 comment and metadata segments; a picture is read with at most %2.")
+                      .arg(frame.keptSegments)
+                      .arg(ImageFileChecks::kMaxJpegKeptSegments);
     else
         m_error = Text("The picture is damaged: it states more than its bytes hold.");
     return m_verdict;

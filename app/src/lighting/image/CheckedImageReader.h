@@ -18,13 +18,15 @@ namespace ka {
 /// hands the program through Qt.
 ///
 /// Before the decoder takes memory for a pixel: a JPEG's markers are walked
-/// (ImageFileChecks::JpegScansFit: Qt's JPEG plug-in runs libjpeg without limits, and a small
-/// progressive file of empty scans costs it minutes and gigabytes); the size any other header
-/// states must be one the program opens (ImageSizeAccepted) and no more than the file's bytes
-/// can code in its format (ImageFileChecks::PixelsFit); a PSD's channels and a TIFF's first page
-/// are walked as for LoadImageFile (ImageFileChecks::PsdChannelsFit, TiffPageFits), and an icon's
-/// PNG is held to its directory entry (ImageFileChecks::IconFits). A picture the decoder gives at
-/// another size than the one checked is refused, not used.
+/// (ImageFileChecks::JpegScansFit: Qt's JPEG plug-in runs libjpeg without limits: a small
+/// progressive file of empty scans costs it minutes and gigabytes, and one of a few hundred
+/// thousand comment segments, which it keeps, minutes; a file of too many is refused with their
+/// count); the size any other header states must be one the program opens (ImageSizeAccepted)
+/// and no more than the file's bytes can code in its format (ImageFileChecks::PixelsFit); a PSD's
+/// channels and a TIFF's first page are walked as for LoadImageFile
+/// (ImageFileChecks::PsdChannelsFit, TiffPageFits), and an icon's PNG is held to its directory
+/// entry (ImageFileChecks::IconFits). A picture the decoder gives at another size than the one
+/// checked is refused, not used.
 class CheckedImageReader
 {
 public:

@@ -361,18 +361,23 @@ qint64 PastEntropyData(const uchar* data, qint64 size, qint64 at)
     return size;
 }
 
-} // namespace
-
-Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame)
+// The walk of JpegScansFit: of the tables' stream where there is one, up to where it ends, then of
+// the stream, each of whose segments is held to check where there is one.
+Verdict WalkJpeg(const uchar* tables, qint64 tablesSize, const uchar* stream, qint64 streamSize, JpegFrame& frame,
+                 const JpegSegmentCheck* check)
 {
     frame = JpegFrame();
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+    const uchar* data = tables ? tables : stream;
+    qint64 size = tables ? tablesSize : streamSize;
+    const auto starts = [](const uchar* bytes, qint64 length) { return length >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8; };
+    if (!starts(data, size) || (tables && !starts(stream, streamSize)))
         return Verdict::Damaged;
     QVector<JpegComponent> components;
     int hMax = 1, vMax = 1;
     qint64 frameBlocks = 0, scanBlocks = 0;
     bool arithmetic = false;
     qint64 entropyBytes = 0; // of every scan, as the decoder reads them
+    int kept = 0;
     // Blocks of one component over the picture, as a scan of that component alone goes through them.
     const auto componentBlocks = [&](const JpegComponent& c) {
         const qint64 w = (qint64(frame.width) * c.h + hMax - 1) / hMax;
@@ -380,46 +385,74 @@ Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame)
         return ((w + 7) / 8) * ((h + 7) / 8);
     };
     qint64 at = 2;
+    // Where the tables' stream ends, as its decoder ends it, the stream's own begins.
+    const auto nextStream = [&] {
+        if (data == stream)
+            return false;
+        data = stream;
+        size = streamSize;
+        at = 2;
+        return true;
+    };
+    const auto checked = [&](int marker, const uchar* body, qint64 bytes) {
+        return check && data == stream ? (*check)(marker, body, bytes) : Verdict::Whole;
+    };
     for (;;) {
         // Bytes where a marker belongs are skipped up to the next one, as the decoder does.
         while (at < size && data[at] != 0xFF)
             ++at;
         while (at < size && data[at] == 0xFF)
             ++at;
-        if (at >= size)
+        if (at >= size) {
+            if (nextStream())
+                continue;
             break; // the decoder ends a file cut short as if it ended there
+        }
         const uchar code = data[at++];
-        if (code == 0xD9)
+        if (code == 0xD9) {
+            if (nextStream())
+                continue;
             break;
+        }
         if (code == 0xD8)
             return Verdict::Damaged;
         if (code == 0x01 || (code >= 0xD0 && code <= 0xD7))
             continue;
-        if (size - at < 2)
+        if (size - at < 2) {
+            if (nextStream())
+                continue;
             break;
+        }
         const qint64 length = Be16At(data + at);
         if (length < 2)
             return Verdict::Damaged;
-        if (length > size - at)
+        if (length > size - at) {
+            // A decoder keeps what the file holds of a segment cut short.
+            if (const Verdict verdict = checked(code, data + at + 2, size - at - 2); verdict != Verdict::Whole)
+                return verdict;
+            if (nextStream())
+                continue;
             break;
+        }
         const uchar* segment = data + at + 2;
         const qint64 segmentSize = length - 2;
         at += length;
+        if (const Verdict verdict = checked(code, segment, segmentSize); verdict != Verdict::Whole)
+            return verdict;
         switch (code) {
         case 0xC0: // baseline, extended, progressive; Huffman or arithmetic coding
         case 0xC1:
         case 0xC2:
         case 0xC9:
         case 0xCA: {
-            if (!components.isEmpty() || segmentSize < 6)
+            if (!components.isEmpty() || segmentSize < 6 || data != stream)
                 return Verdict::Damaged;
             arithmetic = code == 0xC9 || code == 0xCA;
             const int precision = segment[0];
             frame.height = Be16At(segment + 1);
             frame.width = Be16At(segment + 3);
             const int count = segment[5];
-            if (precision != 8 || frame.width < 1 || frame.height < 1 || (count != 1 && count != 3 && count != 4)
-                || segmentSize != 6 + 3 * count)
+            if (precision != 8 || frame.width < 1 || frame.height < 1 || count < 1 || count > 4 || segmentSize != 6 + 3 * count)
                 return Verdict::Damaged;
             for (int i = 0; i < count; ++i) {
                 JpegComponent c;
@@ -484,15 +517,40 @@ Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame)
             at = scanEnd;
             break;
         }
-        default: // tables, restart interval, application data, comments
+        case 0xE1: // Exif and XMP
+        case 0xE2: // colour profiles
+        case 0xFE: // comments
+            ++kept;
+            break;
+        default: // tables, restart interval, other application data
             break;
         }
     }
+    frame.keptSegments = kept;
+    if (kept > kMaxJpegKeptSegments)
+        return Verdict::Damaged;
     if (components.isEmpty() || frame.scans == 0)
         return Verdict::Damaged;
     if (arithmetic && !PixelsFit(entropyBytes, frame.width, frame.height, Coding::ArithmeticJpeg))
         return Verdict::Damaged;
     return Verdict::Whole;
+}
+
+} // namespace
+
+Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame)
+{
+    return WalkJpeg(nullptr, 0, data, size, frame, nullptr);
+}
+
+Verdict JpegScansFit(const uchar* tables, qint64 tablesSize, const uchar* data, qint64 size, JpegFrame& frame)
+{
+    return WalkJpeg(tables, tablesSize, data, size, frame, nullptr);
+}
+
+Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame, const JpegSegmentCheck& check)
+{
+    return WalkJpeg(nullptr, 0, data, size, frame, &check);
 }
 
 Verdict HdrScanlinesFit(QIODevice& device)
@@ -639,7 +697,9 @@ Verdict IconFits(const uchar* data, qint64 size)
         return Verdict::Damaged;
     const qint64 pngWidth = qFromBigEndian<quint32>(data + offset + 16);
     const qint64 pngHeight = qFromBigEndian<quint32>(data + offset + 20);
-    return pngWidth == width && pngHeight == height ? Verdict::Whole : Verdict::Damaged;
+    if (pngWidth != width || pngHeight != height)
+        return Verdict::Damaged;
+    return PngHeaderFits(data + offset, bytes);
 }
 
 } // namespace ka::ImageFileChecks

@@ -3,6 +3,8 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <functional>
+
 class QIODevice;
 
 namespace ka {
@@ -47,6 +49,8 @@ struct JpegFrame
     int width = 0;
     int height = 0;
     int scans = 0; ///< start-of-scan markers up to the end of the picture
+    /// comment, APP1 and APP2 segments in the whole file, counted where the walk reached its end
+    int keptSegments = 0;
 };
 
 /// Whether a JPEG file's markers describe a picture a decoder may read within bounds: one frame
@@ -58,9 +62,24 @@ struct JpegFrame
 /// bytes (not the file's) must hold the picture at Coding::ArithmeticJpeg. A progressive
 /// decoder goes through every block of a scan's components for every scan, however few bytes the
 /// scan holds, before it gives a row: ten thousand empty scans of a large frame are hours of
-/// work. TooLarge for a picture larger than the program opens, Damaged otherwise; frame holds
-/// what was read.
+/// work. Comment, APP1 and APP2 segments (the ones Qt's JPEG reader has libjpeg keep, each put at
+/// the end of a list the library walks from its head) may number at most kMaxJpegKeptSegments.
+/// TooLarge for a picture larger than the program opens, Damaged otherwise; frame holds what was
+/// read.
 Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame);
+
+/// As JpegScansFit, for a stream whose decoder reads its tables first from a stream of their own (a
+/// TIFF's JPEGTables: a start marker, tables, an end marker): the tables' segments up to where the
+/// decoder ends them, then the stream's after its own start marker, walked as one file. The tables
+/// may state no frame (a decoder keeps only their tables).
+Verdict JpegScansFit(const uchar* tables, qint64 tablesSize, const uchar* data, qint64 size, JpegFrame& frame);
+
+/// What a walk hands on of each marker segment it passes: its marker and body (as much of the body
+/// as the file holds, where the file ends inside it); anything but Whole refuses the stream.
+using JpegSegmentCheck = std::function<Verdict(int marker, const uchar* body, qint64 bytes)>;
+
+/// As JpegScansFit, each segment also held to check.
+Verdict JpegScansFit(const uchar* data, qint64 size, JpegFrame& frame, const JpegSegmentCheck& check);
 
 /// The most times a JPEG's scans may pass over its blocks (a progressive file of the usual scan
 /// scripts passes over them four to six times).
@@ -68,6 +87,10 @@ constexpr qint64 kMaxJpegPasses = 128;
 /// The most blocks a JPEG's scans may go through in all, however large the picture (the usual
 /// scripts over the largest 4:4:4 picture the program opens go through under 50 million).
 constexpr qint64 kMaxJpegBlockScans = qint64(1) << 27;
+/// The most comment, APP1 and APP2 segments a JPEG file may hold (a camera's or an editor's file
+/// holds a few Exif and XMP segments and up to 255 of a colour profile; keeping 60,000 of them
+/// costs libjpeg seconds, 200,000 minutes).
+constexpr int kMaxJpegKeptSegments = 4096;
 
 /// Whether a Radiance HDR file's header is whole and its scanlines hold exactly the pixels its
 /// resolution line declares (run lengths that add up to the width, no empty runs, flat lines of
@@ -92,7 +115,8 @@ QSize GifDecodedSize(const uchar* data, qint64 size);
 
 /// Whether the icon an ICO or CUR file's reader decodes, its first, is of the size its directory
 /// entry states (0 for 256): an icon of PNG bytes is decoded at the size its own header gives,
-/// however small the entry; the bitmap ones are read at most 256 pixels a side. Damaged otherwise.
+/// however small the entry, and is held to PngHeaderFits as a PNG file is; the bitmap ones are read
+/// at most 256 pixels a side. Damaged otherwise.
 Verdict IconFits(const uchar* data, qint64 size);
 
 } // namespace ImageFileChecks

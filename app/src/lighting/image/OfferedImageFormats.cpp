@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace ka {
 
 namespace OfferedImageFormats {
@@ -64,6 +66,24 @@ QString FormatName(const QString& suffix)
     return suffix.toUpper();
 }
 
+// The names a format goes by, lower case: a filter offering one offers the format under each.
+QStringList NamesOfFormat(const QString& suffix)
+{
+    static const QStringList kNames[] = {{QStringLiteral("jpg"), QStringLiteral("jpeg")},
+                                         {QStringLiteral("tif"), QStringLiteral("tiff")}};
+    for (const QStringList& names : kNames) {
+        if (names.contains(suffix))
+            return names;
+    }
+    return {suffix};
+}
+
+bool Offered(const QStringList& offered, const QString& lowerSuffix)
+{
+    const QStringList names = NamesOfFormat(lowerSuffix);
+    return std::any_of(names.begin(), names.end(), [&offered](const QString& name) { return offered.contains(name); });
+}
+
 } // namespace
 
 QStringList Suffixes(const QString& filter)
@@ -103,7 +123,7 @@ QString Refusal(const QByteArray& head, const QString& suffix, const QString& fi
 {
     const QStringList offered = Suffixes(filter);
     const QString lower = suffix.toLower();
-    if (!offered.contains(lower)) {
+    if (!Offered(offered, lower)) {
         QStringList patterns;
         for (const QString& s : offered)
             patterns << QStringLiteral("*.") + s;
@@ -117,7 +137,7 @@ QString Refusal(const QByteArray& head, const QString& suffix, const QString& fi
 QString Refusal(const QString& path, const QString& filter)
 {
     const QString suffix = QFileInfo(path).suffix();
-    if (!Suffixes(filter).contains(suffix.toLower()))
+    if (!Offered(Suffixes(filter), suffix.toLower()))
         return Refusal(QByteArray(), suffix, filter);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

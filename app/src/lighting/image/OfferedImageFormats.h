@@ -27,8 +27,9 @@ bool HeadIsFormat(const QByteArray& head, const QString& suffix);
 constexpr int kHeadBytes = 18;
 
 /// Why the file a dialog of that filter gave is not read (the program's own words), or an empty
-/// text when it may be: a suffix the filter does not offer, or bytes that are not the format the
-/// suffix names, or a file that cannot be opened.
+/// text when it may be: a suffix the filter does not offer (under none of its format's names: a
+/// filter of "*.tiff" offers ".tif" too, one of "*.jpg" ".jpeg", in any case), or bytes that are not
+/// the format the suffix names, or a file that cannot be opened.
 QString Refusal(const QString& path, const QString& filter);
 
 /// The same for a picture whose first bytes are head and whose format the suffix names (a

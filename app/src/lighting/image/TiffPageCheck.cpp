@@ -31,6 +31,7 @@ enum Tag : quint16 {
     TileOffsets = 324,
     TileByteCounts = 325,
     SubDirectories = 330,
+    JpegTables = 347,
     JpegStream = 513,
     JpegStreamBytes = 514,
     PhotoshopResources = 34377,
@@ -60,6 +61,7 @@ public:
 
     bool Big() const { return m_big; }
     qint64 Size() const { return m_size; }
+    const uchar* Bytes(quint64 at) const { return m_data + at; }
 
     // Whether bytes bytes from at lie in the file.
     bool Holds(quint64 at, quint64 bytes) const
@@ -138,6 +140,7 @@ using Span = std::pair<quint64, quint64>; // file bytes from first up to second
 struct Directory
 {
     QVector<std::pair<quint16, Entry>> entries;
+    quint64 fields = 0;
     quint64 bytes = 0;
     quint64 next = 0;
 
@@ -167,6 +170,7 @@ std::optional<Directory> ReadDirectory(const TiffBytes& tiff, quint64 offset, QV
     if (!next)
         return std::nullopt;
     Directory directory;
+    directory.fields = *count;
     directory.next = *next;
     directory.bytes = link + quint64(offsetBytes) - offset;
     structure.append({offset, link + quint64(offsetBytes)});
@@ -317,6 +321,63 @@ bool ChainEnds(const TiffBytes& tiff, quint64 next, quint64 firstBytes, QVector<
     return true;
 }
 
+// A JPEG page's strips and tiles (compression 7) are JPEG streams libtiff hands libjpeg one at a
+// time, each held to the JPEG walk: the first after the page's JPEGTables stream, which libtiff reads
+// once for the page before it and libjpeg keeps for every strip after it, the others alone, each
+// stretch of the file once however many strips name it. An old-style JPEG page (6) whose directory
+// gives a JPEGInterchangeFormat stream is read from that stream on into its strips: the stream is
+// walked alone, and where it does not pass alone (a stream of the header only), with the strips
+// after it as the decoder reads them. Other pages have no JPEG stream here.
+Verdict JpegStreamsFit(const TiffBytes& tiff, const Directory& page, quint64 compression, const QVector<Span>& strips)
+{
+    JpegFrame frame;
+    const auto walk = [&](const Span& s) {
+        return JpegScansFit(tiff.Bytes(s.first), qint64(s.second - s.first), frame);
+    };
+    if (compression == 7) {
+        if (strips.isEmpty())
+            return Verdict::Whole;
+        Verdict verdict = Verdict::Whole;
+        if (const Entry* tables = page.Find(JpegTables); tables && tables->count > 0) {
+            if (TypeBytes(tables->type) != 1 || !tiff.Holds(tables->values, tables->count))
+                return Verdict::Damaged;
+            verdict = JpegScansFit(tiff.Bytes(tables->values), qint64(tables->count), tiff.Bytes(strips[0].first),
+                                   qint64(strips[0].second - strips[0].first), frame);
+        } else {
+            verdict = walk(strips[0]);
+        }
+        QVector<Span> others = strips.mid(1);
+        std::sort(others.begin(), others.end());
+        others.erase(std::unique(others.begin(), others.end()), others.end());
+        for (int i = 0; i < others.size() && verdict == Verdict::Whole; ++i)
+            if (others[i] != strips[0])
+                verdict = walk(others[i]);
+        return verdict;
+    }
+    if (compression != 6)
+        return Verdict::Whole;
+    const std::optional<quint64> at = Value(tiff, page, JpegStream, 0);
+    if (!at || *at == 0 || *at >= quint64(tiff.Size()))
+        return Verdict::Whole; // libtiff ignores a stream that starts past the file's end
+    // libtiff reads to the file's end where the length is missing or runs past it.
+    std::optional<quint64> bytes = Value(tiff, page, JpegStreamBytes, 0);
+    if (!bytes || *bytes == 0 || !tiff.Holds(*at, *bytes))
+        bytes = quint64(tiff.Size()) - *at;
+    const Span stream{*at, *at + *bytes};
+    if (walk(stream) == Verdict::Whole)
+        return Verdict::Whole;
+    // The stream and the strips after it as one, no longer than the file.
+    const qint64 most = std::min<qint64>(tiff.Size(), std::numeric_limits<int>::max());
+    QByteArray joined(reinterpret_cast<const char*>(tiff.Bytes(stream.first)), int(std::min<qint64>(qint64(*bytes), most)));
+    for (const Span& s : strips) {
+        const qint64 room = most - joined.size();
+        if (room <= 0)
+            break;
+        joined.append(reinterpret_cast<const char*>(tiff.Bytes(s.first)), int(std::min<quint64>(s.second - s.first, quint64(room))));
+    }
+    return JpegScansFit(reinterpret_cast<const uchar*>(joined.constData()), joined.size(), frame);
+}
+
 // The bytes a page's directory makes its decoder ask for, each checked against the page's own
 // strips or tiles: the picture (rows of every plane at the page's samples and bits, and four bytes a
 // pixel where the colour is read through RGBA), one tile's buffer, and the tiles over the page,
@@ -416,6 +477,8 @@ Verdict PageFits(const TiffBytes& tiff, const Directory& page, const QVector<Spa
             return Verdict::Damaged;
         strips.append({start, quint64(tiff.Size())});
     }
+    if (const Verdict jpeg = JpegStreamsFit(tiff, page, *compression, strips); jpeg != Verdict::Whole)
+        return jpeg;
     // Each byte counted once, however many strips point at it.
     const qint64 held = BytesOutside(Joined(std::move(strips)), structure);
     if (decoded > kBytesAlwaysDecoded && Times(held, DecodedBytesPerByte(*compression)) < decoded)
@@ -423,11 +486,76 @@ Verdict PageFits(const TiffBytes& tiff, const Directory& page, const QVector<Spa
     return Verdict::Whole;
 }
 
+// The most thumbnails FreeImage's JPEG reader decodes one inside another below the first stream: it
+// decodes a thumbnail's own thumbnails too, and no writer puts a thumbnail in a thumbnail's.
+constexpr int kMaxNestedThumbnails = 2;
+
+std::optional<Span> ExifThumbnail(const uchar* exif, qint64 size, bool& damaged);
+
+// A JPEG stream FreeImage's JPEG reader decodes (a Photoshop thumbnail's), held to the JPEG walk, and
+// with it each thumbnail that reader decodes from the stream's own segments: a JFXX extension's
+// (APP0 "JFXX", extension code 0x10) and an Exif block's (APP1 "Exif").
+Verdict FreeImageJpegFits(const uchar* data, qint64 size, int depth)
+{
+    JpegFrame frame;
+    return JpegScansFit(data, size, frame, [depth](int marker, const uchar* body, qint64 bytes) {
+        std::optional<Span> thumbnail;
+        bool damaged = false;
+        if (marker == 0xE0 && bytes >= 6 && std::memcmp(body, "JFXX\0", 5) == 0 && body[5] == 0x10)
+            thumbnail = Span{6, quint64(bytes)};
+        else if (marker == 0xE1 && bytes >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0)
+            if ((thumbnail = ExifThumbnail(body + 6, bytes - 6, damaged)))
+                thumbnail = Span{thumbnail->first + 6, thumbnail->second + 6};
+        if (damaged || (thumbnail && depth >= kMaxNestedThumbnails))
+            return Verdict::Damaged;
+        return thumbnail ? FreeImageJpegFits(body + thumbnail->first, qint64(thumbnail->second - thumbnail->first), depth + 1)
+                         : Verdict::Whole;
+    });
+}
+
+// Where the thumbnail FreeImage's JPEG reader decodes from an Exif block (the TIFF structure after
+// "Exif\0\0") lies in it: the JPEGInterchangeFormat stream the directory after the first gives,
+// each of its two numbers read as four bytes whatever its type, when both are given; as much of it
+// as the block holds (of a segment cut short, the reader takes the rest as end markers). None where
+// the block gives none; damaged where the numbers pass the reader's test of the block's bounds only
+// by running past four gigabytes (it would read outside the block).
+std::optional<Span> ExifThumbnail(const uchar* exif, qint64 size, bool& damaged)
+{
+    TiffBytes tiff(exif, size);
+    const std::optional<quint64> first = tiff.Header();
+    if (!first || tiff.Big())
+        return std::nullopt;
+    const std::optional<quint64> entries = tiff.Number(*first, 2);
+    const std::optional<quint64> next = entries ? tiff.Number(*first + 2 + 12 * *entries, 4) : std::nullopt;
+    if (!next || *next == 0 || *next >= quint64(size))
+        return std::nullopt;
+    quint64 offset = 0, bytes = 0;
+    const quint64 count = tiff.Number(*next, 2).value_or(0);
+    for (quint64 e = 0; e < count && *next + 2 + 12 * e + 12 < quint64(size); ++e) {
+        const quint64 entry = *next + 2 + 12 * e;
+        const quint64 tag = *tiff.Number(entry, 2), value = *tiff.Number(entry + 8, 4);
+        if (tag == JpegStream)
+            offset = value;
+        else if (tag == JpegStreamBytes)
+            bytes = value;
+    }
+    if (offset == 0 || bytes == 0)
+        return std::nullopt;
+    if (offset + bytes > 0xFFFFFFFFu) {
+        damaged = (offset + bytes) % (quint64(1) << 32) <= quint64(size);
+        return std::nullopt;
+    }
+    if (offset >= quint64(size))
+        return std::nullopt;
+    return Span{offset, std::min(offset + bytes, quint64(size))};
+}
+
 // Every resource of a Photoshop block of image resources lies in it (an 8BIM signature, a 16-bit
 // id, a name of even length with its length byte and a size, then the data at an even length) and
 // every thumbnail resource holds what it states: a thumbnail (1033, 1036) is 28 bytes of format,
 // sides, row bytes, sizes, bits and planes, then a JPEG stream (format 1), which is held to the
-// JPEG walk, or rows of 24-bit pixels (any other format), which must lie in the resource. The
+// JPEG walk with the thumbnails FreeImage decodes inside it (FreeImageJpegFits) on the resource's
+// own bytes, or rows of 24-bit pixels (any other format), which must lie in the resource. The
 // decoders read such a thumbnail whatever the page.
 Verdict PhotoshopThumbnailsFit(const uchar* data, qint64 size)
 {
@@ -462,8 +590,7 @@ Verdict PhotoshopThumbnailsFit(const uchar* data, qint64 size)
             const quint64 format = be(at, 4), sideX = be(at + 4, 4), sideY = be(at + 8, 4), rowBytes = be(at + 12, 4);
             const quint64 pixelBits = be(at + 24, 2);
             if (format == 1) {
-                JpegFrame frame;
-                const Verdict jpeg = JpegScansFit(data + at + 28, size - at - 28, frame);
+                const Verdict jpeg = FreeImageJpegFits(data + at + 28, length - 28, 0);
                 if (jpeg != Verdict::Whole)
                     return jpeg;
             } else if (pixelBits != 24 || !ImageSizeAccepted(qint64(std::min<quint64>(sideX, kMaxImageSide + 1)),
@@ -490,6 +617,12 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
     const std::optional<Directory> page = ReadDirectory(tiff, *first, structure, true);
     if (!page)
         return Verdict::Damaged;
+    // The decoders read the page's Exif data with it (where its directory is out of the file, they
+    // read none).
+    const std::optional<quint64> exif = Value(tiff, *page, ExifDirectory, 0);
+    const quint64 exifFields = exif && *exif != 0 ? tiff.Number(*exif, tiff.Big() ? 8 : 2).value_or(0) : 0;
+    if (page->fields > quint64(kMaxTiffDirectoryFields) || exifFields > quint64(kMaxTiffDirectoryFields))
+        return Verdict::Damaged;
     if (!ChainEnds(tiff, page->next, page->bytes, structure))
         return Verdict::Damaged;
     // The decoders read a thumbnail with the first page: the next page when the first has Exif
@@ -511,6 +644,8 @@ Verdict TiffPageFits(const uchar* data, qint64 size)
     if (const Verdict verdict = PageFits(tiff, *page, joined); verdict != Verdict::Whole)
         return verdict;
     for (const Directory& small : qAsConst(thumbnails)) {
+        if (small.fields > quint64(kMaxTiffDirectoryFields))
+            return Verdict::Damaged;
         const Verdict verdict = PageFits(tiff, small, joined);
         if (verdict != Verdict::Whole)
             return verdict;

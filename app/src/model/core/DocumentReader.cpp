@@ -665,8 +665,8 @@ QImage DocumentReader::DecodeImage(const char* formatHint)
     CheckedImageReader reader(device, formatHint ? QByteArray(formatHint) : QByteArray(), remaining);
     const ImageFileChecks::Verdict verdict = reader.Check();
     // A header that claims more than the program opens, or more pixels than its bytes code, is a
-    // damaged archive; a JPEG whose scans cost far more than its picture reads as data the decoder
-    // cannot read.
+    // damaged archive; a JPEG whose scans cost far more than its picture, or that holds more
+    // segments than a picture is read with, reads as data the decoder cannot read.
     if (verdict == ImageFileChecks::Verdict::TooLarge
         || (verdict == ImageFileChecks::Verdict::Damaged && !jpeg && reader.Size().isValid()))
         ThrowCorrupt();

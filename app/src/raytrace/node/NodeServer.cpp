@@ -31,14 +31,18 @@ constexpr std::size_t kMaxOutbox = 32u << 20;
 /// node again, so that a ready client is served while a silent one holds the node.
 constexpr int kHandshakeSeconds = 3;
 
+/// Logs with a stamp to the millisecond: how long a peer was held shows in the log to well under
+/// the rules' windows.
 void Say(const std::string& text)
 {
     char stamp[32];
-    const std::time_t now = std::time(nullptr);
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::fprintf(stderr, "%s zuno-render-node: %s\n", stamp, text.c_str());
+    gmtime_r(&seconds, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::fprintf(stderr, "%s.%03dZ zuno-render-node: %s\n", stamp, static_cast<int>(ms), text.c_str());
     std::fflush(stderr);
 }
 
@@ -106,9 +110,7 @@ struct Connection {
     /// held records or texels, or, once its scene counts, a commit, a frame or a pass. Empty uploads,
     /// cancels and whatever it sends before its scene counts restart nothing.
     Clock::time_point lastUse = Clock::now();
-    /// The scene bytes its whole messages brought since its last commit, and those of every commit.
-    std::size_t stagedScene = 0, committedScene = 0;
-    /// Whether its committed uploads brought the scene bytes that count (below, SceneCounts): until
+    /// Whether a commit of it left the node holding the scene bytes that count (CountUse): until
     /// then the scene rule and the greeting rule hold, however many commits came.
     bool hasScene = false;
     bool gone = false;
@@ -141,20 +143,20 @@ struct Connection {
         return messageOpen && now - messageBegun >= window && arrivals.UnderFloor(now, window, windowSeconds, floor);
     }
 
-    /// Notes a whole message this served client sent and its session took; sceneThatCounts is the
-    /// least scene, in bytes, whose commit ends the rules of a client without a scene.
+    /// Notes a whole message this served client sent and its session took; heldScene is the scene,
+    /// in bytes, the node holds for it once the message is taken, and sceneThatCounts the least that
+    /// a commit must leave to end the rules of a client without a scene.
     void CountUse(const MessageFramer::Message& message, Clock::time_point now, Clock::duration window,
-                  std::size_t sceneThatCounts)
+                  std::uint64_t heldScene, std::size_t sceneThatCounts)
     {
+        // Until the commit an upload's bytes count as they come, so that a large texture on a slow
+        // link keeps its client while it uploads; at the commit only what the node kept counts (the
+        // records and the texels they took), not texels no record claimed nor records it released.
         const std::size_t bytes = SceneBytes(message);
-        stagedScene += bytes;
         if (!hasScene && bytes > 0)
             sceneArrivals.Add(now, window, bytes);
-        if (message.type == wire::Type::Commit) {
-            committedScene += stagedScene;
-            stagedScene = 0;
-            hasScene = hasScene || committedScene >= sceneThatCounts;
-        }
+        if (message.type == wire::Type::Commit)
+            hasScene = hasScene || heldScene >= sceneThatCounts;
         const bool asksForWork = message.type == wire::Type::Commit || message.type == wire::Type::Frame ||
                                  message.type == wire::Type::Pass;
         if (bytes > 0 || (hasScene && asksForWork))
@@ -286,12 +288,13 @@ int NodeServer::Run(const std::atomic<bool>& stop)
             c.CloseAfterFlush();
         };
         auto serve = [&](Connection& c) {
+            // Logged before its deadlines start, so that the log never shows one running out early.
+            Say("client " + c.peer + " connected");
             c.state = Connection::State::Served;
             c.servedSince = c.lastUse = Clock::now();
             served = &c;
             session = std::make_unique<NodeSession>(options_.name, device, threads, NodeSession::Limits{}, Say);
             worker.Serve(session.get());
-            Say("client " + c.peer + " connected");
             c.Queue(session->Welcome(true));
         };
         // A client that rendered nothing and asked for nothing for the idle time-out (empty uploads,
@@ -310,8 +313,9 @@ int NodeServer::Run(const std::atomic<bool>& stop)
                                     " bytes of scene a second for " + std::to_string(options_.rateWindowSeconds) +
                                     " s and has committed under " + std::to_string(options_.rateFloor) +
                                     " bytes of scene";
-        // The scene that counts: its committed uploads brought the floor's bytes of one second. A
-        // commit of nothing, or of a byte, asks for no work that holds the node for its client.
+        // The scene that counts: a commit left the node holding the floor's bytes of one second of
+        // it. A commit of nothing, of a byte, or of what the node does not keep asks for no work that
+        // holds the node for its client.
         const std::size_t sceneThatCounts = static_cast<std::size_t>(options_.rateFloor);
         auto greet = [&](Connection& c, const MessageFramer::Message& message) {
             const NodeSession::Greeting g = NodeSession::ReadGreeting(message);
@@ -357,7 +361,7 @@ int NodeServer::Run(const std::atomic<bool>& stop)
             case NodeSession::Action::Cancel: worker.Cancel(job.generation); break;
             case NodeSession::Action::None: break;
             }
-            c.CountUse(message, Clock::now(), rateWindow, sceneThatCounts);
+            c.CountUse(message, Clock::now(), rateWindow, session->HeldBytes(), sceneThatCounts);
             for (auto& reply : replies)
                 c.Queue(std::move(reply));
         };

@@ -14,9 +14,10 @@ namespace ka::lumo {
 /// peer that sends nothing, or stops reading what it is sent, for the idle time-out is dropped, and
 /// so is one whose unfinished message comes in at under the rate floor over a rate window, and one
 /// that has gone, checked before a newcomer is turned aside. The node counts scene, not messages:
-/// until a served client's committed uploads brought the floor's bytes of one second, it must keep
-/// bringing scene at the floor and its commits, frames and passes restart no idle time-out
-/// (PROTOCOL.md). Logs to stderr.
+/// until a commit of a served client leaves the node holding the floor's bytes of one second of its
+/// scene (records and the texels they took), it must keep bringing scene at the floor and its
+/// commits, frames and passes restart no idle time-out (PROTOCOL.md). Logs to stderr, stamped to
+/// the millisecond.
 class NodeServer {
 public:
     explicit NodeServer(const NodeOptions& options) : options_(options) {}

@@ -57,6 +57,9 @@ public:
     /// it ends. Messages that change the scene or the frame need the render thread idle.
     Action Handle(const MessageFramer::Message& message, std::vector<std::vector<unsigned char>>& replies, Job* job);
     static bool ChangesScene(wire::Type type) { return type != wire::Type::Pass && type != wire::Type::Cancel; }
+    /// The bytes of scene the node holds for the client: its records and the texels they took (what
+    /// each upload's log line gives; after a Commit, what the Commit kept).
+    std::uint64_t HeldBytes() const { return replica_->Bytes(); }
 
     /// Renders a job band by band, handing each framed PassResult to emit (which returns false to
     /// stop); stops between tiles when stop says so.

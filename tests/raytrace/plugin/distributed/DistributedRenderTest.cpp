@@ -1,6 +1,6 @@
 // The distributed ray tracer loaded for real through the loader, rendering over render-node
 // processes on the loopback: names, refusals, frames equal to the local ray tracer's, nodes killed
-// mid-frame, uploads of what changed, and nodes that meet strangers and garbage.
+// mid-frame, uploads of what changed, and nodes that meet strangers, garbage and slow links.
 
 #include "raytrace/plugin/core/LumoTestScene.h"
 
@@ -10,6 +10,7 @@
 #include "raytrace/loader/Messages.h"
 #include "raytrace/loader/Wrappers.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -46,7 +47,10 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <list>
+#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -91,14 +95,22 @@ int QueryName(const std::string& query, std::string* name, int bufferSize = 512)
 
 std::string Query(int port) { return "name ip=127.0.0.1;port=" + std::to_string(port); }
 
-void HandOver(const std::vector<const NodeProcess*>& nodes)
+/// Hands the plug-in the list of nodes at these loopback ports.
+void HandOverPorts(const std::vector<int>& ports)
 {
     lu::ClearLibraryParameters(kDistributed);
-    for (std::size_t k = 0; k < nodes.size(); ++k) {
+    for (std::size_t k = 0; k < ports.size(); ++k) {
         lu::SetLibraryParameter(kDistributed, ("ipaddr" + std::to_string(k)).c_str(), "127.0.0.1");
-        lu::SetLibraryParameter(kDistributed, ("port" + std::to_string(k)).c_str(),
-                                std::to_string(nodes[k]->Port()).c_str());
+        lu::SetLibraryParameter(kDistributed, ("port" + std::to_string(k)).c_str(), std::to_string(ports[k]).c_str());
     }
+}
+
+void HandOver(const std::vector<const NodeProcess*>& nodes)
+{
+    std::vector<int> ports;
+    for (const NodeProcess* node : nodes)
+        ports.push_back(node->Port());
+    HandOverPorts(ports);
 }
 
 /// The golden scene: a glossy red sphere and a grey box on a floor under a sky and a ground.
@@ -925,17 +937,18 @@ TEST(RenderNode, ANodeWithASecretServesOnlyGreetingsThatCarryIt)
     lu::ClearLibraryParameters(kDistributed);
 }
 
-/// A node of the test's own on 127.0.0.1 that answers every pass with sums of 1 a sample, but for
-/// the first pass of the first two pixels: a NaN and an infinity.
-class BrokenNode {
+/// A listener of the test's own on 127.0.0.1, at a port the system chose, that serve runs on a
+/// thread of its own until stop is set, when the server goes (declared after what serve uses).
+class LoopbackServer {
 public:
-    BrokenNode()
+    using Serve = std::function<void(const lumo::LumoSocket& listener, const std::atomic<bool>& stop)>;
+    explicit LoopbackServer(const Serve& serve)
     {
         std::string error;
         listener_ = lumo::LumoSocket::Listen(0x7f000001u, 0, &error);
-        thread_ = std::thread([this] { Serve(); });
+        thread_ = std::thread([this, serve] { serve(listener_, stop_); });
     }
-    ~BrokenNode()
+    ~LoopbackServer()
     {
         stop_ = true;
         thread_.join();
@@ -943,19 +956,31 @@ public:
     int Port() const { return listener_.LocalPort(); }
 
 private:
-    void Serve()
+    lumo::LumoSocket listener_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+/// A node of the test's own on 127.0.0.1 that answers every pass with sums of 1 a sample, but for
+/// the first pass of the first two pixels: a NaN and an infinity.
+class BrokenNode {
+public:
+    int Port() const { return server_.Port(); }
+
+private:
+    static void Serve(const lumo::LumoSocket& listener, const std::atomic<bool>& stop)
     {
         lumo::LumoSocket client;
         lumo::MessageFramer framer;
         int width = 0, height = 0;
         bool first = true;
-        while (!stop_) {
+        while (!stop) {
             if (!client.Valid()) {
                 std::uint32_t peer = 0;
                 int peerPort = 0;
-                pollfd p{listener_.Fd(), POLLIN, 0};
+                pollfd p{listener.Fd(), POLLIN, 0};
                 if (::poll(&p, 1, 50) > 0)
-                    client = listener_.Accept(&peer, &peerPort);
+                    client = listener.Accept(&peer, &peerPort);
                 continue;
             }
             lumo::MessageFramer::Message m;
@@ -1001,18 +1026,14 @@ private:
             (void)height;
         }
     }
-    lumo::LumoSocket listener_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    LoopbackServer server_{Serve};
 };
 
 TEST(RenderNode, SumsThatAreNotFiniteAreDroppedAsTheLocalRayTracerDropsThem)
 {
     ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
     BrokenNode broken;
-    lu::ClearLibraryParameters(kDistributed);
-    lu::SetLibraryParameter(kDistributed, "ipaddr0", "127.0.0.1");
-    lu::SetLibraryParameter(kDistributed, "port0", std::to_string(broken.Port()).c_str());
+    HandOverPorts({broken.Port()});
     GoldenScene scene(kDistributed);
     int result = -1;
     // Two passes of 4: the first two pixels keep the second pass's 4 samples of radiance 1 out
@@ -1095,87 +1116,202 @@ std::vector<SceneLessRow> SceneLessRows()
     };
 }
 
+/// The time of a line of a node's log, from its stamp, in milliseconds since the epoch.
+qint64 StampMs(const QString& line)
+{
+    return QDateTime::fromString(line.section(QLatin1Char(' '), 0, 0), Qt::ISODateWithMs).toMSecsSinceEpoch();
+}
+
+/// The first line of a node's log that holds text (empty when none does).
+QString LineWith(const QString& log, const QString& text)
+{
+    for (const QString& line : log.split(QLatin1Char('\n')))
+        if (line.contains(text))
+            return line;
+    return {};
+}
+
+/// How the node let a peer go, by its own log: what it said after "client <peer> " (the rule that
+/// dropped it, or the reason it closed it for), and when, in milliseconds after the line that says
+/// it served the peer's greeting. An empty reason while it holds the peer.
+struct LetGo {
+    QString reason;
+    qint64 sinceGreetingMs = 0;
+};
+
+LetGo LetGoOf(const QString& log, const QString& peer)
+{
+    const QString about = QStringLiteral(" zuno-render-node: client ") + peer + QLatin1Char(' ');
+    qint64 greeted = -1;
+    for (const QString& line : log.split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(about);
+        if (at < 0)
+            continue;
+        const QString what = line.mid(at + about.size());
+        if (what == QLatin1String("connected"))
+            greeted = StampMs(line);
+        else if (greeted >= 0)
+            return {what, StampMs(line) - greeted};
+    }
+    return {};
+}
+
+/// The address the node names a peer by: this end of its connection.
+QString PeerName(int fd)
+{
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    return QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port));
+}
+
 // A peer that greets and then sends, in a loop, messages of one type that bring no scene holds the
 // node only until its first rate window is over, whatever it sent first: nothing, an empty commit,
-// or a one-byte scene and its commit. A type the plug-in never sends is refused at once. Each row
-// runs on a node of its own with the shipped options; the program's frame after the peer is served.
+// a one-byte scene and its commit, or bytes of scene that the node does not keep after the commit
+// (a MiB of texels no record takes, a record the commit releases, a scene record that lists 200
+// geometries of none). A type the plug-in never sends is refused at once. Each prelude
+// before each row runs on a node of its own with the shipped options and is judged as the node
+// lets it go, by the node's own log: the rule it names, and its time since its own greeting; the
+// program's frame after the peer is served.
 TEST(RenderNodeScene, APeerOfMessagesWithoutSceneIsDroppedAtItsFirstRateWindow)
 {
     ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
     using lumo::wire::Type;
-    lumo::WireWriter zero, oneByte;
+    lumo::WireWriter zero, oneByte, unclaimed;
     zero.U32(0);
     oneByte.U64(7);
     const unsigned char byte = 0x5a;
     oneByte.Blob(&byte, 1);
+    std::mt19937 random(7);
+    std::vector<unsigned char> mebibyte(1u << 20);
+    for (unsigned char& b : mebibyte)
+        b = static_cast<unsigned char>(random());
+    unclaimed.U64(9);
+    unclaimed.Blob(mebibyte.data(), mebibyte.size());
+    // A material of a 2000-byte name that the commit after it does not keep.
+    lumo::WireWriter material, released;
+    material.Text("lambert");
+    material.Text(std::string(2000, 'm'));
+    material.U32(0);
+    released.U32(1);
+    released.U8(static_cast<std::uint8_t>(lumo::wire::Record::Material));
+    released.U64(5);
+    released.Blob(material.Bytes().data(), material.Bytes().size());
+    // An empty scene's record whose list of geometries holds 200 serials of none.
+    RTCDevice device = lumo::LumoDevice::NewEmbreeDevice();
+    auto* empty = new lumo::LumoScene(device);
+    const std::vector<lumo::SceneRecord> emptyRecords = lumo::LumoCodec::Encode(*empty);
+    empty->Release();
+    rtcReleaseDevice(device);
+    ASSERT_EQ(emptyRecords.size(), 1u);
+    std::vector<unsigned char> sceneBody(emptyRecords[0].blob.begin(), emptyRecords[0].blob.end() - 4);
+    lumo::WireWriter geometries, padded;
+    geometries.U32(200);
+    for (int i = 0; i < 200; ++i)
+        geometries.U64(0);
+    sceneBody.insert(sceneBody.end(), geometries.Bytes().begin(), geometries.Bytes().end());
+    padded.U32(1);
+    padded.U8(static_cast<std::uint8_t>(lumo::wire::Record::Scene));
+    padded.U64(emptyRecords[0].serial);
+    padded.Blob(sceneBody.data(), sceneBody.size());
     const std::vector<std::pair<const char*, std::string>> preludes = {
         {"after the greeting", {}},
         {"after an empty commit", Message(Type::Commit, zero)},
         {"after a one-byte scene and its commit", Message(Type::Texels, oneByte) + Message(Type::Commit, zero)},
+        {"after a MiB of texels no record takes and an empty commit",
+         Message(Type::Texels, unclaimed) + Message(Type::Commit, zero)},
+        {"after a record of 2 kB its commit releases", Message(Type::Upload, released) + Message(Type::Commit, zero)},
+        {"after a scene record of 200 geometries of none and its commit",
+         Message(Type::Upload, padded) + Message(Type::Commit, zero)},
     };
+    // The shipped options' rate window and idle time-out.
+    constexpr qint64 kRateWindowMs = 10000, kIdleMs = 120000;
     const QString sceneRule = QStringLiteral("dropped: brought under 1024 bytes of scene a second for 10 s");
     const std::vector<SceneLessRow> rows = SceneLessRows();
-    for (const auto& prelude : preludes) {
-        std::vector<std::unique_ptr<NodeProcess>> nodes;
-        std::vector<int> peers;
-        std::vector<QElapsedTimer> sinceGreeting(rows.size());
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            nodes.push_back(std::make_unique<NodeProcess>(QString::fromLatin1(rows[r].name)));
-            ASSERT_NE(nodes.back()->Port(), 0) << nodes.back()->Log().toStdString();
-            peers.push_back(ConnectFrom("127.0.0.1", nodes.back()->Port()));
-            ASSERT_GE(peers.back(), 0);
-            const std::string first = RawHello() + prelude.second + rows[r].once;
-            sinceGreeting[r].start();
-            ::send(peers.back(), first.data(), first.size(), MSG_NOSIGNAL);
+    // Every prelude before every row, all at once: each is timed by its own node.
+    struct Case {
+        const char* prelude = nullptr;
+        const SceneLessRow* row = nullptr;
+        std::unique_ptr<NodeProcess> node;
+        int peer = -1;
+        QString name;
+        bool judged = false;
+        std::string Where() const { return std::string(prelude) + ", " + row->name; }
+    };
+    std::vector<Case> cases;
+    for (const auto& prelude : preludes)
+        for (const SceneLessRow& row : rows) {
+            Case c;
+            c.prelude = prelude.first;
+            c.row = &row;
+            c.node = std::make_unique<NodeProcess>(QString::fromLatin1(row.name));
+            ASSERT_NE(c.node->Port(), 0) << c.node->Log().toStdString();
+            c.peer = ConnectFrom("127.0.0.1", c.node->Port());
+            ASSERT_GE(c.peer, 0);
+            c.name = PeerName(c.peer);
+            const std::string first = RawHello() + prelude.second + row.once;
+            ::send(c.peer, first.data(), first.size(), MSG_NOSIGNAL);
+            cases.push_back(std::move(c));
         }
-        // Every peer sends its message every 200 ms until the node closes the connection.
-        std::atomic<bool> stop{false};
-        std::vector<std::atomic<int>> sent(rows.size());
-        std::vector<std::thread> loops;
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            loops.emplace_back([&, r] {
-                const std::string& m = rows[r].again;
-                while (!stop && ::send(peers[r], m.data(), m.size(), MSG_NOSIGNAL) == ssize_t(m.size())) {
-                    ++sent[r];
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                }
-            });
-        // Until the node has let every peer go, by whatever rule.
-        const auto letGo = [](NodeProcess& node) {
-            const QString log = node.Log();
-            return log.contains(QStringLiteral(" dropped")) || log.contains(QStringLiteral(" closed: "));
-        };
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return std::all_of(nodes.begin(), nodes.end(), [&](const auto& node) { return letGo(*node); }); },
-            kHangMs))
-            << prelude.first;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            const SceneLessRow& row = rows[r];
-            NodeProcess& node = *nodes[r];
-            const QString drop = row.refusal.isEmpty() ? sceneRule : row.refusal;
-            EXPECT_TRUE(node.Log().contains(drop)) << prelude.first << ", " << row.name << ": " << node.Log().toStdString();
-            if (row.refusal.isEmpty()) {
-                // The scene rule holds from one rate window after the greeting, not before.
-                EXPECT_GE(sinceGreeting[r].elapsed(), 10000) << prelude.first << ", " << row.name;
-                EXPECT_GE(sent[r].load(), 2) << prelude.first << ", " << row.name << ": its messages came";
+    // Every peer sends its message every 200 ms until the node closes the connection.
+    std::atomic<bool> stop{false};
+    std::vector<std::atomic<int>> sent(cases.size());
+    std::vector<std::thread> loops;
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        loops.emplace_back([&, k] {
+            const std::string& m = cases[k].row->again;
+            while (!stop && ::send(cases[k].peer, m.data(), m.size(), MSG_NOSIGNAL) == ssize_t(m.size())) {
+                ++sent[k];
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    // Each case when its node lets the peer go: by the row's own rule, and for the scene rule at or
+    // after the rate window since the case's own greeting and before the idle time-out.
+    QElapsedTimer waited;
+    waited.start();
+    qint64 earliest = kHangMs, latest = 0;
+    auto open = [&] { return std::any_of(cases.begin(), cases.end(), [](const Case& c) { return !c.judged; }); };
+    while (open() && waited.elapsed() < kHangMs) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            Case& c = cases[k];
+            if (c.judged)
+                continue;
+            const QString log = c.node->Log();
+            const LetGo letGo = LetGoOf(log, c.name);
+            if (letGo.reason.isEmpty())
+                continue;
+            c.judged = true;
+            const std::string where = c.Where() + ": " + log.toStdString();
+            const QString& refusal = c.row->refusal;
+            EXPECT_TRUE(letGo.reason.startsWith(refusal.isEmpty() ? sceneRule : refusal)) << where;
+            if (refusal.isEmpty()) {
+                earliest = std::min(earliest, letGo.sinceGreetingMs);
+                latest = std::max(latest, letGo.sinceGreetingMs);
+                EXPECT_GE(letGo.sinceGreetingMs, kRateWindowMs) << where;
+                EXPECT_LT(letGo.sinceGreetingMs, kIdleMs) << where;
+                EXPECT_GE(sent[k].load(), 2) << where << "\nits messages came";
             }
         }
-        stop = true;
-        for (std::thread& t : loops)
-            t.join();
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            NodeProcess& node = *nodes[r];
-            EXPECT_EQ(ReadToEnd(peers[r]).find("<timeout>"), std::string::npos) << rows[r].name << ": it is closed";
-            ::close(peers[r]);
-            HandOver({&node});
-            GoldenScene scene(kDistributed);
-            int result = -1;
-            scene.t.Render(16, 16, 4, &result);
-            EXPECT_EQ(result, 0) << prelude.first << ", " << rows[r].name << ": " << node.Log().toStdString();
-            EXPECT_EQ(node.Log().count(QStringLiteral(" connected")), 2) << node.Log().toStdString();
-            EXPECT_FALSE(node.Log().contains(QStringLiteral("aside: busy"))) << node.Log().toStdString();
-            lu::ClearLibraryParameters(kDistributed);
-        }
+    }
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.judged) << c.Where() << ": still held after " << kHangMs << " ms: " << c.node->Log().toStdString();
+    std::printf("peers of the scene rule let go %lld to %lld ms after their greetings\n",
+                static_cast<long long>(earliest), static_cast<long long>(latest));
+    stop = true;
+    for (std::thread& t : loops)
+        t.join();
+    for (Case& c : cases) {
+        NodeProcess& node = *c.node;
+        EXPECT_EQ(ReadToEnd(c.peer).find("<timeout>"), std::string::npos) << c.Where() << ": it is closed";
+        ::close(c.peer);
+        HandOver({&node});
+        GoldenScene scene(kDistributed);
+        int result = -1;
+        scene.t.Render(16, 16, 4, &result);
+        EXPECT_EQ(result, 0) << c.Where() << ": " << node.Log().toStdString();
+        EXPECT_EQ(node.Log().count(QStringLiteral(" connected")), 2) << node.Log().toStdString();
+        EXPECT_FALSE(node.Log().contains(QStringLiteral("aside: busy"))) << node.Log().toStdString();
+        lu::ClearLibraryParameters(kDistributed);
     }
 }
 
@@ -1214,6 +1350,165 @@ TEST(RenderNodeScene, AClientWithARealSceneIsKeptUntilTheIdleTimeOutAndThenConne
     EXPECT_EQ(node.Log().count(QStringLiteral(" connected")), 2) << node.Log().toStdString();
     EXPECT_EQ(node.Log().count(QStringLiteral("upload: 7 records")), 2) << "a new connection starts from nothing";
     lu::ClearLibraryParameters(kDistributed);
+}
+
+/// A loopback relay between the program and a node that hands on what the program sends at no
+/// more than a set number of bytes a second from its first byte, each piece ending at the end of a
+/// message where one falls within it (the node's answers go back as they come): a slow link, on
+/// which the node sees the gaps between whole messages as well as messages under way.
+class SlowLink {
+public:
+    SlowLink(int nodePort, int bytesPerSecond) : nodePort_(nodePort), rate_(bytesPerSecond) {}
+    int Port() const { return server_.Port(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pair {
+        lumo::LumoSocket client;
+        int node = -1;
+        std::string waiting; // from the program, not handed on yet
+        std::size_t handedOn = 0;
+        /// Where in the program's stream the message being handed on ends.
+        std::size_t messageEnd = 0;
+        Clock::time_point firstByte{};
+        bool open = true;
+    };
+    /// What the pace allows to have been handed on by now: a small first burst, then the rate.
+    std::size_t Allowed(const Pair& p) const
+    {
+        const double seconds = std::chrono::duration<double>(Clock::now() - p.firstByte).count();
+        return 512 + static_cast<std::size_t>(seconds * rate_);
+    }
+    void Serve(const lumo::LumoSocket& listener, const std::atomic<bool>& stop)
+    {
+        std::list<Pair> pairs;
+        char chunk[65536];
+        while (!stop) {
+            std::vector<pollfd> polls{{listener.Fd(), POLLIN, 0}};
+            for (const Pair& p : pairs) {
+                polls.push_back({p.client.Fd(), POLLIN, 0});
+                polls.push_back({p.node, POLLIN, 0});
+            }
+            ::poll(polls.data(), polls.size(), 20);
+            std::size_t i = 1;
+            for (Pair& p : pairs) {
+                const short fromClient = polls[i++].revents, fromNode = polls[i++].revents;
+                if (fromClient & (POLLIN | POLLHUP | POLLERR)) {
+                    const ssize_t n = ::recv(p.client.Fd(), chunk, sizeof chunk, MSG_DONTWAIT);
+                    if (n > 0 && p.waiting.empty() && p.handedOn == 0)
+                        p.firstByte = Clock::now();
+                    if (n > 0)
+                        p.waiting.append(chunk, static_cast<std::size_t>(n));
+                    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                        p.open = false;
+                }
+                if (fromNode & (POLLIN | POLLHUP | POLLERR)) {
+                    const ssize_t n = ::recv(p.node, chunk, sizeof chunk, MSG_DONTWAIT);
+                    if (n > 0)
+                        p.open = p.client.Send(std::vector<unsigned char>(chunk, chunk + n));
+                    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                        p.open = false;
+                }
+                if (p.handedOn == p.messageEnd && p.waiting.size() >= 4) {
+                    const auto* head = reinterpret_cast<const unsigned char*>(p.waiting.data());
+                    p.messageEnd += 4 + (std::size_t(head[0]) | std::size_t(head[1]) << 8 |
+                                         std::size_t(head[2]) << 16 | std::size_t(head[3]) << 24);
+                }
+                const std::size_t allowed = p.waiting.empty() ? 0 : Allowed(p);
+                if (allowed > p.handedOn) {
+                    std::size_t n = std::min(allowed - p.handedOn, p.waiting.size());
+                    if (p.messageEnd > p.handedOn)
+                        n = std::min(n, p.messageEnd - p.handedOn);
+                    p.open = p.open && ::send(p.node, p.waiting.data(), n, MSG_NOSIGNAL) == ssize_t(n);
+                    p.waiting.erase(0, n);
+                    p.handedOn += n;
+                }
+            }
+            for (auto p = pairs.begin(); p != pairs.end();)
+                if (p->open) {
+                    ++p;
+                } else {
+                    ::close(p->node);
+                    p = pairs.erase(p);
+                }
+            if (polls[0].revents & POLLIN) {
+                std::uint32_t peer = 0;
+                int peerPort = 0;
+                Pair p;
+                p.client = listener.Accept(&peer, &peerPort);
+                p.node = ConnectFrom("127.0.0.1", nodePort_);
+                if (p.client.Valid() && p.node >= 0)
+                    pairs.push_back(std::move(p));
+                else if (p.node >= 0)
+                    ::close(p.node);
+            }
+        }
+        for (Pair& p : pairs)
+            ::close(p.node);
+    }
+
+    int nodePort_, rate_;
+    LoopbackServer server_{[this](const lumo::LumoSocket& listener, const std::atomic<bool>& stop) {
+        Serve(listener, stop);
+    }};
+};
+
+/// A picture of random texels (128 x 128 of three bytes, which packing keeps at about their 48 KiB)
+/// on a lambert square that fills the view under a uniform sky.
+std::vector<unsigned char> TexturedFrame(int library, int* result)
+{
+    LumoTestScene t(library);
+    t.UniformEnvironment(1.0f);
+    const int side = 128;
+    lu::Texture picture = lu::TextureCreate(t.device, LU_TEXTURE_BYTE3, side, side);
+    int stride = 0;
+    auto* texels = static_cast<unsigned char*>(lu::TextureMapBuffer(picture, &stride));
+    std::mt19937 random(11);
+    for (int i = 0; i < side * side; ++i)
+        for (int c = 0; c < 3; ++c)
+            texels[i * stride + c] = static_cast<unsigned char>(random());
+    lu::TextureUnmapBuffer(picture);
+    t.Keep(picture);
+    lu::Material surface = t.Material("lambert");
+    lu::MaterialSetParamTexture(surface, "albedo", picture);
+    t.Mesh({-1, -1, -2, 1, -1, -2, -1, 1, -2, 1, 1, -2}, {0, 1, 2, 2, 1, 3}, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1},
+           surface, {0, 0, 1, 0, 0, 1, 1, 1});
+    t.LookDownZ({0, 0, 0}, 40);
+    return t.Render(48, 48, 16, result);
+}
+
+// An honest upload over a slow link is not dropped while it comes: the texels of a textured scene,
+// handed on at 4096 bytes a second (four times the shipped floor), take longer than the shipped
+// rate window to reach the node, which keeps the client and renders the frame the local ray tracer
+// renders.
+TEST(RenderNodeScene, ATexturedSceneOverASlowLinkIsServedAndEqualsTheLocalFrame)
+{
+    ASSERT_TRUE(LumoTestScene::Loaded(kDistributed));
+    NodeProcess node(QStringLiteral("distant"));
+    ASSERT_NE(node.Port(), 0) << node.Log().toStdString();
+    int result = -1;
+    const std::vector<unsigned char> local = TexturedFrame(kLocal, &result);
+    ASSERT_EQ(result, 0);
+    SlowLink link(node.Port(), 4096);
+    HandOverPorts({link.Port()});
+    const std::vector<unsigned char> remote = TexturedFrame(kDistributed, &result);
+    lu::ClearLibraryParameters(kDistributed);
+    const QString log = node.Log();
+    EXPECT_EQ(result, 0) << log.toStdString();
+    EXPECT_LE(MaxDifference(remote, local), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral(" connected")), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("dropped"))) << log.toStdString();
+    // The node holds the picture's texels, and they came in over more than a rate window (10 s):
+    // the link hands on 48 KiB of them in 12 s at the least.
+    const QString upload = LineWith(log, QStringLiteral("upload: "));
+    const QRegularExpressionMatch held = QRegularExpression(QStringLiteral("\\((\\d+) scene bytes\\)")).match(upload);
+    ASSERT_TRUE(held.hasMatch()) << log.toStdString();
+    EXPECT_GE(held.captured(1).toLongLong(), 128 * 128 * 3) << log.toStdString();
+    const qint64 uploadMs = StampMs(upload) - StampMs(LineWith(log, QStringLiteral(" connected")));
+    EXPECT_GE(uploadMs, 10000) << log.toStdString();
+    RecordProperty("upload_ms", static_cast<int>(uploadMs));
+    std::printf("over the slow link: %s, %lld ms after the greeting\n", upload.toUtf8().constData(),
+                static_cast<long long>(uploadMs));
 }
 
 } // namespace
